@@ -1,0 +1,105 @@
+#include "velmora/config/paths.h"
+
+#include "velmora/errors.h"
+#include "velmora/platform/process.h"
+#include "velmora/version.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <mutex>
+
+namespace velmora::config {
+namespace {
+
+struct Paths {
+    QString app_dir, bin_dir, assets_dir, data_dir, db_path, settings_path, log_dir, cache_dir, zip_cache_dir;
+};
+
+// Makes one folder below an existing parent; an existing folder is left alone.
+void make_folder(const QString& path) {
+    QFileInfo info(path);
+    if (info.isDir()) return;
+    if (info.exists()) throw OSError(QStringLiteral("Cannot create folder %1: a file stands there").arg(path));
+    if (!QDir().mkdir(path)) throw OSError(QStringLiteral("Cannot create folder %1").arg(path));
+}
+
+const Paths& paths() {
+    static const Paths p = [] {
+        Paths v;
+        v.app_dir = platform::executable_dir();
+        v.bin_dir = join(v.app_dir, QStringLiteral("bin"));
+        v.assets_dir = join(v.app_dir, QStringLiteral("assets"));
+        v.data_dir = _data_dir();
+        v.db_path = join(v.data_dir, QStringLiteral("velmorahost.db"));
+        v.settings_path = join(v.data_dir, QStringLiteral("settings.json"));
+        v.log_dir = join(v.data_dir, QStringLiteral("logs"));
+        make_folder(v.log_dir);
+        v.cache_dir = join(v.data_dir, QStringLiteral("cache"));
+        make_folder(v.cache_dir);
+        v.zip_cache_dir = join(v.cache_dir, QStringLiteral("zips"));
+        make_folder(v.zip_cache_dir);
+        return v;
+    }();
+    return p;
+}
+
+}  // namespace
+
+QString APP_VERSION() { return QString::fromLatin1(velmora::APP_VERSION); }
+
+QString join(const QString& a, const QString& b) {
+    if (a.isEmpty()) return b;
+    if (a.endsWith(QLatin1Char('/')) || a.endsWith(QLatin1Char('\\'))) return a + b;
+    return a + QLatin1Char('/') + b;
+}
+
+QString _data_dir() {
+    QString base;
+    if (IS_WINDOWS) {
+        base = qEnvironmentVariable("APPDATA");
+        if (base.isEmpty()) base = join(join(QDir::homePath(), QStringLiteral("AppData")), QStringLiteral("Roaming"));
+    } else {
+        base = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (base.isEmpty()) base = join(QDir::homePath(), QStringLiteral(".config"));
+    }
+    QString dir = join(base, QStringLiteral("VelmoraHost"));
+    QFileInfo info(dir);
+    if (!info.isDir()) {
+        if (info.exists()) throw OSError(QStringLiteral("Cannot create folder %1: a file stands there").arg(dir));
+        if (!QDir().mkpath(dir)) throw OSError(QStringLiteral("Cannot create folder %1").arg(dir));
+    }
+    return dir;
+}
+
+const QString& APP_DIR() { return paths().app_dir; }
+const QString& BIN_DIR() { return paths().bin_dir; }
+const QString& ASSETS_DIR() { return paths().assets_dir; }
+const QString& DATA_DIR() { return paths().data_dir; }
+const QString& DB_PATH() { return paths().db_path; }
+const QString& SETTINGS_PATH() { return paths().settings_path; }
+const QString& LOG_DIR() { return paths().log_dir; }
+const QString& CACHE_DIR() { return paths().cache_dir; }
+const QString& ZIP_CACHE_DIR() { return paths().zip_cache_dir; }
+
+const QSet<QString>& MEDIA_EXTS() {
+    static const QSet<QString> exts = {
+        QStringLiteral(".3gp"), QStringLiteral(".aac"), QStringLiteral(".avi"),  QStringLiteral(".cdg"),
+        QStringLiteral(".divx"), QStringLiteral(".flac"), QStringLiteral(".flv"), QStringLiteral(".kar"),
+        QStringLiteral(".m4a"), QStringLiteral(".m4v"), QStringLiteral(".mkv"),  QStringLiteral(".mov"),
+        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".mpeg"), QStringLiteral(".mpg"),
+        QStringLiteral(".ogg"), QStringLiteral(".ts"),  QStringLiteral(".vob"),  QStringLiteral(".wav"),
+        QStringLiteral(".webm"), QStringLiteral(".wma"), QStringLiteral(".wmv"), QStringLiteral(".zip"),
+    };
+    return exts;
+}
+
+const QStringList& CDG_AUDIO_EXTS() {
+    static const QStringList exts = {QStringLiteral(".mp3"), QStringLiteral(".ogg"), QStringLiteral(".wav"),
+                                     QStringLiteral(".flac"), QStringLiteral(".m4a"), QStringLiteral(".aac"),
+                                     QStringLiteral(".wma")};
+    return exts;
+}
+
+void init_paths() { (void)paths(); }
+
+}  // namespace velmora::config

@@ -1,0 +1,47 @@
+#pragma once
+// Where everything of the program lives: its own folder, the per-user data folder with
+// the show database, settings, logs and caches, and the file-type tables. The values are
+// computed once per process on first use and never change afterwards.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::config {
+
+inline const QString APP_NAME = QStringLiteral("Velmora Host");
+QString APP_VERSION();
+#ifdef Q_OS_WIN
+inline constexpr bool IS_WINDOWS = true;
+#else
+inline constexpr bool IS_WINDOWS = false;
+#endif
+
+// All of the paths below are computed (and the data folders created) on the first call
+// of any of them; a folder that cannot be created throws OSError.
+const QString& APP_DIR();
+const QString& BIN_DIR();
+const QString& ASSETS_DIR();
+const QString& DATA_DIR();
+const QString& DB_PATH();
+const QString& SETTINGS_PATH();
+const QString& LOG_DIR();
+const QString& CACHE_DIR();
+const QString& ZIP_CACHE_DIR();
+
+// The file extensions the song library takes in (lower case, leading dot).
+const QSet<QString>& MEDIA_EXTS();
+// The audio extensions that can partner a CD+G file, in the order they are tried.
+const QStringList& CDG_AUDIO_EXTS();
+
+// Computes every value above and makes the data folders. Throws OSError when a folder
+// cannot be created.
+void init_paths();
+
+// The per-user data folder for the given environment values, made with its parents.
+QString _data_dir();
+
+// Joins path parts with "/".
+QString join(const QString& a, const QString& b);
+
+}  // namespace velmora::config

@@ -1,0 +1,81 @@
+#pragma once
+// The program's small error hierarchy. Every error carries a message for the log
+// and, where it is meant for the host, a finished sentence to show as it is.
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+
+// Base of every error the program raises on purpose.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message);
+    explicit Error(const std::string& message);
+    QString message() const { return QString::fromStdString(what()); }
+    // Name of the kind of error, as the log and the status line show it.
+    virtual const char* type_name() const { return "Error"; }
+    // The call stack captured where the error was made (may be empty).
+    const std::string& stack() const { return _stack; }
+
+private:
+    std::string _stack;
+};
+
+// A value that is not acceptable (bad argument, damaged input).
+class ValueError : public Error {
+public:
+    using Error::Error;
+    const char* type_name() const override { return "ValueError"; }
+};
+
+// A file or folder could not be read or written.
+class OSError : public Error {
+public:
+    using Error::Error;
+    const char* type_name() const override { return "OSError"; }
+};
+
+// A refusal meant for the host: the message is a finished sentence shown as it is.
+class UserError : public Error {
+public:
+    using Error::Error;
+    const char* type_name() const override { return "UserError"; }
+};
+
+// A database error with SQLite's primary and extended result codes.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const QString& message, int code = 0, int extended_code = 0);
+    const char* type_name() const override { return "DatabaseError"; }
+    int code() const { return _code; }
+    int extended_code() const { return _extended; }
+
+private:
+    int _code;
+    int _extended;
+};
+
+// The database could not do what was asked (locked, unreadable, missing table...).
+class OperationalError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+    const char* type_name() const override { return "OperationalError"; }
+};
+
+// A constraint was violated (duplicate name, foreign key...).
+class IntegrityError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+    const char* type_name() const override { return "IntegrityError"; }
+};
+
+// The type name and message of any exception, and the full report the log shows.
+QString error_type_name(const std::exception& e);
+QString error_type_name(std::exception_ptr e);
+QString error_message(std::exception_ptr e);
+// The full report: the stack (when one was captured), then "Type: message\n".
+QString error_report(std::exception_ptr e);
+
+}  // namespace velmora

@@ -1,0 +1,31 @@
+#include "velmora/ui/application.h"
+
+#include "velmora/threads.h"
+
+#include <QWidget>
+
+namespace velmora::ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (QThread::currentThread() == thread())
+            threads::excepthook(std::current_exception());
+        else
+            threads::thread_excepthook(threads::current_thread_name(), std::current_exception());
+    }
+    return false;
+}
+
+void install_status_notifier() {
+    threads::set_status_notifier([](const QString& text) {
+        QWidget* active = QApplication::activeWindow();
+        if (!active) return;
+        if (auto* target = dynamic_cast<StatusTarget*>(active)) target->status(text);
+    });
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,33 @@
+#pragma once
+// The JSON text form every file and channel of the program writes: key order kept, ASCII only
+// (other characters as \uXXXX escapes), floats that keep their ".0", and either the compact
+// one-line form with ", " and ": " separators or an indented form with "," and ": ".
+
+#include <QByteArray>
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace velmora::json {
+
+using Json = nlohmann::ordered_json;
+
+// Compact form: {"a": 1, "b": [1.0, "x"]}.
+std::string dumps(const Json& value);
+// Indented form (indent spaces per level), no final line break.
+std::string dumps_indent(const Json& value, int indent);
+
+// The shortest text that reads back as the same double, in the program's float form:
+// 1.0, 0.1, 1e-05, 1e+16, NaN, Infinity, -Infinity.
+std::string float_repr(double v);
+
+// Parses one JSON value; throws ValueError on bad text.
+Json loads(const std::string& text);
+Json loads(const QByteArray& text);
+
+// Conversions at the edges.
+inline Json from_qstring(const QString& s) { return Json(s.toStdString()); }
+inline QString to_qstring(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+
+}  // namespace velmora::json

@@ -1,0 +1,39 @@
+#pragma once
+// Small text and number habits the program's texts depend on: Unicode white space, stripping
+// and splitting on it, half-to-even rounding, "1,234" grouping, signed numbers, file extensions.
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::text {
+
+// True for every character Unicode counts as white space (the set str.isspace-style stripping
+// uses: ASCII blanks and controls 0x09-0x0D, 0x1C-0x1F, U+0085, U+00A0, U+1680, U+2000-U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_space(char32_t c);
+
+// Removes white space from both ends / the start / the end.
+QString strip(const QString& s);
+QString lstrip(const QString& s);
+QString rstrip(const QString& s);
+// Splits on runs of white space, dropping empty pieces.
+QStringList split_ws(const QString& s);
+
+// Rounds half to even (2.5 -> 2, 3.5 -> 4).
+double round_half_even(double v);
+long long round_half_even_int(double v);
+// Rounds to `digits` decimals, half to even on the decimal value.
+double round_to(double v, int digits);
+
+// "1,234,567" whatever the locale.
+QString group_thousands(long long n);
+// "+2", "-3", "0".
+QString signed_number(long long n);
+
+// The extension of a file name with its dot, as written ("" when there is none):
+// what follows the last dot of the name, unless the name starts with that dot (".bashrc" -> "").
+QString file_ext(const QString& path);
+// The name without its extension.
+QString file_stem(const QString& path);
+
+}  // namespace velmora::text

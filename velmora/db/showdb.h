@@ -12,6 +12,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/db/records.h"
+#include "velmora/db/song_records.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -93,6 +94,75 @@ private:
     std::optional<qint64> _singer_by_name(const QString& cleaned) const;
 
     std::unique_ptr<SQLite::Database> _con;
+
+public:
+    // rotation, queue, look-ups, prefs and history
+    // (rotation.cpp: tonight's rotation, clearing it and bringing a kept copy back;
+    //  queue.cpp: queueing, reordering and changing queued songs;
+    //  lookups.cpp: who else has a song queued or sang it;
+    //  history.cpp: remembered key and tempo, sung songs. Types in song_records.h.)
+    // (rotation.cpp) Tonight's rotation: singer ids in order.
+    QList<qint64> rotation() const;
+    // Stores the whole rotation in this order, in one transaction (inside a transaction the
+    // caller opened, as part of it). A repeated id fails and leaves the rotation as it was.
+    void set_rotation(const QList<qint64>& singer_ids);
+    // Of these ids, the ones that are saved singers.
+    QSet<qint64> existing_singers(const QList<qint64>& ids) const;
+    // Every queued song of every singer, by singer and place, each row as an object of its
+    // columns with the values as stored (integer, real, text or null).
+    json::Json queue_snapshot() const;
+    // Empties the rotation and every queue, in one transaction.
+    void clear_tonight();
+    // Inserts kept queue rows (objects as queue_snapshot gives them; each gets a new id) and
+    // then stores the rotation, all in one transaction: nothing remains when a step fails.
+    void restore_tonight(const json::Json& rows, const QList<qint64>& rotation);
+
+    // (queue.cpp) Appends a song to the singer's queue with the singer's remembered key and
+    // tempo for it (else 0 and 100); returns the new row's id. A song without a path (a null
+    // QString) is refused with ValueError before anything is written.
+    qint64 add_to_queue(qint64 singer_id, const SongRecord& song);
+    // Gives the listed rows of this singer the places 0, 1, 2... in one transaction; ids of
+    // other singers' rows change nothing, unlisted rows keep their places.
+    void reorder_queue(qint64 singer_id, const QList<qint64>& item_ids);
+    // Writes the values that are set; nothing runs when none is.
+    void update_queue_item(qint64 item_id, const QueueItemUpdate& values);
+    // The length of every queued row of this file, whoever queued it.
+    void update_durations_for_path(const QString& path, double duration);
+    // Puts a copy of a queue row at the top of the singer's queue (the others move down one
+    // place) with a new id and time added; returns the new id.
+    qint64 insert_queue_top(qint64 singer_id, const QueueRow& row);
+
+    // (lookups.cpp) The key expression of a row's artist and title, for the table alias
+    // (empty for none); the same form as song_key for a song with artist or title.
+    static QString _key_sql(const QString& alias = QString());
+    // Names of rotation singers with the song queued (same artist and title, or same path).
+    QStringList queued_by(const SongRecord& song) const;
+    // The same for singers by id and name, also counting singer `also` in or out of the rotation.
+    QList<SingerRef> queued_with_ids(const SongRecord& song, std::optional<qint64> also = std::nullopt) const;
+    // Names of every singer who sang the song at or after `since` (stored time text).
+    QStringList sung_since(const SongRecord& song, const std::optional<QString>& since) const;
+
+    // (history.cpp) The singer's remembered key and tempo for a song: under its exact song key,
+    // else the first stored song (in song key order) that matches it loosely; none otherwise.
+    std::optional<KeyTempo> get_pref(qint64 singer_id, const SongRecord& song) const;
+    // Remembers a key and tempo under the song's exact key; key 0 with tempo 100 forgets it.
+    void save_pref(qint64 singer_id, const SongRecord& song, int key, int tempo);
+    // A history row for a queued song, sung now.
+    void add_history(qint64 singer_id, const QueueRow& item);
+    // Moves a queued song that was sung into the history: the history row is written and the
+    // queue row removed in one transaction.
+    void move_to_history(qint64 singer_id, const QueueRow& item);
+    // Takes back the singer's newest history row of exactly this path (at most one row).
+    void remove_last_history(qint64 singer_id, const QString& path);
+    std::optional<QString> last_sung(qint64 singer_id, const QString& path) const;
+    // One record per song the singer sang (artist and title, else path), newest singing first.
+    QList<HistorySong> history(qint64 singer_id) const;
+    // History rows of the singer at or after `since`; none counts nothing.
+    qint64 sung_tonight(qint64 singer_id, const std::optional<QString>& since) const;
+    // Every saved singer's name, without regard to ASCII capitals.
+    QStringList singer_names() const;
+    // The song library by artist and title, for the song list export.
+    QList<SongCsvRow> all_songs_csv_rows() const;
 };
 
 }  // namespace velmora::db

@@ -1,0 +1,144 @@
+#include "tests/show/show_fixture.h"
+
+#include "velmora/errors.h"
+#include "velmora/log.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <functional>
+
+using namespace velmora;
+using ManagerTest = test::ShowTest;
+
+TEST_F(ManagerTest, TurnArrowFromSavedStateOnlyWhenPlainDigits) {
+    struct Case {
+        std::function<void()> store;
+        std::optional<qint64> arrow;
+    };
+    const Case cases[] = {
+        {[&] { sdb->set_state("current_singer", "12"); }, 12},
+        {[&] { sdb->set_state("current_singer", ""); }, std::nullopt},
+        {[&] { sdb->set_state("current_singer", std::nullopt); }, std::nullopt},
+        {[&] { db::exec(con(), "DELETE FROM state WHERE k='current_singer'"); }, std::nullopt},
+        {[&] { sdb->set_state("current_singer", "abc"); }, std::nullopt},
+        {[&] { sdb->set_state("current_singer", "-3"); }, std::nullopt},
+        {[&] { sdb->set_state("current_singer", " 12"); }, std::nullopt},
+        {[&] { sdb->set_state("current_singer", "99999999999999999999999"); }, std::nullopt},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        cases[i].store();
+        EXPECT_EQ(start().current_singer(), cases[i].arrow) << "case " << i;
+    }
+    // Saving none stores NULL, and the next start has no arrow.
+    start()._set_current(5);
+    EXPECT_EQ(state("current_singer"), QStringLiteral("5"));
+    mgr->_set_current(std::nullopt);
+    EXPECT_EQ(state("current_singer"), std::nullopt);
+    EXPECT_EQ(start().current_singer(), std::nullopt);
+}
+
+TEST_F(ManagerTest, InterruptedSongIsHandedOverOnce) {
+    sdb->set_state("playing_item", "57");
+    sdb->set_state("playing_pos", "83.4");
+    sdb->set_state("playing_saved_at", "1734260000.5");
+    auto& m = start();
+    EXPECT_EQ(m.interrupted_item(), 57);
+    EXPECT_EQ(m.interrupted_pos(), 83.4);
+    EXPECT_EQ(m.interrupted_at(), QStringLiteral("1734260000.5"));
+    EXPECT_EQ(m.playing_item(), std::nullopt);
+    EXPECT_EQ(state("playing_item"), std::nullopt);
+    EXPECT_EQ(state("playing_pos"), std::nullopt);
+    EXPECT_EQ(state("playing_saved_at"), QStringLiteral("1734260000.5"));
+    EXPECT_EQ(start().interrupted_item(), std::nullopt);  // a second start finds nothing to resume
+
+    const std::pair<std::optional<QString>, double> positions[] = {
+        {QStringLiteral("abc"), 0.0}, {std::nullopt, 0.0}, {QStringLiteral("0"), 0.0},
+        {QStringLiteral(" -1.5e1 "), -15.0}, {QStringLiteral(""), 0.0}};
+    for (const auto& [stored, secs] : positions) {
+        sdb->set_state("playing_pos", stored);
+        EXPECT_EQ(start().interrupted_pos(), secs) << stored.value_or("NULL").toStdString();
+    }
+    sdb->set_state("playing_item", "5x");
+    EXPECT_EQ(start().interrupted_item(), std::nullopt);
+}
+
+TEST_F(ManagerTest, AwaySetNightStartAndRetiredKeys) {
+    sdb->set_state("away", "3,,5,x, 7,3");
+    sdb->set_state("pinned_next", "4");
+    auto& m = start();
+    EXPECT_EQ(m.away(), (QSet<qint64>{3, 5}));
+    EXPECT_EQ(m.new_singer_position(), QStringLiteral("bottom"));
+    EXPECT_EQ(state("pinned_next"), std::nullopt);
+    EXPECT_EQ(state("skip_once"), QStringLiteral(""));
+
+    // A missing night start becomes now and is stored at once; a stored one is kept.
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(m.night_started()).hasMatch());
+    EXPECT_EQ(state("night_started"), m.night_started());
+    sdb->set_state("night_started", "2025-03-01 19:00:00");
+    EXPECT_EQ(start().night_started(), QStringLiteral("2025-03-01 19:00:00"));
+    EXPECT_EQ(state("night_started"), QStringLiteral("2025-03-01 19:00:00"));
+    EXPECT_EQ(state("last_activity"), QStringLiteral("<none>"));  // construction records no activity
+
+    // last_activity falls back to the night's start for a missing, NULL or empty value.
+    EXPECT_EQ(mgr->last_activity(), QStringLiteral("2025-03-01 19:00:00"));
+    sdb->set_state("last_activity", "");
+    EXPECT_EQ(mgr->last_activity(), QStringLiteral("2025-03-01 19:00:00"));
+    sdb->set_state("last_activity", "2025-03-01 23:10:00");
+    EXPECT_EQ(mgr->last_activity(), QStringLiteral("2025-03-01 23:10:00"));
+}
+
+TEST_F(ManagerTest, ActivityIsRecordedFirstAndAtMostEvery30Seconds) {
+    log::setup_logging();
+    auto& m = start();
+    // The manager's own receiver runs before everyone else's.
+    std::optional<QString> seen;
+    QObject::connect(&m, &velmora::show::ShowManager::changed, &m, [&] { seen = state("last_activity"); });
+    m.set_away(1, true);
+    ASSERT_TRUE(seen);
+    EXPECT_NE(*seen, QStringLiteral("<none>"));
+
+    int writes = 0;
+    sqlite3_trace_v2(
+        con().getHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* n, void* stmt, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+            const QString text = QString::fromUtf8(sql);
+            sqlite3_free(sql);
+            if (text.startsWith("INSERT") && text.contains("'last_activity'")) ++*static_cast<int*>(n);
+            return 0;
+        },
+        &writes);
+    m.clock += 10;
+    m.set_away(1, false);
+    EXPECT_EQ(writes, 0);
+    m.clock += 21;  // 31 s after the first write
+    m.set_away(1, false);
+    EXPECT_EQ(writes, 1);
+    sqlite3_trace_v2(con().getHandle(), 0, nullptr, nullptr);
+
+    // A failing write is logged and swallowed, and not retried within 30 s.
+    db::exec(con(), "CREATE TRIGGER no_touch BEFORE INSERT ON state WHEN NEW.k='last_activity' "
+                    "BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    m.clock += 40;
+    EXPECT_NO_THROW(m.set_away(2, true));
+    EXPECT_TRUE(test::read_log().contains("couldn't save last activity"));
+    db::exec(con(), "DROP TRIGGER no_touch");
+    const auto before = state("last_activity");
+    m.clock += 5;
+    m.set_away(2, false);
+    EXPECT_EQ(state("last_activity"), before);
+}
+
+TEST_F(ManagerTest, TurnOrderStartsAfterTheArrow) {
+    EXPECT_TRUE(start()._cycle().isEmpty());
+    sdb->set_rotation({4, 9, 2, 7});
+    const std::pair<std::optional<qint64>, QList<qint64>> cases[] = {
+        {9, {2, 7, 4, 9}}, {7, {4, 9, 2, 7}}, {4, {9, 2, 7, 4}}, {std::nullopt, {4, 9, 2, 7}}, {5, {4, 9, 2, 7}},
+    };
+    for (const auto& [arrow, order] : cases) {
+        mgr->_set_current(arrow);
+        EXPECT_EQ(mgr->_cycle(), order) << arrow.value_or(-1);
+        EXPECT_EQ(mgr->rotation(), (QList<qint64>{4, 9, 2, 7}));  // turns never reorder the list
+    }
+    EXPECT_EQ(changes, 0);
+}

@@ -1,0 +1,115 @@
+// ShowManager: construction from the saved show state, the activity clock and turn order.
+#include "velmora/show/manager.h"
+
+#include "velmora/db/connection.h"
+#include "velmora/log.h"
+#include "velmora/text.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+VELMORA_LOGGER(lcShow, "velmora.show")
+
+namespace velmora::show {
+namespace {
+
+// A stored id: non-empty and only decimal digits, else none.
+std::optional<qint64> stored_id(const std::optional<QString>& v) {
+    if (!v || v->isEmpty()) return std::nullopt;
+    for (QChar c : *v)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    bool ok = false;
+    const qint64 id = v->toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// A stored position in seconds: 0.0 for none, empty or unreadable text.
+double stored_seconds(const std::optional<QString>& v) {
+    if (!v || v->isEmpty()) return 0.0;
+    bool ok = false;
+    const double secs = text::strip(*v).toDouble(&ok);
+    return ok ? secs : 0.0;
+}
+
+}  // namespace
+
+ShowManager::ShowManager(ShowDB& sdb) : QObject(nullptr), _db(sdb) {
+    _current_singer = stored_id(_db.get_state(QStringLiteral("current_singer")));
+    _playing_item = std::nullopt;
+    _interrupted_item = stored_id(_db.get_state(QStringLiteral("playing_item")));
+    _interrupted_pos = stored_seconds(_db.get_state(QStringLiteral("playing_pos")));
+    _interrupted_at = _db.get_state(QStringLiteral("playing_saved_at")).value_or(QString());
+    _db.set_state(QStringLiteral("playing_item"), std::nullopt);
+    _db.set_state(QStringLiteral("playing_pos"), std::nullopt);
+    _new_singer_position = QStringLiteral("bottom");
+
+    const QString away = _db.get_state(QStringLiteral("away"), QString()).value_or(QString());
+    for (const QString& piece : away.split(QLatin1Char(','))) {
+        if (const auto id = stored_id(piece)) _away.insert(*id);
+    }
+
+    _night_started = _db.get_state(QStringLiteral("night_started")).value_or(QString());
+    if (_night_started.isEmpty()) {
+        _night_started = db::now_str();
+        _db.set_state(QStringLiteral("night_started"), _night_started);
+    }
+    _on_stage = std::nullopt;
+
+    // Retired keys, kept in a known form.
+    _db.set_state(QStringLiteral("pinned_next"), std::nullopt);
+    _db.set_state(QStringLiteral("skip_once"), "");
+    _last_touch = 0.0;
+
+    connect(this, &ShowManager::changed, this, &ShowManager::_touch);
+}
+
+double ShowManager::_wall_time() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+void ShowManager::_touch() {
+    const double now = _wall_time();
+    if (now - _last_touch < 30) return;
+    _last_touch = now;  // before the write: a failing write is not retried for 30 s either
+    try {
+        _db.set_state(QStringLiteral("last_activity"), db::now_str());
+    } catch (...) {
+        log::exception(lcShow(), QStringLiteral("couldn't save last activity"));
+    }
+}
+
+QString ShowManager::last_activity() const {
+    const QString stored = _db.get_state(QStringLiteral("last_activity")).value_or(QString());
+    return stored.isEmpty() ? _night_started : stored;
+}
+
+QList<qint64> ShowManager::rotation() const { return _db.rotation(); }
+
+QList<qint64> ShowManager::_cycle() const {
+    const QList<qint64> rot = rotation();
+    const qsizetype i = _current_singer ? rot.indexOf(*_current_singer) : -1;
+    if (i < 0) return rot;
+    return rot.mid(i + 1) + rot.first(i + 1);
+}
+
+void ShowManager::_set_current(std::optional<qint64> sid) {
+    _current_singer = sid;
+    if (sid) {
+        _db.set_state(QStringLiteral("current_singer"), *sid);
+    } else {
+        _db.set_state(QStringLiteral("current_singer"), std::nullopt);
+    }
+}
+
+void ShowManager::_save_away() {
+    QList<qint64> ids(_away.begin(), _away.end());
+    std::sort(ids.begin(), ids.end());
+    QStringList parts;
+    for (qint64 id : ids) parts << QString::number(id);
+    _db.set_state(QStringLiteral("away"), parts.join(QLatin1Char(',')));
+}
+
+qint64 ShowManager::_before(const QList<qint64>& rot, qint64 sid) {
+    const qsizetype i = rot.indexOf(sid);
+    return i > 0 ? rot[i - 1] : rot.last();
+}
+
+}  // namespace velmora::show

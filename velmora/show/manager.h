@@ -1,0 +1,143 @@
+#pragma once
+// ShowManager: tonight's show on top of the show database. The rotation of singers with its turn
+// arrow, the singers on break, the song being sung now and when the night started; every change
+// is written to the database at once and then announced with `changed`.
+//
+// Implemented across velmora/show/ by concern:
+//   manager.cpp  construction, saved show state, the activity clock, turn order
+//   turns.cpp    adding and removing singers, breaks, moving the turn arrow, who is up next
+//   waits.cpp    wait estimates
+//
+// Main (GUI) thread only: it uses the main thread's ShowDB and emits `changed` there.
+
+#include "velmora/db/showdb.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace velmora::show {
+
+// One singer's place in the wait list: seconds until they go up.
+struct Wait {
+    qint64 singer_id = 0;
+    double seconds = 0.0;
+    bool operator==(const Wait&) const = default;
+};
+
+// How many singers go up before one singer, and the singer's wait; ahead -1 when the singer is
+// not waiting (not in the rotation, on break, on stage, or beyond the listed singers).
+struct WaitInfo {
+    int ahead = -1;
+    double seconds = 0.0;
+    bool operator==(const WaitInfo&) const = default;
+};
+
+// The singer up next and their next song (none when they have nothing queued but the song
+// playing now); both none when nobody is waiting.
+struct NextUp {
+    std::optional<qint64> singer;
+    std::optional<db::QueueRow> item;
+};
+
+class ShowManager : public QObject {
+    Q_OBJECT
+public:
+    using QueueRow = velmora::db::QueueRow;
+    using ShowDB = velmora::db::ShowDB;
+
+    // The length counted for a singer without a usable song length (3:35).
+    static constexpr double NO_SONG_SECONDS = 215.0;
+
+    // Loads the saved show state (and moves a song that was playing when the program last
+    // stopped into interrupted_item/_pos/_at). Emits nothing; database errors pass on.
+    explicit ShowManager(ShowDB& sdb);
+
+    ShowDB& db() const { return _db; }
+
+    // ---- state the rest of the program reads ----
+    // The turn arrow: the singer whose turn it was last.
+    std::optional<qint64> current_singer() const { return _current_singer; }
+    std::optional<qint64> playing_item() const { return _playing_item; }
+    std::optional<qint64> on_stage() const { return _on_stage; }
+    const QSet<qint64>& away() const { return _away; }
+    const QString& night_started() const { return _night_started; }
+    // The song that was playing when the program last stopped without finishing it.
+    std::optional<qint64> interrupted_item() const { return _interrupted_item; }
+    double interrupted_pos() const { return _interrupted_pos; }
+    const QString& interrupted_at() const { return _interrupted_at; }
+    // The window sets it to none once it has offered to resume the song.
+    void set_interrupted_item(std::optional<qint64> item) { _interrupted_item = item; }
+    // Where a new singer goes: "bottom", "fair" or "next" (the window sets it from the setting).
+    const QString& new_singer_position() const { return _new_singer_position; }
+    void set_new_singer_position(const QString& policy) { _new_singer_position = policy; }
+
+    // ---- core ----
+    // Tonight's rotation as stored (read afresh each call).
+    QList<qint64> rotation() const;
+    // Turn order: everyone after the arrow's singer, wrapping, the arrow's singer last; the
+    // whole rotation when the arrow is none or not in it.
+    QList<qint64> _cycle() const;
+    // Moves the turn arrow and saves it; emits nothing.
+    void _set_current(std::optional<qint64> sid);
+    // When the show was last used: the stored activity time, else the night's start.
+    QString last_activity() const;
+
+    // ---- rotation order and turns ----
+    // Adds a singer by typed name (creating the saved singer when needed) and places a newcomer
+    // by the new-singer policy; none (and nothing stored) for a blank name.
+    std::optional<qint64> add_singer(const QString& name);
+    // Inserts sid (not in rot) where the new-singer policy puts it.
+    void _insert_new(QList<qint64>& rot, qint64 sid) const;
+    void set_away(qint64 sid, bool away);
+    void remove_from_rotation(qint64 sid);
+    // The given singers first in that order, the others after them in their order; unknown ids
+    // are dropped.
+    void set_order(const QList<qint64>& order);
+    // Puts the arrow just before sid (and ends sid's break); nothing for the singer on stage or
+    // one not in the rotation.
+    void make_next(qint64 sid);
+    // The next singers in turn order without those on break, the singer on stage last.
+    QList<qint64> upcoming(int n = 4, bool require_songs = false) const;
+    NextUp next_up() const;
+    // Passes the next singer's turn: the arrow goes on them.
+    void skip_next();
+
+    // ---- wait estimates ----
+    // Every waiting singer in the order they go up, with seconds until then. Computed afresh
+    // on each call: callers needing several singers' waits take this list once and use wait_of.
+    QList<Wait> wait_list(double remaining_now = 0.0, double changeover = 45.0) const;
+    WaitInfo wait_info(qint64 sid, double remaining_now = 0.0, double changeover = 45.0) const;
+    static WaitInfo wait_of(const QList<Wait>& waits, qint64 sid);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // The wall clock in seconds since the epoch, with its fraction.
+    virtual double _wall_time() const;
+    // Saves the away set as "3,12".
+    void _save_away();
+    // The singer before sid in rot (the last one for the top singer).
+    static qint64 _before(const QList<qint64>& rot, qint64 sid);
+
+    ShowDB& _db;
+    std::optional<qint64> _current_singer;
+    std::optional<qint64> _playing_item;
+    std::optional<qint64> _on_stage;
+    std::optional<qint64> _interrupted_item;
+    double _interrupted_pos = 0.0;
+    QString _interrupted_at;
+    QString _new_singer_position;
+    QSet<qint64> _away;
+    QString _night_started;
+    double _last_touch = 0.0;
+
+private:
+    // Records activity at most once per 30 seconds; connected to `changed` before anyone else.
+    void _touch();
+};
+
+}  // namespace velmora::show

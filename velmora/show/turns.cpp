@@ -1,0 +1,102 @@
+// ShowManager: the rotation order and the turns. Turns never reorder the list: whose turn comes
+// next is read off the stored order after the arrow's singer; making someone next or skipping
+// moves only the arrow. The list changes when singers join or leave, or when the host moves one.
+#include "velmora/show/manager.h"
+
+#include "velmora/db/names.h"
+
+namespace velmora::show {
+
+std::optional<qint64> ShowManager::add_singer(const QString& name) {
+    const QString cleaned = db::clean_name(name);
+    if (cleaned.isEmpty()) return std::nullopt;
+    const qint64 sid = _db.find_or_create_singer(cleaned);
+    QList<qint64> rot = rotation();
+    if (!rot.contains(sid)) {
+        _insert_new(rot, sid);
+        _db.set_rotation(rot);
+    }
+    Q_EMIT changed();
+    return sid;
+}
+
+void ShowManager::_insert_new(QList<qint64>& rot, qint64 sid) const {
+    const qsizetype arrow = _current_singer ? rot.indexOf(*_current_singer) : -1;
+    if (_new_singer_position == QLatin1String("fair") && arrow >= 0) {
+        rot.insert(arrow, sid);  // just before the arrow's singer: the newcomer's turn comes last
+    } else if (_new_singer_position == QLatin1String("next")) {
+        rot.insert(arrow + 1, sid);  // just after the arrow, or at the top without one
+    } else {
+        rot.append(sid);
+    }
+}
+
+void ShowManager::set_away(qint64 sid, bool away) {
+    if (away) {
+        _away.insert(sid);
+    } else {
+        _away.remove(sid);
+    }
+    _save_away();
+    Q_EMIT changed();
+}
+
+void ShowManager::remove_from_rotation(qint64 sid) {
+    QList<qint64> rot = rotation();
+    if (!rot.contains(sid)) return;
+    if (_current_singer == sid && rot.size() > 1) _set_current(_before(rot, sid));
+    rot.removeOne(sid);
+    if (rot.isEmpty()) _set_current(std::nullopt);
+    _db.set_rotation(rot);
+    Q_EMIT changed();
+}
+
+void ShowManager::set_order(const QList<qint64>& order) {
+    const QList<qint64> rot = rotation();
+    QList<qint64> wanted;
+    for (qint64 sid : order)
+        if (rot.contains(sid)) wanted << sid;
+    for (qint64 sid : rot)
+        if (!order.contains(sid)) wanted << sid;
+    _db.set_rotation(wanted);
+    Q_EMIT changed();
+}
+
+void ShowManager::make_next(qint64 sid) {
+    const QList<qint64> rot = rotation();
+    if (_on_stage == sid || !rot.contains(sid)) return;
+    if (_away.remove(sid)) _save_away();
+    if (rot.size() > 1) _set_current(_before(rot, sid));
+    Q_EMIT changed();
+}
+
+QList<qint64> ShowManager::upcoming(int n, bool require_songs) const {
+    QList<qint64> order;
+    for (qint64 sid : _cycle())
+        if (!_away.contains(sid)) order << sid;
+    if (_on_stage && order.size() > 1 && order.removeOne(*_on_stage)) order.append(*_on_stage);
+    if (require_songs) order.removeIf([&](qint64 sid) { return _db.queue_count(sid) <= 0; });
+    return order.first(std::min<qsizetype>(std::max(n, 0), order.size()));
+}
+
+NextUp ShowManager::next_up() const {
+    const QList<qint64> next = upcoming(1);
+    if (next.isEmpty()) return {};
+    NextUp up{next.first(), std::nullopt};
+    for (const QueueRow& row : _db.queue(next.first())) {
+        if (row.id != _playing_item) {
+            up.item = row;
+            break;
+        }
+    }
+    return up;
+}
+
+void ShowManager::skip_next() {
+    const QList<qint64> next = upcoming(1);
+    if (next.isEmpty()) return;
+    _set_current(next.first());
+    Q_EMIT changed();
+}
+
+}  // namespace velmora::show

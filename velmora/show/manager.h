@@ -7,6 +7,8 @@
 //   manager.cpp  construction, saved show state, the activity clock, turn order
 //   turns.cpp    adding and removing singers, breaks, moving the turn arrow, who is up next
 //   waits.cpp    wait estimates
+//   songs.cpp    queued songs, the playing turn and putting the last song back
+//   new_night.cpp New Night and bringing the last rotation back
 //
 // Main (GUI) thread only: it uses the main thread's ShowDB and emits `changed` there.
 
@@ -40,6 +42,12 @@ struct WaitInfo {
 struct NextUp {
     std::optional<qint64> singer;
     std::optional<db::QueueRow> item;
+};
+
+// The last song that finished as sung, as its queue row was when it finished.
+struct FinishedSong {
+    qint64 singer_id = 0;
+    db::QueueRow row;
 };
 
 class ShowManager : public QObject {
@@ -112,6 +120,39 @@ public:
     WaitInfo wait_info(qint64 sid, double remaining_now = 0.0, double changeover = 45.0) const;
     static WaitInfo wait_of(const QList<Wait>& waits, qint64 sid);
 
+    // ---- queued songs and the playing turn ----
+    // Queues a song at the end of the singer's queue (placing a singer who is not in the
+    // rotation by the new-singer policy first) and starts unpacking a zipped song in the
+    // background; returns the new queue id.
+    qint64 add_song(qint64 sid, const velmora::db::SongRecord& song);
+    // Removes a queued song; the song playing now cannot be removed.
+    void remove_song(qint64 qid);
+    void reorder_queue(qint64 sid, const QList<qint64>& ids);
+    // Sets a queued song's key and tempo (none keeps the stored value) and remembers them for
+    // this singer and song.
+    void set_item_settings(qint64 qid, std::optional<int> key, std::optional<int> tempo);
+    // Marks a queued song playing and puts the turn arrow on its singer; none for an unknown id.
+    std::optional<QueueRow> start_item(qint64 qid);
+    // Saves how far the playing song is (to a tenth of a second) and when; no signal.
+    void save_position(double secs);
+    // Ends the playing turn. A sung song moves to the history and can be put back with
+    // undo_last; a song not sung stays in its place in the queue.
+    void finish_item(bool sung);
+    // Puts the last sung song back at the top of its singer's queue and makes them next;
+    // returns the singer's name, none when there is nothing to undo.
+    std::optional<QString> undo_last();
+    const std::optional<FinishedSong>& last_finished() const { return _last_finished; }
+
+    // ---- New Night ----
+    // Clears tonight's rotation and every queue after keeping a copy of them.
+    void new_night();
+    bool has_prev_night() const;
+    // Brings back the singers of the kept copy who are not in tonight's rotation, with their
+    // songs; returns how many came back.
+    int restore_prev_night();
+    // Keeps a copy of the rotation and the queues (nothing when the rotation is empty).
+    void _snapshot();
+
 Q_SIGNALS:
     void changed();
 
@@ -134,6 +175,7 @@ protected:
     QSet<qint64> _away;
     QString _night_started;
     double _last_touch = 0.0;
+    std::optional<FinishedSong> _last_finished;
 
 private:
     // Records activity at most once per 30 seconds; connected to `changed` before anyone else.

@@ -1,0 +1,197 @@
+#include "tests/show/show_fixture.h"
+
+#include "velmora/errors.h"
+
+using namespace velmora;
+using SongsTest = test::ShowTest;
+
+TEST_F(SongsTest, AddSongBringsANewSingerInByThePolicy) {
+    const auto ids = rotation_of({"A", "B"});
+    const qint64 newcomer = singer("N");
+    auto& m = start();
+    m.set_new_singer_position("next");
+    m._set_current(ids[0]);
+    sdb->save_pref(newcomer, db::SongRecord{"/k/x.cdg", "Art", "Song", {}, {}}, 2, 90);
+
+    const qint64 q = m.add_song(newcomer, db::SongRecord{"/k/y.cdg", "art", "SONG", {}, 180.0});
+    EXPECT_EQ(m.rotation(), (QList<qint64>{ids[0], newcomer, ids[1]}));
+    const auto row = sdb->queue_item(q);
+    EXPECT_EQ(row->key, 2);  // remembered for this singer and song
+    EXPECT_EQ(row->tempo, 90);
+    EXPECT_EQ(changes, 1);
+
+    m.add_song(ids[1], db::SongRecord{"/k/z.cdg", {}, {}, {}, {}});  // already in: nobody moves
+    EXPECT_EQ(m.rotation(), (QList<qint64>{ids[0], newcomer, ids[1]}));
+    EXPECT_EQ(m.current_singer(), ids[0]);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SongsTest, StartThenFinishSungOrNot) {
+    const auto ids = rotation_of({"A", "B"});
+    const qint64 a = ids[0], b = ids[1];
+    const qint64 first = queue(b, "/k/b1.cdg"), second = queue(b, "/k/b2.cdg");
+    sdb->set_state("playing_item", "3");
+    auto& m = start();
+    ASSERT_EQ(m.interrupted_item(), 3);
+
+    EXPECT_FALSE(m.start_item(999));
+    EXPECT_EQ(changes, 0);
+    const auto row = m.start_item(second);  // out of turn: the arrow follows the singer
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->path, QStringLiteral("/k/b2.cdg"));
+    EXPECT_EQ(m.current_singer(), b);
+    EXPECT_EQ(m.on_stage(), b);
+    EXPECT_EQ(m.playing_item(), second);
+    EXPECT_EQ(m.interrupted_item(), std::nullopt);
+    EXPECT_EQ(state("playing_item"), QString::number(second));
+    EXPECT_EQ(state("playing_pos"), QStringLiteral("0"));
+    m.remove_song(second);  // the playing song cannot be removed
+    EXPECT_EQ(sdb->queue_count(b), 2);
+    EXPECT_EQ(changes, 1);
+
+    // Not sung: the song stays where it was, no history, nothing to undo, the arrow stays.
+    m.finish_item(false);
+    EXPECT_EQ(m.playing_item(), std::nullopt);
+    EXPECT_EQ(m.on_stage(), std::nullopt);
+    EXPECT_EQ(state("playing_item"), std::nullopt);
+    EXPECT_EQ(state("playing_pos"), std::nullopt);
+    EXPECT_EQ(column("SELECT id || ':' || pos FROM queue ORDER BY id"),
+              (QStringList{QStringLiteral("%1:0").arg(first), QStringLiteral("%1:1").arg(second)}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history"), 0);
+    EXPECT_FALSE(m.last_finished());
+    EXPECT_EQ(m.current_singer(), b);
+    EXPECT_EQ(m.upcoming(1), QList<qint64>{a});
+
+    // Sung: history written and the queued song gone, in one go; undo can put it back.
+    m.start_item(first);
+    m.finish_item(true);
+    EXPECT_EQ(sdb->queue_count(b), 1);
+    EXPECT_EQ(column("SELECT path FROM history"), QStringList{"/k/b1.cdg"});
+    ASSERT_TRUE(m.last_finished());
+    EXPECT_EQ(m.last_finished()->singer_id, b);
+    EXPECT_EQ(m.last_finished()->row.id, first);
+    EXPECT_EQ(m.current_singer(), b);
+
+    // Nothing playing: the playing state is saved as none but nothing is announced.
+    const int before = changes;
+    sdb->set_state("playing_item", "77");
+    m.finish_item(true);
+    EXPECT_EQ(state("playing_item"), std::nullopt);
+    EXPECT_EQ(changes, before);
+
+    // A song deleted while it played: nothing written, still announced.
+    m.start_item(second);
+    db::exec(con(), "DELETE FROM queue WHERE id=?", second);
+    m.finish_item(true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history"), 1);
+    EXPECT_EQ(m.last_finished()->row.id, first);
+    EXPECT_EQ(changes, before + 2);
+    m.remove_song(12345);  // unknown id: still announced
+    EXPECT_EQ(changes, before + 3);
+}
+
+TEST_F(SongsTest, AFailedHistoryWriteKeepsTheSongQueued) {
+    const qint64 a = rotation_of({"A"})[0];
+    const qint64 q = queue(a, "/k/a.cdg");
+    auto& m = start();
+    m.start_item(q);
+    db::exec(con(), "CREATE TRIGGER no_room BEFORE INSERT ON history BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(m.finish_item(true), IntegrityError);
+    EXPECT_EQ(sdb->queue_count(a), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history"), 0);
+    EXPECT_EQ(m.playing_item(), std::nullopt);  // the playing state was already cleared
+    EXPECT_FALSE(m.last_finished());
+}
+
+TEST_F(SongsTest, SavePositionRoundsToATenth) {
+    const qint64 a = rotation_of({"A"})[0];
+    const qint64 q = queue(a, "/k/a.cdg");
+    auto& m = start();
+    m.save_position(12.3);  // nothing playing: nothing written
+    EXPECT_EQ(state("playing_saved_at"), QStringLiteral("<none>"));
+
+    m.start_item(q);
+    m.clock = 1734260000.9;
+    const std::pair<double, const char*> cases[] = {
+        {83.44, "83.4"}, {83.45, "83.5"}, {0.25, "0.2"}, {0.35, "0.3"}, {12, "12.0"}, {0.04, "0.0"}, {1e-9, "0.0"},
+    };
+    for (const auto& [secs, stored] : cases) {
+        m.save_position(secs);
+        EXPECT_EQ(state("playing_pos"), QString::fromUtf8(stored)) << secs;
+    }
+    EXPECT_EQ(state("playing_saved_at"), QStringLiteral("1734260000"));
+    EXPECT_EQ(changes, 1);  // only the start
+}
+
+TEST_F(SongsTest, ItemSettingsAreKeptAndRemembered) {
+    const qint64 a = rotation_of({"A"})[0];
+    const qint64 q = sdb->add_to_queue(a, db::SongRecord{"/k/a.cdg", "Night Owls", "Blue Road", {}, {}});
+    sdb->update_queue_item(q, db::QueueItemUpdate{.key = -2});
+    auto& m = start();
+    m.set_item_settings(999, 1, 1);
+    EXPECT_EQ(changes, 0);
+
+    m.set_item_settings(q, std::nullopt, 110);
+    EXPECT_EQ(sdb->queue_item(q)->key, -2);
+    EXPECT_EQ(sdb->queue_item(q)->tempo, 110);
+    EXPECT_EQ(sdb->get_pref(a, db::SongRecord{"/other.zip", "night owls", "blue road", {}, {}}), (db::KeyTempo{-2, 110}));
+    m.set_item_settings(q, 0, 100);  // a key of 0 applies; the song as recorded is not remembered
+    EXPECT_EQ(sdb->queue_item(q)->key, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM prefs"), 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SongsTest, UndoPutsTheLastSongBackOnce) {
+    const auto ids = rotation_of({"A", "B", "C"});
+    const qint64 a = ids[0], b = ids[1], c = ids[2];
+    db::exec(con(), "INSERT INTO history(singer_id, path, sung_at) VALUES (?, '/k/b1.cdg', '2020-01-01 20:00:00')", b);
+    const qint64 sung = queue(b, "/k/b1.cdg", 200.0);
+    const qint64 other = queue(b, "/k/b2.cdg");
+    sdb->update_queue_item(sung, db::QueueItemUpdate{.key = 3, .tempo = 95});
+    auto& m = start();
+    EXPECT_EQ(m.undo_last(), std::nullopt);  // nothing sung since the start
+    m.start_item(sung);
+    m.finish_item(true);
+    m.set_away(b, true);
+
+    // The arrow is on B: it moves to the singer before B, and B stays on break.
+    EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
+    const auto q = sdb->queue(b);
+    ASSERT_EQ(q.size(), 2);
+    EXPECT_EQ(q[0].path, QStringLiteral("/k/b1.cdg"));
+    EXPECT_NE(q[0].id, sung);
+    EXPECT_EQ(q[0].pos, 0);
+    EXPECT_EQ(q[0].key, 3);
+    EXPECT_EQ(q[0].tempo, 95);
+    EXPECT_EQ(q[0].duration, 200.0);
+    EXPECT_EQ(q[1].id, other);
+    EXPECT_EQ(column("SELECT sung_at FROM history"), QStringList{"2020-01-01 20:00:00"});  // the older row stays
+    EXPECT_EQ(m.current_singer(), a);
+    EXPECT_TRUE(m.away().contains(b));
+    EXPECT_EQ(m.undo_last(), std::nullopt);  // once only
+
+    // A singer taken out of the rotation meanwhile comes back at the end and is next.
+    m.set_away(b, false);
+    m.start_item(q[0].id);
+    m.finish_item(true);
+    m._set_current(c);
+    m.remove_from_rotation(b);
+    EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
+    EXPECT_EQ(m.rotation(), (QList<qint64>{a, c, b}));
+    EXPECT_EQ(m.upcoming(1), QList<qint64>{b});
+}
+
+TEST_F(SongsTest, UndoSkipsASingerDeletedSince) {
+    const qint64 a = rotation_of({"A", "B"})[0];
+    const qint64 q = queue(a, "/k/a.cdg");
+    auto& m = start();
+    m.start_item(q);
+    m.finish_item(true);
+    sdb->delete_singer(a);
+    const int before = changes;
+    EXPECT_EQ(m.undo_last(), std::nullopt);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 0);
+    EXPECT_FALSE(m.rotation().contains(a));
+    EXPECT_EQ(changes, before);
+    EXPECT_FALSE(m.last_finished());
+}

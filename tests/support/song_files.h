@@ -1,0 +1,33 @@
+#pragma once
+// Song-file fixtures: tagged audio made by ffmpeg, CD+G packet streams, zips made by the real
+// `zip` and `7z` programs, and file times set by hand.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::test {
+
+// Audio made by ffmpeg: a tone of the given length with the given metadata (tag name -> text),
+// then any extra output options (codec, bit rate...). The format follows the extension.
+QString make_audio(const QString& path, double seconds, const QMap<QString, QString>& tags = {},
+                   const QStringList& extra = {});
+
+// A CD+G stream of `packets` packets of 24 bytes (memory-preset packets then empty ones).
+QByteArray cdg_bytes(int packets = 300);
+
+// Makes a zip at zip_path from the files inside `folder`, named by their paths relative to it
+// (members in this order). method: "zip" (Deflate, the `zip` program), "store" (`zip -0`) or
+// "deflate64" (`7z a -tzip -mm=Deflate64`). Returns false when the program failed.
+bool make_zip(const QString& zip_path, const QString& folder, const QStringList& members,
+              const QString& method = QStringLiteral("zip"));
+
+// Sets the access and modification times of a file or folder (seconds since the epoch).
+bool set_mtime(const QString& path, double seconds);
+
+// Seconds since the epoch, now.
+double now_seconds();
+
+}  // namespace velmora::test

@@ -8,8 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <sys/stat.h>
-#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <zip.h>
 
 namespace velmora::test {
 
@@ -59,11 +64,76 @@ bool make_zip(const QString& zip_path, const QString& folder, const QStringList&
     return true;
 }
 
-bool set_mtime(const QString& path, double seconds) {
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((seconds - static_cast<double>(times[0].tv_sec)) * 1e9);
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored) {
+    QFile::remove(zip_path);
+    if (members.isEmpty()) {
+        // libzip writes no file for an empty archive: an end record alone is an empty zip.
+        QFile f(zip_path);
+        return f.open(QIODevice::WriteOnly) && f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')) == 22;
+    }
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(zip_path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) return false;
+    for (const auto& [name, data] : members) {
+        const QByteArray utf8 = name.toUtf8();
+        zip_int64_t i;
+        if (name.endsWith(QLatin1Char('/'))) {
+            i = zip_dir_add(z, utf8.constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            // libzip keeps the buffer until the archive is written: hand it a copy it frees.
+            void* copy = std::malloc(size_t(std::max<qsizetype>(1, data.size())));
+            std::memcpy(copy, data.constData(), size_t(data.size()));
+            zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(data.size()), 1);
+            if (!src) return zip_discard(z), false;
+            i = zip_file_add(z, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
+            if (i < 0) {
+                zip_source_free(src);
+                zip_discard(z);
+                return false;
+            }
+            zip_set_file_compression(z, zip_uint64_t(i), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        }
+        if (i < 0) return zip_discard(z), false;
+    }
+    return zip_close(z) == 0;
+}
+
+bool spoil_zip_crcs(const QString& zip_path) {
+    QFile f(zip_path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray data = f.readAll();
+    int changed = 0;
+    const QByteArray local("PK\x03\x04", 4), central("PK\x01\x02", 4);
+    for (qsizetype i = data.indexOf(local); i >= 0; i = data.indexOf(local, i + 4), ++changed) data[i + 14] = char(data[i + 14] ^ 0x5A);
+    for (qsizetype i = data.indexOf(central); i >= 0; i = data.indexOf(central, i + 4), ++changed) data[i + 16] = char(data[i + 16] ^ 0x5A);
+    f.seek(0);
+    return changed > 0 && f.write(data) == data.size();
+}
+
+bool add_cover(const QString& mp3_path, int bytes) {
+    TagLib::MPEG::File file(QFile::encodeName(mp3_path).constData());
+    if (!file.isValid()) return false;
+    auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+    frame->setMimeType("image/jpeg");
+    frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    QByteArray noise(bytes, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (auto& c : noise) {
+        x ^= x << 13; x ^= x >> 17; x ^= x << 5;
+        c = char(x);
+    }
+    frame->setPicture(TagLib::ByteVector(noise.constData(), unsigned(noise.size())));
+    file.ID3v2Tag(true)->addFrame(frame);
+    return file.save(TagLib::MPEG::File::ID3v2);
+}
+
+QString write_script(const QString& path, const QByteArray& body) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 double now_seconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }

@@ -24,8 +24,19 @@ QByteArray cdg_bytes(int packets = 300);
 bool make_zip(const QString& zip_path, const QString& folder, const QStringList& members,
               const QString& method = QStringLiteral("zip"));
 
-// Sets the access and modification times of a file or folder (seconds since the epoch).
-bool set_mtime(const QString& path, double seconds);
+// Writes a zip with libzip: members in the given order, with exactly the given names (folder
+// entries end in "/"), Deflate-compressed unless stored is set.
+bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored = false);
+
+// Changes the CRC-32 recorded for every member of a zip (local headers and central directory),
+// so the data no longer matches it.
+bool spoil_zip_crcs(const QString& zip_path);
+
+// Puts an ID3v2 tag with a picture of `bytes` random bytes in front of an MP3 file.
+bool add_cover(const QString& mp3_path, int bytes);
+
+// A small shell script at path that runs `body` (for standing in for an outside program).
+QString write_script(const QString& path, const QByteArray& body);
 
 // Seconds since the epoch, now.
 double now_seconds();

@@ -59,23 +59,69 @@ std::optional<double> to_seconds(const json::Json& v) {
     return std::nullopt;
 }
 
-// The caller holds _lock. A value that is not a number costs only its own entry.
+// Reads the cache file's members in file order, in one pass (the file may hold 20000 of them).
+// A value that is not a number costs only its own entry; a file that is not a JSON object
+// gives nothing.
+struct CacheReader {
+    using J = nlohmann::json;
+    SilenceMap& out;
+    int depth = 0;
+    bool object = false;
+    std::string name;
+
+    bool value(std::optional<double> v) {
+        if (depth == 1 && v) out.set(QString::fromStdString(name), *v);
+        return depth > 0;
+    }
+    bool null() { return value(std::nullopt); }
+    bool boolean(bool) { return value(std::nullopt); }
+    bool number_integer(J::number_integer_t v) { return value(double(v)); }
+    bool number_unsigned(J::number_unsigned_t v) { return value(double(v)); }
+    bool number_float(J::number_float_t v, const J::string_t&) { return value(v); }
+    bool string(J::string_t& v) { return value(to_seconds(json::Json(v))); }
+    bool binary(J::binary_t&) { return value(std::nullopt); }
+    bool start_object(std::size_t) {
+        if (depth == 0) object = true;
+        ++depth;
+        return true;
+    }
+    bool key(J::string_t& k) {
+        if (depth == 1) name = k;
+        return true;
+    }
+    bool end_object() {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        ++depth;
+        return depth > 1;  // a list at the top is no silence map
+    }
+    bool end_array() {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+// The caller holds _lock.
 SilenceMap& _load() {
     if (_mem) return *_mem;
     _mem.emplace();
     try {
         QFile f(_file());
         if (!f.open(QIODevice::ReadOnly)) return *_mem;
-        const json::Json doc = json::loads(f.readAll());
-        if (!doc.is_object()) return *_mem;
-        for (const auto& [name, value] : doc.items()) {
-            if (auto s = to_seconds(value)) _mem->set(QString::fromStdString(name), *s);
-        }
+        const QByteArray text = f.readAll();
+        CacheReader reader{*_mem, 0, false, {}};
+        if (!nlohmann::json::sax_parse(text.constData(), text.constData() + text.size(), &reader) || !reader.object)
+            _mem.emplace();
     } catch (...) {
         _mem.emplace();
     }
     return *_mem;
 }
+
+void _write_file(std::vector<std::pair<QString, double>> copy);
 
 void _save() {
     std::vector<std::pair<QString, double>> copy;
@@ -83,10 +129,22 @@ void _save() {
         std::lock_guard lock(_lock);
         copy = _load().entries;
     }
+    try {
+        _write_file(std::move(copy));
+    } catch (const std::exception& e) {
+        log::warning(lcSilence(), QStringLiteral("couldn't save song silence list: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void _write_file(std::vector<std::pair<QString, double>> copy) {
     if (copy.size() > size_t(MAX_ENTRIES)) copy.erase(copy.begin(), copy.end() - KEEP_ENTRIES);
-    json::Json doc = json::Json::object();
-    for (const auto& [key, seconds] : copy) doc[key.toStdString()] = seconds;
-    const std::string text = json::dumps(doc);
+    // The compact form of the program's JSON writer, written member by member.
+    std::string text = "{";
+    for (const auto& [key, seconds] : copy) {
+        if (text.size() > 1) text += ", ";
+        text += json::dumps(json::Json(key.toStdString())) + ": " + json::dumps(json::Json(seconds));
+    }
+    text += "}";
 
     std::lock_guard save_lock(_save_lock);
     const QString target = _file();

@@ -309,13 +309,11 @@ void MpvProcess::_on_finished(QProcess* p, int code) {
     if (_stopping) return;
     log::error(lcMpv(), QStringLiteral("mpv [%1] exited unexpectedly (code %2) - restarting").arg(_name).arg(code));
     const bool paused = note_exit(_restarts, _clock(), _timings.restart);
-    if (paused) {
-        Q_EMIT crashed(QStringLiteral("Player '%1' keeps crashing; paused auto-restart for 10s").arg(_name));
-        _restart_timer->start(_timings.restart.paused_ms);
-    } else {
-        Q_EMIT crashed(QStringLiteral("Player '%1' restarted after an error").arg(_name));
-        _restart_timer->start(_timings.restart.quick_ms);
-    }
+    // Scheduled before the owner hears of it, so that a stop, reattach or recycle from the
+    // owner's handler cancels it.
+    _restart_timer->start(paused ? _timings.restart.paused_ms : _timings.restart.quick_ms);
+    Q_EMIT crashed(paused ? QStringLiteral("Player '%1' keeps crashing; paused auto-restart for 10s").arg(_name)
+                          : QStringLiteral("Player '%1' restarted after an error").arg(_name));
 }
 
 void MpvProcess::_on_proc_error(QProcess* p, QProcess::ProcessError err) {

@@ -1,7 +1,10 @@
 #include "tests/support/fake_mpv.h"
 
+#include "tests/support/profile.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -15,6 +18,13 @@ QString write_silent_mpv(const QString& dir) {
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+void use_runtime_dir_in_profile() {
+    QString dir = profile_dir() + QStringLiteral("/run");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
 bool wait_for(const std::function<bool()>& pred, int ms) {

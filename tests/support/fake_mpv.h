@@ -23,6 +23,10 @@ namespace velmora::test {
 // that never answers. Returns its path.
 QString write_silent_mpv(const QString& dir);
 
+// Points XDG_RUNTIME_DIR at a private folder inside the test's profile (before the players'
+// socket folder is first made), so that sockets go with the profile.
+void use_runtime_dir_in_profile();
+
 // Processes events until pred holds or ms pass; true when it holds.
 bool wait_for(const std::function<bool()>& pred, int ms = 5000);
 

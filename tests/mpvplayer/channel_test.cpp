@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velmora;
 using mpvplayer::MpvProcess;
@@ -368,5 +372,65 @@ TEST_F(MpvChannelTest, KillHungRestartsThroughTheCrashPath) {
     ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != name; }, 3000));
     EXPECT_EQ(rec.events, QStringList{"crashed: Player 'hung' restarted after an error"});
     EXPECT_TRUE(test::read_log().contains("ERROR [MainThread] velmora.mpvplayer: mpv [hung] is not responding - killing it so it restarts"));
+    player.stop();
+}
+
+namespace {
+
+// A listening socket whose queue of connections waiting to be taken is full, so that a new
+// connection stays on its way until the test takes one of the waiting ones.
+class FullListener {
+public:
+    explicit FullListener(const QString& path) {
+        _fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        ::unlink(p.constData());
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(_fd, 0) != 0) return;
+        for (int i = 0; i < 16; ++i) {
+            int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(c);
+                _full = errno == EAGAIN;
+                break;
+            }
+            _clients.push_back(c);
+        }
+    }
+    ~FullListener() {
+        for (int c : _clients) ::close(c);
+        for (int c : _taken) ::close(c);
+        if (_fd >= 0) ::close(_fd);
+    }
+    bool full() const { return _full; }
+    // Takes one waiting connection, which makes room for one more.
+    void take_one() { _taken.push_back(::accept(_fd, nullptr, nullptr)); }
+
+private:
+    int _fd = -1;
+    bool _full = false;
+    std::vector<int> _clients;
+    std::vector<int> _taken;
+};
+
+}  // namespace
+
+TEST_F(MpvChannelTest, ConnectionCompletingAfterTheAttemptsWaitStillMakesThePlayerReady) {
+    MpvProcess player(QStringLiteral("slow"), silent);
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start();
+    FullListener mpv(player.ipc_name());
+    ASSERT_TRUE(mpv.full());
+    // An attempt finds the queue full: its connection is still on its way after the short wait.
+    ASSERT_TRUE(test::wait_for([&] {
+        auto* s = player.findChild<QLocalSocket*>();
+        return s && s->state() == QLocalSocket::ConnectingState;
+    }));
+    mpv.take_one();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 3000));
+    EXPECT_TRUE(player.alive());
     player.stop();
 }

@@ -44,9 +44,6 @@ void end_with_program(QProcess& p) {
 #ifndef Q_OS_WIN
 namespace {
 
-// Room kept for a socket name "velmorahost-<pid>-<player>-<n>.sock" below the folder.
-constexpr int NAME_ROOM = 56;
-
 struct RuntimeDir {
     QString path;
     bool temporary = false;  // made by us in the temporary folder
@@ -69,7 +66,7 @@ QString runtime_folder() {
         (st.st_mode & 022) != 0)
         return {};
     QByteArray dir = base + "/velmorahost";
-    if (dir.size() + 1 + NAME_ROOM > MAX_SOCKET_PATH) return {};
+    if (dir.size() + 1 + SOCKET_NAME_ROOM > MAX_SOCKET_PATH) return {};
     if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return {};
     struct stat own {};
     if (::lstat(dir.constData(), &own) == 0 && S_ISDIR(own.st_mode) && own.st_uid == ::geteuid())
@@ -81,7 +78,7 @@ QString runtime_folder() {
 QString temporary_folder() {
     QByteArray tmp = QFile::encodeName(QDir::tempPath());
     while (tmp.size() > 1 && tmp.endsWith('/')) tmp.chop(1);
-    if (!tmp.startsWith('/') || tmp.size() + 19 + NAME_ROOM > MAX_SOCKET_PATH) tmp = "/tmp";
+    if (!tmp.startsWith('/') || tmp.size() + 19 + 1 + SOCKET_NAME_ROOM > MAX_SOCKET_PATH) tmp = "/tmp";
     QByteArray templ = tmp + "/velmorahost-XXXXXX";
     if (!::mkdtemp(templ.data()))
         throw OSError(QStringLiteral("Cannot make a private folder in %1: %2")

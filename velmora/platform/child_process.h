@@ -38,5 +38,7 @@ void remove_private_runtime_dir();
 
 // The longest local socket path the system accepts, in bytes (the terminating zero excluded).
 inline constexpr int MAX_SOCKET_PATH = 107;
+// The room private_runtime_dir() leaves below itself for a socket's own name.
+inline constexpr int SOCKET_NAME_ROOM = 44;
 
 }  // namespace velmora::platform

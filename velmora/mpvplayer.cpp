@@ -98,6 +98,7 @@ void MpvProcess::_spawn() {
     // A restart that an earlier exit scheduled must not start a second process beside this one.
     _restart_timer->stop();
     _close_socket();
+    _latest.clear();
     const qint64 n = next_id();
     const qint64 pid = QCoreApplication::applicationPid();
     QString channel;

@@ -13,6 +13,7 @@
 #include "velmora/mpvplayer/log_filter.h"
 #include "velmora/mpvplayer/protocol.h"
 
+#include <QHash>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -88,6 +89,10 @@ public:
     // --- state ----------------------------------------------------------------------------
     const QString& name() const { return _name; }
     std::optional<qint64> wid() const { return _wid; }
+    // The latest value an observed property reported since the current process started (null
+    // when none came yet). High-rate values such as time-pos are read from here on the owner's
+    // tick rather than handled change by change.
+    json::Json latest(const QString& property) const { return _latest.value(property); }
     // Audio dropouts written to the log since construction.
     int underruns() const { return _log.underruns(); }
     // When set (before start), every connection asks mpv for its warnings for the log.
@@ -151,6 +156,7 @@ private:
     QString _ipc_name;
     QStringList _command_line;
     json::Json _sticky = json::Json::object();
+    QHash<QString, json::Json> _latest;
     LogFilter _log;
     Timings _timings;
     Clock _clock = monotonic_seconds;

@@ -162,6 +162,9 @@ TEST_F(MpvChannelTest, RepliesAndEventsFromTheStream) {
     ASSERT_TRUE(test::wait_for([&] { return rec.count("property") == 2; }));
     EXPECT_EQ(rec.events, (QStringList{"ready", "file_loaded", "property: pause = true", "end_file:  | ",
                                        "end_file: error | loading failed", "property: time-pos = null"}));
+    EXPECT_EQ(player.latest(QStringLiteral("pause")), true);
+    EXPECT_TRUE(player.latest(QStringLiteral("time-pos")).is_null());
+    EXPECT_TRUE(player.latest(QStringLiteral("volume")).is_null());
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0].first, "success");
     EXPECT_EQ(replies[0].second, 182.5);

@@ -62,6 +62,7 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
     ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 1; }));
     ASSERT_TRUE(test::wait_for([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }));
     EXPECT_NEAR(rec.last("time-pos").get<double>(), 1.0, 0.1);
+    EXPECT_NEAR(player.latest(QStringLiteral("time-pos")).get<double>(), 1.0, 0.1);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->first, "success");
     auto [error, duration] = get(player, "duration");

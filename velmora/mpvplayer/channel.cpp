@@ -114,7 +114,10 @@ void MpvProcess::_dispatch(const json::Json& msg) {
     if (!msg.is_object()) throw ValueError(QStringLiteral("message is not an object: %1").arg(QString::fromStdString(json::dumps(msg))));
     const json::Json event = member(msg, "event");
     if (event == "property-change") {
-        Q_EMIT property_changed(field_text(msg, "name"), member(msg, "data"));
+        const QString name = field_text(msg, "name");
+        json::Json value = member(msg, "data");
+        _latest.insert(name, value);
+        Q_EMIT property_changed(name, value);
     } else if (event == "file-loaded") {
         Q_EMIT file_loaded();
     } else if (event == "end-file") {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QLocalSocket;
 class QTimer;

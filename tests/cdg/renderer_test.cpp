@@ -23,7 +23,7 @@ namespace {
 // A stand-in for a view: counts the repaints asked of it; shown or hidden as the test says.
 class CountingView : public QObject, public cdg::CdgSurface {
 public:
-    explicit CountingView(bool visible) : visible(visible) {}
+    explicit CountingView(bool on_screen) : visible(on_screen) {}
     bool shown() const override { return visible; }
     void repaint_later() override { ++repaints; }
     bool visible;
@@ -84,7 +84,9 @@ TEST_F(CdgRendererTest, LoadAcceptsTenPacketsOrMoreAndReportsFailures) {
         EXPECT_EQ(fresh.load(c.file), c.ok);
         EXPECT_EQ(fresh.dec() != nullptr, c.ok);
         EXPECT_EQ(fresh.timer().isActive(), c.ok);
-        if (!c.ok) EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.cdg: ") + c.logged));
+        if (!c.ok) {
+            EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.cdg: ") + c.logged));
+        }
     }
 }
 

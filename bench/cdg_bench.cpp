@@ -37,6 +37,7 @@ QTemporaryDir& temp() {
 QString song_file(qint64 packets) {
     const QString path = temp().filePath(QStringLiteral("song-%1.cdg").arg(packets));
     if (!QFile::exists(path)) {
+        QDir().mkpath(temp().path());  // in case something tidied the temporary folder meanwhile
         QFile f(path);
         if (f.open(QIODevice::WriteOnly)) f.write(song().left(packets * cdg::PACKET));
     }

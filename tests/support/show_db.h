@@ -2,11 +2,14 @@
 // Small show databases for tests: the singers and history tables of the program's schema,
 // filled row by row.
 
+#include "velmora/backup/copies.h"
+
 #include <QString>
 #include <SQLiteCpp/Database.h>
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace velmora::test {
 
@@ -36,3 +39,9 @@ void add_song(SQLite::Database& con, qint64 singer_id, const QString& title = QS
 qint64 count_rows(const QString& db_path, const char* table);
 
 }  // namespace velmora::test
+
+namespace velmora::backup {
+inline void PrintTo(const Counts& c, std::ostream* os) {
+    *os << "{singers " << c.singers << ", history " << c.history << "}";
+}
+}  // namespace velmora::backup

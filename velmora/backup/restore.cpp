@@ -203,7 +203,7 @@ bool apply_pending_restore() {
             }
             detail::replace_file(pending, db);
         } catch (...) {
-            for (const auto& [original, aside] : moved) {
+            for (const auto& [original, aside] : std::as_const(moved)) {
                 try {
                     detail::replace_file(aside, original);
                 } catch (...) {

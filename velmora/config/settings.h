@@ -33,7 +33,8 @@ public:
     // Stores several members of `members` (an object) at once, in their order.
     void update(const json::Json& members);
     bool contains(const std::string& key) const;
-    // Runs `change` on the live data under the lock (for changes of nested values).
+    // Runs `change` on the live data under the lock (for changes of nested values); it must
+    // not call back into this object.
     void edit(const std::function<void(json::Json&)>& change);
 
     // Writes the data to the file atomically (a temporary file in the same folder, then a

@@ -151,7 +151,7 @@ TEST(Counts, CountsAShowDatabaseAndRefusesAnythingElse) {
     SQLite::Database(no_history.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
         .exec("CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT)");
     for (const QString& path : {text_file, no_history, config::join(dir, "missing.db")}) {
-        EXPECT_THROW(backup::counts(path), OperationalError) << path.toStdString();
+        EXPECT_THROW(backup::counts(path), DatabaseError) << path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(config::join(dir, "missing.db")));
 }

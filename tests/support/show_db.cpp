@@ -1,20 +1,14 @@
 #include "tests/support/show_db.h"
 
+#include "velmora/db/connection.h"
+
 #include <SQLiteCpp/Statement.h>
 
 namespace velmora::test {
 
 std::unique_ptr<SQLite::Database> open_show_db(const QString& path) {
-    auto con = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                  10000);
-    con->exec("PRAGMA journal_mode=WAL");
-    con->exec(
-        "CREATE TABLE IF NOT EXISTS singers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, "
-        "created TEXT, notes TEXT DEFAULT '');"
-        "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY, singer_id INTEGER NOT NULL, path TEXT, "
-        "artist TEXT, title TEXT, discid TEXT, key INTEGER DEFAULT 0, tempo INTEGER DEFAULT 100, sung_at TEXT);"
-        "CREATE INDEX IF NOT EXISTS idx_history_singer ON history(singer_id);");
-    return con;
+    db::init_db(path);
+    return db::connect(path);
 }
 
 qint64 add_singer(SQLite::Database& con, const QString& name) {

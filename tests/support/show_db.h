@@ -1,6 +1,5 @@
 #pragma once
-// Small show databases for tests: the singers and history tables of the program's schema,
-// filled row by row.
+// Small show databases for tests, made with the program's own schema and filled row by row.
 
 #include "velmora/backup/copies.h"
 
@@ -13,8 +12,7 @@
 
 namespace velmora::test {
 
-// Opens (creating when missing) a show database in write-ahead-log mode with its
-// singers and history tables.
+// Opens (creating when missing) a show database as the program does.
 std::unique_ptr<SQLite::Database> open_show_db(const QString& path);
 
 // Adds a singer and returns its id.

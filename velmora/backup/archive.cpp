@@ -4,6 +4,7 @@
 #include "velmora/backup/history_csv.h"
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
 #include "velmora/errors.h"
 #include "velmora/log.h"
 #include "velmora/text.h"
@@ -163,11 +164,7 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
         {
             SQLite::Database con = detail::open_db(content.db_file, SQLite::OPEN_READONLY, 5000);
             songs = _write_history_csv(con, content.csv_file);
-            try {
-                singers = con.execAndGet("SELECT COUNT(*) FROM singers").getInt64();
-            } catch (const SQLite::Exception& e) {
-                detail::raise_db_error(e);
-            }
+            singers = db::guarded([&] { return con.execAndGet("SELECT COUNT(*) FROM singers").getInt64(); });
         }
         content.readme = readme_text(now(), reason, singers, songs).toUtf8();
         content.settings = read_settings_file();

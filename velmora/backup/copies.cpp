@@ -2,6 +2,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
 #include "velmora/errors.h"
 #include "velmora/log.h"
 
@@ -71,14 +72,12 @@ Counts counts(const QString& db_path) {
     // Read-write without creating: a missing file is an error, and closing the last
     // connection leaves no side files beside the counted file.
     SQLite::Database con = detail::open_db(db_path, SQLite::OPEN_READWRITE, 10000);
-    try {
+    return db::guarded([&] {
         Counts c;
         c.singers = con.execAndGet("SELECT COUNT(*) FROM singers").getInt64();
         c.history = con.execAndGet("SELECT COUNT(*) FROM history").getInt64();
         return c;
-    } catch (const SQLite::Exception& e) {
-        detail::raise_db_error(e);
-    }
+    });
 }
 
 }  // namespace velmora::backup

@@ -33,7 +33,7 @@ void backup_db();
 // Safe while the program's connections write; callable from any thread. Throws on failure.
 void _copy_db(const QString& dest);
 
-// Singers and history rows of a show database file. Throws OperationalError when the file
+// Singers and history rows of a show database file. Throws a database error when the file
 // is missing, not a database, lacks either table or stays locked beyond 10 seconds.
 Counts counts(const QString& db_path = config::DB_PATH());
 

@@ -1,6 +1,7 @@
 #include "velmora/backup/history_csv.h"
 
 #include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
 #include "velmora/config/paths.h"
 #include "velmora/errors.h"
 
@@ -92,14 +93,12 @@ QByteArray csv_field(const QByteArray& value, bool guard_formula) {
 }
 
 SQLite::Statement _history_rows(SQLite::Database& con) {
-    try {
+    return db::guarded([&] {
         return SQLite::Statement(con,
                                  "SELECT s.name, h.sung_at, h.artist, h.title, h.discid, h.key, h.tempo, h.path "
                                  "FROM history h JOIN singers s ON s.id = h.singer_id "
                                  "ORDER BY s.name COLLATE NOCASE, h.sung_at");
-    } catch (const SQLite::Exception& e) {
-        detail::raise_db_error(e);
-    }
+    });
 }
 
 qint64 _write_history_csv(SQLite::Database& con, const QString& path) {
@@ -108,8 +107,8 @@ qint64 _write_history_csv(SQLite::Database& con, const QString& path) {
     for (const QString& h : HISTORY_HEADERS()) header << csv_field(h.toUtf8(), false);
     out.record(header);
     qint64 count = 0;
-    try {
-        SQLite::Statement rows = _history_rows(con);
+    SQLite::Statement rows = _history_rows(con);
+    db::guarded([&] {
         while (rows.executeStep()) {
             out.record({
                 csv_field(text_value(rows.getColumn(0)), true),
@@ -123,9 +122,7 @@ qint64 _write_history_csv(SQLite::Database& con, const QString& path) {
             });
             ++count;
         }
-    } catch (const SQLite::Exception& e) {
-        detail::raise_db_error(e);
-    }
+    });
     out.close();
     return count;
 }

@@ -23,7 +23,7 @@ QByteArray csv_field(const QByteArray& value, bool guard_formula);
 SQLite::Statement _history_rows(SQLite::Database& con);
 
 // Writes the whole table to `path` (created or replaced) and returns the number of data
-// records. Throws OSError (file) or OperationalError (database).
+// records. Throws OSError (file) or a database error.
 qint64 _write_history_csv(SQLite::Database& con, const QString& path);
 
 // The same for the live show database, over a connection of its own.

@@ -2,6 +2,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
 #include "velmora/errors.h"
 #include "velmora/log.h"
 
@@ -115,11 +116,7 @@ void remove_check_files(const QString& check) {
 
 QString quick_check(const QString& path) {
     SQLite::Database con = detail::open_db(path, SQLite::OPEN_READONLY, 0);
-    try {
-        return QString::fromStdString(con.execAndGet("PRAGMA quick_check").getString());
-    } catch (const SQLite::Exception& e) {
-        detail::raise_db_error(e);
-    }
+    return db::guarded([&] { return QString::fromStdString(con.execAndGet("PRAGMA quick_check").getString()); });
 }
 
 // Folds the write-ahead log into the database file, so the file alone holds everything.

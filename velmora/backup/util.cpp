@@ -1,5 +1,6 @@
 #include "velmora/backup/util.h"
 
+#include "velmora/db/sql.h"
 #include "velmora/errors.h"
 
 #include <QFile>
@@ -11,25 +12,14 @@
 
 namespace velmora::backup::detail {
 
-[[noreturn]] void raise_db_error(const SQLite::Exception& e) {
-    throw OperationalError(QString::fromUtf8(e.what()), e.getErrorCode(), e.getExtendedErrorCode());
-}
-
 SQLite::Database open_db(const QString& path, int flags, int busy_ms) {
-    try {
-        return SQLite::Database(path.toStdString(), flags, busy_ms);
-    } catch (const SQLite::Exception& e) {
-        raise_db_error(e);
-    }
+    return db::guarded([&] { return SQLite::Database(path.toStdString(), flags, busy_ms); });
 }
 
 void online_copy(SQLite::Database& src, SQLite::Database& dest) {
     sqlite3* to = dest.getHandle();
     sqlite3_backup* job = sqlite3_backup_init(to, "main", src.getHandle(), "main");
-    if (!job) {
-        throw OperationalError(QString::fromUtf8(sqlite3_errmsg(to)), sqlite3_errcode(to),
-                               sqlite3_extended_errcode(to));
-    }
+    if (!job) db::raise_db_error(SQLite::Exception(to, sqlite3_errcode(to)));
     int step = sqlite3_backup_step(job, -1);
     int finish = sqlite3_backup_finish(job);
     if (step != SQLITE_DONE || finish != SQLITE_OK) {
@@ -37,7 +27,7 @@ void online_copy(SQLite::Database& src, SQLite::Database& dest) {
         QString message = QString::fromUtf8(sqlite3_errmsg(to));
         if (message.isEmpty() || message == QLatin1String("not an error"))
             message = QString::fromUtf8(sqlite3_errstr(code));
-        throw OperationalError(message, code & 0xff, code);
+        db::raise_db_error(SQLite::Exception(message.toStdString(), code));
     }
 }
 

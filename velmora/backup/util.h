@@ -1,25 +1,21 @@
 #pragma once
 // Small pieces the backup files share: database connections of their own, SQLite's online
-// backup, SQLite errors in the program's error types, and file moves that replace in one step.
+// backup, and file moves that replace in one step.
 
 #include <QByteArray>
 #include <QString>
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
 
 #include <filesystem>
 
 namespace velmora::backup::detail {
 
-// A connection of its own to a database file. Throws OperationalError.
+// A connection of its own to a database file. Throws the program's database errors.
 SQLite::Database open_db(const QString& path, int flags, int busy_ms);
 
 // Copies the whole main database of `src` onto `dest` in a single backup step.
-// Throws OperationalError (a busy or locked source counts as a failure).
+// Throws a database error (a busy or locked source counts as a failure).
 void online_copy(SQLite::Database& src, SQLite::Database& dest);
-
-// The program's error for one of SQLite's.
-[[noreturn]] void raise_db_error(const SQLite::Exception& e);
 
 // A file name as libzip takes it.
 QByteArray zip_path(const QString& path);

@@ -31,6 +31,15 @@ void fill_live_db(int singers, int songs_each) {
     }
 }
 
+// Daily copies for 1 to `days` March 2025.
+void write_march_copies(int days, const QByteArray& content) {
+    for (int day = 1; day <= days; ++day) {
+        test::write_file(config::join(backup::backups_folder(),
+                                      QStringLiteral("velmorahost-202503%1.db").arg(day, 2, 10, QLatin1Char('0'))),
+                         content);
+    }
+}
+
 class DailyCopy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,8 +59,7 @@ TEST_F(DailyCopy, WithoutADatabaseNothingIsMade) {
 TEST_F(DailyCopy, CopiesTodayAndKeepsTheNewestSevenByName) {
     fill_live_db(3, 2);
     const QString folder = backup::backups_folder();
-    for (int day = 1; day <= 9; ++day)
-        test::write_file(QDir(folder).filePath(QStringLiteral("velmorahost-202503%1.db").arg(day, 2, 10, QLatin1Char('0'))), "old");
+    write_march_copies(9, "old");
     test::write_file(QDir(folder).filePath("velmorahost-notes.db"), "notes");
     test::write_file(QDir(folder).filePath("before-restore-20250101-120000.db"), "kept");
 
@@ -69,8 +77,7 @@ TEST_F(DailyCopy, CopiesTodayAndKeepsTheNewestSevenByName) {
 TEST_F(DailyCopy, ASecondStartOnTheSameDayDoesNothing) {
     fill_live_db(1, 1);
     const QString folder = backup::backups_folder();
-    for (int day = 1; day <= 9; ++day)
-        test::write_file(QDir(folder).filePath(QStringLiteral("velmorahost-202503%1.db").arg(day, 2, 10, QLatin1Char('0'))), "old");
+    write_march_copies(9, "old");
     test::write_file(QDir(folder).filePath("velmorahost-20250314.db"), "made earlier today");
 
     backup::backup_db();
@@ -82,8 +89,7 @@ TEST_F(DailyCopy, ASecondStartOnTheSameDayDoesNothing) {
 TEST_F(DailyCopy, AFailedCopyLeavesNoFileAndIsTriedAgain) {
     test::write_file(config::DB_PATH(), QByteArray(8192, 'x'));  // not a database
     const QString folder = backup::backups_folder();
-    for (int day = 1; day <= 7; ++day)
-        test::write_file(QDir(folder).filePath(QStringLiteral("velmorahost-202503%1.db").arg(day, 2, 10, QLatin1Char('0'))), "good");
+    write_march_copies(7, "good");
 
     backup::backup_db();
 

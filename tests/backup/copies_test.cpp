@@ -62,6 +62,9 @@ TEST_F(DailyCopy, CopiesTodayAndKeepsTheNewestSevenByName) {
     write_march_copies(9, "old");
     test::write_file(QDir(folder).filePath("velmorahost-notes.db"), "notes");
     test::write_file(QDir(folder).filePath("before-restore-20250101-120000.db"), "kept");
+    // Left by a copy that was cut short: neither a daily copy nor in the way of today's.
+    test::write_file(QDir(folder).filePath("velmorahost-20250314.db.part"), "cut short");
+    test::write_file(QDir(folder).filePath("velmorahost-20250314.db.part-journal"), "stale journal");
 
     backup::backup_db();
 

@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <optional>
 
 VELMORA_LOGGER(lcRoot, "root")
 
@@ -20,10 +21,12 @@ namespace {
 const QString DAILY_PREFIX = QStringLiteral("velmorahost-");
 const QString DAILY_SUFFIX = QStringLiteral(".db");
 
+// Opens the source, then the destination (creating it), copies, and closes the source first.
 void copy_db_file(const QString& src_path, int src_busy_ms, const QString& dest) {
-    SQLite::Database src = detail::open_db(src_path, SQLite::OPEN_READWRITE, src_busy_ms);
+    std::optional<SQLite::Database> src(detail::open_db(src_path, SQLite::OPEN_READWRITE, src_busy_ms));
     SQLite::Database out = detail::open_db(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
-    detail::online_copy(src, out);
+    detail::online_copy(*src, out);
+    src.reset();
 }
 
 // Keeps the newest `keep` daily copies by name; a copy already gone is passed over.
@@ -52,11 +55,11 @@ void backup_db() {
     // among the seven kept.
     const QString part = dest + QStringLiteral(".part");
     try {
-        detail::remove_file(part);
+        detail::remove_db_files(part);
         try {
             copy_db_file(config::DB_PATH(), 5000, part);
         } catch (...) {
-            QFile::remove(part);
+            detail::remove_db_files(part);
             throw;
         }
         detail::replace_file(part, dest);

@@ -108,12 +108,6 @@ void copy_content(const QString& from, const QString& dest) {
     out.close();
 }
 
-// The check copy and any side file the engine left beside it.
-void remove_check_files(const QString& check) {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-        QFile::remove(check + suffix);
-}
-
 QString quick_check(const QString& path) {
     SQLite::Database con = detail::open_db(path, SQLite::OPEN_READONLY, 0);
     return db::guarded([&] { return QString::fromStdString(con.execAndGet("PRAGMA quick_check").getString()); });
@@ -146,9 +140,9 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     const QString check = restore_check_path();
     struct Cleanup {
         QString check;
-        ~Cleanup() { remove_check_files(check); }
+        ~Cleanup() { detail::remove_db_files(check); }
     } cleanup{check};
-    remove_check_files(check);
+    detail::remove_db_files(check);
 
     if (ZipHandle z = open_archive(path)) {
         extract_member(z.get(), check, member_limit);

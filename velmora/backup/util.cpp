@@ -72,6 +72,10 @@ void remove_file(const QString& path) {
     throw OSError(QStringLiteral("Couldn't delete %1: %2").arg(path, f.errorString()));
 }
 
+void remove_db_files(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
+}
+
 bool name_matches(const QString& name, const QString& prefix, const QString& suffix) {
     return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix);
 }

@@ -35,6 +35,10 @@ void copy_file_keep_times(const QString& from, const QString& to);
 // Deletes a file; a file that is already gone is fine. Throws OSError when it stays.
 void remove_file(const QString& path);
 
+// Deletes a database file of our own and any side file the engine may have left beside it
+// (a stale journal or log would otherwise be read into the next file of that name).
+void remove_db_files(const QString& path);
+
 // True when the file name matches `prefix` + anything + `suffix` (the two never overlap).
 bool name_matches(const QString& name, const QString& prefix, const QString& suffix);
 

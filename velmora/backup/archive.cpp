@@ -16,7 +16,7 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 
 VELMORA_LOGGER(lcBackup, "velmora.backup")
 

@@ -1,8 +1,8 @@
 #include "velmora/backup/history_csv.h"
 
 #include "velmora/backup/util.h"
-#include "velmora/db/sql.h"
 #include "velmora/config/paths.h"
+#include "velmora/db/sql.h"
 #include "velmora/errors.h"
 
 #include <QFile>

@@ -1,0 +1,234 @@
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/log.h"
+#include "tests/support/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace velmora;
+
+namespace {
+
+QString fresh_db(const QString& name = QStringLiteral("show.db")) { return test::make_temp_dir() + QLatin1Char('/') + name; }
+
+QStringList column(SQLite::Database& con, const char* sql) {
+    SQLite::Statement st(con, sql);
+    QStringList out;
+    while (st.executeStep()) out << db::text(st.getColumn(0));
+    return out;
+}
+
+QString pragma(SQLite::Database& con, const char* sql) { return column(con, sql).value(0); }
+
+// The log lines of the database module.
+QStringList db_log_lines() {
+    QStringList out;
+    for (const QString& line : test::read_log().split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String(" velmora.db: "))) out << line;
+    return out;
+}
+
+// True while this process holds the file open.
+bool file_open_here(const QString& path) {
+    QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+        if (fd.symLinkTarget() == target) return true;
+    }
+    return false;
+}
+
+class LoggedTest : public ::testing::Test {
+protected:
+    void SetUp() override { log::setup_logging(); }
+    void TearDown() override { log::shutdown_logging(); }
+};
+
+}  // namespace
+
+TEST(Connect, AppliesTheConnectionRules) {
+    QString path = fresh_db();
+    auto con = db::connect(path);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(pragma(*con, "PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(pragma(*con, "PRAGMA synchronous"), QStringLiteral("1"));
+    EXPECT_EQ(pragma(*con, "PRAGMA busy_timeout"), QStringLiteral("10000"));
+    EXPECT_EQ(pragma(*con, "PRAGMA trusted_schema"), QStringLiteral("0"));
+    int defensive = -1;
+    sqlite3_db_config(con->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_TRUE(sqlite3_get_autocommit(con->getHandle()));
+
+    // Defensive mode: a statement cannot rewrite the schema behind SQLite's back.
+    db::exec(*con, "CREATE TABLE t(x)");
+    db::exec(*con, "PRAGMA writable_schema=ON");
+    EXPECT_THROW(db::exec(*con, "UPDATE sqlite_master SET sql='CREATE TABLE t(y)' WHERE name='t'"), DatabaseError);
+}
+
+TEST(Connect, FailuresCarrySqliteCodes) {
+    // A folder where the file should be cannot be opened.
+    QString dir = test::make_temp_dir(QStringLiteral("a-folder"));
+    try {
+        db::connect(dir);
+        FAIL() << "opened a folder";
+    } catch (const OperationalError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+    }
+    // A file that is not a database fails on its first pragma.
+    QString junk = test::write_file(fresh_db(QStringLiteral("junk.db")), QByteArray(4096, 'x'));
+    try {
+        db::connect(junk);
+        FAIL() << "opened a file that is not a database";
+    } catch (const OperationalError&) {
+        FAIL() << "not-a-database is not an operational failure";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+    }
+}
+
+TEST(SqlErrors, KindsFollowThePrimaryCode) {
+    auto con = db::connect(fresh_db());
+    db::exec(*con, "CREATE TABLE t(x TEXT UNIQUE NOT NULL)");
+    db::exec(*con, "INSERT INTO t VALUES (?)", QStringLiteral("a"));
+    try {
+        db::exec(*con, "INSERT INTO t VALUES (?)", QStringLiteral("a"));
+        FAIL();
+    } catch (const IntegrityError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+        EXPECT_EQ(e.extended_code(), SQLITE_CONSTRAINT_UNIQUE);
+    }
+    try {
+        db::exec(*con, "SELECT * FROM missing");
+        FAIL();
+    } catch (const OperationalError& e) {
+        EXPECT_EQ(e.code(), SQLITE_ERROR);
+        EXPECT_TRUE(e.message().contains(QLatin1String("no such table")));
+    }
+    EXPECT_THROW(db::exec(*con, "INSERT INTO t VALUES (?)", std::nullopt), IntegrityError);
+}
+
+TEST_F(LoggedTest, InitDbCreatesTheCoreSchemaQuietly) {
+    QString path = fresh_db();
+    db::init_db(path);
+    auto con = db::connect(path);
+    EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
+              (QStringList{"songs", "singers", "rotation", "queue", "history", "prefs", "bad_files", "state",
+                           "singer_aliases"}));
+    EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
+              (QStringList{"idx_songs_root", "idx_songs_artist", "idx_queue_singer", "idx_history_singer"}));
+    EXPECT_TRUE(db_log_lines().isEmpty()) << test::read_log().toStdString();
+}
+
+TEST_F(LoggedTest, InitDbAddsWhatIsMissingAndKeepsTheRest) {
+    QString path = fresh_db();
+    db::init_db(path);
+    {
+        auto con = db::connect(path);
+        db::exec(*con, "INSERT INTO singers(name, created) VALUES ('Ann', '2025-01-01 10:00:00')");
+        db::exec(*con, "INSERT INTO state(k, v) VALUES ('turn', '3')");
+        db::exec(*con, "DROP TABLE singer_aliases");
+    }
+    auto before = [&] {
+        auto con = db::connect(path);
+        return column(*con, "SELECT type || name || coalesce(sql, '') FROM sqlite_master ORDER BY name");
+    };
+    QStringList schema_without_aliases = before();
+    db::init_db(path);
+    QStringList schema_after = before();
+    for (const QString& entry : schema_without_aliases) schema_after.removeOne(entry);
+    ASSERT_EQ(schema_after.size(), 2);  // the table and the index of its primary key
+    EXPECT_EQ(schema_after[1], QStringLiteral("indexsqlite_autoindex_singer_aliases_1"));
+    EXPECT_TRUE(schema_after[0].startsWith(QLatin1String("tablesinger_aliasesCREATE TABLE singer_aliases")));
+    schema_after = before();
+    db::init_db(path);
+    EXPECT_EQ(before(), schema_after);  // a complete file is left as it is
+
+    auto con = db::connect(path);
+    EXPECT_EQ(column(*con, "SELECT name FROM singers"), QStringList{"Ann"});
+    EXPECT_EQ(column(*con, "SELECT v FROM state WHERE k='turn'"), QStringList{"3"});
+    EXPECT_TRUE(db_log_lines().isEmpty());
+}
+
+TEST_F(LoggedTest, InitDbLogsADamagedFileAndGoesOn) {
+    QString path = fresh_db();
+    {
+        // A NULL stored in a column that the schema says is NOT NULL.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
+        const char* sql =
+            "CREATE TABLE t(x TEXT); INSERT INTO t VALUES (NULL); INSERT INTO t VALUES (NULL);"
+            "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='CREATE TABLE t(x TEXT NOT NULL)' WHERE name='t';";
+        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(h);
+    }
+    EXPECT_NO_THROW(db::init_db(path));
+    QStringList lines = db_log_lines();
+    ASSERT_EQ(lines.size(), 1) << test::read_log().toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String(" ERROR [")));
+    EXPECT_TRUE(lines[0].endsWith(QLatin1String("velmora.db: Database integrity check reported: NULL value in t.x")))
+        << lines[0].toStdString();
+}
+
+TEST(InitDb, NotADatabaseFailsAndClosesItsConnection) {
+    QString path = test::write_file(fresh_db(), QByteArray("this is not an SQLite file").repeated(200));
+    EXPECT_THROW(db::init_db(path), DatabaseError);
+    EXPECT_FALSE(file_open_here(path));
+}
+
+TEST(Schema, NamesAreUniqueWithoutRegardToAsciiCase) {
+    QString path = fresh_db();
+    db::init_db(path);
+    auto con = db::connect(path);
+    const char* add_singer = "INSERT INTO singers(name) VALUES (?)";
+    const char* add_alias = "INSERT INTO singer_aliases(alias, singer_id) VALUES (?, 1)";
+    for (const char* sql : {add_singer, add_alias}) {
+        db::exec(*con, sql, QStringLiteral("Jerry"));
+        EXPECT_THROW(db::exec(*con, sql, QStringLiteral("JERRY")), IntegrityError) << sql;
+        db::exec(*con, sql, QString::fromUtf8("\u00c9mile"));
+        EXPECT_NO_THROW(db::exec(*con, sql, QString::fromUtf8("\u00e9mile"))) << sql;
+    }
+    db::exec(*con, "INSERT INTO rotation(pos, singer_id) VALUES (0, 1)");
+    EXPECT_THROW(db::exec(*con, "INSERT INTO rotation(pos, singer_id) VALUES (1, 1)"), IntegrityError);
+}
+
+TEST(Transaction, CommitsOrRollsBack) {
+    auto con = db::connect(fresh_db());
+    db::exec(*con, "CREATE TABLE t(x INTEGER UNIQUE)");
+    {
+        db::Transaction tx(*con);
+        db::exec(*con, "INSERT INTO t VALUES (1)");
+        tx.commit();
+    }
+    {
+        db::Transaction tx(*con);
+        db::exec(*con, "INSERT INTO t VALUES (2)");
+    }  // left uncommitted
+    try {
+        db::Transaction tx(*con);
+        db::exec(*con, "INSERT INTO t VALUES (3)");
+        db::exec(*con, "INSERT INTO t VALUES (1)");  // fails
+        tx.commit();
+    } catch (const IntegrityError&) {
+    }
+    EXPECT_EQ(column(*con, "SELECT x FROM t ORDER BY x"), QStringList{"1"});
+    EXPECT_TRUE(sqlite3_get_autocommit(con->getHandle()));  // nothing left open
+}
+
+TEST(StoredTime, LocalTimeWithZeroPadding) {
+    EXPECT_EQ(db::stored_time(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3, 999))), QStringLiteral("2025-03-07 09:05:03"));
+    QString now = db::now_str();
+    EXPECT_EQ(now.size(), 19);
+    EXPECT_TRUE(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+}
+
+TEST(ShowDBTest, OpensItsOwnConnectionOnly) {
+    QString path = fresh_db();
+    db::ShowDB show(path);
+    EXPECT_EQ(pragma(show.con(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(pragma(show.con(), "SELECT count(*) FROM sqlite_master"), QStringLiteral("0"));  // no schema
+    EXPECT_THROW(db::ShowDB(test::make_temp_dir(QStringLiteral("folder"))), OperationalError);
+}

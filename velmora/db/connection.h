@@ -1,0 +1,40 @@
+#pragma once
+// The show database file: its schema, the rules every connection is opened with, the start-up
+// step that creates what is missing and checks the file, and the text form of stored times.
+//
+// One connection per thread: every thread that uses the database opens its own with connect().
+
+#include "velmora/config/paths.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+namespace velmora::db {
+
+// The core tables and indexes, each created only when missing (13 statements, one script).
+extern const char* const SCHEMA;
+// The statement that creates the sign-up alias table (part of SCHEMA, also run on its own by
+// whoever writes an alias, so that an older file gains the table).
+extern const char* const SINGER_ALIASES_TABLE;
+
+// Opens (creating when missing) the database file in autocommit mode with a 10-second busy
+// wait, write-ahead logging and "synchronous=NORMAL". Every connection also distrusts the
+// schema (trusted_schema=OFF) and runs in SQLite's defensive mode, since the file may come from
+// a restored backup. Failures are thrown as the program's database errors.
+std::unique_ptr<SQLite::Database> connect(const QString& path = config::DB_PATH());
+
+// Creates every missing core table and index, then runs a quick integrity check and logs
+// "Database integrity check reported: ..." when it does not answer "ok" (start-up goes on).
+// Throws when the file cannot be opened or the schema cannot be applied; its own connection is
+// closed in every case.
+void init_db(const QString& path = config::DB_PATH());
+
+// A time as stored in the database: local time "YYYY-MM-DD HH:MM:SS".
+QString stored_time(const QDateTime& when);
+// The current local time as stored time text.
+QString now_str();
+
+}  // namespace velmora::db

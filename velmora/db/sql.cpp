@@ -1,0 +1,77 @@
+#include "velmora/db/sql.h"
+
+#include <sqlite3.h>
+
+namespace velmora::db {
+
+bool is_operational(int primary_code) {
+    switch (primary_code) {
+    case SQLITE_ERROR: case SQLITE_PERM: case SQLITE_ABORT: case SQLITE_BUSY: case SQLITE_LOCKED:
+    case SQLITE_READONLY: case SQLITE_INTERRUPT: case SQLITE_IOERR: case SQLITE_FULL: case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL: case SQLITE_EMPTY: case SQLITE_SCHEMA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void raise_db_error(const SQLite::Exception& e) {
+    // Connections report extended codes; the primary code is the low byte. SQLiteCpp's own
+    // failures (a column name that does not exist...) carry -1.
+    int extended = e.getExtendedErrorCode();
+    int code = e.getErrorCode();
+    if (code < 0) throw DatabaseError(QString::fromUtf8(e.what()), code, extended);
+    if (extended <= 0) extended = code;
+    int primary = code & 0xff;
+    QString message = QString::fromUtf8(e.what());
+    if (is_operational(primary)) throw OperationalError(message, primary, extended);
+    if (primary == SQLITE_CONSTRAINT || primary == SQLITE_MISMATCH) throw IntegrityError(message, primary, extended);
+    throw DatabaseError(message, primary, extended);
+}
+
+void bind_value(SQLite::Statement& st, int index, const QString& v) { st.bind(index, v.toStdString()); }
+void bind_value(SQLite::Statement& st, int index, const char* v) { st.bind(index, v); }
+void bind_value(SQLite::Statement& st, int index, double v) { st.bind(index, v); }
+void bind_value(SQLite::Statement& st, int index, std::nullopt_t) { st.bind(index); }
+
+QString text(const SQLite::Column& c) {
+    if (c.isNull()) return QString();
+    const char* p = c.getText();
+    QString s = QString::fromUtf8(p, c.getBytes());
+    // An empty text stays distinguishable from NULL.
+    if (s.isNull()) s = QLatin1String("");
+    return s;
+}
+
+std::optional<QString> opt_text(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return text(c);
+}
+
+std::optional<double> opt_real(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getDouble();
+}
+
+std::optional<int64_t> opt_int(const SQLite::Column& c) {
+    if (c.isNull()) return std::nullopt;
+    return c.getInt64();
+}
+
+Transaction::Transaction(SQLite::Database& con) : _con(con) {
+    guarded([&] { _con.exec("BEGIN"); });
+}
+
+Transaction::~Transaction() {
+    if (_done) return;
+    // Some failures end the transaction by themselves; roll back only what is still open.
+    sqlite3* h = _con.getHandle();
+    if (h && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    guarded([&] { _con.exec("COMMIT"); });
+    _done = true;
+}
+
+}  // namespace velmora::db

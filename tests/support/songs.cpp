@@ -1,6 +1,7 @@
 #include "tests/support/songs.h"
 
 #include "tests/support/profile.h"
+#include "velmora/db/connection.h"
 #include "velmora/library/search.h"
 #include "velmora/text.h"
 
@@ -13,26 +14,8 @@ namespace velmora::test {
 
 std::unique_ptr<SQLite::Database> make_song_db(const QString& file) {
     const QString path = file.isEmpty() ? make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/show.db") : file;
-    auto con = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    con->exec(R"(
-CREATE TABLE IF NOT EXISTS songs (
-    id INTEGER PRIMARY KEY,
-    path TEXT NOT NULL UNIQUE,
-    root TEXT NOT NULL,
-    artist TEXT DEFAULT '',
-    title TEXT DEFAULT '',
-    discid TEXT DEFAULT '',
-    category TEXT DEFAULT '',
-    duration REAL,
-    mtime REAL,
-    size INTEGER,
-    ext TEXT,
-    search TEXT DEFAULT ''
-);
-CREATE INDEX IF NOT EXISTS idx_songs_root ON songs(root);
-CREATE INDEX IF NOT EXISTS idx_songs_artist ON songs(artist COLLATE NOCASE);
-)");
-    return con;
+    db::init_db(path);
+    return db::connect(path);
 }
 
 QList<qint64> insert_songs(SQLite::Database& con, const QList<Song>& songs) {

@@ -21,7 +21,7 @@ struct Song {
     std::optional<double> duration;
 };
 
-// A new show database in a fresh temporary folder (or at `file`), with its tables made.
+// A new show database (db::init_db, db::connect) in a fresh temporary folder or at `file`.
 std::unique_ptr<SQLite::Database> make_song_db(const QString& file = QString());
 // Adds songs in one transaction; returns the id of each, in order.
 QList<qint64> insert_songs(SQLite::Database& con, const QList<Song>& songs);

@@ -3,6 +3,8 @@
 #include "velmora/library/fold.h"
 #include "velmora/library/song_rows.h"
 
+#include "velmora/db/sql.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -80,31 +82,34 @@ std::pair<std::optional<LibraryRow>, double> _best_match(const QList<LibraryRow>
 
 std::optional<LibraryRow> find_in_library(SQLite::Database& con, const QString& artist, const QString& title,
                                           const QString& discid) {
-    const QString t_key = _title_key(title);
-    if (t_key.isEmpty()) return std::nullopt;
-    const QSet<QString> a_words = _artist_words(artist);
+    // SQLite failures reach the caller as the program's database errors.
+    return db::guarded([&]() -> std::optional<LibraryRow> {
+        const QString t_key = _title_key(title);
+        if (t_key.isEmpty()) return std::nullopt;
+        const QSet<QString> a_words = _artist_words(artist);
 
-    const QStringList raw = normalize_text(QString(title).remove(detail::TITLE_JUNK())).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList title_words;
-    for (const QString& w : raw)
-        if (w != QLatin1String("karaoke") && w != QLatin1String("instrumental") && w != QLatin1String("version"))
-            title_words << w;
-    if (title_words.isEmpty()) title_words = raw;
+        const QStringList raw = normalize_text(QString(title).remove(detail::TITLE_JUNK())).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList title_words;
+        for (const QString& w : raw)
+            if (w != QLatin1String("karaoke") && w != QLatin1String("instrumental") && w != QLatin1String("version"))
+                title_words << w;
+        if (title_words.isEmpty()) title_words = raw;
 
-    QStringList strong;
-    for (const QString& w : raw)
-        if (!WEAK_WORDS().contains(w) && length(w) >= 2) strong << w;
-    if (strong.isEmpty()) strong = title_words;
-    std::stable_sort(strong.begin(), strong.end(), [](const QString& a, const QString& b) { return length(a) > length(b); });
-    strong = strong.mid(0, 4);
+        QStringList strong;
+        for (const QString& w : raw)
+            if (!WEAK_WORDS().contains(w) && length(w) >= 2) strong << w;
+        if (strong.isEmpty()) strong = title_words;
+        std::stable_sort(strong.begin(), strong.end(), [](const QString& a, const QString& b) { return length(a) > length(b); });
+        strong = strong.mid(0, 4);
 
-    const std::pair<const QStringList*, int> passes[] = {{&title_words, 2000}, {&strong, 6000}};
-    for (const auto& [words, limit] : passes) {
-        const auto [row, score] = _best_match(fetch_candidates(con, *words, limit), t_key, a_words, discid);
-        if (row) return row;
-        if (strong == title_words) break;
-    }
-    return std::nullopt;
+        const std::pair<const QStringList*, int> passes[] = {{&title_words, 2000}, {&strong, 6000}};
+        for (const auto& [words, limit] : passes) {
+            const auto [row, score] = _best_match(fetch_candidates(con, *words, limit), t_key, a_words, discid);
+            if (row) return row;
+            if (strong == title_words) break;
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace velmora::library

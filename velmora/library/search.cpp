@@ -5,6 +5,8 @@
 #include "velmora/library/shorthand.h"
 #include "velmora/library/typos.h"
 
+#include "velmora/db/sql.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -43,72 +45,75 @@ QStringList contains_patterns(const QStringList& words) {
 
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
                           bool allow_fuzzy) {
-    const QStringList words = normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString col = SORT_COLUMNS().value(sort_col, QStringLiteral("artist"));
-    const QString dir = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    const QString order = col == QLatin1String("duration") ? QStringLiteral("duration ") + dir
-                                                            : col + QStringLiteral(" COLLATE NOCASE ") + dir;
+    // SQLite failures reach the caller as the program's database errors.
+    return db::guarded([&]() -> SearchResult {
+        const QStringList words = normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString col = SORT_COLUMNS().value(sort_col, QStringLiteral("artist"));
+        const QString dir = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        const QString order = col == QLatin1String("duration") ? QStringLiteral("duration ") + dir
+                                                                : col + QStringLiteral(" COLLATE NOCASE ") + dir;
 
-    // One pass: how many songs meet `where`, and the first `limit` of them in order.
-    auto run = [&](const QString& where, const QStringList& args, bool fuzzy) {
-        SearchResult r;
-        r.fuzzy = fuzzy;
-        SQLite::Statement count(con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + where).toStdString());
-        bind_texts(count, args);
-        if (count.executeStep()) r.total = count.getColumn(0).getInt64();
-        SQLite::Statement rows(con, QStringLiteral("SELECT %1 FROM songs WHERE %2 ORDER BY %3, artist COLLATE NOCASE, "
-                                                   "title COLLATE NOCASE LIMIT ?")
-                                        .arg(QLatin1String(SONG_ROW_COLUMNS), where, order)
-                                        .toStdString());
-        rows.bind(bind_texts(rows, args), limit);
-        while (rows.executeStep()) r.rows << read_song_row(rows);
-        return r;
-    };
+        // One pass: how many songs meet `where`, and the first `limit` of them in order.
+        auto run = [&](const QString& where, const QStringList& args, bool fuzzy) {
+            SearchResult r;
+            r.fuzzy = fuzzy;
+            SQLite::Statement count(con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + where).toStdString());
+            bind_texts(count, args);
+            if (count.executeStep()) r.total = count.getColumn(0).getInt64();
+            SQLite::Statement rows(con, QStringLiteral("SELECT %1 FROM songs WHERE %2 ORDER BY %3, artist COLLATE NOCASE, "
+                                                       "title COLLATE NOCASE LIMIT ?")
+                                            .arg(QLatin1String(SONG_ROW_COLUMNS), where, order)
+                                            .toStdString());
+            rows.bind(bind_texts(rows, args), limit);
+            while (rows.executeStep()) r.rows << read_song_row(rows);
+            return r;
+        };
 
-    // Nickname pass: a typed band shorthand stands for the words of the band's name.
-    if (allow_fuzzy) {
-        const QHash<QString, QString>& nick = NICKNAMES();
-        bool any = false;
-        QStringList expanded;
-        for (const QString& w : words) {
-            if (auto it = nick.constFind(w); it != nick.constEnd()) {
-                any = true;
-                expanded << it->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            } else {
-                expanded << w;
+        // Nickname pass: a typed band shorthand stands for the words of the band's name.
+        if (allow_fuzzy) {
+            const QHash<QString, QString>& nick = NICKNAMES();
+            bool any = false;
+            QStringList expanded;
+            for (const QString& w : words) {
+                if (auto it = nick.constFind(w); it != nick.constEnd()) {
+                    any = true;
+                    expanded << it->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                } else {
+                    expanded << w;
+                }
+            }
+            if (any) {
+                SearchResult r = run(like_conditions(expanded.size(), QStringLiteral(" AND ")), contains_patterns(expanded), true);
+                if (r.total > 0) return r;
             }
         }
-        if (any) {
-            SearchResult r = run(like_conditions(expanded.size(), QStringLiteral(" AND ")), contains_patterns(expanded), true);
+
+        // Plain pass: every typed word somewhere in the search text.
+        {
+            const QString where = words.isEmpty() ? QStringLiteral("1=1") : like_conditions(words.size(), QStringLiteral(" AND "));
+            SearchResult r = run(where, contains_patterns(words), false);
+            if (r.total > 0 || words.isEmpty() || !allow_fuzzy) return r;
+        }
+
+        // Shorthand and initials, no typos.
+        if (SearchResult r = _shorthand_search(con, words, order, limit, false); r.total > 0) return r;
+
+        // Typo pass: every word as typed or with one character wrong, missing, extra or swapped.
+        {
+            QStringList groups, args;
+            for (const QString& w : words) {
+                QStringList pats{w};
+                if (w.toStdU32String().size() >= 4) pats << _typo_patterns(w);
+                groups << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
+                args << contains_patterns(pats);
+            }
+            SearchResult r = run(groups.join(QStringLiteral(" AND ")), args, true);
             if (r.total > 0) return r;
         }
-    }
 
-    // Plain pass: every typed word somewhere in the search text.
-    {
-        const QString where = words.isEmpty() ? QStringLiteral("1=1") : like_conditions(words.size(), QStringLiteral(" AND "));
-        SearchResult r = run(where, contains_patterns(words), false);
-        if (r.total > 0 || words.isEmpty() || !allow_fuzzy) return r;
-    }
-
-    // Shorthand and initials, no typos.
-    if (SearchResult r = _shorthand_search(con, words, order, limit, false); r.total > 0) return r;
-
-    // Typo pass: every word as typed or with one character wrong, missing, extra or swapped.
-    {
-        QStringList groups, args;
-        for (const QString& w : words) {
-            QStringList pats{w};
-            if (w.toStdU32String().size() >= 4) pats << _typo_patterns(w);
-            groups << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
-            args << contains_patterns(pats);
-        }
-        SearchResult r = run(groups.join(QStringLiteral(" AND ")), args, true);
-        if (r.total > 0) return r;
-    }
-
-    // Shorthand with typos decides.
-    return _shorthand_search(con, words, order, limit, true);
+        // Shorthand with typos decides.
+        return _shorthand_search(con, words, order, limit, true);
+    });
 }
 
 }  // namespace velmora::library

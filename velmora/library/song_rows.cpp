@@ -1,16 +1,10 @@
 #include "velmora/library/song_rows.h"
 
-#include <SQLiteCpp/Column.h>
-#include <SQLiteCpp/Statement.h>
+#include "velmora/db/sql.h"
 
 namespace velmora::library {
 
-QString column_text(const SQLite::Statement& st, int index) {
-    const SQLite::Column col = st.getColumn(index);
-    if (col.isNull()) return {};
-    const char* p = col.getText();
-    return QString::fromUtf8(p, col.getBytes());
-}
+QString column_text(const SQLite::Statement& st, int index) { return db::text(st.getColumn(index)); }
 
 SongRow read_song_row(const SQLite::Statement& st) {
     SongRow r;
@@ -20,13 +14,13 @@ SongRow read_song_row(const SQLite::Statement& st) {
     r.title = column_text(st, 3);
     r.discid = column_text(st, 4);
     r.category = column_text(st, 5);
-    if (const SQLite::Column d = st.getColumn(6); !d.isNull()) r.duration = d.getDouble();
+    r.duration = db::opt_real(st.getColumn(6));
     r.ext = column_text(st, 7);
     return r;
 }
 
 int bind_texts(SQLite::Statement& st, const QStringList& values, int first) {
-    for (const QString& v : values) st.bind(first++, v.toStdString());
+    for (const QString& v : values) db::bind_value(st, first++, v);
     return first;
 }
 

@@ -41,6 +41,16 @@ QStringList contains_patterns(const QStringList& words) {
     return out;
 }
 
+// Where the rows of a pass are read from. Sorted by artist, SQLite would walk the artist index
+// and look every song up in turn, which pays off only when matches are so common that the first
+// `limit` of them come early; for rarer matches one pass over the table and a sort is many times
+// faster. The count already run tells which case this is; the rows are the same either way.
+QString rows_source(qint64 total, int limit) {
+    constexpr qint64 INDEX_WALK_FACTOR = 8;
+    const bool common = limit >= 0 && total > INDEX_WALK_FACTOR * qint64(limit);
+    return common ? QStringLiteral("songs") : QStringLiteral("songs NOT INDEXED");
+}
+
 }  // namespace
 
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
@@ -60,9 +70,9 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
             SQLite::Statement count(con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + where).toStdString());
             bind_texts(count, args);
             if (count.executeStep()) r.total = count.getColumn(0).getInt64();
-            SQLite::Statement rows(con, QStringLiteral("SELECT %1 FROM songs WHERE %2 ORDER BY %3, artist COLLATE NOCASE, "
+            SQLite::Statement rows(con, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, artist COLLATE NOCASE, "
                                                        "title COLLATE NOCASE LIMIT ?")
-                                            .arg(QLatin1String(SONG_ROW_COLUMNS), where, order)
+                                            .arg(QLatin1String(SONG_ROW_COLUMNS), rows_source(r.total, limit), where, order)
                                             .toStdString());
             rows.bind(bind_texts(rows, args), limit);
             while (rows.executeStep()) r.rows << read_song_row(rows);

@@ -64,7 +64,9 @@ SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens,
             conditions << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
             params << pats;
         }
-        const QString sql = QStringLiteral("SELECT %1, search FROM songs WHERE ").arg(QLatin1String(SONG_ROW_COLUMNS)) +
+        // One pass over the table and a sort: walking the artist index instead would look up every
+        // candidate in turn, many times slower when the candidates are not most of the library.
+        const QString sql = QStringLiteral("SELECT %1, search FROM songs NOT INDEXED WHERE ").arg(QLatin1String(SONG_ROW_COLUMNS)) +
                             conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + order +
                             QStringLiteral(", artist COLLATE NOCASE, title COLLATE NOCASE LIMIT %1").arg(CANDIDATE_CAP);
         SQLite::Statement st(con, sql.toStdString());

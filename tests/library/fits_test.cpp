@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace velmora::library;
 
 namespace {
@@ -108,4 +110,16 @@ TEST(WordFits, NearCountsASwapAsOneEdit) {
     const QString wide = QString::fromUcs4(U"\U00020000");
     EXPECT_TRUE(_near(QStringLiteral("abcd"), QStringLiteral("ab") + wide + QStringLiteral("d"), 1));
     EXPECT_TRUE(_abbr_of(QStringLiteral("a") + wide, QStringLiteral("a") + wide + QStringLiteral("xy")));
+}
+
+TEST(WordFits, Utf8TextAsTheDatabaseHandsItOver) {
+    using velmora::library::fit::from_utf8;
+    const auto decode = [](const char* bytes) { return from_utf8(bytes, std::strlen(bytes)); };
+    EXPECT_EQ(decode("abc"), U"abc");
+    EXPECT_EQ(decode("m\xC3\xB6we \xE3\x83\x89 \xF0\xA0\x80\x80"), U"m\u00F6we \u30C9 \U00020000");
+    // Broken sequences: a stray continuation byte, a cut-off sequence, an overlong form, a surrogate.
+    EXPECT_EQ(decode("a\x80" "b"), U"a\uFFFDb");
+    EXPECT_EQ(decode("a\xE3\x83"), U"a\uFFFD\uFFFD");
+    EXPECT_EQ(decode("\xC0\xAF"), U"\uFFFD\uFFFD");
+    EXPECT_EQ(decode("\xED\xA0\x80z"), U"\uFFFD\uFFFD\uFFFDz");
 }

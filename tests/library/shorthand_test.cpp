@@ -53,7 +53,8 @@ TEST(ShorthandSearch, ManyHitsComeBackInOrderAcrossIdChunks) {
 TEST(ShorthandSearch, TyposWidenThePrefilterAndTheTest) {
     auto con = test::make_song_db();
     test::insert_songs(*con, {{"Juno", "Black Cat", "", "", "/k/Juno - Black Cat.mp3", 1},
-                              {"Riverside", "The Long Road", "", "", "/k/Riverside - The Long Road.mp3", 1}});
+                              {"Riverside", "The Long Road", "", "", "/k/Riverside - The Long Road.mp3", 1},
+                              {"Кино", "Группа крови", "", "", "/k/Кино - Группа крови.mp3", 1}});
     struct {
         QStringList tokens;
         bool typos;
@@ -66,6 +67,8 @@ TEST(ShorthandSearch, TyposWidenThePrefilterAndTheTest) {
         {{"jn", "tlr"}, false, {}},           // every token must fit the same song
         {{"bkc"}, true, {}},                  // through the prefilter, but three characters allow no typo
         {{"qqqq"}, true, {}},
+        {{"грпп", "крв"}, false, {"Группа крови"}},  // shorthand beyond ASCII
+        {{"грпупа"}, true, {"Группа крови"}},
     };
     for (const auto& c : cases) {
         const SearchResult r = _shorthand_search(*con, c.tokens, BY_TITLE, 3000, c.typos);

@@ -40,22 +40,12 @@ QString normalize_with(const QString& s, const UNormalizer2* n) {
     });
 }
 
-const UNormalizer2* nfkd_instance() {
-    static const UNormalizer2* n = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        const UNormalizer2* r = unorm2_getNFKDInstance(&err);
-        return U_SUCCESS(err) ? r : nullptr;
-    }();
-    return n;
-}
-
-const UNormalizer2* nfc_instance() {
-    static const UNormalizer2* n = [] {
-        UErrorCode err = U_ZERO_ERROR;
-        const UNormalizer2* r = unorm2_getNFCInstance(&err);
-        return U_SUCCESS(err) ? r : nullptr;
-    }();
-    return n;
+// One of ICU's shared normalizer instances (null when ICU's data cannot be loaded: texts then
+// pass unchanged).
+const UNormalizer2* normalizer(const UNormalizer2* (*get)(UErrorCode*)) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* n = get(&err);
+    return U_SUCCESS(err) ? n : nullptr;
 }
 
 // Apostrophes and quote marks that vanish from a folded text.
@@ -169,8 +159,15 @@ QString fold_general(const QString& s) {
 
 }  // namespace
 
-QString nfkd(const QString& s) { return normalize_with(s, nfkd_instance()); }
-QString nfc(const QString& s) { return normalize_with(s, nfc_instance()); }
+QString nfkd(const QString& s) {
+    static const UNormalizer2* n = normalizer(unorm2_getNFKDInstance);
+    return normalize_with(s, n);
+}
+
+QString nfc(const QString& s) {
+    static const UNormalizer2* n = normalizer(unorm2_getNFCInstance);
+    return normalize_with(s, n);
+}
 
 QString lower(const QString& s) {
     return transform(s, [&](UChar* dst, int32_t cap, UErrorCode* err) {

@@ -1,0 +1,268 @@
+#include "velmora/config/defaults.h"
+#include "velmora/config/settings.h"
+#include "velmora/log.h"
+#include "tests/support/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+using config::Settings;
+using json::Json;
+
+namespace {
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = test::make_temp_dir(QStringLiteral("settings"));
+        path = dir + QStringLiteral("/settings.json");
+        log::setup_logging();
+    }
+    void TearDown() override { log::shutdown_logging(); }
+
+    // A store made from a settings file holding `text`.
+    std::unique_ptr<Settings> from_file(const QByteArray& text) {
+        test::write_file(path, text);
+        return std::make_unique<Settings>(path);
+    }
+
+    QString dir, path;
+};
+
+}  // namespace
+
+TEST(ClampVolume, TurnsAnyValueIntoAWholePercentage) {
+    struct Case { Json v; int fallback; int want; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases = {
+        {74.5, 100, 74},  {75.5, 100, 76},  {2.5, 100, 2},     {-3, 100, 0},      {250, 100, 100},
+        {"75.5", 100, 76}, {" 42 ", 100, 42}, {"1e1", 100, 10}, {"-.4", 100, 0},   {true, 100, 1},
+        {false, 100, 0},  {nullptr, 100, 100}, {"loud", 100, 100}, {Json::array({1}), 100, 100},
+        {Json::object(), 90, 90}, {"", 60, 60}, {"nan", 100, 100}, {"1e999", 7, 7}, {inf, 100, 100},
+        {"0x10", 5, 5},   {nullptr, 150, 100}, {nullptr, -5, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(config::clamp_volume(c.v, c.fallback), c.want) << json::dumps(c.v) << " / " << c.fallback;
+}
+
+TEST(BadCopyPath, ReplacesTheLastExtension) {
+    EXPECT_EQ(config::bad_copy_path("/a/b/settings.json"), "/a/b/settings.bad.json");
+    EXPECT_EQ(config::bad_copy_path("/a.d/settings"), "/a.d/settings.bad.json");
+    EXPECT_EQ(config::bad_copy_path("/a/x.tar.gz"), "/a/x.tar.bad.json");
+}
+
+TEST_F(SettingsTest, MissingFileGivesTheDefaultsAndCreatesNothing) {
+    Settings s(path);
+    EXPECT_EQ(s.data(), config::DEFAULT_SETTINGS());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(s.path(), path);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(read_bytes(path), QByteArray::fromStdString(json::dumps_indent(config::DEFAULT_SETTINGS(), 2)));
+}
+
+TEST_F(SettingsTest, LoadRepairsWhatTheRestOfTheProgramReliesOn) {
+    const Json blank = {{"path", ""}, {"label", ""}};
+    const Json off = {{"enabled", false}, {"screen", -1}};
+    auto blanks = [&](size_t n) { return Json(std::vector<Json>(n, blank)); };
+    Json twelve = Json::array();
+    for (int i = 0; i < 12; ++i) twelve.push_back({{"path", std::to_string(i)}, {"label", ""}});
+    Json first_nine = twelve;
+    first_nine.erase(first_nine.begin() + 9, first_nine.end());
+    Json theme = config::DEFAULT_THEME();
+    theme["accent"] = "#123456";
+    theme["extra"] = "#000001";
+
+    struct Case { std::string file; const char* key; Json want; };
+    const std::vector<Case> cases = {
+        {R"({"volume": 74.5})", "volume", 74},
+        {R"({"volume": "loud"})", "volume", 100},
+        {R"({"soundboard_volume": {}})", "soundboard_volume", 90},
+        {R"({"soundboard_volume": "12"})", "soundboard_volume", 12},
+        {R"({"bgm": {"a": 1, "bgm_volume": 500}})", "bgm", {{"a", 1}, {"bgm_volume", 100}}},
+        {R"({"bgm": {"bgm_volume": null}})", "bgm", {{"bgm_volume", 60}}},
+        {R"({"bgm": {"a": 1}})", "bgm", {{"a", 1}}},
+        {R"({"bgm": 5})", "bgm", 5},
+        {R"({"theme": {"accent": "#123456", "extra": "#000001"}})", "theme", theme},
+        {R"({"theme": null})", "theme", config::DEFAULT_THEME()},
+        {R"({"theme": {}})", "theme", config::DEFAULT_THEME()},
+        {R"({"theme": "gold"})", "theme", config::DEFAULT_THEME()},
+        {R"({"soundboard": []})", "soundboard", blanks(9)},
+        {R"({"soundboard": "x"})", "soundboard", blanks(9)},
+        {"{\"memes\": " + json::dumps(twelve) + "}", "memes", first_nine},
+        {R"({"memes": [{"path": "a.mp4"}, 3, "x"]})", "memes",
+         [&] { Json m = blanks(9); m[0] = {{"path", "a.mp4"}}; return m; }()},
+        {R"({"soundboard": [{"path": "a", "label": "A", "volume": "150"}, {"volume": 33.5}]})", "soundboard",
+         [&] {
+             Json m = blanks(9);
+             m[0] = {{"path", "a"}, {"label", "A"}, {"volume", 100}};
+             m[1] = {{"volume", 34}};
+             return m;
+         }()},
+        {R"({"outputs": [{"enabled": false, "screen": 1}]})", "outputs",
+         Json::array({{{"enabled", true}, {"screen", 1}}, off, off})},
+        {R"({"outputs": [{"screen": 0}, {"enabled": true, "screen": 1}, {"enabled": true, "screen": 2}, {"screen": 3}]})",
+         "outputs",
+         Json::array({{{"screen", 0}, {"enabled", true}}, {{"enabled", true}, {"screen", 1}}, {{"enabled", true}, {"screen", 2}}})},
+        {R"({"outputs": 0})", "outputs", Json::array({{{"enabled", true}, {"screen", -1}}, off, off})},
+        {R"({"outputs": {"a": 1}})", "outputs", Json::array({{{"enabled", true}, {"screen", -1}}, off, off})},
+        {R"({"outputs": [7, "x"]})", "outputs", Json::array({{{"enabled", true}, {"screen", -1}}, off, off})},
+        {R"({"eq": {"low": 3}})", "eq", {{"low", 3}}},  // replaced whole, not merged
+    };
+    for (const Case& c : cases) {
+        auto s = from_file(QByteArray::fromStdString(c.file));
+        EXPECT_EQ(json::dumps((*s)[c.key]), json::dumps(c.want)) << c.file;
+    }
+}
+
+TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndTheDefaultsStand) {
+    const std::vector<QByteArray> files = {
+        "", "   ", "\xEF\xBB\xBF{}", "{\"volume\": 5} {}", "{\"volume\": 5", "[1, 2]", "{\"label\": \"\xff\"}",
+    };
+    const QString bad = dir + QStringLiteral("/settings.bad.json");
+    for (const QByteArray& bytes : files) {
+        QFile::remove(bad);
+        auto s = from_file(bytes);
+        EXPECT_EQ(s->data(), config::DEFAULT_SETTINGS()) << bytes.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(bad)) << bytes.toStdString();
+        EXPECT_EQ(read_bytes(bad), bytes);
+        EXPECT_EQ(read_bytes(path), bytes);  // left in place until the next save
+    }
+    EXPECT_EQ(test::read_log().count(QStringLiteral("ERROR [MainThread] velmora.config: Settings file unreadable; "
+                                                    "backing up and using defaults")),
+              int(files.size()));
+
+    // The copy keeps the file times; the next save replaces the bad file.
+    QFile::remove(bad);
+    test::write_file(path, "{oops");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QDateTime old = QDateTime::currentDateTime().addDays(-3);
+    f.setFileTime(old, QFileDevice::FileModificationTime);
+    f.close();
+    Settings s(path);
+    EXPECT_EQ(QFileInfo(bad).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(json::loads(read_bytes(path)), config::DEFAULT_SETTINGS());
+    EXPECT_EQ(read_bytes(bad), QByteArray("{oops"));
+}
+
+TEST_F(SettingsTest, FolderInPlaceOfTheFileCountsAsUnreadable) {
+    QDir().mkpath(path);
+    Settings s(path);
+    EXPECT_EQ(s.data(), config::DEFAULT_SETTINGS());
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Settings file unreadable")));
+    // The save cannot replace a folder: it fails and leaves no temporary file behind.
+    EXPECT_FALSE(s.save());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(SettingsTest, SaveKeepsKeyOrderUnknownKeysAndTheFileForm) {
+    auto s = from_file(R"({"zz_owner_key": {"n": 1}, "volume": 40, "songbook_title": "Caf\u00e9 \ud83c\udfa4"})");
+    s->set("layout_locked", true);
+    s->set("ratio", 4.0);
+    ASSERT_TRUE(s->save());
+
+    QByteArray text = read_bytes(path);
+    EXPECT_FALSE(text.endsWith('\n'));
+    EXPECT_TRUE(text.startsWith("{\n  \"library_folders\": [],\n  \"filename_pattern\": \"auto\",\n"));
+    EXPECT_TRUE(text.contains("\n  \"songbook_title\": \"Caf\\u00e9 \\ud83c\\udfa4\",\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n  \"stop_fade_seconds\": 4.0,\n"));
+    EXPECT_TRUE(text.contains("\n  \"eq\": {\n    \"low\": 0,\n    \"mid\": 0,\n    \"mid_f\": 1000,\n    \"high\": 0\n  },\n"));
+    EXPECT_TRUE(text.endsWith("\n  \"zz_owner_key\": {\n    \"n\": 1\n  },\n  \"layout_locked\": true,\n  \"ratio\": 4.0\n}"));
+    for (char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("settings.json")});
+
+    Settings again(path);
+    EXPECT_EQ(again.data(), s->data());
+    EXPECT_EQ(again["volume"], 40);
+    EXPECT_EQ(again["songbook_title"], "Caf\xc3\xa9 \xf0\x9f\x8e\xa4");
+}
+
+TEST_F(SettingsTest, ChangesReachTheFileOnlyThroughSave) {
+    Settings s(path);
+    s.set("volume", 12);
+    s.update({{"songbook_title", "Tonight"}, {"new_key", 1}});
+    Settings other(path);
+    EXPECT_EQ(other["volume"], 100);
+    EXPECT_FALSE(other.contains("new_key"));
+    ASSERT_TRUE(s.save());
+    Settings third(path);
+    EXPECT_EQ(third["volume"], 12);
+    EXPECT_EQ(third["songbook_title"], "Tonight");
+    EXPECT_EQ(third["new_key"], 1);
+}
+
+TEST_F(SettingsTest, ItemAccessFallsBackToTheDefaultsAndGetToTheCaller) {
+    auto s = from_file(R"({"qr_url": null})");
+    EXPECT_TRUE((*s)["qr_url"].is_null());  // stored null is a value
+    EXPECT_TRUE(s->get("qr_url", "x").is_null());
+    EXPECT_TRUE((*s)["layout_locked"].is_null());
+    EXPECT_EQ(s->get("layout_locked", 5), 5);
+    EXPECT_TRUE(s->get("layout_locked").is_null());
+
+    s->edit([](Json& d) { d.erase("font_size"); });
+    EXPECT_EQ((*s)["font_size"], 10);
+    EXPECT_EQ(s->get("font_size", 7), 7);
+}
+
+TEST_F(SettingsTest, StoredValuesShareNothingWithTheDefaults) {
+    Settings s(path);
+    s.edit([](Json& d) {
+        d["theme"]["accent"] = "#000000";
+        d["soundboard"][0]["path"] = "/a.mp3";
+        d["outputs"][1]["enabled"] = true;
+    });
+    Json data = s.data();
+    for (int i = 1; i < 9; ++i) EXPECT_EQ(data["soundboard"][size_t(i)]["path"], "");
+    EXPECT_EQ(data["memes"][0]["path"], "");
+    EXPECT_EQ(config::DEFAULT_THEME()["accent"], "#f0a020");
+    EXPECT_EQ(config::THEME_PRESETS().front()["accent"], "#f0a020");
+    EXPECT_EQ(config::DEFAULT_SETTINGS()["theme"]["accent"], "#f0a020");
+    EXPECT_EQ(config::DEFAULT_SETTINGS()["soundboard"][0]["path"], "");
+    EXPECT_EQ(config::DEFAULT_SETTINGS()["outputs"][1]["enabled"], false);
+}
+
+TEST_F(SettingsTest, FailedSaveIsLoggedReportedAndChangesNothing) {
+    const QString missing = dir + QStringLiteral("/gone/settings.json");
+    Settings s(missing);
+    s.set("volume", 3);
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(s["volume"], 3);
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.config: Could not save settings")));
+
+}
+
+TEST_F(SettingsTest, ConcurrentChangesAndSavesLeaveAWholeFile) {
+    Settings s(path);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&s, w] {
+            for (int i = 0; i < 50; ++i) {
+                s.set("crash_day_count", i);
+                s.edit([&](Json& d) { d["songmaker_watch"].push_back(std::to_string(w)); });
+                if (i % 10 == 0) s.save();
+                (void)s["songmaker_watch"];
+            }
+        });
+    }
+    for (auto& t : workers) t.join();
+    ASSERT_TRUE(s.save());
+    Settings reread(path);
+    EXPECT_EQ(reread["songmaker_watch"].size(), 200u);
+    EXPECT_EQ(reread.data(), s.data());
+}

@@ -1,0 +1,255 @@
+#include "velmora/config/settings.h"
+
+#include "velmora/config/defaults.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+#include "velmora/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+VELMORA_LOGGER(lcConfig, "velmora.config")
+
+namespace velmora::config {
+namespace {
+
+using json::Json;
+
+constexpr int PAD_COUNT = 9;
+constexpr int OUTPUT_COUNT = 3;
+
+// What counts as "nothing stored": missing, null, false, zero or empty.
+bool is_falsy(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::null: return true;
+    case Json::value_t::boolean: return !v.get<bool>();
+    case Json::value_t::number_integer: return v.get<std::int64_t>() == 0;
+    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() == 0;
+    case Json::value_t::number_float: return v.get<double>() == 0.0;
+    case Json::value_t::string:
+    case Json::value_t::array:
+    case Json::value_t::object: return v.empty();
+    default: return false;
+    }
+}
+
+std::optional<double> number_of(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_number()) return v.get<double>();
+    if (!v.is_string()) return std::nullopt;
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    QString s = text::strip(QString::fromStdString(v.get<std::string>()));
+    if (!number.match(s).hasMatch()) return std::nullopt;
+    std::string ascii = s.toStdString();
+    const char* first = ascii.data();
+    if (*first == '+') ++first;
+    double out = 0;
+    auto res = std::from_chars(first, ascii.data() + ascii.size(), out);
+    if (res.ec == std::errc::result_out_of_range) return HUGE_VAL;  // not finite: a bad value below
+    if (res.ec != std::errc()) return std::nullopt;
+    return out;
+}
+
+Json blank_pad() { return Json{{"path", ""}, {"label", ""}}; }
+Json default_output() { return Json{{"enabled", false}, {"screen", -1}}; }
+
+Json repaired_pads(const Json& stored) {
+    Json pads = stored.is_array() ? stored : Json::array();
+    while (pads.size() < PAD_COUNT) pads.push_back(blank_pad());
+    Json out = Json::array();
+    for (int i = 0; i < PAD_COUNT; ++i) {
+        Json entry = pads[size_t(i)].is_object() ? pads[size_t(i)] : blank_pad();
+        if (entry.contains("volume")) entry["volume"] = clamp_volume(entry["volume"], 100);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+Json repaired_outputs(const Json& stored) {
+    // Anything but a list counts as no list; entries that are not objects become default
+    // entries, since every reader takes an output as an object.
+    Json outputs = (stored.is_array() && !is_falsy(stored)) ? stored : Json::array();
+    while (outputs.size() < OUTPUT_COUNT) outputs.push_back(default_output());
+    Json out = Json::array();
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        Json entry = outputs[size_t(i)].is_object() ? outputs[size_t(i)] : default_output();
+        if (i == 0) entry["enabled"] = true;
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+Json repaired_theme(const Json& stored) {
+    Json theme = DEFAULT_THEME();
+    if (stored.is_object())
+        for (auto it = stored.begin(); it != stored.end(); ++it) theme[it.key()] = it.value();
+    return theme;
+}
+
+// Lays the parsed file over `data` and repairs the keys the rest of the program reads
+// without further tests.
+void overlay_and_repair(Json& data, const Json& stored) {
+    for (auto it = stored.begin(); it != stored.end(); ++it) data[it.key()] = it.value();
+    data["volume"] = clamp_volume(data["volume"], 100);
+    data["soundboard_volume"] = clamp_volume(data["soundboard_volume"], 90);
+    if (data.contains("bgm") && data["bgm"].is_object() && data["bgm"].contains("bgm_volume"))
+        data["bgm"]["bgm_volume"] = clamp_volume(data["bgm"]["bgm_volume"], 60);
+    data["theme"] = repaired_theme(data["theme"]);
+    data["soundboard"] = repaired_pads(data["soundboard"]);
+    data["memes"] = repaired_pads(data["memes"]);
+    data["outputs"] = repaired_outputs(data["outputs"]);
+}
+
+// Copies the unreadable file beside itself, contents and file times; a failure is ignored.
+void keep_bad_copy(const QString& path) {
+    QString bad = bad_copy_path(path);
+    QFile::remove(bad);
+    if (!QFile::copy(path, bad)) return;
+    QFile src(path);
+    QFile dst(bad);
+    if (!dst.open(QIODevice::ReadWrite)) return;
+    dst.setFileTime(src.fileTime(QFileDevice::FileAccessTime), QFileDevice::FileAccessTime);
+    dst.setFileTime(src.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
+}
+
+// Reads the file whole; throws when it cannot be read or is not exactly one JSON object.
+Json read_settings_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw OSError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw OSError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+    if (bytes.startsWith("\xEF\xBB\xBF")) throw ValueError(QStringLiteral("The file starts with a byte-order mark"));
+    Json v = json::loads(bytes);  // rejects bad UTF-8, an empty text and text after the value
+    // A top-level value of another kind would leave nothing to lay over the defaults; keep
+    // the file aside like any other unusable file.
+    if (!v.is_object()) throw ValueError(QStringLiteral("The file does not hold a JSON object"));
+    return v;
+}
+
+std::filesystem::path fs_path(const QString& s) { return std::filesystem::path(s.toStdU16String()); }
+
+void write_all(QFile& f, const QByteArray& bytes) {
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw OSError(QStringLiteral("Cannot write %1: %2").arg(f.fileName(), f.errorString()));
+}
+
+}  // namespace
+
+int clamp_volume(const json::Json& v, int default_value) {
+    std::optional<double> n = number_of(v);
+    if (!n || !std::isfinite(*n)) return std::clamp(default_value, 0, 100);
+    double r = text::round_half_even(*n);
+    return int(std::clamp(r, 0.0, 100.0));
+}
+
+QString bad_copy_path(const QString& path) {
+    QFileInfo info(path);
+    QString name = info.fileName();
+    QString ext = text::file_ext(name);
+    QString stem = name.left(name.size() - ext.size());
+    QString dir = path.left(path.size() - name.size());
+    return dir + stem + QStringLiteral(".bad.json");
+}
+
+Settings::Settings(const QString& path) : _path(path), _data(DEFAULT_SETTINGS()) { load(); }
+
+void Settings::load() {
+    if (!QFileInfo::exists(_path)) return;
+    Json stored;
+    try {
+        stored = read_settings_file(_path);
+    } catch (...) {
+        log::exception(lcConfig(), QStringLiteral("Settings file unreadable; backing up and using defaults"));
+        keep_bad_copy(_path);
+        return;
+    }
+    std::lock_guard lock(_mutex);
+    overlay_and_repair(_data, stored);
+}
+
+json::Json Settings::operator[](const std::string& key) const {
+    std::lock_guard lock(_mutex);
+    auto it = _data.find(key);
+    if (it != _data.end()) return *it;
+    const Json& defaults = DEFAULT_SETTINGS();
+    auto d = defaults.find(key);
+    return d != defaults.end() ? *d : Json();
+}
+
+json::Json Settings::get(const std::string& key, const json::Json& fallback) const {
+    std::lock_guard lock(_mutex);
+    auto it = _data.find(key);
+    return it != _data.end() ? *it : fallback;
+}
+
+void Settings::set(const std::string& key, json::Json value) {
+    std::lock_guard lock(_mutex);
+    _data[key] = std::move(value);
+}
+
+void Settings::update(const json::Json& members) {
+    if (!members.is_object()) throw ValueError(QStringLiteral("Settings can only be updated from an object"));
+    std::lock_guard lock(_mutex);
+    for (auto it = members.begin(); it != members.end(); ++it) _data[it.key()] = it.value();
+}
+
+bool Settings::contains(const std::string& key) const {
+    std::lock_guard lock(_mutex);
+    return _data.contains(key);
+}
+
+void Settings::edit(const std::function<void(json::Json&)>& change) {
+    std::lock_guard lock(_mutex);
+    change(_data);
+}
+
+json::Json Settings::data() const {
+    std::lock_guard lock(_mutex);
+    return _data;
+}
+
+bool Settings::save() {
+    std::lock_guard save_lock(_save_mutex);
+    std::string body = json::dumps_indent(data(), 2);
+    if (IS_WINDOWS) {
+        std::string crlf;
+        crlf.reserve(body.size() + body.size() / 16);
+        for (char c : body) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        body.swap(crlf);
+    }
+    QFileInfo info(_path);
+    QTemporaryFile tmp(QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
+    try {
+        // QTemporaryFile makes the file readable and writable by the current user only.
+        if (!tmp.open())
+            throw OSError(QStringLiteral("Cannot create a temporary file beside %1: %2").arg(_path, tmp.errorString()));
+        write_all(tmp, QByteArray::fromStdString(body));
+        tmp.close();
+        std::error_code ec;
+        std::filesystem::rename(fs_path(tmp.fileName()), fs_path(_path), ec);
+        if (ec)
+            throw OSError(QStringLiteral("Cannot replace %1: %2").arg(_path, QString::fromStdString(ec.message())));
+        tmp.setAutoRemove(false);  // it now is the settings file
+        return true;
+    } catch (...) {
+        log::exception(lcConfig(), QStringLiteral("Could not save settings"));
+        return false;  // the temporary file is removed with `tmp`
+    }
+}
+
+}  // namespace velmora::config

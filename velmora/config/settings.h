@@ -1,0 +1,64 @@
+#pragma once
+// The host's settings: one JSON object kept in memory, read at construction from
+// "settings.json" over the built-in defaults, repaired, and written back atomically
+// whenever a caller asks for it.
+//
+// Thread-safe: every read, write and save sees the data whole (one lock per object).
+
+#include "velmora/config/paths.h"
+#include "velmora/json.h"
+
+#include <QString>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace velmora::config {
+
+// JSON-backed settings. Writes are atomic so a crash can't corrupt them.
+class Settings {
+public:
+    // Starts from a deep copy of DEFAULT_SETTINGS and lays the file at `path` over it.
+    explicit Settings(const QString& path = SETTINGS_PATH());
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    // The stored value (also when it is null), else the value of DEFAULT_SETTINGS, else null.
+    json::Json operator[](const std::string& key) const;
+    // The stored value (also when it is null), else `fallback`; the defaults are not consulted.
+    json::Json get(const std::string& key, const json::Json& fallback = nullptr) const;
+    // Stores a value in memory only: nothing is written, nothing is validated. A new key
+    // goes to the end of the key order.
+    void set(const std::string& key, json::Json value);
+    // Stores several members of `members` (an object) at once, in their order.
+    void update(const json::Json& members);
+    bool contains(const std::string& key) const;
+    // Runs `change` on the live data under the lock (for changes of nested values); it must
+    // not call back into this object.
+    void edit(const std::function<void(json::Json&)>& change);
+
+    // Writes the data to the file atomically (a temporary file in the same folder, then a
+    // rename over the old file). On failure logs "Could not save settings" and returns false;
+    // the old file is left as it was.
+    bool save();
+
+    // A copy of the whole object.
+    json::Json data() const;
+    const QString& path() const { return _path; }
+
+private:
+    void load();
+
+    QString _path;
+    mutable std::mutex _mutex;  // guards _data
+    std::mutex _save_mutex;     // keeps saves in the order their data was taken
+    json::Json _data;
+};
+
+// A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).
+int clamp_volume(const json::Json& v, int default_value = 100);
+
+// The file an unreadable settings file is copied to ("settings.json" -> "settings.bad.json").
+QString bad_copy_path(const QString& path);
+
+}  // namespace velmora::config

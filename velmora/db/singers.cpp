@@ -1,0 +1,169 @@
+// ShowDB: saved singers, look-alike names and sign-up aliases.
+#include "velmora/db/connection.h"
+#include "velmora/db/names.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/fold.h"
+
+#include <algorithm>
+
+namespace velmora::db {
+namespace {
+
+// A search text matched literally by LIKE ... ESCAPE '!'.
+QString like_pattern(const QString& search) {
+    QString escaped = search;
+    escaped.replace(QLatin1Char('!'), QLatin1String("!!"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("!%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("!_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+}  // namespace
+
+QString ShowDB::singer_name(qint64 singer_id) const {
+    return guarded([&] {
+        SQLite::Statement st(con(), "SELECT name FROM singers WHERE id=?");
+        bind_all(st, singer_id);
+        return st.executeStep() ? text(st.getColumn("name")) : QStringLiteral("?");
+    });
+}
+
+bool ShowDB::rename_singer(qint64 singer_id, const QString& new_name) {
+    const QString name = clean_name(new_name);
+    if (name.isEmpty()) return false;
+    return guarded([&] {
+        SQLite::Statement taken(con(), "SELECT id FROM singers WHERE name=? AND id<>?");
+        bind_all(taken, name, singer_id);
+        if (taken.executeStep()) return false;
+        exec(con(), "UPDATE singers SET name=? WHERE id=?", name, singer_id);
+        return true;
+    });
+}
+
+QList<SingerListRow> ShowDB::all_singers(const QString& search) const {
+    std::string sql =
+        "SELECT s.id, s.name, s.created,\n"
+        "(SELECT COUNT(*) FROM history h WHERE h.singer_id=s.id) AS sung,\n"
+        "(SELECT MAX(sung_at) FROM history h WHERE h.singer_id=s.id) AS last_sung\n"
+        "FROM singers s";
+    if (!search.isEmpty()) sql += " WHERE s.name LIKE ? ESCAPE '!'";
+    sql += " ORDER BY s.name COLLATE NOCASE";
+    return guarded([&] {
+        SQLite::Statement st(con(), sql);
+        if (!search.isEmpty()) bind_all(st, like_pattern(search));
+        QList<SingerListRow> rows;
+        while (st.executeStep()) {
+            rows << SingerListRow{st.getColumn("id").getInt64(), text(st.getColumn("name")),
+                                  text(st.getColumn("created")), st.getColumn("sung").getInt64(),
+                                  opt_text(st.getColumn("last_sung"))};
+        }
+        return rows;
+    });
+}
+
+SingerStats ShowDB::singer_stats(qint64 singer_id) const {
+    return guarded([&] {
+        SQLite::Statement st(con(), "SELECT COUNT(*), MAX(sung_at) FROM history WHERE singer_id=?");
+        bind_all(st, singer_id);
+        st.executeStep();
+        return SingerStats{st.getColumn(0).getInt64(), opt_text(st.getColumn(1))};
+    });
+}
+
+std::optional<qint64> ShowDB::_singer_by_name(const QString& cleaned) const {
+    return guarded([&]() -> std::optional<qint64> {
+        // The NOCASE collation of the name column ignores ASCII capitals only...
+        SQLite::Statement exact(con(), "SELECT id FROM singers WHERE name=?");
+        bind_all(exact, cleaned);
+        if (exact.executeStep()) return exact.getColumn("id").getInt64();
+        // ...so capitals beyond ASCII are compared by full case folding (accents still count).
+        const QString folded = library::casefold(cleaned);
+        SQLite::Statement all(con(), "SELECT id, name FROM singers");
+        while (all.executeStep()) {
+            if (library::casefold(text(all.getColumn("name"))) == folded) return all.getColumn("id").getInt64();
+        }
+        return std::nullopt;
+    });
+}
+
+qint64 ShowDB::find_or_create_singer(const QString& name) {
+    const QString cleaned = clean_name(name);
+    if (cleaned.isEmpty()) throw ValueError(QStringLiteral("empty singer name"));
+    if (auto id = _singer_by_name(cleaned)) return *id;
+    exec(con(), "INSERT INTO singers(name, created) VALUES (?, ?)", cleaned, now_str());
+    return con().getLastInsertRowid();
+}
+
+std::optional<qint64> ShowDB::singer_id_for(const QString& name) const {
+    const QString cleaned = clean_name(name);
+    if (cleaned.isEmpty()) return std::nullopt;
+    return _singer_by_name(cleaned);
+}
+
+QList<SimilarSinger> ShowDB::similar_singers(const QString& name, const QList<qint64>& tonight, int limit) const {
+    QList<SimilarSinger> found = guarded([&] {
+        SQLite::Statement st(con(), "SELECT id, name FROM singers");
+        QList<SimilarSinger> rows;
+        while (st.executeStep()) {
+            const QString saved = text(st.getColumn("name"));
+            if (!names_could_match(name, saved) || same_name(name, saved)) continue;
+            SimilarSinger r;
+            r.id = st.getColumn("id").getInt64();
+            r.name = saved;
+            rows << r;
+        }
+        return rows;
+    });
+    for (SimilarSinger& r : found) {
+        const SingerStats stats = singer_stats(r.id);
+        r.sung = stats.sung;
+        r.last = stats.last.value_or(QLatin1String(""));
+        r.tonight = tonight.contains(r.id);
+    }
+    rank_similar(found);
+    return found.mid(0, std::max(limit, 0));
+}
+
+void ShowDB::delete_singer(qint64 singer_id) {
+    static const char* const owned[] = {"DELETE FROM rotation WHERE singer_id=?", "DELETE FROM queue WHERE singer_id=?",
+                                        "DELETE FROM history WHERE singer_id=?", "DELETE FROM prefs WHERE singer_id=?"};
+    Transaction tx(con());
+    for (const char* sql : owned) exec(con(), sql, singer_id);
+    exec(con(), "DELETE FROM singers WHERE id=?", singer_id);
+    tx.commit();
+}
+
+std::optional<qint64> ShowDB::alias_for(const QString& typed) const {
+    const QString cleaned = clean_name(typed);
+    if (cleaned.isEmpty()) return std::nullopt;
+    try {
+        return guarded([&]() -> std::optional<qint64> {
+            SQLite::Statement st(con(),
+                                 "SELECT a.singer_id FROM singer_aliases a JOIN singers s ON s.id=a.singer_id "
+                                 "WHERE a.alias=?");
+            bind_all(st, cleaned);
+            if (!st.executeStep()) return std::nullopt;
+            return st.getColumn("singer_id").getInt64();
+        });
+    } catch (const OperationalError&) {
+        return std::nullopt;
+    }
+}
+
+void ShowDB::remember_alias(const QString& typed, qint64 singer_id) {
+    const QString cleaned = clean_name(typed);
+    if (cleaned.isEmpty()) return;
+    exec(con(), SINGER_ALIASES_TABLE);
+    exec(con(), "INSERT OR REPLACE INTO singer_aliases(alias, singer_id, created) VALUES (?, ?, ?)", cleaned, singer_id,
+         now_str());
+}
+
+void ShowDB::forget_alias(const QString& typed) {
+    try {
+        exec(con(), "DELETE FROM singer_aliases WHERE alias=?", clean_name(typed));
+    } catch (const OperationalError&) {
+    }
+}
+
+}  // namespace velmora::db

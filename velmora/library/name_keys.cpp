@@ -16,21 +16,28 @@ namespace {
 using Re = QRegularExpression;
 constexpr auto RE_OPTIONS = Re::UseUnicodePropertiesOption;
 
+// Compiled at once, so that threads that share the pattern afterwards only read it.
+Re compiled(const QString& pattern) {
+    Re re(pattern, RE_OPTIONS);
+    re.optimize();
+    return re;
+}
+
 // Junk words standing alone in a folded title; "mp3" and "cdg" count only inside brackets.
 const Re& LOOSE_JUNK() {
-    static const Re re(QStringLiteral("\\b(karaoke|instrumental|vocal|version|with lyrics)\\b"), RE_OPTIONS);
+    static const Re re = compiled(QStringLiteral("\\b(karaoke|instrumental|vocal|version|with lyrics)\\b"));
     return re;
 }
 
 // The separator between the parts of a song file's name, as the file-name parser splits them.
 const Re& NAME_SPLIT() {
-    static const Re re(QStringLiteral("\\s+-\\s+|\\s*_-_\\s*|\\s+\u2013\\s+"), RE_OPTIONS);
+    static const Re re = compiled(QStringLiteral("\\s+-\\s+|\\s*_-_\\s*|\\s+\u2013\\s+"));
     return re;
 }
 
 // Brand letters and catalogue number at the start of a lower-cased disc id.
 const Re& DISC_SPLIT() {
-    static const Re re(QStringLiteral("^([a-z]{1,8})[ _-]?(\\d{3,})"), RE_OPTIONS);
+    static const Re re = compiled(QStringLiteral("^([a-z]{1,8})[ _-]?(\\d{3,})"));
     return re;
 }
 

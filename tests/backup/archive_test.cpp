@@ -1,0 +1,222 @@
+#include "velmora/backup/archive.h"
+#include "velmora/backup/history_csv.h"
+#include "velmora/backup/machine.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+#include "tests/support/profile.h"
+#include "tests/support/show_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+
+using namespace velmora;
+
+namespace {
+
+const QDateTime WHEN(QDate(2024, 5, 3), QTime(21, 30, 0));
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Member {
+    QString name;
+    int method;
+    QByteArray data;
+};
+
+QList<Member> read_zip(const QString& path) {
+    QList<Member> out;
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!z) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out.append({QString::fromUtf8(st.name), int(st.comp_method), data});
+    }
+    zip_discard(z);
+    return out;
+}
+
+QStringList names_of(const QList<Member>& members) {
+    QStringList names;
+    for (const Member& m : members) names << m.name;
+    return names;
+}
+
+void set_mtime(const QString& path, const QDateTime& when) {
+    const auto delta = std::chrono::milliseconds(when.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch());
+    std::filesystem::last_write_time(std::filesystem::path(path.toStdString()),
+                                     std::filesystem::file_time_type::clock::now() + delta);
+}
+
+class Archive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging();
+        backup::set_clock([this] { return clock; });
+        docs = test::make_temp_dir("docs");
+        backup::set_documents_dir([this] { return docs; });
+        folder = config::join(test::make_temp_dir("archives"), "Backups");
+        auto con = test::open_show_db(config::DB_PATH());
+        const qint64 ann = test::add_singer(*con, "Ann");
+        test::add_singer(*con, "Bob");
+        for (int i = 0; i < 3; ++i) test::add_song(*con, ann, QStringLiteral("Song %1").arg(i));
+    }
+    void TearDown() override { log::shutdown_logging(); }
+    QDateTime clock = WHEN;
+    QString docs;
+    QString folder;
+};
+
+}  // namespace
+
+TEST(ReadMe, LinesInEnglishWithGroupedNumbers) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString tail =
+        "\n"
+        "To restore everything: Velmora Host > Show > Backups > Restore From Backup, then pick this .zip file.\n"
+        "singer-history.csv opens in Excel, and can also be brought into Velmora Host on another computer with "
+        "Show > Import Singer History.\n";
+    const QString version = "Program version " + config::APP_VERSION();
+    struct Case {
+        QDateTime when;
+        QString reason;
+        qint64 singers, songs;
+        QString head;
+    };
+    const Case cases[] = {
+        {WHEN, "", 0, 0, "Velmora Host backup - Friday May 03, 2024 09:30 PM\n" + version + "\n\n0 singers, 0 songs in their history.\n"},
+        {QDateTime(QDate(2025, 1, 5), QTime(0, 5)), "on close", 1234, 1234567,
+         "Velmora Host backup - Sunday January 05, 2025 12:05 AM\n" + version + " - on close\n\n1,234 singers, 1,234,567 songs in their history.\n"},
+        {QDateTime(QDate(2024, 12, 30), QTime(12, 0)), "before New Night", 999, 1000,
+         "Velmora Host backup - Monday December 30, 2024 12:00 PM\n" + version + " - before New Night\n\n999 singers, 1,000 songs in their history.\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(backup::readme_text(c.when, c.reason, c.singers, c.songs), c.head + tail);
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(Archive, HoldsTheDatabaseHistorySettingsAndReadMeInOrder) {
+    config::Settings settings;
+    settings.set("backup_folder", folder.toStdString());
+    ASSERT_TRUE(settings.save());
+    const QByteArray settings_file = read_bytes(config::SETTINGS_PATH());
+    clock = WHEN.addSecs(42);
+
+    const QString path = backup::make_backup(settings);
+
+    EXPECT_EQ(path, config::join(folder, "Velmora Host Backup 2024-05-03 2130.zip"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Velmora Host Backup 2024-05-03 2130.zip"});
+    const QList<Member> members = read_zip(path);
+    ASSERT_EQ(names_of(members), (QStringList{"velmorahost.db", "singer-history.csv", "settings.json", "READ ME.txt"}));
+    for (const Member& m : members) EXPECT_EQ(m.method, ZIP_CM_DEFLATE) << m.name.toStdString();
+
+    const QString copy = test::write_file(config::join(test::make_temp_dir(), "copy.db"), members[0].data);
+    EXPECT_EQ(backup::counts(copy), (backup::Counts{2, 3}));
+    const QString csv = config::join(test::make_temp_dir(), "h.csv");
+    backup::export_history_csv(csv);
+    EXPECT_EQ(members[1].data, read_bytes(csv));
+    EXPECT_EQ(members[2].data, settings_file);
+    EXPECT_EQ(QString::fromUtf8(members[3].data), backup::readme_text(clock, "", 2, 3));
+
+    const double stamp = double(clock.toMSecsSinceEpoch()) / 1000.0;
+    EXPECT_EQ(config::Settings()["last_backup_at"], stamp);
+    EXPECT_TRUE(test::read_log().contains("INFO [MainThread] velmora.backup: Backup written: " + path + "\n"));
+}
+
+TEST_F(Archive, AutomaticArchivesAreNamedApartAndSameKindSameMinuteReplaces) {
+    config::Settings settings;  // no settings file on disk
+    settings.set("backup_folder", folder.toStdString());
+
+    const QString automatic = backup::make_backup(settings, true, "on close");
+    EXPECT_EQ(QFileInfo(automatic).fileName(), "Velmora Host Backup 2024-05-03 2130 (auto).zip");
+    const QList<Member> members = read_zip(automatic);
+    EXPECT_EQ(names_of(members), (QStringList{"velmorahost.db", "singer-history.csv", "READ ME.txt"}));
+    EXPECT_TRUE(QString::fromUtf8(members.last().data).contains("\nProgram version " + config::APP_VERSION() + " - on close\n"));
+
+    backup::make_backup(settings);
+    test::add_singer(*test::open_show_db(config::DB_PATH()), "Carl");
+    const QString again = backup::make_backup(settings);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    const QString copy = test::write_file(config::join(test::make_temp_dir(), "copy.db"), read_zip(again)[0].data);
+    EXPECT_EQ(backup::counts(copy).singers, 3);
+}
+
+TEST_F(Archive, AutomaticBackupsPruneTheOldestAutomaticArchivesByAge) {
+    QDir().mkpath(folder);
+    // Dated names run against their ages: the age decides.
+    for (int i = 0; i < 30; ++i) {
+        const QString p = test::write_file(
+            config::join(folder, QStringLiteral("Velmora Host Backup 2024-04-%1 2000 (auto).zip").arg(30 - i, 2, 10, QLatin1Char('0'))), "a");
+        set_mtime(p, WHEN.addDays(-40 + i));
+    }
+    set_mtime(test::write_file(config::join(folder, "Velmora Host Backup old (auto).zip"), "o"), WHEN.addDays(-60));
+    const QString stuck = config::join(folder, "Velmora Host Backup stuck (auto).zip");
+    QDir().mkpath(config::join(stuck, "inside"));
+    set_mtime(stuck, WHEN.addDays(-70));
+    for (const char* other : {"Velmora Host Backup 2023-01-01 1000.zip", "Velmora Host Backup 2023-01-01 1000 (auto).zip.part",
+                              "Velmora Host Backup (auto).zip", "notes.txt"})
+        set_mtime(test::write_file(config::join(folder, other), "x"), WHEN.addDays(-90));
+    const QStringList untouched = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    config::Settings settings;
+    settings.set("backup_folder", folder.toStdString());
+    const QString made = backup::make_backup(settings, true, "before New Night");
+
+    QStringList gone;
+    for (const QString& name : untouched)
+        if (!QFileInfo::exists(config::join(folder, name))) gone << name;
+    EXPECT_EQ(gone, (QStringList{"Velmora Host Backup 2024-04-30 2000 (auto).zip", "Velmora Host Backup old (auto).zip"}));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    EXPECT_TRUE(QFileInfo(stuck).isDir());
+    EXPECT_EQ(config::Settings(config::SETTINGS_PATH())["last_backup_at"], double(WHEN.toMSecsSinceEpoch()) / 1000.0);
+
+    // On demand never prunes, however many automatic archives there are.
+    for (int i = 0; i < 5; ++i)
+        set_mtime(test::write_file(config::join(folder, QStringLiteral("Velmora Host Backup x%1 (auto).zip").arg(i)), "x"), WHEN.addDays(-100));
+    const qsizetype before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    clock = WHEN.addSecs(60);
+    backup::make_backup(settings);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), before + 1);
+}
+
+TEST_F(Archive, TheDefaultFolderIsInDocuments) {
+    const QString expected = config::join(docs, "Velmora Host Backups");
+    EXPECT_EQ(backup::default_dir(), expected);
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    for (const json::Json& value : {json::Json(nullptr), json::Json("")}) {
+        config::Settings settings;
+        if (!value.is_null()) settings.set("backup_folder", value);
+        EXPECT_EQ(backup::backup_dir(settings), expected);
+        EXPECT_TRUE(QFileInfo(expected).isDir());
+    }
+    config::Settings settings;
+    EXPECT_EQ(QFileInfo(backup::make_backup(settings)).absolutePath(), expected);
+}
+
+TEST_F(Archive, AFailedBackupLeavesNoArchiveAndKeepsTheLastTime) {
+    const QString blocker = test::write_file(config::join(test::make_temp_dir(), "a-file"), "x");
+    config::Settings settings;
+    settings.set("backup_folder", config::join(blocker, "Backups").toStdString());
+    EXPECT_THROW(backup::make_backup(settings), OSError);
+
+    settings.set("backup_folder", folder.toStdString());
+    QFile::remove(config::DB_PATH());
+    EXPECT_THROW(backup::make_backup(settings), OperationalError);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(settings["last_backup_at"], 0);
+}

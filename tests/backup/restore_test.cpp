@@ -1,0 +1,293 @@
+#include "velmora/backup/archive.h"
+#include "velmora/backup/machine.h"
+#include "velmora/backup/restore.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+#include "tests/support/profile.h"
+#include "tests/support/show_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+const QString NOT_A_ZIP_BACKUP = "That .zip isn't a Velmora Host backup.";
+const QString NOT_A_BACKUP = "That file isn't a Velmora Host backup (or it's damaged).";
+const QString DAMAGED = "That backup looks damaged, so it wasn't used.";
+
+QByteArray read_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A closed show database file with the given number of singers, each with `songs` songs.
+QString make_show_file(const QString& path, int singers, int songs) {
+    auto con = test::open_show_db(path);
+    for (int s = 0; s < singers; ++s) {
+        qint64 id = test::add_singer(*con, QStringLiteral("Singer %1").arg(s));
+        for (int i = 0; i < songs; ++i) test::add_song(*con, id);
+    }
+    return path;
+}
+
+// A show database whose pages no longer all belong to a table: the quick check fails while
+// every remaining table still reads.
+QString make_damaged_file(const QString& path, bool with_singers) {
+    SQLite::Database con(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    if (with_singers) con.exec("CREATE TABLE singers(id INTEGER PRIMARY KEY, name TEXT)");
+    con.exec("CREATE TABLE history(id INTEGER PRIMARY KEY, singer_id INT);"
+             "CREATE TABLE junk(x);"
+             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<500) "
+             "INSERT INTO junk SELECT randomblob(100) FROM c;"
+             "PRAGMA writable_schema=ON;"
+             "DELETE FROM sqlite_master WHERE name='junk';");
+    return path;
+}
+
+using Members = std::vector<std::pair<const char*, QByteArray>>;
+
+QString make_zip(const QString& path, const Members& members, zip_int32_t method = ZIP_CM_DEFLATE) {
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [name, data] : members) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        zip_int64_t i = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(z, zip_uint64_t(i), method, 0);
+    }
+    EXPECT_EQ(zip_close(z), 0);
+    return path;
+}
+
+class Restore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging();
+        backup::set_clock([] { return QDateTime(QDate(2025, 3, 14), QTime(21, 30, 5)); });
+        dir = test::make_temp_dir("restore");
+    }
+    void TearDown() override { log::shutdown_logging(); }
+    QString file(const QString& name) const { return config::join(dir, name); }
+    // No check copy, nor any side file of one, is left behind.
+    void expect_no_check_copy() const {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFileInfo::exists(backup::restore_check_path() + suffix)) << suffix;
+    }
+    QString dir;
+};
+
+}  // namespace
+
+TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
+    const QByteArray show = read_bytes(make_show_file(file("show.db"), 2, 1));
+    const QByteArray damaged = read_bytes(make_damaged_file(file("damaged.db"), true));
+    struct Case {
+        QString name;
+        std::function<void(const QString&)> make;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"other.zip", [](const QString& p) { make_zip(p, {{"notes.txt", "hello"}}); }, NOT_A_ZIP_BACKUP},
+        {"nested.zip", [&](const QString& p) { make_zip(p, {{"backup/velmorahost.db", show}}); }, NOT_A_ZIP_BACKUP},
+        {"history.zip", [](const QString& p) { make_zip(p, {{"singer-history.csv", "Singer\r\n"}}); }, NOT_A_ZIP_BACKUP},
+        {"notes.txt", [](const QString& p) { test::write_file(p, "Just some notes, not a database."); }, NOT_A_BACKUP},
+        {"empty.db", [](const QString& p) { test::write_file(p, ""); }, NOT_A_BACKUP},
+        {"other-program.db",
+         [](const QString& p) {
+             SQLite::Database(p.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE songs(x)");
+         },
+         NOT_A_BACKUP},
+        {"damaged-no-singers.db", [](const QString& p) { make_damaged_file(p, false); }, NOT_A_BACKUP},
+        {"damaged.db", [](const QString&) {}, DAMAGED},
+        {"damaged.zip", [&](const QString& p) { make_zip(p, {{"velmorahost.db", damaged}}); }, DAMAGED},
+    };
+
+    backup::stage_restore(make_show_file(file("earlier.db"), 1, 1));
+    const QByteArray earlier = read_bytes(backup::PENDING_RESTORE());
+    ASSERT_FALSE(earlier.isEmpty());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = file(c.name);
+        c.make(path);
+        test::write_file(backup::restore_check_path(), "left over from an interrupted run");
+        try {
+            backup::stage_restore(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        expect_no_check_copy();
+        EXPECT_EQ(read_bytes(backup::PENDING_RESTORE()), earlier);
+    }
+}
+
+TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {
+    // A stored member whose bytes were changed after writing: its checksum no longer matches.
+    QByteArray show = read_bytes(make_show_file(file("show.db"), 2, 1));
+    const QString zip = make_zip(file("bad-crc.zip"), {{"velmorahost.db", show}}, ZIP_CM_STORE);
+    QByteArray bytes = read_bytes(zip);
+    const qsizetype at = bytes.indexOf("SQLite format 3");
+    ASSERT_GE(at, 0);
+    bytes[at + 2000] = char(bytes[at + 2000] ^ 0x5a);
+    test::write_file(zip, bytes);
+
+    EXPECT_THROW(backup::stage_restore(zip), ValueError);
+    EXPECT_THROW(backup::stage_restore(file("missing.db")), OSError);
+    // A member larger than the limit is refused while streaming, before it fills the disk.
+    const QString big = make_zip(file("big.zip"), {{"velmorahost.db", show}});
+    try {
+        backup::stage_restore(big, 1024);
+        ADD_FAILURE() << "accepted";
+    } catch (const UserError& e) {
+        EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+    }
+    expect_no_check_copy();
+    EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
+}
+
+TEST_F(Restore, StageGoesByContentAndReturnsTheBackupsCounts) {
+    make_show_file(config::DB_PATH(), 2, 3);
+    config::Settings settings;
+    settings.set("backup_folder", file("archives").toStdString());
+    const QString archive = backup::make_backup(settings);
+    test::add_singer(*test::open_show_db(config::DB_PATH()), "Added after the backup");
+
+    EXPECT_EQ(backup::stage_restore(archive), (backup::Counts{2, 6}));
+    expect_no_check_copy();
+
+    // A zip named .db is read as an archive; a database named .zip is taken as a database.
+    QFile::copy(archive, file("looks-like.db"));
+    EXPECT_EQ(backup::stage_restore(file("looks-like.db")), (backup::Counts{2, 6}));
+    EXPECT_EQ(backup::stage_restore(make_show_file(file("looks-like.zip"), 1, 4)), (backup::Counts{1, 4}));
+    // The second staging replaced the first.
+    EXPECT_EQ(backup::counts(backup::PENDING_RESTORE()), (backup::Counts{1, 4}));
+    expect_no_check_copy();
+}
+
+TEST_F(Restore, ApplyWithNothingPendingDoesNothing) {
+    make_show_file(config::DB_PATH(), 1, 1);
+    EXPECT_FALSE(backup::apply_pending_restore());
+    EXPECT_FALSE(QFileInfo::exists(backup::backups_folder()));
+    EXPECT_FALSE(test::read_log().contains("velmora.backup"));
+}
+
+TEST_F(Restore, ApplySavesTheOldDatabaseWithItsLogThenSwapsItIn) {
+    // The live database as a crash leaves it: its latest singer only in the write-ahead log.
+    {
+        const QString scratch = file("live.db");
+        auto con = test::open_show_db(scratch);
+        test::add_singer(*con, "In the file");
+        con->exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint=0");
+        test::add_singer(*con, "Only in the log");
+        ASSERT_TRUE(QFile::copy(scratch, config::DB_PATH()));
+        ASSERT_TRUE(QFile::copy(scratch + "-wal", config::DB_PATH() + "-wal"));
+        ASSERT_GT(QFileInfo(config::DB_PATH() + "-wal").size(), 0);
+    }
+    backup::stage_restore(make_show_file(file("backup.db"), 3, 2));
+
+    EXPECT_TRUE(backup::apply_pending_restore());
+
+    const QString before = config::join(backup::backups_folder(), "before-restore-20250314-213005.db");
+    EXPECT_EQ(backup::counts(before), (backup::Counts{2, 0}));
+    EXPECT_EQ(backup::counts(), (backup::Counts{3, 6}));
+    EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
+    EXPECT_TRUE(test::read_log().contains("INFO [MainThread] velmora.backup: Backup restored\n"));
+    // The next start finds nothing pending.
+    EXPECT_FALSE(backup::apply_pending_restore());
+    EXPECT_EQ(backup::counts(), (backup::Counts{3, 6}));
+}
+
+TEST_F(Restore, ApplyWithoutALiveDatabaseOnlyMovesTheRestoreIn) {
+    backup::stage_restore(make_show_file(file("backup.db"), 1, 1));
+    EXPECT_TRUE(backup::apply_pending_restore());
+    EXPECT_EQ(backup::counts(), (backup::Counts{1, 1}));
+    EXPECT_FALSE(QFileInfo::exists(backup::backups_folder()));
+}
+
+TEST_F(Restore, ApplyFallsBackToAPlainCopyOfAnUnreadableDatabase) {
+    const QByteArray unreadable(8192, 'x');
+    test::write_file(config::DB_PATH(), unreadable);
+    const QDateTime old_time(QDate(2024, 1, 2), QTime(3, 4, 5));
+    {
+        QFile f(config::DB_PATH());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.setFileTime(old_time, QFileDevice::FileModificationTime);
+    }
+    backup::stage_restore(make_show_file(file("backup.db"), 2, 2));
+
+    EXPECT_TRUE(backup::apply_pending_restore());
+
+    const QString before = config::join(backup::backups_folder(), "before-restore-20250314-213005.db");
+    EXPECT_EQ(read_bytes(before), unreadable);
+    EXPECT_EQ(QFileInfo(before).lastModified(), old_time);
+    EXPECT_EQ(backup::counts(), (backup::Counts{2, 4}));
+    const QString log_text = test::read_log();
+    EXPECT_TRUE(log_text.contains("ERROR [MainThread] velmora.backup: Couldn't copy the old database before restore\n"));
+    EXPECT_TRUE(log_text.contains("INFO [MainThread] velmora.backup: Backup restored\n"));
+}
+
+TEST_F(Restore, ApplyMovesALeftOverLogAwayFromTheRestoredDatabase) {
+    // A write-ahead log of some other database lies where the restored one will go; read
+    // with it, the restored file would show that database's pages.
+    {
+        const QString scratch = file("other.db");
+        auto con = test::open_show_db(scratch);
+        con->exec("PRAGMA wal_autocheckpoint=0");
+        for (int i = 0; i < 7; ++i) test::add_singer(*con, QStringLiteral("Other %1").arg(i));
+        ASSERT_TRUE(QFile::copy(scratch + "-wal", config::DB_PATH() + "-wal"));
+    }
+    backup::stage_restore(make_show_file(file("backup.db"), 2, 1));
+
+    EXPECT_TRUE(backup::apply_pending_restore());
+
+    EXPECT_FALSE(QFileInfo::exists(config::DB_PATH() + "-wal"));
+    EXPECT_TRUE(QFileInfo::exists(config::join(backup::backups_folder(), "before-restore-20250314-213005.db-wal")));
+    EXPECT_EQ(backup::counts(), (backup::Counts{2, 2}));
+}
+
+TEST_F(Restore, SideFilesSetAsideComeBackWhenTheSwapFails) {
+    make_show_file(config::DB_PATH(), 2, 1);
+    // Another connection keeps the side files open, so folding the log cannot remove them.
+    auto keeper = test::open_show_db(config::DB_PATH());
+    test::add_singer(*keeper, "Ann");
+    // A pending restore that cannot be moved over the database file.
+    QDir().mkpath(backup::PENDING_RESTORE());
+    test::write_file(config::join(backup::PENDING_RESTORE(), "x"), "x");
+
+    EXPECT_FALSE(backup::apply_pending_restore());
+
+    EXPECT_TRUE(QFileInfo::exists(config::DB_PATH() + "-wal"));
+    EXPECT_TRUE(QFileInfo::exists(config::DB_PATH() + "-shm"));
+    EXPECT_FALSE(QFileInfo::exists(config::join(backup::backups_folder(), "before-restore-20250314-213005.db-wal")));
+    test::add_singer(*keeper, "Bob");
+    keeper.reset();
+    EXPECT_EQ(backup::counts(), (backup::Counts{4, 2}));
+}
+
+TEST_F(Restore, AFailedApplyKeepsTheRestorePendingForTheNextStart) {
+    backup::stage_restore(make_show_file(file("backup.db"), 1, 2));
+    const QByteArray pending = read_bytes(backup::PENDING_RESTORE());
+    // Something that can be neither copied nor replaced sits where the database should be.
+    QDir().mkpath(config::DB_PATH());
+    test::write_file(config::join(config::DB_PATH(), "stray.txt"), "x");
+
+    EXPECT_FALSE(backup::apply_pending_restore());
+    EXPECT_TRUE(test::read_log().contains("ERROR [MainThread] velmora.backup: Restore failed; keeping the current database\n"));
+    EXPECT_EQ(read_bytes(backup::PENDING_RESTORE()), pending);
+
+    QDir(config::DB_PATH()).removeRecursively();
+    EXPECT_TRUE(backup::apply_pending_restore());
+    EXPECT_EQ(backup::counts(), (backup::Counts{1, 2}));
+}

@@ -1,0 +1,93 @@
+#include "velmora/library/names.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora::library;
+
+namespace {
+struct NameCase {
+    const char* stem;
+    const char* pattern;
+    const char* artist;
+    const char* title;
+    const char* discid;
+};
+}  // namespace
+
+TEST(Names, FileNamesUnderEveryPattern) {
+    const NameCase cases[] = {
+        {"QX123-05 - Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", "QX123-05"},
+        {"Glass Orchard - Lantern Road - QX123-05", "auto", "Glass Orchard", "Lantern Road", "QX123-05"},
+        {"QX123-05 - Lantern Road", "auto", "", "Lantern Road", "QX123-05"},
+        {"Lantern Road - QX123-05", "auto", "Lantern Road", "QX123-05", ""},
+        {"Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"Lantern Road", "auto", "", "Lantern Road", ""},
+        {"Glass Orchard - Lantern Road - Live - Encore", "auto", "Glass Orchard", "Lantern Road - Live - Encore", ""},
+        {"QX123-05 - Glass Orchard - Lantern Road - Live", "auto", "Glass Orchard", "Lantern Road - Live", "QX123-05"},
+        {"QX-7-12 - Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", "QX-7-12"},
+        {"07 - Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", "07"},
+        {"123 - Glass Orchard - Lantern Road", "auto", "123", "Glass Orchard - Lantern Road", ""},
+        {"07 - Lantern Road", "auto", "07", "Lantern Road", ""},
+        {"01. Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"01. Lantern Road-Glass Orchard", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"01. Lantern Road-", "auto", "", "Lantern Road-", ""},
+        {"05 Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"12 Lantern Road", "auto", "", "Lantern Road", ""},
+        {"10 Lanterns - Lantern Road", "auto", "10 Lanterns", "Lantern Road", ""},
+        {"Glass_Orchard-Lantern_Road", "auto", "", "Glass Orchard-Lantern Road", ""},
+        {"Glass_Orchard_-_Lantern_Road", "auto", "Glass_Orchard", "Lantern_Road", ""},
+        {"Glass Orchard \u2013 Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"Glass Orchard \u2014 Lantern Road", "auto", "", "Glass Orchard \u2014 Lantern Road", ""},  // em dash
+        {"Glass Orchard - Lantern Road - Qx123", "auto", "Glass Orchard", "Lantern Road - Qx123", ""},
+        {"Lantern Road - Glass Orchard", "Title - Artist", "Glass Orchard", "Lantern Road", ""},
+        {"Glass Orchard - Lantern Road - Live", "Artist - Title", "Glass Orchard", "Lantern Road - Live", ""},
+        {"Glass Orchard - Lantern Road - Live - QX123-05", "Artist - Title - DiscID", "Glass Orchard", "Lantern Road",
+         "Live - QX123-05"},
+        {"QX123-05 - Lantern Road", "DiscID - Artist - Title", "", "Lantern Road", "QX123-05"},
+        {"QX123-05 - Glass Orchard - Lantern Road", "DiscID - Title - Artist", "Lantern Road", "Glass Orchard",
+         "QX123-05"},
+        {"01. Lantern Road", "Artist - Title", "", "01. Lantern Road", ""},
+        {"Glass_Orchard_Lantern_Road", "Title only", "", "Glass Orchard Lantern Road", ""},
+        {"Glass Orchard - Lantern Road", "Title only", "", "Glass Orchard - Lantern Road", ""},
+        {"Glass Orchard - Lantern Road", "Genre", "", "", ""},
+        {" - ", "auto", "", " - ", ""},
+        {"", "auto", "", "", ""},
+        {"", "Artist - Title", "", "", ""},
+        // Disc-id shapes and track numbers.
+        {"qx-123-5 - Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", "qx-123-5"},
+        {"Glass Orchard - Lantern Road - 123-05", "auto", "Glass Orchard", "Lantern Road", "123-05"},
+        {"Qx123-05 - Lantern Road", "auto", "", "Lantern Road", "Qx123-05"},
+        {"QX 123 - Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", "QX 123"},
+        {"QX12 - Glass Orchard - Lantern Road", "auto", "QX12", "Glass Orchard - Lantern Road", ""},
+        {"3. Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"10 Lantern Road", "auto", "", "Lantern Road", ""},
+        {"007 Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"1234 Lantern Road", "auto", "", "1234 Lantern Road", ""},
+    };
+    for (const auto& c : cases) {
+        const NameRecord got = parse_filename(QString::fromUtf8(c.stem), QString::fromUtf8(c.pattern));
+        const NameRecord want{QString::fromUtf8(c.artist), QString::fromUtf8(c.title), QString::fromUtf8(c.discid)};
+        EXPECT_EQ(got.artist, want.artist) << c.stem << " / " << c.pattern;
+        EXPECT_EQ(got.title, want.title) << c.stem << " / " << c.pattern;
+        EXPECT_EQ(got.discid, want.discid) << c.stem << " / " << c.pattern;
+    }
+}
+
+TEST(Names, DiscIdShapes) {
+    const std::pair<const char*, bool> cases[] = {
+        {"QX123-05", true}, {"QX 123", true},   {"QX123A", true},   {"QX123-5B", true}, {"QX-7-12", true},
+        {"QX12-3", true},   {"QX12", false},    {"qx123", true},    {"qx-123-5", true}, {"qx123-567", true},
+        {"qx123-5678", false}, {"123-05", true}, {"12-345", false}, {"123", false},     {"07", false},
+        {"Qx123-05", true}, {"Qx123", false},   {" QX123-05 ", true}, {"", false},      {"QXABC", false},
+        {"QX2222222222222222222222", true},     // 24 characters
+        {"QX22222222222222222222222", false},   // 25 characters: too long whatever the shape
+    };
+    for (const auto& [s, want] : cases) EXPECT_EQ(looks_like_discid(QString::fromUtf8(s)), want) << s;
+}
+
+TEST(Names, PatternChoices) {
+    ASSERT_EQ(PATTERNS().size(), 7);
+    EXPECT_EQ(PATTERNS().front(), QStringLiteral("auto"));
+    EXPECT_EQ(PATTERNS().back(), QStringLiteral("Title only"));
+    EXPECT_EQ(PARSER_VERSION, QStringLiteral("5"));
+}

@@ -1,0 +1,243 @@
+#include "velmora/library/zips.h"
+
+#include "velmora/config/paths.h"
+#include "velmora/errors.h"
+#include "velmora/platform/cache_files.h"
+#include "tests/support/media.h"
+#include "tests/support/profile.h"
+#include "tests/support/song_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::library;
+
+namespace {
+
+QByteArray bytes_of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Compressible but not trivial bytes, so Deflate64 is really used.
+QByteArray song_bytes(int size, int seed) {
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 0x9E3779B9u * quint32(seed + 1);
+    for (int i = 0; i < size; ++i) {
+        if (i % 64 == 0) x = x * 1664525u + 1013904223u;
+        b[i] = char("karaoke night "[(x >> 24) % 14] + (i % 7 == 0 ? (x & 3) : 0));
+    }
+    return b;
+}
+
+QStringList cache_items() {
+    return QDir(config::ZIP_CACHE_DIR()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+std::optional<QString> opt(const char* s) { return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt; }
+
+}  // namespace
+
+TEST(Zips, CdgPairFromZipAnd7zDeflate64) {
+    const QString src = test::make_temp_dir("src");
+    const QByteArray cdg = test::cdg_bytes(4000), mp3 = song_bytes(300000, 1), mp4 = song_bytes(50000, 2);
+    test::write_file(src + "/Disc 1/Song.CDG", cdg);
+    test::write_file(src + "/Disc 1/Song.MP3", mp3);
+    test::write_file(src + "/clip.mp4", mp4);
+    const QStringList members{"Disc 1/Song.CDG", "Disc 1/Song.MP3", "clip.mp4"};
+    for (const char* method : {"zip", "store", "deflate64"}) {
+        const QString zip = test::make_temp_dir("zips") + "/song-" + method + ".zip";
+        ASSERT_TRUE(test::make_zip(zip, src, members, method)) << method;
+        const ZipMembers m = zip_members(zip);
+        EXPECT_EQ(m.cdg, QStringLiteral("Disc 1/Song.CDG"));
+        EXPECT_EQ(m.audio, QStringLiteral("Disc 1/Song.MP3"));
+        EXPECT_EQ(m.video, QStringLiteral("clip.mp4"));
+
+        const MediaPair got = extract_zip(zip);
+        const QString entry = QFileInfo(got.media).absolutePath();
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{16}$").match(QFileInfo(entry).fileName()).hasMatch()) << method;
+        EXPECT_EQ(QFileInfo(entry).absolutePath(), QFileInfo(config::ZIP_CACHE_DIR()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(got.media).fileName(), QStringLiteral("track.cdg"));
+        ASSERT_TRUE(got.audio);
+        EXPECT_EQ(*got.audio, entry + "/track.mp3");
+        EXPECT_EQ(bytes_of(got.media), cdg) << method;
+        EXPECT_EQ(bytes_of(*got.audio), mp3) << method;
+        // Only the pair is written: the video of a CD+G zip is never unpacked.
+        EXPECT_EQ(QDir(entry).entryList(QDir::Files, QDir::Name), (QStringList{"track.cdg", "track.mp3"}));
+
+        // A second call finds the entry and marks it used now.
+        ASSERT_TRUE(platform::set_path_times(entry, test::now_seconds() - 5 * 86400));
+        EXPECT_EQ(extract_zip(zip), got);
+        EXPECT_GT(QFileInfo(entry).lastModified().toSecsSinceEpoch(), test::now_seconds() - 60);
+    }
+    EXPECT_EQ(cache_items().size(), 3);  // one entry per zip, no partial folder left
+}
+
+TEST(Zips, MemberChoiceAndWhatPlays) {
+    const QString dir = test::make_temp_dir();
+    const QByteArray x("data");
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QByteArray>> members;
+        const char *cdg, *audio, *video;
+        const char *play, *audio_file;  // unpacked file names; play null: no song
+    };
+    const Case cases[] = {
+        {"junk first",
+         {{"__MACOSX/", {}}, {"__MACOSX/._a.cdg", x}, {"sub/._b.mp3", x}, {"folder/", {}}, {"empty.mp3", {}},
+          {"dir/a.cdg", x}, {"a.mp3", x}},
+         "dir/a.cdg", "a.mp3", nullptr, "track.cdg", "track.mp3"},
+        {"two songs", {{"1.cdg", x}, {"2.cdg", x}, {"1.MP3", x}, {"2.mp3", x}}, "1.cdg", "1.MP3", nullptr, "track.cdg",
+         "track.mp3"},
+        {"video and audio", {{"v.MKV", x}, {"a.ogg", x}}, nullptr, "a.ogg", "v.MKV", "track.mkv", nullptr},
+        {"audio only", {{"a.flac", x}, {"notes.txt", x}}, nullptr, "a.flac", nullptr, "track.flac", nullptr},
+        {"dot names", {{".mp3", x}, {"d/.x.wav", x}}, nullptr, "d/.x.wav", nullptr, "track.wav", nullptr},
+        {"cdg only", {{"a.cdg", x}}, "a.cdg", nullptr, nullptr, nullptr, nullptr},
+        {"empty zip", {}, nullptr, nullptr, nullptr, nullptr, nullptr},
+        // A hostile name never becomes a path: the file is unpacked as "track.mp3" in the entry.
+        {"escaping name", {{"../../../evil.mp3", x}}, nullptr, "../../../evil.mp3", nullptr, "track.mp3", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString zip = dir + "/" + c.name + ".zip";
+        ASSERT_TRUE(test::write_zip(zip, c.members)) << c.name;
+        const ZipMembers m = zip_members(zip);
+        EXPECT_EQ(m.cdg, opt(c.cdg)) << c.name;
+        EXPECT_EQ(m.audio, opt(c.audio)) << c.name;
+        EXPECT_EQ(m.video, opt(c.video)) << c.name;
+        if (!c.play) {
+            try {
+                extract_zip(zip);
+                ADD_FAILURE() << c.name;
+            } catch (const UserError& e) {
+                EXPECT_EQ(e.message(), "Zip file has no playable karaoke content (needs .cdg + .mp3, or a video)");
+            }
+            continue;
+        }
+        const MediaPair got = extract_zip(zip);
+        EXPECT_EQ(QFileInfo(got.media).fileName(), QString::fromUtf8(c.play)) << c.name;
+        EXPECT_EQ(got.audio.has_value(), c.audio_file != nullptr) << c.name;
+        if (got.audio) {
+            EXPECT_EQ(QFileInfo(*got.audio).fileName(), QString::fromUtf8(c.audio_file)) << c.name;
+        }
+        EXPECT_EQ(QDir(QFileInfo(got.media).absolutePath()).entryList(QDir::Files).size(), c.audio_file ? 2 : 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + "/evil.mp3"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(config::ZIP_CACHE_DIR()).absolutePath() + "/evil.mp3"));
+}
+
+TEST(Zips, UnreadableZips) {
+    const QString dir = test::make_temp_dir();
+    const QString text = test::write_file(dir + "/text.zip", "this is not a zip");
+    EXPECT_FALSE(zip_members(text).audio);
+    EXPECT_FALSE(zip_members(dir + "/missing.zip").audio);
+    EXPECT_THROW(extract_zip(text), UserError);
+    EXPECT_THROW(extract_zip(dir + "/missing.zip"), OSError);
+
+    // A damaged Deflate64 member: the host's message names the decoder's reason; no entry is made.
+    const QString src = test::make_temp_dir("src");
+    test::write_file(src + "/a.cdg", song_bytes(200000, 3));
+    test::write_file(src + "/a.mp3", song_bytes(200000, 4));
+    const QString d64 = dir + "/d64.zip";
+    ASSERT_TRUE(test::make_zip(d64, src, {"a.cdg", "a.mp3"}, "deflate64"));
+    ASSERT_TRUE(test::spoil_zip_crcs(d64));
+    try {
+        extract_zip(d64);
+        ADD_FAILURE() << "a damaged zip unpacked";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), "This zip looks damaged (CRC check failed). Try re-zipping the song.");
+    }
+    // A damaged Deflate member fails with the zip reader's own reason.
+    const QString deflated = dir + "/deflated.zip";
+    ASSERT_TRUE(test::make_zip(deflated, src, {"a.cdg", "a.mp3"}, "zip"));
+    ASSERT_TRUE(test::spoil_zip_crcs(deflated));
+    EXPECT_THROW(extract_zip(deflated), OSError);
+    for (const QString& item : cache_items()) EXPECT_TRUE(item.endsWith(".partial")) << qPrintable(item);
+}
+
+TEST(Zips, ChangedZipsAndSpoiledEntries) {
+    const QString dir = test::make_temp_dir();
+    const QString zip = dir + "/v.zip";
+    ASSERT_TRUE(test::write_zip(zip, {{"v.mp4", song_bytes(10000, 5)}}));
+    const MediaPair first = extract_zip(zip);
+    // A file deleted from the entry by hand is unpacked again.
+    ASSERT_TRUE(QFile::remove(first.media));
+    EXPECT_EQ(extract_zip(zip), first);
+    EXPECT_EQ(bytes_of(first.media), song_bytes(10000, 5));
+    // A touched zip, or the same zip under another path, gets another entry; the old one stays.
+    ASSERT_TRUE(platform::set_path_times(zip, test::now_seconds() - 100));
+    const MediaPair touched = extract_zip(zip);
+    EXPECT_NE(touched.media, first.media);
+    ASSERT_TRUE(QFile::copy(zip, dir + "/copy.zip"));
+    EXPECT_NE(extract_zip(dir + "/copy.zip").media, touched.media);
+    EXPECT_TRUE(QFileInfo::exists(first.media));
+    EXPECT_EQ(cache_items().size(), 3);
+    // The key: 16 hex digits of the SHA-1 of "path|time|size", the time in its shortest form.
+    EXPECT_EQ(_cache_key("/songs/a.zip", 1700000000.0, 123),
+              QString::fromLatin1(QCryptographicHash::hash("/songs/a.zip|1700000000.0|123", QCryptographicHash::Sha1)
+                                      .toHex()
+                                      .left(16)));
+}
+
+TEST(Zips, ThreadsUnpackingOneZip) {
+    const QString src = test::make_temp_dir("src");
+    test::write_file(src + "/s.cdg", song_bytes(3000000, 6));
+    test::write_file(src + "/s.mp3", song_bytes(6000000, 7));
+    for (const char* method : {"zip", "deflate64"}) {
+        const QString zip = test::make_temp_dir("zips") + "/song-" + method + ".zip";
+        ASSERT_TRUE(test::make_zip(zip, src, {"s.cdg", "s.mp3"}, method));
+        std::vector<std::optional<MediaPair>> results(6);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back([&, i] { results[i] = extract_zip(zip); });
+        for (auto& t : threads) t.join();
+        for (const auto& r : results) {
+            ASSERT_TRUE(r) << method;
+            EXPECT_EQ(*r, *results[0]);
+            EXPECT_EQ(QFileInfo(r->media).size(), 3000000);
+            EXPECT_EQ(QFileInfo(*r->audio).size(), 6000000);
+        }
+    }
+    const QStringList items = cache_items();
+    EXPECT_EQ(items.size(), 2) << qPrintable(items.join(", "));
+    for (const QString& item : items) EXPECT_FALSE(item.endsWith(".partial"));
+}
+
+TEST(Zips, CacheCleanup) {
+    const QString cache = config::ZIP_CACHE_DIR();
+    const double now = test::now_seconds();
+    auto folder = [&](const QString& name, double age_days) {
+        test::write_file(cache + "/" + name + "/track.mp4", "x");
+        EXPECT_TRUE(platform::set_path_times(cache + "/" + name, now - age_days * 86400));
+    };
+    folder("00000000000000aa", 11);
+    folder("00000000000000bb", 9);
+    folder("00000000000000cc.1.2.partial", 0);
+    test::write_file(cache + "/stray.txt", "x");
+    platform::set_path_times(cache + "/stray.txt", now - 30 * 86400);
+    // An old link into a folder outside the cache: neither it nor what it points at is touched.
+    const QString outside = test::make_temp_dir("outside");
+    test::write_file(outside + "/keep.mp3", "x");
+    ASSERT_TRUE(QFile::link(outside, cache + "/00000000000000dd"));
+    platform::set_path_times(outside, now - 30 * 86400);
+
+    cleanup_zip_cache();
+    QStringList left = cache_items();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"00000000000000bb", "00000000000000dd", "stray.txt"}));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.mp3"));
+
+    cleanup_zip_cache(0);  // everything older than now
+    EXPECT_FALSE(QFileInfo::exists(cache + "/00000000000000bb"));
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.mp3"));
+
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    cleanup_zip_cache();  // a missing cache folder is no failure
+}

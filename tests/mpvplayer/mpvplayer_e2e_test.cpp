@@ -1,0 +1,170 @@
+// Players against the real mpv (no picture, no sound: VELMORA_MPV_EXTRA) and ffmpeg tones.
+
+#include "velmora/log.h"
+#include "velmora/mpvplayer.h"
+#include "tests/support/fake_mpv.h"
+#include "tests/support/media.h"
+#include "tests/support/profile.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+
+using namespace velmora;
+using mpvplayer::MpvProcess;
+using json::Json;
+
+namespace {
+
+class MpvE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging();
+        test::use_runtime_dir_in_profile();
+        tone = test::make_tone(test::make_temp_dir(QStringLiteral("media")) + QStringLiteral("/tone.mp3"), 3.0);
+        ASSERT_FALSE(tone.isEmpty());
+    }
+    void TearDown() override { log::shutdown_logging(); }
+
+    static void kill_process(MpvProcess& player) {
+        ASSERT_NE(player.process(), nullptr);
+        ::kill(pid_t(player.process()->processId()), SIGKILL);
+    }
+
+    // Asks mpv for a property and waits for the reply.
+    static std::pair<Json, Json> get(MpvProcess& player, const char* prop) {
+        std::optional<std::pair<Json, Json>> reply;
+        player.command(Json::array({"get_property", prop}), [&](const Json& e, const Json& d) { reply.emplace(e, d); });
+        test::wait_for([&] { return reply.has_value(); }, 5000);
+        return reply.value_or(std::pair<Json, Json>{"no reply", nullptr});
+    }
+
+    QString tone;
+};
+
+}  // namespace
+
+TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
+    MpvProcess player(QStringLiteral("e2e"), QStringLiteral("mpv"), {}, {QStringLiteral("time-pos"), QStringLiteral("pause")});
+    player.watch_log = true;
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000)) << rec.events.join('\n').toStdString();
+    EXPECT_TRUE(player.alive());
+
+    // Loaded paused at the start offset.
+    std::optional<std::pair<Json, Json>> loaded;
+    player.load(tone, std::nullopt, 1.0, true, [&](const Json& e, const Json& d) { loaded.emplace(e, d); });
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 1; }));
+    ASSERT_TRUE(test::wait_for([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }));
+    EXPECT_NEAR(rec.last("time-pos").get<double>(), 1.0, 0.1);
+    EXPECT_NEAR(player.latest(QStringLiteral("time-pos")).get<double>(), 1.0, 0.1);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->first, "success");
+    auto [error, duration] = get(player, "duration");
+    EXPECT_EQ(error, "success");
+    EXPECT_NEAR(duration.get<double>(), 3.0, 0.1);
+
+    // Playing on to the end.
+    player.set(QStringLiteral("pause"), false);
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 1; }, 6000));
+    EXPECT_EQ(rec.count("end_file: eof | "), 1);
+    EXPECT_EQ(rec.last("pause"), false);
+    double furthest = 0;
+    for (const auto& [name, value] : rec.properties)
+        if (name == QLatin1String("time-pos") && value.is_number()) furthest = std::max(furthest, value.get<double>());
+    EXPECT_GT(furthest, 2.5);
+
+    // Stopped by the host, and a file that cannot be opened.
+    player.load(tone);
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 2; }));
+    player.stop_playback();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 2; }));
+    EXPECT_EQ(rec.count("end_file: stop | "), 1);
+    EXPECT_TRUE(player.alive());
+    player.load(test::profile_dir() + QStringLiteral("/missing.mp3"));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 3; }));
+    EXPECT_EQ(rec.count("end_file: error | loading failed"), 1);
+    // mpv's own complaint reaches the log through the filter.
+    ASSERT_TRUE(test::wait_for([] { return test::read_log().contains("INFO [MainThread] velmora.mpvplayer: mpv [e2e] error file: Cannot open file"); }));
+
+    // quit ends the process well within stop's wait.
+    QElapsedTimer t;
+    t.start();
+    player.stop();
+    EXPECT_LT(t.elapsed(), 1400);
+    EXPECT_EQ(player.process()->state(), QProcess::NotRunning);
+    EXPECT_EQ(player.process()->exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(player.alive());
+    EXPECT_EQ(rec.count("crashed"), 0);
+}
+
+TEST_F(MpvE2ETest, KilledPlayerRestartsWithItsProperties) {
+    MpvProcess player(QStringLiteral("k"), QStringLiteral("mpv"));
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.set(QStringLiteral("volume"), 35);
+    player.start();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000));
+    const QString first = player.ipc_name();
+    kill_process(player);
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, 8000)) << rec.events.join('\n').toStdString();
+    EXPECT_EQ(rec.events, (QStringList{"ready", "crashed: Player 'k' restarted after an error", "ready"}));
+    EXPECT_NE(player.ipc_name(), first);
+    EXPECT_EQ(get(player, "volume").second, 35.0);
+    EXPECT_TRUE(test::read_log().contains("ERROR [MainThread] velmora.mpvplayer: mpv [k] exited unexpectedly (code 9) - restarting"));
+    player.stop();
+}
+
+TEST_F(MpvE2ETest, SixExitsWithinAMinutePauseTheRestart) {
+    MpvProcess player(QStringLiteral("six"), QStringLiteral("mpv"));
+    mpvplayer::Timings t;
+    t.restart.paused_ms = 2000;  // the pause itself is 10 s in the program
+    player.set_timings(t);
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start();
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == i; }, 8000)) << i;
+        kill_process(player);
+        ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == i; }, 3000)) << i;
+    }
+    QElapsedTimer since;
+    since.start();
+    EXPECT_EQ(rec.count("crashed: Player 'six' restarted after an error"), 5);
+    EXPECT_EQ(rec.events.last(), QStringLiteral("crashed: Player 'six' keeps crashing; paused auto-restart for 10s"));
+    test::wait_for([] { return false; }, 1200);
+    EXPECT_EQ(rec.count("ready"), 6);
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 7; }, 8000));
+    EXPECT_GE(since.elapsed(), 1900);
+    player.stop();
+}
+
+TEST_F(MpvE2ETest, RecycleSwapsInAFreshProcessWithTheSameSettings) {
+    MpvProcess player(QStringLiteral("rc"), QStringLiteral("mpv"), {}, {QStringLiteral("pause")});
+    mpvplayer::Timings t;
+    t.recycle_grace_ms = 1000;
+    player.set_timings(t);
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000));
+    player.set(QStringLiteral("volume"), 20);
+    QPointer<QProcess> old = player.process();
+    const qint64 old_pid = old->processId();
+
+    player.recycle();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, 8000));
+    EXPECT_NE(player.process()->processId(), old_pid);
+    EXPECT_EQ(get(player, "volume").second, 20.0);
+    // The old process quit on its own; it goes without a word.
+    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, 4000));
+    EXPECT_EQ(rec.count("crashed"), 0);
+    EXPECT_FALSE(test::read_log().contains("exited unexpectedly"));
+    EXPECT_TRUE(player.alive());
+    player.stop();
+}

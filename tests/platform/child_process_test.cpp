@@ -1,0 +1,115 @@
+#include "velmora/platform/child_process.h"
+#include "tests/support/profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+mode_t mode_of(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode;
+}
+
+// True once the process is gone or only a zombie is left of it.
+bool ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+}  // namespace
+
+TEST(PrivateRuntimeDir, MadeInTheTemporaryFolderWhenThereIsNoRuntimeFolder) {
+    qputenv("XDG_RUNTIME_DIR", "");
+    const QString dir = platform::private_runtime_dir();
+    EXPECT_TRUE(QFileInfo(dir).fileName().startsWith(QStringLiteral("velmorahost-")));
+    EXPECT_NE(QFileInfo(dir).fileName(), QStringLiteral("velmorahost-XXXXXX"));
+    EXPECT_TRUE(S_ISDIR(mode_of(dir)));
+    EXPECT_EQ(mode_of(dir) & 0777, 0700u);
+    EXPECT_EQ(platform::private_runtime_dir(), dir);
+    EXPECT_LE(QFile::encodeName(dir).size() + 1 + platform::SOCKET_NAME_ROOM, platform::MAX_SOCKET_PATH);
+
+    // Only files directly inside the folder are ever removed.
+    const QString inside = test::write_file(dir + QStringLiteral("/a.sock"), "x");
+    const QString outside = test::write_file(test::make_temp_dir() + QStringLiteral("/a.sock"), "x");
+    const QString escaping = dir + QStringLiteral("/../") + QFileInfo(dir).fileName() + QStringLiteral("-x");
+    test::write_file(escaping, "x");
+    platform::remove_private_file(outside);
+    platform::remove_private_file(escaping);
+    platform::remove_private_file(inside);
+    EXPECT_FALSE(QFileInfo::exists(inside));
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(escaping));
+    QFile::remove(escaping);
+
+    platform::remove_private_runtime_dir();
+    EXPECT_FALSE(QFileInfo::exists(dir));
+}
+
+TEST(PrivateRuntimeDir, UsesTheUsersRuntimeFolder) {
+    const QString run = test::make_temp_dir(QStringLiteral("run"));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder of that name left open to others is closed again.
+    QDir().mkpath(run + QStringLiteral("/velmorahost"));
+    ::chmod(QFile::encodeName(run + QStringLiteral("/velmorahost")).constData(), 0755);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run + QStringLiteral("/")));
+    const QString dir = platform::private_runtime_dir();
+    EXPECT_EQ(dir, run + QStringLiteral("/velmorahost"));
+    EXPECT_EQ(mode_of(dir) & 0777, 0700u);
+}
+
+TEST(PrivateRuntimeDir, IgnoresARuntimeFolderOthersCanWrite) {
+    const QString run = test::make_temp_dir(QStringLiteral("run"));
+    ::chmod(QFile::encodeName(run).constData(), 0777);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    const QString dir = platform::private_runtime_dir();
+    EXPECT_FALSE(dir.startsWith(run));
+    EXPECT_EQ(mode_of(dir) & 0777, 0700u);
+    platform::remove_private_runtime_dir();
+}
+
+TEST(EndWithProgram, ChildEndsWhenItsParentEnds) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        // The stand-in parent starts a long sleep set up as the program's children are, then ends.
+        const pid_t me = ::getpid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::child_end_with_parent(me);
+            ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        (void)!::write(fds[1], &child, sizeof child);
+        ::usleep(200000);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pid_t child = 0;
+    ASSERT_EQ(::read(fds[0], &child, sizeof child), ssize_t(sizeof child));
+    ::close(fds[0]);
+    ASSERT_FALSE(ended(child));
+    ::waitpid(parent, nullptr, 0);
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ended(child);
+        if (!gone) ::usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    if (!gone) ::kill(child, SIGKILL);
+}

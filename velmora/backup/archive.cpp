@@ -1,0 +1,181 @@
+#include "velmora/backup/archive.h"
+
+#include "velmora/backup/copies.h"
+#include "velmora/backup/history_csv.h"
+#include "velmora/backup/machine.h"
+#include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+#include "velmora/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <zip.h>
+
+#include <algorithm>
+#include <optional>
+
+VELMORA_LOGGER(lcBackup, "velmora.backup")
+
+namespace velmora::backup {
+namespace {
+
+const QString AUTO_PREFIX = QStringLiteral("Velmora Host Backup ");
+const QString AUTO_SUFFIX = QStringLiteral(" (auto).zip");
+
+const char* const DAY_NAMES[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+const char* const MONTH_NAMES[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// "Friday May 03, 2024 09:30 PM".
+QString english_date_time(const QDateTime& when) {
+    const QDate d = when.date();
+    const QTime t = when.time();
+    int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    return QStringLiteral("%1 %2 %3, %4 %5:%6 %7")
+        .arg(QLatin1String(DAY_NAMES[d.dayOfWeek() - 1]), QLatin1String(MONTH_NAMES[d.month() - 1]), two(d.day()),
+             QString::number(d.year()), two(hour12), two(t.minute()),
+             t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+[[noreturn]] void zip_failed(const QString& path, zip_t* z) {
+    QString why = QString::fromUtf8(zip_strerror(z));
+    zip_discard(z);
+    throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, why));
+}
+
+// Adds a member from a source (freed here when the add fails) with Deflate compression.
+void add_member(zip_t* z, const QString& path, const char* name, zip_source_t* src) {
+    if (!src) zip_failed(path, z);
+    zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(src);
+        zip_failed(path, z);
+    }
+    if (zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) zip_failed(path, z);
+}
+
+struct ArchiveContent {
+    QString db_file;
+    QString csv_file;
+    std::optional<QByteArray> settings;
+    QByteArray readme;
+};
+
+// Writes the archive's members in their fixed order: database, history, settings, read-me.
+void write_zip(const QString& path, const ArchiveContent& c) {
+    int code = 0;
+    zip_t* z = zip_open(detail::zip_path(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        zip_error_t err;
+        zip_error_init_with_code(&err, code);
+        QString why = QString::fromUtf8(zip_error_strerror(&err));
+        zip_error_fini(&err);
+        throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, why));
+    }
+    const QByteArray db_file = detail::zip_path(c.db_file);
+    const QByteArray csv_file = detail::zip_path(c.csv_file);
+    add_member(z, path, "velmorahost.db", zip_source_file(z, db_file.constData(), 0, -1));
+    add_member(z, path, "singer-history.csv", zip_source_file(z, csv_file.constData(), 0, -1));
+    if (c.settings) {
+        add_member(z, path, "settings.json",
+                   zip_source_buffer(z, c.settings->constData(), zip_uint64_t(c.settings->size()), 0));
+    }
+    add_member(z, path, "READ ME.txt", zip_source_buffer(z, c.readme.constData(), zip_uint64_t(c.readme.size()), 0));
+    if (zip_close(z) < 0) zip_failed(path, z);
+}
+
+std::optional<QByteArray> read_settings_file() {
+    const QString path = config::SETTINGS_PATH();
+    if (!QFileInfo::exists(path)) return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
+    return data;
+}
+
+}  // namespace
+
+QString archive_name(const QDateTime& when, bool is_auto) {
+    return QStringLiteral("Velmora Host Backup ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm")) +
+           (is_auto ? QStringLiteral(" (auto)") : QString()) + QStringLiteral(".zip");
+}
+
+QString readme_text(const QDateTime& when, const QString& reason, qint64 singers, qint64 songs) {
+    QString version = QStringLiteral("Program version ") + config::APP_VERSION();
+    if (!reason.isEmpty()) version += QStringLiteral(" - ") + reason;
+    const QStringList lines{
+        QStringLiteral("Velmora Host backup - ") + english_date_time(when),
+        version,
+        QString(),
+        text::group_thousands(singers) + QStringLiteral(" singers, ") + text::group_thousands(songs) +
+            QStringLiteral(" songs in their history."),
+        QString(),
+        QStringLiteral("To restore everything: Velmora Host > Show > Backups > Restore From Backup, then pick this .zip file."),
+        QStringLiteral("singer-history.csv opens in Excel, and can also be brought into Velmora Host on another "
+                       "computer with Show > Import Singer History."),
+    };
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString default_dir() { return config::join(documents_dir(), QStringLiteral("Velmora Host Backups")); }
+
+QString backup_dir(const config::Settings& settings) {
+    const json::Json v = settings.get("backup_folder");
+    QString folder;
+    if (v.is_string()) folder = QString::fromStdString(v.get<std::string>());
+    if (folder.isEmpty()) folder = default_dir();
+    detail::make_dirs(folder);
+    return folder;
+}
+
+void prune_auto_backups(const QString& folder) {
+    QFileInfoList autos;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (detail::name_matches(fi.fileName(), AUTO_PREFIX, AUTO_SUFFIX)) autos << fi;
+    }
+    std::stable_sort(autos.begin(), autos.end(),
+                     [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    for (qsizetype i = 0; i + AUTO_KEEP < autos.size(); ++i) QFile::remove(autos[i].filePath());
+}
+
+QString make_backup(config::Settings& settings, bool is_auto, const QString& reason) {
+    const QString folder = backup_dir(settings);
+    const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
+    const QString part = target + QStringLiteral(".part");
+    {
+        QTemporaryDir tmp;
+        if (!tmp.isValid()) throw OSError(QStringLiteral("Couldn't create a temporary folder: %1").arg(tmp.errorString()));
+        ArchiveContent content;
+        content.db_file = tmp.filePath(QStringLiteral("velmorahost.db"));
+        content.csv_file = tmp.filePath(QStringLiteral("singer-history.csv"));
+        _copy_db(content.db_file);
+        qint64 songs = 0;
+        qint64 singers = 0;
+        {
+            SQLite::Database con = detail::open_db(content.db_file, SQLite::OPEN_READONLY, 5000);
+            songs = _write_history_csv(con, content.csv_file);
+            singers = db::guarded([&] { return con.execAndGet("SELECT COUNT(*) FROM singers").getInt64(); });
+        }
+        content.readme = readme_text(now(), reason, singers, songs).toUtf8();
+        content.settings = read_settings_file();
+        write_zip(part, content);
+    }
+    detail::replace_file(part, target);
+    if (is_auto) prune_auto_backups(folder);
+    settings.set("last_backup_at", double(now().toMSecsSinceEpoch()) / 1000.0);
+    settings.save();
+    log::info(lcBackup(), QStringLiteral("Backup written: %1").arg(target));
+    return target;
+}
+
+}  // namespace velmora::backup

@@ -1,0 +1,37 @@
+#pragma once
+// Backup archives: one zip with a consistent copy of the show database, the singer history
+// as CSV, the settings file and a read-me; written on demand or automatically, the
+// automatic ones pruned to the newest thirty.
+
+#include "velmora/config/settings.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace velmora::backup {
+
+// Automatic archives kept after an automatic backup.
+inline constexpr int AUTO_KEEP = 30;
+
+// "Velmora Host Backup 2024-05-03 2130.zip", with " (auto)" before ".zip" for automatic ones.
+QString archive_name(const QDateTime& when, bool is_auto);
+
+// The read-me: seven lines, each ended by "\n" (English names whatever the locale).
+QString readme_text(const QDateTime& when, const QString& reason, qint64 singers, qint64 songs);
+
+// The user's Documents folder joined with "Velmora Host Backups". Creates nothing, never fails.
+QString default_dir();
+
+// The folder in use (`backup_folder`, else default_dir()), created with its parents.
+// Throws OSError when it cannot be created.
+QString backup_dir(const config::Settings& settings);
+
+// Keeps the newest AUTO_KEEP automatic archives in `folder` by modification time; an entry
+// that cannot be removed is passed over.
+void prune_auto_backups(const QString& folder);
+
+// Writes one archive and returns its path; sets `last_backup_at` and saves the settings.
+// Every failure raises; a failed backup never leaves a file under the final ".zip" name.
+QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString());
+
+}  // namespace velmora::backup

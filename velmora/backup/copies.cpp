@@ -1,0 +1,86 @@
+#include "velmora/backup/copies.h"
+
+#include "velmora/backup/machine.h"
+#include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <optional>
+
+VELMORA_LOGGER(lcRoot, "root")
+
+namespace velmora::backup {
+namespace {
+
+const QString DAILY_PREFIX = QStringLiteral("velmorahost-");
+const QString DAILY_SUFFIX = QStringLiteral(".db");
+
+// Opens the source, then the destination (creating it), copies, and closes the source first.
+void copy_db_file(const QString& src_path, int src_busy_ms, const QString& dest) {
+    std::optional<SQLite::Database> src(detail::open_db(src_path, SQLite::OPEN_READWRITE, src_busy_ms));
+    SQLite::Database out = detail::open_db(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    detail::online_copy(*src, out);
+    src.reset();
+}
+
+// Keeps the newest `keep` daily copies by name; a copy already gone is passed over.
+void prune_daily(const QString& folder, int keep) {
+    QStringList names;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : entries) {
+        if (detail::name_matches(name, DAILY_PREFIX, DAILY_SUFFIX)) names << name;
+    }
+    std::sort(names.begin(), names.end());
+    for (qsizetype i = 0; i + keep < names.size(); ++i) detail::remove_file(QDir(folder).filePath(names[i]));
+}
+
+}  // namespace
+
+QString backups_folder() { return config::join(config::DATA_DIR(), QStringLiteral("backups")); }
+
+void backup_db() {
+    if (!QFileInfo::exists(config::DB_PATH())) return;
+    const QString folder = backups_folder();
+    detail::make_dirs(folder);
+    const QString dest =
+        QDir(folder).filePath(DAILY_PREFIX + now().date().toString(QStringLiteral("yyyyMMdd")) + DAILY_SUFFIX);
+    if (QFileInfo::exists(dest)) return;
+    // Written under a name outside the daily pattern, so an unfinished copy never counts
+    // among the seven kept.
+    const QString part = dest + QStringLiteral(".part");
+    try {
+        detail::remove_db_files(part);
+        try {
+            copy_db_file(config::DB_PATH(), 5000, part);
+        } catch (...) {
+            detail::remove_db_files(part);
+            throw;
+        }
+        detail::replace_file(part, dest);
+        prune_daily(folder, DAILY_KEEP);
+    } catch (...) {
+        log::exception(lcRoot(), QStringLiteral("Database backup failed"));
+    }
+}
+
+void _copy_db(const QString& dest) { copy_db_file(config::DB_PATH(), 10000, dest); }
+
+Counts counts(const QString& db_path) {
+    // Read-write without creating: a missing file is an error, and closing the last
+    // connection leaves no side files beside the counted file.
+    SQLite::Database con = detail::open_db(db_path, SQLite::OPEN_READWRITE, 10000);
+    return db::guarded([&] {
+        Counts c;
+        c.singers = con.execAndGet("SELECT COUNT(*) FROM singers").getInt64();
+        c.history = con.execAndGet("SELECT COUNT(*) FROM history").getInt64();
+        return c;
+    });
+}
+
+}  // namespace velmora::backup

@@ -1,0 +1,40 @@
+#pragma once
+// Copies of the show database made with SQLite's online backup (consistent while other
+// connections write), the day's copy kept at start-up, and the singer and history counts
+// of a database file.
+
+#include "velmora/config/paths.h"
+
+#include <QString>
+
+namespace velmora::backup {
+
+// Daily copies kept in DATA_DIR/"backups".
+inline constexpr int DAILY_KEEP = 7;
+
+// How many singers and history rows a show database holds.
+struct Counts {
+    qint64 singers = 0;
+    qint64 history = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+// DATA_DIR/"backups": the day's copies and the before-restore copies.
+QString backups_folder();
+
+// The day's copy: once per local calendar day, copies the live database to
+// backups/"velmorahost-YYYYMMDD.db" and keeps the newest seven such copies by name.
+// The copy is written under a temporary name and renamed when complete; a failed copy is
+// removed and logged ("Database backup failed"), never raised. Throws OSError only when the
+// backups folder cannot be made.
+void backup_db();
+
+// A consistent copy of the live database DB_PATH into `dest` (replacing its whole content).
+// Safe while the program's connections write; callable from any thread. Throws on failure.
+void _copy_db(const QString& dest);
+
+// Singers and history rows of a show database file. Throws a database error when the file
+// is missing, not a database, lacks either table or stays locked beyond 10 seconds.
+Counts counts(const QString& db_path = config::DB_PATH());
+
+}  // namespace velmora::backup

@@ -1,0 +1,214 @@
+#include "velmora/backup/restore.h"
+
+#include "velmora/backup/machine.h"
+#include "velmora/backup/util.h"
+#include "velmora/db/sql.h"
+#include "velmora/errors.h"
+#include "velmora/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <SQLiteCpp/Statement.h>
+#include <zip.h>
+
+#include <memory>
+#include <vector>
+
+VELMORA_LOGGER(lcBackup, "velmora.backup")
+
+namespace velmora::backup {
+namespace {
+
+const QString NOT_A_ZIP_BACKUP = QStringLiteral("That .zip isn't a Velmora Host backup.");
+const QString NOT_A_BACKUP = QStringLiteral("That file isn't a Velmora Host backup (or it's damaged).");
+const QString DAMAGED_BACKUP = QStringLiteral("That backup looks damaged, so it wasn't used.");
+const QString TOO_LARGE_BACKUP = QStringLiteral("That backup is too large to be a Velmora Host backup, so it wasn't used.");
+const char* const DB_MEMBER = "velmorahost.db";
+const QStringList SIDE_SUFFIXES{QStringLiteral("-wal"), QStringLiteral("-shm")};
+constexpr qint64 CHUNK = 1024 * 1024;
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+// The archive at `path`, or null when the file is not a zip archive at all. An archive that
+// is there but cannot be read raises.
+ZipHandle open_archive(const QString& path) {
+    // The smallest archive is its 22-byte end record; libzip takes an empty file for an
+    // empty archive, which is not what a chosen backup of zero bytes is.
+    if (QFileInfo(path).size() < 22) return nullptr;
+    int code = 0;
+    zip_t* z = zip_open(detail::zip_path(path).constData(), ZIP_RDONLY, &code);
+    if (z) return ZipHandle(z);
+    if (code == ZIP_ER_NOZIP) return nullptr;
+    zip_error_t err;
+    zip_error_init_with_code(&err, code);
+    QString message = QString::fromUtf8(zip_error_strerror(&err));
+    zip_error_fini(&err);
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT)
+        throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, message));
+    throw ValueError(QStringLiteral("The archive %1 is damaged: %2").arg(path, message));
+}
+
+void open_for_writing(QFile& out) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw OSError(QStringLiteral("Couldn't write %1: %2").arg(out.fileName(), out.errorString()));
+}
+
+void write_all(QFile& out, const char* data, qint64 size) {
+    if (out.write(data, size) != size)
+        throw OSError(QStringLiteral("Couldn't write %1: %2").arg(out.fileName(), out.errorString()));
+}
+
+// Streams the archive's database member into `dest`, refusing a member over `limit` bytes.
+void extract_member(zip_t* z, const QString& dest, qint64 limit) {
+    zip_int64_t index = zip_name_locate(z, DB_MEMBER, 0);
+    if (index < 0) throw UserError(NOT_A_ZIP_BACKUP);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > zip_uint64_t(limit))
+        throw UserError(TOO_LARGE_BACKUP);
+    zip_file_t* member = zip_fopen_index(z, zip_uint64_t(index), 0);
+    if (!member) throw ValueError(QStringLiteral("The backup's database couldn't be read: %1")
+                                      .arg(QString::fromUtf8(zip_strerror(z))));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(member, zip_fclose);
+    QFile out(dest);
+    open_for_writing(out);
+    std::vector<char> buf(CHUNK);
+    qint64 total = 0;
+    for (;;) {
+        zip_int64_t n = zip_fread(member, buf.data(), buf.size());
+        if (n < 0) throw ValueError(QStringLiteral("The backup's database couldn't be read: %1")
+                                        .arg(QString::fromUtf8(zip_file_strerror(member))));
+        if (n == 0) break;
+        total += n;
+        if (total > limit) throw UserError(TOO_LARGE_BACKUP);
+        write_all(out, buf.data(), n);
+    }
+    out.close();
+}
+
+// Copies a file's content only (no time stamps or attributes).
+void copy_content(const QString& from, const QString& dest) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw OSError(QStringLiteral("Couldn't read %1: %2").arg(from, in.errorString()));
+    QFile out(dest);
+    open_for_writing(out);
+    std::vector<char> buf(CHUNK);
+    for (;;) {
+        qint64 n = in.read(buf.data(), qint64(buf.size()));
+        if (n < 0) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(from, in.errorString()));
+        if (n == 0) break;
+        write_all(out, buf.data(), n);
+    }
+    out.close();
+}
+
+QString quick_check(const QString& path) {
+    SQLite::Database con = detail::open_db(path, SQLite::OPEN_READONLY, 0);
+    return db::guarded([&] { return QString::fromStdString(con.execAndGet("PRAGMA quick_check").getString()); });
+}
+
+// Folds the write-ahead log into the database file, so the file alone holds everything.
+// A database too damaged for this is still replaced; its side files are kept aside.
+void fold_wal(const QString& db) {
+    try {
+        SQLite::Database con = detail::open_db(db, SQLite::OPEN_READWRITE, 10000);
+        SQLite::Statement q(con, "PRAGMA wal_checkpoint(TRUNCATE)");
+        if (q.executeStep() && q.getColumn(0).getInt() != 0)
+            log::warning(lcBackup(), QStringLiteral("The database's write-ahead log couldn't be folded in completely"));
+    } catch (const std::exception& e) {
+        log::warning(lcBackup(), QStringLiteral("Couldn't fold the write-ahead log into the database: %1")
+                                     .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+}  // namespace
+
+const QString& PENDING_RESTORE() {
+    static const QString p = config::join(config::DATA_DIR(), QStringLiteral("restore-pending.db"));
+    return p;
+}
+
+QString restore_check_path() { return config::join(config::DATA_DIR(), QStringLiteral("restore-check.db")); }
+
+Counts stage_restore(const QString& path, qint64 member_limit) {
+    const QString check = restore_check_path();
+    struct Cleanup {
+        QString check;
+        ~Cleanup() { detail::remove_db_files(check); }
+    } cleanup{check};
+    detail::remove_db_files(check);
+
+    if (ZipHandle z = open_archive(path)) {
+        extract_member(z.get(), check, member_limit);
+    } else {
+        copy_content(path, check);
+    }
+
+    QString verdict;
+    Counts result;
+    try {
+        verdict = quick_check(check);
+        result = counts(check);
+    } catch (const DatabaseError&) {
+        throw UserError(NOT_A_BACKUP);
+    }
+    if (verdict != QLatin1String("ok")) throw UserError(DAMAGED_BACKUP);
+    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(check + suffix);
+    detail::replace_file(check, PENDING_RESTORE());
+    return result;
+}
+
+bool apply_pending_restore() {
+    const QString pending = PENDING_RESTORE();
+    if (!QFileInfo::exists(pending)) return false;
+    const QString db = config::DB_PATH();
+    try {
+        const QString folder = backups_folder();
+        const QString before = QDir(folder).filePath(
+            QStringLiteral("before-restore-") + now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db"));
+        if (QFileInfo::exists(db)) {
+            detail::make_dirs(folder);
+            fold_wal(db);
+            try {
+                _copy_db(before);
+            } catch (...) {
+                log::exception(lcBackup(), QStringLiteral("Couldn't copy the old database before restore"));
+                detail::copy_file_keep_times(db, before);
+            }
+        }
+        // A log or index left beside the restored file would be read as its own; they go
+        // beside the before-restore copy instead, and come back if the swap fails.
+        QList<QPair<QString, QString>> moved;
+        try {
+            for (const QString& suffix : SIDE_SUFFIXES) {
+                if (!QFileInfo::exists(db + suffix)) continue;
+                detail::make_dirs(folder);
+                detail::replace_file(db + suffix, before + suffix);
+                moved.append({db + suffix, before + suffix});
+            }
+            detail::replace_file(pending, db);
+        } catch (...) {
+            for (const auto& [original, aside] : std::as_const(moved)) {
+                try {
+                    detail::replace_file(aside, original);
+                } catch (...) {
+                    log::exception(lcBackup(), QStringLiteral("Couldn't put %1 back").arg(original));
+                }
+            }
+            throw;
+        }
+        log::info(lcBackup(), QStringLiteral("Backup restored"));
+        return true;
+    } catch (...) {
+        log::exception(lcBackup(), QStringLiteral("Restore failed; keeping the current database"));
+        return false;
+    }
+}
+
+}  // namespace velmora::backup

@@ -1,0 +1,119 @@
+#include "velmora/platform/cache_files.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <string>
+#else
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace velmora::platform {
+
+#ifdef Q_OS_WIN
+
+namespace {
+QString last_error() {
+    wchar_t* buf = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   GetLastError(), 0, reinterpret_cast<LPWSTR>(&buf), 0, nullptr);
+    QString s = buf ? QString::fromWCharArray(buf).trimmed() : QStringLiteral("unknown error");
+    LocalFree(buf);
+    return s;
+}
+const wchar_t* wide(const QString& s) { return reinterpret_cast<const wchar_t*>(s.utf16()); }
+}  // namespace
+
+bool rename_noreplace(const QString& from, const QString& to, QString* error) {
+    if (MoveFileExW(wide(from), wide(to), 0)) return true;
+    if (error) *error = last_error();
+    return false;
+}
+
+bool replace_file(const QString& from, const QString& to, QString* error) {
+    if (MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (error) *error = last_error();
+    return false;
+}
+
+QString fold_path_case(const QString& path) {
+    if (path.isEmpty()) return path;
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide(path), int(path.size()), nullptr, 0,
+                                nullptr, nullptr, 0);
+    if (n <= 0) return path.toLower();
+    std::wstring out(size_t(n), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide(path), int(path.size()), out.data(), n, nullptr,
+                  nullptr, 0);
+    return QString::fromStdWString(out);
+}
+
+bool set_path_times(const QString& path, std::optional<double> seconds) {
+    HANDLE h = CreateFileW(wide(path), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILETIME ft;
+    if (seconds) {
+        ULONGLONG t = static_cast<ULONGLONG>((*seconds + 11644473600.0) * 10000000.0);
+        ft.dwLowDateTime = DWORD(t);
+        ft.dwHighDateTime = DWORD(t >> 32);
+    } else {
+        GetSystemTimeAsFileTime(&ft);
+    }
+    const bool ok = SetFileTime(h, nullptr, &ft, &ft);
+    CloseHandle(h);
+    return ok;
+}
+
+quint64 os_thread_id() { return GetCurrentThreadId(); }
+
+#else
+
+bool rename_noreplace(const QString& from, const QString& to, QString* error) {
+    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
+    int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the flag: a folder rename still refuses a non-empty target.
+        struct stat st;
+        if (::lstat(b.constData(), &st) == 0) {
+            errno = EEXIST;
+        } else {
+            rc = ::rename(a.constData(), b.constData());
+        }
+    }
+    if (rc == 0) return true;
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool replace_file(const QString& from, const QString& to, QString* error) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+QString fold_path_case(const QString& path) { return path; }
+
+bool set_path_times(const QString& path, std::optional<double> seconds) {
+    struct timespec times[2];
+    if (seconds) {
+        times[0].tv_sec = static_cast<time_t>(*seconds);
+        times[0].tv_nsec = static_cast<long>((*seconds - static_cast<double>(times[0].tv_sec)) * 1e9);
+        times[1] = times[0];
+    }
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), seconds ? times : nullptr, 0) == 0;
+}
+
+quint64 os_thread_id() { return static_cast<quint64>(::syscall(SYS_gettid)); }
+
+#endif
+
+}  // namespace velmora::platform

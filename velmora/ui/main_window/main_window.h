@@ -1,0 +1,45 @@
+#pragma once
+// The host window. For now it holds the show's core objects, the status line, the freeze
+// recorder and the application style sheet; the panels arrive with their own modules.
+
+#include "velmora/ui/application.h"
+
+#include <QMainWindow>
+#include <QString>
+
+namespace velmora {
+class FreezeWatch;
+class ShowManager;
+namespace config { class Settings; }
+namespace db { class ShowDB; }
+namespace library { class LibraryManager; }
+}  // namespace velmora
+
+namespace velmora::ui {
+
+class MainWindow : public QMainWindow, public StatusTarget {
+    Q_OBJECT
+public:
+    MainWindow(config::Settings& settings, db::ShowDB& db, ShowManager& show, library::LibraryManager& library,
+               const QString& mpv_path, const QString& ffmpeg_path, QWidget* parent = nullptr);
+
+    // Writes "status: <text>" to the log and shows the text in the status bar for 10 s.
+    void status(const QString& text) override;
+    // Opens the Settings dialog on its first page.
+    void open_settings();
+
+    config::Settings& settings() { return _settings; }
+    const QString& mpv_path() const { return _mpv; }
+    const QString& ffmpeg_path() const { return _ffmpeg; }
+
+private:
+    config::Settings& _settings;
+    db::ShowDB& _db;
+    ShowManager& _show;
+    library::LibraryManager& _library;
+    QString _mpv;
+    QString _ffmpeg;
+    FreezeWatch* _freeze = nullptr;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,136 @@
+// Folder scan over a synthetic library of 100,000 files (50,000 CD+G pairs with names in the
+// usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
+// empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
+// of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
+// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50), and
+// "work_s" the rest.
+
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int PAIRS = 50000;
+constexpr int PAIRS_PER_FOLDER = 20;
+
+struct Library {
+    QTemporaryDir tmp{QDir::tempPath() + QStringLiteral("/velmora-scan-bench-XXXXXX")};
+    QString root;
+    QString db_path;
+    std::unique_ptr<config::Settings> settings;
+    std::unique_ptr<library::LibraryManager> mgr;
+    std::unique_ptr<SQLite::Database> con;
+
+    Library() {
+        root = tmp.path() + QStringLiteral("/Karaoke");
+        // The usual name forms: disc id first, artist - title, disc id in brackets, track first.
+        auto stem_of = [](int i, int folder) {
+            const QString disc = QStringLiteral("SC%1-%2").arg(folder, 4, 10, QLatin1Char('0')).arg(i % PAIRS_PER_FOLDER + 1, 2, 10, QLatin1Char('0'));
+            const QString artist = QStringLiteral("Artist %1").arg(i % 997);
+            const QString title = QStringLiteral("Title %1").arg(i);
+            switch (i % 4) {
+            case 0: return disc + QStringLiteral(" - ") + artist + QStringLiteral(" - ") + title;
+            case 1: return artist + QStringLiteral(" - ") + title;
+            case 2: return artist + QStringLiteral(" - ") + title + QStringLiteral(" [") + disc + QLatin1Char(']');
+            default: return QStringLiteral("%1 - ").arg(i % PAIRS_PER_FOLDER + 1, 2, 10, QLatin1Char('0')) + artist + QStringLiteral(" - ") + title;
+            }
+        };
+        const QByteArray cdg(2400, '\0');
+        const QByteArray mp3(1000, 'm');
+        for (int i = 0; i < PAIRS; ++i) {
+            const int folder = i / PAIRS_PER_FOLDER;
+            const QString dir = QStringLiteral("%1/Brand %2/Volume %3/Disc %4")
+                                    .arg(root)
+                                    .arg(folder / 250)
+                                    .arg(folder / 25 % 10)
+                                    .arg(folder % 25);
+            if (i % PAIRS_PER_FOLDER == 0) QDir().mkpath(dir);
+            const QString stem = stem_of(i, folder);
+            for (const auto& [ext, data] : {std::pair{".cdg", &cdg}, std::pair{".mp3", &mp3}}) {
+                QFile f(dir + QLatin1Char('/') + stem + QLatin1String(ext));
+                if (f.open(QIODevice::WriteOnly)) f.write(*data);
+            }
+        }
+        db_path = tmp.path() + QStringLiteral("/velmorahost.db");
+        db::init_db(db_path);
+        settings = std::make_unique<config::Settings>(tmp.path() + QStringLiteral("/settings.json"));
+        settings->set("library_folders", json::Json::array({root.toStdString()}));
+        mgr = std::make_unique<library::LibraryManager>(*settings, db_path);
+        con = db::connect(db_path);
+    }
+};
+
+Library& library_tree() {
+    static Library lib;
+    return lib;
+}
+
+qint64 song_count(SQLite::Database& con) {
+    SQLite::Statement st(con, "SELECT COUNT(*) FROM songs");
+    st.executeStep();
+    return st.getColumn(0).getInt64();
+}
+
+void run_find(const QString& root) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("find"), {root, QStringLiteral("-printf"), QStringLiteral("%s %T@\\n")});
+    p.waitForFinished(-1);
+}
+
+// The pauses a scan that wrote `rows` song rows made: 250-row batches as 200 + 50, each chunk
+// followed by 0.06 s, and the last partial batch as one chunk with 0.01 s.
+double pause_seconds(qint64 rows) {
+    const qint64 full = rows / 250;
+    const qint64 rest = rows % 250;
+    return double(full) * 2 * 0.06 + (rest == 0 ? 0.0 : (rest > 200 ? 2 * 0.06 : 0.01));
+}
+
+void BM_FindWalk(benchmark::State& state) {
+    Library& lib = library_tree();
+    for (auto _ : state) run_find(lib.root);
+    state.counters["files"] = 2.0 * PAIRS;
+}
+
+void BM_FirstScan(benchmark::State& state) {
+    Library& lib = library_tree();
+    double pauses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lib.con->exec("DELETE FROM songs");
+        state.ResumeTiming();
+        lib.mgr->_scan_root(*lib.con, lib.root);
+        pauses += pause_seconds(song_count(*lib.con));
+    }
+    if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
+    state.counters["pause_s"] = benchmark::Counter(pauses, benchmark::Counter::kAvgIterations);
+}
+
+void BM_UnchangedRescan(benchmark::State& state) {
+    Library& lib = library_tree();
+    if (song_count(*lib.con) != PAIRS) lib.mgr->_scan_root(*lib.con, lib.root);
+    for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
+    state.counters["pause_s"] = 0;
+}
+
+BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnchangedRescan)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

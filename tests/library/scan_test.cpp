@@ -1,0 +1,288 @@
+// The folder scan over real folder trees: what becomes a song, what is left out, what survives
+// an unreadable folder or an unplugged drive, and the texts the host sees.
+
+#include "tests/support/library_fixture.h"
+#include "tests/support/profile.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/scan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace velmora;
+using velmora::test::LibraryTest;
+
+namespace {
+
+class ScanTest : public LibraryTest {
+protected:
+
+    // The tree every scan test starts from: pairs, lone files, a zip, skipped folders, a nested
+    // library folder and links.
+    void make_tree() {
+        touch(root, QStringLiteral("Pop/Artist A - Song One.cdg"));
+        touch(root, QStringLiteral("Pop/Artist A - Song One.mp3"));
+        touch(root, QStringLiteral("Pop/80s/Deep Cut.CDG"));
+        touch(root, QStringLiteral("Pop/80s/Deep Cut.MP3"));
+        touch(root, QStringLiteral("Rock/Lone Audio.mp3"));
+        touch(root, QStringLiteral("Rock/Graphics Only.cdg"));
+        touch(root, QStringLiteral("Rock/Party.kar"));
+        touch(root, QStringLiteral("Video.mp4"));
+        touch(root, QStringLiteral(".dotname.mp4"));
+        touch(root, QStringLiteral("notes.txt"));
+        touch(root, QStringLiteral("Zips/Zipped.zip"), QByteArrayLiteral("not opened by a scan"));
+        touch(root, QStringLiteral(".hidden/Hidden.mp4"));
+        touch(root, QStringLiteral("$RECYCLE.BIN/Bin.mp4"));
+        touch(root, QStringLiteral("System Volume Information/Sys.mp4"));
+        touch(root, QStringLiteral("Inner/Inner Song.mp4"));
+        const QString outside = dir + QStringLiteral("/Outside");
+        touch(outside, QStringLiteral("Outside.mp4"));
+        QFile::link(outside, root + QStringLiteral("/Linked"));
+        QFile::link(outside + QStringLiteral("/Outside.mp4"), root + QStringLiteral("/Rock/Link Song.mp4"));
+        QFile::link(dir + QStringLiteral("/nowhere.mp4"), root + QStringLiteral("/Rock/Dangling.mp4"));
+        set_roots({root, root + QStringLiteral("/Inner")});
+    }
+
+    void scan() { mgr->_scan_root(*con, root); }
+
+    QStringList expected_rows(bool skip_plain) {
+        QStringList rel{QStringLiteral(".dotname.mp4"),         QStringLiteral("Pop/80s/Deep Cut.CDG"),
+                        QStringLiteral("Pop/Artist A - Song One.cdg"), QStringLiteral("Rock/Link Song.mp4"),
+                        QStringLiteral("Rock/Party.kar"),       QStringLiteral("Video.mp4"),
+                        QStringLiteral("Zips/Zipped.zip")};
+        if (!skip_plain) rel << QStringLiteral("Rock/Lone Audio.mp3");
+        QStringList out;
+        for (const QString& r : rel) out << root + QLatin1Char('/') + r;
+        out.sort();
+        return out;
+    }
+
+};
+
+TEST_F(ScanTest, TakesPairsLoneFilesAndZipsAndLeavesOutHiddenSystemNestedAndLinkedFolders) {
+    for (const bool skip_plain : {false, true}) {
+        SCOPED_TRACE(skip_plain);
+        exec("DELETE FROM songs");
+        make_tree();
+        settings->set("skip_plain_audio", skip_plain);
+        statuses.clear();
+        changed_count = 0;
+        scan();
+        EXPECT_EQ(paths(), expected_rows(skip_plain));
+        EXPECT_EQ(column(root + QStringLiteral("/Pop/80s/Deep Cut.CDG"), "category"), QStringLiteral("Pop"));
+        EXPECT_EQ(column(root + QStringLiteral("/Video.mp4"), "category"), QStringLiteral("Karaoke"));
+        EXPECT_EQ(column(root + QStringLiteral("/Pop/80s/Deep Cut.CDG"), "ext"), QStringLiteral(".cdg"));
+        EXPECT_EQ(column(root + QStringLiteral("/Pop/Artist A - Song One.cdg"), "artist"), QStringLiteral("Artist A"));
+        EXPECT_EQ(column(root + QStringLiteral("/Video.mp4"), "root"), root);
+        ASSERT_EQ(statuses.size(), 2);
+        EXPECT_EQ(statuses[0], QStringLiteral("Scanning ") + root + QStringLiteral(" ..."));
+        const int n = skip_plain ? 7 : 8;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Library ready: Karaoke has %1 songs \\(%1 new/updated, 0 "
+                                                      "removed\\) in \\d+\\.\\ds$")
+                                           .arg(n))
+                        .match(statuses[1])
+                        .hasMatch())
+            << statuses[1].toStdString();
+        EXPECT_EQ(changed_count, 1);
+        EXPECT_EQ(library::scans_running.load(), 0);
+    }
+}
+
+TEST_F(ScanTest, RescanWritesOnlyChangedFilesAndDeletesVanishedOnes) {
+    make_tree();
+    scan();
+    const QString video = root + QStringLiteral("/Video.mp4");
+    const QString kar = root + QStringLiteral("/Rock/Party.kar");
+    const QString id_before = column(kar, "id");
+    exec("UPDATE songs SET duration=100");
+    set_mtime(video, 1000000000.5);
+    QFile::remove(root + QStringLiteral("/Zips/Zipped.zip"));
+    statuses.clear();
+
+    scan();
+    EXPECT_TRUE(statuses.last().contains(QStringLiteral("has 7 songs (1 new/updated, 1 removed)"))) << statuses.last().toStdString();
+    EXPECT_EQ(column(video, "duration"), QStringLiteral("NULL"));  // changed file: measured again
+    EXPECT_EQ(column(video, "mtime").toDouble(), 1000000000.5);
+    EXPECT_EQ(column(kar, "duration").toDouble(), 100.0);  // untouched
+    EXPECT_EQ(column(kar, "id"), id_before);
+}
+
+TEST_F(ScanTest, BadFilesStayOutUntilTheyChange) {
+    const QString song = touch(root, QStringLiteral("Broken.zip"));
+    const QString also_song = touch(root, QStringLiteral("Also Broken.zip"));
+    scan();
+    ASSERT_EQ(paths().size(), 2);
+    db::exec(*con, "INSERT INTO bad_files(path, mtime, size) SELECT path, mtime, size FROM songs");
+    db::exec(*con, "DELETE FROM songs WHERE path=?", song);
+    set_mtime(also_song, 1234.0);  // changed since it was marked bad
+
+    scan();
+    // The unchanged bad file stays out; the changed one is offered again. A bad file's own song
+    // row goes once it is found unchanged in bad_files.
+    EXPECT_EQ(paths(), QStringList{also_song});
+    db::exec(*con, "UPDATE bad_files SET mtime=1234.0 WHERE path=?", also_song);
+    scan();
+    EXPECT_TRUE(paths().isEmpty());
+}
+
+// A chain of folders whose full path grows longer than the system allows: listing its deepest
+// folders fails even for root. Removed again when it goes (its paths are too long for QDir).
+struct UnlistableFolder {
+    explicit UnlistableFolder(const QString& base) : path(base) {
+        int fd = open(QFile::encodeName(base).constData(), O_DIRECTORY);
+        while (path.toUtf8().size() < 4200) {
+            mkdirat(fd, NAME.constData(), 0755);
+            fds.push_back(fd);
+            fd = openat(fd, NAME.constData(), O_DIRECTORY);
+            path += QLatin1Char('/') + QString::fromLatin1(NAME);
+        }
+        close(fd);
+    }
+    ~UnlistableFolder() {
+        for (auto it = fds.rbegin(); it != fds.rend(); ++it) {
+            unlinkat(*it, NAME.constData(), AT_REMOVEDIR);
+            close(*it);
+        }
+    }
+    inline static const QByteArray NAME = QByteArray(200, 'd');
+    QString path;
+    std::vector<int> fds;  // each folder of the chain above the next one
+};
+
+TEST_F(ScanTest, SongsBelowAnUnreadableFolderSurvive) {
+    const UnlistableFolder deep(root);
+    touch(root, QStringLiteral("Kept.mp4"));
+    scan();
+    const QString below = deep.path + QStringLiteral("/Sub/Deep Song.mp4");
+    const QString vanished = root + QStringLiteral("/Vanished.mp4");
+    for (const QString& p : {below, vanished})
+        db::exec(*con, "INSERT INTO songs(path, root, mtime, size, ext) VALUES (?, ?, 1, 1, '.mp4')", p, root);
+
+    scan();
+    const QStringList kept = paths();
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept.contains(below));
+    EXPECT_TRUE(kept.contains(root + QStringLiteral("/Kept.mp4")));
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("WARNING [MainThread] velmora.library: scan: [Errno 36] ")));
+}
+
+TEST_F(ScanTest, MissingOrEmptiedRootKeepsItsRows) {
+    touch(root, QStringLiteral("One.mp4"));
+    scan();
+    ASSERT_EQ(paths().size(), 1);
+
+    // An unplugged drive leaves an empty mount point; a deleted folder leaves nothing.
+    QFile::remove(root + QStringLiteral("/One.mp4"));
+    for (const bool remove_folder : {false, true}) {
+        SCOPED_TRACE(remove_folder);
+        if (remove_folder) QDir(root).removeRecursively();
+        statuses.clear();
+        changed_count = 0;
+        scan();
+        EXPECT_EQ(paths().size(), 1);
+        EXPECT_EQ(statuses, QStringList{QStringLiteral("Library folder not found (drive unplugged?): ") + root});
+        EXPECT_EQ(changed_count, 0);
+    }
+
+    // A folder that never had songs is simply empty.
+    const QString fresh = dir + QStringLiteral("/Fresh");
+    QDir().mkpath(fresh);
+    statuses.clear();
+    mgr->_scan_root(*con, fresh);
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_TRUE(statuses[1].startsWith(QStringLiteral("Library ready: Fresh has 0 songs (0 new/updated, 0 removed) in ")));
+}
+
+TEST_F(ScanTest, RootThatLeftItsMountIsTreatedAsUnplugged) {
+    if (mount("none", QFile::encodeName(root).constData(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    touch(root, QStringLiteral("On Drive.mp4"));
+    scan();
+    ASSERT_EQ(paths().size(), 1);
+    umount(QFile::encodeName(root).constData());
+    touch(root, QStringLiteral("Stray.mp4"));  // the bare mount point is not empty, but it is not the drive
+
+    statuses.clear();
+    scan();
+    EXPECT_EQ(paths(), QStringList{root + QStringLiteral("/On Drive.mp4")});
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("Library folder not found (drive unplugged?): ") + root});
+}
+
+TEST_F(ScanTest, DriveUnpluggedDuringTheScanKeepsEveryRow) {
+    touch(root, QStringLiteral("A/One.mp4"));
+    touch(root, QStringLiteral("B/Two.mp4"));
+    scan();
+    ASSERT_EQ(paths().size(), 2);
+    const QString away = dir + QStringLiteral("/Away");
+    QObject::connect(mgr.get(), &library::LibraryManager::status, mgr.get(), [&](const QString& text) {
+        if (text.startsWith(QStringLiteral("Scanning "))) QDir().rename(root, away);
+    });
+    statuses.clear();
+    scan();
+    EXPECT_EQ(paths().size(), 2);
+    ASSERT_EQ(statuses.size(), 3);
+    EXPECT_EQ(statuses[1], QStringLiteral("Library drive went away during the scan: kept all songs. (") + root +
+                               QStringLiteral(")"));
+    EXPECT_TRUE(statuses[2].contains(QStringLiteral("has 2 songs (0 new/updated, 0 removed)")));
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("scan: %1 disappeared during the scan; keeping its 2 songs").arg(root)));
+}
+
+TEST_F(ScanTest, StopDuringTheWalkEndsTheScanSilently) {
+    touch(root, QStringLiteral("One.mp4"));
+    QObject::connect(mgr.get(), &library::LibraryManager::status, mgr.get(), [&](const QString& text) {
+        if (text.startsWith(QStringLiteral("Scanning "))) mgr->stop();
+    });
+    scan();
+    EXPECT_TRUE(paths().isEmpty());
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(changed_count, 0);
+    EXPECT_EQ(library::scans_running.load(), 0);
+}
+
+TEST_F(ScanTest, RowsAreWrittenInBatchesOfChunkedTransactions) {
+    for (int i = 0; i < 260; ++i) touch(root, QStringLiteral("Song %1.mp4").arg(i));
+    // 250 rows as 200 + 50, then the last 10.
+    EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3);
+    EXPECT_EQ(paths().size(), 260);
+}
+
+TEST_F(ScanTest, WriteInChunksCommitsEachPieceAndNeverLeavesATransactionOpen) {
+    for (const auto& [rows, commits] : {std::pair{401, 3}, std::pair{200, 1}, std::pair{0, 0}}) {
+        exec("DELETE FROM state");
+        const int n = test::LibraryTest::commits_during(*con, [&] {
+            library::_write_in_chunks(*con, "INSERT INTO state(k, v) VALUES (?, 'x')", rows,
+                                      [](SQLite::Statement& st, qsizetype i) { db::bind_all(st, QString::number(i)); });
+        });
+        EXPECT_EQ(n, commits) << rows;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM state"), rows);
+    }
+    // Row 3 breaks the NOT NULL rule of `songs.path`: the chunk fails and is rolled back.
+    EXPECT_THROW(library::_write_in_chunks(*con, "INSERT INTO songs(path, root) VALUES (?, 'r')", 5,
+                                           [](SQLite::Statement& st, qsizetype i) {
+                                               if (i == 3) {
+                                                   db::bind_all(st, std::nullopt);
+                                               } else {
+                                                   db::bind_all(st, QString::number(i));
+                                               }
+                                           }),
+                 Error);
+    EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM songs"), 0);
+}
+
+TEST(ScanTexts, ClosingAndProgressTexts) {
+    EXPECT_EQ(library::scan_done_text(QStringLiteral("/media/songs/Karaoke"), 12345, 67, 8, 41.27),
+              QStringLiteral("Library ready: Karaoke has 12,345 songs (67 new/updated, 8 removed) in 41.3s"));
+    EXPECT_EQ(library::scan_done_text(QStringLiteral("/"), 0, 0, 1234567, 0.04),
+              QStringLiteral("Library ready: / has 0 songs (0 new/updated, 1,234,567 removed) in 0.0s"));
+    EXPECT_EQ(library::scan_progress_text(QStringLiteral("/k"), 2500, 1000),
+              QStringLiteral("Scanning /k ... 2,500 songs checked, 1,000 new"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "velmora/library/manager.h"
+
+#include "velmora/db/connection.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/durations.h"
+#include "velmora/library/names.h"
+#include "velmora/log.h"
+#include "velmora/platform/folder_watch.h"
+#include "velmora/platform/priority.h"
+#include "velmora/threads.h"
+
+VELMORA_LOGGER(lcLibrary, "velmora.library")
+
+namespace velmora::library {
+
+void background_priority() { platform::lower_thread_priority(); }
+
+LibraryManager::LibraryManager(config::Settings& settings_, const QString& db_path)
+    : QObject(nullptr), settings(settings_), _db_path(db_path) {}
+
+LibraryManager::~LibraryManager() {
+    stop();
+    {
+        std::lock_guard lock(_pending_lock);
+        _pending_wake.notify_all();
+    }
+    _observers.clear();
+    for (std::thread* t : {&_worker, &_dur_worker, &_debounce_thread}) {
+        if (t->joinable()) t->join();
+    }
+}
+
+void LibraryManager::start(const std::optional<QString>& ffprobe_) {
+    ffprobe = ffprobe_;
+    _started = true;
+    _worker = threads::start_thread(QStringLiteral("LibraryWorker"), [this] { _run(); });
+    _dur_worker = threads::start_thread(QStringLiteral("DurationWorker"), [this] { _run_urgent(); });
+    _debounce_thread = threads::start_thread(QStringLiteral("LibraryChanges"), [this] { _run_debounce(); });
+    rescan_all();
+    restart_watchers();
+}
+
+void LibraryManager::stop() {
+    _stop = true;
+    tasks.put(Task{QStringLiteral("quit"), {}, {}});
+    urgent.put(QString());
+    {
+        std::lock_guard lock(_pending_lock);
+        _pending_wake.notify_all();
+    }
+    for (auto& [folder, observer] : _observers) {
+        try {
+            observer->stop();
+        } catch (...) {
+        }
+    }
+}
+
+QStringList LibraryManager::roots() const {
+    QStringList out;
+    const json::Json folders = settings["library_folders"];
+    if (!folders.is_array()) return out;
+    for (const auto& entry : folders) {
+        if (!entry.is_string()) continue;
+        const QString text = QString::fromStdString(entry.get<std::string>());
+        if (!text.isEmpty()) out << normal_path(text);
+    }
+    return out;
+}
+
+std::optional<QString> LibraryManager::_root_for(const QString& path) const { return root_for(roots(), path); }
+
+namespace {
+
+// The value stored under a state key, or none.
+std::optional<QString> state_value(SQLite::Database& con, const char* key) {
+    return db::guarded([&]() -> std::optional<QString> {
+        SQLite::Statement st(con, "SELECT v FROM state WHERE k=?");
+        st.bind(1, key);
+        if (!st.executeStep()) return std::nullopt;
+        return db::opt_text(st.getColumn(0));
+    });
+}
+
+json::Json folder_list(const QStringList& folders) {
+    json::Json list = json::Json::array();
+    for (const QString& f : folders) list.push_back(f.toStdString());
+    return list;
+}
+
+}  // namespace
+
+void LibraryManager::rescan_all() {
+    try {
+        auto con = db::connect(_db_path);
+        if (state_value(*con, "parser_version") != PARSER_VERSION) tasks.put(Task{QStringLiteral("reparse"), {}, {}});
+    } catch (...) {
+        log::exception(lcLibrary(), QStringLiteral("parser version check"));
+    }
+    try {
+        auto con = db::connect(_db_path);
+        if (state_value(*con, "duration_version") != DURATION_VERSION) {
+            db::exec(*con, "UPDATE songs SET duration=NULL WHERE duration=-1 AND ext='.zip'");
+            db::exec(*con, "DELETE FROM bad_files WHERE path LIKE '%.zip'");
+            db::exec(*con, "INSERT OR REPLACE INTO state(k, v) VALUES ('duration_version', ?)", DURATION_VERSION);
+        }
+    } catch (...) {
+        log::exception(lcLibrary(), QStringLiteral("duration version check"));
+    }
+    tasks.put(Task{QStringLiteral("sync_roots"), {}, {}});
+    for (const QString& folder : roots()) tasks.put(Task{QStringLiteral("scan"), folder, {}});
+    _queue_durations();
+}
+
+void LibraryManager::add_root(const QString& folder) {
+    const QString root = normal_path(folder);
+    QStringList list = roots();
+    if (!list.contains(root)) {
+        list << root;
+        settings.set("library_folders", folder_list(list));
+        settings.save();
+    }
+    tasks.put(Task{QStringLiteral("scan"), root, {}});
+    _queue_durations();
+    restart_watchers();
+}
+
+void LibraryManager::remove_root(const QString& folder) {
+    const QString root = normal_path(folder);
+    QStringList list = roots();
+    list.removeAll(root);
+    settings.set("library_folders", folder_list(list));
+    settings.save();
+    tasks.put(Task{QStringLiteral("remove_root"), root, {}});
+    restart_watchers();
+}
+
+void LibraryManager::request_reparse() { tasks.put(Task{QStringLiteral("reparse"), {}, {}}); }
+
+void LibraryManager::_sync_roots(SQLite::Database& con) {
+    const QStringList list = roots();
+    int deleted = 0;
+    if (list.isEmpty()) {
+        deleted = db::exec(con, "DELETE FROM songs");
+    } else {
+        QStringList marks;
+        for (qsizetype i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
+        const QByteArray sql = QStringLiteral("DELETE FROM songs WHERE root NOT IN (%1)").arg(marks.join(QLatin1Char(','))).toUtf8();
+        deleted = db::guarded([&] {
+            SQLite::Statement st(con, sql.constData());
+            for (int i = 0; i < list.size(); ++i) db::bind_value(st, i + 1, list[i]);
+            return st.exec();
+        });
+    }
+    if (deleted > 0) Q_EMIT changed();
+}
+
+void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
+    const QString& kind = task.kind;
+    if (kind == QLatin1String("sync_roots")) {
+        _sync_roots(con);
+    } else if (kind == QLatin1String("scan")) {
+        _scan_root(con, task.folder);
+    } else if (kind == QLatin1String("remove_root")) {
+        db::exec(con, "DELETE FROM songs WHERE root=?", task.folder);
+        Q_EMIT changed();
+    } else if (kind == QLatin1String("paths")) {
+        _process_paths(con, task.paths);
+    } else if (kind == QLatin1String("reparse")) {
+        _reparse(con);
+    } else if (kind == QLatin1String("durations")) {
+        {
+            std::lock_guard lock(_dur_lock);
+            _dur_queued = false;
+        }
+        _fill_durations(con);
+    }
+}
+
+void LibraryManager::_run() {
+    background_priority();
+    auto con = db::connect(_db_path);
+    while (!_stop) {
+        std::optional<Task> task = tasks.get(std::chrono::seconds(1));
+        if (!task) continue;
+        if (task->kind == QLatin1String("quit")) break;
+        try {
+            _run_task(*con, *task);
+        } catch (...) {
+            log::exception(lcLibrary(), QStringLiteral("Library task failed: '%1'").arg(task->kind));
+            Q_EMIT status(QStringLiteral("Library update hit an error (see log) - continuing"));
+        }
+    }
+}
+
+}  // namespace velmora::library

@@ -1,0 +1,236 @@
+#pragma once
+// The song library: LibraryManager keeps the `songs` table of the show database in step with the
+// host's library folders. Scans, changed-path updates, re-reading of names and the background
+// length fill run as tasks on its "LibraryWorker" thread, one at a time in the order they were
+// put; single length requests from the host go to its "DurationWorker" thread so they never wait
+// behind a scan. Results reach the windows through the three signals (emitted on the workers,
+// delivered queued on the main thread) and through the table itself.
+//
+// Owns the threads "LibraryWorker", "DurationWorker" and "LibraryChanges" (the quiet-period
+// timer of folder watching); the object itself belongs to the main thread.
+
+#include "velmora/config/settings.h"
+#include "velmora/library/roots.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora::platform {
+class FolderWatch;
+struct WatchEvent;
+}  // namespace velmora::platform
+
+namespace velmora::library {
+
+// Lowers the calling thread's processor priority for the rest of its life; background workers
+// call it first thing so that playback keeps the processor. Never fails.
+void background_priority();
+
+// A first-in first-out queue that any thread may put to; get() waits for an item.
+template <class T>
+class BlockingQueue {
+public:
+    void put(T item) {
+        {
+            std::lock_guard lock(_mutex);
+            _items.push_back(std::move(item));
+        }
+        _ready.notify_one();
+    }
+    // The next item, waiting at most `timeout` (for ever without one); none when none came.
+    std::optional<T> get(std::optional<std::chrono::milliseconds> timeout = std::nullopt) {
+        std::unique_lock lock(_mutex);
+        auto has_item = [this] { return !_items.empty(); };
+        if (timeout) {
+            if (!_ready.wait_for(lock, *timeout, has_item)) return std::nullopt;
+        } else {
+            _ready.wait(lock, has_item);
+        }
+        T item = std::move(_items.front());
+        _items.pop_front();
+        return item;
+    }
+    bool empty() const {
+        std::lock_guard lock(_mutex);
+        return _items.empty();
+    }
+    std::size_t size() const {
+        std::lock_guard lock(_mutex);
+        return _items.size();
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<T> _items;
+};
+
+// One job for the LibraryWorker. kind is "quit", "sync_roots", "scan", "remove_root", "paths",
+// "reparse" or "durations"; "scan" and "remove_root" carry a library folder (normal form),
+// "paths" a set of changed paths.
+struct Task {
+    QString kind;
+    QString folder;
+    QSet<QString> paths;
+};
+
+// Modification time (seconds since the epoch, fractional) and size (bytes) of a file.
+struct FileStat {
+    double mtime = 0.0;
+    qint64 size = 0;
+};
+
+// One row of `songs` without its id: what the library writes for one song file.
+struct SongFileRow {
+    QString path;
+    QString root;
+    QString artist;
+    QString title;
+    QString discid;
+    QString category;
+    std::optional<double> duration;
+    double mtime = 0.0;
+    qint64 size = 0;
+    QString ext;
+    QString search;
+    bool operator==(const SongFileRow&) const = default;
+};
+
+class LibraryManager : public QObject {
+    Q_OBJECT
+public:
+    // Keeps the settings (read for the folder list and the scan options, written by add_root and
+    // remove_root). Opens nothing and starts no thread. db_path is the show database file.
+    explicit LibraryManager(config::Settings& settings, const QString& db_path = config::DB_PATH());
+    // Stops the workers and waits for them to finish the task in hand.
+    ~LibraryManager() override;
+    LibraryManager(const LibraryManager&) = delete;
+    LibraryManager& operator=(const LibraryManager&) = delete;
+
+    // Starts both workers, queues the first full rescan and starts watching. Called once.
+    void start(const std::optional<QString>& ffprobe);
+    // Tells the workers to end and the folder observers to stop; waits for nothing.
+    void stop();
+
+    // The library folders in their stored order, empty entries left out, in normal form.
+    QStringList roots() const;
+
+    // Checks the name-parser and zip-length versions, then queues "sync_roots", a scan per folder
+    // and a length fill.
+    void rescan_all();
+    // Lists the folder (when new), scans and watches it.
+    void add_root(const QString& folder);
+    // Takes the folder off the list, deletes its songs, stops watching it.
+    void remove_root(const QString& folder);
+    // Queues a re-read of every stored song name (after the file-name pattern changed).
+    void request_reparse();
+    // The listed folder that holds the path (the innermost of nested folders), or none.
+    std::optional<QString> _root_for(const QString& path) const;
+
+    // Brings the folder observers in line with the folder list (main thread only).
+    void restart_watchers();
+    // Notes a changed path; 1.5 s after the last note the noted paths go to the worker as one
+    // "paths" task. Any thread.
+    void _note_change(const QString& path);
+    // Hands the noted paths to the worker as one "paths" task (nothing when none are noted).
+    void _flush_changes();
+    // Asks for the length of one song now; the answer comes as duration_ready.
+    void request_duration(const QString& path);
+    // Makes sure one background length fill waits in the task queue.
+    void _queue_durations();
+
+    // ---- the work of the tasks, on the LibraryWorker's connection ----
+    void _sync_roots(SQLite::Database& con);
+    void _scan_root(SQLite::Database& con, const QString& root);
+    void _scan_root_now(SQLite::Database& con, const QString& root);
+    void _process_paths(SQLite::Database& con, const QSet<QString>& paths);
+    bool _upsert_one(SQLite::Database& con, const QString& path, const QString& root);
+    void _fill_durations(SQLite::Database& con);
+    void _reparse(SQLite::Database& con);
+    // Carries out one task (anything but "quit").
+    void _run_task(SQLite::Database& con, const Task& task);
+
+    // The song row of a file in a library folder, or none when the file is no song. With
+    // prechecked the caller (the scan) has already applied the partner, plain-audio and zip rules.
+    std::optional<SongFileRow> _make_record(const QString& path, const QString& root, const FileStat& st,
+                                            bool prechecked = false) const;
+
+    // True when the drive of a library folder looks absent: the folder is missing, or it had
+    // songs and now lists empty or has left the drive it was mounted from (an unplugged drive
+    // leaves its mount point behind as an empty folder).
+    bool _drive_gone(const QString& root, bool has_rows);
+
+    // Insert-or-update of one song row; keeps a stored length while the file's mtime is unchanged.
+    static const char* const _UPSERT;
+
+    config::Settings& settings;
+    BlockingQueue<Task> tasks;
+    BlockingQueue<QString> urgent;
+    std::optional<QString> ffprobe;
+    // The quiet period before noted changes are handed over (1.5 s; tests shorten it).
+    std::chrono::milliseconds debounce_interval{1500};
+    // How often network folders are compared with their last snapshot (20 s; tests shorten it).
+    std::chrono::milliseconds poll_interval{20000};
+
+Q_SIGNALS:
+    // The `songs` table changed; whoever shows songs reads them again.
+    void changed();
+    // A one-line progress or result text for the status bar.
+    void status(const QString& text);
+    // The length in seconds of a song asked for with request_duration.
+    void duration_ready(const QString& path, double seconds);
+
+private:
+    void _run();
+    void _run_urgent();
+    void _run_debounce();
+    void _on_watch_event(const platform::WatchEvent& event);
+
+    QString _db_path;
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _started{false};
+
+    // Noted changes and the quiet-period deadline.
+    std::mutex _pending_lock;
+    std::condition_variable _pending_wake;
+    QSet<QString> _pending;
+    std::optional<std::chrono::steady_clock::time_point> _debounce;
+
+    std::mutex _dur_lock;
+    bool _dur_queued = false;
+
+    // Paths whose urgent lookup is waiting, and paths whose lookup failed this session
+    // (DurationWorker and the main thread, under _urgent_lock).
+    std::mutex _urgent_lock;
+    QSet<QString> _urgent_waiting;
+    QSet<QString> _urgent_failed;
+
+    // Library folder -> whether it was a mount point of its own when last found present
+    // (LibraryWorker only).
+    QHash<QString, bool> _mounted;
+
+    std::map<QString, std::unique_ptr<platform::FolderWatch>> _observers;
+
+    std::thread _worker;
+    std::thread _dur_worker;
+    std::thread _debounce_thread;
+};
+
+}  // namespace velmora::library

@@ -1,0 +1,101 @@
+#include "velmora/library/rows.h"
+
+#include "velmora/config/paths.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/names.h"
+#include "velmora/library/search.h"
+#include "velmora/library/tags.h"
+#include "velmora/library/zips.h"
+#include "velmora/text.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmora::library {
+
+bool truthy(const json::Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    return !v.empty();
+}
+
+QString text_setting(const json::Json& v, const QString& fallback) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fallback;
+    return QString::fromStdString(v.get<std::string>());
+}
+
+QString file_name(const QString& path) { return path.mid(path.lastIndexOf(SEP) + 1); }
+
+QString folder_category(const QString& path, const QString& root) {
+    const qsizetype slash = path.lastIndexOf(SEP);
+    const QString folder = slash < 0 ? QString() : (slash == 0 ? QString(SEP) : path.left(slash));
+    QString rel;
+    const QString prefix = folder_prefix(root);
+    if (compare_form(folder) == compare_form(root)) {
+        rel = QString();
+    } else if (compare_form(folder).startsWith(compare_form(prefix))) {
+        rel = folder.mid(prefix.size());
+    } else {
+        rel = QDir::toNativeSeparators(QDir(root).relativeFilePath(folder));
+    }
+    if (rel.isEmpty() || rel == QLatin1String(".")) return file_name(root);
+    return rel.section(SEP, 0, 0);
+}
+
+std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, const QString& root,
+                                                         const FileStat& st, bool prechecked) const {
+    const QString name = file_name(path);
+    const QString ext_as_written = text::file_ext(name);
+    const QString stem = name.left(name.size() - ext_as_written.size());
+    const QString ext = ext_as_written.toLower();
+    if (!config::MEDIA_EXTS().contains(ext)) return std::nullopt;
+
+    if (!prechecked) {
+        if (config::CDG_AUDIO_EXTS().contains(ext)) {
+            const QString base = path.left(path.size() - ext.size());
+            if (QFileInfo(base + QStringLiteral(".cdg")).isFile() || QFileInfo(base + QStringLiteral(".CDG")).isFile())
+                return std::nullopt;
+            if (truthy(settings.get("skip_plain_audio", false))) return std::nullopt;
+        }
+        if (ext == QLatin1String(".cdg") && !sibling_audio(path)) return std::nullopt;
+        if (ext == QLatin1String(".zip")) {
+            const ZipMembers m = zip_members(path);
+            if (!((m.cdg && m.audio) || m.video)) return std::nullopt;
+        }
+    }
+
+    const NameRecord names = parse_filename(stem, text_setting(settings["filename_pattern"], QStringLiteral("auto")));
+    SongFileRow row;
+    row.path = path;
+    row.root = root;
+    row.artist = names.artist;
+    row.title = names.title;
+    row.discid = names.discid;
+    row.category = folder_category(path, root);
+    row.mtime = st.mtime;
+    row.size = st.size;
+    row.ext = ext;
+
+    const bool prefer_tags = truthy(settings["prefer_tags"]);
+    const json::Json source = settings["category_source"];
+    const bool tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";
+    if (prefer_tags || tag_category) {
+        std::optional<QString> tag_source = path;
+        if (ext == QLatin1String(".cdg")) tag_source = sibling_audio(path);
+        if (tag_source && !tag_source->isEmpty() && ext != QLatin1String(".zip")) {
+            const TagRecord tags = read_tags(*tag_source);
+            if (prefer_tags) {
+                if (tags.artist && !tags.artist->isEmpty()) row.artist = *tags.artist;
+                if (tags.title && !tags.title->isEmpty()) row.title = *tags.title;
+            }
+            if (tag_category && tags.genre && !tags.genre->isEmpty()) row.category = *tags.genre;
+            row.duration = tags.duration;
+        }
+    }
+    row.search = build_search_text(row.artist, row.title, row.discid, row.category, stem);
+    return row;
+}
+
+}  // namespace velmora::library

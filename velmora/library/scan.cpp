@@ -1,0 +1,447 @@
+#include "velmora/library/scan.h"
+
+#include "velmora/config/paths.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/rows.h"
+#include "velmora/log.h"
+#include "velmora/platform/priority.h"
+#include "velmora/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QDirIterator>
+#endif
+
+VELMORA_LOGGER(lcLibrary, "velmora.library")
+
+namespace velmora::library {
+
+std::atomic<int> scans_running{0};
+
+const char* const LibraryManager::_UPSERT =
+    "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
+    "            VALUES (:path, :root, :artist, :title, :discid, :category, :duration, :mtime, :size, :ext, :search)\n"
+    "            ON CONFLICT(path) DO UPDATE SET root=excluded.root, artist=excluded.artist, title=excluded.title,\n"
+    "            discid=excluded.discid, category=excluded.category,\n"
+    "            duration=COALESCE(excluded.duration, CASE WHEN songs.mtime=excluded.mtime THEN songs.duration END),\n"
+    "            mtime=excluded.mtime, size=excluded.size, ext=excluded.ext, search=excluded.search";
+
+void _io_background(bool on) { platform::io_background(on); }
+
+void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
+                      const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
+    if (count <= 0) return;
+    const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
+    db::guarded([&] {
+        SQLite::Statement st(con, sql);
+        for (qsizetype start = 0; start < count; start += size) {
+            db::Transaction tx(con);
+            for (qsizetype i = start; i < std::min(count, start + size); ++i) {
+                st.reset();
+                st.clearBindings();
+                bind(st, i);
+                st.exec();
+            }
+            tx.commit();
+            std::this_thread::sleep_for(pause);
+        }
+    });
+}
+
+QString scan_missing_text(const QString& root) {
+    return QStringLiteral("Library folder not found (drive unplugged?): ") + root;
+}
+
+QString scan_start_text(const QString& root) { return QStringLiteral("Scanning ") + root + QStringLiteral(" ..."); }
+
+QString scan_progress_text(const QString& root, qint64 files_seen, qint64 added) {
+    return QStringLiteral("Scanning %1 ... %2 songs checked, %3 new")
+        .arg(root, text::group_thousands(files_seen), text::group_thousands(added));
+}
+
+QString scan_drive_gone_text(const QString& root) {
+    return QStringLiteral("Library drive went away during the scan: kept all songs. (") + root + QStringLiteral(")");
+}
+
+QString scan_done_text(const QString& root, qint64 total, qint64 added, qint64 removed, double elapsed) {
+    QString name = root.section(SEP, -1);
+    if (name.isEmpty()) name = root;
+    return QStringLiteral("Library ready: %1 has %2 songs (%3 new/updated, %4 removed) in %5s")
+        .arg(name, text::group_thousands(total), text::group_thousands(added), text::group_thousands(removed),
+             QString::number(elapsed, 'f', 1));
+}
+
+namespace {
+
+struct StoredStat {
+    double mtime;
+    qint64 size;
+};
+
+// One file entry of a folder listing whose extension is a media extension.
+struct FileEntry {
+    QString name;
+    QString stem_lower;
+    QString ext;  // lower case
+#ifndef Q_OS_WIN
+    QByteArray raw;  // the name as the file system gives it
+#else
+    FileStat st;
+    bool has_st = false;
+#endif
+};
+
+// One folder's listing: its sub-folders (full path texts) and its media files.
+struct Listing {
+    QStringList folders;
+    std::vector<FileEntry> files;
+    QSet<QString> names;  // lower-case names of the media files
+};
+
+FileEntry make_entry(const QString& name) {
+    FileEntry e;
+    e.name = name;
+    const QString ext = text::file_ext(name);
+    e.ext = ext.toLower();
+    e.stem_lower = name.left(name.size() - ext.size()).toLower();
+    return e;
+}
+
+bool skipped_folder(const QString& name) {
+    const QString lower = name.toLower();
+    return lower.startsWith(QLatin1Char('.')) || lower == QLatin1String("$recycle.bin") ||
+           lower == QLatin1String("system volume information");
+}
+
+double stat_mtime(const struct stat& st) {
+#ifndef Q_OS_WIN
+    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9;
+#else
+    return double(st.st_mtime);
+#endif
+}
+
+#ifndef Q_OS_WIN
+
+QString os_error_text(int err, const QString& path) {
+    return QStringLiteral("[Errno %1] %2: '%3'").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)), path);
+}
+
+// An open directory (closed when it goes).
+struct Dir {
+    DIR* d = nullptr;
+    ~Dir() {
+        if (d) closedir(d);
+    }
+};
+
+// Lists a folder completely. Throws the error text when the listing fails. Links to folders are
+// neither descended into nor taken as files; only media files are kept.
+Listing list_folder(Dir& dir, const QString& folder) {
+    const QByteArray encoded = QFile::encodeName(folder);
+    dir.d = opendir(encoded.constData());
+    if (!dir.d) throw os_error_text(errno, folder);
+    const int fd = dirfd(dir.d);
+    Listing out;
+    for (;;) {
+        errno = 0;
+        dirent* ent = readdir(dir.d);
+        if (!ent) {
+            if (errno != 0) throw os_error_text(errno, folder);
+            break;
+        }
+        const char* raw = ent->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        unsigned char type = ent->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        const QString name = QFile::decodeName(raw);
+        if (type == DT_DIR) {
+            out.folders << join_entry(folder, name);
+            continue;
+        }
+        if (type != DT_REG && type != DT_LNK) continue;
+        FileEntry e = make_entry(name);
+        if (!config::MEDIA_EXTS().contains(e.ext)) continue;
+        if (type == DT_LNK) {
+            // A link counts as a file only when it leads to one.
+            struct stat st;
+            if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        }
+        e.raw = QByteArray(raw);
+        out.names.insert(e.name.toLower());
+        out.files.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::optional<FileStat> file_stat(const Dir& dir, const FileEntry& e) {
+    struct stat st;
+    if (fstatat(dirfd(dir.d), e.raw.constData(), &st, 0) != 0) return std::nullopt;
+    return FileStat{stat_mtime(st), qint64(st.st_size)};
+}
+
+#else
+
+struct Dir {};
+
+Listing list_folder(Dir&, const QString& folder) {
+    QDir d(folder);
+    if (!d.exists() || !d.isReadable()) throw QStringLiteral("cannot list '%1'").arg(folder);
+    Listing out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.isSymLink() && fi.isDir()) continue;
+        if (fi.isDir()) {
+            out.folders << join_entry(folder, fi.fileName());
+            continue;
+        }
+        FileEntry e = make_entry(fi.fileName());
+        if (!config::MEDIA_EXTS().contains(e.ext)) continue;
+        e.st = FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
+        e.has_st = true;
+        out.names.insert(e.name.toLower());
+        out.files.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::optional<FileStat> file_stat(const Dir&, const FileEntry& e) {
+    if (!e.has_st) return std::nullopt;
+    return e.st;
+}
+
+#endif
+
+bool same_stat(const StoredStat& a, const FileStat& b) { return a.mtime == b.mtime && a.size == b.size; }
+
+QHash<QString, StoredStat> load_stats(SQLite::Database& con, const char* sql, const QString* root,
+                                      std::vector<QString>* order) {
+    return db::guarded([&] {
+        QHash<QString, StoredStat> out;
+        SQLite::Statement st(con, sql);
+        if (root) db::bind_value(st, 1, *root);
+        while (st.executeStep()) {
+            const QString path = db::text(st.getColumn(0));
+            const double mtime = db::opt_real(st.getColumn(1)).value_or(std::numeric_limits<double>::quiet_NaN());
+            out.insert(path, StoredStat{mtime, db::opt_int(st.getColumn(2)).value_or(-1)});
+            if (order) order->push_back(path);
+        }
+        return out;
+    });
+}
+
+void bind_row(SQLite::Statement& st, const SongFileRow& r) {
+    db::bind_all(st, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size, r.ext,
+                 r.search);
+}
+
+void write_rows(SQLite::Database& con, const std::vector<SongFileRow>& rows) {
+    _write_in_chunks(con, LibraryManager::_UPSERT, qsizetype(rows.size()),
+                     [&](SQLite::Statement& st, qsizetype i) { bind_row(st, rows[size_t(i)]); });
+}
+
+#ifndef Q_OS_WIN
+// Whether the folder is a mount point: on another device than its parent, or the system's root.
+std::optional<bool> is_mount_point(const QString& folder) {
+    struct stat self, parent;
+    if (stat(QFile::encodeName(folder).constData(), &self) != 0) return std::nullopt;
+    if (stat(QFile::encodeName(folder + QStringLiteral("/..")).constData(), &parent) != 0) return std::nullopt;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+bool lists_empty(const QString& folder) {
+    Dir dir;
+    dir.d = opendir(QFile::encodeName(folder).constData());
+    if (!dir.d) return false;
+    while (dirent* ent = readdir(dir.d)) {
+        const char* n = ent->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+bool LibraryManager::_drive_gone(const QString& root, bool has_rows) {
+    if (!QFileInfo(root).isDir()) return true;
+#ifndef Q_OS_WIN
+    const std::optional<bool> mounted = is_mount_point(root);
+    if (has_rows) {
+        if (lists_empty(root)) return true;
+        const auto known = _mounted.constFind(root);
+        if (known != _mounted.constEnd() && *known && mounted == false) return true;
+    }
+    if (mounted) _mounted.insert(root, *mounted);
+#else
+    Q_UNUSED(has_rows);
+#endif
+    return false;
+}
+
+void LibraryManager::_scan_root(SQLite::Database& con, const QString& root) {
+    ++scans_running;
+    _io_background(true);
+    try {
+        _scan_root_now(con, root);
+    } catch (...) {
+        _io_background(false);
+        --scans_running;
+        throw;
+    }
+    _io_background(false);
+    --scans_running;
+}
+
+void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) {
+    const bool has_rows = db::guarded([&] {
+        SQLite::Statement st(con, "SELECT 1 FROM songs WHERE root=? LIMIT 1");
+        db::bind_value(st, 1, root);
+        return st.executeStep();
+    });
+    if (_drive_gone(root, has_rows)) {
+        Q_EMIT status(scan_missing_text(root));
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    Q_EMIT status(scan_start_text(root));
+
+    std::vector<QString> known_order;
+    const QHash<QString, StoredStat> known =
+        load_stats(con, "SELECT path, mtime, size FROM songs WHERE root=?", &root, &known_order);
+    const QHash<QString, StoredStat> bad = load_stats(con, "SELECT path, mtime, size FROM bad_files", nullptr, nullptr);
+    QSet<QString> seen;
+    std::vector<SongFileRow> batch;
+    batch.reserve(250);
+    qint64 files_seen = 0;
+    qint64 added = 0;
+    auto last_emit = std::chrono::steady_clock::now();
+
+    QSet<QString> nested;
+    for (const QString& other : roots()) {
+        if (other != root && _inside(other, root)) nested.insert(compare_form(other));
+    }
+    QStringList stack{root};
+    QStringList unread;
+    const bool skip_plain = truthy(settings.get("skip_plain_audio", false));
+    const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
+
+    while (!stack.isEmpty()) {
+        if (_stop) return;
+        const QString folder = stack.takeLast();
+        Dir dir;
+        Listing listing;
+        try {
+            listing = list_folder(dir, folder);
+        } catch (const QString& err) {
+            log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(err));
+            unread << compare_form(folder);
+            continue;
+        }
+        for (const QString& sub : listing.folders) {
+            const QString name = sub.section(SEP, -1);
+            if (skipped_folder(name) || nested.contains(compare_form(sub))) continue;
+            stack << sub;
+        }
+        for (const FileEntry& e : listing.files) {
+            const bool is_audio = audio_exts.contains(e.ext);
+            if (is_audio && listing.names.contains(e.stem_lower + QStringLiteral(".cdg"))) continue;
+            if (e.ext == QLatin1String(".cdg")) {
+                bool partner = false;
+                for (const QString& a : audio_exts) {
+                    if (listing.names.contains(e.stem_lower + a)) {
+                        partner = true;
+                        break;
+                    }
+                }
+                if (!partner) continue;
+            }
+            if (skip_plain && is_audio) continue;
+            ++files_seen;
+            const std::optional<FileStat> st = file_stat(dir, e);
+            if (!st) continue;
+            const QString path = join_entry(folder, e.name);
+            if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
+            if (const auto k = known.constFind(path); k != known.constEnd() && same_stat(*k, *st)) {
+                seen.insert(path);
+                continue;
+            }
+            if (std::optional<SongFileRow> row = _make_record(path, root, *st, true)) {
+                seen.insert(path);
+                batch.push_back(std::move(*row));
+                ++added;
+            }
+            if (batch.size() >= 250) {
+                write_rows(con, batch);
+                batch.clear();
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last_emit > std::chrono::seconds(3)) {
+                    Q_EMIT changed();
+                    Q_EMIT status(scan_progress_text(root, files_seen, added));
+                    last_emit = now;
+                }
+            }
+        }
+        std::this_thread::yield();
+    }
+    write_rows(con, batch);
+
+    std::vector<QString> gone;
+    for (const QString& path : known_order) {
+        if (!seen.contains(path)) gone.push_back(path);
+    }
+    if (!gone.empty() && _drive_gone(root, true)) {
+        log::warning(lcLibrary(), QStringLiteral("scan: %1 disappeared during the scan; keeping its %2 songs")
+                                      .arg(root)
+                                      .arg(known.size()));
+        Q_EMIT status(scan_drive_gone_text(root));
+        gone.clear();
+    }
+    if (!gone.empty() && !unread.isEmpty()) {
+        QStringList prefixes;
+        for (const QString& u : unread) prefixes << folder_prefix(u);
+        std::erase_if(gone, [&](const QString& path) {
+            const QString p = compare_form(path);
+            for (const QString& prefix : prefixes) {
+                if (p.startsWith(prefix)) return true;
+            }
+            return false;
+        });
+    }
+    _write_in_chunks(con, "DELETE FROM songs WHERE path=?", qsizetype(gone.size()),
+                     [&](SQLite::Statement& st, qsizetype i) { db::bind_value(st, 1, gone[size_t(i)]); });
+
+    const qint64 total = db::guarded([&] {
+        SQLite::Statement st(con, "SELECT COUNT(*) FROM songs WHERE root=?");
+        db::bind_value(st, 1, root);
+        st.executeStep();
+        return qint64(st.getColumn(0).getInt64());
+    });
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Q_EMIT status(scan_done_text(root, total, added, qint64(gone.size()), elapsed));
+    Q_EMIT changed();
+}
+
+}  // namespace velmora::library

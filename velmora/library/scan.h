@@ -1,0 +1,38 @@
+#pragma once
+// The folder scan: one library folder brought in line with the disk from directory listings
+// alone, in chunked writes that leave room for the show's own database writes. The work itself
+// is LibraryManager::_scan_root (LibraryWorker only); this header holds the shared pieces.
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace velmora::library {
+
+// Number of folder scans in progress (read by background music to allow slower opens).
+extern std::atomic<int> scans_running;
+
+// Switches the calling thread into or out of the background I/O mode. Never fails.
+void _io_background(bool on);
+
+// Runs `sql` once per row, binding row i with bind(statement, i), in transactions of at most
+// `size` rows; after each transaction it pauses 0.06 s (0.01 s when all rows fit in one), so that
+// other writers get in between. A failure rolls the open transaction back and goes on to the caller.
+void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
+                      const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size = 200);
+
+// Texts of a scan.
+QString scan_missing_text(const QString& root);
+QString scan_start_text(const QString& root);
+QString scan_progress_text(const QString& root, qint64 files_seen, qint64 added);
+QString scan_drive_gone_text(const QString& root);
+// "Library ready: Karaoke has 12,345 songs (67 new/updated, 8 removed) in 41.3s"
+QString scan_done_text(const QString& root, qint64 total, qint64 added, qint64 removed, double elapsed);
+
+}  // namespace velmora::library

@@ -25,6 +25,17 @@ std::array<unsigned, 16> first_codes(const std::array<int, 16>& count, int maxle
     return next;
 }
 
+// c (below 2^len) with its len low bits in reverse order.
+unsigned reverse_bits(unsigned c, int len) {
+    static constexpr auto rev8 = [] {
+        std::array<std::uint8_t, 256> r{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned k = 0; k < 8; ++k) r[i] |= static_cast<std::uint8_t>(((i >> k) & 1u) << (7 - k));
+        return r;
+    }();
+    return (static_cast<unsigned>(rev8[c & 0xFF]) << 8 | rev8[(c >> 8) & 0xFF]) >> (16 - len);
+}
+
 std::uint32_t make_entry(int symbol, int len, Alphabet alphabet) {
     const auto L = static_cast<std::uint32_t>(len);
     if (alphabet == Alphabet::Distance) {
@@ -126,7 +137,7 @@ void build_fast(FastTable& out, const int* lengths, int count_, Alphabet alphabe
     for (int s = 0; s < count_; ++s) {
         const int len = lengths[s];
         if (len == 0) continue;
-        const unsigned r = reverse_code(next[len]++, len);
+        const unsigned r = reverse_bits(next[len]++, len);  // a prefix code: c < 2^len
         rev[s] = r;
         if (len <= root) {
             const std::uint32_t e = make_entry(s, len, alphabet);

@@ -4,6 +4,7 @@
 #include "velmora/deflate64.h"
 #include "velmora/deflate64_tables.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -444,4 +445,160 @@ TEST(Inflate64, RunawayOutputStopsEarly) {
     EXPECT_TRUE(error.endsWith(" vs 1000)"));
     // only the start wanted: the block is left once the output is a longest match past the limit
     EXPECT_EQ(inflate64(bomb, {}, 10), QByteArray(10, 'a'));
+}
+
+// ---- zip members ----------------------------------------------------------------------------
+
+namespace {
+
+// A short Deflate64 stream of `content` (fixed block: literals and one long match).
+QByteArray small_stream(QByteArray& content) {
+    content = "karaoke night ";
+    BitWriter w;
+    w.header(true, 1).literals(content).match(300, 14).end_of_block();
+    ref_match(content, 300, 14);
+    return w.finish();
+}
+
+// The first content of the form "crc-N" whose CRC-32 has its top bit set.
+QByteArray high_crc_content() {
+    for (int i = 0;; ++i) {
+        QByteArray c = "crc-" + QByteArray::number(i);
+        if (test::crc32_of(c) >= 0x80000000u) return c;
+    }
+}
+
+}  // namespace
+
+TEST(ReadMember, ReadsDeflate64MembersByTheirCentralEntry) {
+    QByteArray content;
+    const QByteArray stream = small_stream(content);
+    std::vector<test::ZipMember> members;
+    std::vector<QByteArray> want;
+    auto add = [&](test::ZipMember m, const QByteArray& w) {
+        m.name = "m" + QByteArray::number(members.size());
+        members.push_back(m);
+        want.push_back(w);
+    };
+    add(test::deflate64_member(stream, content), content);
+    // sizes and CRC left to a data descriptor: the local header's own fields are not read
+    auto described = test::deflate64_member(stream, content);
+    described.flags = 0x0008;
+    add(described, content);
+    // the local header carries a longer extra field than the central entry
+    auto extra = test::deflate64_member(stream, content);
+    extra.local_extra = QByteArray("\xfe\xca\x08\x00", 4) + "12345678";
+    add(extra, content);
+    // a stream of one end-of-block code
+    add(test::deflate64_member(bytes({0x03, 0x00}), {}), {});
+    const QByteArray high = high_crc_content();
+    add(test::deflate64_member(BitWriter().header(true, 1).literals(high).end_of_block().finish(), high), high);
+
+    auto z = open_zip(test::write_zip(test::make_temp_dir() + "/members.zip", members));
+    ASSERT_TRUE(z);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(raw_member(z.get(), i), members[i].data) << i;
+        EXPECT_EQ(read_member(z.get(), i), want[i]) << i;
+    }
+}
+
+TEST(ReadMember, DamagedDeflate64Members) {
+    QByteArray content;
+    const QByteArray stream = small_stream(content);
+    struct Case {
+        const char* name;
+        test::ZipMember member;
+        QString error;
+    };
+    std::vector<Case> cases;
+    auto base = test::deflate64_member(stream, content);
+    auto encrypted = base;
+    encrypted.flags = 0x0001;
+    cases.push_back({"encrypted flag", encrypted, "encrypted zip"});
+    auto past_end = base;
+    past_end.central_offset = 1'000'000;
+    cases.push_back({"local header past the end", past_end, "bad local header"});
+    // a literal changed: same size, other bytes
+    auto flipped = test::deflate64_member(BitWriter().header(true, 1).literals("karaoke Night ").match(300, 14).end_of_block().finish(), content);
+    cases.push_back({"changed data", flipped, "CRC check failed"});
+    auto sized = base;
+    sized.size = static_cast<std::uint32_t>(content.size() + 1);
+    cases.push_back({"wrong size", sized, QStringLiteral("size mismatch (%1 vs %2)").arg(content.size()).arg(content.size() + 1)});
+
+    for (const auto& c : cases) {
+        const QString path = test::write_zip(test::make_temp_dir() + "/damaged.zip", {c.member});
+        int err = 0;
+        zip_t* raw = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+        if (!raw) {
+            ADD_FAILURE() << c.name << ": libzip refused the archive (" << err << ")";
+            continue;
+        }
+        ZipPtr z(raw);
+        EXPECT_EQ(error_of([&] { read_member(z.get(), 0); }), c.error) << c.name;
+    }
+}
+
+// One changed byte in the data of a real member that still decodes to the right size.
+TEST(ReadMember, FlippedDataByteFailsTheCrc) {
+    const QByteArray content = test::make_random(3000);
+    // stored blocks inside a Deflate64 stream: every data byte decodes as itself
+    const QString dir = test::make_temp_dir();
+    auto member = test::deflate64_member(BitWriter().stored(true, content).finish(), content);
+    auto z = open_zip(test::write_zip(dir + "/ok.zip", {member}));
+    EXPECT_EQ(read_member(z.get(), 0), content);
+    member.data[1500] = static_cast<char>(member.data[1500] ^ 0x20);
+    auto bad = open_zip(test::write_zip(dir + "/bad.zip", {member}));
+    EXPECT_EQ(error_of([&] { read_member(bad.get(), 0); }), "CRC check failed");
+}
+
+TEST(ReadMember, EncryptedByRealEncoder) {
+    const QString zip = test::make_7z_zip(test::make_temp_dir(), QStringLiteral("secret.txt"), test::make_text(20'000),
+                                          {QStringLiteral("-psecret"), QStringLiteral("-mem=ZipCrypto")});
+    ASSERT_FALSE(zip.isEmpty());
+    auto z = open_zip(zip);
+    ASSERT_EQ(member_method(z.get(), 0), DEFLATE64);
+    EXPECT_EQ(error_of([&] { read_member(z.get(), 0); }), "encrypted zip");
+}
+
+// Stored and Deflate members come from libzip as they are, its errors as its own.
+TEST(ReadMember, OtherMethodsGoThroughLibzip) {
+    const QString path = test::make_temp_dir() + "/plain.zip";
+    const QByteArray stored = test::make_random(5000), deflated = test::make_text(50'000);
+    {
+        int err = 0;
+        zip_t* z = zip_open(path.toLocal8Bit().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_TRUE(z);
+        zip_source_t* s1 = zip_source_buffer(z, stored.constData(), static_cast<zip_uint64_t>(stored.size()), 0);
+        zip_source_t* s2 = zip_source_buffer(z, deflated.constData(), static_cast<zip_uint64_t>(deflated.size()), 0);
+        ASSERT_GE(zip_file_add(z, "song.mp3", s1, 0), 0);
+        ASSERT_GE(zip_file_add(z, "song.cdg", s2, 0), 0);
+        zip_set_file_compression(z, 0, ZIP_CM_STORE, 0);
+        zip_set_file_compression(z, 1, ZIP_CM_DEFLATE, 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    {
+        auto z = open_zip(path);
+        ASSERT_EQ(member_method(z.get(), 0), ZIP_CM_STORE);
+        ASSERT_EQ(member_method(z.get(), 1), ZIP_CM_DEFLATE);
+        EXPECT_EQ(read_member(z.get(), 0), stored);
+        EXPECT_EQ(read_member(z.get(), 1), deflated);
+    }
+    // the Deflate member's CRC damaged in the central directory: libzip's own check fails
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const qsizetype central = all.lastIndexOf(QByteArray("PK\x01\x02", 4));
+    all[central + 16] = static_cast<char>(all[central + 16] ^ 0xFF);
+    f.seek(0);
+    f.write(all);
+    f.close();
+    auto z = open_zip(path);
+    try {
+        read_member(z.get(), 1);
+        ADD_FAILURE() << "no error";
+    } catch (const Deflate64Error& e) {
+        ADD_FAILURE() << "a Deflate64Error: " << e.message().toStdString();
+    } catch (const OSError& e) {
+        EXPECT_EQ(e.message(), "CRC error");
+    }
 }

@@ -356,7 +356,7 @@ zip_stat_t stat_member(zip_t* z, zip_uint64_t index) {
 // Reads an open member file to its end (or `expected` bytes, as a first guess of the size).
 QByteArray read_all(zip_file_t* f, zip_uint64_t expected) {
     QByteArray out;
-    out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(expected, 256u << 20)) + 1);
+    out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(expected, 64u << 20)) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() * 2);
@@ -388,10 +388,10 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
     if (!f) {
         zip_error_t* error = zip_get_error(z);
         switch (zip_error_code_zip(error)) {
-        case ZIP_ER_EOF:
+        case ZIP_ER_EOF:    // the header runs past the end of the file
+        case ZIP_ER_INVAL:  // its offset lies past the end
         case ZIP_ER_NOZIP:
         case ZIP_ER_INCONS:
-        case ZIP_ER_INVAL:
             fail("bad local header");
         default:
             zip_fail(error);

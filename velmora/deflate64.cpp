@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <limits>
 
 #include "velmora/deflate64_tables.h"
 #include "velmora/platform/memory.h"
@@ -29,10 +29,12 @@ constexpr qint64 OUT_SLACK = MAX_MATCH + 64;
     throw Deflate64Error(QStringLiteral("size mismatch (%1 vs %2)").arg(got).arg(expected));
 }
 
+static_assert(std::endian::native == std::endian::little, "the bit reader loads 8 stream bytes at once");
+
 inline std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // little-endian hosts only (x86-64, arm64)
+    return v;
 }
 
 // Copies a match of `length` bytes from `dist` bytes back, as a byte-by-byte copy would.

@@ -3,10 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <limits>
 
 #include "velmora/deflate64_tables.h"
+#include "velmora/platform/memory.h"
 
 namespace velmora::deflate64 {
 
@@ -28,24 +29,33 @@ constexpr qint64 OUT_SLACK = MAX_MATCH + 64;
     throw Deflate64Error(QStringLiteral("size mismatch (%1 vs %2)").arg(got).arg(expected));
 }
 
+static_assert(std::endian::native == std::endian::little, "the bit reader loads 8 stream bytes at once");
+
 inline std::uint64_t load64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // little-endian hosts only (x86-64, arm64)
+    return v;
 }
 
-// Copies a match of `length` bytes from `dist` bytes back. Writes up to 15 bytes past the end.
+// Copies a match of `length` bytes from `dist` bytes back, as a byte-by-byte copy would.
+// Writes up to 15 bytes past the end.
 inline void copy_match(std::uint8_t* dst, std::size_t dist, std::size_t length) {
     const std::uint8_t* src = dst - dist;
+    std::uint8_t* const end = dst + length;
     if (dist >= 16) {
-        std::uint8_t* const end = dst + length;
         do {
             std::memcpy(dst, src, 16);
             dst += 16;
             src += 16;
         } while (dst < end);
+    } else if (dist >= 8) {
+        do {
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+        } while (dst < end);
     } else if (dist == 1) {
-        std::memset(dst, *src, length);
+        std::memset(dst, *src, length < 16 ? 16 : length);
     } else if (length <= 16) {
         for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
     } else {
@@ -57,6 +67,56 @@ inline void copy_match(std::uint8_t* dst, std::size_t dist, std::size_t length) 
             done += run;
         }
     }
+}
+
+// The bit reader's state: bit 0 of `buf` is the next unread bit of the stream, `cnt` bits
+// of it are valid, and `pos` is the next byte not yet taken in (past the end of the data,
+// it counts the zero bytes handed out).
+struct Bits {
+    std::uint64_t buf = 0;
+    unsigned cnt = 0;
+    std::size_t pos = 0;
+
+    std::uint32_t peek(unsigned k) const { return static_cast<std::uint32_t>(buf & ((std::uint64_t{1} << k) - 1)); }
+    void consume(unsigned k) {
+        buf >>= k;
+        cnt -= k;
+    }
+};
+
+// The end of the data: bytes come one at a time, zero bytes past the end. A block that goes
+// on consuming those zero bits is cut off.
+[[gnu::noinline]] Bits refill_slow(Bits b, const std::uint8_t* in, std::size_t n) {
+    while (b.cnt <= 56) {
+        if (b.pos < n) {
+            b.buf |= static_cast<std::uint64_t>(in[b.pos]) << b.cnt;
+        } else if ((b.pos - n) * 8 > b.cnt + END_SLACK_BITS) {
+            fail("unexpected end of data");
+        }
+        ++b.pos;
+        b.cnt += 8;
+    }
+    return b;
+}
+
+// Tops the buffer up to at least 56 bits.
+[[gnu::always_inline]] inline void refill(Bits& b, const std::uint8_t* in, std::size_t n) {
+    if (b.pos + 8 <= n) {
+        b.buf |= load64(in + b.pos) << b.cnt;
+        b.pos += (63 - b.cnt) >> 3;
+        b.cnt |= 56;
+    } else {
+        b = refill_slow(b, in, n);
+    }
+}
+
+// Looks up the next code in a two-level table.
+[[gnu::always_inline]] inline std::uint32_t lookup(const std::uint32_t* t, std::uint32_t mask, unsigned root,
+                                                   std::uint64_t buf) {
+    std::uint32_t e = t[buf & mask];
+    if (e & entry::SUB) [[unlikely]]
+        e = t[(e >> 16) + ((buf >> root) & ((1u << (e & 15)) - 1))];
+    return e;
 }
 
 class Inflater {
@@ -74,33 +134,9 @@ public:
     QByteArray run();
 
 private:
-    // ---- bits ----
-    // Tops the buffer up to at least 56 bits. Past the end of the data zero bytes come in,
-    // but a block that goes on consuming them is cut off.
-    inline void _refill() {
-        if (_n - std::min(_pos, _n) >= 8) {
-            _bitbuf |= load64(_in + _pos) << _bitcnt;
-            _pos += (63 - _bitcnt) >> 3;
-            _bitcnt |= 56;
-            return;
-        }
-        while (_bitcnt <= 56) {
-            if (_pos < _n) {
-                _bitbuf |= static_cast<std::uint64_t>(_in[_pos]) << _bitcnt;
-            } else if ((_pos - _n) * 8 > _bitcnt + END_SLACK_BITS) {
-                fail("unexpected end of data");
-            }
-            ++_pos;
-            _bitcnt += 8;
-        }
-    }
-    inline std::uint32_t _bits(unsigned k) const {
-        return static_cast<std::uint32_t>(_bitbuf & ((std::uint64_t{1} << k) - 1));
-    }
-    inline void _consume(unsigned k) {
-        _bitbuf >>= k;
-        _bitcnt -= k;
-    }
+    void _refill() { refill(_b, _in, _n); }
+    std::uint32_t _bits(unsigned k) const { return _b.peek(k); }
+    void _consume(unsigned k) { _b.consume(k); }
 
     // ---- output ----
     void _grow_to(qint64 capacity);
@@ -113,9 +149,7 @@ private:
 
     const std::uint8_t* _in;
     std::size_t _n;
-    std::size_t _pos = 0;
-    std::uint64_t _bitbuf = 0;
-    unsigned _bitcnt = 0;
+    Bits _b;
     std::optional<qint64> _expected, _limit;
 
     QByteArray _buf;
@@ -129,6 +163,8 @@ private:
 void Inflater::_grow_to(qint64 capacity) {
     _buf.resize(capacity);
     _out = reinterpret_cast<std::uint8_t*>(_buf.data());
+    // The output is written once from start to end; page faults would cost more than decoding.
+    platform::advise_huge_pages(_out + _olen, static_cast<std::size_t>(capacity) - _olen);
     _soft_end = static_cast<std::size_t>(capacity - OUT_SLACK);
 }
 
@@ -146,21 +182,20 @@ void Inflater::_make_room(std::size_t extra) {
 }
 
 void Inflater::_stored_block() {
-    _consume(_bitcnt & 7);
-    _pos -= _bitcnt >> 3;  // whole bytes still buffered go back to the input
-    _bitbuf = 0;
-    _bitcnt = 0;
-    if (_pos > _n || _n - _pos < 4) fail("truncated stored block");
-    const unsigned ln = _in[_pos] | _in[_pos + 1] << 8;
-    const unsigned nln = _in[_pos + 2] | _in[_pos + 3] << 8;
+    _consume(_b.cnt & 7);
+    std::size_t pos = _b.pos - (_b.cnt >> 3);  // whole bytes still buffered go back to the input
+    _b = {};
+    if (pos > _n || _n - pos < 4) fail("truncated stored block");
+    const unsigned ln = _in[pos] | _in[pos + 1] << 8;
+    const unsigned nln = _in[pos + 2] | _in[pos + 3] << 8;
     if (ln != (0xFFFFu ^ nln)) fail("bad stored block length");
-    _pos += 4;
-    const std::size_t take = std::min<std::size_t>(ln, _n - _pos);
+    pos += 4;
+    const std::size_t take = std::min<std::size_t>(ln, _n - pos);
     if (_olen + take > _soft_end) _make_room(take);
-    std::memcpy(_out + _olen, _in + _pos, take);
+    std::memcpy(_out + _olen, _in + pos, take);
     _olen += take;
     // A block cut short gives the bytes present; everything after it reads as zero bits.
-    _pos = std::min(_pos + ln, _n);
+    _b.pos = std::min(pos + ln, _n);
 }
 
 void Inflater::_dynamic_tables() {
@@ -207,47 +242,70 @@ bool Inflater::_codes(const FastTable& lt, const FastTable& dt) {
     const std::uint32_t* const dtab = dt.t.data();
     const std::uint32_t lmask = lt.mask, dmask = dt.mask;
     const unsigned lroot = static_cast<unsigned>(lt.root), droot = static_cast<unsigned>(dt.root);
+    const std::uint8_t* const in = _in;
+    const std::size_t n = _n;
+    // The hot state lives in locals: stores through the output pointer could alias members.
+    Bits b = _b;
+    std::uint8_t* out = _out;
+    std::size_t olen = _olen, soft_end = _soft_end;
+    auto sync = [&] {
+        _b = b;
+        _olen = olen;
+    };
     for (;;) {
-        if (_olen > _soft_end) {
+        if (olen > soft_end) [[unlikely]] {
+            sync();
             // Past the limit by a longest match: the caller wants only the start.
-            if (_limit && static_cast<qint64>(_olen) >= *_limit + MAX_MATCH) return false;
+            if (_limit && static_cast<qint64>(olen) >= *_limit + MAX_MATCH) return false;
             _make_room(0);
+            out = _out;
+            soft_end = _soft_end;
         }
-        _refill();
-        std::uint32_t e = ltab[_bitbuf & lmask];
-        if (e & entry::SUB) e = ltab[(e >> 16) + ((_bitbuf >> lroot) & ((1u << (e & 15)) - 1))];
+        refill(b, in, n);
+        std::uint32_t e = lookup(ltab, lmask, lroot, b.buf);
         if (e & entry::LITERAL) {
-            _out[_olen++] = static_cast<std::uint8_t>(e >> 16);
-            _consume(e & 15);
-            // A second literal needs no refill: at most 15 of the 56 bits are gone.
-            e = ltab[_bitbuf & lmask];
-            if (e & entry::SUB) e = ltab[(e >> 16) + ((_bitbuf >> lroot) & ((1u << (e & 15)) - 1))];
-            if (e & entry::LITERAL) {
-                _out[_olen++] = static_cast<std::uint8_t>(e >> 16);
-                _consume(e & 15);
-                continue;
-            }
-            _refill();
+            out[olen++] = static_cast<std::uint8_t>(e >> 16);
+            b.consume(e & 15);
+            // Two more literals need no refill: at most 30 of the 56 bits are then gone.
+            e = lookup(ltab, lmask, lroot, b.buf);
+            if (!(e & entry::LITERAL)) goto not_literal;
+            out[olen++] = static_cast<std::uint8_t>(e >> 16);
+            b.consume(e & 15);
+            e = lookup(ltab, lmask, lroot, b.buf);
+            if (!(e & entry::LITERAL)) goto not_literal;
+            out[olen++] = static_cast<std::uint8_t>(e >> 16);
+            b.consume(e & 15);
+            continue;
+        not_literal:
+            refill(b, in, n);
         }
-        if (e == 0) fail("bad literal/length code");
-        _consume(e & 15);
-        if (e & entry::END_OF_BLOCK) return true;
-        if (e & entry::BAD_SYMBOL) fail("bad length symbol");
+        if (e == 0) [[unlikely]] {
+            sync();
+            fail("bad literal/length code");
+        }
+        b.consume(e & 15);
+        if (e & (entry::END_OF_BLOCK | entry::BAD_SYMBOL)) [[unlikely]] {
+            sync();
+            if (e & entry::BAD_SYMBOL) fail("bad length symbol");
+            return true;
+        }
         unsigned extra = (e >> 4) & 31;
-        const std::size_t length = (e >> 16) + _bits(extra);
-        _consume(extra);
+        const std::size_t length = (e >> 16) + b.peek(extra);
+        b.consume(extra);
 
-        _refill();
-        std::uint32_t d = dtab[_bitbuf & dmask];
-        if (d & entry::SUB) d = dtab[(d >> 16) + ((_bitbuf >> droot) & ((1u << (d & 15)) - 1))];
-        if (d == 0) fail("bad distance code");
-        _consume(d & 15);
+        // A distance takes at most 15 + 14 bits; most lengths leave that many.
+        if (b.cnt < 29) refill(b, in, n);
+        std::uint32_t d = lookup(dtab, dmask, droot, b.buf);
+        if (d == 0) [[unlikely]]
+            fail("bad distance code");
+        b.consume(d & 15);
         extra = (d >> 4) & 31;
-        const std::size_t dist = (d >> 16) + _bits(extra);
-        _consume(extra);
-        if (dist > _olen) fail("distance too far back");
-        copy_match(_out + _olen, dist, length);
-        _olen += length;
+        const std::size_t dist = (d >> 16) + b.peek(extra);
+        b.consume(extra);
+        if (dist > olen) [[unlikely]]
+            fail("distance too far back");
+        copy_match(out + olen, dist, length);
+        olen += length;
     }
 }
 
@@ -300,7 +358,7 @@ zip_stat_t stat_member(zip_t* z, zip_uint64_t index) {
 // Reads an open member file to its end (or `expected` bytes, as a first guess of the size).
 QByteArray read_all(zip_file_t* f, zip_uint64_t expected) {
     QByteArray out;
-    out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(expected, 256u << 20)) + 1);
+    out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(expected, 64u << 20)) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() * 2);
@@ -332,10 +390,10 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
     if (!f) {
         zip_error_t* error = zip_get_error(z);
         switch (zip_error_code_zip(error)) {
-        case ZIP_ER_EOF:
+        case ZIP_ER_EOF:    // the header runs past the end of the file
+        case ZIP_ER_INVAL:  // its offset lies past the end
         case ZIP_ER_NOZIP:
         case ZIP_ER_INCONS:
-        case ZIP_ER_INVAL:
             fail("bad local header");
         default:
             zip_fail(error);

@@ -34,8 +34,11 @@ QByteArray inflate64(const QByteArray& data, std::optional<qint64> expected_size
                      std::optional<qint64> limit = {});
 
 // The compressed bytes of member `index` as they lie in the archive (from just after its local
-// header, as long as the central directory's compressed size). Throws Deflate64Error
-// "bad local header" when the local header cannot be read; other archive errors are OSError.
+// header, whose own name and extra lengths are used, as long as the central directory's
+// compressed size). Throws Deflate64Error "bad local header" when the local header lies past
+// the end of the archive; other archive errors are OSError with libzip's message. libzip does
+// not test the local header's signature: a damaged header shows as a decoder error or a
+// failed CRC check in read_member.
 QByteArray raw_member(zip_t* z, zip_uint64_t index);
 
 // The whole content of member `index`. A Deflate64 member is inflated here and checked against

@@ -25,7 +25,20 @@ std::array<unsigned, 16> first_codes(const std::array<int, 16>& count, int maxle
     return next;
 }
 
-std::uint32_t make_entry(int symbol, int len, Alphabet alphabet) {
+// c (below 2^len) with its len low bits in reverse order.
+unsigned reverse_bits(unsigned c, int len) {
+    static constexpr auto rev8 = [] {
+        std::array<std::uint8_t, 256> r{};
+        for (unsigned i = 0; i < 256; ++i)
+            for (unsigned k = 0; k < 8; ++k) r[i] |= static_cast<std::uint8_t>(((i >> k) & 1u) << (7 - k));
+        return r;
+    }();
+    return (static_cast<unsigned>(rev8[c & 0xFF]) << 8 | rev8[(c >> 8) & 0xFF]) >> (16 - len);
+}
+
+}  // namespace
+
+std::uint32_t fast_entry(int symbol, int len, Alphabet alphabet) {
     const auto L = static_cast<std::uint32_t>(len);
     if (alphabet == Alphabet::Distance) {
         return static_cast<std::uint32_t>(DIST_BASE[symbol]) << 16 |
@@ -38,8 +51,6 @@ std::uint32_t make_entry(int symbol, int len, Alphabet alphabet) {
     return static_cast<std::uint32_t>(LEN_BASE[i]) << 16 |
            static_cast<std::uint32_t>(LEN_EXTRA[i]) << 4 | L;
 }
-
-}  // namespace
 
 LookupTable build(const std::vector<int>& lengths) {
     int maxlen = 0;
@@ -82,7 +93,7 @@ void convert_flat(FastTable& out, const LookupTable& ref, Alphabet alphabet) {
     out.t.assign(ref.table.size(), 0);
     for (std::size_t i = 0; i < ref.table.size(); ++i) {
         const int e = ref.table[i];
-        if (e >= 0) out.t[i] = make_entry(e >> 4, e & 15, alphabet);
+        if (e >= 0) out.t[i] = fast_entry(e >> 4, e & 15, alphabet);
     }
 }
 
@@ -126,10 +137,10 @@ void build_fast(FastTable& out, const int* lengths, int count_, Alphabet alphabe
     for (int s = 0; s < count_; ++s) {
         const int len = lengths[s];
         if (len == 0) continue;
-        const unsigned r = reverse_code(next[len]++, len);
+        const unsigned r = reverse_bits(next[len]++, len);  // a prefix code: c < 2^len
         rev[s] = r;
         if (len <= root) {
-            const std::uint32_t e = make_entry(s, len, alphabet);
+            const std::uint32_t e = fast_entry(s, len, alphabet);
             for (unsigned i = r; i < root_size; i += 1u << len) out.t[i] = e;
         } else {
             if (sub_width.empty()) sub_width.assign(root_size, 0);
@@ -151,7 +162,7 @@ void build_fast(FastTable& out, const int* lengths, int count_, Alphabet alphabe
         const unsigned r = rev[s];
         const std::uint32_t head = out.t[r & out.mask];
         const unsigned offset = head >> 16, size = 1u << (head & 15);
-        const std::uint32_t e = make_entry(s, len, alphabet);
+        const std::uint32_t e = fast_entry(s, len, alphabet);
         for (unsigned i = r >> root; i < size; i += 1u << (len - root)) out.t[offset + i] = e;
     }
 }

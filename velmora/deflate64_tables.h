@@ -62,6 +62,9 @@ inline constexpr std::uint32_t SUB = 0x1000;         // the code is longer than 
 
 enum class Alphabet { LiteralLength, Distance };
 
+// The decoder's entry for a symbol whose code has `len` bits.
+std::uint32_t fast_entry(int symbol, int len, Alphabet alphabet);
+
 // A two-level table: the first level is indexed by the next `root` bits; a SUB entry points
 // to a second-level table indexed by the bits after those. It answers every bit pattern
 // exactly as the LookupTable of the same lengths does.

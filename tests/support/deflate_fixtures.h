@@ -33,7 +33,6 @@ struct ZipMember {
     std::uint32_t size = 0;  // uncompressed size
     QByteArray local_extra;
     QByteArray central_extra;
-    QByteArray local_signature = QByteArray("PK\x03\x04", 4);
     std::optional<std::uint32_t> central_offset;  // replaces the true local header offset
 };
 // The zip CRC-32 of some bytes.

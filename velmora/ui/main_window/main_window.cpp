@@ -13,7 +13,7 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
-MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, ShowManager& show,
+MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowManager& show,
                        library::LibraryManager& library, const QString& mpv_path, const QString& ffmpeg_path,
                        QWidget* parent)
     : QMainWindow(parent),

@@ -9,7 +9,7 @@
 
 namespace velmora {
 class FreezeWatch;
-class ShowManager;
+namespace show { class ShowManager; }
 namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
@@ -20,7 +20,7 @@ namespace velmora::ui {
 class MainWindow : public QMainWindow, public StatusTarget {
     Q_OBJECT
 public:
-    MainWindow(config::Settings& settings, db::ShowDB& db, ShowManager& show, library::LibraryManager& library,
+    MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowManager& show, library::LibraryManager& library,
                const QString& mpv_path, const QString& ffmpeg_path, QWidget* parent = nullptr);
 
     // Writes "status: <text>" to the log and shows the text in the status bar for 10 s.
@@ -35,7 +35,7 @@ public:
 private:
     config::Settings& _settings;
     db::ShowDB& _db;
-    ShowManager& _show;
+    show::ShowManager& _show;
     library::LibraryManager& _library;
     QString _mpv;
     QString _ffmpeg;

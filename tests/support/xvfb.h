@@ -1,0 +1,30 @@
+#pragma once
+// A private X server (Xvfb) for tests that look at real windows, and small xdotool helpers.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace velmora::test {
+
+class Xvfb {
+public:
+    Xvfb();
+    ~Xvfb();
+    bool ok() const { return !_display.isEmpty(); }
+    // ":N"
+    const QString& display() const { return _display; }
+
+private:
+    std::unique_ptr<QProcess> _proc;
+    QString _display;
+};
+
+// Runs xdotool with the arguments on the display; returns its standard output (trimmed).
+QString xdotool(const QString& display, const QStringList& args, int timeout_ms = 10000);
+
+// Window ids whose title matches the regular expression, waiting up to timeout_ms for one.
+QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms);
+
+}  // namespace velmora::test

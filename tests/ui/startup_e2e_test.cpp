@@ -1,0 +1,150 @@
+// The real program started under a private X server with a temporary profile.
+
+#include "tests/support/profile.h"
+#include "tests/support/xvfb.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace velmora;
+
+namespace {
+
+class HostRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+        profile = test::make_temp_dir(QStringLiteral("profile"));
+        runtime = test::make_temp_dir(QStringLiteral("run"));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcessEnvironment env() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        e.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return e;
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args = {}) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env());
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    QString data_dir() const { return profile + QStringLiteral("/VelmoraHost"); }
+    QString log() const { return test::read_text(data_dir() + QStringLiteral("/logs/velmorahost.log")); }
+
+    bool wait_for_log(const QString& needle, int ms = 30000) const {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (log().contains(needle)) return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    // Presses Return on the message box titled exactly "Velmora Host".
+    bool answer_box() const {
+        QStringList ids = test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), 30000);
+        if (ids.isEmpty()) return false;
+        test::xdotool(xvfb.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), ids.first()});
+        test::xdotool(xvfb.display(), {QStringLiteral("key"), QStringLiteral("--window"), ids.first(), QStringLiteral("Return")});
+        return true;
+    }
+
+    static void finish(QProcess& p) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(20000)) {
+            p.kill();
+            p.waitForFinished(3000);
+        }
+    }
+
+    test::Xvfb xvfb;
+    QString profile, runtime;
+};
+
+}  // namespace
+
+TEST_F(HostRun, StartsLogsAndEndsNormally) {
+    auto host = start();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv="))) << log().toStdString();
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(host->processId()), SIGTERM);  // closes the window the usual way
+    finish(*host);
+    EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host->exitCode(), 0);
+
+    QString text = log();
+    for (const char* needle : {"INFO [MainThread] main: ==== Velmora Host 1.5.90 starting (",
+                               "main: Window drawing: Qt default", "main: screen 0: ", "main: mpv=",
+                               " ffmpeg=", " ffprobe=", "main: Exiting normally (code 0)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(needle))) << needle << "\n" << text.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data_dir() + QStringLiteral("/logs/crash.log")));
+
+    // The day's copy is taken of the database as the last run left it, so the second start
+    // of the day makes it.
+    QString copy = data_dir() + QStringLiteral("/backups/velmorahost-") +
+                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".db");
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    auto again = start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && log().count(QStringLiteral("main: mpv=")) < 2) QThread::msleep(100);
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(again->processId()), SIGTERM);
+    finish(*again);
+    EXPECT_EQ(again->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+}
+
+TEST_F(HostRun, SecondHostIsRefused) {
+    auto first = start();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
+    auto second = start();
+    ASSERT_TRUE(answer_box());
+    finish(*second);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    finish(*first);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(HostRun, DatabaseThatCannotBeOpenedEndsTheStart) {
+    QDir().mkpath(data_dir() + QStringLiteral("/velmorahost.db"));  // a folder where the file should be
+    auto host = start();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: Database open failed"))) << log().toStdString();
+    ASSERT_TRUE(answer_box());
+    finish(*host);
+    EXPECT_EQ(host->exitCode(), 1);
+    EXPECT_FALSE(log().contains(QStringLiteral("main: mpv=")));
+}
+
+TEST_F(HostRun, MarqueeSwitchSelectsTheHelperRole) {
+    struct Case { QStringList args; int status; };
+    const Case cases[] = {{{QStringLiteral("--marquee")}, 2},
+                          {{QStringLiteral("--marquee"), QStringLiteral("srv"), QStringLiteral("notanumber")}, 2},
+                          {{QStringLiteral("x"), QStringLiteral("--marquee"), QStringLiteral("srv"), QStringLiteral("77")}, 3}};
+    for (const auto& c : cases) {
+        auto p = start(c.args);
+        finish(*p);
+        EXPECT_EQ(p->exitCode(), c.status) << c.args.join(' ').toStdString();
+    }
+    EXPECT_TRUE(log().isEmpty());
+}

@@ -1,0 +1,33 @@
+#include "velmora/ui/startup.h"
+#include "tests/support/profile.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora::ui;
+
+TEST(StartupText, ScreenLines) {
+    struct Case { double dpi, ratio; bool whole; const char* text; };
+    const Case cases[] = {
+        {144, 1.5, false, "screen 1: HDMI-1 1920x1080, Windows scaling 150% (Qt 1.50)"},
+        {96, 1.0, true, "screen 1: HDMI-1 1920x1080, Windows scaling 100% (Qt 1.00)  [whole steps]"},
+        {120, 1.25, false, "screen 1: HDMI-1 1920x1080, Windows scaling 125% (Qt 1.25)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screen_line(1, QStringLiteral("HDMI-1"), 1920, 1080, c.dpi, c.ratio, c.whole), QString::fromUtf8(c.text));
+}
+
+TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {
+    QString dir = velmora::test::make_temp_dir();
+    QString ffmpeg = velmora::test::write_file(dir + "/ffmpeg", "x");
+    EXPECT_EQ(ffprobe_beside(ffmpeg, QString()), QString());
+    QString ffprobe = velmora::test::write_file(dir + "/ffprobe", "x");
+    EXPECT_EQ(ffprobe_beside(ffmpeg, QString()), ffprobe);
+    EXPECT_EQ(ffprobe_beside(ffmpeg, QStringLiteral("/other/ffprobe")), QStringLiteral("/other/ffprobe"));
+    EXPECT_EQ(ffprobe_beside(QString(), QStringLiteral("/x/ffprobe")), QStringLiteral("/x/ffprobe"));
+    EXPECT_EQ(tools_line(QStringLiteral("/usr/bin/mpv"), QString(), QString()),
+              QStringLiteral("mpv=/usr/bin/mpv ffmpeg=None ffprobe=None"));
+    EXPECT_TRUE(start_banner().startsWith(QStringLiteral("==== Velmora Host 1.5.90 starting (")));
+    EXPECT_TRUE(start_banner().endsWith(QStringLiteral(") ====")));
+    EXPECT_EQ(database_failed_text(QStringLiteral("disk I/O error"), QStringLiteral("/d/backups")),
+              QStringLiteral("Could not open the database:\ndisk I/O error\n\nA daily backup is kept in:\n/d/backups"));
+}

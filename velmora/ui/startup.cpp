@@ -1,0 +1,252 @@
+#include "velmora/ui/startup.h"
+
+#include "velmora/backup/copies.h"
+#include "velmora/backup/restore.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/config/tools.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/errors.h"
+#include "velmora/gpu_pref.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/zips.h"
+#include "velmora/log.h"
+#include "velmora/platform/child_process.h"
+#include "velmora/platform/crash_log.h"
+#include "velmora/platform/process.h"
+#include "velmora/platform/terminate.h"
+#include "velmora/show/manager.h"
+#include "velmora/show/zip_warm.h"
+#include "velmora/single_instance.h"
+#include "velmora/threads.h"
+#include "velmora/ui/application.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/onboarding.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcMain, "main")
+
+namespace {
+
+// printf-style numbers: the C library rounds the exact value half to even.
+QString fmt(const char* format, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return QString::fromLatin1(buf);
+}
+
+bool read_flag(const char* key) {
+    config::Settings s;
+    json::Json v = s[std::string(key)];
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    if (v.is_array() || v.is_object()) return !v.empty();
+    return false;
+}
+
+}  // namespace
+
+QString start_banner() {
+    return QStringLiteral("==== %1 %2 starting (Qt %3) ====")
+        .arg(config::APP_NAME, config::APP_VERSION(), QString::fromLatin1(qVersion()));
+}
+
+QString screen_line(int number, const QString& name, int width, int height, double logical_dpi, double ratio,
+                    bool whole_steps) {
+    return QStringLiteral("screen %1: %2 %3x%4, Windows scaling %5% (Qt %6)%7")
+        .arg(number)
+        .arg(name)
+        .arg(width)
+        .arg(height)
+        .arg(fmt("%.0f", logical_dpi / 96.0 * 100.0), fmt("%.2f", ratio),
+             whole_steps ? QStringLiteral("  [whole steps]") : QString());
+}
+
+QString ffprobe_beside(const QString& ffmpeg, const QString& ffprobe) {
+    if (ffmpeg.isEmpty() || !ffprobe.isEmpty()) return ffprobe;
+    QString beside = config::join(QFileInfo(ffmpeg).absolutePath(),
+                                  config::IS_WINDOWS ? QStringLiteral("ffprobe.exe") : QStringLiteral("ffprobe"));
+    return QFileInfo(beside).isFile() ? beside : QString();
+}
+
+QString tools_line(const QString& mpv, const QString& ffmpeg, const QString& ffprobe) {
+    auto shown = [](const QString& p) { return p.isEmpty() ? QStringLiteral("None") : p; };
+    return QStringLiteral("mpv=%1 ffmpeg=%2 ffprobe=%3").arg(shown(mpv), shown(ffmpeg), shown(ffprobe));
+}
+
+QString database_failed_text(const QString& error_message, const QString& backups_folder) {
+    return QStringLiteral("Could not open the database:\n") + error_message +
+           QStringLiteral("\n\nA daily backup is kept in:\n") + backups_folder;
+}
+
+namespace {
+
+void first_run(MainWindow* window) {
+    bool shown = false;
+    try {
+        shown = maybe_first_run(window);
+    } catch (...) {
+        log::exception(lcMain(), QStringLiteral("welcome screen"));
+    }
+    if (shown) return;
+    QMessageBox::information(window, QStringLiteral("Welcome to Velmora Host"),
+                             QStringLiteral("Let's add your karaoke song folders.\n\nIn the next window, use 'Add "
+                                            "Folder...' for each of your library folders, then click Save. Songs you "
+                                            "add to those folders later appear automatically."));
+    window->open_settings();
+}
+
+// Steps from the settings to the running event loop; errors escape to the caller.
+int run_show(Application& app, bool restored) {
+    auto settings = std::make_unique<config::Settings>();
+    QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring((*settings)["mpv_path"]));
+    QString ffmpeg = config::find_tool(QStringLiteral("ffmpeg"), json::to_qstring((*settings)["ffmpeg_path"]));
+    QString ffprobe = config::find_tool(QStringLiteral("ffprobe"), QString());
+    ffprobe = ffprobe_beside(ffmpeg, ffprobe);
+    log::info(lcMain(), tools_line(mpv, ffmpeg, ffprobe));
+    gpu_pref::apply(*settings, mpv);
+    // Queued zipped songs are unpacked in the background so they start at once.
+    show::set_zip_unpacker([](const QString& path) { (void)library::extract_zip(path); });
+
+    // The core objects live until the process ends; nothing destroys them.
+    auto* showdb = new db::ShowDB();
+    auto* show = new show::ShowManager(*showdb);
+    auto* library = new library::LibraryManager(*settings);
+    auto* window = new MainWindow(*settings, *showdb, *show, *library, mpv, ffmpeg);
+    window->show();
+    // Asked to end from outside (log-out, a terminal): close the window the usual way.
+    platform::on_end_request(window, threads::guard([window] { window->close(); }));
+
+    if (restored) {
+        QPointer<MainWindow> w(window);
+        QTimer::singleShot(800, window, threads::guard([w] {
+            if (w)
+                QMessageBox::information(w, config::APP_NAME,
+                                         QStringLiteral("Your backup was restored. The singers and history from "
+                                                        "before the restore were saved too, in case you need them "
+                                                        "back."));
+        }));
+    }
+    library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
+    json::Json folders = (*settings)["library_folders"];
+    if (!folders.is_array() || folders.empty())
+        QTimer::singleShot(600, window, threads::guard([window] { first_run(window); }));
+    settings.release();
+    return app.exec();
+}
+
+}  // namespace
+
+int run_host(int argc, char** argv) {
+    threads::mark_main_thread();
+    // Log and crash log: before anything else of the host logs.
+    try {
+        config::init_paths();
+        log::setup_logging();
+        platform::install_crash_log(config::join(config::LOG_DIR(), QStringLiteral("crash.log")));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    try {
+        qInstallMessageHandler(log::qt_message);
+    } catch (...) {
+        log::exception(lcMain(), QStringLiteral("qt message handler"));
+    }
+
+    std::unique_ptr<Application> app;
+    std::unique_ptr<QLocalServer> guard;
+    bool whole_steps = false;
+    try {
+        log::info(lcMain(), start_banner());
+        try {
+            // The OpenGL back end is a Windows-only choice; elsewhere Qt's default stays.
+            bool opengl = false;
+            if (config::IS_WINDOWS && read_flag("web_gl_draw")) {
+                if (qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI_BACKEND")) qputenv("QT_WIDGETS_RHI_BACKEND", "opengl");
+                if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) qputenv("QSG_RHI_BACKEND", "opengl");
+                opengl = true;
+            }
+            log::info(lcMain(), opengl ? QStringLiteral("Window drawing: OpenGL") : QStringLiteral("Window drawing: Qt default"));
+        } catch (...) {
+            log::exception(lcMain(), QStringLiteral("drawing setting"));
+        }
+        try {
+            whole_steps = read_flag("dpi_whole_steps");
+        } catch (...) {
+            log::exception(lcMain(), QStringLiteral("display scaling setting"));
+            whole_steps = false;
+        }
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(whole_steps
+                                                                 ? Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor
+                                                                 : Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+        app = std::make_unique<Application>(argc, argv);
+        app->setApplicationName(config::APP_NAME);
+        try {
+            const auto screens = QGuiApplication::screens();
+            for (int i = 0; i < screens.size(); ++i) {
+                QScreen* s = screens[i];
+                log::info(lcMain(), screen_line(i, s->name(), s->size().width(), s->size().height(),
+                                                s->logicalDotsPerInch(), s->devicePixelRatio(), whole_steps));
+            }
+        } catch (...) {
+        }
+        app->setWindowIcon(QIcon(config::join(config::ASSETS_DIR(), QStringLiteral("icon.png"))));
+        app->setQuitOnLastWindowClosed(true);
+
+        if (another_instance_running(300)) {
+            QMessageBox::information(nullptr, config::APP_NAME, QStringLiteral("Velmora Host is already running."));
+            return 0;
+        }
+        guard = claim_single_instance();
+    } catch (...) {
+        QString report = velmora::error_report(std::current_exception());
+        std::fprintf(stderr, "%s", report.toLocal8Bit().constData());
+        return 1;
+    }
+
+    install_status_notifier();
+
+    int code = 0;
+    try {
+        bool restored = backup::apply_pending_restore();
+        backup::backup_db();
+        try {
+            db::init_db();
+        } catch (const std::exception& e) {
+            log::exception(lcMain(), QStringLiteral("Database open failed"));
+            QMessageBox::critical(nullptr, config::APP_NAME,
+                                  database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
+            return 1;
+        }
+        library::cleanup_zip_cache();
+        code = run_show(*app, restored);
+    } catch (...) {
+        threads::excepthook(std::current_exception());
+        log::shutdown_logging();
+        platform::hard_exit(1);
+    }
+
+    log::info(lcMain(), QStringLiteral("Exiting normally (code %1)").arg(code));
+    platform::remove_private_runtime_dir();
+    log::shutdown_logging();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    platform::hard_exit(code);
+}
+
+}  // namespace velmora::ui

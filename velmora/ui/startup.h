@@ -1,0 +1,30 @@
+#pragma once
+// The host's start-up in the fixed order the show depends on, and the texts it logs.
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora::ui {
+
+// "==== Velmora Host 1.5.90 starting (Qt 6.4.2) ====".
+QString start_banner();
+
+// "screen 0: HDMI-1 1920x1080, Windows scaling 150% (Qt 1.50)  [whole steps]".
+QString screen_line(int number, const QString& name, int width, int height, double logical_dpi, double ratio,
+                    bool whole_steps);
+
+// ffprobe beside ffmpeg: when ffmpeg was found and ffprobe was not, the ffprobe program in
+// ffmpeg's folder when it exists, else the ffprobe that was found (possibly none).
+QString ffprobe_beside(const QString& ffmpeg, const QString& ffprobe);
+
+// "mpv=/usr/bin/mpv ffmpeg=None ffprobe=None": a tool that was not found reads "None".
+QString tools_line(const QString& mpv, const QString& ffmpeg, const QString& ffprobe);
+
+// The critical box's text when the database cannot be opened.
+QString database_failed_text(const QString& error_message, const QString& backups_folder);
+
+// Runs the host role: everything from the log to the end of the event loop. Returns only when
+// the start ends early (0 for a second host, 1 for a failed start); otherwise ends the process.
+int run_host(int argc, char** argv);
+
+}  // namespace velmora::ui

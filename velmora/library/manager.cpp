@@ -4,6 +4,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
+#include "velmora/library/watch.h"
 #include "velmora/log.h"
 #include "velmora/platform/folder_watch.h"
 #include "velmora/platform/priority.h"
@@ -16,7 +17,7 @@ namespace velmora::library {
 void background_priority() { platform::lower_thread_priority(); }
 
 LibraryManager::LibraryManager(config::Settings& settings_, const QString& db_path)
-    : QObject(nullptr), settings(settings_), _db_path(db_path) {}
+    : QObject(nullptr), settings(settings_), is_network(polls), _db_path(db_path) {}
 
 LibraryManager::~LibraryManager() {
     stop();
@@ -25,6 +26,7 @@ LibraryManager::~LibraryManager() {
         _pending_wake.notify_all();
     }
     _observers.clear();
+    _retired.clear();
     for (std::thread* t : {&_worker, &_dur_worker, &_debounce_thread}) {
         if (t->joinable()) t->join();
     }

@@ -11,6 +11,7 @@
 
 #include "velmora/config/settings.h"
 #include "velmora/library/roots.h"
+#include "velmora/library/rows.h"
 
 #include <QHash>
 #include <QObject>
@@ -22,11 +23,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -89,28 +92,6 @@ struct Task {
     QString kind;
     QString folder;
     QSet<QString> paths;
-};
-
-// Modification time (seconds since the epoch, fractional) and size (bytes) of a file.
-struct FileStat {
-    double mtime = 0.0;
-    qint64 size = 0;
-};
-
-// One row of `songs` without its id: what the library writes for one song file.
-struct SongFileRow {
-    QString path;
-    QString root;
-    QString artist;
-    QString title;
-    QString discid;
-    QString category;
-    std::optional<double> duration;
-    double mtime = 0.0;
-    qint64 size = 0;
-    QString ext;
-    QString search;
-    bool operator==(const SongFileRow&) const = default;
 };
 
 class LibraryManager : public QObject {
@@ -188,6 +169,8 @@ public:
     std::chrono::milliseconds debounce_interval{1500};
     // How often network folders are compared with their last snapshot (20 s; tests shorten it).
     std::chrono::milliseconds poll_interval{20000};
+    // Which folders are watched by polling rather than by the system's notifications.
+    std::function<bool(const QString&)> is_network;
 
 Q_SIGNALS:
     // The `songs` table changed; whoever shows songs reads them again.
@@ -220,13 +203,15 @@ private:
     // (DurationWorker and the main thread, under _urgent_lock).
     std::mutex _urgent_lock;
     QSet<QString> _urgent_waiting;
-    QSet<QString> _urgent_failed;
+    QHash<QString, FileStat> _urgent_failed;  // with the file's state when it failed
 
     // Library folder -> whether it was a mount point of its own when last found present
     // (LibraryWorker only).
     QHash<QString, bool> _mounted;
 
     std::map<QString, std::unique_ptr<platform::FolderWatch>> _observers;
+    // Observers asked to stop, kept until the manager goes so that nothing waits for their threads.
+    std::vector<std::unique_ptr<platform::FolderWatch>> _retired;
 
     std::thread _worker;
     std::thread _dur_worker;

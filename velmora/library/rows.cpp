@@ -8,8 +8,14 @@
 #include "velmora/library/zips.h"
 #include "velmora/text.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace velmora::library {
 
@@ -24,6 +30,18 @@ bool truthy(const json::Json& v) {
 QString text_setting(const json::Json& v, const QString& fallback) {
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fallback;
     return QString::fromStdString(v.get<std::string>());
+}
+
+std::optional<FileStat> read_stat(const QString& path) {
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStat{double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9, qint64(st.st_size)};
+#else
+    const QFileInfo fi(path);
+    if (!fi.exists()) return std::nullopt;
+    return FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
+#endif
 }
 
 QString file_name(const QString& path) { return path.mid(path.lastIndexOf(SEP) + 1); }

@@ -7,7 +7,34 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmora::library {
+
+// Modification time (seconds since the epoch, fractional) and size (bytes) of a file.
+struct FileStat {
+    double mtime = 0.0;
+    qint64 size = 0;
+};
+
+// One row of `songs` without its id: what the library writes for one song file.
+struct SongFileRow {
+    QString path;
+    QString root;
+    QString artist;
+    QString title;
+    QString discid;
+    QString category;
+    std::optional<double> duration;
+    double mtime = 0.0;
+    qint64 size = 0;
+    QString ext;
+    QString search;
+    bool operator==(const SongFileRow&) const = default;
+};
+
+// The modification time and size of a file (links followed), or none when it cannot be reached.
+std::optional<FileStat> read_stat(const QString& path);
 
 // The truth of a setting value as the settings file may hold it: false for null, false, 0, ""
 // and empty lists or objects; true otherwise.

@@ -1,18 +1,98 @@
 #include "velmora/library/watch.h"
 
+#include "velmora/config/paths.h"
+#include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/rows.h"
+#include "velmora/library/tags.h"
+#include "velmora/log.h"
 #include "velmora/platform/folder_watch.h"
+#include "velmora/text.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+
+VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 
 QString paths_status_text() { return QStringLiteral("Library updated with new/changed songs"); }
 
-void LibraryManager::restart_watchers() {}
+QStringList watched_folders(const QStringList& roots) {
+    QStringList wanted;
+    for (const QString& folder : roots) {
+        if (wanted.contains(folder)) continue;
+        const bool covered = std::any_of(roots.begin(), roots.end(), [&](const QString& other) {
+            return other != folder && _inside(folder, other);
+        });
+        if (!covered) wanted << folder;
+    }
+    return wanted;
+}
+
+bool polls(const QString& folder) {
+    return folder.startsWith(QLatin1String("\\\\")) || folder.startsWith(QLatin1String("//")) ||
+           platform::is_network_folder(folder);
+}
+
+void LibraryManager::restart_watchers() {
+    const QStringList wanted = watched_folders(roots());
+    for (auto it = _observers.begin(); it != _observers.end();) {
+        if (wanted.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        try {
+            it->second->stop();
+        } catch (...) {
+        }
+        _retired.push_back(std::move(it->second));
+        it = _observers.erase(it);
+    }
+    for (const QString& folder : wanted) {
+        if (_observers.count(folder) || !QFileInfo(folder).isDir()) continue;
+        try {
+            const bool polling = is_network(folder);
+            auto observer = platform::FolderWatch::start(
+                folder, [this](const platform::WatchEvent& e) { _on_watch_event(e); },
+                polling ? platform::FolderWatch::Mode::Polling : platform::FolderWatch::Mode::Native, poll_interval);
+            _observers.emplace(folder, std::move(observer));
+            log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(folder));
+        } catch (...) {
+            log::exception(lcLibrary(), QStringLiteral("Could not watch %1 (manual rescan still works)").arg(folder));
+        }
+    }
+}
+
+void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
+    try {
+        const QString& kind = event.event_type;
+        if (kind == QLatin1String("rescan")) {
+            // Changes were lost (queue overflow, watch limit): read the whole folder again.
+            if (const auto root = _root_for(event.src_path)) tasks.put(Task{QStringLiteral("scan"), *root, {}});
+            return;
+        }
+        if (kind == QLatin1String("opened") || kind == QLatin1String("closed") || kind == QLatin1String("closed_no_write"))
+            return;
+        if (kind == QLatin1String("modified") && event.is_directory) return;
+        for (const QString& p : {event.src_path, event.dest_path}) {
+            if (!p.isEmpty()) _note_change(p);
+        }
+    } catch (...) {
+        log::exception(lcLibrary(), QStringLiteral("watch event error"));
+    }
+}
 
 void LibraryManager::_note_change(const QString& path) {
-    std::lock_guard lock(_pending_lock);
-    _pending.insert(path);
-    _debounce = std::chrono::steady_clock::now() + debounce_interval;
+    {
+        std::lock_guard lock(_pending_lock);
+        _pending.insert(path);
+        _debounce = std::chrono::steady_clock::now() + debounce_interval;
+    }
     _pending_wake.notify_all();
 }
 
@@ -25,12 +105,91 @@ void LibraryManager::_flush_changes() {
     if (!taken.isEmpty()) tasks.put(Task{QStringLiteral("paths"), {}, std::move(taken)});
 }
 
-void LibraryManager::_run_debounce() {}
+void LibraryManager::_run_debounce() {
+    std::unique_lock lock(_pending_lock);
+    while (!_stop) {
+        if (!_debounce) {
+            _pending_wake.wait(lock);
+            continue;
+        }
+        const auto due = *_debounce;
+        if (std::chrono::steady_clock::now() < due) {
+            _pending_wake.wait_until(lock, due);
+            continue;  // a later note may have moved the deadline
+        }
+        _debounce.reset();
+        lock.unlock();
+        _flush_changes();
+        lock.lock();
+    }
+}
 
-void LibraryManager::_on_watch_event(const platform::WatchEvent&) {}
+namespace {
 
-void LibraryManager::_process_paths(SQLite::Database&, const QSet<QString>&) {}
+QString without_ext(const QString& path) { return path.left(path.size() - text::file_ext(file_name(path)).size()); }
 
-bool LibraryManager::_upsert_one(SQLite::Database&, const QString&, const QString&) { return false; }
+}  // namespace
+
+bool LibraryManager::_upsert_one(SQLite::Database& con, const QString& path, const QString& root) {
+    const std::optional<FileStat> st = read_stat(path);
+    if (!st) return false;
+    const std::optional<SongFileRow> row = _make_record(path, root, *st);
+    if (!row) return false;
+    db::exec(con, _UPSERT, row->path, row->root, row->artist, row->title, row->discid, row->category, row->duration,
+             row->mtime, row->size, row->ext, row->search);
+    return true;
+}
+
+void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& paths) {
+    QStringList ordered(paths.begin(), paths.end());
+    std::sort(ordered.begin(), ordered.end());
+    bool wrote = false;
+    for (const QString& p : ordered) {
+        const std::optional<QString> root = _root_for(p);
+        if (!root) continue;
+        const QFileInfo info(p);
+        if (info.isDir()) {
+            QDirIterator it(p, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                // A library folder nested inside keeps its own songs.
+                wrote |= _upsert_one(con, file, _root_for(file).value_or(*root));
+            }
+            continue;
+        }
+        const QString ext = text::file_ext(file_name(p)).toLower();
+        if (info.exists()) {
+            if (config::CDG_AUDIO_EXTS().contains(ext)) {
+                const QString cdg = without_ext(p) + QStringLiteral(".cdg");
+                if (QFileInfo(cdg).isFile()) wrote |= _upsert_one(con, cdg, *root);
+            }
+            if (ext == QLatin1String(".cdg")) {
+                if (const auto audio = sibling_audio(p)) db::exec(con, "DELETE FROM songs WHERE path=?", *audio);
+            }
+            wrote |= _upsert_one(con, p, *root);
+            continue;
+        }
+        // Gone: deleted, or the old place of a move. Nothing goes while the drive itself is away.
+        if (_drive_gone(*root, true)) continue;
+        int deleted = db::exec(con, "DELETE FROM songs WHERE path=?", p);
+        if (config::CDG_AUDIO_EXTS().contains(ext)) {
+            const QString cdg = without_ext(p) + QStringLiteral(".cdg");
+            if (!sibling_audio(cdg)) deleted += db::exec(con, "DELETE FROM songs WHERE path=?", cdg);
+        }
+        if (ext == QLatin1String(".cdg")) {
+            // The audio file of a deleted pair may be a song of its own now.
+            if (const auto audio = sibling_audio(p)) wrote |= _upsert_one(con, *audio, *root);
+        }
+        const QString prefix = folder_prefix(p);
+        // SQLite counts characters, not UTF-16 units.
+        deleted += db::exec(con, "DELETE FROM songs WHERE substr(path, 1, ?) = ?", prefix.toUcs4().size(), prefix);
+        if (deleted > 0) wrote = true;
+    }
+    if (wrote) {
+        Q_EMIT changed();
+        Q_EMIT status(paths_status_text());
+        _queue_durations();
+    }
+}
 
 }  // namespace velmora::library

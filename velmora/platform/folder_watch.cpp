@@ -1,13 +1,379 @@
 #include "velmora/platform/folder_watch.h"
 
 #include "velmora/errors.h"
+#include "velmora/log.h"
+#include "velmora/threads.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
+VELMORA_LOGGER(lcWatch, "velmora.platform")
 
 namespace velmora::platform {
 
-std::unique_ptr<FolderWatch> FolderWatch::start(const QString& folder, Handler, Mode, std::chrono::milliseconds) {
-    throw OSError(QStringLiteral("folder watching is not available: %1").arg(folder));
+namespace {
+
+QString child(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-bool is_network_folder(const QString&) { return false; }
+void deliver(const FolderWatch::Handler& handler, WatchEvent e) {
+    try {
+        handler(e);
+    } catch (...) {
+        log::exception(lcWatch(), QStringLiteral("watch event error"));
+    }
+}
+
+// ---- polling: snapshots of the tree compared at a fixed interval -----------------------------
+
+struct Entry {
+    bool is_dir = false;
+    qint64 mtime_ns = 0;
+    qint64 size = 0;
+    quint64 inode = 0;
+};
+using Snapshot = QHash<QString, Entry>;
+
+Snapshot take_snapshot(const QString& root, const std::atomic<bool>& stopping) {
+    Snapshot snap;
+    QStringList stack{root};
+    while (!stack.isEmpty() && !stopping) {
+        const QString folder = stack.takeLast();
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString path = it.next();
+#ifndef Q_OS_WIN
+            struct stat st;
+            if (lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+            Entry e{S_ISDIR(st.st_mode), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, qint64(st.st_size),
+                    quint64(st.st_ino)};
+#else
+            const QFileInfo fi = it.fileInfo();
+            Entry e{fi.isDir() && !fi.isSymLink(), fi.lastModified().toMSecsSinceEpoch() * 1000000, fi.size(), 0};
+#endif
+            snap.insert(path, e);
+            if (e.is_dir) stack << path;
+        }
+    }
+    return snap;
+}
+
+class PollingWatch : public FolderWatch {
+public:
+    PollingWatch(const QString& folder, Handler handler, std::chrono::milliseconds interval)
+        : _folder(folder), _handler(std::move(handler)), _interval(interval) {
+        _snapshot = take_snapshot(_folder, _stopping);
+        _thread = threads::start_thread(QStringLiteral("FolderPoll"), [this] { _run(); });
+    }
+    ~PollingWatch() override {
+        stop();
+        if (_thread.joinable()) _thread.join();
+    }
+    void stop() override {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+    }
+
+private:
+    void _run() {
+        for (;;) {
+            {
+                std::unique_lock lock(_mutex);
+                if (_wake.wait_for(lock, _interval, [this] { return _stopping.load(); })) return;
+            }
+            Snapshot now = take_snapshot(_folder, _stopping);
+            if (_stopping) return;
+            // A folder that vanished whole (an unplugged drive, a share away) reports nothing.
+            if (!QFileInfo(_folder).isDir()) continue;
+            _compare(now);
+            _snapshot = std::move(now);
+        }
+    }
+
+    void _compare(const Snapshot& now) {
+        QHash<quint64, QString> new_by_inode;
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (!_snapshot.contains(it.key()) && it->inode) new_by_inode.insert(it->inode, it.key());
+        }
+        QSet<QString> moved_to;
+        for (auto it = _snapshot.cbegin(); it != _snapshot.cend(); ++it) {
+            if (now.contains(it.key())) continue;
+            const auto dest = it->inode ? new_by_inode.constFind(it->inode) : new_by_inode.constEnd();
+            if (dest != new_by_inode.constEnd() && now[*dest].is_dir == it->is_dir) {
+                moved_to.insert(*dest);
+                deliver(_handler, WatchEvent{QStringLiteral("moved"), it->is_dir, it.key(), *dest});
+            } else {
+                deliver(_handler, WatchEvent{QStringLiteral("deleted"), it->is_dir, it.key(), {}});
+            }
+        }
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const auto old = _snapshot.constFind(it.key());
+            if (old == _snapshot.cend()) {
+                if (!moved_to.contains(it.key()))
+                    deliver(_handler, WatchEvent{QStringLiteral("created"), it->is_dir, it.key(), {}});
+            } else if (old->mtime_ns != it->mtime_ns || old->size != it->size) {
+                deliver(_handler, WatchEvent{QStringLiteral("modified"), it->is_dir, it.key(), {}});
+            }
+        }
+    }
+
+    QString _folder;
+    Handler _handler;
+    std::chrono::milliseconds _interval;
+    Snapshot _snapshot;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
+#ifndef Q_OS_WIN
+
+// ---- inotify: a watch per folder, new folders watched as they appear --------------------------
+
+constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+class InotifyWatch : public FolderWatch {
+public:
+    InotifyWatch(const QString& folder, Handler handler) : _folder(folder), _handler(std::move(handler)) {
+        _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (_fd < 0) throw OSError(QStringLiteral("inotify: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        _wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (_wake_fd < 0) {
+            close(_fd);
+            throw OSError(QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (!_add_tree(_folder) && _wds.isEmpty()) {
+            close(_fd);
+            close(_wake_fd);
+            throw OSError(QStringLiteral("cannot watch %1").arg(_folder));
+        }
+        _thread = threads::start_thread(QStringLiteral("FolderWatch"), [this] { _run(); });
+    }
+    ~InotifyWatch() override {
+        stop();
+        if (_thread.joinable()) _thread.join();
+        close(_fd);
+        close(_wake_fd);
+    }
+    void stop() override {
+        if (_stopping.exchange(true)) return;
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(_wake_fd, &one, sizeof one);
+    }
+
+private:
+    // Watches a folder and every folder below it (links to folders are not followed). Returns
+    // false when the system's watch limit stopped it; the caller then asks for a full rescan.
+    bool _add_tree(const QString& top) {
+        QStringList stack{top};
+        while (!stack.isEmpty()) {
+            const QString folder = stack.takeLast();
+            const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), WATCH_MASK);
+            if (wd < 0) {
+                if (errno == ENOSPC || errno == ENOMEM) {
+                    log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(top));
+                    return false;
+                }
+                continue;  // vanished again, or not readable
+            }
+            _wds.insert(wd, folder);
+            DIR* d = opendir(QFile::encodeName(folder).constData());
+            if (!d) continue;
+            while (dirent* ent = readdir(d)) {
+                const char* n = ent->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+                bool is_dir = ent->d_type == DT_DIR;
+                if (ent->d_type == DT_UNKNOWN) {
+                    struct stat st;
+                    is_dir = fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+                }
+                if (is_dir) stack << child(folder, QFile::decodeName(n));
+            }
+            closedir(d);
+        }
+        return true;
+    }
+
+    // Forgets the watches of a folder and everything below it (moved out or deleted).
+    void _drop_tree(const QString& top, bool remove_watch) {
+        const QString prefix = child(top, QString());
+        for (auto it = _wds.begin(); it != _wds.end();) {
+            if (*it == top || it->startsWith(prefix)) {
+                if (remove_watch) inotify_rm_watch(_fd, it.key());
+                it = _wds.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // A folder moved inside the tree: its watches keep working, only their paths change.
+    void _rename_tree(const QString& from, const QString& to) {
+        const QString prefix = child(from, QString());
+        for (auto it = _wds.begin(); it != _wds.end(); ++it) {
+            if (*it == from) {
+                *it = to;
+            } else if (it->startsWith(prefix)) {
+                *it = child(to, it->mid(prefix.size()));
+            }
+        }
+    }
+
+    void _rescan() { deliver(_handler, WatchEvent{QStringLiteral("rescan"), true, _folder, {}}); }
+
+    struct MoveFrom {
+        uint32_t cookie;
+        QString path;
+        bool is_dir;
+    };
+
+    void _flush_moves() {
+        for (const MoveFrom& m : _moves) {
+            if (m.is_dir) _drop_tree(m.path, true);
+            deliver(_handler, WatchEvent{QStringLiteral("deleted"), m.is_dir, m.path, {}});
+        }
+        _moves.clear();
+    }
+
+    void _handle(const inotify_event* ev) {
+        if (ev->mask & IN_Q_OVERFLOW) {
+            _rescan();
+            return;
+        }
+        const auto folder = _wds.constFind(ev->wd);
+        if (folder == _wds.constEnd()) return;
+        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF)) {
+            if (ev->mask & IN_IGNORED) _wds.remove(ev->wd);
+            return;
+        }
+        const bool is_dir = ev->mask & IN_ISDIR;
+        const QString path = child(*folder, QFile::decodeName(ev->len ? ev->name : ""));
+        if (ev->mask & IN_MOVED_FROM) {
+            _moves.push_back(MoveFrom{ev->cookie, path, is_dir});
+        } else if (ev->mask & IN_MOVED_TO) {
+            auto from = std::find_if(_moves.begin(), _moves.end(), [&](const MoveFrom& m) { return m.cookie == ev->cookie; });
+            if (from != _moves.end()) {
+                const MoveFrom m = *from;
+                _moves.erase(from);
+                if (is_dir) _rename_tree(m.path, path);
+                deliver(_handler, WatchEvent{QStringLiteral("moved"), is_dir, m.path, path});
+            } else {
+                if (is_dir && !_add_tree(path)) _rescan();
+                deliver(_handler, WatchEvent{QStringLiteral("created"), is_dir, path, {}});
+            }
+        } else if (ev->mask & IN_CREATE) {
+            if (is_dir && !_add_tree(path)) _rescan();
+            deliver(_handler, WatchEvent{QStringLiteral("created"), is_dir, path, {}});
+        } else if (ev->mask & IN_DELETE) {
+            if (is_dir) _drop_tree(path, false);
+            deliver(_handler, WatchEvent{QStringLiteral("deleted"), is_dir, path, {}});
+        } else if (ev->mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
+            deliver(_handler, WatchEvent{QStringLiteral("modified"), is_dir, path, {}});
+        }
+    }
+
+    void _run() {
+        alignas(inotify_event) char buf[64 * 1024];
+        while (!_stopping) {
+            pollfd fds[2] = {{_fd, POLLIN, 0}, {_wake_fd, POLLIN, 0}};
+            // A rename's second half follows at once; an unpaired first half is a move out.
+            const int ready = poll(fds, 2, _moves.empty() ? -1 : 50);
+            if (_stopping) return;
+            if (ready == 0) {
+                _flush_moves();
+                continue;
+            }
+            if (ready < 0 || !(fds[0].revents & POLLIN)) continue;
+            for (;;) {
+                const ssize_t n = read(_fd, buf, sizeof buf);
+                if (n <= 0) break;
+                for (ssize_t off = 0; off < n;) {
+                    const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+                    _handle(ev);
+                    off += ssize_t(sizeof(inotify_event) + ev->len);
+                }
+            }
+        }
+    }
+
+    QString _folder;
+    Handler _handler;
+    int _fd = -1;
+    int _wake_fd = -1;
+    QHash<int, QString> _wds;  // watch descriptor -> folder (watcher thread only after start)
+    std::vector<MoveFrom> _moves;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
+#endif
+
+}  // namespace
+
+std::unique_ptr<FolderWatch> FolderWatch::start(const QString& folder, Handler handler, Mode mode,
+                                                std::chrono::milliseconds poll_interval) {
+    if (!QFileInfo(folder).isDir()) throw OSError(QStringLiteral("not a folder: %1").arg(folder));
+#ifndef Q_OS_WIN
+    if (mode == Mode::Native) return std::make_unique<InotifyWatch>(folder, std::move(handler));
+#else
+    // The native Windows watcher (ReadDirectoryChangesW) is not built yet; polling serves instead.
+    Q_UNUSED(mode);
+#endif
+    return std::make_unique<PollingWatch>(folder, std::move(handler), poll_interval);
+}
+
+bool is_network_folder(const QString& folder) {
+#ifndef Q_OS_WIN
+    struct statfs fs;
+    if (statfs(QFile::encodeName(folder).constData(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE
+    case 0x73757245UL:  // Coda
+    case 0x5346414FUL:  // AFS
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+    case 0x564CUL:      // NCP
+        return true;
+    default:
+        return false;
+    }
+#else
+    Q_UNUSED(folder);
+    return false;
+#endif
+}
 
 }  // namespace velmora::platform

@@ -1,0 +1,227 @@
+// Folder watching and changed-path updates: single batches applied to the table, and real file
+// operations under a watched library folder reaching it through the quiet period.
+
+#include "tests/support/library_fixture.h"
+#include "tests/support/profile.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/names.h"
+#include "velmora/library/durations.h"
+#include "velmora/library/watch.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace velmora;
+using velmora::test::LibraryTest;
+
+namespace {
+
+class PathsTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        set_roots({root});
+    }
+    QString at(const QString& rel) { return root + QLatin1Char('/') + rel; }
+    // Applies one batch of changed paths (relative to the root unless absolute).
+    void apply(const QStringList& rels) {
+        QSet<QString> batch;
+        for (const QString& r : rels) batch.insert(r.startsWith(QLatin1Char('/')) ? r : at(r));
+        mgr->_process_paths(*con, batch);
+    }
+    QStringList rel_paths() {
+        QStringList out;
+        for (const QString& p : paths()) out << p.mid(root.size() + 1);
+        return out;
+    }
+    QStringList drain() {
+        QStringList out;
+        while (auto t = mgr->tasks.get(std::chrono::milliseconds(0))) out << t->kind;
+        return out;
+    }
+};
+
+TEST_F(PathsTest, NewSongThenSignalsAndALengthFill) {
+    touch(root, QStringLiteral("picture.jpg"));
+    apply({QStringLiteral("picture.jpg")});
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_TRUE(drain().isEmpty());
+
+    touch(root, QStringLiteral("Pop/Singer - Song.mp4"));
+    apply({QStringLiteral("Pop/Singer - Song.mp4"), QStringLiteral("/elsewhere/x.mp4")});
+    EXPECT_EQ(rel_paths(), QStringList{QStringLiteral("Pop/Singer - Song.mp4")});
+    EXPECT_EQ(column(at(QStringLiteral("Pop/Singer - Song.mp4")), "category"), QStringLiteral("Pop"));
+    EXPECT_EQ(changed_count, 1);
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("Library updated with new/changed songs")});
+    EXPECT_EQ(drain(), QStringList{QStringLiteral("durations")});
+}
+
+TEST_F(PathsTest, PairsStayOneSongWhicheverHalfChanges) {
+    // The audio file first stood alone, then its graphics arrived.
+    touch(root, QStringLiteral("Song.mp3"));
+    apply({QStringLiteral("Song.mp3")});
+    EXPECT_EQ(rel_paths(), QStringList{QStringLiteral("Song.mp3")});
+    touch(root, QStringLiteral("Song.cdg"));
+    apply({QStringLiteral("Song.cdg"), QStringLiteral("Song.mp3")});
+    EXPECT_EQ(rel_paths(), QStringList{QStringLiteral("Song.cdg")});
+
+    // The audio changes: the pair's row is written again.
+    exec("UPDATE songs SET artist='stale'");
+    touch(root, QStringLiteral("Song.mp3"), "changed");
+    apply({QStringLiteral("Song.mp3")});
+    EXPECT_EQ(rel_paths(), QStringList{QStringLiteral("Song.cdg")});
+    EXPECT_NE(column(at(QStringLiteral("Song.cdg")), "artist"), QStringLiteral("stale"));
+
+    // One of two audio partners goes: the pair stays; the last one goes: the pair goes.
+    touch(root, QStringLiteral("Song.ogg"));
+    QFile::remove(at(QStringLiteral("Song.mp3")));
+    apply({QStringLiteral("Song.mp3")});
+    EXPECT_EQ(rel_paths(), QStringList{QStringLiteral("Song.cdg")});
+    QFile::remove(at(QStringLiteral("Song.ogg")));
+    apply({QStringLiteral("Song.ogg")});
+    EXPECT_TRUE(rel_paths().isEmpty());
+}
+
+TEST_F(PathsTest, AudioOfADeletedPairBecomesItsOwnSongWhenAllowed) {
+    for (const bool skip_plain : {false, true}) {
+        SCOPED_TRACE(skip_plain);
+        settings->set("skip_plain_audio", skip_plain);
+        touch(root, QStringLiteral("Pair.mp3"));
+        touch(root, QStringLiteral("Pair.cdg"));
+        apply({QStringLiteral("Pair.cdg")});
+        ASSERT_EQ(rel_paths(), QStringList{QStringLiteral("Pair.cdg")});
+        QFile::remove(at(QStringLiteral("Pair.cdg")));
+        apply({QStringLiteral("Pair.cdg")});
+        EXPECT_EQ(rel_paths(), skip_plain ? QStringList() : QStringList{QStringLiteral("Pair.mp3")});
+        exec("DELETE FROM songs");
+    }
+}
+
+TEST_F(PathsTest, FoldersMovedAndDeletedByPrefix) {
+    for (const char* rel : {"Karaoke/a.mp4", "Karaoke/Sub/b.mp4", "Karaoke2/c.mp4"}) touch(root, QString::fromUtf8(rel));
+    apply({QStringLiteral("Karaoke"), QStringLiteral("Karaoke2")});
+    EXPECT_EQ(rel_paths().size(), 3);
+
+    // A folder moved: its old rows go through the prefix, its files come in at the new place.
+    QDir().rename(at(QStringLiteral("Karaoke")), at(QStringLiteral("Moved")));
+    apply({QStringLiteral("Karaoke"), QStringLiteral("Moved")});
+    EXPECT_EQ(rel_paths(), (QStringList{QStringLiteral("Karaoke2/c.mp4"), QStringLiteral("Moved/Sub/b.mp4"),
+                                        QStringLiteral("Moved/a.mp4")}));
+
+    // A file renamed: one batch deletes the old row and writes the new one.
+    QFile::rename(at(QStringLiteral("Moved/a.mp4")), at(QStringLiteral("Moved/z.mp4")));
+    apply({QStringLiteral("Moved/a.mp4"), QStringLiteral("Moved/z.mp4")});
+    EXPECT_TRUE(rel_paths().contains(QStringLiteral("Moved/z.mp4")));
+    EXPECT_FALSE(rel_paths().contains(QStringLiteral("Moved/a.mp4")));
+
+    // Nothing is deleted while the library folder itself is away.
+    const QString away = dir + QStringLiteral("/Away");
+    QDir().rename(root, away);
+    apply({QStringLiteral("Moved")});
+    EXPECT_EQ(paths().size(), 3);
+    QDir().rename(away, root);
+}
+
+TEST_F(PathsTest, FilesOfANestedLibraryFolderKeepTheirOwnRoot) {
+    const QString inner = at(QStringLiteral("New/Inner"));
+    set_roots({root, inner});
+    touch(root, QStringLiteral("New/Inner/x.mp4"));
+    touch(root, QStringLiteral("New/y.mp4"));
+    apply({QStringLiteral("New")});
+    EXPECT_EQ(column(inner + QStringLiteral("/x.mp4"), "root"), inner);
+    EXPECT_EQ(column(at(QStringLiteral("New/y.mp4")), "root"), root);
+}
+
+TEST(WatchedFolders, NestedAndRepeatedFoldersShareOneObserver) {
+    EXPECT_EQ(library::watched_folders({QStringLiteral("/k"), QStringLiteral("/k/New"), QStringLiteral("/k"),
+                                        QStringLiteral("/k2"), QStringLiteral("/K")}),
+              (QStringList{QStringLiteral("/k"), QStringLiteral("/k2"), QStringLiteral("/K")}));
+    EXPECT_TRUE(library::polls(QStringLiteral("//server/share")));
+    EXPECT_TRUE(library::polls(QStringLiteral("\\\\server\\share")));
+    EXPECT_FALSE(library::polls(test::profile_dir()));
+}
+
+// A running manager watching its library folder, with a short quiet period.
+class WatchTest : public LibraryTest {
+protected:
+    void start(bool poll) {
+        db::exec(*con, "INSERT INTO state(k, v) VALUES ('parser_version', ?), ('duration_version', ?)",
+                 library::PARSER_VERSION, library::DURATION_VERSION);
+        set_roots({root});
+        mgr->debounce_interval = std::chrono::milliseconds(150);
+        mgr->poll_interval = std::chrono::milliseconds(200);
+        if (poll) mgr->is_network = [](const QString&) { return true; };
+        mgr->start(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty() && !statuses.isEmpty(); }));
+    }
+    bool rows_become(const QStringList& rels) {
+        QStringList want;
+        for (const QString& r : rels) want << root + QLatin1Char('/') + r;
+        want.sort();
+        return test::wait_until([&] { return paths() == want; }, 10000);
+    }
+};
+
+TEST_F(WatchTest, CopyMoveDeleteAndBurstsReachTheLibrary) {
+    start(false);
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Watching %1 for new songs").arg(root)));
+    const QString outside = dir + QStringLiteral("/Outside");
+    touch(outside, QStringLiteral("Copied.mp4"));
+
+    QFile::copy(outside + QStringLiteral("/Copied.mp4"), root + QStringLiteral("/Copied.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Copied.mp4")}));
+
+    QDir().mkpath(root + QStringLiteral("/Sub"));
+    QFile::rename(root + QStringLiteral("/Copied.mp4"), root + QStringLiteral("/Sub/Moved.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Sub/Moved.mp4")}));
+
+    QFile::rename(root + QStringLiteral("/Sub/Moved.mp4"), outside + QStringLiteral("/Out.mp4"));
+    EXPECT_TRUE(rows_become({}));
+
+    // A folder made with songs already in it (as a copy of a folder does).
+    touch(outside, QStringLiteral("Album/One.mp4"));
+    touch(outside, QStringLiteral("Album/Two.mp4"));
+    QDir().rename(outside + QStringLiteral("/Album"), root + QStringLiteral("/Album"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Album/One.mp4"), QStringLiteral("Album/Two.mp4")}));
+
+    QFile::remove(root + QStringLiteral("/Album/One.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Album/Two.mp4")}));
+
+    // A burst of 300 files: one update, not one per file.
+    const int updates_before = int(statuses.count(QStringLiteral("Library updated with new/changed songs")));
+    QStringList burst{QStringLiteral("Album/Two.mp4")};
+    for (int i = 0; i < 300; ++i) {
+        touch(root, QStringLiteral("Burst/Song %1.mp4").arg(i));
+        burst << QStringLiteral("Burst/Song %1.mp4").arg(i);
+    }
+    EXPECT_TRUE(rows_become(burst));
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    EXPECT_LE(statuses.count(QStringLiteral("Library updated with new/changed songs")) - updates_before, 2);
+}
+
+TEST_F(WatchTest, PollingWatcherServesFoldersForcedToPoll) {
+    touch(root, QStringLiteral("Keep.mp4"));
+    start(true);
+    touch(root, QStringLiteral("Polled.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Keep.mp4"), QStringLiteral("Polled.mp4")}));
+    QFile::rename(root + QStringLiteral("/Polled.mp4"), root + QStringLiteral("/Renamed.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Keep.mp4"), QStringLiteral("Renamed.mp4")}));
+    QFile::remove(root + QStringLiteral("/Renamed.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Keep.mp4")}));
+}
+
+TEST_F(WatchTest, MissingFolderIsWatchedOnceItExists) {
+    const QString later = dir + QStringLiteral("/Later");
+    settings->set("library_folders", json::Json::array({root.toStdString(), later.toStdString()}));
+    mgr->debounce_interval = std::chrono::milliseconds(150);
+    mgr->start(std::nullopt);
+    EXPECT_FALSE(test::read_log().contains(QStringLiteral("Watching %1 ").arg(later)));
+    QDir().mkpath(later);
+    mgr->add_root(later);  // already listed: scanned again and watched now
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Watching %1 for new songs").arg(later)));
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    touch(later, QStringLiteral("Arrived.mp4"));
+    EXPECT_TRUE(test::wait_until([&] { return paths() == QStringList{later + QStringLiteral("/Arrived.mp4")}; }));
+}
+
+}  // namespace

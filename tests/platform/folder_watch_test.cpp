@@ -1,0 +1,125 @@
+// Recursive folder watching with real file operations: the native (inotify) watcher and the
+// polling watcher report the same kinds of change for a whole tree.
+
+#include "tests/support/profile.h"
+#include "velmora/errors.h"
+#include "velmora/platform/folder_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using velmora::platform::FolderWatch;
+using velmora::platform::WatchEvent;
+
+namespace {
+
+class Recorder {
+public:
+    FolderWatch::Handler handler() {
+        return [this](const WatchEvent& e) {
+            std::lock_guard lock(_mutex);
+            _events.push_back(e);
+        };
+    }
+    // Waits until an event of the kind with these paths arrives (paths relative to base).
+    bool wait_for(const QString& kind, const QString& src, const QString& dest = {}, int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            {
+                std::lock_guard lock(_mutex);
+                for (const WatchEvent& e : _events) {
+                    if (e.event_type == kind && e.src_path == src && e.dest_path == dest) return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    int count(const QString& kind, const QString& src) {
+        std::lock_guard lock(_mutex);
+        return int(std::count_if(_events.begin(), _events.end(),
+                                 [&](const WatchEvent& e) { return e.event_type == kind && e.src_path == src; }));
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<WatchEvent> _events;
+};
+
+void write(const QString& path) {
+    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write("data");
+}
+
+class FolderWatchTest : public ::testing::TestWithParam<FolderWatch::Mode> {};
+
+TEST_P(FolderWatchTest, ReportsCreationsMovesAndDeletionsAnywhereInTheTree) {
+    const QString base = velmora::test::make_temp_dir(QStringLiteral("watch"));
+    const QString root = base + QStringLiteral("/Songs");
+    const QString outside = base + QStringLiteral("/Outside");
+    QDir().mkpath(root + QStringLiteral("/Old"));
+    QDir().mkpath(outside);
+    write(root + QStringLiteral("/Old/keep.mp3"));
+    write(outside + QStringLiteral("/in.mp3"));
+    write(root + QStringLiteral("/leaving.mp3"));
+
+    Recorder rec;
+    auto watch = FolderWatch::start(root, rec.handler(), GetParam(), std::chrono::milliseconds(200));
+
+    write(root + QStringLiteral("/new.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/new.mp3")));
+
+    // A new folder is watched from then on.
+    QDir().mkpath(root + QStringLiteral("/New/Deeper"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/New")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write(root + QStringLiteral("/New/Deeper/deep.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/New/Deeper/deep.mp3")));
+
+    // A rename inside the tree is one event; a folder moved keeps being watched at its new place.
+    QFile::rename(root + QStringLiteral("/new.mp3"), root + QStringLiteral("/renamed.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("moved"), root + QStringLiteral("/new.mp3"), root + QStringLiteral("/renamed.mp3")));
+    QDir().rename(root + QStringLiteral("/Old"), root + QStringLiteral("/Moved"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("moved"), root + QStringLiteral("/Old"), root + QStringLiteral("/Moved")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write(root + QStringLiteral("/Moved/later.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/Moved/later.mp3")));
+
+    // Moving out of the tree reads as a deletion, moving in as a creation.
+    QFile::rename(root + QStringLiteral("/leaving.mp3"), outside + QStringLiteral("/left.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("deleted"), root + QStringLiteral("/leaving.mp3")));
+    QFile::rename(outside + QStringLiteral("/in.mp3"), root + QStringLiteral("/in.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/in.mp3")));
+
+    QFile::remove(root + QStringLiteral("/renamed.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("deleted"), root + QStringLiteral("/renamed.mp3")));
+    EXPECT_EQ(rec.count(QStringLiteral("deleted"), root + QStringLiteral("/new.mp3")), 0);
+
+    watch->stop();
+    watch.reset();  // the thread ends
+    write(root + QStringLiteral("/after stop.mp3"));
+    EXPECT_FALSE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/after stop.mp3"), {}, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FolderWatchTest,
+                         ::testing::Values(FolderWatch::Mode::Native, FolderWatch::Mode::Polling),
+                         [](const auto& p) {
+                             return std::string(p.param == FolderWatch::Mode::Native ? "Native" : "Polling");
+                         });
+
+TEST(FolderWatch, MissingFolderCannotBeWatchedAndLocalFoldersAreNotNetworkFolders) {
+    EXPECT_THROW(FolderWatch::start(QStringLiteral("/no/such/folder"), [](const WatchEvent&) {}, FolderWatch::Mode::Native),
+                 velmora::OSError);
+    EXPECT_FALSE(velmora::platform::is_network_folder(velmora::test::profile_dir()));
+}
+
+}  // namespace

@@ -53,7 +53,8 @@ TEST_F(ManagerTest, InterruptedSongIsHandedOverOnce) {
 
     const std::pair<std::optional<QString>, double> positions[] = {
         {QStringLiteral("abc"), 0.0}, {std::nullopt, 0.0}, {QStringLiteral("0"), 0.0},
-        {QStringLiteral(" -1.5e1 "), -15.0}, {QStringLiteral(""), 0.0}};
+        {QStringLiteral(" -1.5e1 "), -15.0}, {QStringLiteral(""), 0.0}, {QStringLiteral("nan"), 0.0},
+        {QStringLiteral("-inf"), 0.0},  {QStringLiteral("1e999"), 0.0}};
     for (const auto& [stored, secs] : positions) {
         sdb->set_state("playing_pos", stored);
         EXPECT_EQ(start().interrupted_pos(), secs) << stored.value_or("NULL").toStdString();

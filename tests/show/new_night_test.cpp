@@ -1,6 +1,7 @@
 #include "tests/show/show_fixture.h"
 
 #include "velmora/errors.h"
+#include "velmora/log.h"
 
 using namespace velmora;
 
@@ -185,4 +186,21 @@ TEST_F(NewNightTest, AFailedClearingLeavesTonightWhole) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 4);
     EXPECT_EQ(mgr->current_singer(), ids[1]);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(NewNightTest, AFailedCopyIsLoggedAndTheNightClearedAllTheSame) {
+    log::setup_logging();
+    db::exec(con(), "CREATE TRIGGER no_copy BEFORE INSERT ON state WHEN NEW.k='prev_night' "
+                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_NO_THROW(mgr->new_night());
+    const QStringList lines = test::read_log().split(QLatin1Char('\n')).filter(QLatin1String("velmora.show: "));
+    ASSERT_FALSE(lines.isEmpty()) << test::read_log().toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String(" ERROR [")));
+    EXPECT_TRUE(lines[0].endsWith(QLatin1String("couldn't keep a copy of the rotation"))) << lines[0].toStdString();
+    EXPECT_FALSE(mgr->has_prev_night());
+    EXPECT_TRUE(mgr->rotation().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 0);
+    EXPECT_EQ(mgr->current_singer(), std::nullopt);
+    EXPECT_TRUE(mgr->away().isEmpty());
+    EXPECT_EQ(changes, 1);
 }

@@ -1,6 +1,11 @@
 #include "tests/show/show_fixture.h"
 
 #include "velmora/errors.h"
+#include "velmora/show/zip_warm.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace velmora;
 using SongsTest = test::ShowTest;
@@ -24,6 +29,28 @@ TEST_F(SongsTest, AddSongBringsANewSingerInByThePolicy) {
     EXPECT_EQ(m.rotation(), (QList<qint64>{ids[0], newcomer, ids[1]}));
     EXPECT_EQ(m.current_singer(), ids[0]);
     EXPECT_EQ(changes, 2);
+}
+
+TEST_F(SongsTest, QueueingAZipStartsUnpackingItAhead) {
+    struct Seen {
+        std::mutex mutex;
+        std::condition_variable cv;
+        QStringList paths;
+    };
+    auto* seen = new Seen;  // outlives the detached worker
+    show::set_zip_unpacker([seen](const QString& p) {
+        std::lock_guard lock(seen->mutex);
+        seen->paths << p;
+        seen->cv.notify_all();
+    });
+    const qint64 a = rotation_of({"A"})[0];
+    auto& m = start();
+    m.add_song(a, db::SongRecord{"/k/plain.cdg", {}, {}, {}, {}});
+    const qint64 q = m.add_song(a, db::SongRecord{"/k/zipped.ZIP", {}, {}, {}, {}});
+    EXPECT_EQ(sdb->queue_item(q)->path, QStringLiteral("/k/zipped.ZIP"));  // queued without waiting
+    std::unique_lock lock(seen->mutex);
+    ASSERT_TRUE(seen->cv.wait_for(lock, std::chrono::seconds(10), [&] { return !seen->paths.isEmpty(); }));
+    EXPECT_EQ(seen->paths, QStringList{"/k/zipped.ZIP"});
 }
 
 TEST_F(SongsTest, StartThenFinishSungOrNot) {
@@ -155,7 +182,9 @@ TEST_F(SongsTest, UndoPutsTheLastSongBackOnce) {
     m.set_away(b, true);
 
     // The arrow is on B: it moves to the singer before B, and B stays on break.
+    changes = 0;
     EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
+    EXPECT_EQ(changes, 1);
     const auto q = sdb->queue(b);
     ASSERT_EQ(q.size(), 2);
     EXPECT_EQ(q[0].path, QStringLiteral("/k/b1.cdg"));
@@ -176,7 +205,9 @@ TEST_F(SongsTest, UndoPutsTheLastSongBackOnce) {
     m.finish_item(true);
     m._set_current(c);
     m.remove_from_rotation(b);
+    changes = 0;
     EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
+    EXPECT_EQ(changes, 2);  // once by making B next, once for the whole undo
     EXPECT_EQ(m.rotation(), (QList<qint64>{a, c, b}));
     EXPECT_EQ(m.upcoming(1), QList<qint64>{b});
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 VELMORA_LOGGER(lcShow, "velmora.show")
 
@@ -23,12 +24,13 @@ std::optional<qint64> stored_id(const std::optional<QString>& v) {
     return ok ? std::optional<qint64>(id) : std::nullopt;
 }
 
-// A stored position in seconds: 0.0 for none, empty or unreadable text.
+// A stored position in seconds: 0.0 for none, empty or unreadable text. Only plain decimal
+// numbers count: "nan" and "inf" would hand the player a position it cannot seek to.
 double stored_seconds(const std::optional<QString>& v) {
     if (!v || v->isEmpty()) return 0.0;
     bool ok = false;
     const double secs = text::strip(*v).toDouble(&ok);
-    return ok ? secs : 0.0;
+    return ok && std::isfinite(secs) ? secs : 0.0;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ struct SilenceMap {
 
 std::mutex _lock;                 // guards _mem
 std::optional<SilenceMap> _mem;   // loaded once, on first use
-std::mutex _save_lock;            // one writer of the cache file at a time
+std::mutex _save_lock;            // one save at a time; taken before _lock, never inside it
 
 std::optional<double> to_seconds(const json::Json& v) {
     if (v.is_number()) return v.get<double>();
@@ -124,6 +124,9 @@ SilenceMap& _load() {
 void _write_file(std::vector<std::pair<QString, double>> copy);
 
 void _save() {
+    // One save at a time, each taking its copy inside its turn: a save that copied the map
+    // earlier can never write over the file of a later one.
+    std::lock_guard save_lock(_save_lock);
     std::vector<std::pair<QString, double>> copy;
     {
         std::lock_guard lock(_lock);
@@ -146,7 +149,6 @@ void _write_file(std::vector<std::pair<QString, double>> copy) {
     }
     text += "}";
 
-    std::lock_guard save_lock(_save_lock);
     const QString target = _file();
     const QString tmp = target + QStringLiteral(".tmp");
     QString why;

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <thread>
 #include <vector>
 
@@ -179,6 +182,11 @@ TEST(Zips, ChangedZipsAndSpoiledEntries) {
     EXPECT_NE(extract_zip(dir + "/copy.zip").media, touched.media);
     EXPECT_TRUE(QFileInfo::exists(first.media));
     EXPECT_EQ(cache_items().size(), 3);
+    // The zip's time goes into the key with the nanoseconds the file system keeps.
+    const struct timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(zip).constData(), when, 0), 0);
+    EXPECT_EQ(QFileInfo(QFileInfo(extract_zip(zip).media).absolutePath()).fileName(),
+              _cache_key(zip, 1700000000 + 123456789 * 1e-9, QFileInfo(zip).size()));
     // The key: 16 hex digits of the SHA-1 of "path|time|size", the time in its shortest form.
     EXPECT_EQ(_cache_key("/songs/a.zip", 1700000000.0, 123),
               QString::fromLatin1(QCryptographicHash::hash("/songs/a.zip|1700000000.0|123", QCryptographicHash::Sha1)

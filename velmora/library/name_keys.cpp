@@ -29,12 +29,6 @@ const Re& LOOSE_JUNK() {
     return re;
 }
 
-// The separator between the parts of a song file's name, as the file-name parser splits them.
-const Re& NAME_SPLIT() {
-    static const Re re = compiled(QStringLiteral("\\s+-\\s+|\\s*_-_\\s*|\\s+\u2013\\s+"));
-    return re;
-}
-
 // Brand letters and catalogue number at the start of a lower-cased disc id.
 const Re& DISC_SPLIT() {
     static const Re re = compiled(QStringLiteral("^([a-z]{1,8})[ _-]?(\\d{3,})"));
@@ -93,7 +87,7 @@ QList<NamePair> _name_pairs(const LibraryRow& row) {
     QString name = bare_name(row.path);
     if (!name.contains(QLatin1Char(' '))) name.replace(QLatin1Char('_'), QLatin1Char(' '));
     QStringList parts;
-    for (const QString& piece : name.split(NAME_SPLIT())) {
+    for (const QString& piece : name.split(detail::SPLIT_RE())) {
         QString p = text::strip(piece);
         if (!p.isEmpty()) parts << p;
     }

@@ -19,11 +19,6 @@ const Re& DISC_RE() {
                        RE_OPTIONS);
     return re;
 }
-// A hyphen or en dash with white space on both sides, or "_-_" with any white space around it.
-const Re& SPLIT_RE() {
-    static const Re re(QStringLiteral("\\s+-\\s+|\\s*_-_\\s*|\\s+\u2013\\s+"), RE_OPTIONS);
-    return re;
-}
 const Re& TRACK_DOT() {
     static const Re re(QStringLiteral("^(\\d{1,3})\\.\\s*(\\S.*)$"), RE_OPTIONS);
     return re;
@@ -34,6 +29,8 @@ const Re& TRACK_SPACE() {
 }
 
 const QString SEP = QStringLiteral(" - ");
+
+using detail::SPLIT_RE;
 
 bool has_separator(const QString& s) { return SPLIT_RE().match(s).hasMatch(); }
 
@@ -66,6 +63,17 @@ NameRecord parse_auto(const QStringList& parts) {
 }
 
 }  // namespace
+
+namespace detail {
+const QRegularExpression& SPLIT_RE() {
+    static const QRegularExpression re = [] {
+        QRegularExpression r(QStringLiteral("\\s+-\\s+|\\s*_-_\\s*|\\s+\u2013\\s+"), RE_OPTIONS);
+        r.optimize();  // compiled before any thread shares it
+        return r;
+    }();
+    return re;
+}
+}  // namespace detail
 
 const QStringList& PATTERNS() {
     static const QStringList p{QStringLiteral("auto"),          QStringLiteral("DiscID - Artist - Title"),

@@ -4,10 +4,17 @@
 //
 // Pure functions: safe on any thread at once.
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 namespace velmora::library {
+
+namespace detail {
+// The separator between the parts of a file name: a hyphen or en dash with white space on both
+// sides, or "_-_" with any white space around it. Compiled once; shared read-only.
+const QRegularExpression& SPLIT_RE();
+}  // namespace detail
 
 // The pattern choices, in the order the settings offer them; "auto" is the default.
 const QStringList& PATTERNS();

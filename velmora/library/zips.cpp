@@ -191,8 +191,9 @@ QString _cache_key(const QString& path, double mtime, qint64 size) {
 
 MediaPair _extract_zip(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists()) throw OSError(QStringLiteral("No such file or directory: '%1'").arg(path));
-    const QString h = _cache_key(path, mtime_seconds(info), info.size());
+    const std::optional<double> mtime = platform::file_mtime(path);
+    if (!info.exists() || !mtime) throw OSError(QStringLiteral("No such file or directory: '%1'").arg(path));
+    const QString h = _cache_key(path, *mtime, info.size());
     const QString cache = config::ZIP_CACHE_DIR();
     const QString entry = config::join(cache, h);
 

@@ -73,6 +73,22 @@ bool set_path_times(const QString& path, std::optional<double> seconds) {
     return ok;
 }
 
+std::optional<double> file_mtime(const QString& path) {
+    // Opened (not merely looked up) so that a link gives the time of what it leads to.
+    HANDLE h = CreateFileW(wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    FILETIME written;
+    const bool ok = GetFileTime(h, nullptr, nullptr, &written);
+    CloseHandle(h);
+    if (!ok) return std::nullopt;
+    // 100-nanosecond ticks since 1601-01-01; 11644473600 seconds lie between 1601 and 1970.
+    const ULONGLONG ticks = (ULONGLONG(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    const long long seconds = static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
+    const long long nanos = static_cast<long long>(ticks % 10000000ULL) * 100;
+    return double(seconds) + double(nanos) * 1e-9;
+}
+
 quint64 os_thread_id() { return GetCurrentThreadId(); }
 
 #else
@@ -110,6 +126,12 @@ bool set_path_times(const QString& path, std::optional<double> seconds) {
         times[1] = times[0];
     }
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), seconds ? times : nullptr, 0) == 0;
+}
+
+std::optional<double> file_mtime(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9;
 }
 
 quint64 os_thread_id() { return static_cast<quint64>(::syscall(SYS_gettid)); }

@@ -24,6 +24,11 @@ QString fold_path_case(const QString& path);
 // or to now. False when it could not.
 bool set_path_times(const QString& path, std::optional<double> seconds = std::nullopt);
 
+// A file's last-modification time in seconds since the epoch, with the fraction of a second the
+// file system keeps (whole seconds plus nanoseconds times 1e-9), following links; none when its
+// status cannot be read.
+std::optional<double> file_mtime(const QString& path);
+
 // The identifier the operating system gives the calling thread.
 quint64 os_thread_id();
 

@@ -146,5 +146,19 @@ TEST_F(HostRun, MarqueeSwitchSelectsTheHelperRole) {
         finish(*p);
         EXPECT_EQ(p->exitCode(), c.status) << c.args.join(' ').toStdString();
     }
-    EXPECT_TRUE(log().isEmpty());
+    // The helper fixes the program's folders too, but writes nothing to the host's log.
+    EXPECT_TRUE(QFileInfo(data_dir() + QStringLiteral("/cache/zips")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(data_dir() + QStringLiteral("/logs/velmorahost.log")));
+}
+
+TEST_F(HostRun, AFolderThatCannotBeMadeEndsEitherRole) {
+    QString logs = data_dir() + QStringLiteral("/logs");
+    test::write_file(logs, "not a folder");
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--marquee"), QStringLiteral("srv"),
+                                                               QStringLiteral("77")}}) {
+        auto p = start(args);
+        finish(*p);
+        EXPECT_EQ(p->exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo(logs).isFile());
+    }
 }

@@ -1,12 +1,24 @@
 // Program entry: one executable, two roles. "--marquee" anywhere on the command line makes this
 // process a marquee helper; otherwise it is the host.
 
+#include "velmora/config/paths.h"
+#include "velmora/errors.h"
 #include "velmora/marquee_proc.h"
 #include "velmora/ui/startup.h"
 
 #include <QStringList>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // The program's folders are fixed (and made) first, in both roles; a folder that cannot be
+    // made ends the start here, before there is a log to tell.
+    try {
+        velmora::config::init_paths();
+    } catch (...) {
+        std::fprintf(stderr, "%s", velmora::error_report(std::current_exception()).toLocal8Bit().constData());
+        return 1;
+    }
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee_proc::run_helper(args);

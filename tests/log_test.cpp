@@ -5,7 +5,9 @@
 #include "velmora/ui/application.h"
 #include "tests/support/profile.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -146,6 +148,49 @@ TEST_F(LogTest, ErrorEscapingASlotIsLoggedAndShown) {
         ASSERT_EQ(window.shown.size(), 1);
         EXPECT_EQ(window.shown[0], QStringLiteral("An error was caught and logged (ValueError: boom). Still running."));
     }
+    threads::set_status_notifier({});
+}
+
+namespace {
+// An object whose event handler fails on a user event.
+class FailingHandler : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw ValueError(QStringLiteral("from an event handler"));
+        return QObject::event(e);
+    }
+};
+}  // namespace
+
+TEST_F(LogTest, ErrorEscapingAnEventHandlerIsLoggedAndTheLoopGoesOn) {
+    FailingHandler target;
+    bool later_ran = false;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    QTimer::singleShot(5, &target, [&] { later_ran = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!later_ran && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(later_ran) << waited.elapsed();
+    QString text = test::read_log();
+    EXPECT_EQ(text.count(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: from an event handler\n")));
+}
+
+TEST_F(LogTest, StatusTextGoesOnlyToTheActiveMainWindow) {
+    ui::install_status_notifier();
+    StatusWindow main_window;
+    QDialog dialog;
+    main_window.show();
+    dialog.show();
+    struct Case { QWidget* active; qsizetype shown; };
+    for (Case c : {Case{&main_window, 1}, Case{&dialog, 0}, Case{nullptr, 0}}) {
+        main_window.shown.clear();
+        QApplication::setActiveWindow(c.active);
+        ASSERT_EQ(QApplication::activeWindow(), c.active);
+        threads::excepthook(std::make_exception_ptr(ValueError(QStringLiteral("boom"))));
+        EXPECT_EQ(main_window.shown.size(), c.shown);
+    }
+    EXPECT_EQ(test::read_log().count(QStringLiteral("main: Unhandled error:\n")), 3);
     threads::set_status_notifier({});
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/profile.h"
 #include "tests/support/xvfb.h"
+#include "velmora/db/connection.h"
 
 #include <QDate>
 #include <QDir>
@@ -146,5 +147,43 @@ TEST_F(HostRun, MarqueeSwitchSelectsTheHelperRole) {
         finish(*p);
         EXPECT_EQ(p->exitCode(), c.status) << c.args.join(' ').toStdString();
     }
-    EXPECT_TRUE(log().isEmpty());
+    // The helper fixes the program's folders too, but writes nothing to the host's log.
+    EXPECT_TRUE(QFileInfo(data_dir() + QStringLiteral("/cache/zips")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(data_dir() + QStringLiteral("/logs/velmorahost.log")));
+}
+
+TEST_F(HostRun, AFolderThatCannotBeMadeEndsEitherRole) {
+    QString logs = data_dir() + QStringLiteral("/logs");
+    test::write_file(logs, "not a folder");
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--marquee"), QStringLiteral("srv"),
+                                                               QStringLiteral("77")}}) {
+        auto p = start(args);
+        finish(*p);
+        EXPECT_EQ(p->exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo(logs).isFile());
+    }
+}
+
+TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
+    // A staged restore and no library folder: the restore notice and the welcome box both come up.
+    QDir().mkpath(data_dir());
+    db::init_db(data_dir() + QStringLiteral("/restore-pending.db"));
+    auto host = start();
+    EXPECT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Welcome to Velmora Host$"), 30000).isEmpty());
+    EXPECT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), 30000).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(data_dir() + QStringLiteral("/restore-pending.db")));
+    ::kill(pid_t(host->processId()), SIGTERM);
+    finish(*host);
+    EXPECT_EQ(host->exitCode(), 0);
+
+    // A library folder and nothing staged: neither comes up.
+    QString songs = test::make_temp_dir(QStringLiteral("songs"));
+    test::write_file(data_dir() + QStringLiteral("/settings.json"),
+                     QStringLiteral("{\"library_folders\": [\"%1\"]}").arg(songs).toUtf8());
+    auto again = start();
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 30000).isEmpty());
+    EXPECT_TRUE(test::wait_for_windows(xvfb.display(), QStringLiteral("^(Welcome to )?Velmora Host$"), 2500).isEmpty());
+    ::kill(pid_t(again->processId()), SIGTERM);
+    finish(*again);
+    EXPECT_EQ(again->exitCode(), 0);
 }

@@ -35,7 +35,9 @@ void on_stack_signal(int) {
     if (g_state.load() != 1) return;
     int saved = errno;
     g_count.store(::backtrace(g_frames, MAX_FRAMES));
-    g_state.store(2);
+    // Only answer the request still open: a watcher that gave up has set the state back to idle.
+    int requested = 1;
+    g_state.compare_exchange_strong(requested, 2);
     errno = saved;
 }
 
@@ -80,10 +82,9 @@ QString capture_thread_stack() {
         struct timespec ts {0, 5'000'000};
         ::nanosleep(&ts, nullptr);
     }
-    if (g_state.load() != 2) {
-        g_state.store(0);
-        return QString();
-    }
+    // Give up unless the answer came; an answer that comes just now is still taken.
+    int requested = 1;
+    if (g_state.compare_exchange_strong(requested, 0)) return QString();
     int n = g_count.load();
     QString out;
     // Skip the signal handler and the signal trampoline; outermost call first.

@@ -247,6 +247,24 @@ TEST_F(SettingsTest, FailedSaveIsLoggedReportedAndChangesNothing) {
 
 }
 
+TEST_F(SettingsTest, NumbersThatAreNotFiniteAreSavedAsNullSoTheFileStaysReadable) {
+    Settings s(path);
+    s.set("volume", 33);
+    s.set("audio_buffer_seconds", std::numeric_limits<double>::quiet_NaN());
+    s.edit([](Json& d) { d["eq"]["low"] = -std::numeric_limits<double>::infinity(); });
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(std::isnan(s["audio_buffer_seconds"].get<double>()));  // memory keeps what was set
+
+    Settings again(path);
+    EXPECT_FALSE(test::read_log().contains(QStringLiteral("Settings file unreadable")));
+    EXPECT_EQ(again["volume"], 33);
+    EXPECT_TRUE(again["audio_buffer_seconds"].is_null());
+    EXPECT_EQ(json::dumps(again["eq"]), R"({"low": null, "mid": 0, "mid_f": 1000, "high": 0})");
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral(
+        "WARNING [MainThread] velmora.config: Settings saved with null for a number that is not finite in: "
+        "audio_buffer_seconds, eq")));
+}
+
 TEST_F(SettingsTest, ConcurrentChangesAndSavesLeaveAWholeFile) {
     Settings s(path);
     std::vector<std::thread> workers;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 VELMORA_LOGGER(lcConfig, "velmora.config")
 
@@ -138,6 +140,24 @@ Json read_settings_file(const QString& path) {
     return v;
 }
 
+// JSON has no form for a number that is not finite, and the reader refuses "NaN" and
+// "Infinity": one such value would make the whole file unreadable at the next start. It is
+// written as null instead, and the top-level key that held it is returned for the log.
+std::vector<std::string> null_non_finite(Json& v, const std::string& top = {}) {
+    std::vector<std::string> keys;
+    if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+        v = nullptr;
+        keys.push_back(top);
+    } else if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            for (std::string& k : null_non_finite(it.value(), top.empty() ? it.key() : top)) keys.push_back(std::move(k));
+    } else if (v.is_array()) {
+        for (Json& item : v)
+            for (std::string& k : null_non_finite(item, top)) keys.push_back(std::move(k));
+    }
+    return keys;
+}
+
 std::filesystem::path fs_path(const QString& s) { return std::filesystem::path(s.toStdU16String()); }
 
 void write_all(QFile& f, const QByteArray& bytes) {
@@ -222,7 +242,17 @@ json::Json Settings::data() const {
 
 bool Settings::save() {
     std::lock_guard save_lock(_save_mutex);
-    std::string body = json::dumps_indent(data(), 2);
+    Json snapshot = data();
+    std::vector<std::string> non_finite = null_non_finite(snapshot);
+    if (!non_finite.empty()) {
+        std::sort(non_finite.begin(), non_finite.end());
+        non_finite.erase(std::unique(non_finite.begin(), non_finite.end()), non_finite.end());
+        QStringList names;
+        for (const std::string& k : non_finite) names << QString::fromStdString(k);
+        log::warning(lcConfig(), QStringLiteral("Settings saved with null for a number that is not finite in: %1")
+                                     .arg(names.join(QStringLiteral(", "))));
+    }
+    std::string body = json::dumps_indent(snapshot, 2);
     if (IS_WINDOWS) {
         std::string crlf;
         crlf.reserve(body.size() + body.size() / 16);

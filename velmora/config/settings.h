@@ -39,7 +39,8 @@ public:
 
     // Writes the data to the file atomically (a temporary file in the same folder, then a
     // rename over the old file). On failure logs "Could not save settings" and returns false;
-    // the old file is left as it was.
+    // the old file is left as it was. A number that is not finite is written as null, since
+    // JSON has no form for it.
     bool save();
 
     // A copy of the whole object.

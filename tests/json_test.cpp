@@ -27,6 +27,7 @@ TEST(Json, CompactAndIndentedForms) {
     Json small = Json::object();
     small["a"] = Json::array({1, 2});
     small["b"] = Json::array();
+    EXPECT_EQ(json::dumps(Json("a\x7f\x01")), R"("a\u007f\u0001")");
     EXPECT_EQ(json::dumps_indent(small, 2), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": []\n}");
 }
 

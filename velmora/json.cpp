@@ -27,7 +27,7 @@ void put_escaped(std::string& out, const std::string& s) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20) {
+                if (c < 0x20 || c == 0x7F) {
                     out += "\\u00";
                     out += hex[c >> 4];
                     out += hex[c & 15];

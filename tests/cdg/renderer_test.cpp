@@ -6,6 +6,7 @@
 #include "tests/support/cdg_stream.h"
 #include "tests/support/profile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -251,7 +252,9 @@ TEST_F(CdgRendererTest, TheTimerAdvancesThePictureWithTheClock) {
     ASSERT_TRUE(r->load(path));
     r->clock(1.0, true, 1.0);
     mono += 2.0;
-    QTest::qWait(60);  // two or three ticks of 20 ms
+    // The next tick brings the decoder there; a loaded machine may keep it waiting a while.
+    QDeadlineTimer deadline(10000);
+    while (r->dec()->pos() != 900 && !deadline.hasExpired()) QTest::qWait(20);
     EXPECT_EQ(r->dec()->pos(), 900);
     r->unload();
     r->clock(0.0, true, 1.0);

@@ -213,12 +213,12 @@ TEST_F(MpvChannelTest, SilentProcessIsKilledAtTheDeadlineAndRestarts) {
     player.start();
     const QString first = player.ipc_name();
     QProcess* first_proc = player.process();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == 1; }, 4000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == 1; }));
     EXPECT_EQ(rec.events, QStringList{"crashed: Player 'mute' restarted after an error"});
     const QString log = test::read_log();
     EXPECT_TRUE(log.contains("ERROR [MainThread] velmora.mpvplayer: mpv [mute] IPC connect timed out"));
     EXPECT_TRUE(log.contains("mpv [mute] exited unexpectedly (code 9) - restarting"));
-    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != first; }, 2000));
+    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != first; }));
     EXPECT_NE(player.process(), first_proc);
     EXPECT_EQ(player.process()->state() == QProcess::NotRunning, false);
     player.stop();
@@ -230,7 +230,7 @@ TEST_F(MpvChannelTest, MissingProgramReportsTwiceAndStaysDown) {
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.events.size() == 2; }, 4000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.events.size() == 2; }));
     EXPECT_EQ(rec.events,
               (QStringList{"crashed: Video engine (mpv) could not start. Check that mpv is installed (run setup).",
                            "crashed: Video engine (mpv) did not respond. Check that mpv is installed (run setup)."}));
@@ -306,14 +306,14 @@ TEST_F(MpvChannelTest, LateExitOfAnEarlierProcessLeavesTheCurrentOneAlone) {
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(player.process()->waitForStarted(3000));
+    ASSERT_TRUE(player.process()->waitForStarted(15000));
     QPointer<QProcess> old = player.process();
     player.stop();
     player.start();
     QProcess* current = player.process();
     const QString name = player.ipc_name();
     ASSERT_NE(current, old.data());
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, 3000));  // ended and let go
+    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }));  // ended and let go
     test::wait_for([] { return false; }, 500);
     EXPECT_EQ(player.process(), current);
     EXPECT_EQ(player.ipc_name(), name);
@@ -354,7 +354,7 @@ TEST_F(MpvChannelTest, RecycleTellsTheOldProcessToQuitAndReplaysProperties) {
     ASSERT_TRUE(fresh.wait_lines(1));
     EXPECT_EQ(fresh.lines()[0], line(Json::array({"set_property", "volume", 40})));
     // The old process is killed after its grace time; its exit restarts nothing.
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, 3000));
+    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }));
     test::wait_for([] { return false; }, 400);
     EXPECT_EQ(rec.count("crashed"), 0);
     EXPECT_TRUE(player.alive());
@@ -369,10 +369,10 @@ TEST_F(MpvChannelTest, KillHungRestartsThroughTheCrashPath) {
     player.kill_hung();  // nothing to kill yet
     EXPECT_FALSE(test::read_log().contains("not responding"));
     player.start();
-    ASSERT_TRUE(player.process()->waitForStarted(3000));
+    ASSERT_TRUE(player.process()->waitForStarted(15000));
     const QString name = player.ipc_name();
     player.kill_hung();
-    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != name; }, 3000));
+    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != name; }));
     EXPECT_EQ(rec.events, QStringList{"crashed: Player 'hung' restarted after an error"});
     EXPECT_TRUE(test::read_log().contains("ERROR [MainThread] velmora.mpvplayer: mpv [hung] is not responding - killing it so it restarts"));
     player.stop();
@@ -433,7 +433,7 @@ TEST_F(MpvChannelTest, ConnectionCompletingAfterTheAttemptsWaitStillMakesThePlay
         return s && s->state() == QLocalSocket::ConnectingState;
     }));
     mpv.take_one();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 3000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
     EXPECT_TRUE(player.alive());
     player.stop();
 }

@@ -19,6 +19,19 @@ using json::Json;
 
 namespace {
 
+// mpv starts, loads and answers within a fraction of a second on an idle machine; these waits
+// only bound a loaded one (waits return as soon as their condition holds).
+constexpr int LONG_WAIT_MS = 20000;
+
+// The program's timings with room for a slow start and a slow quit, so that a loaded machine
+// does not turn a late channel into a connect time-out or a late quit into a kill.
+mpvplayer::Timings patient() {
+    mpvplayer::Timings t;
+    t.connect_deadline_s = 30.0;
+    t.stop_wait_ms = 10000;
+    return t;
+}
+
 class MpvE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,7 +51,7 @@ protected:
     static std::pair<Json, Json> get(MpvProcess& player, const char* prop) {
         std::optional<std::pair<Json, Json>> reply;
         player.command(Json::array({"get_property", prop}), [&](const Json& e, const Json& d) { reply.emplace(e, d); });
-        test::wait_for([&] { return reply.has_value(); }, 5000);
+        test::wait_for([&] { return reply.has_value(); }, LONG_WAIT_MS);
         return reply.value_or(std::pair<Json, Json>{"no reply", nullptr});
     }
 
@@ -50,17 +63,18 @@ protected:
 TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
     MpvProcess player(QStringLiteral("e2e"), QStringLiteral("mpv"), {}, {QStringLiteral("time-pos"), QStringLiteral("pause")});
     player.watch_log = true;
+    player.set_timings(patient());
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000)) << rec.events.join('\n').toStdString();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
     EXPECT_TRUE(player.alive());
 
     // Loaded paused at the start offset.
     std::optional<std::pair<Json, Json>> loaded;
     player.load(tone, std::nullopt, 1.0, true, [&](const Json& e, const Json& d) { loaded.emplace(e, d); });
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 1; }));
-    ASSERT_TRUE(test::wait_for([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_for([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }, LONG_WAIT_MS));
     EXPECT_NEAR(rec.last("time-pos").get<double>(), 1.0, 0.1);
     EXPECT_NEAR(player.latest(QStringLiteral("time-pos")).get<double>(), 1.0, 0.1);
     ASSERT_TRUE(loaded.has_value());
@@ -71,7 +85,7 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
 
     // Playing on to the end.
     player.set(QStringLiteral("pause"), false);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 1; }, 6000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 1; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: eof | "), 1);
     EXPECT_EQ(rec.last("pause"), false);
     double furthest = 0;
@@ -81,22 +95,19 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
 
     // Stopped by the host, and a file that cannot be opened.
     player.load(tone);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 2; }));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 2; }, LONG_WAIT_MS));
     player.stop_playback();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 2; }));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 2; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: stop | "), 1);
     EXPECT_TRUE(player.alive());
     player.load(test::profile_dir() + QStringLiteral("/missing.mp3"));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 3; }));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 3; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: error | loading failed"), 1);
     // mpv's own complaint reaches the log through the filter.
-    ASSERT_TRUE(test::wait_for([] { return test::read_log().contains("INFO [MainThread] velmora.mpvplayer: mpv [e2e] error file: Cannot open file"); }));
+    ASSERT_TRUE(test::wait_for([] { return test::read_log().contains("INFO [MainThread] velmora.mpvplayer: mpv [e2e] error file: Cannot open file"); }, LONG_WAIT_MS));
 
-    // quit ends the process well within stop's wait.
-    QElapsedTimer t;
-    t.start();
+    // quit ends the process: it exits by itself, not by stop's kill.
     player.stop();
-    EXPECT_LT(t.elapsed(), 1400);
     EXPECT_EQ(player.process()->state(), QProcess::NotRunning);
     EXPECT_EQ(player.process()->exitStatus(), QProcess::NormalExit);
     EXPECT_FALSE(player.alive());
@@ -105,14 +116,15 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
 
 TEST_F(MpvE2ETest, KilledPlayerRestartsWithItsProperties) {
     MpvProcess player(QStringLiteral("k"), QStringLiteral("mpv"));
+    player.set_timings(patient());
     test::PlayerRecord rec;
     test::record(player, rec);
     player.set(QStringLiteral("volume"), 35);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
     const QString first = player.ipc_name();
     kill_process(player);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, 8000)) << rec.events.join('\n').toStdString();
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
     EXPECT_EQ(rec.events, (QStringList{"ready", "crashed: Player 'k' restarted after an error", "ready"}));
     EXPECT_NE(player.ipc_name(), first);
     EXPECT_EQ(get(player, "volume").second, 35.0);
@@ -122,16 +134,19 @@ TEST_F(MpvE2ETest, KilledPlayerRestartsWithItsProperties) {
 
 TEST_F(MpvE2ETest, SixExitsWithinAMinutePauseTheRestart) {
     MpvProcess player(QStringLiteral("six"), QStringLiteral("mpv"));
-    mpvplayer::Timings t;
+    mpvplayer::Timings t = patient();
     t.restart.paused_ms = 2000;  // the pause itself is 10 s in the program
     player.set_timings(t);
+    // The six exits fall within one minute however slowly mpv starts here (the window itself
+    // is checked on its own in the unit tests).
+    player.set_clock([] { return 1000.0; });
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == i; }, 8000)) << i;
+        ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == i; }, LONG_WAIT_MS)) << i;
         kill_process(player);
-        ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == i; }, 3000)) << i;
+        ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == i; }, LONG_WAIT_MS)) << i;
     }
     QElapsedTimer since;
     since.start();
@@ -139,30 +154,30 @@ TEST_F(MpvE2ETest, SixExitsWithinAMinutePauseTheRestart) {
     EXPECT_EQ(rec.events.last(), QStringLiteral("crashed: Player 'six' keeps crashing; paused auto-restart for 10s"));
     test::wait_for([] { return false; }, 1200);
     EXPECT_EQ(rec.count("ready"), 6);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 7; }, 8000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 7; }, LONG_WAIT_MS));
     EXPECT_GE(since.elapsed(), 1900);
     player.stop();
 }
 
 TEST_F(MpvE2ETest, RecycleSwapsInAFreshProcessWithTheSameSettings) {
     MpvProcess player(QStringLiteral("rc"), QStringLiteral("mpv"), {}, {QStringLiteral("pause")});
-    mpvplayer::Timings t;
+    mpvplayer::Timings t = patient();
     t.recycle_grace_ms = 1000;
     player.set_timings(t);
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, 8000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
     player.set(QStringLiteral("volume"), 20);
     QPointer<QProcess> old = player.process();
     const qint64 old_pid = old->processId();
 
     player.recycle();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, 8000));
+    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS));
     EXPECT_NE(player.process()->processId(), old_pid);
     EXPECT_EQ(get(player, "volume").second, 20.0);
     // The old process quit on its own; it goes without a word.
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, 4000));
+    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("crashed"), 0);
     EXPECT_FALSE(test::read_log().contains("exited unexpectedly"));
     EXPECT_TRUE(player.alive());

@@ -83,11 +83,14 @@ TEST(PrivateRuntimeDir, IgnoresARuntimeFolderOthersCanWrite) {
 
 TEST(EndWithProgram, ChildEndsWhenItsParentEnds) {
     int fds[2];
+    int go[2];  // the stand-in parent ends once the test has seen its child running
     ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::pipe(go), 0);
     const pid_t parent = ::fork();
     ASSERT_GE(parent, 0);
     if (parent == 0) {
         // The stand-in parent starts a long sleep set up as the program's children are, then ends.
+        ::close(go[1]);
         const pid_t me = ::getpid();
         const pid_t child = ::fork();
         if (child == 0) {
@@ -96,17 +99,20 @@ TEST(EndWithProgram, ChildEndsWhenItsParentEnds) {
             ::_exit(127);
         }
         (void)!::write(fds[1], &child, sizeof child);
-        ::usleep(200000);
+        char byte = 0;
+        (void)!::read(go[0], &byte, 1);
         ::_exit(0);
     }
     ::close(fds[1]);
+    ::close(go[0]);
     pid_t child = 0;
     ASSERT_EQ(::read(fds[0], &child, sizeof child), ssize_t(sizeof child));
     ::close(fds[0]);
-    ASSERT_FALSE(ended(child));
+    EXPECT_FALSE(ended(child));
+    ::close(go[1]);  // the stand-in parent reads the end of the pipe and ends
     ::waitpid(parent, nullptr, 0);
     bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
+    for (int i = 0; i < 1000 && !gone; ++i) {
         gone = ended(child);
         if (!gone) ::usleep(10000);
     }

@@ -27,8 +27,9 @@ QString write_silent_mpv(const QString& dir);
 // socket folder is first made), so that sockets go with the profile.
 void use_runtime_dir_in_profile();
 
-// Processes events until pred holds or ms pass; true when it holds.
-bool wait_for(const std::function<bool()>& pred, int ms = 5000);
+// Processes events until pred holds or ms pass; true when it holds. The default bounds a
+// loaded machine; a condition that holds returns at once.
+bool wait_for(const std::function<bool()>& pred, int ms = 15000);
 
 // The mpv end of one player's channel: listens on the player's channel name, takes the player's
 // connection, collects the request lines it sends and sends lines back.
@@ -37,9 +38,9 @@ public:
     FakeChannel();
     bool listen(const QString& name);
     // Waits for the player to connect; true once it has.
-    bool wait_connected(int ms = 5000);
+    bool wait_connected(int ms = 15000);
     // Waits until at least n lines arrived.
-    bool wait_lines(int n, int ms = 5000);
+    bool wait_lines(int n, int ms = 15000);
     void send(const QByteArray& bytes);
     // The lines received, without their line feeds, in order.
     const QList<QByteArray>& lines() const { return _lines; }

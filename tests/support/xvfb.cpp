@@ -34,7 +34,18 @@ Xvfb::Xvfb() {
         else QThread::msleep(20);
     }
     ::close(fds[0]);
-    if (got.contains('\n')) _display = QLatin1Char(':') + QString::fromLatin1(got.trimmed());
+    if (!got.contains('\n')) return;
+    QString display = QLatin1Char(':') + QString::fromLatin1(got.trimmed());
+    // Only hand out a display that answers a client (a loaded machine can be slow to settle).
+    QElapsedTimer ready;
+    ready.start();
+    while (ready.elapsed() < 15000) {
+        if (!xdotool(display, {QStringLiteral("getdisplaygeometry")}, 5000).isEmpty()) {
+            _display = display;
+            return;
+        }
+        QThread::msleep(100);
+    }
 }
 
 Xvfb::~Xvfb() {

@@ -158,8 +158,9 @@ private:
 
 // ---- inotify: a watch per folder, new folders watched as they appear --------------------------
 
-constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+// IN_ATTRIB: a file whose modification time alone was set (touch, a copy that keeps times).
+constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 class InotifyWatch : public FolderWatch {
 public:
@@ -296,7 +297,7 @@ private:
         } else if (ev->mask & IN_DELETE) {
             if (is_dir) _drop_tree(path, false);
             deliver(_handler, WatchEvent{QStringLiteral("deleted"), is_dir, path, {}});
-        } else if (ev->mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
+        } else if (ev->mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB)) {
             deliver(_handler, WatchEvent{QStringLiteral("modified"), is_dir, path, {}});
         }
     }

@@ -73,7 +73,10 @@ void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
         const QString& kind = event.event_type;
         if (kind == QLatin1String("rescan")) {
             // Changes were lost (queue overflow, watch limit): read the whole folder again.
-            if (const auto root = _root_for(event.src_path)) tasks.put(Task{QStringLiteral("scan"), *root, {}});
+            if (const auto root = _root_for(event.src_path)) {
+                tasks.put(Task{QStringLiteral("scan"), *root, {}});
+                _queue_durations();  // songs the scan finds get their lengths too
+            }
             return;
         }
         if (kind == QLatin1String("opened") || kind == QLatin1String("closed") || kind == QLatin1String("closed_no_write"))

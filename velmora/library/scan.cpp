@@ -414,8 +414,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     }
     if (!gone.empty() && _drive_gone(root, true)) {
         log::warning(lcLibrary(), QStringLiteral("scan: %1 disappeared during the scan; keeping its %2 songs")
-                                      .arg(root)
-                                      .arg(known.size()));
+                                      .arg(root, QString::number(known.size())));
         Q_EMIT status(scan_drive_gone_text(root));
         gone.clear();
     }

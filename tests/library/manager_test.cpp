@@ -94,6 +94,16 @@ TEST_F(ManagerTest, RescanQueuesReparseOnlyAfterAParserChangeAndResetsZipLengths
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("-1.0"));
 }
 
+TEST_F(ManagerTest, FailedVersionChecksAreLoggedAndTheRescanGoesOn) {
+    set_roots({QStringLiteral("/k/A")});
+    exec("DROP TABLE state");
+    mgr->rescan_all();
+    EXPECT_EQ(drain(), (QStringList{QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"), QStringLiteral("durations")}));
+    const QString log = test::read_log();
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR [MainThread] velmora.library: parser version check")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR [MainThread] velmora.library: duration version check")));
+}
+
 TEST_F(ManagerTest, AddAndRemoveFoldersKeepTheStoredListAndTheirSongs) {
     mgr->add_root(QStringLiteral("/k/Songs/"));
     mgr->add_root(QStringLiteral("/k/songs"));

@@ -2,8 +2,8 @@
 // usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
 // empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
 // of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
-// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50), and
-// "work_s" the rest.
+// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50); the
+// rest of the measured time is the scan's own work.
 
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"

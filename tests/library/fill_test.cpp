@@ -115,11 +115,13 @@ TEST_F(FillTest, UrgentRequestsAnswerOnTheMainThreadAndDoNotProbeAFailedFileAgai
         ready << qMakePair(p, s);
         main_thread = main_thread && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
+    // Changes made below (a replaced file) must not reach the library through the watcher: its
+    // fill would probe that file once more.
+    mgr->debounce_interval = std::chrono::hours(1);
     start_manager(fake_ffprobe(count_file, 0.0));
     // The first fill measures Song and marks Broken with -1; Song is then made unknown again.
     ASSERT_TRUE(test::wait_until([&] { return count("SELECT COUNT(*) FROM songs WHERE duration IS NOT NULL") == 2; }));
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
-    QThread::msleep(100);
     exec("UPDATE songs SET duration=NULL WHERE duration > 0");
     QFile::remove(count_file);
 

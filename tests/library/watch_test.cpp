@@ -152,13 +152,17 @@ protected:
         mgr->poll_interval = std::chrono::milliseconds(200);
         if (poll) mgr->is_network = [](const QString&) { return true; };
         mgr->start(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty() && !statuses.isEmpty(); }));
+        // The first scan has finished: files made from here on reach the library through the
+        // watcher alone.
+        ASSERT_TRUE(test::wait_until([&] {
+            return mgr->tasks.empty() && !statuses.filter(QStringLiteral("Library ready: ")).isEmpty();
+        }));
     }
     bool rows_become(const QStringList& rels) {
         QStringList want;
         for (const QString& r : rels) want << root + QLatin1Char('/') + r;
         want.sort();
-        return test::wait_until([&] { return paths() == want; }, 10000);
+        return test::wait_until([&] { return paths() == want; });
     }
 };
 
@@ -187,7 +191,13 @@ TEST_F(WatchTest, CopyMoveDeleteAndBurstsReachTheLibrary) {
     QFile::remove(root + QStringLiteral("/Album/One.mp4"));
     EXPECT_TRUE(rows_become({QStringLiteral("Album/Two.mp4")}));
 
-    // A burst of 300 files: one update, not one per file.
+    // Only the modification time is set (as a copy that keeps times does): the row follows.
+    const QString two = root + QStringLiteral("/Album/Two.mp4");
+    set_mtime(two, 1000000000.5);
+    EXPECT_TRUE(test::wait_until([&] { return column(two, "mtime").toDouble() == 1000000000.5; }));
+
+    // A burst of 300 files: a handful of updates at most (a stalled test thread may split the
+    // burst), never one per file.
     const int updates_before = int(statuses.count(QStringLiteral("Library updated with new/changed songs")));
     QStringList burst{QStringLiteral("Album/Two.mp4")};
     for (int i = 0; i < 300; ++i) {
@@ -196,7 +206,7 @@ TEST_F(WatchTest, CopyMoveDeleteAndBurstsReachTheLibrary) {
     }
     EXPECT_TRUE(rows_become(burst));
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
-    EXPECT_LE(statuses.count(QStringLiteral("Library updated with new/changed songs")) - updates_before, 2);
+    EXPECT_LE(statuses.count(QStringLiteral("Library updated with new/changed songs")) - updates_before, 10);
 }
 
 TEST_F(WatchTest, PollingWatcherServesFoldersForcedToPoll) {

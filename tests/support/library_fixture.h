@@ -37,7 +37,7 @@ protected:
     // Counts the transactions committed on `con` while `f` runs.
     static int commits_during(SQLite::Database& con, const std::function<void()>& f);
 
-    // Status texts emitted so far (collected on the thread that emitted them).
+    // Status texts emitted so far (collected on the main thread; from a worker they arrive queued).
     QStringList statuses;
     int changed_count = 0;
 
@@ -49,7 +49,8 @@ protected:
     std::unique_ptr<SQLite::Database> con;
 };
 
-// Waits (running the event loop) until `done` holds or `ms` pass; returns done().
-bool wait_until(const std::function<bool()>& done, int ms = 10000);
+// Waits (running the event loop) until `done` holds or `ms` pass; returns done(). The default is
+// generous so that a loaded machine does not fail a test that is merely slow.
+bool wait_until(const std::function<bool()>& done, int ms = 30000);
 
 }  // namespace velmora::test

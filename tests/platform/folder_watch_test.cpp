@@ -29,7 +29,9 @@ public:
         };
     }
     // Waits until an event of the kind with these paths arrives (paths relative to base).
-    bool wait_for(const QString& kind, const QString& src, const QString& dest = {}, int ms = 5000) {
+    // Generous by default so that a loaded machine does not fail it; it returns as soon as the
+    // event is there.
+    bool wait_for(const QString& kind, const QString& src, const QString& dest = {}, int ms = 20000) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
@@ -78,10 +80,11 @@ TEST_P(FolderWatchTest, ReportsCreationsMovesAndDeletionsAnywhereInTheTree) {
     write(root + QStringLiteral("/new.mp3"));
     EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/new.mp3")));
 
-    // A new folder is watched from then on.
-    QDir().mkpath(root + QStringLiteral("/New/Deeper"));
+    // A new folder is watched from then on (the event comes once its watch is in place).
+    QDir().mkpath(root + QStringLiteral("/New"));
     EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/New")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QDir().mkpath(root + QStringLiteral("/New/Deeper"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/New/Deeper")));
     write(root + QStringLiteral("/New/Deeper/deep.mp3"));
     EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/New/Deeper/deep.mp3")));
 
@@ -90,7 +93,6 @@ TEST_P(FolderWatchTest, ReportsCreationsMovesAndDeletionsAnywhereInTheTree) {
     EXPECT_TRUE(rec.wait_for(QStringLiteral("moved"), root + QStringLiteral("/new.mp3"), root + QStringLiteral("/renamed.mp3")));
     QDir().rename(root + QStringLiteral("/Old"), root + QStringLiteral("/Moved"));
     EXPECT_TRUE(rec.wait_for(QStringLiteral("moved"), root + QStringLiteral("/Old"), root + QStringLiteral("/Moved")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     write(root + QStringLiteral("/Moved/later.mp3"));
     EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), root + QStringLiteral("/Moved/later.mp3")));
 

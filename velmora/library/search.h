@@ -24,10 +24,17 @@ QString build_search_text(const QString& artist, const QString& title, const QSt
 const QMap<int, QString>& SORT_COLUMNS();
 
 // Searches the library for `text` (null or empty lists every song). Rows are sorted by the
-// column `sort_col` (descending when `desc`), then artist and title; `limit` caps the rows while
-// `total` counts every match. With `allow_fuzzy` the nickname, shorthand and typo passes may
-// answer, flagged fuzzy. Database errors reach the caller.
+// column `sort_col` (descending when `desc`), then artist and title, then id; `limit` caps the
+// rows while `total` counts every match. With `allow_fuzzy` the nickname, shorthand and typo
+// passes may answer, flagged fuzzy. Database errors reach the caller.
+// The passes run over a copy of the table kept for `con` (see SearchIndex), made on the first
+// search and made again after the database changed; inside a transaction, or when the table
+// holds values the copy cannot mirror, they run as SQL statements.
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
                           int limit = 3000, bool allow_fuzzy = true);
+// The same search with every pass run as SQL statements over the table: the reference the copy
+// is checked against, and the fallback.
+SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
+                              int limit = 3000, bool allow_fuzzy = true);
 
 }  // namespace velmora::library

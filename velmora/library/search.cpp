@@ -108,8 +108,7 @@ private:
 
 class IndexPasses final : public Passes {
 public:
-    IndexPasses(SQLite::Database& con, SearchIndex& index, SongOrder order, int limit)
-        : _con(con), _index(index), _order(order), _limit(limit) {}
+    IndexPasses(SearchIndex& index, SongOrder order, int limit) : _index(index), _order(order), _limit(limit) {}
 
     SearchResult run(const Condition& where, bool fuzzy) override {
         LikeGroups groups;
@@ -122,19 +121,15 @@ public:
         SearchResult r;
         r.fuzzy = fuzzy;
         r.total = qint64(rows.size());
-        const size_t shown = _limit < 0 ? rows.size() : std::min(rows.size(), size_t(_limit));
-        std::vector<qint64> ids(shown);
-        for (size_t i = 0; i < shown; ++i) ids[i] = _index.id(rows[i]);
-        r.rows = fetch_songs(_con, ids);
+        r.rows = _index.song_rows(rows, _limit);
         return r;
     }
 
     SearchResult shorthand(const QStringList& words, bool typos) override {
-        return _shorthand_search(_con, _index, words, _order, _limit, typos);
+        return _shorthand_search(_index, words, _order, _limit, typos);
     }
 
 private:
-    SQLite::Database& _con;
     SearchIndex& _index;
     SongOrder _order;
     int _limit;
@@ -237,7 +232,7 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
         if (sqlite3_get_autocommit(con.getHandle())) {
             const ReadTransaction read(con);
             if (SearchIndex* index = SearchIndex::of(con)) {
-                IndexPasses passes(con, *index, order, limit);
+                IndexPasses passes(*index, order, limit);
                 return search_with(passes, words, allow_fuzzy);
             }
         }

@@ -117,6 +117,7 @@ bool SearchIndex::load(SQLite::Database& con) {
     _search.clear();
     _search_at.assign(1, 0);
     _search_null.clear();
+    _sketch.clear();
     for (Texts& t : _texts) {
         t.bytes.clear();
         t.at.assign(1, 0);
@@ -132,8 +133,8 @@ bool SearchIndex::load(SQLite::Database& con) {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
     }
-    SQLite::Statement st(con, "SELECT id, artist, title, discid, category, duration, ext, search FROM songs");
-    static constexpr int TEXT_INDEX[TEXT_COLUMNS] = {1, 2, 3, 4, 6};
+    SQLite::Statement st(con, "SELECT id, path, artist, title, discid, category, duration, ext, search FROM songs");
+    static constexpr int TEXT_INDEX[TEXT_COLUMNS] = {1, 2, 3, 4, 5, 7};
     while (st.executeStep()) {
         _id.push_back(st.getColumn(0).getInt64());
         for (int c = 0; c < TEXT_COLUMNS; ++c) {
@@ -143,7 +144,7 @@ bool SearchIndex::load(SQLite::Database& con) {
                 const char* p = col.getText();
                 const size_t n = size_t(col.getBytes());
                 // NOCASE stops at a NUL byte; such text is left to SQLite.
-                if (std::memchr(p, 0, n)) return false;
+                if (c != PATH && std::memchr(p, 0, n)) return false;
                 t.bytes.append(p, n);
                 t.null.push_back(0);
             } else if (col.isNull()) {
@@ -153,7 +154,7 @@ bool SearchIndex::load(SQLite::Database& con) {
             }
             t.at.push_back(uint32_t(t.bytes.size()));
         }
-        const SQLite::Column duration = st.getColumn(5);
+        const SQLite::Column duration = st.getColumn(6);
         if (duration.isFloat() || duration.isInteger()) {
             if (duration.isInteger()) {
                 const int64_t v = duration.getInt64();
@@ -167,20 +168,24 @@ bool SearchIndex::load(SQLite::Database& con) {
         } else {
             return false;
         }
-        const SQLite::Column search = st.getColumn(7);
+        const SQLite::Column search = st.getColumn(8);
         if (search.isText()) {
             const std::string_view text(search.getText(), size_t(search.getBytes()));
             if (!like_plain_text(text)) return false;
             _search.append(text);
             _search_null.push_back(0);
+            _sketch.push_back(Sketch::of(text));
         } else if (search.isNull()) {
             _search_null.push_back(1);
+            _sketch.emplace_back();
         } else {
             return false;
         }
         _search.push_back('\0');
         // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
-        if (_search.size() > UINT32_MAX || _texts[TITLE].bytes.size() > UINT32_MAX / 2) return false;
+        if (_search.size() > UINT32_MAX) return false;
+        for (const Texts& t : _texts)
+            if (t.bytes.size() > UINT32_MAX) return false;
         _search_at.push_back(uint32_t(_search.size()));
     }
     _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
@@ -197,12 +202,13 @@ std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
     }
     for (uint32_t r = 0; r < n; ++r) {
         if (_search_null[r]) continue;  // LIKE on no value is never true
+        const Sketch& sketch = _sketch[r];
         const std::string_view text = search(r);
         bool all = true;
         for (const auto& group : where) {
             bool any = false;
             for (const LikePattern& p : group)
-                if (p.matches(text)) {
+                if (p.sketch().within(sketch) && p.matches(text)) {
                     any = true;
                     break;
                 }
@@ -230,7 +236,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
         assign_ranks(rows, rank, 1, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
         return rank;
     }
-    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};
+    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};  // 4: duration
     const Texts& t = _texts[TEXT_OF[column]];
     std::vector<uint64_t> prefix(_id.size());
     for (uint32_t r = 0; r < _id.size(); ++r) {
@@ -264,6 +270,34 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     } else if (count > 0) {
         std::partial_sort(rows.begin(), rows.begin() + count, rows.end(), before);
     }
+}
+
+QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {
+    const size_t n = count < 0 ? rows.size() : std::min(rows.size(), size_t(count));
+    // As db::text reads a column: no value is a null text, an empty value an empty one.
+    auto text = [&](TextColumn c, uint32_t row) {
+        const Texts& t = _texts[c];
+        if (t.null[row]) return QString();
+        const std::string_view bytes = t.get(row);
+        QString s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (s.isNull()) s = QLatin1String("");
+        return s;
+    };
+    QList<SongRow> out;
+    out.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t r = rows[i];
+        SongRow& song = out.emplace_back();
+        song.id = _id[r];
+        song.path = text(PATH, r);
+        song.artist = text(ARTIST, r);
+        song.title = text(TITLE, r);
+        song.discid = text(DISCID, r);
+        song.category = text(CATEGORY, r);
+        if (!_duration_null[r]) song.duration = _duration[r];
+        song.ext = text(EXT, r);
+    }
+    return out;
 }
 
 std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) {

@@ -1,11 +1,12 @@
 #pragma once
-// A copy of what the song search reads from `songs` (id, search text, sort columns), kept per
-// connection and read again only when the database changed, so that a keystroke's search
-// needs no pass over the table. It answers exactly as the SQL statements would: SQLite's LIKE
-// and its NOCASE ordering are reproduced, and the rows handed back are read from the
-// database by id. Owned by the connection's thread; dropped when the connection closes.
+// A copy of what the song search reads from `songs` (the columns of a result row and the
+// search text), kept per connection and read again only when the database changed, so that a
+// keystroke's search needs no pass over the table. It answers exactly as the SQL statements
+// would: SQLite's LIKE and its NOCASE ordering are reproduced. Owned by the connection's
+// thread; dropped when the connection closes.
 
 #include "velmora/library/search_like.h"
+#include "velmora/library/song_rows.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,10 @@ public:
     // follow in no particular order.
     void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count);
 
+    // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
+    QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
+
     size_t size() const { return _id.size(); }
-    int64_t id(uint32_t row) const { return _id[row]; }
-    bool search_null(uint32_t row) const { return _search_null[row]; }
     std::string_view search(uint32_t row) const {
         return std::string_view(_search).substr(_search_at[row], _search_at[row + 1] - _search_at[row] - 1);
     }
@@ -65,8 +67,8 @@ public:
     };
 
 private:
-    // Text columns kept for sorting: artist, title, discid, category, ext.
-    enum TextColumn { ARTIST, TITLE, DISCID, CATEGORY, EXT, TEXT_COLUMNS };
+    // Text columns of a result row.
+    enum TextColumn { PATH, ARTIST, TITLE, DISCID, CATEGORY, EXT, TEXT_COLUMNS };
     struct Texts {
         std::string bytes;
         std::vector<uint32_t> at;  // row -> start in `bytes`; one extra entry for the end
@@ -88,6 +90,7 @@ private:
     std::string _search;  // every search text followed by a NUL
     std::vector<uint32_t> _search_at;
     std::vector<uint8_t> _search_null;
+    std::vector<Sketch> _sketch;  // of each search text
     std::array<Texts, TEXT_COLUMNS> _texts;
     std::vector<double> _duration;
     std::vector<uint8_t> _duration_null;

@@ -21,7 +21,37 @@ size_t search(std::string_view text, const std::string& needle, size_t from) {
     return hit ? size_t(static_cast<const char*>(hit) - text.data()) : npos;
 }
 
+// Bits 0-63 stand for single bytes (letters and digits each have their own), bits 64-255 for
+// pairs of neighbouring bytes.
+constexpr std::array<uint8_t, 256> BYTE_BIT = [] {
+    std::array<uint8_t, 256> bit{};
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 'a' && b <= 'z') bit[size_t(b)] = uint8_t(b - 'a');
+        else if (b >= '0' && b <= '9') bit[size_t(b)] = uint8_t(26 + b - '0');
+        else bit[size_t(b)] = uint8_t(36 + (b * 7) % 28);
+    }
+    return bit;
+}();
+
+void set_bit(Sketch& s, unsigned bit) { s.bits[bit >> 6] |= uint64_t(1) << (bit & 63); }
+
+unsigned pair_bit(unsigned char a, unsigned char b) { return 64 + (unsigned(a) * 31u + unsigned(b) * 7u) % 192u; }
+
 }  // namespace
+
+Sketch Sketch::of(std::string_view text) {
+    Sketch s;
+    s.add(text);
+    return s;
+}
+
+void Sketch::add(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < text.size(); ++i) {
+        set_bit(*this, BYTE_BIT[p[i]]);
+        if (i > 0) set_bit(*this, pair_bit(p[i - 1], p[i]));
+    }
+}
 
 bool like_plain_text(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -75,6 +105,7 @@ LikePattern::LikePattern(std::string_view pattern) {
         }
     }
     close();
+    for (std::string_view literal : literals()) _sketch.add(literal);
 }
 
 size_t LikePattern::match_at(const Segment& seg, std::string_view text, size_t at) {

@@ -3,6 +3,8 @@
 // table in memory with the same answers the database gives: "%" matches any run of characters,
 // "_" exactly one character (a code point), and ASCII letters match either case.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,21 @@ namespace velmora::library {
 // without ASCII capitals. The song search text is always such text.
 bool like_plain_text(std::string_view text);
 
+// Which bytes and pairs of neighbouring bytes occur in a text, hashed into 256 bits. A text
+// holds a literal only when its sketch has every bit of the literal's sketch, so comparing
+// sketches rules most texts out before any search.
+struct Sketch {
+    std::array<uint64_t, 4> bits{};
+
+    static Sketch of(std::string_view text);
+    void add(std::string_view text);
+    // Every bit of `*this` is set in `other`.
+    bool within(const Sketch& other) const {
+        return ((bits[0] & ~other.bits[0]) | (bits[1] & ~other.bits[1]) | (bits[2] & ~other.bits[2]) |
+                (bits[3] & ~other.bits[3])) == 0;
+    }
+};
+
 class LikePattern {
 public:
     // `pattern`: UTF-8 (as bound to the statement).
@@ -23,6 +40,8 @@ public:
     bool matches(std::string_view text) const;
     // The literal runs every matching text contains (the pattern cut at its wildcards).
     std::vector<std::string_view> literals() const;
+    // The sketch of those literals: within the sketch of every text the pattern matches.
+    const Sketch& sketch() const { return _sketch; }
 
 private:
     // A run of pattern characters between two "%": literal bytes and "_" wildcards.
@@ -42,6 +61,7 @@ private:
     static bool match_tail(const Segment& seg, std::string_view text, size_t from);
 
     std::vector<Segment> _segments;
+    Sketch _sketch;
     bool _anchored_start = true;  // no "%" before the first segment
     bool _anchored_end = true;    // no "%" after the last segment
 };

@@ -26,12 +26,9 @@ namespace velmora::library {
 // processor every 200 candidates. This form runs the prefilter as SQL.
 SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens, const QString& order,
                                int limit, bool typos = true);
-// The same search over the connection's in-memory copy of the table (`index` belongs to `con`).
-SearchResult _shorthand_search(SQLite::Database& con, SearchIndex& index, const QStringList& tokens,
-                               SongOrder order, int limit, bool typos = true);
-
-// The songs with these ids, in the order of `ids` (ids no longer in the table are left out).
-QList<SongRow> fetch_songs(SQLite::Database& con, const std::vector<qint64>& ids);
+// The same search over a connection's in-memory copy of the table.
+SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, SongOrder order, int limit,
+                               bool typos = true);
 
 namespace shorthand {
 
@@ -39,19 +36,35 @@ namespace shorthand {
 // anything between them, then (with typos, for 4 or more characters) its typo forms.
 QList<QStringList> prefilter(const QStringList& tokens, bool typos);
 
-// The test of one candidate song against every token.
+// The test of one candidate song against every token: `_word_fits` of each, with the cheap
+// ways to an answer taken first.
 class Fit {
 public:
-    Fit(const QStringList& tokens, bool typos);
+    // `well_formed`: every search text handed in is well-formed UTF-8, so that a token found
+    // among its bytes is found among its characters and the other way round.
+    Fit(const QStringList& tokens, bool typos, bool well_formed);
     // The artist's and the title's initials of the candidate, asked for at most once.
     using Initials = std::function<std::array<std::u32string_view, 2>()>;
     // `search`: the song's search text as stored (UTF-8; empty when it has none).
-    bool operator()(std::string_view search, const Initials& initials) const;
+    bool operator()(std::string_view search, const Initials& initials);
 
 private:
-    std::vector<std::u32string> _tokens;
-    std::vector<std::string> _bytes;  // the tokens in UTF-8
+    struct Token {
+        std::u32string chars;
+        std::string bytes;
+        size_t first_bytes;  // bytes of the first character
+    };
+    // False only when no word of `search` can be a shorthand of `t` or begin a run of initials
+    // spelling it (the word tests other than the piece and the initials, without typos).
+    static bool may_abbreviate(const Token& t, std::string_view search);
+
+    std::vector<Token> _tokens;
     bool _typos;
+    bool _well_formed;
+    // Kept from one candidate to the next.
+    std::vector<size_t> _open;  // tokens not found as a piece of the search text
+    std::u32string _text;
+    std::vector<std::u32string_view> _words;
 };
 
 }  // namespace shorthand

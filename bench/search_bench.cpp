@@ -7,7 +7,6 @@
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
-#include "velmora/library/fold.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,14 +174,3 @@ SEARCH_BENCH(typo, "mornnig");
 SEARCH_BENCH(shorthand, "blk mrnng");
 
 BENCHMARK_MAIN();
-#include "velmora/library/fits.h"
-static void initials_cost(benchmark::State& state) {
-    const QString name = QStringLiteral("Music Sunday Give Down Karaoke Version");
-    for (auto _ : state) benchmark::DoNotOptimize(velmora::library::_initials(name));
-}
-BENCHMARK(initials_cost);
-static void fold_cost(benchmark::State& state) {
-    const QString name = QStringLiteral("Music Sunday Give Down Karaoke Version");
-    for (auto _ : state) benchmark::DoNotOptimize(velmora::library::normalize_text(name));
-}
-BENCHMARK(fold_cost);

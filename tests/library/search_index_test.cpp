@@ -194,6 +194,10 @@ protected:
         con->exec("UPDATE songs SET discid = NULL WHERE id % 7 = 0");
         con->exec("UPDATE songs SET ext = NULL WHERE id % 89 = 0");
         con->exec("UPDATE songs SET search = NULL WHERE id % 97 = 0");
+        // Search texts other writers might leave: blanks beyond ASCII, tabs, blanks at the ends.
+        con->exec("UPDATE songs SET search = replace(search, ' ', char(160)) WHERE id % 13 = 0");
+        con->exec("UPDATE songs SET search = replace(search, ' ', char(12288)) WHERE id % 29 = 0");
+        con->exec("UPDATE songs SET search = char(9) || replace(search, ' r', ' ' || char(9) || 'r') || ' ' WHERE id % 31 = 0");
         for (const QString& k : NICKNAMES().keys()) nicknames << k;
         nicknames.sort();
     }
@@ -230,6 +234,26 @@ TEST_F(SearchIndexLibrary, RandomQueriesGiveTheSqlResults) {
         expect_same(*con, q, roll(rng, 6) == 6 ? 9 : roll(rng, 5), roll(rng, 1) != 0, limits[roll(rng, 4)], roll(rng, 4) != 0);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
+    // Large results are sorted by ranks, small ones value by value until the ranks exist; the
+    // library here is small, so both ways are asked for directly, values first.
+    SearchIndex* index = SearchIndex::of(*con);
+    auto second = db::connect(QString::fromStdString(con->getFilename()));
+    SearchIndex* unranked = SearchIndex::of(*second);  // never sorts by ranks below
+    ASSERT_TRUE(index && unranked);
+    const std::vector<uint32_t> all = index->select({});
+    for (int column = 0; column < 6; ++column)
+        for (bool desc : {false, true}) {
+            std::vector<uint32_t> by_values = all, by_ranks = all;
+            unranked->sort(by_values, {column, desc}, -1, all.size());
+            index->sort(by_ranks, {column, desc}, -1, 0);
+            EXPECT_EQ(by_values, by_ranks) << column << " " << desc;
+            std::vector<uint32_t> first = all;
+            index->sort(first, {column, desc}, 40, 0);
+            EXPECT_TRUE(std::equal(first.begin(), first.begin() + 40, by_values.begin())) << column << " " << desc;
+        }
 }
 
 TEST_F(SearchIndexLibrary, FollowsChangesFromThisAndOtherConnections) {

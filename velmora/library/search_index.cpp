@@ -3,6 +3,7 @@
 #include "velmora/library/fits.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
@@ -37,6 +38,31 @@ void forget(void* handle) {
 }
 
 void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// A statement read through SQLite's own calls (the copy reads every value of the table once).
+class Query {
+public:
+    Query(SQLite::Database& con, const char* sql) : _con(con.getHandle()) {
+        check(sqlite3_prepare_v2(_con, sql, -1, &_st, nullptr));
+    }
+    ~Query() { sqlite3_finalize(_st); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    sqlite3_stmt* get() const { return _st; }
+    bool step() {
+        const int rc = sqlite3_step(_st);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) check(rc);
+        return false;
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK) throw SQLite::Exception(_con, rc);
+    }
+    sqlite3* _con;
+    sqlite3_stmt* _st = nullptr;
+};
 
 int64_t single_int(SQLite::Database& con, const char* sql) {
     SQLite::Statement st(con, sql);
@@ -133,60 +159,59 @@ bool SearchIndex::load(SQLite::Database& con) {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
     }
-    SQLite::Statement st(con, "SELECT id, path, artist, title, discid, category, duration, ext, search FROM songs");
-    static constexpr int TEXT_INDEX[TEXT_COLUMNS] = {1, 2, 3, 4, 5, 7};
-    while (st.executeStep()) {
-        _id.push_back(st.getColumn(0).getInt64());
+    Query st(con, "SELECT id, path, artist, title, discid, category, ext, search, duration FROM songs");
+    sqlite3_stmt* s = st.get();
+    while (st.step()) {
+        _id.push_back(sqlite3_column_int64(s, 0));
         for (int c = 0; c < TEXT_COLUMNS; ++c) {
             Texts& t = _texts[size_t(c)];
-            const SQLite::Column col = st.getColumn(TEXT_INDEX[c]);
-            if (col.isText()) {
-                const char* p = col.getText();
-                const size_t n = size_t(col.getBytes());
+            // ORDER BY puts numbers before text and blobs after it; values the copy does not
+            // mirror. (The path is only handed back, read as text like the database reads it.)
+            const int type = sqlite3_column_type(s, 1 + c);
+            if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
+            if (p) {
+                const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
                 // NOCASE stops at a NUL byte; such text is left to SQLite.
                 if (c != PATH && std::memchr(p, 0, n)) return false;
                 t.bytes.append(p, n);
                 t.null.push_back(0);
-            } else if (col.isNull()) {
-                t.null.push_back(1);
             } else {
-                return false;
+                t.null.push_back(1);
             }
             t.at.push_back(uint32_t(t.bytes.size()));
         }
-        const SQLite::Column duration = st.getColumn(6);
-        if (duration.isFloat() || duration.isInteger()) {
-            if (duration.isInteger()) {
-                const int64_t v = duration.getInt64();
-                if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
-            }
-            _duration.push_back(duration.getDouble());
-            _duration_null.push_back(0);
-        } else if (duration.isNull()) {
-            _duration.push_back(0);
-            _duration_null.push_back(1);
-        } else {
-            return false;
-        }
-        const SQLite::Column search = st.getColumn(8);
-        if (search.isText()) {
-            const std::string_view text(search.getText(), size_t(search.getBytes()));
+        // LIKE matches no blob and reads a number as text.
+        const int search_type = sqlite3_column_type(s, 7);
+        if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
+        const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
+        if (search) {
+            const std::string_view text(search, size_t(sqlite3_column_bytes(s, 7)));
             if (!like_plain_text(text)) return false;
             _search.append(text);
             _search_null.push_back(0);
             _sketch.push_back(Sketch::of(text));
-        } else if (search.isNull()) {
+        } else {
             _search_null.push_back(1);
             _sketch.emplace_back();
-        } else {
-            return false;
         }
         _search.push_back('\0');
+        _search_at.push_back(uint32_t(_search.size()));
+        // Durations sort as numbers; text or a blob would sort after every number, and a whole
+        // number past 2^53 would not survive the double.
+        const int duration_type = sqlite3_column_type(s, 8);
+        if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
+        if (duration_type == SQLITE_INTEGER) {
+            const int64_t v = sqlite3_column_int64(s, 8);
+            if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
+        }
+        const bool no_duration = duration_type == SQLITE_NULL;
+        _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
+        _duration_null.push_back(no_duration);
         // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
         if (_search.size() > UINT32_MAX) return false;
         for (const Texts& t : _texts)
             if (t.bytes.size() > UINT32_MAX) return false;
-        _search_at.push_back(uint32_t(_search.size()));
     }
     _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
     return true;
@@ -236,40 +261,90 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
         assign_ranks(rows, rank, 1, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
         return rank;
     }
-    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};  // 4: duration
-    const Texts& t = _texts[TEXT_OF[column]];
-    std::vector<uint64_t> prefix(_id.size());
+    const Texts& t = text_column(column);
+    // Sorted by the first 16 bytes first (two numbers each); only rows that share them are
+    // compared further, from their seventeenth byte on.
+    struct Keyed {
+        uint64_t head, next;
+        uint32_t row;
+        bool operator<(const Keyed& o) const { return head != o.head ? head < o.head : next < o.next; }
+        bool same_start(const Keyed& o) const { return head == o.head && next == o.next; }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(_id.size());
     for (uint32_t r = 0; r < _id.size(); ++r) {
         if (t.null[r]) continue;
-        rows.push_back(r);
-        prefix[r] = nocase_prefix(t.get(r));
+        const std::string_view v = t.get(r);
+        keyed.push_back({nocase_prefix(v), nocase_prefix(v.size() > 8 ? v.substr(8) : std::string_view()), r});
     }
-    std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
-        if (prefix[a] != prefix[b]) return prefix[a] < prefix[b];
-        return nocase_compare(t.get(a), t.get(b)) < 0;
-    });
-    assign_ranks(rows, rank, 1, [&](uint32_t a, uint32_t b) {
-        return prefix[a] == prefix[b] && nocase_compare(t.get(a), t.get(b)) == 0;
-    });
+    std::sort(keyed.begin(), keyed.end());
+    auto rest = [&](uint32_t r) {
+        const std::string_view v = t.get(r);
+        return v.size() > 16 ? v.substr(16) : std::string_view();
+    };
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].same_start(keyed[i])) ++j;
+        if (j - i > 1)
+            std::sort(keyed.begin() + qsizetype(i), keyed.begin() + qsizetype(j), [&](const Keyed& a, const Keyed& b) {
+                return nocase_compare(rest(a.row), rest(b.row)) < 0;
+            });
+        i = j;
+    }
+    uint32_t r = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || !keyed[i].same_start(keyed[i - 1]) || nocase_compare(rest(keyed[i].row), rest(keyed[i - 1].row)) != 0)
+            ++r;
+        rank[keyed[i].row] = r;
+    }
     return rank;
 }
 
-void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count) {
+const SearchIndex::Texts& SearchIndex::text_column(int column) const {
+    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};  // 4 is the duration
+    return _texts[TEXT_OF[column]];
+}
+
+int SearchIndex::compare(int column, uint32_t a, uint32_t b) const {
+    if (column == 4) {
+        if (_duration_null[a] || _duration_null[b]) return int(_duration_null[b]) - int(_duration_null[a]);
+        return _duration[a] < _duration[b] ? -1 : _duration[a] > _duration[b] ? 1 : 0;
+    }
+    const Texts& t = text_column(column);
+    if (t.null[a] || t.null[b]) return int(t.null[b]) - int(t.null[a]);
+    return nocase_compare(t.get(a), t.get(b));
+}
+
+void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few) {
+    const bool desc = order.desc;
+    auto sort_by = [&](auto before) {
+        if (count < 0 || count >= qint64(rows.size())) {
+            std::sort(rows.begin(), rows.end(), before);
+        } else if (count > 0) {
+            std::partial_sort(rows.begin(), rows.begin() + count, rows.end(), before);
+        }
+    };
+    // Ranks are used once they exist for these columns, or made when many rows are sorted.
+    const auto have = [&](int column) { return !_ranks[size_t(column)].empty(); };
+    const bool ranked = have(order.column) && have(0) && have(1);
+    if (!ranked && rows.size() <= few) {
+        sort_by([&](uint32_t a, uint32_t b) {
+            if (const int c = compare(order.column, a, b)) return desc ? c > 0 : c < 0;
+            if (const int c = compare(0, a, b)) return c < 0;
+            if (const int c = compare(1, a, b)) return c < 0;
+            return _id[a] < _id[b];
+        });
+        return;
+    }
     const std::vector<uint32_t>& key = ranks(order.column);
     const std::vector<uint32_t>& artist = ranks(0);
     const std::vector<uint32_t>& title = ranks(1);
-    const bool desc = order.desc;
-    auto before = [&](uint32_t a, uint32_t b) {
+    sort_by([&](uint32_t a, uint32_t b) {
         if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
         if (artist[a] != artist[b]) return artist[a] < artist[b];
         if (title[a] != title[b]) return title[a] < title[b];
         return _id[a] < _id[b];
-    };
-    if (count < 0 || count >= qint64(rows.size())) {
-        std::sort(rows.begin(), rows.end(), before);
-    } else if (count > 0) {
-        std::partial_sort(rows.begin(), rows.begin() + count, rows.end(), before);
-    }
+    });
 }
 
 QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {

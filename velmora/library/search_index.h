@@ -47,8 +47,10 @@ public:
     // Positions of the songs that meet `where`, in table order.
     std::vector<uint32_t> select(const LikeGroups& where) const;
     // Puts the first `count` of `rows` (all when negative or larger) in `order`; the rest
-    // follow in no particular order.
-    void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count);
+    // follow in no particular order. Rows are compared by ranks made once per column and kept
+    // (the same order, faster for many rows) when they exist or more than `few` rows are
+    // sorted, else value by value.
+    void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few = 8000);
 
     // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
@@ -83,6 +85,9 @@ private:
     // Sort ranks of one SORT_COLUMNS column: equal values (letter case aside) share a rank, no
     // value ranks 0.
     const std::vector<uint32_t>& ranks(int column);
+    // The values of a SORT_COLUMNS column in two rows, compared as ORDER BY compares them.
+    int compare(int column, uint32_t a, uint32_t b) const;
+    const Texts& text_column(int column) const;
 
     Version _version;
     bool _usable = false;

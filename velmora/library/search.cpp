@@ -12,8 +12,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <algorithm>
-
 namespace velmora::library {
 
 QString build_search_text(const QString& artist, const QString& title, const QString& discid,

@@ -132,6 +132,7 @@ SearchIndex* SearchIndex::of(SQLite::Database& con) {
     }
     const Version now = current_version(con);
     if (fresh || now != index->_version) {
+        index->_usable = false;  // until read in full
         index->_usable = index->load(con);
         index->_version = now;
     }
@@ -213,7 +214,6 @@ bool SearchIndex::load(SQLite::Database& con) {
         for (const Texts& t : _texts)
             if (t.bytes.size() > UINT32_MAX) return false;
     }
-    _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
     return true;
 }
 
@@ -376,6 +376,7 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
 }
 
 std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) {
+    if (_initials_span.empty()) _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
     std::array<uint32_t, 4>& span = _initials_span[row];
     if (span[0] == UNMADE) {
         for (int k = 0; k < 2; ++k) {

@@ -100,7 +100,8 @@ private:
     std::vector<double> _duration;
     std::vector<uint8_t> _duration_null;
     std::array<std::vector<uint32_t>, 6> _ranks;
-    // Per row: start and length of the artist's and the title's initials in `_initials`.
+    // Per row: start and length of the artist's and the title's initials in `_initials_text`
+    // (made on first use).
     std::vector<std::array<uint32_t, 4>> _initials_span;
     std::u32string _initials_text;
 };

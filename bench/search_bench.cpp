@@ -127,11 +127,15 @@ QString library_file(int songs) {
     return file;
 }
 
-// A search connection as db::connect opens it, one per library.
+// A search connection as db::connect opens it, one per library, with the copy of the song
+// table that the library panel's search thread keeps.
 SQLite::Database& library(int songs) {
     static std::map<int, std::unique_ptr<SQLite::Database>> open;
     auto& con = open[songs];
-    if (!con) con = db::connect(library_file(songs));
+    if (!con) {
+        con = db::connect(library_file(songs));
+        library::keep_search_copy(*con);
+    }
     return *con;
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace velmora;
 using namespace velmora::library;
@@ -185,6 +186,7 @@ class SearchIndexLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         con = test::make_song_db();
+        keep_search_copy(*con);
         songs = generated_library(3000);
         test::insert_songs(*con, songs);
         // Columns with no value, as older rows and other writers leave them.
@@ -241,6 +243,7 @@ TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
     // library here is small, so both ways are asked for directly, values first.
     SearchIndex* index = SearchIndex::of(*con);
     auto second = db::connect(QString::fromStdString(con->getFilename()));
+    keep_search_copy(*second);
     SearchIndex* unranked = SearchIndex::of(*second);  // never sorts by ranks below
     ASSERT_TRUE(index && unranked);
     const std::vector<uint32_t> all = index->select({});
@@ -254,6 +257,27 @@ TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
             index->sort(first, {column, desc}, 40, 0);
             EXPECT_TRUE(std::equal(first.begin(), first.begin() + 40, by_values.begin())) << column << " " << desc;
         }
+}
+
+TEST_F(SearchIndexLibrary, CopyIsKeptOnlyWhereAskedAndGoesWithItsConnection) {
+    const QString file = QString::fromStdString(con->getFilename());
+    for (int i = 0; i < 3; ++i) {
+        auto plain = db::connect(file);
+        EXPECT_EQ(SearchIndex::of(*plain), nullptr);  // also when it reuses a closed one's place
+        keep_search_copy(*plain);
+        EXPECT_NE(SearchIndex::of(*plain), nullptr);
+    }
+    // A search thread with its own connection, as the library panel has.
+    SearchResult fast, sql;
+    std::thread worker([&] {
+        auto own = db::connect(file);
+        keep_search_copy(*own);
+        fast = search_songs(*own, QStringLiteral("blk rian"));
+        sql = search_songs_sql(*own, QStringLiteral("blk rian"));
+    });
+    worker.join();
+    EXPECT_EQ(fast.total, sql.total);
+    EXPECT_EQ(fast.rows, sql.rows);
 }
 
 TEST_F(SearchIndexLibrary, FollowsChangesFromThisAndOtherConnections) {
@@ -289,6 +313,7 @@ TEST_F(SearchIndexLibrary, ValuesTheCopyCannotMirrorLeaveTheSearchToSql) {
     };
     for (const char* change : odd) {
         auto own = test::make_song_db();
+        keep_search_copy(*own);
         test::insert_songs(*own, songs.mid(0, 50));
         ASSERT_NE(SearchIndex::of(*own), nullptr);
         own->exec(change);

@@ -112,29 +112,35 @@ void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank
 
 }  // namespace
 
-SearchIndex* SearchIndex::of(SQLite::Database& con) {
+bool SearchIndex::keep_for(SQLite::Database& con) {
     sqlite3* h = con.getHandle();
-    SearchIndex* index = nullptr;
-    bool fresh = false;
     {
         const std::lock_guard lock(registry_lock);
         auto& slot = registry()[h];
-        if (!slot) {
-            slot = std::make_unique<SearchIndex>();
-            fresh = true;
-        }
-        index = slot.get();
+        if (slot) return true;
+        slot = std::make_unique<SearchIndex>();
     }
-    if (fresh && sqlite3_create_function_v2(h, "velmora_search_index", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, h, nothing,
-                                            nullptr, nullptr, forget) != SQLITE_OK) {
-        forget(h);  // SQLite has called it already when it could; the map keeps nothing either way
-        return nullptr;
+    if (sqlite3_create_function_v2(h, "velmora_search_index", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, h, nothing, nullptr,
+                                   nullptr, forget) == SQLITE_OK)
+        return true;
+    forget(h);  // SQLite has called it already when it could; the map keeps nothing either way
+    return false;
+}
+
+SearchIndex* SearchIndex::of(SQLite::Database& con) {
+    SearchIndex* index = nullptr;
+    {
+        const std::lock_guard lock(registry_lock);
+        auto it = registry().find(con.getHandle());
+        if (it == registry().end()) return nullptr;
+        index = it->second.get();
     }
     const Version now = current_version(con);
-    if (fresh || now != index->_version) {
-        index->_usable = false;  // until read in full
+    if (!index->_loaded || now != index->_version) {
+        index->_loaded = false;  // until read in full
         index->_usable = index->load(con);
         index->_version = now;
+        index->_loaded = true;
     }
     return index->_usable ? index : nullptr;
 }

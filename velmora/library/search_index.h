@@ -37,11 +37,14 @@ using LikeGroups = std::vector<std::vector<LikePattern>>;
 
 class SearchIndex {
 public:
-    // The copy belonging to `con`, up to date with what `con` reads now; null when the table
-    // holds values the copy cannot mirror exactly (blobs, text durations, search texts that are
-    // not plain folded text), so the search must run as SQL. Never call it inside a transaction
-    // that may still write and roll back: the copy could keep what the rollback took back.
-    // Database errors reach the caller.
+    // Keeps a copy for `con` from now on (made on its first use, dropped when `con` closes).
+    // False when SQLite refused the hook that ties the copy to the connection.
+    static bool keep_for(SQLite::Database& con);
+    // The copy kept for `con`, up to date with what `con` reads now; null when none is kept or
+    // the table holds values the copy cannot mirror exactly (blobs, text durations, search
+    // texts that are not plain folded text), so the search must run as SQL. Never call it
+    // inside a transaction that may still write and roll back: the copy could keep what the
+    // rollback took back. Database errors reach the caller.
     static SearchIndex* of(SQLite::Database& con);
 
     // Positions of the songs that meet `where`, in table order.
@@ -90,6 +93,7 @@ private:
     const Texts& text_column(int column) const;
 
     Version _version;
+    bool _loaded = false;
     bool _usable = false;
     std::vector<int64_t> _id;
     std::string _search;  // every search text followed by a NUL

@@ -146,7 +146,8 @@ void search(benchmark::State& state, const char* text) {
     const Mode mode = Mode(state.range(1));
     SQLite::Database& con = library(songs);
     // Another connection's write, as the host's queue changes make during a show.
-    static std::unique_ptr<SQLite::Database> writer;
+    static std::map<int, std::unique_ptr<SQLite::Database>> writers;
+    auto& writer = writers[songs];
     if (mode == AFTER_CHANGE && !writer) writer = db::connect(QString::fromStdString(con.getFilename()));
     const QString typed = QString::fromUtf8(text);
     library::SearchResult r = library::search_songs(con, typed);  // the copy is made before timing

@@ -1,6 +1,8 @@
 // One keystroke's library search over a realistic library of 100,000 and 250,000 songs: the first
 // letter typed, a plain word, two words, a typo that no plain or shorthand pass finds, and
-// shorthand; each on a connection as db::connect opens it, and on one that also maps the file.
+// shorthand. Each runs over the connection's copy of the table once it is made (the typing
+// case), as the SQL statements alone, and as the first search after the database changed
+// (the copy is read again).
 
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
@@ -113,7 +115,9 @@ QList<test::Song> library_of(int songs) {
 }
 
 QString library_file(int songs) {
-    const QString file = scratch().filePath(QStringLiteral("show-%1.db").arg(songs));
+    // VELMORA_BENCH_KEEP names a folder where the libraries are kept between runs.
+    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP");
+    const QString file = (keep.isEmpty() ? scratch().path() : keep) + QStringLiteral("/show-%1.db").arg(songs);
     if (!QFile::exists(file)) {
         auto con = test::make_song_db(file);
         test::insert_songs(*con, library_of(songs));
@@ -123,23 +127,37 @@ QString library_file(int songs) {
     return file;
 }
 
-// A search connection as db::connect opens it; with `mapped`, the file is also memory-mapped
-// (what the library panel's search connection could set to spare a read call per page).
-SQLite::Database& library(int songs, bool mapped) {
-    static std::map<std::pair<int, bool>, std::unique_ptr<SQLite::Database>> open;
-    auto& con = open[{songs, mapped}];
+// A search connection as db::connect opens it, one per library, with the copy of the song
+// table that the library panel's search thread keeps.
+SQLite::Database& library(int songs) {
+    static std::map<int, std::unique_ptr<SQLite::Database>> open;
+    auto& con = open[songs];
     if (!con) {
         con = db::connect(library_file(songs));
-        if (mapped) con->exec("PRAGMA mmap_size=1073741824");
+        library::keep_search_copy(*con);
     }
     return *con;
 }
 
+enum Mode { TYPING, SQL_ONLY, AFTER_CHANGE };
+
 void search(benchmark::State& state, const char* text) {
-    SQLite::Database& con = library(int(state.range(0)), state.range(1) != 0);
-    library::SearchResult r;
+    const int songs = int(state.range(0));
+    const Mode mode = Mode(state.range(1));
+    SQLite::Database& con = library(songs);
+    // Another connection's write, as the host's queue changes make during a show.
+    static std::map<int, std::unique_ptr<SQLite::Database>> writers;
+    auto& writer = writers[songs];
+    if (mode == AFTER_CHANGE && !writer) writer = db::connect(QString::fromStdString(con.getFilename()));
+    const QString typed = QString::fromUtf8(text);
+    library::SearchResult r = library::search_songs(con, typed);  // the copy is made before timing
     for (auto _ : state) {
-        r = library::search_songs(con, QString::fromUtf8(text));
+        if (mode == AFTER_CHANGE) {
+            state.PauseTiming();
+            writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('bench', 'changed')");
+            state.ResumeTiming();
+        }
+        r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : library::search_songs(con, typed);
         benchmark::DoNotOptimize(r);
     }
     state.counters["total"] = double(r.total);
@@ -148,10 +166,16 @@ void search(benchmark::State& state, const char* text) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(search, first_letter, "r")->ArgsProduct({{100000, 250000}, {0, 1}})->ArgNames({"songs", "mmap"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, plain_word, "river")->ArgsProduct({{100000, 250000}, {0, 1}})->ArgNames({"songs", "mmap"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, two_words, "black river")->ArgsProduct({{100000, 250000}, {0, 1}})->ArgNames({"songs", "mmap"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, typo, "mornnig")->ArgsProduct({{100000, 250000}, {0, 1}})->ArgNames({"songs", "mmap"})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(search, shorthand, "blk mrnng")->ArgsProduct({{100000, 250000}, {0, 1}})->ArgNames({"songs", "mmap"})->Unit(benchmark::kMillisecond);
+#define SEARCH_BENCH(name, text)                                                                   \
+    BENCHMARK_CAPTURE(search, name, text)                                                          \
+        ->ArgsProduct({{100000, 250000}, {TYPING, SQL_ONLY, AFTER_CHANGE}})                        \
+        ->ArgNames({"songs", "mode"})                                                              \
+        ->Unit(benchmark::kMillisecond)
+
+SEARCH_BENCH(first_letter, "r");
+SEARCH_BENCH(plain_word, "river");
+SEARCH_BENCH(two_words, "black river");
+SEARCH_BENCH(typo, "mornnig");
+SEARCH_BENCH(shorthand, "blk mrnng");
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "velmora/library/fold.h"
 #include "velmora/library/nicknames.h"
+#include "velmora/library/search_index.h"
 #include "velmora/library/shorthand.h"
 #include "velmora/library/typos.h"
 
@@ -9,6 +10,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace velmora::library {
 
@@ -34,12 +36,22 @@ const QMap<int, QString>& SORT_COLUMNS() {
 
 namespace {
 
-QStringList contains_patterns(const QStringList& words) {
-    QStringList out;
-    out.reserve(words.size());
-    for (const QString& w : words) out << contains_pattern(w);
-    return out;
-}
+// A pass's condition on the search text: every group holds, and a group holds when one of its
+// LIKE patterns matches; no groups lists every song. `grouped` puts each group in parentheses
+// in the statement text.
+struct Condition {
+    QList<QStringList> groups;
+    bool grouped = false;
+};
+
+// Where the passes run: SQL statements over the table, or the connection's copy of it.
+class Passes {
+public:
+    virtual ~Passes() = default;
+    // (total, first rows) of the songs that meet `where`.
+    virtual SearchResult run(const Condition& where, bool fuzzy) = 0;
+    virtual SearchResult shorthand(const QStringList& words, bool typos) = 0;
+};
 
 // Where the rows of a pass are read from. Sorted by artist, SQLite would walk the artist index
 // and look every song up in turn, which pays off only when matches are so common that the first
@@ -51,78 +63,189 @@ QString rows_source(qint64 total, int limit) {
     return common ? QStringLiteral("songs") : QStringLiteral("songs NOT INDEXED");
 }
 
+class SqlPasses final : public Passes {
+public:
+    SqlPasses(SQLite::Database& con, SongOrder order, int limit) : _con(con), _limit(limit) {
+        const QString col = SORT_COLUMNS().value(order.column);
+        const QString dir = order.desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        _order = col == QLatin1String("duration") ? QStringLiteral("duration ") + dir
+                                                  : col + QStringLiteral(" COLLATE NOCASE ") + dir;
+    }
+
+    SearchResult run(const Condition& where, bool fuzzy) override {
+        QStringList parts, args;
+        for (const QStringList& group : where.groups) {
+            const QString ors = like_conditions(group.size(), QStringLiteral(" OR "));
+            parts << (where.grouped ? QLatin1Char('(') + ors + QLatin1Char(')') : ors);
+            args << group;
+        }
+        const QString cond = parts.isEmpty() ? QStringLiteral("1=1") : parts.join(QStringLiteral(" AND "));
+        SearchResult r;
+        r.fuzzy = fuzzy;
+        SQLite::Statement count(_con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + cond).toStdString());
+        bind_texts(count, args);
+        if (count.executeStep()) r.total = count.getColumn(0).getInt64();
+        SQLite::Statement rows(_con, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, artist COLLATE NOCASE, "
+                                                    "title COLLATE NOCASE, id LIMIT ?")
+                                         .arg(QLatin1String(SONG_ROW_COLUMNS), rows_source(r.total, _limit), cond, _order)
+                                         .toStdString());
+        rows.bind(bind_texts(rows, args), _limit);
+        while (rows.executeStep()) r.rows << read_song_row(rows);
+        return r;
+    }
+
+    SearchResult shorthand(const QStringList& words, bool typos) override {
+        return _shorthand_search(_con, words, _order, _limit, typos);
+    }
+
+private:
+    SQLite::Database& _con;
+    QString _order;
+    int _limit;
+};
+
+class IndexPasses final : public Passes {
+public:
+    IndexPasses(SearchIndex& index, SongOrder order, int limit) : _index(index), _order(order), _limit(limit) {}
+
+    SearchResult run(const Condition& where, bool fuzzy) override {
+        LikeGroups groups;
+        for (const QStringList& group : where.groups) {
+            std::vector<LikePattern>& pats = groups.emplace_back();
+            for (const QString& p : group) pats.emplace_back(p.toStdString());
+        }
+        std::vector<uint32_t> rows = _index.select(groups);
+        _index.sort(rows, _order, _limit);
+        SearchResult r;
+        r.fuzzy = fuzzy;
+        r.total = qint64(rows.size());
+        r.rows = _index.song_rows(rows, _limit);
+        return r;
+    }
+
+    SearchResult shorthand(const QStringList& words, bool typos) override {
+        return _shorthand_search(_index, words, _order, _limit, typos);
+    }
+
+private:
+    SearchIndex& _index;
+    SongOrder _order;
+    int _limit;
+};
+
+QStringList contains_patterns(const QStringList& words) {
+    QStringList out;
+    out.reserve(words.size());
+    for (const QString& w : words) out << contains_pattern(w);
+    return out;
+}
+
+// One group per word, each holding the word alone.
+Condition every_word(const QStringList& words) {
+    Condition c;
+    for (const QString& p : contains_patterns(words)) c.groups << QStringList{p};
+    return c;
+}
+
+// The passes in order; the first that finds anything answers.
+SearchResult search_with(Passes& passes, const QStringList& words, bool allow_fuzzy) {
+    // Nickname pass: a typed band shorthand stands for the words of the band's name.
+    if (allow_fuzzy) {
+        const QHash<QString, QString>& nick = NICKNAMES();
+        bool any = false;
+        QStringList expanded;
+        for (const QString& w : words) {
+            if (auto it = nick.constFind(w); it != nick.constEnd()) {
+                any = true;
+                expanded << it->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            } else {
+                expanded << w;
+            }
+        }
+        if (any) {
+            SearchResult r = passes.run(every_word(expanded), true);
+            if (r.total > 0) return r;
+        }
+    }
+
+    // Plain pass: every typed word somewhere in the search text.
+    {
+        SearchResult r = passes.run(every_word(words), false);
+        if (r.total > 0 || words.isEmpty() || !allow_fuzzy) return r;
+    }
+
+    // Shorthand and initials, no typos.
+    if (SearchResult r = passes.shorthand(words, false); r.total > 0) return r;
+
+    // Typo pass: every word as typed or with one character wrong, missing, extra or swapped.
+    {
+        Condition typo{{}, true};
+        for (const QString& w : words) {
+            QStringList pats{w};
+            if (w.toStdU32String().size() >= 4) pats << _typo_patterns(w);
+            typo.groups << contains_patterns(pats);
+        }
+        SearchResult r = passes.run(typo, true);
+        if (r.total > 0) return r;
+    }
+
+    // Shorthand with typos decides.
+    return passes.shorthand(words, true);
+}
+
+QStringList typed_words(const QString& text) {
+    return normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+SongOrder order_of(int sort_col, bool desc) {
+    return {SORT_COLUMNS().contains(sort_col) ? sort_col : 0, desc};
+}
+
+// A read transaction of the search's own around one search, so that the copy's check, the
+// passes and the rows read by id see one state of the database.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(SQLite::Database& con) : _con(con) { _con.exec("BEGIN"); }
+    ~ReadTransaction() {
+        sqlite3* h = _con.getHandle();
+        if (!sqlite3_get_autocommit(h)) sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    SQLite::Database& _con;
+};
+
 }  // namespace
 
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
                           bool allow_fuzzy) {
     // SQLite failures reach the caller as the program's database errors.
     return db::guarded([&]() -> SearchResult {
-        const QStringList words = normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QString col = SORT_COLUMNS().value(sort_col, QStringLiteral("artist"));
-        const QString dir = desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        const QString order = col == QLatin1String("duration") ? QStringLiteral("duration ") + dir
-                                                                : col + QStringLiteral(" COLLATE NOCASE ") + dir;
-
-        // One pass: how many songs meet `where`, and the first `limit` of them in order.
-        auto run = [&](const QString& where, const QStringList& args, bool fuzzy) {
-            SearchResult r;
-            r.fuzzy = fuzzy;
-            SQLite::Statement count(con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + where).toStdString());
-            bind_texts(count, args);
-            if (count.executeStep()) r.total = count.getColumn(0).getInt64();
-            SQLite::Statement rows(con, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, artist COLLATE NOCASE, "
-                                                       "title COLLATE NOCASE LIMIT ?")
-                                            .arg(QLatin1String(SONG_ROW_COLUMNS), rows_source(r.total, limit), where, order)
-                                            .toStdString());
-            rows.bind(bind_texts(rows, args), limit);
-            while (rows.executeStep()) r.rows << read_song_row(rows);
-            return r;
-        };
-
-        // Nickname pass: a typed band shorthand stands for the words of the band's name.
-        if (allow_fuzzy) {
-            const QHash<QString, QString>& nick = NICKNAMES();
-            bool any = false;
-            QStringList expanded;
-            for (const QString& w : words) {
-                if (auto it = nick.constFind(w); it != nick.constEnd()) {
-                    any = true;
-                    expanded << it->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                } else {
-                    expanded << w;
-                }
-            }
-            if (any) {
-                SearchResult r = run(like_conditions(expanded.size(), QStringLiteral(" AND ")), contains_patterns(expanded), true);
-                if (r.total > 0) return r;
+        const QStringList words = typed_words(text);
+        const SongOrder order = order_of(sort_col, desc);
+        // Inside the caller's own transaction the copy is not used: a rollback could take back
+        // what it holds.
+        if (sqlite3_get_autocommit(con.getHandle())) {
+            const ReadTransaction read(con);
+            if (SearchIndex* index = SearchIndex::of(con)) {
+                IndexPasses passes(*index, order, limit);
+                return search_with(passes, words, allow_fuzzy);
             }
         }
+        SqlPasses passes(con, order, limit);
+        return search_with(passes, words, allow_fuzzy);
+    });
+}
 
-        // Plain pass: every typed word somewhere in the search text.
-        {
-            const QString where = words.isEmpty() ? QStringLiteral("1=1") : like_conditions(words.size(), QStringLiteral(" AND "));
-            SearchResult r = run(where, contains_patterns(words), false);
-            if (r.total > 0 || words.isEmpty() || !allow_fuzzy) return r;
-        }
+void keep_search_copy(SQLite::Database& con) { SearchIndex::keep_for(con); }
 
-        // Shorthand and initials, no typos.
-        if (SearchResult r = _shorthand_search(con, words, order, limit, false); r.total > 0) return r;
-
-        // Typo pass: every word as typed or with one character wrong, missing, extra or swapped.
-        {
-            QStringList groups, args;
-            for (const QString& w : words) {
-                QStringList pats{w};
-                if (w.toStdU32String().size() >= 4) pats << _typo_patterns(w);
-                groups << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
-                args << contains_patterns(pats);
-            }
-            SearchResult r = run(groups.join(QStringLiteral(" AND ")), args, true);
-            if (r.total > 0) return r;
-        }
-
-        // Shorthand with typos decides.
-        return _shorthand_search(con, words, order, limit, true);
+SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
+                              bool allow_fuzzy) {
+    return db::guarded([&]() -> SearchResult {
+        SqlPasses passes(con, order_of(sort_col, desc), limit);
+        return search_with(passes, typed_words(text), allow_fuzzy);
     });
 }
 

@@ -24,10 +24,23 @@ QString build_search_text(const QString& artist, const QString& title, const QSt
 const QMap<int, QString>& SORT_COLUMNS();
 
 // Searches the library for `text` (null or empty lists every song). Rows are sorted by the
-// column `sort_col` (descending when `desc`), then artist and title; `limit` caps the rows while
-// `total` counts every match. With `allow_fuzzy` the nickname, shorthand and typo passes may
-// answer, flagged fuzzy. Database errors reach the caller.
+// column `sort_col` (descending when `desc`), then artist and title, then id; `limit` caps the
+// rows while `total` counts every match. With `allow_fuzzy` the nickname, shorthand and typo
+// passes may answer, flagged fuzzy. Database errors reach the caller.
+// On a connection given to keep_search_copy the passes run over that copy of the table (not
+// inside the caller's own transaction, nor when the table holds values the copy cannot
+// mirror); everywhere else they run as SQL statements. The results are the same.
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
                           int limit = 3000, bool allow_fuzzy = true);
+// The same search with every pass run as SQL statements over the table: the reference the copy
+// is checked against, and the fallback.
+SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
+                              int limit = 3000, bool allow_fuzzy = true);
+// Makes the searches on `con` answer from a copy of what they read of the song table, kept in
+// memory for that connection until it closes: a keystroke's search then reads no table (a few
+// ms to a few tens of ms at 250,000 songs), while the first search after the database changed
+// reads the table whole again (about 0.3 s and 80 MB at 250,000 songs). Meant for the
+// connection of a thread that searches while the host types; call it on that thread.
+void keep_search_copy(SQLite::Database& con);
 
 }  // namespace velmora::library

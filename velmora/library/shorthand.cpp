@@ -2,6 +2,7 @@
 
 #include "velmora/library/fits.h"
 #include "velmora/library/typos.h"
+#include "velmora/text.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -41,26 +42,165 @@ bool on_main_thread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-std::u32string initials_of(const QString& name) {
-    return _initials(name).toStdU32String();
+// Off the main thread, the candidate loop lets other threads run now and then.
+class Yielder {
+public:
+    void operator()() {
+        if (_may && _position % YIELD_EVERY == 0) QThread::yieldCurrentThread();
+        ++_position;
+    }
+
+private:
+    bool _may = !on_main_thread();
+    int _position = 0;
+};
+
+// The songs with these ids, in the order of `ids` (ids no longer in the table are left out).
+QList<SongRow> fetch_songs(SQLite::Database& con, const std::vector<qint64>& ids) {
+    QHash<qint64, qsizetype> rank;
+    rank.reserve(qsizetype(ids.size()));
+    for (size_t i = 0; i < ids.size(); ++i) rank.insert(ids[i], qsizetype(i));
+    QList<SongRow> rows;
+    rows.reserve(qsizetype(ids.size()));
+    const qsizetype total = qsizetype(ids.size());
+    for (qsizetype from = 0; from < total; from += ID_CHUNK) {
+        const qsizetype n = std::min(ID_CHUNK, total - from);
+        QStringList marks;
+        for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+        SQLite::Statement fetch(con, QStringLiteral("SELECT %1 FROM songs WHERE id IN (%2)")
+                                         .arg(QLatin1String(SONG_ROW_COLUMNS), marks.join(QLatin1Char(',')))
+                                         .toStdString());
+        for (qsizetype i = 0; i < n; ++i) fetch.bind(int(i + 1), static_cast<int64_t>(ids[size_t(from + i)]));
+        while (fetch.executeStep()) rows << read_song_row(fetch);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const SongRow& a, const SongRow& b) { return rank.value(a.id) < rank.value(b.id); });
+    return rows;
+}
+
+// Text is split into words at the same characters as fit::split_words; for ASCII text a table.
+const std::array<bool, 128> ASCII_SPACE = [] {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
+    return table;
+}();
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
+
+namespace shorthand {
+
+QList<QStringList> prefilter(const QStringList& tokens, bool typos) {
+    QList<QStringList> groups;
+    for (const QString& t : tokens) {
+        const std::u32string tok = t.toStdU32String();
+        QStringList pats{loose_pattern(tok)};
+        if (typos && tok.size() >= 4)
+            for (const QString& p : _typo_patterns(t)) pats << contains_pattern(p);
+        groups << pats;
+    }
+    return groups;
+}
+
+Fit::Fit(const QStringList& tokens, bool typos, bool well_formed) : _typos(typos), _well_formed(well_formed) {
+    for (const QString& t : tokens) {
+        Token& token = _tokens.emplace_back();
+        token.chars = t.toStdU32String();
+        token.bytes = t.toStdString();
+        token.first_bytes = token.chars.empty() ? 0 : QString::fromUcs4(token.chars.data(), 1).toStdString().size();
+    }
+}
+
+bool Fit::may_abbreviate(const Token& t, std::string_view search) {
+    // Both tests need a word that begins with the token's first character. A word begins after
+    // a blank of any kind: an ASCII one, or (counted in to be safe) any character beyond ASCII.
+    const std::string_view first(t.bytes.data(), t.first_bytes);
+    const bool run_possible = t.chars.size() >= 3 && t.chars.size() <= 6;
+    for (size_t at = search.find(first); at != std::string_view::npos; at = search.find(first, at + 1)) {
+        const unsigned char before = at == 0 ? ' ' : static_cast<unsigned char>(search[at - 1]);
+        if (before < 0x80 && !ASCII_SPACE[before]) continue;
+        if (run_possible) return true;
+        // A shorthand holds the token's characters in order inside that one word; the word ends
+        // at the next ASCII blank at the latest.
+        size_t i = at, k = 0;
+        while (i < search.size() && k < t.bytes.size()) {
+            const unsigned char c = static_cast<unsigned char>(search[i]);
+            if (c < 0x80 && ASCII_SPACE[c]) break;
+            if (search[i] == t.bytes[k]) ++k;
+            ++i;
+        }
+        if (k == t.bytes.size()) return true;
+    }
+    return false;
+}
+
+bool Fit::operator()(std::string_view search, const Initials& initials) {
+    // A token that is a piece of the search text fits at once (the first of the word tests);
+    // most candidates hold every token so.
+    _open.clear();
+    for (size_t k = 0; k < _tokens.size(); ++k)
+        if (search.find(_tokens[k].bytes) == std::string_view::npos) _open.push_back(k);
+    if (_open.empty()) return true;
+
+    std::array<std::u32string_view, 2> inits;
+    bool have_inits = false;
+    auto is_initials = [&](const std::u32string& t) {
+        if (!have_inits) {
+            inits = initials();
+            have_inits = true;
+        }
+        return !t.empty() && (t == inits[0] || t == inits[1]);
+    };
+    // Without typos, a token that no word can abbreviate fits only as the initials of a name:
+    // settled without making the word list.
+    if (_well_formed && !_typos) {
+        size_t keep = 0;
+        for (size_t k : _open) {
+            if (may_abbreviate(_tokens[k], search)) _open[keep++] = k;
+            else if (!is_initials(_tokens[k].chars)) return false;
+        }
+        _open.resize(keep);
+        if (_open.empty()) return true;
+    }
+
+    _words.clear();
+    if (is_ascii(search)) {
+        _text.assign(search.begin(), search.end());
+        const std::u32string_view text(_text);
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && ASCII_SPACE[text[i]]) ++i;
+            const size_t start = i;
+            while (i < text.size() && !ASCII_SPACE[text[i]]) ++i;
+            if (i > start) _words.push_back(text.substr(start, i - start));
+        }
+    } else {
+        _text = fit::from_utf8(search.data(), search.size());
+        _words = fit::split_words(_text);
+    }
+    // In well-formed text the piece test has already failed for these tokens.
+    const std::u32string_view whole = _well_formed ? std::u32string_view() : std::u32string_view(_text);
+    for (size_t k : _open) {
+        const std::u32string& t = _tokens[k].chars;
+        if (!fit::word_fits(t, whole, _words, {}, _typos) && !is_initials(t)) return false;
+    }
+    return true;
+}
+
+}  // namespace shorthand
 
 SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens, const QString& order,
                                int limit, bool typos) {
     // SQLite failures reach the caller as the program's database errors.
     return db::guarded([&]() -> SearchResult {
-        std::vector<std::u32string> toks;
-        toks.reserve(size_t(tokens.size()));
-        for (const QString& t : tokens) toks.push_back(t.toStdU32String());
-
         // 1. Prefilter: every token's letters in order, or (with typos) one of its typo forms.
         QStringList conditions, params;
-        for (size_t k = 0; k < toks.size(); ++k) {
-            QStringList pats{loose_pattern(toks[k])};
-            if (typos && toks[k].size() >= 4)
-                for (const QString& p : _typo_patterns(tokens[qsizetype(k)])) pats << contains_pattern(p);
+        for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
             conditions << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
             params << pats;
         }
@@ -68,66 +208,65 @@ SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens,
         // candidate in turn, many times slower when the candidates are not most of the library.
         const QString sql = QStringLiteral("SELECT %1, search FROM songs NOT INDEXED WHERE ").arg(QLatin1String(SONG_ROW_COLUMNS)) +
                             conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") + order +
-                            QStringLiteral(", artist COLLATE NOCASE, title COLLATE NOCASE LIMIT %1").arg(CANDIDATE_CAP);
+                            QStringLiteral(", artist COLLATE NOCASE, title COLLATE NOCASE, id LIMIT %1").arg(CANDIDATE_CAP);
         SQLite::Statement st(con, sql.toStdString());
         bind_texts(st, params);
 
         // 2. Test every candidate in memory.
-        const bool may_yield = !on_main_thread();
+        shorthand::Fit fits(tokens, typos, false);
+        Yielder yield;
         std::vector<qint64> hits;
-        int position = 0;
         while (st.executeStep()) {
-            if (may_yield && position % YIELD_EVERY == 0) QThread::yieldCurrentThread();
-            ++position;
+            yield();
             const SQLite::Column sc = st.getColumn(8);
-            const std::u32string search = sc.isNull() ? std::u32string() : fit::from_utf8(sc.getText(), size_t(sc.getBytes()));
-            // Most candidates hold every token as it is; the word list and the initials (which fold
-            // the names again) are made only when a token needs the looser tests.
-            bool all_inside = true;
-            for (const auto& t : toks)
-                if (search.find(t) == std::u32string::npos) {
-                    all_inside = false;
-                    break;
-                }
-            if (!all_inside) {
-                const std::vector<fit::Text> words = fit::split_words(search);
-                const std::array<std::u32string, 2> inits{initials_of(column_text(st, 2)), initials_of(column_text(st, 3))};
-                const std::array<fit::Text, 2> init_views{inits[0], inits[1]};
-                bool fits = true;
-                for (const auto& t : toks)
-                    if (!fit::word_fits(t, search, words, init_views, typos)) {
-                        fits = false;
-                        break;
-                    }
-                if (!fits) continue;
-            }
-            hits.push_back(st.getColumn(0).getInt64());
+            const std::string_view search = sc.isNull() ? std::string_view() : std::string_view(sc.getText(), size_t(sc.getBytes()));
+            std::array<std::u32string, 2> made;
+            auto initials = [&]() -> std::array<std::u32string_view, 2> {
+                made = {_initials(column_text(st, 2)).toStdU32String(), _initials(column_text(st, 3)).toStdU32String()};
+                return {made[0], made[1]};
+            };
+            if (fits(search, initials)) hits.push_back(st.getColumn(0).getInt64());
         }
+        // 3. Fetch the first `limit` hits by id, in hit order. A negative limit caps nothing, as
+        // "LIMIT -1" does in the other passes of the search.
         if (hits.empty()) return {};
-
-        // 3. Fetch the first `limit` hits by id, in chunks, and put them back in hit order.
-        // A negative limit caps nothing, as "LIMIT -1" does in the other passes of the search.
-        const qsizetype wanted = limit < 0 ? qsizetype(hits.size()) : std::min<qsizetype>(limit, qsizetype(hits.size()));
-        QHash<qint64, qsizetype> rank;
-        rank.reserve(wanted);
-        for (qsizetype i = 0; i < wanted; ++i) rank.insert(hits[size_t(i)], i);
         SearchResult result;
         result.total = qint64(hits.size());
         result.fuzzy = true;
-        for (qsizetype from = 0; from < wanted; from += ID_CHUNK) {
-            const qsizetype n = std::min(ID_CHUNK, wanted - from);
-            QStringList marks;
-            for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
-            SQLite::Statement fetch(con, QStringLiteral("SELECT %1 FROM songs WHERE id IN (%2)")
-                                             .arg(QLatin1String(SONG_ROW_COLUMNS), marks.join(QLatin1Char(',')))
-                                             .toStdString());
-            for (qsizetype i = 0; i < n; ++i) fetch.bind(int(i + 1), static_cast<int64_t>(hits[size_t(from + i)]));
-            while (fetch.executeStep()) result.rows << read_song_row(fetch);
-        }
-        std::stable_sort(result.rows.begin(), result.rows.end(),
-                         [&](const SongRow& a, const SongRow& b) { return rank.value(a.id) < rank.value(b.id); });
+        if (limit >= 0 && size_t(limit) < hits.size()) hits.resize(size_t(limit));
+        result.rows = fetch_songs(con, hits);
         return result;
     });
+}
+
+SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, SongOrder order, int limit,
+                               bool typos) {
+    LikeGroups where;
+    for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
+        std::vector<LikePattern>& group = where.emplace_back();
+        for (const QString& p : pats) group.emplace_back(p.toStdString());
+    }
+    std::vector<uint32_t> candidates = index.select(where);
+    // Only the first candidates in the result order are tested; the hits are sorted afterwards.
+    if (candidates.size() > size_t(CANDIDATE_CAP)) {
+        index.sort(candidates, order, CANDIDATE_CAP);
+        candidates.resize(CANDIDATE_CAP);
+    }
+
+    shorthand::Fit fits(tokens, typos, true);
+    Yielder yield;
+    std::vector<uint32_t> hits;
+    for (uint32_t row : candidates) {
+        yield();
+        if (fits(index.search(row), [&] { return index.initials(row); })) hits.push_back(row);
+    }
+    if (hits.empty()) return {};
+    index.sort(hits, order, limit);
+    SearchResult result;
+    result.total = qint64(hits.size());
+    result.fuzzy = true;
+    result.rows = index.song_rows(hits, limit);
+    return result;
 }
 
 }  // namespace velmora::library

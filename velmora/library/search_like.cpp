@@ -1,0 +1,217 @@
+#include "velmora/library/search_like.h"
+
+#include <cstring>
+
+namespace velmora::library {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Bytes of the character that starts with `lead` (the text is well-formed).
+size_t char_size(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// First place of `needle` in `text` at or after `from`.
+size_t search(std::string_view text, const std::string& needle, size_t from) {
+    if (from + needle.size() > text.size()) return npos;
+    const void* hit = needle.size() == 1 ? std::memchr(text.data() + from, needle[0], text.size() - from)
+                                         : memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : npos;
+}
+
+// Bits 0-63 stand for single bytes (letters and digits each have their own), bits 64-255 for
+// pairs of neighbouring bytes.
+constexpr std::array<uint8_t, 256> BYTE_BIT = [] {
+    std::array<uint8_t, 256> bit{};
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 'a' && b <= 'z') bit[size_t(b)] = uint8_t(b - 'a');
+        else if (b >= '0' && b <= '9') bit[size_t(b)] = uint8_t(26 + b - '0');
+        else bit[size_t(b)] = uint8_t(36 + (b * 7) % 28);
+    }
+    return bit;
+}();
+
+const std::array<uint8_t, 65536> PAIR_BIT = [] {
+    std::array<uint8_t, 65536> bit{};
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned b = 0; b < 256; ++b) bit[a << 8 | b] = uint8_t(64 + (a * 31u + b * 7u) % 192u);
+    return bit;
+}();
+
+}  // namespace
+
+Sketch Sketch::of(std::string_view text) {
+    Sketch s;
+    s.add(text);
+    return s;
+}
+
+void Sketch::add(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    uint64_t single = 0;
+    for (size_t i = 0; i < n; ++i) single |= uint64_t(1) << BYTE_BIT[p[i]];
+    // Pairs go to two sets of words in turn, so that one update need not wait for the last.
+    std::array<uint64_t, 4> odd{}, even{};
+    size_t i = 1;
+    for (; i + 1 < n; i += 2) {
+        const unsigned a = PAIR_BIT[size_t(p[i - 1]) << 8 | p[i]];
+        odd[a >> 6] |= uint64_t(1) << (a & 63);
+        const unsigned b = PAIR_BIT[size_t(p[i]) << 8 | p[i + 1]];
+        even[b >> 6] |= uint64_t(1) << (b & 63);
+    }
+    if (i < n) {
+        const unsigned a = PAIR_BIT[size_t(p[i - 1]) << 8 | p[i]];
+        odd[a >> 6] |= uint64_t(1) << (a & 63);
+    }
+    bits[0] |= single;
+    for (size_t k = 0; k < 4; ++k) bits[k] |= odd[k] | even[k];
+}
+
+bool like_plain_text(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            if (b == 0 || (b >= 'A' && b <= 'Z')) return false;
+            ++i;
+            continue;
+        }
+        // Well-formed sequences only (no overlong forms, surrogates or code points past U+10FFFF).
+        size_t extra;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) extra = 1;
+        else if (b == 0xE0) extra = 2, low = 0xA0;
+        else if (b == 0xED) extra = 2, high = 0x9F;
+        else if (b >= 0xE1 && b <= 0xEF) extra = 2;
+        else if (b == 0xF0) extra = 3, low = 0x90;
+        else if (b == 0xF4) extra = 3, high = 0x8F;
+        else if (b >= 0xF1 && b <= 0xF3) extra = 3;
+        else return false;
+        if (n - i <= extra) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if (!is_continuation(p[i + k])) return false;
+        if (b == 0xEF && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+LikePattern::LikePattern(std::string_view pattern) {
+    _anchored_start = pattern.empty() || pattern.front() != '%';
+    _anchored_end = pattern.empty() || pattern.back() != '%';
+    Segment seg;
+    auto close = [&] {
+        if (!seg.pieces.empty()) _segments.push_back(std::move(seg));
+        seg = Segment();
+    };
+    for (char c : pattern) {
+        if (c == '%') {
+            close();
+        } else if (c == '_') {
+            if (seg.pieces.empty() || !seg.pieces.back().literal.empty()) seg.pieces.push_back(Piece());
+            ++seg.pieces.back().any;
+        } else {
+            if (seg.pieces.empty() || seg.pieces.back().literal.empty()) seg.pieces.push_back(Piece());
+            seg.pieces.back().literal += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        }
+    }
+    close();
+    for (std::string_view literal : literals()) _sketch.add(literal);
+}
+
+size_t LikePattern::match_at(const Segment& seg, std::string_view text, size_t at) {
+    size_t p = at;
+    for (const Piece& piece : seg.pieces) {
+        if (!piece.literal.empty()) {
+            if (text.size() - p < piece.literal.size()) return npos;
+            if (std::memcmp(text.data() + p, piece.literal.data(), piece.literal.size()) != 0) return npos;
+            p += piece.literal.size();
+        } else {
+            for (size_t k = 0; k < piece.any; ++k) {
+                if (p >= text.size()) return npos;
+                p += char_size(static_cast<unsigned char>(text[p]));
+            }
+        }
+    }
+    return p;
+}
+
+size_t LikePattern::find(const Segment& seg, std::string_view text, size_t from) {
+    // Wildcards before the first literal are stepped back over from each place of the literal.
+    size_t first = 0, lead = 0;
+    while (first < seg.pieces.size() && seg.pieces[first].literal.empty()) lead += seg.pieces[first++].any;
+    if (first == seg.pieces.size()) return match_at(seg, text, from);
+    const std::string& literal = seg.pieces[first].literal;
+    for (size_t q = from;; ++q) {
+        const size_t hit = search(text, literal, q);
+        if (hit == npos) return npos;
+        size_t start = hit;
+        bool room = true;
+        for (size_t k = 0; k < lead && room; ++k) {
+            if (start == from) {
+                room = false;
+                break;
+            }
+            --start;
+            while (is_continuation(static_cast<unsigned char>(text[start]))) --start;
+        }
+        if (room) {
+            const size_t end = match_at(seg, text, start);
+            if (end != npos) return end;
+        }
+        q = hit;
+    }
+}
+
+bool LikePattern::match_tail(const Segment& seg, std::string_view text, size_t from) {
+    size_t p = text.size();
+    for (auto it = seg.pieces.rbegin(); it != seg.pieces.rend(); ++it) {
+        if (!it->literal.empty()) {
+            const size_t len = it->literal.size();
+            if (p - from < len) return false;
+            if (std::memcmp(text.data() + p - len, it->literal.data(), len) != 0) return false;
+            p -= len;
+        } else {
+            for (size_t k = 0; k < it->any; ++k) {
+                if (p == from) return false;
+                --p;
+                while (is_continuation(static_cast<unsigned char>(text[p]))) --p;
+            }
+        }
+    }
+    return true;
+}
+
+bool LikePattern::matches(std::string_view text) const {
+    if (_segments.empty()) return !(_anchored_start && _anchored_end) || text.empty();
+    size_t first = 0, last = _segments.size();
+    size_t pos = 0;
+    if (_anchored_start) {
+        pos = match_at(_segments[0], text, 0);
+        if (pos == npos) return false;
+        if (last == 1 && _anchored_end) return pos == text.size();
+        first = 1;
+    }
+    if (_anchored_end) --last;
+    for (size_t i = first; i < last; ++i) {
+        pos = find(_segments[i], text, pos);
+        if (pos == npos) return false;
+    }
+    return !_anchored_end || match_tail(_segments.back(), text, pos);
+}
+
+std::vector<std::string_view> LikePattern::literals() const {
+    std::vector<std::string_view> out;
+    for (const Segment& seg : _segments)
+        for (const Piece& piece : seg.pieces)
+            if (!piece.literal.empty()) out.emplace_back(piece.literal);
+    return out;
+}
+
+}  // namespace velmora::library

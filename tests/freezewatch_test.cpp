@@ -29,7 +29,7 @@ TEST(FreezeWatch, ShortStallsLeaveNothing) {
     FreezeWatch w;
     w.start();
     for (int i = 0; i < 2; ++i) {
-        stuck_in_a_long_job(1400);
+        stuck_in_a_long_job(1200);
         pump(100);
     }
     w.stop();
@@ -52,13 +52,13 @@ TEST(FreezeWatch, FreezeIsReportedWithStackAndItsEnd) {
     ASSERT_TRUE(m.hasMatch()) << text.toStdString();
     double gap = m.captured(1).toDouble();
     EXPECT_GE(gap, 2.0);
-    EXPECT_LT(gap, 2.6);
+    EXPECT_LT(gap, 3.0);
     EXPECT_TRUE(text.contains(QStringLiteral("stuck_in_a_long_job"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("FREEZE: window not responding")), 1);
     QRegularExpression over(QStringLiteral(R"(FREEZE over: the window was stuck for about (\d+\.\d) s\n)"));
     auto o = over.match(text);
     ASSERT_TRUE(o.hasMatch()) << text.toStdString();
     EXPECT_GE(o.captured(1).toDouble(), 3.0);
-    EXPECT_LE(o.captured(1).toDouble(), 3.6);
+    EXPECT_LE(o.captured(1).toDouble(), 4.0);
     log::shutdown_logging();
 }

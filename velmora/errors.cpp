@@ -16,32 +16,35 @@ std::string demangle(const char* name) {
     return (status == 0 && out) ? std::string(out.get()) : std::string(name);
 }
 
-// "binary(_ZN3foo3barEv+0x12) [0x...]" -> "  at foo::bar()" where the symbol is known.
-std::string capture_stack() {
+std::vector<void*> capture_frames() {
     void* frames[48];
     int n = ::backtrace(frames, 48);
-    if (n <= 2) return {};
-    std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(frames, n), std::free);
-    if (!symbols) return {};
-    std::string out = "Traceback (most recent call last):\n";
-    // Outermost call first; skip this function and the Error constructor.
-    for (int i = n - 1; i >= 2; --i) {
-        std::string line = symbols.get()[i];
-        auto open = line.find('(');
-        auto plus = line.find('+', open == std::string::npos ? 0 : open);
-        std::string where = line;
-        if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
-            where = demangle(line.substr(open + 1, plus - open - 1).c_str());
-        }
-        out += "  at " + where + "\n";
-    }
-    return out;
+    // Skip this function and the Error constructor.
+    return n > 2 ? std::vector<void*>(frames + 2, frames + n) : std::vector<void*>();
 }
 
 }  // namespace
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()), _stack(capture_stack()) {}
-Error::Error(const std::string& message) : std::runtime_error(message), _stack(capture_stack()) {}
+Error::Error(const QString& message) : std::runtime_error(message.toStdString()), _frames(capture_frames()) {}
+Error::Error(const std::string& message) : std::runtime_error(message), _frames(capture_frames()) {}
+
+// "binary(_ZN3foo3barEv+0x12) [0x...]" -> "  at foo::bar()" where the symbol is known.
+std::string Error::stack() const {
+    if (_frames.empty()) return {};
+    std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(_frames.data(), int(_frames.size())), std::free);
+    if (!symbols) return {};
+    std::string out = "Traceback (most recent call last):\n";
+    for (int i = int(_frames.size()) - 1; i >= 0; --i) {  // outermost call first
+        std::string line = symbols.get()[i];
+        auto open = line.find('(');
+        auto plus = line.find('+', open == std::string::npos ? 0 : open);
+        std::string where = line;
+        if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
+            where = demangle(line.substr(open + 1, plus - open - 1).c_str());
+        out += "  at " + where + "\n";
+    }
+    return out;
+}
 
 DatabaseError::DatabaseError(const QString& message, int code, int extended_code)
     : Error(message), _code(code), _extended(extended_code) {}

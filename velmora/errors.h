@@ -5,6 +5,7 @@
 #include <QString>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -16,11 +17,12 @@ public:
     QString message() const { return QString::fromStdString(what()); }
     // Name of the kind of error, as the log and the status line show it.
     virtual const char* type_name() const { return "Error"; }
-    // The call stack captured where the error was made (may be empty).
-    const std::string& stack() const { return _stack; }
+    // The call stack where the error was made, as text (may be empty). Only the return
+    // addresses are taken when the error is made; naming them waits until a report needs it.
+    std::string stack() const;
 
 private:
-    std::string _stack;
+    std::vector<void*> _frames;
 };
 
 // A value that is not acceptable (bad argument, damaged input).

@@ -92,7 +92,7 @@ TEST_F(MpvChannelTest, ConnectionSendsObserversLogRequestPropertiesThenQueuedLin
     test::FakeChannel mpv;
     ASSERT_TRUE(mpv.listen(player.ipc_name()));
     ASSERT_TRUE(mpv.wait_connected());
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     EXPECT_TRUE(player.alive());
     EXPECT_EQ(player.pending_count(), 0);
     ASSERT_TRUE(mpv.wait_lines(13));
@@ -137,7 +137,7 @@ TEST_F(MpvChannelTest, RepliesAndEventsFromTheStream) {
     player.start();
     test::FakeChannel mpv;
     ASSERT_TRUE(mpv.listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
 
     std::vector<std::pair<Json, Json>> replies;
     player.command(Json::array({"get_property", "duration"}),
@@ -152,14 +152,14 @@ TEST_F(MpvChannelTest, RepliesAndEventsFromTheStream) {
     // a carriage return, a reply for id 0 and a repeated reply.
     mpv.send("{\"event\": \"file-loaded\"}\nnot json at all\n{\"event\": \"property-change\", \"name\": \"pause\", \"data\": true}\n"
              "{\"request_id\": 0, \"error\": \"success\"}\n{\"event\": \"end-");
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("property") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("property") == 1; }));
     EXPECT_EQ(rec.count("end_file"), 0);
     const QByteArray reply = QByteArray::fromStdString(json::dumps(Json{{"request_id", id}, {"error", "success"}, {"data", 182.5}}));
     const QByteArray bad_reply = QByteArray::fromStdString(json::dumps(Json{{"request_id", bad}, {"error", "success"}}));
     mpv.send("file\", \"file_error\": null}\r\n" + reply + "\n" + reply + "\n" + bad_reply + "\n" +
              "{\"event\": \"end-file\", \"reason\": \"error\", \"file_error\": \"loading failed\"}\n"
              "{\"event\": \"property-change\", \"name\": \"time-pos\"}\n");
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("property") == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("property") == 2; }));
     EXPECT_EQ(rec.events, (QStringList{"ready", "file_loaded", "property: pause = true", "end_file:  | ",
                                        "end_file: error | loading failed", "property: time-pos = null"}));
     EXPECT_EQ(player.latest(QStringLiteral("pause")), true);
@@ -174,11 +174,11 @@ TEST_F(MpvChannelTest, RepliesAndEventsFromTheStream) {
 
     // A line that is JSON but not an object: logged, and the rest of that read waits.
     mpv.send("42\n{\"event\": \"file-loaded\"}\n");
-    ASSERT_TRUE(test::wait_for([&] { return test::read_log().contains("mpv [m] read error"); }));
-    test::wait_for([] { return false; }, 200);
+    ASSERT_TRUE(test::wait_until([&] { return test::read_log().contains("mpv [m] read error"); }));
+    test::wait_until([] { return false; }, 200);
     EXPECT_EQ(rec.count("file_loaded"), 1);
     mpv.send("{\"event\": \"file-loaded\"}\n");
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 3; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("file_loaded") == 3; }));
     player.stop();
 }
 
@@ -188,17 +188,17 @@ TEST_F(MpvChannelTest, LateChannelStillMakesThePlayerReady) {
     test::record(player, rec);
     player.start();
     player.command(Json::array({"first"}));
-    test::wait_for([] { return false; }, 1200);
+    test::wait_until([] { return false; }, 1200);
     EXPECT_EQ(rec.count("ready"), 0);
     EXPECT_FALSE(player.alive());
     test::FakeChannel mpv;
     ASSERT_TRUE(mpv.listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     ASSERT_TRUE(mpv.wait_lines(1));
     EXPECT_EQ(mpv.lines()[0], line(Json::array({"first"})));
     // The channel drops while the process goes on: not alive, and requests wait again.
     delete mpv.peer();
-    ASSERT_TRUE(test::wait_for([&] { return !player.alive(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !player.alive(); }));
     player.command(Json::array({"later"}));
     EXPECT_EQ(player.pending_count(), 1);
     player.stop();
@@ -213,12 +213,12 @@ TEST_F(MpvChannelTest, SilentProcessIsKilledAtTheDeadlineAndRestarts) {
     player.start();
     const QString first = player.ipc_name();
     QProcess* first_proc = player.process();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("crashed") == 1; }));
     EXPECT_EQ(rec.events, QStringList{"crashed: Player 'mute' restarted after an error"});
     const QString log = test::read_log();
     EXPECT_TRUE(log.contains("ERROR [MainThread] velmora.mpvplayer: mpv [mute] IPC connect timed out"));
     EXPECT_TRUE(log.contains("mpv [mute] exited unexpectedly (code 9) - restarting"));
-    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != first; }));
+    ASSERT_TRUE(test::wait_until([&] { return player.ipc_name() != first; }));
     EXPECT_NE(player.process(), first_proc);
     EXPECT_EQ(player.process()->state() == QProcess::NotRunning, false);
     player.stop();
@@ -230,13 +230,13 @@ TEST_F(MpvChannelTest, MissingProgramReportsTwiceAndStaysDown) {
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.events.size() == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.events.size() == 2; }));
     EXPECT_EQ(rec.events,
               (QStringList{"crashed: Video engine (mpv) could not start. Check that mpv is installed (run setup).",
                            "crashed: Video engine (mpv) did not respond. Check that mpv is installed (run setup)."}));
     EXPECT_TRUE(test::read_log().contains("mpv [none] process error: FailedToStart"));
     const QString name = player.ipc_name();
-    test::wait_for([] { return false; }, 500);
+    test::wait_until([] { return false; }, 500);
     EXPECT_EQ(player.ipc_name(), name);
     EXPECT_EQ(rec.events.size(), 2);
 }
@@ -283,10 +283,10 @@ TEST_F(MpvChannelTest, RestartDueFromAnExitNeverFiresAfterStopOrReattach) {
         });
         player.start();
         ::kill(pid_t(player.process()->processId()), SIGKILL);
-        ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == 1; }));
+        ASSERT_TRUE(test::wait_until([&] { return rec.count("crashed") == 1; }));
         const QString name = player.ipc_name();
         QProcess* proc = player.process();
-        test::wait_for([] { return false; }, 700);
+        test::wait_until([] { return false; }, 700);
         EXPECT_EQ(player.ipc_name(), name) << reattach;
         EXPECT_EQ(player.process(), proc) << reattach;
         EXPECT_EQ(player.stopping(), !reattach);
@@ -313,8 +313,8 @@ TEST_F(MpvChannelTest, LateExitOfAnEarlierProcessLeavesTheCurrentOneAlone) {
     QProcess* current = player.process();
     const QString name = player.ipc_name();
     ASSERT_NE(current, old.data());
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }));  // ended and let go
-    test::wait_for([] { return false; }, 500);
+    ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));  // ended and let go
+    test::wait_until([] { return false; }, 500);
     EXPECT_EQ(player.process(), current);
     EXPECT_EQ(player.ipc_name(), name);
     EXPECT_NE(current->state(), QProcess::NotRunning);
@@ -332,7 +332,7 @@ TEST_F(MpvChannelTest, RecycleTellsTheOldProcessToQuitAndReplaysProperties) {
     player.start(42);
     auto mpv = std::make_unique<test::FakeChannel>();
     ASSERT_TRUE(mpv->listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     player.set(QStringLiteral("volume"), 40);
     player.command(Json::array({"get_property", "volume"}), [](const Json&, const Json&) { FAIL() << "dropped"; });
     ASSERT_TRUE(mpv->wait_lines(2));
@@ -350,12 +350,12 @@ TEST_F(MpvChannelTest, RecycleTellsTheOldProcessToQuitAndReplaysProperties) {
 
     test::FakeChannel fresh;
     ASSERT_TRUE(fresh.listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }));
     ASSERT_TRUE(fresh.wait_lines(1));
     EXPECT_EQ(fresh.lines()[0], line(Json::array({"set_property", "volume", 40})));
     // The old process is killed after its grace time; its exit restarts nothing.
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }));
-    test::wait_for([] { return false; }, 400);
+    ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
+    test::wait_until([] { return false; }, 400);
     EXPECT_EQ(rec.count("crashed"), 0);
     EXPECT_TRUE(player.alive());
     EXPECT_TRUE(test::read_log().contains("INFO [MainThread] velmora.mpvplayer: Refreshing mpv [rc]"));
@@ -372,7 +372,7 @@ TEST_F(MpvChannelTest, KillHungRestartsThroughTheCrashPath) {
     ASSERT_TRUE(player.process()->waitForStarted(15000));
     const QString name = player.ipc_name();
     player.kill_hung();
-    ASSERT_TRUE(test::wait_for([&] { return player.ipc_name() != name; }));
+    ASSERT_TRUE(test::wait_until([&] { return player.ipc_name() != name; }));
     EXPECT_EQ(rec.events, QStringList{"crashed: Player 'hung' restarted after an error"});
     EXPECT_TRUE(test::read_log().contains("ERROR [MainThread] velmora.mpvplayer: mpv [hung] is not responding - killing it so it restarts"));
     player.stop();
@@ -428,12 +428,12 @@ TEST_F(MpvChannelTest, ConnectionCompletingAfterTheAttemptsWaitStillMakesThePlay
     FullListener mpv(player.ipc_name());
     ASSERT_TRUE(mpv.full());
     // An attempt finds the queue full: its connection is still on its way after the short wait.
-    ASSERT_TRUE(test::wait_for([&] {
+    ASSERT_TRUE(test::wait_until([&] {
         auto* s = player.findChild<QLocalSocket*>();
         return s && s->state() == QLocalSocket::ConnectingState;
     }));
     mpv.take_one();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     EXPECT_TRUE(player.alive());
     player.stop();
 }

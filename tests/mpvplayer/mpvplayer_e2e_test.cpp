@@ -51,7 +51,7 @@ protected:
     static std::pair<Json, Json> get(MpvProcess& player, const char* prop) {
         std::optional<std::pair<Json, Json>> reply;
         player.command(Json::array({"get_property", prop}), [&](const Json& e, const Json& d) { reply.emplace(e, d); });
-        test::wait_for([&] { return reply.has_value(); }, LONG_WAIT_MS);
+        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
         return reply.value_or(std::pair<Json, Json>{"no reply", nullptr});
     }
 
@@ -67,14 +67,14 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
     EXPECT_TRUE(player.alive());
 
     // Loaded paused at the start offset.
     std::optional<std::pair<Json, Json>> loaded;
     player.load(tone, std::nullopt, 1.0, true, [&](const Json& e, const Json& d) { loaded.emplace(e, d); });
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 1; }, LONG_WAIT_MS));
-    ASSERT_TRUE(test::wait_for([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("file_loaded") == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.last("time-pos").is_number() && rec.last("pause") == true; }, LONG_WAIT_MS));
     EXPECT_NEAR(rec.last("time-pos").get<double>(), 1.0, 0.1);
     EXPECT_NEAR(player.latest(QStringLiteral("time-pos")).get<double>(), 1.0, 0.1);
     ASSERT_TRUE(loaded.has_value());
@@ -85,7 +85,7 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
 
     // Playing on to the end.
     player.set(QStringLiteral("pause"), false);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("end_file") == 1; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: eof | "), 1);
     EXPECT_EQ(rec.last("pause"), false);
     double furthest = 0;
@@ -95,16 +95,16 @@ TEST_F(MpvE2ETest, LoadsObservesEndsFilesAndQuits) {
 
     // Stopped by the host, and a file that cannot be opened.
     player.load(tone);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("file_loaded") == 2; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("file_loaded") == 2; }, LONG_WAIT_MS));
     player.stop_playback();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 2; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("end_file") == 2; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: stop | "), 1);
     EXPECT_TRUE(player.alive());
     player.load(test::profile_dir() + QStringLiteral("/missing.mp3"));
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("end_file") == 3; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("end_file") == 3; }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("end_file: error | loading failed"), 1);
     // mpv's own complaint reaches the log through the filter.
-    ASSERT_TRUE(test::wait_for([] { return test::read_log().contains("INFO [MainThread] velmora.mpvplayer: mpv [e2e] error file: Cannot open file"); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([] { return test::read_log().contains("INFO [MainThread] velmora.mpvplayer: mpv [e2e] error file: Cannot open file"); }, LONG_WAIT_MS));
 
     // quit ends the process: it exits by itself, not by stop's kill.
     player.stop();
@@ -121,10 +121,10 @@ TEST_F(MpvE2ETest, KilledPlayerRestartsWithItsProperties) {
     test::record(player, rec);
     player.set(QStringLiteral("volume"), 35);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
     const QString first = player.ipc_name();
     kill_process(player);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS)) << rec.events.join('\n').toStdString();
     EXPECT_EQ(rec.events, (QStringList{"ready", "crashed: Player 'k' restarted after an error", "ready"}));
     EXPECT_NE(player.ipc_name(), first);
     EXPECT_EQ(get(player, "volume").second, 35.0);
@@ -144,17 +144,17 @@ TEST_F(MpvE2ETest, SixExitsWithinAMinutePauseTheRestart) {
     test::record(player, rec);
     player.start();
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == i; }, LONG_WAIT_MS)) << i;
+        ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == i; }, LONG_WAIT_MS)) << i;
         kill_process(player);
-        ASSERT_TRUE(test::wait_for([&] { return rec.count("crashed") == i; }, LONG_WAIT_MS)) << i;
+        ASSERT_TRUE(test::wait_until([&] { return rec.count("crashed") == i; }, LONG_WAIT_MS)) << i;
     }
     QElapsedTimer since;
     since.start();
     EXPECT_EQ(rec.count("crashed: Player 'six' restarted after an error"), 5);
     EXPECT_EQ(rec.events.last(), QStringLiteral("crashed: Player 'six' keeps crashing; paused auto-restart for 10s"));
-    test::wait_for([] { return false; }, 1200);
+    test::wait_until([] { return false; }, 1200);
     EXPECT_EQ(rec.count("ready"), 6);
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 7; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 7; }, LONG_WAIT_MS));
     EXPECT_GE(since.elapsed(), 1900);
     player.stop();
 }
@@ -167,17 +167,17 @@ TEST_F(MpvE2ETest, RecycleSwapsInAFreshProcessWithTheSameSettings) {
     test::PlayerRecord rec;
     test::record(player, rec);
     player.start();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }, LONG_WAIT_MS));
     player.set(QStringLiteral("volume"), 20);
     QPointer<QProcess> old = player.process();
     const qint64 old_pid = old->processId();
 
     player.recycle();
-    ASSERT_TRUE(test::wait_for([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }, LONG_WAIT_MS));
     EXPECT_NE(player.process()->processId(), old_pid);
     EXPECT_EQ(get(player, "volume").second, 20.0);
     // The old process quit on its own; it goes without a word.
-    ASSERT_TRUE(test::wait_for([&] { return old.isNull(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }, LONG_WAIT_MS));
     EXPECT_EQ(rec.count("crashed"), 0);
     EXPECT_FALSE(test::read_log().contains("exited unexpectedly"));
     EXPECT_TRUE(player.alive());

@@ -27,16 +27,6 @@ void use_runtime_dir_in_profile() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
-bool wait_for(const std::function<bool()>& pred, int ms) {
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 FakeChannel::FakeChannel() {
     QObject::connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = _server.nextPendingConnection()) {
@@ -61,11 +51,11 @@ bool FakeChannel::listen(const QString& name) {
 }
 
 bool FakeChannel::wait_connected(int ms) {
-    return wait_for([this] { return !_peer.isNull(); }, ms);
+    return wait_until([this] { return !_peer.isNull(); }, ms);
 }
 
 bool FakeChannel::wait_lines(int n, int ms) {
-    return wait_for([this, n] { return _lines.size() >= n; }, ms);
+    return wait_until([this, n] { return _lines.size() >= n; }, ms);
 }
 
 void FakeChannel::send(const QByteArray& bytes) {

@@ -2,6 +2,7 @@
 // Stand-ins and recorders for player tests: a program that runs but never opens a channel, the
 // mpv end of a channel served by the test itself, and a record of what a player reports.
 
+#include "tests/support/wait.h"
 #include "velmora/json.h"
 #include "velmora/mpvplayer.h"
 
@@ -27,9 +28,6 @@ QString write_silent_mpv(const QString& dir);
 // socket folder is first made), so that sockets go with the profile.
 void use_runtime_dir_in_profile();
 
-// Processes events until pred holds or ms pass; true when it holds. The default bounds a
-// loaded machine; a condition that holds returns at once.
-bool wait_for(const std::function<bool()>& pred, int ms = 15000);
 
 // The mpv end of one player's channel: listens on the player's channel name, takes the player's
 // connection, collects the request lines it sends and sends lines back.

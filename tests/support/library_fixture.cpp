@@ -100,11 +100,4 @@ int LibraryTest::commits_during(SQLite::Database& c, const std::function<void()>
     return commits;
 }
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 }  // namespace velmora::test

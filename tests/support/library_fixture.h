@@ -2,6 +2,7 @@
 // A LibraryManager over a fresh show database and settings file in the test's temporary
 // profile, with writers for song trees and readers for the `songs` rows.
 
+#include "tests/support/wait.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/manager.h"
@@ -49,8 +50,5 @@ protected:
     std::unique_ptr<SQLite::Database> con;
 };
 
-// Waits (running the event loop) until `done` holds or `ms` pass; returns done(). The default is
-// generous so that a loaded machine does not fail a test that is merely slow.
-bool wait_until(const std::function<bool()>& done, int ms = 30000);
 
 }  // namespace velmora::test

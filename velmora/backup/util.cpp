@@ -2,6 +2,7 @@
 
 #include "velmora/db/sql.h"
 #include "velmora/errors.h"
+#include "velmora/platform/cache_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,9 +53,9 @@ void make_dirs(const QString& path) {
 }
 
 void replace_file(const QString& from, const QString& to) {
-    std::error_code ec;
-    std::filesystem::rename(fs_path(from), fs_path(to), ec);
-    if (ec) throw OSError(QStringLiteral("Couldn't move %1 to %2: %3").arg(from, to, why(ec)));
+    QString reason;
+    if (!platform::replace_file(from, to, &reason))
+        throw OSError(QStringLiteral("Couldn't move %1 to %2: %3").arg(from, to, reason));
 }
 
 void copy_file_keep_times(const QString& from, const QString& to) {

@@ -3,6 +3,7 @@
 #include "velmora/config/defaults.h"
 #include "velmora/errors.h"
 #include "velmora/log.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/text.h"
 
 #include <QDir>
@@ -15,9 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 VELMORA_LOGGER(lcConfig, "velmora.config")
@@ -158,8 +157,6 @@ std::vector<std::string> null_non_finite(Json& v, const std::string& top = {}) {
     return keys;
 }
 
-std::filesystem::path fs_path(const QString& s) { return std::filesystem::path(s.toStdU16String()); }
-
 void write_all(QFile& f, const QByteArray& bytes) {
     if (f.write(bytes) != bytes.size() || !f.flush())
         throw OSError(QStringLiteral("Cannot write %1: %2").arg(f.fileName(), f.errorString()));
@@ -270,10 +267,9 @@ bool Settings::save() {
             throw OSError(QStringLiteral("Cannot create a temporary file beside %1: %2").arg(_path, tmp.errorString()));
         write_all(tmp, QByteArray::fromStdString(body));
         tmp.close();
-        std::error_code ec;
-        std::filesystem::rename(fs_path(tmp.fileName()), fs_path(_path), ec);
-        if (ec)
-            throw OSError(QStringLiteral("Cannot replace %1: %2").arg(_path, QString::fromStdString(ec.message())));
+        QString reason;
+        if (!platform::replace_file(tmp.fileName(), _path, &reason))
+            throw OSError(QStringLiteral("Cannot replace %1: %2").arg(_path, reason));
         tmp.setAutoRemove(false);  // it now is the settings file
         return true;
     } catch (...) {

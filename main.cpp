@@ -2,8 +2,8 @@
 // process a marquee helper; otherwise it is the host.
 
 #include "velmora/config/paths.h"
-#include "velmora/errors.h"
-#include "velmora/marquee_proc.h"
+#include "velmora/base/errors.h"
+#include "velmora/marquee/helper.h"
 #include "velmora/ui/startup.h"
 
 #include <QStringList>
@@ -21,6 +21,6 @@ int main(int argc, char** argv) {
     }
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee_proc::run_helper(args);
+    if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

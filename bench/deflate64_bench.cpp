@@ -10,7 +10,7 @@
 #include <zip.h>
 
 #include "tests/support/deflate_fixtures.h"
-#include "velmora/deflate64.h"
+#include "velmora/zip/deflate64.h"
 
 using namespace velmora;
 
@@ -38,7 +38,7 @@ Member load(const QString& name, QByteArray (*make)()) {
     zip_stat_t st;
     zip_stat_index(m.zip, 0, 0, &st);
     m.size = static_cast<qint64>(st.size);
-    m.raw = deflate64::raw_member(m.zip, 0);
+    m.raw = zip::raw_member(m.zip, 0);
     return m;
 }
 
@@ -57,7 +57,7 @@ void run_inflate(benchmark::State& state, const Member& m) {
         state.SkipWithError("could not make the member with 7z");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(deflate64::inflate64(m.raw, m.size));
+    for (auto _ : state) benchmark::DoNotOptimize(zip::inflate64(m.raw, m.size));
     state.SetBytesProcessed(state.iterations() * m.size);
     state.counters["compressed_MB"] = static_cast<double>(m.raw.size()) / 1e6;
 }
@@ -67,7 +67,7 @@ void run_read_member(benchmark::State& state, const Member& m) {
         state.SkipWithError("could not make the member with 7z");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(deflate64::read_member(m.zip, 0));
+    for (auto _ : state) benchmark::DoNotOptimize(zip::read_member(m.zip, 0));
     state.SetBytesProcessed(state.iterations() * m.size);
 }
 

@@ -3,8 +3,8 @@
 #include "velmora/backup/machine.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -67,7 +67,7 @@ void set_mtime(const QString& path, const QDateTime& when) {
 class Archive : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         backup::set_clock([this] { return clock; });
         docs = test::make_temp_dir("docs");
         backup::set_documents_dir([this] { return docs; });

@@ -1,8 +1,8 @@
 #include "velmora/backup/copies.h"
 #include "velmora/backup/machine.h"
 #include "velmora/config/paths.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -43,7 +43,7 @@ void write_march_copies(int days, const QByteArray& content) {
 class DailyCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         backup::set_clock([] { return QDateTime(QDate(2025, 3, 14), QTime(0, 0, 5)); });
     }
     void TearDown() override { log::shutdown_logging(); }

@@ -1,6 +1,6 @@
 #include "velmora/backup/history_csv.h"
 #include "velmora/config/paths.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 

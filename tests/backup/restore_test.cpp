@@ -3,8 +3,8 @@
 #include "velmora/backup/restore.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -73,7 +73,7 @@ QString make_zip(const QString& path, const Members& members, zip_int32_t method
 class Restore : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         backup::set_clock([] { return QDateTime(QDate(2025, 3, 14), QTime(21, 30, 5)); });
         dir = test::make_temp_dir("restore");
     }

@@ -1,8 +1,9 @@
 // The renderer: loading, its clock and offset, the frame tick, fades and the views it serves.
 // Time is driven by the test through an injected monotonic clock.
 
+#include "velmora/config/paths.h"
 #include "velmora/cdg/renderer.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "tests/support/cdg_stream.h"
 #include "tests/support/profile.h"
 
@@ -43,7 +44,7 @@ QByteArray stream() {
 class CdgRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         dir = test::make_temp_dir(QStringLiteral("cdg"));
         path = test::write_file(dir + QStringLiteral("/song.cdg"), stream());
         r = std::make_unique<CdgRenderer>([this] { return mono; });

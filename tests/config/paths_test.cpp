@@ -1,5 +1,5 @@
 #include "velmora/config/paths.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "tests/support/profile.h"
 
 #include <QDir>

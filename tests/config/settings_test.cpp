@@ -1,6 +1,7 @@
+#include "velmora/config/paths.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ protected:
     void SetUp() override {
         dir = test::make_temp_dir(QStringLiteral("settings"));
         path = dir + QStringLiteral("/settings.json");
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
     }
     void TearDown() override { log::shutdown_logging(); }
 

@@ -1,7 +1,8 @@
+#include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ bool file_open_here(const QString& path) {
 
 class LoggedTest : public ::testing::Test {
 protected:
-    void SetUp() override { log::setup_logging(); }
+    void SetUp() override { log::setup_logging(config::LOG_DIR()); }
     void TearDown() override { log::shutdown_logging(); }
 };
 

@@ -2,8 +2,8 @@
 // folder, build and run it by hand:
 //
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -DQT_NO_KEYWORDS -I. \
-//     $(pkg-config --cflags Qt6Core libzip) tests/fuzz/deflate64_fuzz.cpp velmora/deflate64.cpp \
-//     velmora/deflate64_tables.cpp velmora/errors.cpp velmora/platform/memory.cpp \
+//     $(pkg-config --cflags Qt6Core libzip) tests/fuzz/deflate64_fuzz.cpp velmora/zip/deflate64.cpp \
+//     velmora/zip/deflate64_tables.cpp velmora/base/errors.cpp velmora/platform/memory.cpp \
 //     $(pkg-config --libs Qt6Core libzip zlib) -o /tmp/deflate64_fuzz
 //   /tmp/deflate64_fuzz -max_len=70000 -rss_limit_mb=1024 -max_total_time=60
 //
@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "velmora/deflate64.h"
+#include "velmora/zip/deflate64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         QByteArray out;
         if (mode == 0) {
-            out = velmora::deflate64::inflate64(stream);
+            out = velmora::zip::inflate64(stream);
         } else if (mode == 1) {
-            out = velmora::deflate64::inflate64(stream, number * 16);
+            out = velmora::zip::inflate64(stream, number * 16);
             if (out.size() != number * 16) __builtin_trap();
         } else {
-            out = velmora::deflate64::inflate64(stream, {}, number);
+            out = velmora::zip::inflate64(stream, {}, number);
         }
-    } catch (const velmora::deflate64::Deflate64Error&) {
+    } catch (const velmora::zip::Deflate64Error&) {
     }
     return 0;
 }

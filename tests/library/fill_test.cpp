@@ -8,7 +8,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QCoreApplication>
 #include <QDir>

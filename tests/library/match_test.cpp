@@ -1,13 +1,14 @@
 #include "velmora/library/match.h"
 
 #include "tests/support/songs.h"
-#include "velmora/errors.h"
-#include "velmora/library/fold.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/fold.h"
 
 #include <gtest/gtest.h>
 
 using namespace velmora;
 using namespace velmora::library;
+using velmora::text::_artist_words;
 
 namespace velmora::library {
 void PrintTo(const LibraryRow& r, std::ostream* os) {

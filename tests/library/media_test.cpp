@@ -1,6 +1,6 @@
 #include "velmora/library/media.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
 

@@ -7,7 +7,7 @@
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/fits.h"
-#include "velmora/library/fold.h"
+#include "velmora/base/fold.h"
 #include "velmora/library/nicknames.h"
 #include "velmora/library/search.h"
 #include "velmora/library/search_like.h"
@@ -20,6 +20,7 @@
 
 using namespace velmora;
 using namespace velmora::library;
+using velmora::text::normalize_text;
 
 namespace {
 

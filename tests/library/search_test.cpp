@@ -2,8 +2,8 @@
 
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
-#include "velmora/errors.h"
-#include "velmora/library/fold.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/fold.h"
 #include "velmora/library/nicknames.h"
 
 #include <QSet>
@@ -13,6 +13,7 @@
 
 using namespace velmora;
 using namespace velmora::library;
+using velmora::text::normalize_text;
 
 TEST(SearchText, FoldedWholeThenCompactNames) {
     struct {

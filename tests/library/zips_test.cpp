@@ -1,7 +1,7 @@
 #include "velmora/library/zips.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "velmora/platform/cache_files.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"

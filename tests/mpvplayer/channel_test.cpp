@@ -1,8 +1,9 @@
 // The player against a stand-in: a process that never answers, and the mpv end of the channel
 // served by the test, for the paths the real mpv cannot be made to take.
 
-#include "velmora/log.h"
-#include "velmora/mpvplayer.h"
+#include "velmora/config/paths.h"
+#include "velmora/base/log.h"
+#include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/platform/child_process.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/profile.h"
@@ -32,7 +33,7 @@ QByteArray line(const Json& command) {
 class MpvChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         test::use_runtime_dir_in_profile();
         dir = test::make_temp_dir(QStringLiteral("mpv"));
         silent = test::write_silent_mpv(dir);

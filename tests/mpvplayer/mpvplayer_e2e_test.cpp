@@ -1,7 +1,8 @@
 // Players against the real mpv (no picture, no sound: VELMORA_MPV_EXTRA) and ffmpeg tones.
 
-#include "velmora/log.h"
-#include "velmora/mpvplayer.h"
+#include "velmora/config/paths.h"
+#include "velmora/base/log.h"
+#include "velmora/mpvplayer/mpv_process.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
@@ -35,7 +36,7 @@ mpvplayer::Timings patient() {
 class MpvE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         test::use_runtime_dir_in_profile();
         tone = test::make_tone(test::make_temp_dir(QStringLiteral("media")) + QStringLiteral("/tone.mp3"), 3.0);
         ASSERT_FALSE(tone.isEmpty());

@@ -2,7 +2,7 @@
 // polling watcher report the same kinds of change for a whole tree.
 
 #include "tests/support/profile.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "velmora/platform/folder_watch.h"
 
 #include <gtest/gtest.h>

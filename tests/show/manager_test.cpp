@@ -1,7 +1,8 @@
 #include "tests/show/show_fixture.h"
 
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -89,7 +90,7 @@ TEST_F(ManagerTest, AwaySetNightStartAndRetiredKeys) {
 }
 
 TEST_F(ManagerTest, ActivityIsRecordedFirstAndAtMostEvery30Seconds) {
-    log::setup_logging();
+    log::setup_logging(config::LOG_DIR());
     auto& m = start();
     // The manager's own receiver runs before everyone else's.
     std::optional<QString> seen;

@@ -1,7 +1,8 @@
 #include "tests/show/show_fixture.h"
 
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 
 using namespace velmora;
 
@@ -189,7 +190,7 @@ TEST_F(NewNightTest, AFailedClearingLeavesTonightWhole) {
 }
 
 TEST_F(NewNightTest, AFailedCopyIsLoggedAndTheNightClearedAllTheSame) {
-    log::setup_logging();
+    log::setup_logging(config::LOG_DIR());
     db::exec(con(), "CREATE TRIGGER no_copy BEFORE INSERT ON state WHEN NEW.k='prev_night' "
                     "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     EXPECT_NO_THROW(mgr->new_night());

@@ -1,6 +1,6 @@
 #include "tests/show/show_fixture.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 using namespace velmora;
 using TurnsTest = test::ShowTest;

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "tests/support/profile.h"
-#include "velmora/deflate64_tables.h"
+#include "velmora/zip/deflate64_tables.h"
 
 namespace velmora::test {
 
@@ -196,7 +196,7 @@ BitWriter& BitWriter::literals(const QByteArray& bytes) {
 }
 
 BitWriter& BitWriter::match(int length, int distance, bool use_285) {
-    using namespace velmora::deflate64::detail;
+    using namespace velmora::zip::detail;
     int sym = 28;
     if (!use_285 && length <= 258) {
         for (int i = 27; i >= 0; --i)

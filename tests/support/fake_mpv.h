@@ -3,8 +3,8 @@
 // mpv end of a channel served by the test itself, and a record of what a player reports.
 
 #include "tests/support/wait.h"
-#include "velmora/json.h"
-#include "velmora/mpvplayer.h"
+#include "velmora/base/json.h"
+#include "velmora/mpvplayer/mpv_process.h"
 
 #include <QByteArray>
 #include <QList>

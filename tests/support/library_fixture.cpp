@@ -1,8 +1,9 @@
 #include "tests/support/library_fixture.h"
 
 #include "tests/support/profile.h"
+#include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,7 +23,7 @@
 namespace velmora::test {
 
 void LibraryTest::SetUp() {
-    log::setup_logging();
+    log::setup_logging(config::LOG_DIR());
     dir = make_temp_dir(QStringLiteral("lib"));
     root = dir + QStringLiteral("/Karaoke");
     QDir().mkpath(root);

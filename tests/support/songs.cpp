@@ -3,7 +3,7 @@
 #include "tests/support/profile.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>

@@ -1,6 +1,6 @@
 // Entry of every test program: a temporary profile, an offscreen QApplication, then GoogleTest.
 
-#include "velmora/threads.h"
+#include "velmora/base/threads.h"
 #include "velmora/ui/application.h"
 
 #include <QDir>

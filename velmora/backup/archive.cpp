@@ -5,9 +5,9 @@
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
-#include "velmora/text.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
 
 #include <QDir>
 #include <QFile>

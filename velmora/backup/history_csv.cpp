@@ -3,7 +3,7 @@
 #include "velmora/backup/util.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 #include <QFile>
 #include <SQLiteCpp/Column.h>

@@ -3,8 +3,8 @@
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 
 #include <QDir>
 #include <QFile>

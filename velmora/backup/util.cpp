@@ -1,7 +1,7 @@
 #include "velmora/backup/util.h"
 
 #include "velmora/db/sql.h"
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "velmora/platform/cache_files.h"
 
 #include <QFile>

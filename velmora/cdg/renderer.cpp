@@ -3,9 +3,9 @@
 
 #include "velmora/cdg/renderer.h"
 
-#include "velmora/errors.h"
-#include "velmora/log.h"
-#include "velmora/threads.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // the default colour theme and the ready-made colour presets. All three tables are built
 // once, on first use, and are read-only afterwards: take a copy before changing anything.
 
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 namespace velmora::config {
 

@@ -1,8 +1,8 @@
 #include "velmora/config/paths.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "velmora/platform/process.h"
-#include "velmora/version.h"
+#include "velmora/base/version.h"
 
 #include <QDir>
 #include <QFileInfo>

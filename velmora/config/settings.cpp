@@ -1,10 +1,10 @@
 #include "velmora/config/settings.h"
 
 #include "velmora/config/defaults.h"
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/cache_files.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QDir>
 #include <QFile>

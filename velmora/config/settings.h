@@ -6,7 +6,7 @@
 // Thread-safe: every read, write and save sees the data whole (one lock per object).
 
 #include "velmora/config/paths.h"
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 #include <QString>
 #include <functional>

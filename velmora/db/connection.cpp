@@ -1,7 +1,7 @@
 #include "velmora/db/connection.h"
 
 #include "velmora/db/sql.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

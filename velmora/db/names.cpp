@@ -1,7 +1,7 @@
 #include "velmora/db/names.h"
 
-#include "velmora/library/fold.h"
-#include "velmora/text.h"
+#include "velmora/base/fold.h"
+#include "velmora/base/text.h"
 
 #include <unicode/uchar.h>
 
@@ -98,12 +98,12 @@ QString clean_name(const QString& name) { return text::split_ws(name).join(QLati
 
 QStringList _name_words(const QString& n) {
     QString bare;
-    for (char32_t c : library::nfkd(n).toUcs4()) {
+    for (char32_t c : text::nfkd(n).toUcs4()) {
         if (u_getCombiningClass(static_cast<UChar32>(c)) == 0) bare.append(QString::fromUcs4(&c, 1));
     }
     QStringList words;
     QString word;
-    for (char32_t c : library::casefold(bare).toUcs4()) {
+    for (char32_t c : text::casefold(bare).toUcs4()) {
         if (is_word_char(c)) {
             word.append(QString::fromUcs4(&c, 1));
         } else if (!word.isEmpty()) {

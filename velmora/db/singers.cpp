@@ -3,7 +3,7 @@
 #include "velmora/db/names.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/library/fold.h"
+#include "velmora/base/fold.h"
 
 #include <algorithm>
 
@@ -78,10 +78,10 @@ std::optional<qint64> ShowDB::_singer_by_name(const QString& cleaned) const {
         bind_all(exact, cleaned);
         if (exact.executeStep()) return exact.getColumn("id").getInt64();
         // ...so capitals beyond ASCII are compared by full case folding (accents still count).
-        const QString folded = library::casefold(cleaned);
+        const QString folded = text::casefold(cleaned);
         SQLite::Statement all(con(), "SELECT id, name FROM singers");
         while (all.executeStep()) {
-            if (library::casefold(text(all.getColumn("name"))) == folded) return all.getColumn("id").getInt64();
+            if (text::casefold(text(all.getColumn("name"))) == folded) return all.getColumn("id").getInt64();
         }
         return std::nullopt;
     });

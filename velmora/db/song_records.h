@@ -2,7 +2,7 @@
 // The song records the rotation, queue, look-up and history operations of ShowDB take and give.
 
 #include "velmora/db/records.h"
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 #include <QList>
 #include <QSet>

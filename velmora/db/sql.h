@@ -3,7 +3,7 @@
 // program's database errors (with SQLite's primary and extended codes kept), binding values,
 // reading columns by name, and an explicit transaction that rolls back unless committed.
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>

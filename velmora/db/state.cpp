@@ -1,7 +1,7 @@
 // ShowDB: show state values and queue look-ups.
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 namespace velmora::db {
 

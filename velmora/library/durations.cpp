@@ -1,14 +1,14 @@
 #include "velmora/library/durations.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/deflate64.h"
-#include "velmora/errors.h"
+#include "velmora/zip/deflate64.h"
+#include "velmora/base/errors.h"
 #include "velmora/library/tags.h"
 #include "velmora/library/taglib_stream.h"
 #include "velmora/library/zips.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/child_run.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QFileInfo>
 
@@ -23,8 +23,8 @@ namespace velmora::library {
 namespace {
 
 QByteArray read_head(zip_t* z, zip_uint64_t index, const zip_stat_t& st, qint64 head_len) {
-    if (st.comp_method == deflate64::DEFLATE64)
-        return deflate64::inflate64(deflate64::raw_member(z, index), std::nullopt, head_len);
+    if (st.comp_method == zip::DEFLATE64)
+        return zip::inflate64(zip::raw_member(z, index), std::nullopt, head_len);
     zip_file_t* zf = zip_fopen_index(z, index, 0);
     if (!zf) throw ValueError(QString::fromUtf8(zip_strerror(z)));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(zf, zip_fclose);
@@ -77,7 +77,7 @@ std::optional<double> probe_zip(const QString& path, const std::optional<QString
             if (auto d = non_zero(_mp3_duration_from_head(z.get(), index))) return d;
         }
         if (qint64(st.size) < IN_MEMORY_LIMIT && config::CDG_AUDIO_EXTS().contains(ext)) {
-            const QByteArray data = deflate64::read_member(z.get(), index);
+            const QByteArray data = zip::read_member(z.get(), index);
             if (auto d = non_zero(read_tags(*member, data).duration)) return d;
         }
     }

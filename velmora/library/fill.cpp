@@ -5,7 +5,7 @@
 #include "velmora/library/durations.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/zips.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 
 #include <QFile>
 #include <QFileInfo>

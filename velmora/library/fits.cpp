@@ -1,7 +1,7 @@
 #include "velmora/library/fits.h"
 
-#include "velmora/library/fold.h"
-#include "velmora/text.h"
+#include "velmora/base/fold.h"
+#include "velmora/base/text.h"
 
 #include <QChar>
 
@@ -176,7 +176,7 @@ bool _word_fits(const QString& w, const QString& search, const QStringList& toks
 }
 
 QString _initials(const QString& text) {
-    const QStringList words = normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = text::normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2) return {};
     QString out;
     for (const QString& word : words) {

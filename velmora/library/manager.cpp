@@ -5,10 +5,10 @@
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
 #include "velmora/library/watch.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/folder_watch.h"
 #include "velmora/platform/priority.h"
-#include "velmora/threads.h"
+#include "velmora/base/threads.h"
 
 VELMORA_LOGGER(lcLibrary, "velmora.library")
 

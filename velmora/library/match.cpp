@@ -1,6 +1,6 @@
 #include "velmora/library/match.h"
 
-#include "velmora/library/fold.h"
+#include "velmora/base/fold.h"
 #include "velmora/library/song_rows.h"
 
 #include "velmora/db/sql.h"
@@ -58,7 +58,7 @@ std::pair<std::optional<LibraryRow>, double> _best_match(const QList<LibraryRow>
         const QList<NamePair> pairs = _name_pairs(row);
         for (qsizetype i = 0; i < pairs.size(); ++i) {
             if (_title_key(pairs[i].second) != t_key) continue;
-            const QSet<QString> words = _artist_words(pairs[i].first);
+            const QSet<QString> words = text::_artist_words(pairs[i].first);
             double s;
             if (!a_words.isEmpty() && !words.isEmpty()) {
                 if (a_words == words) s = 3.0;
@@ -86,9 +86,9 @@ std::optional<LibraryRow> find_in_library(SQLite::Database& con, const QString& 
     return db::guarded([&]() -> std::optional<LibraryRow> {
         const QString t_key = _title_key(title);
         if (t_key.isEmpty()) return std::nullopt;
-        const QSet<QString> a_words = _artist_words(artist);
+        const QSet<QString> a_words = text::_artist_words(artist);
 
-        const QStringList raw = normalize_text(QString(title).remove(detail::TITLE_JUNK())).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList raw = text::normalize_text(QString(title).remove(text::detail::TITLE_JUNK())).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QStringList title_words;
         for (const QString& w : raw)
             if (w != QLatin1String("karaoke") && w != QLatin1String("instrumental") && w != QLatin1String("version"))

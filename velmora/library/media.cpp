@@ -1,8 +1,8 @@
 #include "velmora/library/media.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 #include "velmora/library/tags.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QFileInfo>
 

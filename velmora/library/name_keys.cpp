@@ -1,8 +1,8 @@
 #include "velmora/library/name_keys.h"
 
-#include "velmora/library/fold.h"
+#include "velmora/base/fold.h"
 #include "velmora/library/names.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -72,7 +72,7 @@ const QHash<QString, QString>& TITLE_SAME() {
 
 QString _title_key(const QString& t) {
     if (t.isEmpty()) return {};
-    QString key = normalize_text(QString(t).remove(detail::TITLE_JUNK()));
+    QString key = text::normalize_text(QString(t).remove(text::detail::TITLE_JUNK()));
     key.replace(LOOSE_JUNK(), QStringLiteral(" "));
     const QHash<QString, QString>& same = detail::TITLE_SAME();
     QStringList words = text::split_ws(key);
@@ -104,16 +104,16 @@ QList<NamePair> _name_pairs(const LibraryRow& row) {
 }
 
 double _disc_bonus(const QString& discid, const LibraryRow& row) {
-    const QString wanted = lower(text::strip(discid));
+    const QString wanted = text::lower(text::strip(discid));
     if (wanted.isEmpty()) return 0.0;
-    const QString have = lower(text::strip(row.discid));
+    const QString have = text::lower(text::strip(row.discid));
     if (!have.isEmpty() && have == wanted) return 1.0;
     const QRegularExpressionMatch m = DISC_SPLIT().match(wanted);
     if (!m.hasMatch()) return 0.0;
     // Letters a-z and digits only, escaped all the same.
     const QString brand = Re::escape(m.captured(1));
     const QString number = Re::escape(m.captured(2));
-    const QString path = lower(row.path);
+    const QString path = text::lower(row.path);
 
     const Re same_disc_in_path(QStringLiteral("(?<![a-z0-9])%1[ _-]?%2(?!\\d)").arg(brand, number), RE_OPTIONS);
     const Re same_disc_in_id(QStringLiteral("^%1[ _-]?%2(?!\\d)").arg(brand, number), RE_OPTIONS);

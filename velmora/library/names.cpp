@@ -1,6 +1,6 @@
 #include "velmora/library/names.h"
 
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QRegularExpression>
 

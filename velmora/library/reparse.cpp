@@ -6,7 +6,7 @@
 #include "velmora/library/rows.h"
 #include "velmora/library/scan.h"
 #include "velmora/library/search.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <vector>
 

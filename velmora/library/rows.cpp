@@ -6,7 +6,7 @@
 #include "velmora/library/search.h"
 #include "velmora/library/tags.h"
 #include "velmora/library/zips.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QDateTime>
 #include <QDir>

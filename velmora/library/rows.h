@@ -3,7 +3,7 @@
 // of `songs` it gets (LibraryManager::_make_record, LibraryWorker only). This header holds the
 // small helpers the row maker shares with the scan and the name re-read.
 
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 #include <QString>
 

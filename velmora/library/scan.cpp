@@ -4,9 +4,9 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/priority.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "velmora/library/search.h"
 
-#include "velmora/library/fold.h"
+#include "velmora/base/fold.h"
 #include "velmora/library/nicknames.h"
 #include "velmora/library/search_index.h"
 #include "velmora/library/shorthand.h"
@@ -17,11 +17,11 @@ namespace velmora::library {
 QString build_search_text(const QString& artist, const QString& title, const QString& discid,
                           const QString& category, const QString& stem) {
     const QChar blank = QLatin1Char(' ');
-    const QString whole = normalize_text(QStringList{artist, title, discid, category, stem}.join(blank));
+    const QString whole = text::normalize_text(QStringList{artist, title, discid, category, stem}.join(blank));
     QStringList compact;
     for (const QString* name : {&artist, &title}) {
         if (name->isEmpty()) continue;
-        compact << normalize_text(*name).remove(blank);
+        compact << text::normalize_text(*name).remove(blank);
     }
     return whole + blank + compact.join(blank);
 }
@@ -194,7 +194,7 @@ SearchResult search_with(Passes& passes, const QStringList& words, bool allow_fu
 }
 
 QStringList typed_words(const QString& text) {
-    return normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return text::normalize_text(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 SongOrder order_of(int sort_col, bool desc) {

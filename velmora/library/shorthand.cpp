@@ -2,7 +2,7 @@
 
 #include "velmora/library/fits.h"
 #include "velmora/library/typos.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QCoreApplication>
 #include <QHash>

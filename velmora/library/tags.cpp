@@ -2,7 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/library/taglib_stream.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -5,9 +5,9 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
 #include "velmora/library/tags.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/folder_watch.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "velmora/library/zips.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/deflate64.h"
-#include "velmora/errors.h"
-#include "velmora/json.h"
+#include "velmora/zip/deflate64.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/json.h"
 #include "velmora/platform/cache_files.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -80,8 +80,8 @@ void write_member(zip_t* z, const QString& member, const QString& target) {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw OSError(QStringLiteral("%1: %2").arg(out.errorString(), target));
-    if (st.comp_method == deflate64::DEFLATE64) {
-        const QByteArray data = deflate64::read_member(z, index);
+    if (st.comp_method == zip::DEFLATE64) {
+        const QByteArray data = zip::read_member(z, index);
         if (out.write(data) != data.size()) throw OSError(out.errorString());
     } else {
         copy_member(z, index, qint64(st.size), out);
@@ -238,7 +238,7 @@ MediaPair _extract_zip(const QString& path) {
 MediaPair extract_zip(const QString& path) {
     try {
         return _extract_zip(path);
-    } catch (const deflate64::Deflate64Error& e) {
+    } catch (const zip::Deflate64Error& e) {
         throw UserError(QStringLiteral("This zip looks damaged (%1). Try re-zipping the song.").arg(e.message()));
     }
 }

@@ -1,10 +1,10 @@
 // The client side of a player's command channel: requests out (sent at once, or kept while the
 // channel is down), lines in, replies matched to their callbacks and events turned into signals.
 
-#include "velmora/mpvplayer.h"
+#include "velmora/mpvplayer/mpv_process.h"
 
-#include "velmora/errors.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 
 #include <QLocalSocket>
 

@@ -1,7 +1,7 @@
 #include "velmora/mpvplayer/log_filter.h"
 
 #include "velmora/mpvplayer/protocol.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 namespace velmora::mpvplayer {
 

@@ -2,8 +2,8 @@
 // What of mpv's own warnings reaches the program's log: at most 30 messages a minute, no
 // hardware-decoding noise, and audio dropouts called out and counted.
 
-#include "velmora/json.h"
-#include "velmora/log.h"
+#include "velmora/base/json.h"
+#include "velmora/base/log.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "velmora/mpvplayer/protocol.h"
 
 #include "velmora/platform/child_process.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <QFile>
 

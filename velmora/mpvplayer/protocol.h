@@ -2,7 +2,7 @@
 // The pieces of the mpv link that hold no state of a running player: the command line, the
 // channel names, the request lines and the line framing of what comes back.
 
-#include "velmora/json.h"
+#include "velmora/base/json.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "velmora/platform/child_process.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "velmora/platform/crash_log.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 #include <QFile>
 

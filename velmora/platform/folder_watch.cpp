@@ -1,8 +1,8 @@
 #include "velmora/platform/folder_watch.h"
 
-#include "velmora/errors.h"
-#include "velmora/log.h"
-#include "velmora/threads.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "velmora/platform/gpu_store.h"
 
-#include "velmora/errors.h"
+#include "velmora/base/errors.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -75,17 +75,6 @@ private:
     HKEY _key = nullptr;
 };
 
-#else
-
-class UnavailableGpuStore : public GpuStore {
-public:
-    void open() override { throw OSError(QStringLiteral("the Windows registry is not available on this system")); }
-    std::optional<QString> read(const QString&) override { return std::nullopt; }
-    void write(const QString&, const QString&) override { open(); }
-    void remove(const QString&) override { open(); }
-    void close() override {}
-};
-
 #endif
 
 }  // namespace
@@ -95,7 +84,7 @@ std::unique_ptr<GpuStore> system_gpu_store(const QString& key) {
     return std::make_unique<RegistryGpuStore>(key);
 #else
     (void)key;
-    return std::make_unique<UnavailableGpuStore>();
+    return nullptr;
 #endif
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The per-program graphics-chip preference store that Windows reads: one text value per
-// executable path in a registry key of the current user. Other systems have no such store:
-// there, opening it fails.
+// executable path in a registry key of the current user. Other systems have no such store.
 //
 // Main thread only.
 
@@ -29,7 +28,8 @@ public:
     virtual void close() = 0;
 };
 
-// The system's store for the key `key` (a path under the current user's registry hive).
+// The system's store for the key `key` (a path under the current user's registry hive), or
+// null on a system that has no such store.
 std::unique_ptr<GpuStore> system_gpu_store(const QString& key);
 
 }  // namespace velmora::platform

@@ -2,8 +2,8 @@
 #include "velmora/show/manager.h"
 
 #include "velmora/db/connection.h"
-#include "velmora/log.h"
-#include "velmora/text.h"
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "velmora/show/manager.h"
 
 #include "velmora/db/connection.h"
-#include "velmora/errors.h"
-#include "velmora/json.h"
-#include "velmora/log.h"
+#include "velmora/base/errors.h"
+#include "velmora/base/json.h"
+#include "velmora/base/log.h"
 
 #include <algorithm>
 

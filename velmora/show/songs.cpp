@@ -3,7 +3,7 @@
 #include "velmora/show/manager.h"
 
 #include "velmora/show/zip_warm.h"
-#include "velmora/text.h"
+#include "velmora/base/text.h"
 
 #include <cmath>
 

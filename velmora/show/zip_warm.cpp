@@ -1,6 +1,6 @@
 #include "velmora/show/zip_warm.h"
 
-#include "velmora/threads.h"
+#include "velmora/base/threads.h"
 
 #include <QSet>
 #include <condition_variable>

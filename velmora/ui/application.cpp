@@ -1,6 +1,6 @@
 #include "velmora/ui/application.h"
 
-#include "velmora/threads.h"
+#include "velmora/base/threads.h"
 
 #include <QWidget>
 

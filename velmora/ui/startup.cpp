@@ -7,19 +7,19 @@
 #include "velmora/config/tools.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
-#include "velmora/errors.h"
-#include "velmora/gpu_pref.h"
+#include "velmora/base/errors.h"
+#include "velmora/app/gpu_pref.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/zips.h"
-#include "velmora/log.h"
+#include "velmora/base/log.h"
 #include "velmora/platform/child_process.h"
 #include "velmora/platform/crash_log.h"
 #include "velmora/platform/process.h"
 #include "velmora/platform/terminate.h"
 #include "velmora/show/manager.h"
 #include "velmora/show/zip_warm.h"
-#include "velmora/single_instance.h"
-#include "velmora/threads.h"
+#include "velmora/app/single_instance.h"
+#include "velmora/base/threads.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
@@ -117,7 +117,7 @@ int run_show(Application& app, bool restored) {
     QString ffprobe = config::find_tool(QStringLiteral("ffprobe"), QString());
     ffprobe = ffprobe_beside(ffmpeg, ffprobe);
     log::info(lcMain(), tools_line(mpv, ffmpeg, ffprobe));
-    gpu_pref::apply(*settings, mpv);
+    app::gpu_pref::apply(*settings, mpv);
     // Queued zipped songs are unpacked in the background so they start at once.
     show::set_zip_unpacker([](const QString& path) { (void)library::extract_zip(path); });
 
@@ -155,7 +155,7 @@ int run_host(int argc, char** argv) {
     // Log and crash log: before anything else of the host logs.
     try {
         config::init_paths();
-        log::setup_logging();
+        log::setup_logging(config::LOG_DIR());
         platform::install_crash_log(config::join(config::LOG_DIR(), QStringLiteral("crash.log")));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
@@ -208,11 +208,11 @@ int run_host(int argc, char** argv) {
         app->setWindowIcon(QIcon(config::join(config::ASSETS_DIR(), QStringLiteral("icon.png"))));
         app->setQuitOnLastWindowClosed(true);
 
-        if (another_instance_running(300)) {
+        if (app::another_instance_running(300)) {
             QMessageBox::information(nullptr, config::APP_NAME, QStringLiteral("Velmora Host is already running."));
             return 0;
         }
-        guard = claim_single_instance();
+        guard = app::claim_single_instance();
     } catch (...) {
         QString report = velmora::error_report(std::current_exception());
         std::fprintf(stderr, "%s", report.toLocal8Bit().constData());

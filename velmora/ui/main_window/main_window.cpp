@@ -2,9 +2,9 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
-#include "velmora/freezewatch.h"
-#include "velmora/log.h"
-#include "velmora/theme.h"
+#include "velmora/app/freezewatch.h"
+#include "velmora/base/log.h"
+#include "velmora/config/theme.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -28,8 +28,8 @@ MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowMan
     statusBar();
     json::Json font = settings[std::string("font_size")];
     int pt = font.is_number() ? font.get<int>() : 10;
-    qApp->setStyleSheet(theme::build_qss(settings[std::string("theme")], pt));
-    _freeze = new FreezeWatch(this);
+    qApp->setStyleSheet(config::build_qss(settings[std::string("theme")], pt));
+    _freeze = new app::FreezeWatch(this);
     _freeze->start();
 }
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 namespace velmora {
-class FreezeWatch;
+namespace app { class FreezeWatch; }
 namespace show { class ShowManager; }
 namespace config { class Settings; }
 namespace db { class ShowDB; }
@@ -39,7 +39,7 @@ private:
     library::LibraryManager& _library;
     QString _mpv;
     QString _ffmpeg;
-    FreezeWatch* _freeze = nullptr;
+    app::FreezeWatch* _freeze = nullptr;
 };
 
 }  // namespace velmora::ui

@@ -1,0 +1,187 @@
+#include "velmora/config/defaults.h"
+#include "velmora/base/errors.h"
+#include "velmora/config/theme.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace velmora;
+using json::Json;
+using config::Rgb;
+
+namespace {
+
+// The style sheet of the default theme at 10 points, as the host window gets it.
+const char* const DEFAULT_SHEET = R"QSS(QPushButton[hl="1"]:!checked:!pressed:enabled { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #423a32, stop:1 #312f31); border: 1px solid #f0a020; }
+QPushButton[hl="2"]:!checked:!pressed:enabled { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5e4a2f, stop:1 #3b342d); border: 1px solid #f0a020; }
+QPushButton[hl="3"]:!checked:!pressed:enabled { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #795b2c, stop:1 #463a29); border: 1px solid #f0a020; }
+QPushButton[hl="4"]:!checked:!pressed:enabled { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #956b29, stop:1 #503f25); border: 1px solid #f0a020; }
+
+* { font-size: 10pt; }
+QWidget { background: #15171c; color: #e8eaf0; }
+QFrame#panel, QGroupBox { background: #1d2028; border: 1px solid #3a4155; border-radius: 6px; }
+QGroupBox { margin-top: 14px; padding-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: #f0a020; font-weight: bold; }
+QLabel { background: transparent; }
+QFrame#vdiv { background: #3a4155; border: none; }
+QLabel#muted { color: #8a90a2; }
+QLabel#time { font-size: 18pt; font-weight: bold; color: #f0a020; font-family: Consolas, 'DejaVu Sans Mono', monospace; }
+QLabel#nowPlaying { font-size: 12pt; font-weight: bold; }
+QLabel#nextUp { background: #1d2028; border: 1px solid #1565c0; border-radius: 6px; padding: 6px; }
+QLineEdit, QSpinBox, QComboBox, QDoubleSpinBox { background: #262a35; border: 1px solid #3a4155;
+    border-radius: 4px; padding: 4px; color: #e8eaf0;
+    selection-background-color: #f0a020; selection-color: #15171c; }
+QLineEdit:focus, QComboBox:focus { border: 1px solid #f0a020; }
+QLineEdit#search { font-size: 13pt; padding: 6px; }
+QPushButton, QToolButton { background: #262a35; border: 1px solid #3a4155;
+    border-radius: 5px; padding: 5px 10px; color: #e8eaf0; }
+QPushButton:hover, QToolButton:hover { border: 1px solid #f0a020; }
+QPushButton:pressed, QToolButton:pressed { background: #f0a020; color: #15171c; }
+QPushButton:checked { background: #f0a020; color: #15171c; font-weight: bold; }
+QPushButton#transport { font-size: 12pt; font-weight: bold; min-width: 70px; padding: 8px 10px; }
+QPushButton#play { font-size: 12pt; font-weight: bold; min-width: 90px; padding: 8px 10px; }
+QPushButton#showbtn { font-weight: bold; padding: 5px 10px; }
+QPushButton#pad { min-height: 34px; font-weight: bold; }
+QPushButton#meme { min-height: 28px; }
+QTableView, QListWidget, QTreeWidget, QTableWidget { background: #1d2028; alternate-background-color: #262a35;
+    border: 1px solid #3a4155; gridline-color: #3a4155;
+    selection-background-color: #3a4155; selection-color: #e8eaf0; }
+QListWidget::item { padding: 5px 4px; }
+QHeaderView::section { background: #262a35; color: #8a90a2; border: none;
+    border-right: 1px solid #3a4155; padding: 4px; font-weight: bold; }
+QSlider::groove:horizontal { height: 6px; background: #262a35; border-radius: 3px; }
+QSlider::sub-page:horizontal { background: #f0a020; border-radius: 3px; }
+QSlider::handle:horizontal { background: #e8eaf0; width: 14px; margin: -5px 0; border-radius: 7px; }
+QDockWidget::title { background: #1d2028; color: #8a90a2; padding: 4px 8px; border-bottom: 1px solid #3a4155; }
+QMainWindow::separator { background: #3a4155; width: 5px; height: 5px; }
+QMainWindow::separator:hover { background: #f0a020; }
+QSplitter::handle { background: #3a4155; }
+QSplitter::handle:horizontal { width: 4px; }
+QSplitter::handle:vertical { height: 4px; }
+QMenu { background: #1d2028; border: 1px solid #3a4155; }
+QMenu::item { padding: 5px 20px; }
+QMenu::item:selected { background: #f0a020; color: #15171c; }
+QMenuBar { background: #15171c; }
+QMenuBar::item:selected { background: #3a4155; }
+QTabWidget::pane { border: 1px solid #3a4155; }
+QTabBar::tab { background: #262a35; padding: 6px 12px; border: 1px solid #3a4155; }
+QTabBar::tab:selected { background: #f0a020; color: #15171c; }
+QStatusBar { color: #8a90a2; }
+QScrollBar:vertical { background: #1d2028; width: 12px; }
+QScrollBar::handle:vertical { background: #3a4155; min-height: 30px; border-radius: 5px; }
+QScrollBar:horizontal { background: #1d2028; height: 12px; }
+QScrollBar::handle:horizontal { background: #3a4155; min-width: 30px; border-radius: 5px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QToolTip { background: #1d2028; color: #e8eaf0; border: 1px solid #f0a020; }
+)QSS";
+
+QStringList hover_colours(const QString& rules) {
+    static const QRegularExpression stops(QStringLiteral("stop:0 (#\\w+), stop:1 (#\\w+)\\); border: 1px solid (\\S+);"));
+    QStringList out;
+    for (auto it = stops.globalMatch(rules); it.hasNext();) {
+        auto m = it.next();
+        out << m.captured(1) << m.captured(2) << m.captured(3);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Theme, RgbReadsColourTexts) {
+    struct Case { QString text; Rgb want; };
+    const Rgb grey{136, 136, 136};
+    const std::vector<Case> cases = {
+        {"#F0A020", {240, 160, 32}}, {"f0a020", {240, 160, 32}}, {"#abc", {170, 187, 204}},
+        {"##abc", {170, 187, 204}},  {"#12345", {18, 52, 5}},    {"#1234567", {18, 52, 86}},
+        {"", grey},                  {QString(), grey},          {"#12", grey},
+        {"#zz0000", grey},           {"#00zz00", grey},          {"#", grey},
+        {"#+f0000", grey},           {"#\u00e9\u00e9\u00e9", grey},
+    };
+    for (const Case& c : cases) {
+        Rgb got = config::_rgb(c.text);
+        EXPECT_TRUE(got == c.want) << c.text.toStdString() << " -> " << got.r << "," << got.g << "," << got.b;
+    }
+}
+
+TEST(Theme, MixBlendsWithHalfToEvenRounding) {
+    struct Case { QString a; Rgb b; double f; QString want; };
+    const std::vector<Case> cases = {
+        {"#000000", {255, 255, 255}, 0.5, "#808080"},  // 127.5 -> 128
+        {"#000000", {253, 253, 253}, 0.5, "#7e7e7e"},  // 126.5 -> 126
+        {"#ABC", {1, 2, 3}, 0.0, "#aabbcc"},
+        {"#123456", {1, 2, 3}, 1.0, "#010203"},
+        {"nonsense", {0, 0, 0}, 0.0, "#888888"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(config::_mix(c.a, c.b, c.f), c.want) << c.a.toStdString() << " " << c.f;
+}
+
+TEST(Theme, HoverRulesFollowTheAccent) {
+    const QString rules = config::hover_qss(config::DEFAULT_THEME());
+    EXPECT_EQ(rules.count(QLatin1Char('\n')), 3);
+    EXPECT_FALSE(rules.endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(rules.startsWith(QStringLiteral("QPushButton[hl=\"1\"]:!checked:!pressed:enabled { background: ")));
+    EXPECT_EQ(hover_colours(rules), (QStringList{"#423a32", "#312f31", "#f0a020", "#5e4a2f", "#3b342d", "#f0a020",
+                                                 "#795b2c", "#463a29", "#f0a020", "#956b29", "#503f25", "#f0a020"}));
+
+    // An empty theme uses the built-in fallbacks, not the default theme.
+    QStringList fallback = hover_colours(config::hover_qss(Json::object()));
+    ASSERT_EQ(fallback.size(), 12);
+    EXPECT_EQ(fallback.mid(9), (QStringList{"#97772e", "#524528", "#f0b429"}));
+
+    // One step is the last step of four; no steps give nothing.
+    const QString one = config::hover_qss(config::DEFAULT_THEME(), 1);
+    EXPECT_TRUE(one.startsWith(QStringLiteral("QPushButton[hl=\"1\"]")));
+    EXPECT_EQ(hover_colours(one), (QStringList{"#956b29", "#503f25", "#f0a020"}));
+    EXPECT_EQ(config::hover_qss(config::DEFAULT_THEME(), 0), QString());
+    EXPECT_EQ(config::hover_qss(config::DEFAULT_THEME(), -2), QString());
+
+    // The border keeps the accent text as written; an unreadable accent blends toward grey.
+    Json odd = {{"accent", "gold"}, {"input_bg", "#000000"}};
+    EXPECT_EQ(hover_colours(config::hover_qss(odd, 1)), (QStringList{"#4b4b4b", "#222222", "gold"}));
+}
+
+TEST(Theme, DefaultStyleSheetText) {
+    EXPECT_EQ(config::build_qss(config::DEFAULT_THEME()), QString::fromUtf8(DEFAULT_SHEET));
+}
+
+TEST(Theme, StyleSheetSizesFollowTheBaseSize) {
+    const QString sheet = config::build_qss(config::THEME_PRESETS()["Light"], 12);
+    for (const char* line : {"* { font-size: 12pt; }", "QLabel#time { font-size: 20pt;", "QLabel#nowPlaying { font-size: 14pt;",
+                             "QLineEdit#search { font-size: 15pt;", "QPushButton#transport { font-size: 14pt;",
+                             "QPushButton#play { font-size: 14pt;"})
+        EXPECT_TRUE(sheet.contains(QString::fromUtf8("\n") + QString::fromUtf8(line))) << line;
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QWidget { background: #eef0f4; color: #1b1e26; }")));
+}
+
+TEST(Theme, MissingColourIsAnErrorForTheSheetOnly) {
+    Json t = config::DEFAULT_THEME();
+    t.erase("next_singer");
+    EXPECT_THROW(config::build_qss(t), ValueError);
+    EXPECT_EQ(config::hover_qss(t), config::hover_qss(config::DEFAULT_THEME()));
+    t.erase("accent");
+    t.erase("input_bg");
+    EXPECT_NO_THROW(config::hover_qss(t));
+}
+
+TEST(Theme, EveryPresetSheetParsesInQt) {
+    // Qt reports a sheet it cannot parse as a warning when a widget is polished.
+    static QStringList warnings;
+    QtMessageHandler old = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (type != QtDebugMsg) warnings << msg;
+    });
+    const Json& presets = config::THEME_PRESETS();
+    for (auto it = presets.begin(); it != presets.end(); ++it) {
+        qApp->setStyleSheet(config::build_qss(it.value(), 10));
+        QPushButton button(QStringLiteral("Next Singer"));
+        button.setObjectName(QStringLiteral("showbtn"));
+        button.setProperty("hl", 2);
+        button.ensurePolished();
+    }
+    qApp->setStyleSheet(QString());
+    qInstallMessageHandler(old);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}

@@ -1,0 +1,178 @@
+#include "velmora/base/json.h"
+
+#include "velmora/base/errors.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace velmora::json {
+namespace {
+
+void put_escaped(std::string& out, const std::string& s) {
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 15];
+                } else {
+                    out += char(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        // Decode one UTF-8 sequence (invalid bytes become U+FFFD).
+        char32_t cp = 0xFFFD;
+        size_t len = 1;
+        if ((c & 0xE0) == 0xC0 && i + 1 < n) { cp = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F); len = 2; }
+        else if ((c & 0xF0) == 0xE0 && i + 2 < n) { cp = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F); len = 3; }
+        else if ((c & 0xF8) == 0xF0 && i + 3 < n) {
+            cp = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            len = 4;
+        }
+        i += len;
+        auto put_unit = [&](unsigned u) {
+            out += "\\u";
+            out += hex[(u >> 12) & 15];
+            out += hex[(u >> 8) & 15];
+            out += hex[(u >> 4) & 15];
+            out += hex[u & 15];
+        };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put_unit(0xD800 + (cp >> 10));
+            put_unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            put_unit(unsigned(cp));
+        }
+    }
+    out += '"';
+}
+
+void put(std::string& out, const Json& v, int indent, int depth) {
+    auto newline = [&](int d) {
+        out += '\n';
+        out.append(size_t(indent * d), ' ');
+    };
+    switch (v.type()) {
+    case Json::value_t::null: out += "null"; break;
+    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
+    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
+    case Json::value_t::number_float: out += float_repr(v.get<double>()); break;
+    case Json::value_t::string: put_escaped(out, v.get_ref<const std::string&>()); break;
+    case Json::value_t::array: {
+        if (v.empty()) { out += "[]"; break; }
+        out += '[';
+        bool first = true;
+        for (const auto& item : v) {
+            if (!first) out += indent < 0 ? ", " : ",";
+            first = false;
+            if (indent >= 0) newline(depth + 1);
+            put(out, item, indent, depth + 1);
+        }
+        if (indent >= 0) newline(depth);
+        out += ']';
+        break;
+    }
+    case Json::value_t::object: {
+        if (v.empty()) { out += "{}"; break; }
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += indent < 0 ? ", " : ",";
+            first = false;
+            if (indent >= 0) newline(depth + 1);
+            put_escaped(out, it.key());
+            out += ": ";
+            put(out, it.value(), indent, depth + 1);
+        }
+        if (indent >= 0) newline(depth);
+        out += '}';
+        break;
+    }
+    case Json::value_t::binary:
+    case Json::value_t::discarded: out += "null"; break;
+    }
+}
+
+}  // namespace
+
+std::string float_repr(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
+    // Shortest round-trip digits, then laid out the way the program's texts expect.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    // sci is like "-1.2345e+02"
+    bool neg = sci[0] == '-';
+    std::string body = neg ? sci.substr(1) : sci;
+    auto epos = body.find('e');
+    std::string mant = body.substr(0, epos);
+    int exp = std::stoi(body.substr(epos + 1));
+    std::string digits;
+    for (char ch : mant)
+        if (ch != '.') digits += ch;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    if (exp < -4 || exp >= 16) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        out += e;
+    } else if (exp < 0) {
+        out = "0." + std::string(size_t(-exp - 1), '0') + digits;
+    } else {
+        size_t int_len = size_t(exp) + 1;
+        if (digits.size() <= int_len) {
+            out = digits + std::string(int_len - digits.size(), '0') + ".0";
+        } else {
+            out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+        }
+    }
+    return neg ? "-" + out : out;
+}
+
+std::string dumps(const Json& value) {
+    std::string out;
+    put(out, value, -1, 0);
+    return out;
+}
+
+std::string dumps_indent(const Json& value, int indent) {
+    std::string out;
+    put(out, value, indent < 0 ? 0 : indent, 0);
+    return out;
+}
+
+Json loads(const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw ValueError(std::string("Bad JSON: ") + e.what());
+    }
+}
+
+Json loads(const QByteArray& text) { return loads(text.toStdString()); }
+
+}  // namespace velmora::json

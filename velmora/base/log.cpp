@@ -1,0 +1,241 @@
+#include "velmora/base/log.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/thread_name.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace velmora::log {
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr const char* LINE_END = "\r\n";
+#else
+constexpr const char* LINE_END = "\n";
+#endif
+
+QMutex& names_mutex() {
+    static QMutex m;
+    return m;
+}
+QSet<QByteArray>& own_names() {
+    static QSet<QByteArray> names;
+    return names;
+}
+
+struct Outputs {
+    QMutex mutex;
+    std::unique_ptr<RotatingFile> file;
+    bool to_stderr = false;
+    bool set_up = false;
+};
+Outputs& outputs() {
+    static Outputs o;
+    return o;
+}
+
+bool has_stderr() {
+    return ::fcntl(STDERR_FILENO, F_GETFD) != -1;
+}
+
+// Writes all of buf; false when the descriptor refused it.
+bool write_all(int fd, const char* data, qint64 len) {
+    while (len > 0) {
+        ssize_t n = ::write(fd, data, size_t(len));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* level_name(Level level) {
+    switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO";
+    case Level::Warning: return "WARNING";
+    case Level::Error: return "ERROR";
+    case Level::Critical: return "CRITICAL";
+    }
+    return "INFO";
+}
+
+bool register_logger(const char* name) {
+    QMutexLocker lock(&names_mutex());
+    own_names().insert(QByteArray(name));
+    return true;
+}
+
+bool is_own_logger(const char* name) {
+    if (!name) return false;
+    QMutexLocker lock(&names_mutex());
+    return own_names().contains(QByteArray(name));
+}
+
+QString format_line(const QDateTime& when, Level level, const QString& thread, const QString& logger,
+                    const QString& message) {
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + QLatin1Char(' ') +
+           QLatin1String(level_name(level)) + QStringLiteral(" [") + thread + QStringLiteral("] ") + logger +
+           QStringLiteral(": ") + message;
+}
+
+// ---- RotatingFile ------------------------------------------------------------
+
+RotatingFile::RotatingFile(QString path, qint64 max_bytes, int backups)
+    : _path(std::move(path)), _max(max_bytes), _backups(backups) {}
+
+RotatingFile::~RotatingFile() { close(); }
+
+void RotatingFile::open() {
+    QByteArray native = QFile::encodeName(_path);
+    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) throw OSError(QStringLiteral("Cannot open log file %1: %2").arg(_path, QString::fromLocal8Bit(strerror(errno))));
+    struct stat st {};
+    _size = (::fstat(fd, &st) == 0) ? qint64(st.st_size) : 0;
+    _fd = fd;
+}
+
+void RotatingFile::close() {
+    if (_fd >= 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+}
+
+bool RotatingFile::_rotate() {
+    close();
+    for (int i = _backups - 1; i >= 1; --i) {
+        QString src = _path + QLatin1Char('.') + QString::number(i);
+        QString dst = _path + QLatin1Char('.') + QString::number(i + 1);
+        if (QFile::exists(src)) {
+            QFile::remove(dst);
+            QFile::rename(src, dst);
+        }
+    }
+    if (_backups > 0) {
+        QString first = _path + QStringLiteral(".1");
+        QFile::remove(first);
+        if (!QFile::rename(_path, first)) {
+            // Could not move the file aside: keep writing to it and try again next time.
+            try { open(); } catch (...) { return false; }
+            return false;
+        }
+    }
+    try {
+        open();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool RotatingFile::write(const QByteArray& line) {
+    if (_fd < 0) {
+        try { open(); } catch (...) { return false; }
+    }
+    if (_max > 0 && _size + line.size() >= _max) {
+        if (!_rotate()) return false;  // this record is lost; the next one tries again
+    }
+    if (!write_all(_fd, line.constData(), line.size())) return false;
+    _size += line.size();
+    return true;
+}
+
+// ---- set-up and writing ----------------------------------------------------------
+
+QString setup_logging(const QString& folder) {
+    QString path = QDir(folder).filePath(QStringLiteral("velmorahost.log"));
+    auto file = std::make_unique<RotatingFile>(path, LOG_MAX_BYTES, LOG_BACKUPS);
+    file->open();
+    Outputs& o = outputs();
+    QMutexLocker lock(&o.mutex);
+    o.file = std::move(file);
+    o.to_stderr = has_stderr();
+    o.set_up = true;
+    return path;
+}
+
+void shutdown_logging() {
+    Outputs& o = outputs();
+    QMutexLocker lock(&o.mutex);
+    if (o.file) o.file->close();
+    o.file.reset();
+    o.set_up = false;
+}
+
+void write(Level level, const QString& logger, const QString& message) {
+    if (level < Level::Info) return;
+    Outputs& o = outputs();
+    QString thread = threads::current_thread_name();
+    QDateTime now = QDateTime::currentDateTime();
+    QMutexLocker lock(&o.mutex);
+    if (!o.set_up) {
+        // Before set-up, only warnings and worse reach standard error.
+        if (level >= Level::Warning) {
+            QByteArray s = (QLatin1String(level_name(level)) + QLatin1Char(' ') + logger + QStringLiteral(": ") + message).toUtf8() + "\n";
+            write_all(STDERR_FILENO, s.constData(), s.size());
+        }
+        return;
+    }
+    if (o.file) o.file->write(format_line(now, level, thread, logger, message).toUtf8() + LINE_END);
+    if (o.to_stderr) {
+        QByteArray s = (QLatin1String(level_name(level)) + QLatin1Char(' ') + logger + QStringLiteral(": ") + message).toUtf8() + "\n";
+        write_all(STDERR_FILENO, s.constData(), s.size());
+    }
+}
+
+namespace {
+void log_on(const QLoggingCategory& cat, Level level, const QString& message) {
+    if (level == Level::Debug && !cat.isDebugEnabled()) return;
+    write(level, QString::fromLatin1(cat.categoryName()), message);
+}
+}  // namespace
+
+void debug(const QLoggingCategory& cat, const QString& message) { log_on(cat, Level::Debug, message); }
+void info(const QLoggingCategory& cat, const QString& message) { log_on(cat, Level::Info, message); }
+void warning(const QLoggingCategory& cat, const QString& message) { log_on(cat, Level::Warning, message); }
+void error(const QLoggingCategory& cat, const QString& message) { log_on(cat, Level::Error, message); }
+void critical(const QLoggingCategory& cat, const QString& message) { log_on(cat, Level::Critical, message); }
+
+void exception(const QLoggingCategory& cat, const QString& message, std::exception_ptr e) {
+    QString report = error_report(e);
+    if (report.endsWith(QLatin1Char('\n'))) report.chop(1);
+    log_on(cat, Level::Error, message + QLatin1Char('\n') + report);
+}
+
+void exception(const QLoggingCategory& cat, const QString& message) {
+    exception(cat, message, std::current_exception());
+}
+
+void qt_message(QtMsgType mode, const QMessageLogContext& ctx, const QString& msg) {
+    if (mode == QtDebugMsg) return;
+    if (ctx.category && is_own_logger(ctx.category)) {
+        Level level = Level::Info;
+        switch (mode) {
+        case QtWarningMsg: level = Level::Warning; break;
+        case QtCriticalMsg: level = Level::Error; break;
+        case QtFatalMsg: level = Level::Critical; break;
+        default: level = Level::Info; break;
+        }
+        write(level, QString::fromLatin1(ctx.category), msg);
+        return;
+    }
+    write(Level::Info, QStringLiteral("qt"), msg);
+}
+
+}  // namespace velmora::log

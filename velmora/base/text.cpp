@@ -1,0 +1,104 @@
+#include "velmora/base/text.h"
+
+#include <QStringView>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora::text {
+
+bool is_space(char32_t c) {
+    if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+    switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+namespace {
+// Index just past leading space, and of the end of trailing space (all characters in the BMP
+// that count as space are single UTF-16 units).
+qsizetype first_non_space(const QString& s) {
+    qsizetype i = 0;
+    while (i < s.size() && is_space(s[i].unicode())) ++i;
+    return i;
+}
+qsizetype end_non_space(const QString& s, qsizetype from) {
+    qsizetype j = s.size();
+    while (j > from && is_space(s[j - 1].unicode())) --j;
+    return j;
+}
+}  // namespace
+
+QString strip(const QString& s) {
+    qsizetype i = first_non_space(s);
+    return s.mid(i, end_non_space(s, i) - i);
+}
+QString lstrip(const QString& s) { return s.mid(first_non_space(s)); }
+QString rstrip(const QString& s) { return s.left(end_non_space(s, 0)); }
+
+QStringList split_ws(const QString& s) {
+    QStringList out;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= s.size(); ++i) {
+        bool sp = i == s.size() || is_space(s[i].unicode());
+        if (sp) {
+            if (start >= 0) out << s.mid(start, i - start);
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return out;
+}
+
+double round_half_even(double v) { return std::nearbyint(v); }
+long long round_half_even_int(double v) { return static_cast<long long>(std::nearbyint(v)); }
+
+double round_to(double v, int digits) {
+    // The C library prints the exact binary value correctly rounded, ties to even: the same
+    // decision the program's texts were defined with (2.675 -> 2.67, 0.125 -> 0.12).
+    if (!std::isfinite(v)) return v;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return std::strtod(buf, nullptr);
+}
+
+QString group_thousands(long long n) {
+    bool neg = n < 0;
+    QString digits = QString::number(neg ? -(unsigned long long)n : (unsigned long long)n);
+    QString out;
+    int count = 0;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        out.prepend(digits[i]);
+        if (++count % 3 == 0 && i > 0) out.prepend(QLatin1Char(','));
+    }
+    return neg ? QLatin1Char('-') + out : out;
+}
+
+QString signed_number(long long n) {
+    return n > 0 ? QLatin1Char('+') + QString::number(n) : QString::number(n);
+}
+
+QString file_ext(const QString& path) {
+    qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QStringView name = QStringView(path).mid(slash + 1);
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return QString();
+    // A name made only of dots before the last one (like "..x") has no extension either.
+    qsizetype k = 0;
+    while (k < dot && name[k] == QLatin1Char('.')) ++k;
+    if (k == dot) return QString();
+    return name.mid(dot).toString();
+}
+
+QString file_stem(const QString& path) {
+    qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(slash + 1);
+    QString ext = file_ext(name);
+    return ext.isEmpty() ? name : name.left(name.size() - ext.size());
+}
+
+}  // namespace velmora::text

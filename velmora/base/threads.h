@@ -1,0 +1,65 @@
+#pragma once
+// Named worker threads and the process-wide error hooks.
+//
+// Every worker thread of the program starts through start_thread (or WorkerThread for a
+// thread with an event loop): the thread carries a name that the log shows, and an error that
+// escapes its body goes to thread_excepthook. On the main thread an error that escapes a slot,
+// a timer callback or an event handler goes to excepthook.
+
+#include "velmora/base/thread_name.h"
+
+#include <QString>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
+
+namespace velmora::threads {
+
+// Logs an error that nothing caught on the main thread as "Unhandled error:" with its report,
+// then tells the host through the status notifier (when one is installed).
+void excepthook(std::exception_ptr e);
+// Logs an error that ended a worker thread as "Thread error in <name>:" with its report.
+// An empty name is written as "?".
+void thread_excepthook(const QString& thread_name, std::exception_ptr e);
+
+// How the main-thread hook shows its status text; the window layer installs it. It runs
+// guarded: whatever it throws is swallowed.
+using StatusNotifier = std::function<void(const QString& text)>;
+void set_status_notifier(StatusNotifier notifier);
+
+// The status text excepthook shows: "An error was caught and logged (Type: message). Still running."
+QString caught_error_text(std::exception_ptr e);
+
+// Runs f; an escaping error goes to excepthook (main thread) or thread_excepthook (elsewhere).
+void run_guarded(const std::function<void()>& f);
+
+// Wraps a slot or timer callback so that no error escapes into Qt's event loop.
+template <class F>
+auto guard(F f) {
+    return [f = std::move(f)](auto&&... args) mutable {
+        run_guarded([&] { f(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+// Starts a worker thread with the given name running body; an escaping error goes to
+// thread_excepthook. The returned thread is joinable; call detach() for a daemon thread.
+std::thread start_thread(const QString& name, std::function<void()> body);
+
+// A QThread with a name and an event loop; errors escaping its run go to thread_excepthook.
+// Owns nothing but its event loop; objects moved to it are owned by whoever moved them.
+class WorkerThread : public QThread {
+    Q_OBJECT
+public:
+    explicit WorkerThread(const QString& name, QObject* parent = nullptr);
+
+protected:
+    void run() override;
+
+private:
+    QString _name;
+};
+
+}  // namespace velmora::threads

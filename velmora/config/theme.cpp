@@ -1,0 +1,167 @@
+#include "velmora/config/theme.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/text.h"
+
+#include <QStringList>
+
+#include <cctype>
+
+namespace velmora::config {
+namespace {
+
+using json::Json;
+
+// The main sheet. $(key) stands for the theme's colour under that key, $(pt) for the base
+// text size and $(pt+n) for that size plus n points.
+constexpr char16_t MAIN_SHEET[] = uR"(
+* { font-size: $(pt)pt; }
+QWidget { background: $(window_bg); color: $(text); }
+QFrame#panel, QGroupBox { background: $(panel_bg); border: 1px solid $(selection); border-radius: 6px; }
+QGroupBox { margin-top: 14px; padding-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 4px; color: $(accent); font-weight: bold; }
+QLabel { background: transparent; }
+QFrame#vdiv { background: $(selection); border: none; }
+QLabel#muted { color: $(muted_text); }
+QLabel#time { font-size: $(pt+8)pt; font-weight: bold; color: $(accent); font-family: Consolas, 'DejaVu Sans Mono', monospace; }
+QLabel#nowPlaying { font-size: $(pt+2)pt; font-weight: bold; }
+QLabel#nextUp { background: $(panel_bg); border: 1px solid $(next_singer); border-radius: 6px; padding: 6px; }
+QLineEdit, QSpinBox, QComboBox, QDoubleSpinBox { background: $(input_bg); border: 1px solid $(selection);
+    border-radius: 4px; padding: 4px; color: $(text);
+    selection-background-color: $(accent); selection-color: $(accent_text); }
+QLineEdit:focus, QComboBox:focus { border: 1px solid $(accent); }
+QLineEdit#search { font-size: $(pt+3)pt; padding: 6px; }
+QPushButton, QToolButton { background: $(input_bg); border: 1px solid $(selection);
+    border-radius: 5px; padding: 5px 10px; color: $(text); }
+QPushButton:hover, QToolButton:hover { border: 1px solid $(accent); }
+QPushButton:pressed, QToolButton:pressed { background: $(accent); color: $(accent_text); }
+QPushButton:checked { background: $(accent); color: $(accent_text); font-weight: bold; }
+QPushButton#transport { font-size: $(pt+2)pt; font-weight: bold; min-width: 70px; padding: 8px 10px; }
+QPushButton#play { font-size: $(pt+2)pt; font-weight: bold; min-width: 90px; padding: 8px 10px; }
+QPushButton#showbtn { font-weight: bold; padding: 5px 10px; }
+QPushButton#pad { min-height: 34px; font-weight: bold; }
+QPushButton#meme { min-height: 28px; }
+QTableView, QListWidget, QTreeWidget, QTableWidget { background: $(panel_bg); alternate-background-color: $(input_bg);
+    border: 1px solid $(selection); gridline-color: $(selection);
+    selection-background-color: $(selection); selection-color: $(text); }
+QListWidget::item { padding: 5px 4px; }
+QHeaderView::section { background: $(input_bg); color: $(muted_text); border: none;
+    border-right: 1px solid $(selection); padding: 4px; font-weight: bold; }
+QSlider::groove:horizontal { height: 6px; background: $(input_bg); border-radius: 3px; }
+QSlider::sub-page:horizontal { background: $(accent); border-radius: 3px; }
+QSlider::handle:horizontal { background: $(text); width: 14px; margin: -5px 0; border-radius: 7px; }
+QDockWidget::title { background: $(panel_bg); color: $(muted_text); padding: 4px 8px; border-bottom: 1px solid $(selection); }
+QMainWindow::separator { background: $(selection); width: 5px; height: 5px; }
+QMainWindow::separator:hover { background: $(accent); }
+QSplitter::handle { background: $(selection); }
+QSplitter::handle:horizontal { width: 4px; }
+QSplitter::handle:vertical { height: 4px; }
+QMenu { background: $(panel_bg); border: 1px solid $(selection); }
+QMenu::item { padding: 5px 20px; }
+QMenu::item:selected { background: $(accent); color: $(accent_text); }
+QMenuBar { background: $(window_bg); }
+QMenuBar::item:selected { background: $(selection); }
+QTabWidget::pane { border: 1px solid $(selection); }
+QTabBar::tab { background: $(input_bg); padding: 6px 12px; border: 1px solid $(selection); }
+QTabBar::tab:selected { background: $(accent); color: $(accent_text); }
+QStatusBar { color: $(muted_text); }
+QScrollBar:vertical { background: $(panel_bg); width: 12px; }
+QScrollBar::handle:vertical { background: $(selection); min-height: 30px; border-radius: 5px; }
+QScrollBar:horizontal { background: $(panel_bg); height: 12px; }
+QScrollBar::handle:horizontal { background: $(selection); min-width: 30px; border-radius: 5px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QToolTip { background: $(panel_bg); color: $(text); border: 1px solid $(accent); }
+)";
+
+// A theme value as the text that goes into the sheet.
+QString value_text(const Json& v) {
+    return v.is_string() ? json::to_qstring(v) : QString::fromStdString(json::dumps(v));
+}
+
+// "%02x" of a channel.
+QString hex2(long long v) {
+    QString digits = QString::number(v < 0 ? -v : v, 16);
+    if (v < 0) digits.prepend(QLatin1Char('-'));
+    return digits.rightJustified(2, QLatin1Char('0'));
+}
+
+// One of the theme's colours, or the fallback when the theme has no such key.
+QString colour_or(const Json& t, const char* key, const char* fallback) {
+    if (t.is_object() && t.contains(key)) return value_text(t[key]);
+    return QString::fromLatin1(fallback);
+}
+
+QString fill_sheet(const Json& t, int font_pt) {
+    const QString src = QString::fromUtf16(MAIN_SHEET);
+    QString out;
+    out.reserve(src.size() + src.size() / 4);
+    qsizetype pos = 0;
+    while (true) {
+        qsizetype at = src.indexOf(QStringLiteral("$("), pos);
+        if (at < 0) break;
+        qsizetype end = src.indexOf(QLatin1Char(')'), at);
+        out += QStringView(src).mid(pos, at - pos);
+        QString name = src.mid(at + 2, end - at - 2);
+        if (name == QStringLiteral("pt")) {
+            out += QString::number(font_pt);
+        } else if (name.startsWith(QStringLiteral("pt+"))) {
+            out += QString::number(font_pt + name.mid(3).toInt());
+        } else {
+            std::string key = name.toStdString();
+            if (!t.is_object() || !t.contains(key))
+                throw ValueError(QStringLiteral("The colour theme has no colour '%1'").arg(name));
+            out += value_text(t[key]);
+        }
+        pos = end + 1;
+    }
+    out += QStringView(src).mid(pos);
+    return out;
+}
+
+}  // namespace
+
+Rgb _rgb(const QString& c) {
+    QString s = c.isEmpty() ? QStringLiteral("#888888") : c;
+    qsizetype hashes = 0;
+    while (hashes < s.size() && s[hashes] == QLatin1Char('#')) ++hashes;
+    s = s.mid(hashes);
+    if (s.size() == 3) s = QString(s[0]) + s[0] + s[1] + s[1] + s[2] + s[2];
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        QString piece = s.mid(2 * i, 2);
+        bool ok = !piece.isEmpty();
+        for (QChar ch : piece) ok = ok && ch.unicode() < 0x80 && std::isxdigit(ch.unicode());
+        if (!ok) return Rgb{};
+        parts[i] = piece.toInt(nullptr, 16);
+    }
+    return Rgb{parts[0], parts[1], parts[2]};
+}
+
+QString _mix(const QString& a, const Rgb& b, double f) {
+    Rgb x = _rgb(a);
+    auto channel = [f](int from, int to) { return text::round_half_even_int(from + (to - from) * f); };
+    return QLatin1Char('#') + hex2(channel(x.r, b.r)) + hex2(channel(x.g, b.g)) + hex2(channel(x.b, b.b));
+}
+
+QString hover_qss(const json::Json& t, int steps) {
+    const QString accent = colour_or(t, "accent", "#f0b429");
+    const Rgb acc = _rgb(accent);
+    auto dark_of = [](int v) { return int(text::round_half_even_int(v * 0.55)); };
+    const Rgb dark{dark_of(acc.r), dark_of(acc.g), dark_of(acc.b)};
+    const QString base = colour_or(t, "input_bg", "#2a2d35");
+    QStringList rules;
+    for (int i = 1; i <= steps; ++i) {
+        double f = double(i) / steps;
+        rules << QStringLiteral("QPushButton[hl=\"%1\"]:!checked:!pressed:enabled { background: qlineargradient("
+                                "x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); border: 1px solid %4; }")
+                     .arg(QString::number(i), _mix(base, acc, 0.55 * f), _mix(base, dark, 0.45 * f), accent);
+    }
+    return rules.join(QLatin1Char('\n'));
+}
+
+QString build_qss(const json::Json& t, int font_pt) {
+    QString sheet = fill_sheet(t, font_pt);
+    return hover_qss(t) + QLatin1Char('\n') + sheet;
+}
+
+}  // namespace velmora::config

@@ -1,0 +1,35 @@
+#pragma once
+// Colour arithmetic on "#rrggbb" texts and the application style sheet built from a colour
+// theme (an object of the 21 colours of DEFAULT_THEME) and a base text size.
+
+#include "velmora/base/json.h"
+
+#include <QString>
+
+namespace velmora::config {
+
+// Red, green and blue, each 0..255.
+struct Rgb {
+    int r = 136;
+    int g = 136;
+    int b = 136;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The colour of a text such as "#f0a020", "f0a020" or "#abc". Never fails: a text that
+// cannot be read gives the grey (136, 136, 136).
+Rgb _rgb(const QString& c);
+
+// `a` blended toward `b` by the fraction `f` (0 gives `a`, 1 gives `b`), as "#rrggbb";
+// each channel is rounded half to even.
+QString _mix(const QString& a, const Rgb& b, double f);
+
+// The graded hover rules of push buttons (dynamic property "hl" from 1 to `steps`), one
+// rule a line; empty when `steps` is below 1. Missing colours fall back to built-in ones.
+QString hover_qss(const json::Json& t, int steps = 4);
+
+// The whole style sheet: the hover rules, then the main sheet. Throws ValueError when the
+// theme lacks one of the colours the sheet uses.
+QString build_qss(const json::Json& t, int font_pt = 10);
+
+}  // namespace velmora::config

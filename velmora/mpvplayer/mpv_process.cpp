@@ -1,0 +1,338 @@
+#include "velmora/mpvplayer/mpv_process.h"
+
+#include "velmora/config/paths.h"
+#include "velmora/base/log.h"
+#include "velmora/platform/child_process.h"
+#include "velmora/base/text.h"
+
+#include <QCoreApplication>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+VELMORA_LOGGER(lcMpv, "velmora.mpvplayer")
+
+namespace velmora::mpvplayer {
+namespace {
+
+const QString CANNOT_START =
+    QStringLiteral("Video engine (mpv) could not start. Check that mpv is installed (run setup).");
+const QString NO_RESPONSE =
+    QStringLiteral("Video engine (mpv) did not respond. Check that mpv is installed (run setup).");
+
+QString error_kind_name(QProcess::ProcessError err) {
+    switch (err) {
+    case QProcess::FailedToStart: return QStringLiteral("FailedToStart");
+    case QProcess::Crashed: return QStringLiteral("Crashed");
+    case QProcess::Timedout: return QStringLiteral("Timedout");
+    case QProcess::WriteError: return QStringLiteral("WriteError");
+    case QProcess::ReadError: return QStringLiteral("ReadError");
+    case QProcess::UnknownError: return QStringLiteral("UnknownError");
+    }
+    return QStringLiteral("UnknownError");
+}
+
+}  // namespace
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 next_id() {
+    static std::atomic<qint64> ids{1};
+    return ids.fetch_add(1);
+}
+
+MpvProcess::MpvProcess(const QString& name, const QString& mpv_path, const QStringList& args,
+                       const QStringList& observe, QObject* parent)
+    : QObject(parent), _name(name), _mpv_path(mpv_path), _base_args(args), _observe(observe) {
+    _connect_timer = new QTimer(this);
+    _connect_timer->setInterval(_timings.connect_interval_ms);
+    connect(_connect_timer, &QTimer::timeout, this, [this] { _try_connect(); });
+    _restart_timer = new QTimer(this);
+    _restart_timer->setSingleShot(true);
+    connect(_restart_timer, &QTimer::timeout, this, [this] {
+        if (!_stopping) _spawn();
+    });
+}
+
+MpvProcess::~MpvProcess() {
+    // The owner normally stops the player first; a process still running here is killed
+    // without waiting for "quit", and none of its signals reaches the half-destroyed player.
+    _connect_timer->stop();
+    _restart_timer->stop();
+    if (sock) disconnect(sock, nullptr, this, nullptr);
+    for (QProcess* p : findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        disconnect(p, nullptr, this, nullptr);
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(_timings.kill_wait_ms);
+        }
+    }
+}
+
+void MpvProcess::set_timings(const Timings& timings) {
+    _timings = timings;
+    _connect_timer->setInterval(_timings.connect_interval_ms);
+}
+
+// ---- starting ------------------------------------------------------------------------------
+
+void MpvProcess::start(std::optional<qint64> wid) {
+    _wid = wid;
+    _stopping = false;
+    _spawn();
+}
+
+void MpvProcess::reattach(std::optional<qint64> wid) {
+    stop();
+    start(wid);
+}
+
+void MpvProcess::_spawn() {
+    // A restart that an earlier exit scheduled must not start a second process beside this one.
+    _restart_timer->stop();
+    _close_socket();
+    _latest.clear();
+    const qint64 n = next_id();
+    const qint64 pid = QCoreApplication::applicationPid();
+    QString channel;
+    if (config::IS_WINDOWS) {
+        _ipc_name = channel_base_name(pid, _name, n);
+        channel = QStringLiteral("\\\\.\\pipe\\") + _ipc_name;
+    } else {
+        try {
+            _ipc_name = socket_path(platform::private_runtime_dir(), pid, _name, n);
+        } catch (...) {
+            log::exception(lcMpv(), QStringLiteral("mpv [%1] has no private folder for its channel").arg(_name));
+            Q_EMIT crashed(CANNOT_START);
+            return;
+        }
+        platform::remove_private_file(_ipc_name);
+        channel = _ipc_name;
+    }
+    _command_line = mpvplayer::command_line(channel, _wid, _base_args, extra_words(qEnvironmentVariable("VELMORA_MPV_EXTRA")));
+
+    _release_process(proc);
+    auto* p = new QProcess(this);
+    proc = p;
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    platform::end_with_program(*p);
+    // The handlers are bound to their own process: a late report of an earlier process never
+    // restarts or replaces this one.
+    const QString socket_file = config::IS_WINDOWS ? QString() : _ipc_name;
+    connect(p, &QProcess::readyReadStandardOutput, this, [this, p] { _drain_output(p); });
+    connect(p, &QProcess::finished, this, [this, p, socket_file](int code, QProcess::ExitStatus) {
+        if (!socket_file.isEmpty()) platform::remove_private_file(socket_file);
+        _on_finished(p, code);
+    });
+    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError err) { _on_proc_error(p, err); });
+    log::info(lcMpv(), QStringLiteral("Starting mpv [%1]").arg(_name));
+    p->start(_mpv_path, _command_line);
+    _connect_deadline = _clock() + _timings.connect_deadline_s;
+    _connect_timer->start();
+}
+
+// An earlier process object goes once it has ended; one still running keeps its own handlers,
+// which let it go when it ends.
+void MpvProcess::_release_process(QProcess* p) {
+    if (p && p->state() == QProcess::NotRunning) {
+        disconnect(p, nullptr, this, nullptr);
+        p->deleteLater();
+    }
+}
+
+// ---- connecting ----------------------------------------------------------------------------
+
+void MpvProcess::_try_connect() {
+    if (!sock) {
+        auto* s = new QLocalSocket(this);
+        sock = s;
+        connect(s, &QLocalSocket::readyRead, this, [this] { _on_ready_read(); });
+        connect(s, &QLocalSocket::disconnected, this, [this, s] { _on_disconnected(s); });
+        // The ready sequence follows the socket's own report, so a connection that completes
+        // after an attempt's short wait still makes the player ready.
+        connect(s, &QLocalSocket::connected, this, [this, s] {
+            if (s == sock && !_connected) _ready_sequence();
+        });
+    }
+    QLocalSocket* s = sock;
+    switch (s->state()) {
+    case QLocalSocket::ConnectedState:
+        if (!_connected) _ready_sequence();
+        return;
+    case QLocalSocket::ConnectingState:
+        break;  // a connection on its way is left to finish
+    default:
+        s->abort();
+        s->connectToServer(_ipc_name);
+        if (s != sock) return;  // the ready sequence ran and its receivers replaced the channel
+        if (s->state() != QLocalSocket::ConnectedState) s->waitForConnected(_timings.connect_wait_ms);
+        if (s != sock) return;
+        if (s->state() == QLocalSocket::ConnectedState) {
+            if (!_connected) _ready_sequence();
+            return;
+        }
+    }
+    if (_clock() > _connect_deadline) _connect_timeout();
+}
+
+void MpvProcess::_ready_sequence() {
+    _connect_timer->stop();
+    _connected = true;
+    for (qsizetype i = 0; i < _observe.size(); ++i)
+        _write(request(json::Json::array({"observe_property", i + 1, _observe[i].toStdString()})));
+    if (watch_log) _write(request(json::Json::array({"request_log_messages", "warn"})));
+    for (const auto& [prop, value] : _sticky.items()) _write(request(json::Json::array({"set_property", prop, value})));
+    std::deque<QByteArray> queued;
+    queued.swap(_pending);
+    if (sock) {
+        for (const QByteArray& line : queued) sock->write(line);
+        sock->flush();
+    }
+    log::info(lcMpv(), QStringLiteral("mpv [%1] connected").arg(_name));
+    Q_EMIT ready();
+}
+
+void MpvProcess::_connect_timeout() {
+    _connect_timer->stop();
+    log::error(lcMpv(), QStringLiteral("mpv [%1] IPC connect timed out").arg(_name));
+    if (proc && proc->state() != QProcess::NotRunning) {
+        proc->kill();  // its exit restarts it
+        return;
+    }
+    Q_EMIT crashed(NO_RESPONSE);
+}
+
+void MpvProcess::_close_socket() {
+    _connected = false;
+    if (sock) {
+        disconnect(sock, nullptr, this, nullptr);
+        sock->abort();
+        sock->deleteLater();
+        sock = nullptr;
+    }
+    _buf.clear();
+}
+
+void MpvProcess::_on_disconnected(QLocalSocket* s) {
+    if (s == sock) _connected = false;
+}
+
+// ---- ending --------------------------------------------------------------------------------
+
+void MpvProcess::stop() {
+    _stopping = true;
+    _connect_timer->stop();
+    _restart_timer->stop();
+    if (_connected) {
+        try {
+            _write(request(json::Json::array({"quit"})));
+            if (sock) sock->flush();
+        } catch (...) {
+        }
+    }
+    if (proc) {
+        // Its own signals may run inside these waits; _stopping keeps them quiet.
+        if (!proc->waitForFinished(_timings.stop_wait_ms)) {
+            proc->kill();
+            proc->waitForFinished(_timings.kill_wait_ms);
+        }
+    }
+    _close_socket();
+}
+
+void MpvProcess::recycle() {
+    QProcess* old_proc = proc;
+    QLocalSocket* old_sock = sock;
+    _connect_timer->stop();
+    if (old_sock) {
+        disconnect(old_sock, nullptr, this, nullptr);
+        if (_connected) {
+            try {
+                old_sock->write(encode_line(request(json::Json::array({"quit"}))));
+                old_sock->flush();
+            } catch (...) {
+            }
+        }
+    }
+    if (old_proc) disconnect(old_proc, nullptr, this, nullptr);
+    // From here on nothing of the old process reaches the player.
+    const QString old_file = config::IS_WINDOWS ? QString() : _ipc_name;
+    QTimer::singleShot(_timings.recycle_grace_ms, this,
+                       [s = QPointer<QLocalSocket>(old_sock), p = QPointer<QProcess>(old_proc), old_file] {
+                           if (s) {
+                               s->abort();
+                               s->deleteLater();
+                           }
+                           if (p) {
+                               if (p->state() != QProcess::NotRunning) {
+                                   QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+                                   p->kill();
+                               } else {
+                                   p->deleteLater();
+                               }
+                           }
+                           if (!old_file.isEmpty()) platform::remove_private_file(old_file);
+                       });
+    sock = nullptr;
+    proc = nullptr;
+    _connected = false;
+    _buf.clear();
+    _callbacks.clear();
+    log::info(lcMpv(), QStringLiteral("Refreshing mpv [%1]").arg(_name));
+    _stopping = false;
+    _spawn();
+}
+
+void MpvProcess::kill_hung() {
+    if (proc && proc->state() != QProcess::NotRunning) {
+        log::error(lcMpv(), QStringLiteral("mpv [%1] is not responding - killing it so it restarts").arg(_name));
+        proc->kill();
+    }
+}
+
+bool MpvProcess::alive() const { return _connected && proc && proc->state() == QProcess::Running; }
+
+void MpvProcess::_on_finished(QProcess* p, int code) {
+    if (p != proc) {
+        // An earlier process that outlived stop's waits: it only goes away.
+        disconnect(p, nullptr, this, nullptr);
+        p->deleteLater();
+        return;
+    }
+    _connected = false;
+    if (_stopping) return;
+    log::error(lcMpv(), QStringLiteral("mpv [%1] exited unexpectedly (code %2) - restarting").arg(_name).arg(code));
+    const bool paused = note_exit(_restarts, _clock(), _timings.restart);
+    // Scheduled before the owner hears of it, so that a stop, reattach or recycle from the
+    // owner's handler cancels it.
+    _restart_timer->start(paused ? _timings.restart.paused_ms : _timings.restart.quick_ms);
+    Q_EMIT crashed(paused ? QStringLiteral("Player '%1' keeps crashing; paused auto-restart for 10s").arg(_name)
+                          : QStringLiteral("Player '%1' restarted after an error").arg(_name));
+}
+
+void MpvProcess::_on_proc_error(QProcess* p, QProcess::ProcessError err) {
+    if (p != proc || _stopping) return;
+    log::error(lcMpv(), QStringLiteral("mpv [%1] process error: %2").arg(_name, error_kind_name(err)));
+    if (err == QProcess::FailedToStart) Q_EMIT crashed(CANNOT_START);
+}
+
+void MpvProcess::_drain_output(QProcess* p) {
+    try {
+        const QString out = text::strip(QString::fromUtf8(p->readAllStandardOutput()));
+        if (out.isEmpty()) return;
+        static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+        const QStringList lines = out.split(breaks);
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 5); i < lines.size(); ++i)
+            log::debug(lcMpv(), QStringLiteral("mpv[%1]: %2").arg(_name, lines[i]));
+    } catch (...) {
+    }
+}
+
+}  // namespace velmora::mpvplayer

@@ -1,0 +1,133 @@
+#pragma once
+// The UP NEXT page of an audience screen (and, titled "NOW SINGING", the page shown while an
+// audio-only song plays): its title, coming singers, message, sign-up QR code or the host's own
+// QR picture, logo, tip line, countdown line, colours and sizes. The setters never draw: every
+// change of what the foreground shows raises `_fg_ver` and schedules one repaint.
+//
+// GUI thread only; the frame clock fires there too.
+
+#include "velmora/ui/audience/qr.h"
+#include "velmora/ui/audience/tips.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace velmora::ui {
+
+// The screen's colours by role, each a colour text ("#rrggbb" or a colour name).
+struct BreakColors {
+    QString bg = QStringLiteral("#0b0d12");     // the screen's background
+    QString title = QStringLiteral("#f0a020");  // the title and the countdown line
+    QString text = QStringLiteral("#ffffff");   // the other names, the message, the sign-up prompt
+    QString next = QStringLiteral("#ffd54f");   // the first coming singer and the tip line
+    bool operator==(const BreakColors&) const = default;
+};
+
+// A code the foreground can show: the host's own picture or a made code, with its caption.
+struct QrSlide {
+    std::optional<QPixmap> picture;
+    QrMatrix matrix;
+    QString caption;
+    QString caption_color;
+};
+
+class BreakScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit BreakScreen(QWidget* parent = nullptr);
+
+    // Sets everything the host configures, cleaned: an empty title gives "UP NEXT", scale is
+    // clamped to 0.5..2.5 and qr_size to 0.4..1.0, any side but "left" gives "right". A QR
+    // picture that loads replaces the code made from `qr_url`; pictures that do not load are
+    // ignored. The caption is kept only while there is a code. `colors` replaces the whole map.
+    // Always ends with `_changed`, even when nothing differs.
+    void configure(const QString& title, const QString& message, const QString& qr_url, const QString& qr_caption,
+                   const QString& logo_path, const BreakColors& colors, double scale = 1.0,
+                   const QString& qr_image = QString(), const QString& qr_side = QStringLiteral("right"),
+                   double qr_size = 1.0, const QString& qr_caption_color = QStringLiteral("#e3262f"));
+    // The tip line for `entries`. `show_qr` is accepted for older callers and changes nothing:
+    // tip services never get a code of their own here.
+    void set_tips(const QList<TipEntry>& entries, bool show_qr = true);
+    // Repaints only when the names differ from the current ones.
+    void set_singers(const QStringList& names);
+    // Repaints only when the text differs from the current one; empty shows no countdown.
+    void set_countdown(const QString& text);
+
+    // One step of the foreground version, then a scheduled repaint.
+    void _changed();
+    // The frame clock's tick: the next background frame (after the last comes the first).
+    void _bg_next();
+    // Draws `text` into `rect` with `flags` in `color`. While a moving background is on, a
+    // translucent black halo goes first (or, when `strong`, a solid outline of two rings) at a
+    // radius that follows the screen's height. Leaves the pen at the text colour and changes
+    // nothing else of the painter.
+    void _text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
+               bool strong = false) const;
+
+    // What the screen shows; the painting code reads these and `configure` and the setters
+    // write them.
+    QString title = QStringLiteral("UP NEXT");
+    QStringList singers;
+    QString message;
+    QString qr_caption;                    // empty whenever there is no code
+    QrMatrix qr;                           // empty while the host's own QR picture is used
+    std::optional<QPixmap> qr_pm;          // the host's own QR picture
+    QString qr_side = QStringLiteral("right");
+    double qr_size = 1.0;
+    QString qr_caption_color = QStringLiteral("#e3262f");
+    QString countdown;
+    QString tip_text;
+    QList<QrSlide> slides;                 // the sign-up slide alone, or nothing
+    int slide_i = 0;
+    std::optional<QPixmap> logo;
+    BreakColors colors;
+    double scale = 1.0;
+
+    // The moving background: encoded pictures in play order (empty = none).
+    QList<QByteArray> bg_frames;
+    int bg_i = 0;
+    double bg_dim = 0.35;
+    std::optional<QImage> _bg_img;  // the current frame decoded at its drawn size (null counts)
+    struct BgImageKey {
+        int width = 0;
+        int height = 0;
+        QString fit;
+        bool operator==(const BgImageKey&) const = default;
+    };
+    std::optional<BgImageKey> _bg_img_for;
+    QString bg_fit = QStringLiteral("fill");
+    QTimer _bg_timer;  // the frame clock, running only while shown with more than one frame
+
+    // The foreground picture cache.
+    int _fg_ver = 0;
+    struct ForegroundKey {
+        int width = 0;
+        int height = 0;
+        double dpr = 1.0;
+        int version = 0;
+        bool operator==(const ForegroundKey&) const = default;
+    };
+    std::optional<ForegroundKey> _fg_key;
+    std::optional<QPixmap> _fg_pm;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Every slide that the current code makes: the sign-up slide when there is a code.
+    QList<QrSlide> _signup_slides() const;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,22 @@
+#include "velmora/ui/audience/video_surface.h"
+
+#include <QColor>
+#include <QPalette>
+
+namespace velmora::ui {
+
+VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_NativeWindow, true);
+    setAttribute(Qt::WA_DontCreateNativeAncestors, true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(backgroundRole(), QColor(QStringLiteral("black")));
+    setPalette(pal);
+    // Beats an application style sheet that gives widgets another background.
+    setStyleSheet(QStringLiteral("background: black;"));
+    setMinimumSize(32, 18);
+}
+
+quint64 VideoSurface::wid() const { return quint64(winId()); }
+
+}  // namespace velmora::ui

@@ -33,6 +33,17 @@ bool all_light(const QrMatrix& m, bool rows, size_t i) {
     return true;
 }
 
+// The error-correction level in the format information beside the upper-left finder
+// (0 = M, 1 = L, 2 = H, 3 = Q), read from a matrix that carries the border of 2.
+int ecc_level(const QrMatrix& m) {
+    const auto at = [&](int x, int y) { return int(m[size_t(y + 2)][size_t(x + 2)]); };
+    int bits = 0;
+    for (int i = 0; i <= 5; ++i) bits |= at(8, i) << i;
+    bits |= at(8, 7) << 6 | at(8, 8) << 7 | at(7, 8) << 8;
+    for (int i = 9; i < 15; ++i) bits |= at(14 - i, 8) << i;
+    return (bits ^ 0x5412) >> 13;
+}
+
 // A matrix of n light rows with the given modules dark.
 QrMatrix matrix_with(int n, std::initializer_list<std::pair<int, int>> dark) {
     QrMatrix m(size_t(n), std::vector<bool>(size_t(n), false));
@@ -70,6 +81,7 @@ TEST_F(QrTest, MatrixIsTheSymbolWithALightBorderOfTwo) {
             EXPECT_TRUE(all_light(m, false, i)) << "column " << i;
         }
         for (size_t col = 2; col <= 8; ++col) EXPECT_TRUE(m[2][col]) << "finder top edge, column " << col;
+        EXPECT_EQ(ecc_level(m), 0) << "level M, never raised";
     }
     // A zero byte does not end the data.
     EXPECT_NE(ui::qr_matrix(QStringLiteral("a\u0000b")), ui::qr_matrix(QStringLiteral("a")));

@@ -29,14 +29,17 @@ TEST(VideoSurface, StaysBlackUnderAnApplicationStyleSheet) {
     layout->addWidget(surface);
     page.resize(200, 120);
     page.show();
-    const QImage img = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage around = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The page as the window paints it, the surface inside it (a grab of the surface alone
+    // would fill in its palette colour even where the surface paints nothing).
+    const QImage img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
     qApp->setStyleSheet(QString());
-    ASSERT_FALSE(img.isNull());
-    EXPECT_EQ(img.size(), QSize(180, 100));
+    ASSERT_EQ(img.size(), QSize(200, 120));
+    EXPECT_EQ(surface->geometry(), QRect(10, 10, 180, 100));
     for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) ASSERT_EQ(img.pixel(x, y), 0xFF000000u) << x << "," << y;
-    EXPECT_EQ(around.pixel(3, 3), 0xFFFF00FFu);  // the sheet does reach the plain page
+        for (int x = 0; x < img.width(); ++x) {
+            const bool inside = surface->geometry().contains(x, y);
+            ASSERT_EQ(img.pixel(x, y), inside ? 0xFF000000u : 0xFFFF00FFu) << x << "," << y;
+        }
 }
 
 TEST(VideoSurface, CannotBeLaidOutSmallerThan32By18) {

@@ -12,8 +12,11 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(backgroundRole(), QColor(QStringLiteral("black")));
     setPalette(pal);
-    // Beats an application style sheet that gives widgets another background.
+    // Beats an application style sheet that gives widgets another background. A sheet with a
+    // background turns the automatic fill off, so the style paints the sheet's black instead;
+    // without that the surface would paint nothing and show whatever lies beneath it.
     setStyleSheet(QStringLiteral("background: black;"));
+    setAttribute(Qt::WA_StyledBackground, true);
     setMinimumSize(32, 18);
 }
 

@@ -7,7 +7,11 @@ namespace velmora::test {
 platform::VBlankOps VBlankScript::ops() {
     std::shared_ptr<VBlankScript> self = shared_from_this();
     platform::VBlankOps o;
-    o.monitor_of = [](quintptr window) -> quintptr { return window / 10; };
+    o.monitor_of = [self](quintptr window) -> quintptr {
+        std::lock_guard lock(self->_m);
+        ++self->_lookups;
+        return self->_every_window_on ? self->_every_window_on : window / 10;
+    };
     o.open = [self](quintptr monitor) -> std::optional<platform::VBlankAdapter> {
         std::lock_guard lock(self->_m);
         if (self->_open == Open::Throw)
@@ -76,6 +80,12 @@ void VBlankScript::set_open(Open mode, qint32 probe) {
     _probe = probe;
 }
 
+void VBlankScript::put_every_window_on(quintptr monitor) {
+    std::lock_guard lock(_m);
+    _every_window_on = monitor;
+}
+
+int VBlankScript::lookups() { std::lock_guard lock(_m); return _lookups; }
 quint32 VBlankScript::latest() { std::lock_guard lock(_m); return _latest; }
 int VBlankScript::opens() { std::lock_guard lock(_m); return _opens; }
 int VBlankScript::closes() { std::lock_guard lock(_m); return _closes; }

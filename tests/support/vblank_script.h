@@ -38,6 +38,11 @@ public:
     enum class Open { Ok, Refuse, Throw };
     void set_open(Open mode, qint32 probe = 0);
 
+    // From now on every window (but handle 0) is on this monitor.
+    void put_every_window_on(quintptr monitor);
+    // How often the monitor of a window was looked up.
+    int lookups();
+
     quint32 latest();
     int opens();
     int closes();
@@ -53,6 +58,8 @@ private:
     std::map<quint32, int> _waiting;
     quint32 _latest = 0;
     Open _open = Open::Ok;
+    quintptr _every_window_on = 0;
+    int _lookups = 0;
     qint32 _probe = 0;
     bool _finished = false;
     int _opens = 0, _closes = 0, _pauses = 0;

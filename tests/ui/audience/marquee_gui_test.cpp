@@ -1,0 +1,261 @@
+// The ticker on injected clocks: where the text is after each step, when a new text waits for
+// the end of the pass, its font and picture, and what is drawn.
+
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/ui/audience/marquee.h"
+#include "tests/support/profile.h"
+
+#include <QImage>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using ui::MarqueeWidget;
+
+namespace {
+
+struct FakeTime {
+    double counter = 1000.0;
+    double ticks = 5000.0;
+    double cpu = 2.0;
+};
+
+ui::MarqueeClocks fake_clocks(const std::shared_ptr<FakeTime>& t) {
+    return {[t] { return t->counter; }, [t] { return t->ticks; }, [t] { return t->cpu; }};
+}
+
+QImage draw(MarqueeWidget& w) {
+    QImage img(w.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    w.render(&img);
+    return img;
+}
+
+// Columns holding a pixel of the colour (exact match).
+int columns_with(const QImage& img, QRgb colour) {
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixel(x, y) == colour) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
+class TickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        log_from = test::read_log().size();
+        w = std::make_unique<MarqueeWidget>(nullptr, fake_clocks(t));
+        w->timer->stop();  // every step in these tests is made by hand
+        w->resize(1920, 108);
+        w->show();
+        w->timer->stop();
+    }
+    void TearDown() override {
+        w.reset();
+        log::shutdown_logging();
+    }
+    QString new_log() const { return test::read_log().mid(log_from); }
+    // Takes the running text to the end of its pass: the next step restarts it.
+    void to_pass_end() {
+        w->offset = -double(w->_measure()) + 12.0;
+        t->counter += 0.5;
+        w->_advance();
+        ASSERT_DOUBLE_EQ(w->offset, -double(w->_measure()));
+    }
+
+    std::shared_ptr<FakeTime> t = std::make_shared<FakeTime>();
+    std::unique_ptr<MarqueeWidget> w;
+    qsizetype log_from = 0;
+};
+
+}  // namespace
+
+TEST_F(TickerTest, TextMovesWithTheClockOnePassAtATime) {
+    w->set_text(QStringLiteral("Singers: 3 in line"));
+    EXPECT_TRUE(w->_fresh);
+    w->_advance();  // the first step: 1/60 s from the right edge
+    EXPECT_DOUBLE_EQ(w->offset, 1918.0);
+    EXPECT_FALSE(w->_fresh);
+
+    // Half a second later, 12 px further (a step never covers more than 0.1 s) and the whole
+    // gap is reported as one late frame: logged at once, with the CPU used meanwhile.
+    t->counter += 0.5;
+    t->cpu += 0.3;
+    w->_advance();
+    EXPECT_DOUBLE_EQ(w->offset, 1906.0);
+    EXPECT_TRUE(new_log().contains(QStringLiteral(
+        "INFO [MainThread] velmora.ui.widgets: Marquee hitch: 1 late frame(s), worst 500 ms; Host used 60% CPU "
+        "meanwhile (Host was busy)\n")))
+        << new_log().toStdString();
+
+    // The end of the pass is strict: at exactly minus the text's width the pass goes on.
+    to_pass_end();
+    t->counter += 0.5;
+    w->_advance();
+    EXPECT_DOUBLE_EQ(w->offset, 1920.0);
+
+    // Speed 0 stands still.
+    w->speed = 0.0;
+    t->counter += 0.05;
+    w->_advance();
+    EXPECT_DOUBLE_EQ(w->offset, 1920.0);
+}
+
+TEST_F(TickerTest, OnlyANumberChangeWaitsForThePassToEnd) {
+    struct Case {
+        const char* what;
+        QStringList sets;           // after "Singers: 9" runs
+        QString now;                // the text right after
+        bool restarted;             // the new text starts afresh at once
+        QString after_pass;         // the text of the next pass
+    };
+    const QString nine = QStringLiteral("Singers: 9");
+    const Case cases[] = {
+        {"number only", {QStringLiteral("Singers: 10")}, nine, false, QStringLiteral("Singers: 10")},
+        {"words too", {QStringLiteral("Singers: 10 (2 new)")}, QStringLiteral("Singers: 10 (2 new)"), true,
+         QStringLiteral("Singers: 10 (2 new)")},
+        {"two waiting", {QStringLiteral("Singers: 10"), QStringLiteral("Singers: 11")}, nine, false,
+         QStringLiteral("Singers: 11")},
+        {"waiting, then another shape", {QStringLiteral("Singers: 10"), QStringLiteral("Up next: Ann")},
+         QStringLiteral("Up next: Ann"), true, QStringLiteral("Up next: Ann")},
+        {"waiting, then the current text", {QStringLiteral("Singers: 10"), nine}, nine, false, nine},
+        {"blank", {QString()}, QString(), true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->set_text(QString());
+        w->set_text(nine);
+        w->_advance();
+        t->counter += 0.5;
+        w->_advance();
+        for (const QString& s : c.sets) w->set_text(s);
+        EXPECT_EQ(w->text, c.now);
+        EXPECT_EQ(w->_fresh, c.restarted);
+        if (c.now.isEmpty()) continue;
+        if (c.restarted) w->_advance();
+        to_pass_end();
+        t->counter += 0.5;
+        w->_advance();
+        EXPECT_EQ(w->text, c.after_pass);
+        EXPECT_FALSE(w->_pending.has_value());
+        EXPECT_DOUBLE_EQ(w->offset, 1920.0);
+    }
+}
+
+TEST(TickerShape, RunsOfDigitsOfAnyScriptBecomeOneMark) {
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Singers: 12 in line, next in 3 min"), QStringLiteral("Singers: # in line, next in # min")},
+        {QStringLiteral("1.5"), QStringLiteral("#.#")},
+        {QString::fromUtf8("Singers: \u0663\u0664"), QStringLiteral("Singers: #")},       // Arabic-Indic
+        {QString::fromUtf8("Tip \uff12\uff10\uff10 or 5"), QStringLiteral("Tip # or #")},  // full width
+        {QString::fromUtf8("\U0001D7D8\U0001D7D9x"), QStringLiteral("#x")},               // outside the basic plane
+        {QString::fromUtf8("\u00b2 \u2167"), QString::fromUtf8("\u00b2 \u2167")},          // not decimal digits
+        {QString(), QString()},
+    };
+    for (const auto& [text, shape] : cases) EXPECT_EQ(MarqueeWidget::_shape(text), shape) << text.toStdString();
+}
+
+TEST_F(TickerTest, HiddenOrBlankTickerForgetsItsLastStepOnly) {
+    w->set_text(QStringLiteral("Singers: 4"));
+    w->_advance();
+    t->counter += 0.5;
+    w->_advance();
+    ASSERT_DOUBLE_EQ(w->offset, 1906.0);
+    w->hide();
+    t->counter += 5.0;
+    w->_advance();
+    EXPECT_FALSE(w->_last.has_value());
+    EXPECT_DOUBLE_EQ(w->offset, 1906.0);
+    w->show();
+    w->timer->stop();
+    const qsizetype before = new_log().size();
+    t->counter += 5.0;
+    w->_advance();  // resumes where it stopped with a 1/60 s step, and no late frame
+    EXPECT_DOUBLE_EQ(w->offset, 1904.0);
+    EXPECT_EQ(new_log().size(), before);
+}
+
+TEST_F(TickerTest, DrawsTheBackgroundThenThePictureWhereTheTextIs) {
+    const QRgb black = qRgb(0, 0, 0), amber = qRgb(0xff, 0xd5, 0x4f);
+    QImage all_black(w->size(), QImage::Format_RGB32);
+    all_black.fill(black);
+    EXPECT_EQ(draw(*w), all_black);  // a new ticker shows its background only
+
+    w->set_text(QStringLiteral("Singers: 12 in line"));
+    EXPECT_EQ(draw(*w), all_black);  // fresh: placed beyond the right edge
+    w->_advance();
+    w->offset = 100.0;
+    QImage img = draw(*w);
+    EXPECT_GT(columns_with(img, amber), 100);
+    int first = -1, last = -1;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (img.pixel(x, y) == amber) {
+                if (first < 0) first = x;
+                last = x;
+            }
+    ASSERT_GE(first, 100);
+    EXPECT_LE(first, 110);
+    EXPECT_LE(last, 100 + w->_measure() + 1);
+
+    w->set_colors(QStringLiteral("#123456"), QStringLiteral("#ffffff"));
+    EXPECT_EQ(w->bg.name(), QStringLiteral("#123456"));
+    EXPECT_EQ(draw(*w).pixel(1900, 5), qRgb(0x12, 0x34, 0x56));
+}
+
+TEST_F(TickerTest, FontFollowsTheHeight) {
+    const std::pair<int, int> cases[] = {{18, 12}, {10, 12}, {22, 13}, {40, 24}, {108, 66}, {216, 133}};
+    for (const auto& [height, pixels] : cases) {
+        w->resize(1920, height);
+        EXPECT_EQ(w->_font().pixelSize(), pixels) << height;
+        EXPECT_TRUE(w->_font().bold());
+    }
+}
+
+TEST(TickerPicture, SizeRatioAndBaseline) {
+    const ui::MarqueePictureKey key{QStringLiteral("x"), QStringLiteral("#ffd54f"), QStringLiteral("#000000"), 40, 1.5};
+    const QPixmap pm = MarqueeWidget::_draw_picture(key, 500, QFont());
+    EXPECT_EQ(pm.size(), QSize(756, 60));
+    EXPECT_DOUBLE_EQ(pm.devicePixelRatio(), 1.5);
+    const QPixmap tiny = MarqueeWidget::_draw_picture({QString(), QStringLiteral("#ffd54f"), QStringLiteral("#000000"), 0, 1.0}, 0, QFont());
+    EXPECT_EQ(tiny.size(), QSize(4, 1));
+
+    struct Case {
+        int height, ascent, descent, baseline;
+    };
+    for (const Case& c : {Case{40, 29, 8, 30}, Case{108, 66, 17, 78}, Case{18, 12, 3, 13}, Case{0, 12, 3, 4}})
+        EXPECT_EQ(MarqueeWidget::_baseline(c.height, c.ascent, c.descent), c.baseline) << c.height;
+}
+
+TEST_F(TickerTest, PictureIsKeptWhenOnlyTheWidthChanges) {
+    w->set_text(QStringLiteral("Singers: 5"));
+    const qint64 first = w->_picture().cacheKey();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"width", [&] { w->resize(1280, 108); }, false},
+        {"nothing", [] {}, false},
+        {"same colours again", [&] { w->set_colors(QStringLiteral("#000000"), QStringLiteral("#FFD54F")); }, false},
+        {"text colour", [&] { w->set_colors(QStringLiteral("#000000"), QStringLiteral("#ffffff")); }, true},
+        {"height", [&] { w->resize(1280, 60); }, true},
+        {"text", [&] { w->set_text(QStringLiteral("Next: Bo")); }, true},
+    };
+    qint64 key = first;
+    for (const Case& c : cases) {
+        c.change();
+        const qint64 now = w->_picture().cacheKey();
+        EXPECT_EQ(now != key, c.redrawn) << c.what;
+        key = now;
+    }
+    EXPECT_EQ(w->_pm_key->height, 60);
+}

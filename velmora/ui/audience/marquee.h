@@ -1,0 +1,150 @@
+#pragma once
+// The scrolling ticker of an audience screen's bottom strip: one line of text enters at the
+// right edge, travels left at a constant speed until its right end has left, and only then
+// starts again: one pass at a time, never two copies. A new text replaces the running one at
+// once, except a change that touches only numbers, which waits for the end of the pass.
+//
+// The position follows the clock, not a count of ticks. What moves it is the vertical-blank
+// clock of the ticker's monitor where that runs, else a precise timer at about twice the
+// screen's refresh; late and uneven frames are logged on "velmora.ui.widgets".
+//
+// GUI thread only.
+
+#include <QColor>
+#include <QFont>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace velmora::display {
+class VBlankClock;
+}
+
+namespace velmora::ui {
+
+// The three clocks the ticker reads, in seconds. None is started with the program: the counter
+// and the tick clock count from system start and never go back; cpu is the CPU time all
+// threads of the process have used.
+struct MarqueeClocks {
+    std::function<double()> counter;
+    std::function<double()> ticks;
+    std::function<double()> cpu;
+    static MarqueeClocks system();
+};
+
+// What the picture of the text depends on; the width is not part of it.
+struct MarqueePictureKey {
+    QString text;
+    QString fg;  // "#rrggbb"
+    QString bg;
+    int height = 0;
+    qreal dpr = 1.0;
+    bool operator==(const MarqueePictureKey&) const = default;
+};
+
+// Late frames of the current group.
+struct MarqueeHitch {
+    int count = 0;
+    double worst = 0.0;   // seconds
+    double cpu = 0.0;     // process CPU seconds during the late gaps
+    double wall = 0.0;    // the late gaps, summed
+    double start = 0.0;   // tick-clock time of the previous hitch line
+};
+
+// Paint-to-paint statistics of the current minute.
+struct MarqueePaceStats {
+    std::optional<double> last;  // counter time of the last counted paint
+    int frames = 0;
+    int uneven = 0;              // gaps longer than 1.6 refresh periods
+    double worst = 0.0;          // worst uneven gap, seconds
+    double start = 0.0;          // window start (0.0 for the first window)
+};
+
+class MarqueeWidget : public QWidget {
+    Q_OBJECT
+public:
+    inline static constexpr int START_INTERVAL_MS = 8;
+
+    explicit MarqueeWidget(QWidget* parent = nullptr, MarqueeClocks clocks = MarqueeClocks::system());
+    ~MarqueeWidget() override;
+
+    // A new ticker text (see the class comment for when it waits).
+    void set_text(const QString& new_text);
+    // Colours as colour names, taken unchecked.
+    void set_colors(const QString& bg_name, const QString& fg_name);
+
+    // The shape of a text: every run of decimal digits (any script) becomes one "#".
+    static QString _shape(const QString& s);
+    // Bold, with a pixel size of max(12, height × 0.62).
+    QFont _font() const;
+    // The advance width of `text`, measured once per text and height.
+    int _measure();
+    // Moves the text to where it belongs at this moment; requests no repaint.
+    void _advance();
+    // The picture of the whole text, drawn again only when its key changed.
+    const QPixmap& _picture();
+    // The picture for a key: 4 px wider than the text, as high as the widget, at the key's
+    // device pixel ratio, filled with the background.
+    static QPixmap _draw_picture(const MarqueePictureKey& key, int text_w, const QFont& font);
+    // Where the baseline of a line of the font lies in a strip of the given height.
+    static int _baseline(int height, int ascent, int descent);
+
+    // ---- pacing (marquee_pacing.cpp) ----
+    // The refresh period for a reported rate (0 or unreadable counts as 60 Hz; 30..360 Hz).
+    static double _period_for(double reported_rate);
+    // The timer interval for a period: about half of it, at least 5 ms.
+    static int _interval_for(double period);
+    // The pacing and hitch log lines.
+    static QString _pacing_line(int frames, int uneven, double worst, double period, const QString& source);
+    static QString _hitch_line(int count, double worst, double cpu, double wall);
+
+    // Measures the screen's refresh, sets the period and the timer, makes and (re)starts the clock.
+    void _pace();
+    // One tick of the vertical-blank clock.
+    void _on_vblank();
+    // One tick of the timer: ignored while the clock has ticked within 0.1 s.
+    void _timer_tick();
+    void _tick();
+    // Counts one painted frame; once a minute logs uneven frames and paces again.
+    void _note_pacing();
+    // Notes one advance: `gap` counter seconds since the previous one, `cpu` process seconds.
+    void _note_hitch(double gap, double cpu);
+
+    // ---- state: the owner sets `speed` and reads `bg` and `fg`; the rest is the ticker's ----
+    QString text;
+    std::optional<QString> _pending;
+    double offset = 0.0;
+    bool _fresh = true;
+    double speed = 2.0;  // pixels per 1/60 s
+    QColor bg{QStringLiteral("#000000")};
+    QColor fg{QStringLiteral("#ffd54f")};
+    int _text_w = 0;
+    std::optional<QPixmap> _pm;
+    std::optional<MarqueePictureKey> _pm_key;
+    std::optional<double> _last;
+    std::optional<double> _last_cpu;
+    MarqueeHitch _hitch;
+    double _period = 1.0 / 60.0;
+    display::VBlankClock* _vb = nullptr;  // a child, made by the first _pace
+    double _vb_at = 0.0;
+    MarqueePaceStats _pace_st;
+    QTimer* timer = nullptr;  // precise, never stopped
+    // How the first _pace makes the clock; a test hands in one on a scripted table.
+    std::function<display::VBlankClock*(QObject* parent)> make_clock;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    MarqueeClocks _clocks;
+};
+
+}  // namespace velmora::ui

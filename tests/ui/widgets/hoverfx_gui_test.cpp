@@ -4,12 +4,14 @@
 #include "velmora/config/defaults.h"
 #include "velmora/config/theme.h"
 #include "velmora/ui/widgets/hoverfx.h"
+#include "velmora/ui/widgets/stepper.h"
 #include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -236,6 +238,15 @@ TEST_F(HoverFx, ACheckedButtonStepsButShowsNoHighlight) {
     const QRgb before = top_pixel(button);
     light(button);
     EXPECT_EQ(top_pixel(button), before);
+}
+
+TEST_F(HoverFx, TheStepButtonsOfAVolumeLightToo) {
+    auto* volume = new ui::StepVolume(0, 100, 50);
+    window.layout()->addWidget(volume);
+    settle();
+    const QRgb before = top_pixel(volume->btn_up);
+    light(volume->btn_up);
+    EXPECT_NE(top_pixel(volume->btn_up), before);
 }
 
 TEST_F(HoverFx, InstallTwiceKeepsOneFilter) {

@@ -93,6 +93,9 @@ QPushButton* StepVolume::_btn(const QString& text, int sign) {
     b->setAutoRepeatDelay(400);
     b->setAutoRepeatInterval(90);
     b->setFocusPolicy(Qt::NoFocus);
+    // The sheet's side padding of push buttons would leave a 26 px button no room for its sign;
+    // everything else about the look still comes from the application's sheet.
+    b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
     connect(b, &QPushButton::clicked, this, [this, sign] { setValue(double(_value) + double(sign) * _step); });
     return b;
 }

@@ -11,11 +11,11 @@
 namespace velmora::test {
 
 // `answer` gets each visible modal top-level widget and returns true once it has handled one.
-void answer_modal_widget(std::function<bool(QWidget*)> answer, int timeout_ms = 10000);
+void answer_modal_widget(std::function<bool(QWidget*)> answer, int timeout_ms = 30000);
 
 // The same for a box of type W (a QInputDialog, a QFileDialog, a QMessageBox...).
 template <class W>
-void answer_modal(std::function<void(W*)> answer, int timeout_ms = 10000) {
+void answer_modal(std::function<void(W*)> answer, int timeout_ms = 30000) {
     answer_modal_widget(
         [answer = std::move(answer)](QWidget* w) {
             auto* box = qobject_cast<W*>(w);

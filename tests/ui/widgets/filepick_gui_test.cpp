@@ -4,6 +4,7 @@
 #include "velmora/ui/widgets/filepick.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -124,7 +125,11 @@ void answer(Seen& seen, const QString& choose) {
         }
         if (QFileInfo(choose).isDir()) d->setDirectory(choose);
         else d->selectFile(choose);
-        static_cast<QDialog*>(d)->accept();  // runs the dialog's own checks
+        // The dialog lists folders in the background: accept once it reports the choice, so that
+        // its own checks (which run on accept) see the chosen path.
+        EXPECT_TRUE(test::wait_until([&] { return d->selectedFiles() == QStringList{choose}; }, 20000))
+            << d->selectedFiles().join(QLatin1Char(',')).toStdString();
+        static_cast<QDialog*>(d)->accept();
     });
 }
 

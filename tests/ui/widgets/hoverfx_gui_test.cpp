@@ -257,6 +257,10 @@ TEST_F(HoverFx, InstallTwiceKeepsOneFilter) {
 }
 
 TEST_F(HoverFx, TimersRunTheFadeByThemselves) {
+    // The pointer stays over the button, so the watch keeps it lit while the timer fades it in.
+    window.activateWindow();
+    ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
     enter(button);
     ASSERT_TRUE(test::wait_until([&] { return hl(button) == QStringLiteral("4"); }, 5000));
     leave(button);

@@ -5,6 +5,7 @@
 #include "velmora/app/freezewatch.h"
 #include "velmora/base/log.h"
 #include "velmora/config/theme.h"
+#include "velmora/ui/widgets/hoverfx.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -29,6 +30,8 @@ MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowMan
     json::Json font = settings[std::string("font_size")];
     int pt = font.is_number() ? font.get<int>() : 10;
     qApp->setStyleSheet(config::build_qss(settings[std::string("theme")], pt));
+    // The sheet begins with the graded hover rules; the fade steps buttons through them.
+    hoverfx::install(qApp);
     _freeze = new app::FreezeWatch(this);
     _freeze->start();
 }

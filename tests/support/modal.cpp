@@ -1,9 +1,16 @@
 #include "tests/support/modal.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora::test {
@@ -32,6 +39,68 @@ void answer_modal_widget(std::function<bool(QWidget*)> answer, int timeout_ms) {
         }
     });
     timer->start();
+}
+
+
+QString caption(const QString& text) {
+    QString s = text;
+    s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    s.remove(QLatin1Char('&'));
+    s.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return s;
+}
+
+ModalAnswer::ModalAnswer(QString button, std::function<void(QWidget*)> fill, int timeout_ms)
+    : _button(std::move(button)), _fill(std::move(fill)), _left_ms(timeout_ms) {
+    _timer.setInterval(15);
+    connect(&_timer, &QTimer::timeout, this, &ModalAnswer::_poll);
+    _timer.start();
+}
+
+void ModalAnswer::_poll() {
+    _left_ms -= _timer.interval();
+    if (_left_ms <= 0) {
+        _timer.stop();
+        return;
+    }
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    _timer.stop();
+    _seen.kind = QString::fromLatin1(w->metaObject()->className());
+    _seen.title = w->windowTitle();
+    QList<QAbstractButton*> buttons;
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        _seen.text = box->text();
+        _seen.informative = box->informativeText();
+        if (box->defaultButton()) _seen.default_button = caption(box->defaultButton()->text());
+    }
+    if (auto* bb = w->findChild<QDialogButtonBox*>()) {
+        buttons = bb->buttons();
+        // Layout order, as the host sees them.
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+    } else {
+        buttons = w->findChildren<QAbstractButton*>();
+    }
+    for (QAbstractButton* b : buttons) {
+        _seen.buttons << caption(b->text());
+        auto* pb = qobject_cast<QPushButton*>(b);
+        if (_seen.default_button.isEmpty() && pb && pb->isDefault()) _seen.default_button = caption(pb->text());
+    }
+    if (_fill) _fill(w);
+    for (QAbstractButton* b : buttons) {
+        if (caption(b->text()) == _button) {
+            _answered = true;
+            b->click();
+            return;
+        }
+    }
+    // No such button: close the box so the test fails on its checks instead of hanging.
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
 }
 
 }  // namespace velmora::test

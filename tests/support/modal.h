@@ -1,9 +1,22 @@
 #pragma once
-// Answers a modal box that the code under test opens with exec(): call before the code runs;
-// a timer watches the top-level widgets and hands the first visible modal box of the wanted
-// kind to `answer` (which accepts or rejects it). A box that never shows is a test failure.
+// Answering the modal boxes that the code under test opens with exec(). Call before the code runs.
+//
+// answer_modal<W>(fn): a timer watches the top-level widgets and hands the first visible modal
+// box of type W to `fn` (which accepts or rejects it); a box that never shows is a test failure.
+//
+// ModalAnswer: clicks the button with the given caption on the next modal box and records what
+// the box showed:
+//
+//   test::ModalAnswer answer(QStringLiteral("Yes"));
+//   window.close();                      // asks "Quit anyway?" and returns once answered
+//   EXPECT_EQ(answer.seen().text, ...);
 
 #include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -25,5 +38,41 @@ void answer_modal(std::function<void(W*)> answer, int timeout_ms = 30000) {
         },
         timeout_ms);
 }
+
+
+// What a modal box showed.
+struct ModalSeen {
+    QString kind;            // the widget's class name ("QMessageBox", "QInputDialog", ...)
+    QString title;           // window title
+    QString text;            // a message box's text, else empty
+    QString informative;     // a message box's informative text, else empty
+    QStringList buttons;     // button captions in layout order, '&' access marks removed
+    QString default_button;  // caption of the default button, empty when none
+};
+
+class ModalAnswer : public QObject {
+    Q_OBJECT
+public:
+    // Clicks the button whose caption (without '&') is `button` on the next modal widget;
+    // `fill` runs first on that widget (to type into a field, pick an entry). Gives up after
+    // `timeout_ms`.
+    explicit ModalAnswer(QString button, std::function<void(QWidget*)> fill = {}, int timeout_ms = 20000);
+
+    bool answered() const { return _answered; }
+    const ModalSeen& seen() const { return _seen; }
+
+private:
+    void _poll();
+
+    QString _button;
+    std::function<void(QWidget*)> _fill;
+    QTimer _timer;
+    int _left_ms;
+    bool _answered = false;
+    ModalSeen _seen;
+};
+
+// A button's caption without its '&' access marks.
+QString caption(const QString& text);
 
 }  // namespace velmora::test

@@ -1,45 +1,491 @@
 #pragma once
-// The host window. For now it holds the show's core objects, the status line, the freeze
-// recorder and the application style sheet; the panels arrive with their own modules.
+// The host window: the one class the show hangs on. Every action the host can trigger is a
+// method here; its body lives in the file of its concern in velmora/ui/main_window/:
+//
+//   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
+//   safe_wrappers.cpp   the public entry points that run their bodies through `safe`
+//   refresh.cpp         status line and the refresh chain
+//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   layout.cpp          docks, block heights, keeping on screen, layout reset
+//   menus.cpp           menu bar, section tabs, the music window's room, launchers, theme
+//   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
+//   rotation.cpp        rotation and queue panel, waits
+//   library_panel.cpp   library search, table and its menus
+//   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
+//   show_control.cpp    transport, live controls, turns, countdown, background-music control
+//   pads.cpp            sound pads and clips
+//   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
+//   keys.cpp            key handling
+//   updates.cpp         update checks and offers
+//   shutdown.cpp        geometry restore and the orderly close
+//
+// Texts and decisions the window shows live in host_logic.h as pure functions.
+//
+// Main (GUI) thread only. Worker threads hand results back through the five queued signals.
 
+#include "velmora/base/json.h"
+#include "velmora/db/records.h"
+#include "velmora/library/song_rows.h"
 #include "velmora/ui/application.h"
 
+#include <QHash>
+#include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QMetaType>
+#include <QModelIndex>
+#include <QPoint>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QCloseEvent;
+class QDockWidget;
+class QFrame;
+class QLabel;
+class QListWidgetItem;
+class QPushButton;
 
 namespace velmora {
 namespace app { class FreezeWatch; }
-namespace show { class ShowManager; }
 namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
+namespace show { class ShowManager; }
+namespace playback { class PlaybackEngine; }
+namespace waveform { class WaveformLoader; }
+namespace songbook { class SongbookPublisher; }
+namespace live { class LiveRequests; }
+namespace requests { class Fetcher; }
+namespace net::crash_report { class CrashReporter; }
+namespace mpvplayer { class MpvProcess; }
 }  // namespace velmora
 
 namespace velmora::ui {
 
+class OutputWindow;
+class BgmWindow;
+struct BgmPreview;
+
+// The song records the window moves between the library table, the lists and the queue: the
+// song dictionary ("path", "artist", "title", "discid", "duration", ...), a JSON object.
+using SongDict = json::Json;
+using SongList = QList<json::Json>;
+
+// The queued song a next-song check looked at: its queue id and file path.
+struct NextCheckKey {
+    qint64 id = 0;
+    QString path;
+    friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
+};
+
+// One song already sitting in a queue: the song, the other singers who have it queued, and
+// whether it already stands in this singer's own queue.
+struct QueueDouble {
+    SongDict song;
+    QStringList others;
+    bool own = false;
+};
+
+// The look of the small value boxes (key, tempo, sync): a translucent grey box.
+inline const QString PILL_CSS =
+    QStringLiteral("background: rgba(128,128,128,0.16); border-radius: 4px; padding: 3px 0px;");
+
+namespace detail {
+// The 13 extensions that count as video (lower case, with the dot).
+const QSet<QString>& VIDEO_EXTS();
+// Every song file the rotation and queue take when dropped from outside the library: ten audio
+// and archive types and every video type, 23 in all.
+const QSet<QString>& SONG_FILE_EXTS();
+}  // namespace detail
+
+// True when the path's extension, in lower case, is a video type.
+bool _is_video(const QString& path);
+
+// Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
+// nothing else changes. A null or empty text gives "".
+QString _esc(const QString& s);
+
 class MainWindow : public QMainWindow, public StatusTarget {
     Q_OBJECT
 public:
-    MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowManager& show, library::LibraryManager& library,
-               const QString& mpv_path, const QString& ffmpeg_path, QWidget* parent = nullptr);
+    // Builds the window (not yet shown) over the show's four core objects and the player and
+    // ffmpeg paths (empty when not found).
+    MainWindow(config::Settings& settings, db::ShowDB& sdb, show::ShowManager& show, library::LibraryManager& library,
+               const QString& mpv_path, const QString& ffmpeg);
+    ~MainWindow() override;
 
-    // Writes "status: <text>" to the log and shows the text in the status bar for 10 s.
-    void status(const QString& text) override;
-    // Opens the Settings dialog on its first page.
-    void open_settings();
+    // ---- error-safe entry points ----------------------------------------------------------
+    // Runs `fn`; when it throws, logs "Error in <name>" with the error's report, shows the
+    // failure line in the status bar and returns nothing. A body with a result gives an
+    // optional of it.
+    template <typename F>
+    auto safe(const char* name, F&& fn) {
+        using R = std::invoke_result_t<F&>;
+        if constexpr (std::is_void_v<R>) {
+            try {
+                fn();
+            } catch (...) {
+                _report_failure(name, std::current_exception());
+            }
+        } else {
+            try {
+                return std::optional<R>(fn());
+            } catch (...) {
+                _report_failure(name, std::current_exception());
+                return std::optional<R>();
+            }
+        }
+    }
 
-    config::Settings& settings() { return _settings; }
-    const QString& mpv_path() const { return _mpv; }
-    const QString& ffmpeg_path() const { return _ffmpeg; }
+    // ---- building blocks ------------------------------------------------------------------
+    QFrame* _panel();
+    static void _value_pill(QLabel* v, const QString& widest);
+    static QFrame* _vdiv(int h = 24);
+    QPushButton* _small_btn(const QString& text, const QString& tip, std::function<void()> fn, int w = 30);
+
+    // ---- main window layout ---------------------------------------------------------------
+    void _build_ui();
+    void _build_docks(QWidget* controls, QWidget* pads);
+    void _apply_block_heights();
+    void _fix_live_widths();
+    void _check_preview_surface();
+    void set_layout_locked(bool locked);
+    void reset_layout();
+    void _refit_to_screen();
+    int _host_screen_index();
+    int _safe_screen(int idx);
+    void _free_host_screen(const QString& why = QString());  // safe
+    void _keep_on_screen();
+
+    // ---- menus, sections and launchers ----------------------------------------------------
+    void _build_menu();
+    void show_about();
+    void _open_free_tool(const QString& name);
+    void _build_section_tabs();
+    void _style_section_tabs();
+    void _show_section(int i);
+    void _section_changed(int i);  // safe
+    void _make_room_for_bgm(bool on);
+    void _sync_preview_menu();
+    BgmWindow* _ensure_bgm_win();
+    BgmPreview* _bgm_pv_widget();
+    QList<mpvplayer::MpvProcess*> _bgm_pv_list();
+    void _bgm_pv_reattach();
+    void _bgm_toggle_dock();
+    void _bgm_pop_out();
+    void _bgm_dock_in();
+    void _build_shortcuts();
+    void open_health_check();
+    void open_wanted();
+    void log_wanted();
+    void open_welcome();
+    void open_tour();
+    void open_video_tutorials();
+    void show_hotkeys();
+    void apply_theme();
+
+    // ---- audience screens -----------------------------------------------------------------
+    void _start_players();  // safe
+    std::pair<QString, QString> _audio_devices();
+    void _create_output(int i);
+    void _reattach_output(int i);
+    void reset_output_windows();    // safe
+    void fullscreen_output_here();  // safe
+    void place_outputs();
+    void _sync_output_set();
+    void _configure_outputs_content();
+    void _apply_break_video();
+    void _on_bg_loaded(const QString& choice, const QList<QImage>& frames, double fps);
+    void _sync_display_button();
+    void update_outputs();
+
+    // ---- status line and refresh chain ----------------------------------------------------
+    // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
+    // text clears the bar).
+    void status(const QString& msg) override;
+    // Any number of calls before control returns to the event loop give one refresh_all.
+    void schedule_refresh();
+    void refresh_all();  // safe
+    // Called at the start of each refresh pass, after the pending flag is cleared (a seam for
+    // diagnostics and tests; empty by default).
+    std::function<void()> on_refresh_pass;
+    void refresh_rotation();
+    void refresh_queue();
+
+    // ---- audience screen texts ------------------------------------------------------------
+    void refresh_next_up();
+    void _check_next_song();
+    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem);
+    void refresh_display_content();
+    QStringList singer_names_tonight();
+
+    // ---- requests and Song Maker ----------------------------------------------------------
+    void poll_requests();
+    void _on_requests_fetched(const QString& text, const QString& err);
+    bool _start_request_matching(const QList<QStringList>& rows);
+    void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
+    void _requests_updated();
+    void update_requests_badge();
+    void open_requests();
+    void open_live_settings();
+    void refresh_songmaker_menu();
+    void open_studio_connect();
+    void _index_music();
+    void open_song_maker();
+    void open_song_maker_jobs();
+    bool setup_requests();
+    void apply_key_to_last(qint64 sid, int semitones);
+
+    // ---- waits ----------------------------------------------------------------------------
+    void _learn_changeover();
+    double _changeover();
+    QHash<qint64, double> estimated_waits(const QList<qint64>& order);
+    static QString _fmt_wait(double sec);
+
+    // ---- show control ---------------------------------------------------------------------
+    void _save_play_position();
+    void _offer_resume();
+    void _tick();
+    void _time_color(const QString& col);
+    void _update_live_labels();
+    bool _bgm_flag();
+    void _start_bgm();
+    bool _bgm_busy();
+    bool _bgm_stop_karaoke(double secs);
+    void _bgm_save(const json::Json& opt);
+    void _bgm_set_volume(int v);
+    void _bgm_glow();
+    void open_feedback(const QString& topic = QStringLiteral("General"));  // safe
+    void open_bgm();                                                      // safe
+    void _on_engine_state();
+    void _on_song_ended(const QString& reason, double played);  // safe
+    void _on_wave_ready(int tok, const QList<double>& peaks);
+    void _on_duration(const QString& path, double dur);
+    void _library_changed();
+    void on_play_pause();  // safe
+    void on_stop();        // safe
+    void on_stop_all();    // safe
+    void on_restart();     // safe
+    void on_mute(bool on);  // safe
+    void on_volume(int v);
+    void _save_soon();
+    void on_next_singer();            // safe
+    void on_display_toggled(bool on);  // safe
+    void on_wave_seek(double t);
+    void adjust_live_key(int delta);
+    void adjust_live_tempo(int delta);
+    void open_eq();
+    void _on_eq_changed(const json::Json& eq);
+    void _on_eq_presets(const json::Json& presets);
+    void _update_eq_button();
+    void adjust_sync(int delta);
+    void _toggle_dpi(bool on);
+    void _status_next_has_no_song(std::optional<qint64> sid);
+    void start_next();
+    void start_item(qint64 qid);  // safe
+    void _start_after_fade(qint64 qid, double secs);
+    db::QueueRow _relocate_if_missing(const db::QueueRow& row);
+    QString _wave_source(const QString& path);
+    void start_countdown();
+    void cancel_countdown();
+    void _countdown_tick(bool initial = false);
+
+    // ---- library panel --------------------------------------------------------------------
+    void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
+    void _on_lib_found(int gen, const library::SearchResult& payload);
+    void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
+                       bool fuzzy_ok, bool keep_view);
+    void _header_menu(const QPoint& pos);
+    void _reset_columns();
+    void _fit_columns_to_width();
+    SongList _selected_songs();
+    void on_library_double(const QModelIndex& index);  // safe
+    void on_library_menu(const QPoint& pos);
+
+    // ---- rotation and queue ---------------------------------------------------------------
+    void _queue_new_singer(const SongList& songs);
+    std::optional<qint64> ask_singer();
+    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
+    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
+    void export_songbook();
+    void on_add_singer();  // safe
+    void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
+    void on_rotation_reordered();  // safe
+    SongList _songs_from_files(const QStringList& paths);
+    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
+    void on_rotation_menu(const QPoint& pos);
+    void on_play_singer_now();  // safe
+    void rename_singer(qint64 sid);
+    void remove_singer(qint64 sid);
+    std::optional<qint64> _current_item_id();
+    void _update_item_controls();
+    void adjust_item(int key = 0, int tempo = 0);            // safe
+    void on_songs_dropped_on_queue(const SongList& songs);  // safe
+    void on_queue_reordered();                              // safe
+    void on_queue_menu(const QPoint& pos);
+    void _queue_move(qint64 qid, bool top = true);
+
+    // ---- show administration --------------------------------------------------------------
+    void open_singer_cleaner();
+    void open_singers_dialog();
+    void open_history_selected();
+    void open_history(qint64 sid);
+    void open_settings(const QString& tab = QString());  // safe
+    json::Json _follow_renames(bool quiet = true);
+    void _follow_renames_bg();
+    void import_rename_list();
+    void import_karma();
+    QString _backup_dir();
+    void _auto_backup(const QString& reason);
+    void backup_now();
+    void restore_backup();
+    void export_history_csv();
+    void choose_backup_folder();
+    void on_new_night();
+    void on_night_recap();
+    void on_bring_back_rotation();
+    void on_undo_last();
+
+    // ---- sound pads and clips -------------------------------------------------------------
+    QString _pad_text(const QString& prefix, const json::Json& e, int width);
+    void _update_pad_labels();
+    json::Json _pad_entry(const QString& bank, int n);
+    void _save_pad(const QString& bank, int n, const json::Json& entry);
+    void pad_menu(const QString& bank, int n);
+    // Sets the named fields of a pad's entry (a JSON object of field name to value) and stores it.
+    void _set_pad(const QString& bank, int n, const json::Json& changes = json::Json::object());
+    void _apply_live_pad_volume(const QString& bank, int n);
+    void _rename_pad(const QString& bank, int n);
+    void _pick_pad_sound(const QString& bank, int n);
+    void assign_pad(const QString& bank, int n);
+    void _flash(QPushButton* b);
+    int _pad_volume(const json::Json& e);
+    void play_pad(int n);   // safe
+    void play_meme(int n);  // safe
+    void _fire_pad(const QString& bank, int n, QPushButton* button, const QString& key);
+    void _play_clip(const QString& path, int volume = 100, bool loop = false);
+    bool _effects_running();
+    void stop_all_effects();
+
+    // ---- keys -----------------------------------------------------------------------------
+    void _install_key_handlers();
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+    void _maybe_new_night();
+    void _open_path(const QString& path);
+
+    // ---- shell ----------------------------------------------------------------------------
+    void _restore_geometry();
+    void _warm_library();
+
+    // ---- updates --------------------------------------------------------------------------
+    void _start_update_checks();
+    void check_for_updates(bool manual = false);
+    void _on_update_available(const json::Json& feed);
+    void _on_up_to_date(const QString& current);
+    void _on_update_failed(const QString& msg);
+    void _offer_update_when_idle();
+    void _update_button_clicked();
+
+    // ---- the show's objects and the state other windows read -------------------------------
+    config::Settings& settings;
+    db::ShowDB& sdb;
+    show::ShowManager& show_mgr;
+    library::LibraryManager& library;
+    QString mpv_path;
+    QString ffmpeg;
+
+    playback::PlaybackEngine* engine = nullptr;
+    waveform::WaveformLoader* waveloader = nullptr;
+    songbook::SongbookPublisher* songbook = nullptr;
+    live::LiveRequests* live = nullptr;
+    net::crash_report::CrashReporter* crash_reporter = nullptr;
+
+    json::Json theme = json::Json::object();
+    bool display_on = false;
+    int countdown_left = 0;
+    // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1); empty until the players start.
+    QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
+    std::optional<qint64> selected_singer;
+    QHash<QString, QDockWidget*> docks;
+    // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
+    std::optional<std::pair<qint64, int>> pending_note_key;
+
+Q_SIGNALS:
+    // Worker results, delivered queued on the main thread.
+    void _bg_loaded(const QString& choice, const QList<QImage>& frames, double fps);
+    void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
+                           const QString& problem);
+    void _renames_done(const QVariant& result);
+    void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
+    void _lib_found(int gen, const velmora::library::SearchResult& payload);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
-    config::Settings& _settings;
-    db::ShowDB& _db;
-    show::ShowManager& _show;
-    library::LibraryManager& _library;
-    QString _mpv;
-    QString _ffmpeg;
-    app::FreezeWatch* _freeze = nullptr;
+    // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
+    // dropped.
+    void _report_failure(const char* name, std::exception_ptr e);
+
+    // Bodies of the error-safe entry points (safe_wrappers.cpp runs each through `safe`).
+    void _free_host_screen_body(const QString& why);
+    void _section_changed_body(int i);
+    void _start_players_body();
+    void reset_output_windows_body();
+    void fullscreen_output_here_body();
+    void refresh_all_body();
+    void open_feedback_body(const QString& topic);
+    void open_bgm_body();
+    void _on_song_ended_body(const QString& reason, double played);
+    void on_play_pause_body();
+    void on_stop_body();
+    void on_stop_all_body();
+    void on_restart_body();
+    void on_mute_body(bool on);
+    void on_next_singer_body();
+    void on_display_toggled_body(bool on);
+    void start_item_body(qint64 qid);
+    void refresh_library_body(bool keep_view, bool fuzzy_ok);
+    void on_library_double_body(const QModelIndex& index);
+    int queue_songs_body(qint64 sid, const SongList& songs, bool ask);
+    void on_add_singer_body();
+    void on_rotation_reordered_body();
+    void on_songs_dropped_on_singer_body(qint64 sid, const SongList& songs);
+    void on_play_singer_now_body();
+    void adjust_item_body(int key, int tempo);
+    void on_songs_dropped_on_queue_body(const SongList& songs);
+    void on_queue_reordered_body();
+    void open_settings_body(const QString& tab);
+    void play_pad_body(int n);
+    void play_meme_body(int n);
+
+    // The moving background now loaded behind UP NEXT: its choice, frames and frames per second.
+    QString _bg_choice;
+    QList<QImage> _bg_frames;
+    double _bg_fps = 30.0;
+    std::optional<QString> _bg_loading;
+    bool _refresh_pending = false;
+    bool _quitting = false;
+    std::optional<json::Json> _pending_update;
+    bool _update_snoozed = false;
+    bool _manual_update_check = false;
+    bool _get_ready = false;
+    int _wave_token = -1;
+    app::FreezeWatch* _freezewatch = nullptr;
+    requests::Fetcher* _req_fetcher = nullptr;
 };
 
 }  // namespace velmora::ui
+
+Q_DECLARE_METATYPE(velmora::ui::NextCheckKey)
+Q_DECLARE_METATYPE(velmora::db::QueueRow)
+Q_DECLARE_METATYPE(velmora::library::SearchResult)

@@ -1,0 +1,32 @@
+#include "tests/support/host_window.h"
+
+#include "tests/support/profile.h"
+#include "velmora/db/connection.h"
+
+#include <QUuid>
+
+namespace velmora::test {
+
+HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path, const QString& ffmpeg) {
+    _folder = make_temp_dir(QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString settings_path = _folder + QStringLiteral("/settings.json");
+    const QString db_path = _folder + QStringLiteral("/velmorahost.db");
+    if (!settings_json.isEmpty()) write_file(settings_path, settings_json);
+    _settings = std::make_unique<config::Settings>(settings_path);
+    db::init_db(db_path);
+    _db = std::make_unique<db::ShowDB>(db_path);
+    _show = std::make_unique<show::ShowManager>(*_db);
+    _library = std::make_unique<library::LibraryManager>(*_settings, db_path);
+    _window = std::make_unique<ui::MainWindow>(*_settings, *_db, *_show, *_library, mpv_path, ffmpeg);
+}
+
+HostWindow::~HostWindow() {
+    // The window goes first: it holds references to everything else.
+    _window.reset();
+    _library.reset();
+    _show.reset();
+    _db.reset();
+    _settings.reset();
+}
+
+}  // namespace velmora::test

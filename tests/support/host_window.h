@@ -1,0 +1,44 @@
+#pragma once
+// The host window as start-up makes it, for tests: real settings and show database files in a
+// fresh folder of the test's profile, a real ShowManager and LibraryManager (workers not
+// started), then the MainWindow over them.
+
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace velmora::test {
+
+class HostWindow {
+public:
+    // `settings_json` is written as the settings file before anything reads it (empty: none).
+    explicit HostWindow(const QByteArray& settings_json = QByteArray(), const QString& mpv_path = QString(),
+                        const QString& ffmpeg = QString());
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    ui::MainWindow& window() { return *_window; }
+    ui::MainWindow* operator->() { return _window.get(); }
+    config::Settings& settings() { return *_settings; }
+    db::ShowDB& db() { return *_db; }
+    show::ShowManager& show() { return *_show; }
+    library::LibraryManager& library() { return *_library; }
+    const QString& folder() const { return _folder; }
+
+private:
+    QString _folder;
+    std::unique_ptr<config::Settings> _settings;
+    std::unique_ptr<db::ShowDB> _db;
+    std::unique_ptr<show::ShowManager> _show;
+    std::unique_ptr<library::LibraryManager> _library;
+    std::unique_ptr<ui::MainWindow> _window;
+};
+
+}  // namespace velmora::test

@@ -1,0 +1,31 @@
+// Show administration: singer and history dialogs, settings, renamed files, backups, New Night.
+// Bodies are filled in as each part of the window is built; until then a method does
+// nothing and gives a neutral result.
+
+#include "velmora/ui/main_window/main_window.h"
+
+namespace velmora::ui {
+
+void MainWindow::open_singer_cleaner() {}
+void MainWindow::open_singers_dialog() {}
+void MainWindow::open_history_selected() {}
+void MainWindow::open_history(qint64) {}
+void MainWindow::open_settings_body(const QString&) {}
+json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
+void MainWindow::_follow_renames_bg() {}
+void MainWindow::import_rename_list() {}
+void MainWindow::import_karma() {}
+QString MainWindow::_backup_dir() { return QString(); }
+void MainWindow::_auto_backup(const QString&) {}
+void MainWindow::backup_now() {}
+void MainWindow::restore_backup() {}
+void MainWindow::export_history_csv() {}
+void MainWindow::choose_backup_folder() {}
+void MainWindow::on_new_night() {}
+void MainWindow::on_night_recap() {}
+void MainWindow::on_bring_back_rotation() {}
+void MainWindow::on_undo_last() {}
+void MainWindow::_maybe_new_night() {}
+void MainWindow::_open_path(const QString&) {}
+
+}  // namespace velmora::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The rotation and queue lists of the host window: one row per singer (rotation) or queued
+// song (queue), each row carrying its singer id or queue id as UserRole data; both take drops
+// of library songs and files and report reorder drags.
+//
+// Main (GUI) thread only.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QListWidget>
+
+namespace velmora::ui {
+
+// Tonight's rotation.
+class RotationList : public QListWidget {
+    Q_OBJECT
+public:
+    RotationList();
+
+Q_SIGNALS:
+    // The singer id of the row dropped on, and the dropped song dictionaries.
+    void songs_dropped(qint64 sid, const velmora::ui::SongList& songs);
+    // The singer id of the row dropped on, and the dropped file paths.
+    void files_dropped(qint64 sid, const QStringList& paths);
+    // After the host reordered the rows by dragging.
+    void order_changed();
+
+protected:
+    void wheelEvent(QWheelEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+};
+
+// The queue of the singer selected in the rotation.
+class QueueList : public QListWidget {
+    Q_OBJECT
+public:
+    QueueList();
+
+Q_SIGNALS:
+    void songs_dropped(const velmora::ui::SongList& songs);
+    void files_dropped(const QStringList& paths);
+    void order_changed();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,41 @@
+// The status line and the refresh chain: any number of show changes before control returns to
+// the event loop cost one redraw of every view.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+
+#include <QStatusBar>
+#include <QTimer>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
+
+void MainWindow::status(const QString& msg) {
+    log::info(lcWindow(), QStringLiteral("status: ") + msg);
+    if (msg.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(msg, 10000);
+}
+
+void MainWindow::schedule_refresh() {
+    if (_refresh_pending) return;
+    _refresh_pending = true;
+    QTimer::singleShot(0, this, threads::guard([this] { refresh_all(); }));
+}
+
+void MainWindow::refresh_all_body() {
+    // Cleared first, so a change made while the views are redrawn schedules one more pass.
+    _refresh_pending = false;
+    if (on_refresh_pass) on_refresh_pass();
+    refresh_rotation();  // may clear selected_singer, which the queue then follows
+    refresh_queue();
+    refresh_next_up();
+    refresh_display_content();
+    _update_live_labels();
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,14 @@
+// Restoring the saved window layout, and the orderly close.
+// Bodies are filled in as each part of the window is built; until then a method does
+// nothing and gives a neutral result.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QCloseEvent>
+
+namespace velmora::ui {
+
+void MainWindow::_restore_geometry() {}
+void MainWindow::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
+
+}  // namespace velmora::ui

@@ -55,7 +55,7 @@ std::vector<RelayRecord> RelayLog::of(const QString& player, const QString& dir)
     return out;
 }
 
-std::vector<json::Json> RelayLog::commands(const QString& player, const QString& name) const {
+std::vector<json::Json> RelayLog::requests(const QString& player, const QString& name) const {
     std::vector<json::Json> out;
     for (const RelayRecord& r : of(player, QStringLiteral("to_mpv"))) {
         json::Json j;
@@ -67,9 +67,26 @@ std::vector<json::Json> RelayLog::commands(const QString& player, const QString&
         if (!j.is_object() || !j.contains("command")) continue;
         const json::Json& c = j["command"];
         if (!name.isEmpty() && !(c.is_array() && !c.empty() && c[0] == name.toStdString())) continue;
-        out.push_back(c);
+        out.push_back(std::move(j));
     }
     return out;
+}
+
+std::vector<json::Json> RelayLog::commands(const QString& player, const QString& name) const {
+    std::vector<json::Json> out;
+    for (json::Json& j : requests(player, name)) out.push_back(std::move(j["command"]));
+    return out;
+}
+
+json::Json RelayLog::reply(const QString& player, const json::Json& request_id) const {
+    for (const RelayRecord& r : of(player, QStringLiteral("to_player"))) {
+        try {
+            json::Json j = json::loads(r.line);
+            if (j.is_object() && !j.contains("event") && j.value("request_id", json::Json()) == request_id) return j;
+        } catch (...) {
+        }
+    }
+    return nullptr;
 }
 
 QStringList RelayLog::argv(const QString& player) const {

@@ -70,6 +70,10 @@ public:
     // The command arrays the player sent, in order ("set_property", "volume", 50 ...), request
     // ids left out; with name, only commands whose first word is name.
     std::vector<json::Json> commands(const QString& player, const QString& name = {}) const;
+    // The same as whole request objects, "request_id" included where the player asked for a reply.
+    std::vector<json::Json> requests(const QString& player, const QString& name = {}) const;
+    // mpv's reply to the request with that id as the player got it (null while none came).
+    json::Json reply(const QString& player, const json::Json& request_id) const;
     // The arguments of the player's latest start, and the real mpv's process id (0 when none).
     QStringList argv(const QString& player) const;
     qint64 mpv_pid(const QString& player) const;

@@ -326,6 +326,44 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
     }
     EXPECT_EQ(set_values(*ch, "af").back(), engine->_af_chain().toStdString());
 
+    // Only the fields that changed are sent, the gain before the frequency; an unchanged EQ
+    // sends nothing; with the gains flat a frequency change rebuilds every time.
+    struct Change {
+        Json eq;
+        std::vector<Json> commands;
+        size_t rebuilds;
+    };
+    const std::vector<Change> changes = {
+        {{{"low", gain - 1}}, {}, 0},
+        {{{"low", gain - 1}, {"mid_f", 500}}, {Json::array({"af-command", "eq", "f", "500", "equalizer@mid"})}, 0},
+        {{{"low", gain - 1}, {"mid", -3}, {"mid_f", 2000}, {"high", 1}},
+         {Json::array({"af-command", "eq", "g", "-3", "equalizer@mid"}), Json::array({"af-command", "eq", "f", "2000", "equalizer@mid"}),
+          Json::array({"af-command", "eq", "g", "1", "treble@high"})},
+         0},
+        {{{"mid_f", 700}}, {}, 1},
+        {{{"mid_f", 800}}, {}, 1},
+    };
+    for (const Change& c : changes) {
+        const size_t af_before = set_values(*ch, "af").size();
+        const size_t cmds_before = sent(*ch, "af-command").size();
+        engine->set_eq(c.eq);
+        test::wait_until([&] {
+            return sent(*ch, "af-command").size() >= cmds_before + c.commands.size() &&
+                   set_values(*ch, "af").size() >= af_before + c.rebuilds;
+        }, 5000);
+        test::wait_until([] { return false; }, 100);  // room for a line too many
+        const std::vector<Json> all = sent(*ch, "af-command");
+        std::vector<Json> got;
+        for (size_t i = cmds_before; i < all.size(); ++i) got.push_back(all[i]["command"]);
+        EXPECT_EQ(Json(got), Json(c.commands)) << json::dumps(c.eq);
+        EXPECT_EQ(set_values(*ch, "af").size(), af_before + c.rebuilds) << json::dumps(c.eq);
+    }
+    EXPECT_FALSE(engine->_eq_in_chain);
+    const size_t af_count = set_values(*ch, "af").size();
+    engine->set_eq({{"low", 3}});  // back on, for the key below
+    ASSERT_TRUE(engine->_eq_in_chain);
+    ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() == af_count + 1; }));
+
     // The key goes live too, and falls back the same way.
     const size_t af_before = set_values(*ch, "af").size();
     engine->set_key(1);

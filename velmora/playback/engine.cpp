@@ -43,7 +43,8 @@ PlaybackEngine::PlaybackEngine(const QString& mpv_path_, const QString& hwdec_)
 }
 
 // The players are Qt children and go with the engine; a process still running is killed then.
-PlaybackEngine::~PlaybackEngine() = default;
+// The renderer goes first: it reads the engine's clock.
+PlaybackEngine::~PlaybackEngine() { cdg.reset(); }
 
 // ---- the players ---------------------------------------------------------------------------
 

@@ -64,6 +64,7 @@ void PlaybackEngine::_apply_sync() {
 }
 
 void PlaybackEngine::_apply_master_settings() {
+    if (!master) return;  // nothing to send to; the next master gets them with the next song
     master->set(QStringLiteral("af"), _af_chain().toStdString());
     master->set(QStringLiteral("speed"), tempo / 100.0);
     master->set(QStringLiteral("volume"), volume);

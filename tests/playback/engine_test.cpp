@@ -1,0 +1,494 @@
+// The engine against stand-ins: a player process that never answers (for the option lists and
+// the remembered properties), and the mpv end of the master's channel served by the test (for
+// replies real mpv never gives, and for the stall watch's seek on an injected clock).
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/playback/engine.h"
+#include "tests/support/fake_mpv.h"
+#include "tests/support/profile.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace velmora;
+using namespace velmora::playback;
+using json::Json;
+using mpvplayer::MpvProcess;
+
+namespace {
+
+// The commands among a channel's lines whose first word is name, in order, with their ids.
+std::vector<Json> sent(const test::FakeChannel& ch, const std::string& name) {
+    std::vector<Json> out;
+    for (const QByteArray& line : ch.lines()) {
+        Json j = json::loads(line);
+        if (j["command"][0] == name) out.push_back(j);
+    }
+    return out;
+}
+
+// The values a property was set to over the channel, in order.
+std::vector<Json> set_values(const test::FakeChannel& ch, const std::string& prop) {
+    std::vector<Json> out;
+    for (const Json& j : sent(ch, "set_property"))
+        if (j["command"][1] == prop) out.push_back(j["command"][2]);
+    return out;
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        test::use_runtime_dir_in_profile();
+        silent = test::write_silent_mpv(test::make_temp_dir(QStringLiteral("mpv")));
+        ASSERT_FALSE(silent.isEmpty());
+        engine = std::make_unique<PlaybackEngine>(silent);
+        // Stand-ins never quit by themselves: stop them without the program's long wait.
+        engine->player_timings.stop_wait_ms = 20;
+        engine->set_clock([this] { return clock; });
+    }
+    void TearDown() override {
+        engine->shutdown();
+        engine.reset();
+        log::shutdown_logging();
+    }
+
+    // Serves the master's channel; the master connects and sends its start lines.
+    std::unique_ptr<test::FakeChannel> serve_master() {
+        auto ch = std::make_unique<test::FakeChannel>();
+        EXPECT_TRUE(ch->listen(engine->master->ipc_name()));
+        EXPECT_TRUE(ch->wait_connected());
+        EXPECT_TRUE(test::wait_until([&] { return engine->master->alive(); }));
+        return ch;
+    }
+
+    // Answers the request of a line with a reply holding the given fields.
+    static void reply(test::FakeChannel& ch, const Json& request, Json fields) {
+        fields["request_id"] = request["request_id"];
+        ch.send(QByteArray::fromStdString(json::dumps(fields) + "\n"));
+    }
+
+    QString silent;
+    double clock = 100.0;
+    std::unique_ptr<PlaybackEngine> engine;
+};
+
+}  // namespace
+
+TEST_F(EngineTest, NewEngineHoldsNoPlayersAndItsDefaults) {
+    EXPECT_EQ(engine->master, nullptr);
+    EXPECT_EQ(engine->sfx, nullptr);
+    EXPECT_FALSE(engine->media.has_value());
+    EXPECT_TRUE(engine->mirrors.empty());
+    EXPECT_TRUE(engine->mirror_time.isEmpty());
+    EXPECT_EQ(engine->mode, "none");
+    EXPECT_EQ(engine->hwdec, "auto-safe");
+    EXPECT_EQ(engine->tempo, 100);
+    EXPECT_EQ(engine->volume, 100);
+    EXPECT_EQ(engine->audio_device, "auto");
+    EXPECT_EQ(engine->sfx_device, "auto");
+    EXPECT_EQ(engine->audio_buffer, 0.5);
+    EXPECT_EQ(engine->loudness, "off");
+    EXPECT_EQ(engine->eq, EQ_FLAT);
+    engine->eq["low"] = 4;
+    EXPECT_EQ(EQ_FLAT["low"], 0);
+    EXPECT_FALSE(engine->_fade_timer->isActive());
+    EXPECT_TRUE(engine->_sync_timer->isActive());
+    EXPECT_TRUE(engine->_hang_timer->isActive());
+    ASSERT_NE(engine->cdg, nullptr);
+    EXPECT_EQ(engine->cdg->parent(), nullptr);
+}
+
+TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
+    const QStringList fixed = mpvplayer::FIXED_OPTIONS();
+    // The player's own options follow the fixed options, the channel and the window options,
+    // and come before VELMORA_MPV_EXTRA's words.
+    auto own = [&](MpvProcess* p, int window_words) {
+        const QStringList extra = mpvplayer::extra_words(qEnvironmentVariable("VELMORA_MPV_EXTRA"));
+        const QStringList all = p->command_line();
+        return all.mid(fixed.size() + 1 + window_words, all.size() - fixed.size() - 1 - window_words - extra.size());
+    };
+    const QString rb = QStringLiteral("--af=@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=1.000000");
+    const QStringList master_base{QStringLiteral("--hwdec=auto-safe"), rb, QStringLiteral("--audio-pitch-correction=yes"),
+                                  QStringLiteral("--video-sync=audio"), QStringLiteral("--audio-device=auto"),
+                                  QStringLiteral("--audio-exclusive=no"), QStringLiteral("--audio-fallback-to-null=yes")};
+    struct Case {
+        double buffer;
+        QStringList extra;
+        QString buffer_text;
+    };
+    const std::vector<Case> cases = {
+        {0.5, {}, QStringLiteral("0.50")},
+        {0.25, {QStringLiteral("--a=1"), QStringLiteral("--b=2")}, QStringLiteral("0.25")},
+        {1.0, {}, QStringLiteral("1.00")},
+    };
+    MpvProcess* earlier = nullptr;
+    for (const Case& c : cases) {
+        engine->audio_buffer = c.buffer;
+        MpvProcess* m = engine->create_master(42, c.extra);
+        EXPECT_EQ(engine->master, m);
+        EXPECT_EQ(m->name(), "vid1");
+        EXPECT_TRUE(m->watch_log);
+        EXPECT_EQ(m->command_line().mid(fixed.size() + 1, 2), (QStringList{"--wid=42", "--force-window=yes"}));
+        EXPECT_EQ(own(m, 2), master_base + QStringList{"--audio-buffer=" + c.buffer_text} + c.extra);
+        // A second master replaces the first, whose process is ended, not orphaned.
+        if (earlier) {
+            EXPECT_EQ(earlier->process()->state(), QProcess::NotRunning);
+        }
+        earlier = m;
+    }
+
+    engine->hwdec = QStringLiteral("no");
+    MpvProcess* preview = engine->add_mirror(QStringLiteral("preview"), 7);
+    EXPECT_EQ(preview->name(), "preview");
+    EXPECT_FALSE(preview->watch_log);
+    EXPECT_EQ(own(preview, 2), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes"}));
+    MpvProcess* vid2 = engine->add_mirror(QStringLiteral("vid2"), 8, {QStringLiteral("--x=y")});
+    EXPECT_EQ(own(vid2, 2), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes", "--x=y"}));
+
+    engine->sfx_device = QStringLiteral("alsa/front");
+    engine->create_sfx(90);
+    EXPECT_EQ(engine->sfx->name(), "sfx");
+    EXPECT_FALSE(engine->sfx->wid().has_value());
+    EXPECT_EQ(own(engine->sfx, 0),
+              (QStringList{"--vid=no", "--force-window=no", "--volume=90", "--audio-device=alsa/front", "--audio-exclusive=no"}));
+    MpvProcess* first_sfx = engine->sfx;
+    engine->create_sfx(10);
+    EXPECT_EQ(first_sfx->process()->state(), QProcess::NotRunning);
+}
+
+TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
+    MpvProcess* a = engine->add_mirror(QStringLiteral("preview"), std::nullopt);
+    MpvProcess* b = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
+    MpvProcess* c = engine->add_mirror(QStringLiteral("vid3"), std::nullopt);
+    engine->mirror_time.insert(QStringLiteral("preview"), 3.0);
+    engine->remove_mirror(QStringLiteral("nobody"));
+    EXPECT_EQ(engine->mirrors.size(), 3u);
+
+    engine->remove_mirror(QStringLiteral("preview"));
+    EXPECT_EQ(a->process()->state(), QProcess::NotRunning);
+    EXPECT_FALSE(engine->mirror_time.contains(QStringLiteral("preview")));
+    engine->remove_mirror(QStringLiteral("preview"));
+    EXPECT_EQ(engine->mirror(QStringLiteral("preview")), nullptr);
+
+    // A name present again replaces its player: the old one ends, the new one comes last.
+    MpvProcess* b2 = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
+    EXPECT_EQ(b->process()->state(), QProcess::NotRunning);
+    ASSERT_EQ(engine->mirrors.size(), 2u);
+    EXPECT_EQ(engine->mirrors[0], std::make_pair(QStringLiteral("vid3"), c));
+    EXPECT_EQ(engine->mirrors[1], std::make_pair(QStringLiteral("vid2"), b2));
+
+    // Each mirror's reports arrive under its own name.
+    test::FakeChannel ch;
+    ASSERT_TRUE(ch.listen(c->ipc_name()));
+    ASSERT_TRUE(ch.wait_connected());
+    ch.send(R"({"event": "property-change", "id": 1, "name": "time-pos", "data": 12.5})" "\n");
+    ASSERT_TRUE(test::wait_until([&] { return engine->mirror_time.contains(QStringLiteral("vid3")); }));
+    EXPECT_EQ(engine->mirror_time.value(QStringLiteral("vid3")), 12.5);
+    EXPECT_EQ(engine->mirror_time.size(), 1);
+}
+
+TEST_F(EngineTest, LiveSettingsReachTheRightPlaceWithOrWithoutMaster) {
+    engine->add_mirror(QStringLiteral("preview"), std::nullopt);
+    engine->time_pos = 30.0;
+    QSignalSpy changed(engine.get(), &PlaybackEngine::state_changed);
+
+    // Before the master exists: the mirrors and the CD+G clock follow the tempo.
+    engine->set_tempo(95);
+    EXPECT_EQ(engine->mirror(QStringLiteral("preview"))->sticky()["speed"], 0.95);
+    clock += 2.0;
+    EXPECT_DOUBLE_EQ(engine->cdg->now(), 30.0);  // nothing loaded: the clock stands
+    engine->set_volume(42.9);
+    engine->set_muted(true);
+    engine->set_muted(true);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(engine->volume, 42);
+    EXPECT_TRUE(engine->muted);
+
+    MpvProcess* m = engine->create_master(std::nullopt);
+    const Json& sticky = m->sticky();
+    engine->loaded = true;
+    struct Tempo {
+        double in;
+        int tempo;
+        double speed;
+    };
+    for (const Tempo& t : {Tempo{87.9, 87, 0.87}, Tempo{100, 100, 1.0}, Tempo{95, 95, 0.95}}) {
+        engine->set_tempo(t.in);
+        EXPECT_EQ(engine->tempo, t.tempo);
+        EXPECT_EQ(sticky["speed"], t.speed);
+        EXPECT_EQ(engine->mirror(QStringLiteral("preview"))->sticky()["speed"], t.speed);
+    }
+    const double at = engine->cdg->now();
+    clock += 2.0;
+    EXPECT_NEAR(engine->cdg->now() - at, 1.9, 1e-9);  // playing at 0.95
+    engine->paused = true;
+    engine->set_tempo(95);
+    clock += 2.0;
+    EXPECT_DOUBLE_EQ(engine->cdg->now(), 30.0);
+
+    for (const auto& [in, want] : std::vector<std::pair<double, int>>{{150, 100}, {-5, 0}, {42.9, 42}}) {
+        engine->set_volume(in);
+        EXPECT_EQ(engine->volume, want);
+        EXPECT_EQ(sticky["volume"], want);
+    }
+    // During a fade the value waits for the fade's end.
+    engine->_fade_timer->start(60000);
+    engine->set_volume(80);
+    EXPECT_EQ(engine->volume, 80);
+    EXPECT_EQ(sticky["volume"], 42);
+    engine->_fade_timer->stop();
+
+    engine->set_muted(false);
+    EXPECT_EQ(sticky["mute"], false);
+
+    struct Sync {
+        const char* mode;
+        double ms;
+        double offset;
+        double delay;
+    };
+    const std::vector<Sync> syncs = {
+        {"cdg", 250, 0.25, 0.0},   {"video", 250, 0.0, 0.25}, {"audio", -120, 0.0, -0.12},
+        {"none", 33.7, 0.0, 0.033}, {"cdg", -120, -0.12, 0.0},
+    };
+    for (const Sync& s : syncs) {
+        engine->mode = QString::fromLatin1(s.mode);
+        engine->set_audio_delay(s.ms);
+        EXPECT_EQ(engine->audio_delay_ms, int(std::trunc(s.ms)));
+        EXPECT_DOUBLE_EQ(engine->cdg->offset, s.offset) << s.mode << " " << s.ms;
+        EXPECT_DOUBLE_EQ(sticky["audio-delay"].get<double>(), s.delay) << s.mode << " " << s.ms;
+    }
+    EXPECT_THROW(engine->set_tempo(std::nan("")), ValueError);
+    EXPECT_EQ(engine->tempo, 95);
+}
+
+TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
+    engine->create_master(std::nullopt);
+    auto ch = serve_master();
+
+    // Nothing loaded: values stored, nothing sent; a value that is no number changes nothing.
+    const qsizetype start = ch->lines().size();
+    engine->set_eq({{"low", 3}});
+    engine->set_loudness(QStringLiteral("tame"));
+    engine->set_key(2.7);
+    EXPECT_EQ(engine->key, 2);
+    engine->set_key(-2.7);
+    EXPECT_EQ(engine->key, -2);
+    EXPECT_EQ(engine->loudness, "tame");
+    EXPECT_THROW(engine->set_eq({{"low", "loud"}}), ValueError);
+    EXPECT_EQ(engine->eq["low"], 3);
+    engine->set_loudness(QStringLiteral("loud"));
+    EXPECT_EQ(engine->loudness, "off");
+    engine->set_key(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ch->lines().size(), start);
+
+    // Loaded, with the EQ stage running: each gain change is one live command; what comes
+    // back decides whether the chain is rebuilt.
+    engine->loaded = true;
+    engine->_af_chain();
+    ASSERT_TRUE(engine->_eq_in_chain);
+    struct Reply {
+        Json fields;
+        size_t rebuilds;
+    };
+    const std::vector<Reply> replies = {
+        {{{"error", "success"}}, 0},
+        {Json::object(), 0},
+        {{{"error", nullptr}}, 0},
+        {{{"error", ""}}, 0},
+        {{{"error", "invalid parameter"}}, 1},
+    };
+    int gain = 4;
+    for (const Reply& r : replies) {
+        const size_t af_before = set_values(*ch, "af").size();
+        const size_t cmds_before = sent(*ch, "af-command").size();
+        engine->set_eq({{"low", gain}});
+        ASSERT_TRUE(test::wait_until([&] { return sent(*ch, "af-command").size() == cmds_before + 1; }));
+        const Json cmd = sent(*ch, "af-command").back();
+        EXPECT_EQ(cmd["command"], Json::array({"af-command", "eq", "g", std::to_string(gain), "bass@low"}));
+        reply(*ch, cmd, r.fields);
+        if (r.rebuilds) {
+            ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() > af_before; }));
+        } else {
+            test::wait_until([] { return false; }, 300);  // time for a rebuild that must not come
+        }
+        EXPECT_EQ(set_values(*ch, "af").size(), af_before + r.rebuilds) << json::dumps(r.fields);
+        ++gain;
+    }
+    EXPECT_EQ(set_values(*ch, "af").back(), engine->_af_chain().toStdString());
+
+    // Only the fields that changed are sent, the gain before the frequency; an unchanged EQ
+    // sends nothing; with the gains flat a frequency change rebuilds every time.
+    struct Change {
+        Json eq;
+        std::vector<Json> commands;
+        size_t rebuilds;
+    };
+    const std::vector<Change> changes = {
+        {{{"low", gain - 1}}, {}, 0},
+        {{{"low", gain - 1}, {"mid_f", 500}}, {Json::array({"af-command", "eq", "f", "500", "equalizer@mid"})}, 0},
+        {{{"low", gain - 1}, {"mid", -3}, {"mid_f", 2000}, {"high", 1}},
+         {Json::array({"af-command", "eq", "g", "-3", "equalizer@mid"}), Json::array({"af-command", "eq", "f", "2000", "equalizer@mid"}),
+          Json::array({"af-command", "eq", "g", "1", "treble@high"})},
+         0},
+        {{{"mid_f", 700}}, {}, 1},
+        {{{"mid_f", 800}}, {}, 1},
+    };
+    for (const Change& c : changes) {
+        const size_t af_before = set_values(*ch, "af").size();
+        const size_t cmds_before = sent(*ch, "af-command").size();
+        engine->set_eq(c.eq);
+        test::wait_until([&] {
+            return sent(*ch, "af-command").size() >= cmds_before + c.commands.size() &&
+                   set_values(*ch, "af").size() >= af_before + c.rebuilds;
+        }, 5000);
+        test::wait_until([] { return false; }, 100);  // room for a line too many
+        const std::vector<Json> all = sent(*ch, "af-command");
+        std::vector<Json> got;
+        for (size_t i = cmds_before; i < all.size(); ++i) got.push_back(all[i]["command"]);
+        EXPECT_EQ(Json(got), Json(c.commands)) << json::dumps(c.eq);
+        EXPECT_EQ(set_values(*ch, "af").size(), af_before + c.rebuilds) << json::dumps(c.eq);
+    }
+    EXPECT_FALSE(engine->_eq_in_chain);
+    const size_t af_count = set_values(*ch, "af").size();
+    engine->set_eq({{"low", 3}});  // back on, for the key below
+    ASSERT_TRUE(engine->_eq_in_chain);
+    ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() == af_count + 1; }));
+
+    // The key goes live too, and falls back the same way.
+    const size_t af_before = set_values(*ch, "af").size();
+    engine->set_key(1);
+    ASSERT_TRUE(test::wait_until([&] { return sent(*ch, "af-command").back()["command"][1] == "rb"; }));
+    const Json key_cmd = sent(*ch, "af-command").back();
+    EXPECT_EQ(key_cmd["command"], Json::array({"af-command", "rb", "set-pitch", "1.059463"}));
+    reply(*ch, key_cmd, {{"error", "property unavailable"}});
+    ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() == af_before + 1; }));
+    EXPECT_TRUE(QString::fromStdString(set_values(*ch, "af").back()).contains(QStringLiteral("pitch-scale=1.059463,@eq:")));
+}
+
+TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
+    engine->create_master(std::nullopt);
+    auto ch = serve_master();
+    engine->loaded = true;
+    engine->mode = QStringLiteral("cdg");
+    engine->audio_delay_ms = 200;
+    auto report = [&](double t, double at) {
+        clock = at;
+        engine->_watch_stall(t);
+        engine->time_pos = t;
+    };
+    auto seeks = [&] {
+        QCoreApplication::processEvents();
+        return sent(*ch, "seek");
+    };
+
+    // The worked example: a 2.0 s gap with 0.2 s of progress; the re-sync comes with the first
+    // report a second later, to the position that report gives.
+    report(100.0, 500.0);
+    report(100.2, 502.0);
+    EXPECT_EQ(engine->_resync_at, 503.0);
+    report(100.9, 502.7);
+    EXPECT_TRUE(seeks().empty());
+    engine->cdg->offset = 0.0;
+    report(101.25, 503.05);
+    ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 1; }));
+    EXPECT_EQ(seeks()[0]["command"], Json::array({"seek", 101.25, "absolute+exact"}));
+    EXPECT_EQ(engine->cdg->offset, 0.2);  // the sync offset applied again
+    EXPECT_EQ(engine->_resync_at, 0.0);
+    QString log = test::read_log();
+    EXPECT_EQ(log.count(QStringLiteral("WARNING [MainThread] velmora.playback: Song stalled for 2.0 s at 100.2 s - will re-sync the lyrics")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("INFO [MainThread] velmora.playback: Re-synced lyrics after the stall")), 1);
+
+    // No stall: enough progress, a gap of exactly 1.5 s, or half speed with 0.6 s in 2.0 s.
+    struct Quiet {
+        int tempo;
+        double progress;
+        double gap;
+    };
+    for (const Quiet& q : {Quiet{100, 1.2, 2.0}, Quiet{100, 0.0, 1.5}, Quiet{50, 0.6, 2.0}}) {
+        engine->tempo = q.tempo;
+        engine->_tp_seen.reset();  // as a song start does
+        report(200.0, 600.0);
+        report(200.0 + q.progress, 600.0 + q.gap);
+        EXPECT_EQ(engine->_resync_at, 0.0) << q.tempo << " " << q.progress << " " << q.gap;
+    }
+    engine->tempo = 100;
+
+    // Due at a position of 1.0 s or less: dropped without a seek.
+    engine->_tp_seen.reset();
+    report(0.2, 700.0);
+    report(0.3, 702.0);
+    ASSERT_EQ(engine->_resync_at, 703.0);
+    report(1.0, 703.0);
+    EXPECT_EQ(engine->_resync_at, 0.0);
+    EXPECT_EQ(seeks().size(), 1u);
+
+    // Pending across a pause: the first report after the resume only records the position,
+    // the second one re-syncs.
+    engine->_tp_seen.reset();
+    report(50.0, 800.0);
+    report(50.1, 802.0);
+    ASSERT_EQ(engine->_resync_at, 803.0);
+    engine->paused = true;
+    engine->_tp_seen.reset();
+    report(50.1, 804.0);
+    engine->paused = false;
+    engine->_tp_seen.reset();
+    report(50.1, 805.0);
+    EXPECT_EQ(engine->_resync_at, 803.0);
+    report(50.3, 805.2);
+    ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 2; }));
+    EXPECT_EQ(seeks()[1]["command"], Json::array({"seek", 50.3, "absolute+exact"}));
+    EXPECT_EQ(test::read_log().count(QStringLiteral("Re-synced lyrics after the stall")), 2);
+}
+
+TEST_F(EngineTest, SoundEffectsAndDevices) {
+    QSignalSpy errors(engine.get(), &PlaybackEngine::error);
+    const QString dir = test::make_temp_dir(QStringLiteral("sounds"));
+    const QString horn = test::write_file(dir + QStringLiteral("/horn.wav"), "RIFF");
+    engine->play_sound(horn, 50);  // no player: nothing at all
+    engine->stop_sound();
+    engine->set_audio_devices(QString(), QStringLiteral("alsa"));
+    EXPECT_EQ(engine->audio_device, "auto");
+    EXPECT_EQ(engine->sfx_device, "alsa");
+    EXPECT_EQ(errors.count(), 0);
+
+    engine->create_master(std::nullopt);
+    engine->create_sfx(90);
+    test::FakeChannel ch;
+    ASSERT_TRUE(ch.listen(engine->sfx->ipc_name()));
+    ASSERT_TRUE(ch.wait_connected());
+    ASSERT_TRUE(test::wait_until([&] { return engine->sfx->alive(); }));
+
+    for (const QString& bad : {dir + QStringLiteral("/missing.wav"), dir}) {
+        engine->play_sound(bad, 50);
+        ASSERT_EQ(errors.count(), 1);
+        EXPECT_EQ(errors.takeFirst().at(0).toString(), QStringLiteral("Sound file not found: ") + bad);
+    }
+    // A relative path reaches mpv whole; volumes are cut and held to 0..100.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir);
+    engine->play_sound(QStringLiteral("horn.wav"), 150);
+    engine->play_sound(horn, -5.5);
+    QDir::setCurrent(cwd);
+    engine->stop_sound();
+    engine->set_audio_devices(QString(), QString());
+    ASSERT_TRUE(test::wait_until([&] { return !sent(ch, "stop").empty() && !set_values(ch, "audio-device").empty(); }));
+    EXPECT_EQ(set_values(ch, "volume"), (std::vector<Json>{100, 0}));
+    const std::vector<Json> loads = sent(ch, "loadfile");
+    ASSERT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[0]["command"], Json::array({"loadfile", horn.toStdString(), "replace"}));
+    EXPECT_EQ(set_values(ch, "audio-device"), std::vector<Json>{"auto"});
+    EXPECT_EQ(engine->master->sticky()["audio-device"], "auto");
+    EXPECT_EQ(engine->sfx_device, "auto");
+    EXPECT_EQ(errors.count(), 0);
+}

@@ -1,0 +1,158 @@
+#include "velmora/playback/chain.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/text.h"
+#include "velmora/playback/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::playback {
+namespace {
+
+// A value that counts as nothing: absent, null, false, zero or empty.
+bool is_empty(const json::Json& v) {
+    if (v.is_null()) return true;
+    if (v.is_boolean()) return !v.get<bool>();
+    if (v.is_number()) return v.get<double>() == 0.0;
+    if (v.is_string()) return v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object()) return v.empty();
+    return false;
+}
+
+// The number a value holds: a number, a truth value as 1 or 0, or a text read as a decimal.
+double number_of(const json::Json& v, const char* field) {
+    double d = 0.0;
+    if (v.is_boolean()) {
+        d = v.get<bool>() ? 1.0 : 0.0;
+    } else if (v.is_number()) {
+        d = v.get<double>();
+    } else if (v.is_string()) {
+        bool ok = false;
+        d = text::strip(QString::fromStdString(v.get<std::string>())).toDouble(&ok);
+        if (!ok) throw ValueError(QStringLiteral("EQ %1 is not a number: %2").arg(field, QString::fromStdString(json::dumps(v))));
+    } else {
+        throw ValueError(QStringLiteral("EQ %1 is not a number: %2").arg(field, QString::fromStdString(json::dumps(v))));
+    }
+    if (!std::isfinite(d)) throw ValueError(QStringLiteral("EQ %1 is not a finite number").arg(field));
+    return d;
+}
+
+json::Json field_of(const json::Json& eq, const char* field) {
+    if (!eq.is_object()) return nullptr;
+    auto it = eq.find(field);
+    return it == eq.end() ? json::Json() : *it;
+}
+
+// Rounds half to even and limits to lo..hi; an empty value gives fallback.
+int clean_value(const json::Json& v, const char* field, int fallback, int lo, int hi) {
+    const double d = is_empty(v) ? double(fallback) : number_of(v, field);
+    return int(std::clamp(std::nearbyint(d), double(lo), double(hi)));
+}
+
+const char* const GAINS[] = {"low", "mid", "high"};
+
+}  // namespace
+
+std::optional<QString> loudness_filter(const QString& mode) {
+    for (const auto& [m, graph] : LOUDNESS_FILTERS)
+        if (m == mode) return graph;
+    return std::nullopt;
+}
+
+double pitch_scale(int semitones) { return std::pow(2.0, semitones / 12.0); }
+
+QString pitch_text(int semitones) { return QString::number(pitch_scale(semitones), 'f', 6); }
+
+bool eq_is_flat(const json::Json& eq) {
+    for (const char* field : GAINS) {
+        const json::Json v = field_of(eq, field);
+        if (is_empty(v)) continue;
+        if (std::trunc(number_of(v, field)) != 0.0) return false;
+    }
+    return true;
+}
+
+json::Json clean_eq(const json::Json& eq) {
+    json::Json out = EQ_FLAT;
+    if (eq.is_object())
+        for (const auto& [k, v] : eq.items()) out[k] = v;
+    for (const char* field : GAINS) out[field] = clean_value(out[field], field, 0, -EQ_RANGE, EQ_RANGE);
+    out["mid_f"] = clean_value(out["mid_f"], "mid_f", 1000, EQ_MID_F_MIN, EQ_MID_F_MAX);
+    return out;
+}
+
+QString eq_graph(const json::Json& eq) {
+    const json::Json c = clean_eq(eq);
+    auto n = [&c](const char* field) { return QString::number(c[field].get<int>()); };
+    return QStringLiteral("bass@low=g=") + n("low") + QStringLiteral(":f=100:t=s:w=0.7,equalizer@mid=f=") + n("mid_f") +
+           QStringLiteral(":t=o:w=1.4:g=") + n("mid") + QStringLiteral(",treble@high=g=") + n("high") +
+           QStringLiteral(":f=8000:t=s:w=0.7");
+}
+
+Chain af_chain(int key, const json::Json& eq, const QString& loudness) {
+    Chain chain;
+    chain.text = QStringLiteral("@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=") + pitch_text(key);
+    chain.with_eq = !eq_is_flat(eq);
+    if (chain.with_eq) chain.text += QStringLiteral(",@eq:lavfi=[") + eq_graph(eq) + QLatin1Char(']');
+    const QString graph = loudness_filter(loudness).value_or(QString());
+    if (!graph.isEmpty()) chain.text += QStringLiteral(",@loud:lavfi=[") + graph + QLatin1Char(']');
+    return chain;
+}
+
+// ---- the engine's chain ---------------------------------------------------------------------
+
+QString PlaybackEngine::_af_chain() {
+    Chain chain = af_chain(key, eq, loudness);
+    _eq_in_chain = chain.with_eq;
+    return chain.text;
+}
+
+void PlaybackEngine::_rebuild_on_refusal(const json::Json& status) {
+    if (!status.is_string()) return;  // no status text: nothing to go by
+    const std::string& s = status.get_ref<const std::string&>();
+    if (s.empty() || s == "success") return;
+    if (master) master->set(QStringLiteral("af"), _af_chain().toStdString());
+}
+
+void PlaybackEngine::set_eq(const json::Json& new_eq) {
+    const json::Json old = eq;
+    eq = clean_eq(new_eq);  // throws before anything changed
+    if (!master || !loaded) return;
+    if (!_eq_in_chain || eq_is_flat(eq)) {
+        master->set(QStringLiteral("af"), _af_chain().toStdString());
+        return;
+    }
+    struct Row {
+        const char* field;
+        const char* instance;
+        const char* command;
+    };
+    static const Row rows[] = {
+        {"low", "bass@low", "g"},
+        {"mid", "equalizer@mid", "g"},
+        {"mid_f", "equalizer@mid", "f"},
+        {"high", "treble@high", "g"},
+    };
+    for (const Row& row : rows) {
+        const json::Json before = field_of(old, row.field);
+        const json::Json after = eq[row.field];
+        if (!before.is_null() && before == after) continue;
+        master->command(json::Json::array({"af-command", "eq", row.command, std::to_string(after.get<int>()), row.instance}),
+                        [this](const json::Json& status, const json::Json&) { _rebuild_on_refusal(status); });
+    }
+}
+
+void PlaybackEngine::set_loudness(const QString& new_mode) {
+    loudness = loudness_filter(new_mode) ? new_mode : QStringLiteral("off");
+    if (master && loaded) master->set(QStringLiteral("af"), _af_chain().toStdString());
+}
+
+void PlaybackEngine::set_key(double semitones) {
+    key = truncate_int(semitones);
+    if (!loaded || !master) return;
+    master->command(json::Json::array({"af-command", "rb", "set-pitch", pitch_text(key).toStdString()}),
+                    [this](const json::Json& status, const json::Json&) { _rebuild_on_refusal(status); });
+}
+
+}  // namespace velmora::playback

@@ -1,0 +1,76 @@
+#pragma once
+// The master player's audio filter chain as text: the singer's key (a pitch shifter that keeps
+// the voice's formants), the house EQ (three biquads inside one FFmpeg graph) and a loudness
+// stage. Pure functions and tables; the engine's operations that send them live beside them in
+// chain.cpp.
+//
+// The chain is mpv's filter-list syntax, each stage labelled so that one command can reach it:
+//   @rb:rubberband=...                 always
+//   ,@eq:lavfi=[bass@low=...,...]      when the EQ is not flat
+//   ,@loud:lavfi=[...]                 when the loudness mode has a graph
+
+#include "velmora/base/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmora::playback {
+
+// The house EQ map: "low", "mid", "high" gains in whole dB and "mid_f" in Hz; other keys ride
+// along untouched.
+inline const json::Json EQ_FLAT = {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}};
+// The largest gain either way, dB.
+inline constexpr int EQ_RANGE = 12;
+inline constexpr int EQ_MID_F_MIN = 150;
+inline constexpr int EQ_MID_F_MAX = 6000;
+
+// Loudness mode -> the FFmpeg graph of the loudness stage ("" = no stage), in menu order.
+inline const std::vector<std::pair<QString, QString>> LOUDNESS_FILTERS = {
+    {QStringLiteral("off"), QString()},
+    {QStringLiteral("limit"), QStringLiteral("alimiter=limit=0.89:attack=5:release=150:level=0")},
+    {QStringLiteral("tame"), QStringLiteral("acompressor=threshold=0.25:ratio=3:attack=20:release=250:knee=4,"
+                                            "alimiter=limit=0.89:attack=5:release=150:level=0")},
+    {QStringLiteral("level"), QStringLiteral("dynaudnorm=f=500:g=31:p=0.9:m=8")},
+};
+
+// Loudness mode -> the label the settings dialog offers, in menu order.
+inline const std::vector<std::pair<QString, QString>> LOUDNESS_LABELS = {
+    {QStringLiteral("off"), QStringLiteral("Off - play every file exactly as recorded (recommended)")},
+    {QStringLiteral("limit"), QStringLiteral("Limiter only - catch sudden peaks")},
+    {QStringLiteral("tame"), QStringLiteral("Tame loud songs - turn down overly loud tracks")},
+    {QStringLiteral("level"), QStringLiteral("Full leveling - also raises quiet songs")},
+};
+
+// The graph of a loudness mode; nothing for a mode that is not in LOUDNESS_FILTERS.
+std::optional<QString> loudness_filter(const QString& mode);
+
+// 2^(semitones/12): the pitch factor of a key change.
+double pitch_scale(int semitones);
+// The factor as the chain and the live command write it: six decimals ("1.059463").
+QString pitch_text(int semitones);
+
+// True when the three gains, read as numbers and cut toward zero, are 0 ("mid_f" never
+// matters; a missing or empty gain counts as 0). Throws ValueError for a gain that is no number.
+bool eq_is_flat(const json::Json& eq);
+
+// A new, complete EQ map: EQ_FLAT overlaid with eq's entries, gains rounded half to even and
+// limited to -EQ_RANGE..EQ_RANGE, "mid_f" likewise to 150..6000 (empty gives 1000). Numbers
+// written as text are read as decimals. Throws ValueError for a value that holds no number or
+// is not finite; eq itself is never changed.
+json::Json clean_eq(const json::Json& eq);
+
+// The FFmpeg graph of the cleaned EQ: "bass@low=g=..,equalizer@mid=..,treble@high=..".
+QString eq_graph(const json::Json& eq);
+
+// The whole chain for a key, an EQ and a loudness mode; with_eq tells whether it holds the
+// "eq" stage.
+struct Chain {
+    QString text;
+    bool with_eq = false;
+};
+Chain af_chain(int key, const json::Json& eq, const QString& loudness);
+
+}  // namespace velmora::playback

@@ -1,0 +1,98 @@
+#include "velmora/playback/devices.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/platform/child_run.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <mutex>
+
+VELMORA_LOGGER(lcPlayback, "velmora.playback")
+
+namespace velmora::playback {
+namespace {
+
+struct CacheEntry {
+    double made = 0.0;
+    AudioDevices devices;
+};
+
+// The listings made so far, by mpv path ("" for none); never pruned.
+std::mutex cache_mutex;
+QHash<QString, CacheEntry> DEV_CACHE;
+std::function<double()> cache_clock = mpvplayer::monotonic_seconds;
+
+double cache_now() {
+    std::function<double()> clock;
+    {
+        std::lock_guard lock(cache_mutex);
+        clock = cache_clock;
+    }
+    return clock();
+}
+
+// Text in the system's own encoding with line ends made line feeds; throws when it is no text.
+QString decode(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::System);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) throw ValueError(QStringLiteral("the listing is not readable text"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+AudioDevices parse_audio_devices(const QString& listing) {
+    static const QRegularExpression line(QStringLiteral(R"(^\s*'([^']+)'\s*\((.*)\)\s*$)"),
+                                         QRegularExpression::MultilineOption);
+    AudioDevices devices;
+    for (auto it = line.globalMatch(listing); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        if (name == QLatin1String("auto")) continue;
+        devices.emplace_back(name, m.captured(2));
+    }
+    return devices;
+}
+
+AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {
+    AudioDevices result{DEFAULT_AUDIO_DEVICE};
+    if (mpv_path.isEmpty()) return result;
+    try {
+        const platform::ChildRun run = platform::run_child(
+            mpv_path, {QStringLiteral("--config=no"), QStringLiteral("--audio-device=help")}, timeout_ms);
+        if (!run.started || run.timed_out) throw OSError(run.error);
+        const QString text = decode(run.out) + QLatin1Char('\n') + decode(run.err);
+        for (AudioDevice& d : parse_audio_devices(text)) result.push_back(std::move(d));
+    } catch (const std::exception& e) {
+        log::warning(lcPlayback(), QStringLiteral("Couldn't list audio devices: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return result;
+}
+
+AudioDevices list_audio_devices(const QString& mpv_path, double max_age) {
+    const QString key = mpv_path;  // an empty path is its own key, ""
+    const double now = cache_now();  // the entry's time is that of the call
+    {
+        std::lock_guard lock(cache_mutex);
+        auto it = DEV_CACHE.constFind(key);
+        if (it != DEV_CACHE.constEnd() && now - it->made < max_age) return it->devices;
+    }
+    AudioDevices devices = _list_audio_devices(mpv_path);
+    if (devices.size() > 1) {
+        std::lock_guard lock(cache_mutex);
+        DEV_CACHE.insert(key, CacheEntry{now, devices});
+    }
+    return devices;
+}
+
+void set_device_cache_clock(std::function<double()> clock) {
+    std::lock_guard lock(cache_mutex);
+    cache_clock = clock ? std::move(clock) : mpvplayer::monotonic_seconds;
+}
+
+}  // namespace velmora::playback

@@ -1,0 +1,44 @@
+#pragma once
+// The sound devices mpv can play to, as (mpv device name, description) pairs for the settings
+// dialog. Asking means running a second mpv ("--audio-device=help"), which can make a show
+// hitch, so answers are cached per mpv path.
+//
+// Thread-safe: the start-up warm-up lists on a worker while the settings dialog may list on the
+// GUI thread. One mutex guards the cache; mpv runs outside it, and callers get copies.
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace velmora::playback {
+
+using AudioDevice = std::pair<QString, QString>;
+using AudioDevices = std::vector<AudioDevice>;
+
+// The entry every list starts with.
+inline const AudioDevice DEFAULT_AUDIO_DEVICE{QStringLiteral("auto"), QStringLiteral("Windows default sound device")};
+// How long one listing may run.
+inline constexpr int LIST_DEVICES_TIMEOUT_MS = 10000;
+// The default age limit of a cached list, seconds.
+inline constexpr double DEVICE_CACHE_AGE_S = 600.0;
+
+// The devices of mpv's listing text: every line "  'name' (description)", the description
+// running to the last closing parenthesis of the line; mpv's own 'auto' is skipped. The result
+// does not hold the default entry.
+AudioDevices parse_audio_devices(const QString& listing);
+
+// The default entry, then the devices mpv lists now (no cache). Every failure (no mpv path,
+// mpv missing, past the time limit, output that is no text) leaves the default entry alone;
+// failures of a run are logged as "Couldn't list audio devices: <why>".
+AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms = LIST_DEVICES_TIMEOUT_MS);
+
+// The cached list of mpv_path when it is younger than max_age seconds; else a fresh listing,
+// cached when it names at least one device besides the default entry.
+AudioDevices list_audio_devices(const QString& mpv_path, double max_age = DEVICE_CACHE_AGE_S);
+
+// The monotonic clock of the cache (seconds); tests inject theirs. Thread-safe.
+void set_device_cache_clock(std::function<double()> clock);
+
+}  // namespace velmora::playback

@@ -1,0 +1,173 @@
+#include "velmora/playback/engine.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+
+VELMORA_LOGGER(lcPlayback, "velmora.playback")
+
+namespace velmora::playback {
+
+using mpvplayer::MpvProcess;
+
+int truncate_int(double v) {
+    if (!std::isfinite(v)) throw ValueError(QStringLiteral("cannot take a whole number of %1").arg(v));
+    return int(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+}
+
+PlaybackEngine::PlaybackEngine(const QString& mpv_path_, const QString& hwdec_)
+    : QObject(nullptr), mpv_path(mpv_path_), hwdec(hwdec_) {
+    // The renderer reads the engine's clock, so one injected clock drives both.
+    cdg = std::make_unique<cdg::CdgRenderer>([this] { return _clock(); });
+
+    _fade_timer = new QTimer(this);
+    _fade_timer->setInterval(50);
+    connect(_fade_timer, &QTimer::timeout, this, [this] { _fade_step(); });
+
+    _sync_timer = new QTimer(this);
+    _sync_timer->setInterval(350);
+    connect(_sync_timer, &QTimer::timeout, this, [this] { _sync_mirrors(); });
+    _sync_timer->start();
+
+    _last_tp_wall = _clock();
+    _hang_ping_at = 0.0;
+    _hang_timer = new QTimer(this);
+    _hang_timer->setInterval(2000);
+    connect(_hang_timer, &QTimer::timeout, this, [this] { _check_hung(); });
+    _hang_timer->start();
+}
+
+// The players are Qt children and go with the engine; a process still running is killed then.
+// The renderer goes first: it reads the engine's clock.
+PlaybackEngine::~PlaybackEngine() { cdg.reset(); }
+
+// ---- the players ---------------------------------------------------------------------------
+
+void PlaybackEngine::_release(MpvProcess* player) {
+    if (!player) return;
+    player->stop();
+    player->deleteLater();
+}
+
+MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStringList& extra) {
+    // A second master would leave the first one's process running with nobody to stop it.
+    if (MpvProcess* old = std::exchange(master, nullptr)) _release(old);
+    QStringList args{
+        QStringLiteral("--hwdec=") + hwdec,
+        QStringLiteral("--af=") + _af_chain(),
+        QStringLiteral("--audio-pitch-correction=yes"),
+        QStringLiteral("--video-sync=audio"),
+        QStringLiteral("--audio-device=") + audio_device,
+        QStringLiteral("--audio-exclusive=no"),
+        QStringLiteral("--audio-fallback-to-null=yes"),
+        QStringLiteral("--audio-buffer=") + QString::number(audio_buffer, 'f', 2),
+    };
+    args << extra;
+    auto* player = new MpvProcess(QStringLiteral("vid1"), mpv_path, args, MASTER_OBSERVE, this);
+    player->watch_log = true;
+    connect(player, &MpvProcess::property_changed, this,
+            [this](const QString& name, const json::Json& value) { _on_master_prop(name, value); });
+    connect(player, &MpvProcess::end_file, this,
+            [this](const QString& reason, const QString& err) { _on_master_end(reason, err); });
+    connect(player, &MpvProcess::ready, this, [this] { _on_master_ready(); });
+    connect(player, &MpvProcess::crashed, this, &PlaybackEngine::error);
+    master = player;
+    player->set_timings(player_timings);
+    player->start(wid);
+    return player;
+}
+
+MpvProcess* PlaybackEngine::add_mirror(const QString& name, std::optional<qint64> wid, const QStringList& extra) {
+    remove_mirror(name);  // one player per name
+    QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"), QStringLiteral("--mute=yes")};
+    args << extra;
+    auto* player = new MpvProcess(name, mpv_path, args, MIRROR_OBSERVE, this);
+    connect(player, &MpvProcess::property_changed, this,
+            [this, name](const QString& prop, const json::Json& value) { _on_mirror_prop(name, prop, value); });
+    connect(player, &MpvProcess::ready, this, [this, name] { _on_mirror_ready(name); });
+    connect(player, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
+    mirrors.emplace_back(name, player);
+    player->set_timings(player_timings);
+    player->start(wid);
+    return player;
+}
+
+MpvProcess* PlaybackEngine::mirror(const QString& name) const {
+    for (const auto& [n, player] : mirrors)
+        if (n == name) return player;
+    return nullptr;
+}
+
+void PlaybackEngine::remove_mirror(const QString& name) {
+    MpvProcess* player = nullptr;
+    for (auto it = mirrors.begin(); it != mirrors.end(); ++it) {
+        if (it->first == name) {
+            player = it->second;
+            mirrors.erase(it);
+            break;
+        }
+    }
+    mirror_time.remove(name);
+    _release(player);
+}
+
+void PlaybackEngine::create_sfx(int vol) {
+    if (MpvProcess* old = std::exchange(sfx, nullptr)) _release(old);
+    const QStringList args{
+        QStringLiteral("--vid=no"),
+        QStringLiteral("--force-window=no"),
+        QStringLiteral("--volume=%1").arg(vol),
+        QStringLiteral("--audio-device=") + sfx_device,
+        QStringLiteral("--audio-exclusive=no"),
+    };
+    sfx = new MpvProcess(QStringLiteral("sfx"), mpv_path, args, {}, this);
+    connect(sfx, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
+    sfx->set_timings(player_timings);
+    sfx->start(std::nullopt);
+}
+
+void PlaybackEngine::shutdown() {
+    _sync_timer->stop();
+    std::vector<MpvProcess*> players{master, sfx};
+    for (const auto& [name, player] : mirrors) players.push_back(player);
+    for (MpvProcess* player : players) {
+        if (!player) continue;
+        try {
+            player->stop();
+        } catch (...) {
+            // one player that fails to stop keeps none of the others running
+        }
+    }
+}
+
+// ---- sound effects and devices ---------------------------------------------------------------
+
+void PlaybackEngine::play_sound(const QString& path, double vol) {
+    if (!sfx) return;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        Q_EMIT error(QStringLiteral("Sound file not found: ") + path);
+        return;
+    }
+    sfx->set(QStringLiteral("volume"), std::clamp(truncate_int(vol), 0, 100));
+    // mpv resolves a relative path against its own working folder, not ours.
+    sfx->load(info.absoluteFilePath());
+}
+
+void PlaybackEngine::stop_sound() {
+    if (sfx) sfx->stop_playback();
+}
+
+void PlaybackEngine::set_audio_devices(const QString& main, const QString& sfx_name) {
+    audio_device = main.isEmpty() ? QStringLiteral("auto") : main;
+    sfx_device = sfx_name.isEmpty() ? QStringLiteral("auto") : sfx_name;
+    if (master) master->set(QStringLiteral("audio-device"), audio_device.toStdString());
+    if (sfx) sfx->set(QStringLiteral("audio-device"), sfx_device.toStdString());
+}
+
+}  // namespace velmora::playback

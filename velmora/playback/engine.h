@@ -1,0 +1,188 @@
+#pragma once
+// The karaoke player of the show. One master mpv process ("vid1") plays the song's sound through
+// the filter chain and draws its video on the first audience screen; muted mirrors without an
+// audio track draw the same picture on the host's preview and the other audience screens; a
+// windowless player ("sfx") plays the soundboard; one CD+G renderer, clocked by the master's
+// position, draws CD+G graphics for every screen. Each player is its own process, so a file
+// that crashes a decoder takes down only that player.
+//
+// The engine never reads the settings file: its owner writes the saved values into the public
+// settings members after construction, creates the players, and calls the operations below for
+// every later change.
+//
+// Concerns, one file each: engine.cpp (construction, the players, sound effects and devices,
+// shutdown), chain.cpp (key, EQ, loudness), live.cpp (tempo, volume, mute, sync offset, stall
+// re-sync), song.cpp, fade.cpp and watch.cpp (the master's and the mirrors' reports, fade, lock).
+//
+// Lives on the GUI thread: every operation, timer, player signal and reply callback runs there.
+
+#include "velmora/base/json.h"
+#include "velmora/cdg/renderer.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/chain.h"
+#include "velmora/playback/devices.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTimer;
+
+namespace velmora::playback {
+
+// The properties the master and each mirror report.
+inline const QStringList MASTER_OBSERVE = {QStringLiteral("time-pos"), QStringLiteral("duration"),
+                                           QStringLiteral("pause"), QStringLiteral("current-ao")};
+inline const QStringList MIRROR_OBSERVE = {QStringLiteral("time-pos")};
+
+// Seconds on the engine's monotonic clock.
+using Clock = mpvplayer::Clock;
+
+class PlaybackEngine : public QObject {
+    Q_OBJECT
+public:
+    // A liveness query goes to a master silent this long; it is killed when the query stays
+    // unanswered this long.
+    inline static constexpr double HANG_AFTER_S = 8.0;
+    inline static constexpr double HANG_REPLY_S = 4.0;
+
+    // Starts no process; the mirror-lock and hang-check timers tick from here on.
+    explicit PlaybackEngine(const QString& mpv_path, const QString& hwdec = QStringLiteral("auto-safe"));
+    ~PlaybackEngine() override;
+
+    // --- the players (engine.cpp) ----------------------------------------------------------
+    // Creates and starts the master on window wid with the chain of the current key, EQ and
+    // loudness, the audio device and buffer; extra options go last. A master that already
+    // exists is stopped and released first.
+    mpvplayer::MpvProcess* create_master(std::optional<qint64> wid, const QStringList& extra = {});
+    // Creates and starts a muted mirror without audio track; one of the same name that already
+    // exists is stopped and released first.
+    mpvplayer::MpvProcess* add_mirror(const QString& name, std::optional<qint64> wid, const QStringList& extra = {});
+    // Stops and releases the mirror of that name; an unknown name does nothing.
+    void remove_mirror(const QString& name);
+    // Creates and starts the windowless sound-effect player at a volume (0..100).
+    void create_sfx(int volume);
+    // Stops the mirror lock and every player: master, sound effects, mirrors in order added.
+    void shutdown();
+    // The mirror of that name, or null.
+    mpvplayer::MpvProcess* mirror(const QString& name) const;
+
+    // --- sound effects and devices (engine.cpp) --------------------------------------------
+    // Plays one sound file on the effect player at a volume of its own (cut toward zero, limited
+    // to 0..100), replacing an effect still playing; a path that is no regular file gives
+    // "Sound file not found: <path>" on error.
+    void play_sound(const QString& path, double volume);
+    void stop_sound();
+    // Moves the master and the effects to these devices live; empty means "auto".
+    void set_audio_devices(const QString& main, const QString& sfx);
+
+    // --- the filter chain (chain.cpp) ------------------------------------------------------
+    // The chain of the current key, EQ and loudness; records whether it holds the EQ stage.
+    QString _af_chain();
+    // Stores the cleaned EQ and takes it to a playing song: live commands for changed gains
+    // while the EQ stage runs, else a rebuild. Throws ValueError (changing nothing) for a
+    // value that holds no number.
+    void set_eq(const json::Json& eq);
+    // Stores the loudness mode (unknown ones as "off") and rebuilds the chain of a playing song.
+    void set_loudness(const QString& mode);
+    // Stores the key (cut toward zero) and shifts a playing song live.
+    void set_key(double semitones);
+
+    // --- live settings (live.cpp) ----------------------------------------------------------
+    void set_tempo(double percent);
+    void set_volume(double vol);
+    void set_muted(bool muted);
+    void set_audio_delay(double ms);
+    // Puts the sync offset on the CD+G renderer (CD+G songs) or the master's audio delay.
+    void _apply_sync();
+    // Sends chain, speed, volume, mute and the sync offset to the master, in this order.
+    void _apply_master_settings();
+    // The stall watch, fed with every master position report.
+    void _watch_stall(double t);
+
+    // --- reports of the players (song.cpp, watch.cpp, fade.cpp) ----------------------------
+    void _on_master_prop(const QString& name, const json::Json& value);
+    void _on_master_end(const QString& reason, const QString& err);
+    void _on_master_ready();
+    void _on_mirror_ready(const QString& name);
+    void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
+    void _sync_mirrors();
+    void _check_hung();
+    void _fade_step();
+
+    // The engine's monotonic clock (the CD+G renderer reads the same one); tests inject theirs.
+    void set_clock(Clock clock) { _clock = std::move(clock); }
+    double now() const { return _clock(); }
+    // The waits every player created from now on gets (the program keeps the defaults; tests
+    // on a loaded machine give slow starts more room).
+    mpvplayer::Timings player_timings;
+
+    // --- state ----------------------------------------------------------------------------
+    QString mpv_path;
+    QString hwdec;
+    mpvplayer::MpvProcess* master = nullptr;
+    // Mirrors in the order they were added.
+    std::vector<std::pair<QString, mpvplayer::MpvProcess*>> mirrors;
+    QHash<QString, double> mirror_time;
+    mpvplayer::MpvProcess* sfx = nullptr;
+    bool loaded = false;
+    bool paused = false;
+    double time_pos = 0.0;
+    double duration = 0.0;
+    // What the loaded song plays: the file the master opens and a separate audio file.
+    std::optional<std::pair<QString, std::optional<QString>>> media;
+    int key = 0;
+    int tempo = 100;
+    int volume = 100;
+    bool muted = false;
+    int audio_delay_ms = 0;
+    QString mode = QStringLiteral("none");
+    std::unique_ptr<cdg::CdgRenderer> cdg;
+    QString loudness = QStringLiteral("off");
+    json::Json eq = EQ_FLAT;
+    QString audio_device = QStringLiteral("auto");
+    double audio_buffer = 0.5;
+    QString sfx_device = QStringLiteral("auto");
+    bool _ending = false;
+    QTimer* _fade_timer = nullptr;
+    double _fade_vol = 0.0;
+    double _fade_from = 1.0;
+    bool fade_picture = true;
+    std::optional<int> _pic_level;
+    QTimer* _sync_timer = nullptr;
+    double _last_tp_wall = 0.0;
+    double _hang_ping_at = 0.0;
+    QTimer* _hang_timer = nullptr;
+    // (song position, monotonic time) of the last report the stall watch saw.
+    std::optional<std::pair<double, double>> _tp_seen;
+    double _resync_at = 0.0;
+    bool _eq_in_chain = false;
+    double _fade_started = 0.0;
+    double _fade_dec = 0.0;
+
+Q_SIGNALS:
+    void position(double t, double duration);
+    void state_changed();
+    void song_ended(const QString& reason, double played);
+    void error(const QString& text);
+    void status(const QString& text);
+
+private:
+    // Rebuilds the running chain when a live command's reply carries a refusal.
+    void _rebuild_on_refusal(const json::Json& status);
+    void _release(mpvplayer::MpvProcess* player);
+
+    Clock _clock = mpvplayer::monotonic_seconds;
+};
+
+// An integer cut toward zero from a number: NaN and infinities raise ValueError, values beyond
+// an int's range are held at its ends.
+int truncate_int(double v);
+
+}  // namespace velmora::playback

@@ -34,7 +34,7 @@ MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowMan
 }
 
 void MainWindow::status(const QString& text) {
-    log::info(lcWindow(), QStringLiteral("status: %1").arg(text));
+    log::info(lcWindow(), QStringLiteral("status: %1").arg(log::plain(text)));
     statusBar()->showMessage(text, 10000);
 }
 

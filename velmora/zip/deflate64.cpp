@@ -495,8 +495,12 @@ qint64 read_some(zip_file_t* f, char* data, qint64 n) {
 
 QByteArray inflate64(const QByteArray& data, std::optional<qint64> expected_size, std::optional<qint64> limit) {
     QByteArray out;
-    if (expected_size && *expected_size >= 0)
-        out.reserve(static_cast<qsizetype>(std::min<qint64>(*expected_size, qint64(data.size()) * 64 + (1 << 20))));
+    if (expected_size && *expected_size >= 0) {
+        const qint64 size = std::min<qint64>(*expected_size, qint64(data.size()) * 64 + (1 << 20));
+        out.reserve(static_cast<qsizetype>(size));
+        // Written once from start to end: page faults would cost more than the copy.
+        platform::advise_huge_pages(out.data(), static_cast<std::size_t>(size));
+    }
     const Sink sink = [&](const char* p, qint64 len) {
         out.append(p, static_cast<qsizetype>(len));
         return true;

@@ -1,12 +1,17 @@
-// Decoding speed of large Deflate64 zip members made by the real 7z, in MB/s of output.
-// The members are made once and kept in the temp folder (velmora-deflate64-bench/).
-// To compare with 7-Zip's own decoder on the same member:
-//   time 7z t /tmp/velmora-deflate64-bench/text.txt.zip   (and song.cdg.zip)
+// Unpacking speed of large Deflate64 zip members made by the real 7z, in MB/s of content,
+// beside 7-Zip's own test of the same zip ("7zz t", which decodes and checks the CRC-32) in the
+// same run. The members are made once and kept in the temp folder (velmora-deflate64-bench/).
+//
+//   Inflate64*   the decoder alone, compressed bytes in memory to content in memory
+//   ReadMember*  zip::read_member: the member streamed from the zip into memory, CRC checked
+//   Extract*     zip::stream_member into a file, as the song cache unpacks it
+//   SevenZip*    "7zz t" on the zip, a process of its own (wall time)
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <zip.h>
 
 #include "tests/support/deflate_fixtures.h"
@@ -16,7 +21,10 @@ using namespace velmora;
 
 namespace {
 
+QString bench_dir() { return QDir::temp().filePath(QStringLiteral("velmora-deflate64-bench")); }
+
 struct Member {
+    QString path;
     QByteArray raw;
     qint64 size = 0;
     zip_t* zip = nullptr;
@@ -24,16 +32,16 @@ struct Member {
 
 // The zip of `name` in the bench folder, made with 7z when it is missing.
 Member load(const QString& name, QByteArray (*make)()) {
-    const QString dir = QDir::temp().filePath(QStringLiteral("velmora-deflate64-bench"));
+    const QString dir = bench_dir();
     QDir().mkpath(dir);
-    const QString zip_path = QDir(dir).filePath(name + QStringLiteral(".zip"));
-    if (!QFile::exists(zip_path)) {
+    Member m;
+    m.path = QDir(dir).filePath(name + QStringLiteral(".zip"));
+    if (!QFile::exists(m.path)) {
         test::make_7z_zip(dir, name, make());
         QFile::remove(QDir(dir).filePath(name));
     }
-    Member m;
     int err = 0;
-    m.zip = zip_open(zip_path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+    m.zip = zip_open(QFile::encodeName(m.path).constData(), ZIP_RDONLY, &err);
     if (!m.zip) return m;
     zip_stat_t st;
     zip_stat_index(m.zip, 0, 0, &st);
@@ -43,7 +51,8 @@ Member load(const QString& name, QByteArray (*make)()) {
 }
 
 const Member& text_member() {
-    static Member m = load(QStringLiteral("text.txt"), [] { return test::make_text(48 << 20); });
+    // 50 MB of word-salad text.
+    static Member m = load(QStringLiteral("text50.txt"), [] { return test::make_text(50'000'000); });
     return m;
 }
 const Member& cdg_member() {
@@ -52,35 +61,77 @@ const Member& cdg_member() {
     return m;
 }
 
-void run_inflate(benchmark::State& state, const Member& m) {
-    if (!m.zip) {
-        state.SkipWithError("could not make the member with 7z");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(zip::inflate64(m.raw, m.size));
+bool usable(benchmark::State& state, const Member& m) {
+    if (m.zip) return true;
+    state.SkipWithError("could not make the member with 7z");
+    return false;
+}
+
+void finish(benchmark::State& state, const Member& m) {
     state.SetBytesProcessed(state.iterations() * m.size);
+    state.counters["member_MB"] = static_cast<double>(m.size) / 1e6;
+}
+
+void run_inflate(benchmark::State& state, const Member& m) {
+    if (!usable(state, m)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(zip::inflate64(m.raw, m.size));
+    finish(state, m);
     state.counters["compressed_MB"] = static_cast<double>(m.raw.size()) / 1e6;
 }
 
 void run_read_member(benchmark::State& state, const Member& m) {
-    if (!m.zip) {
-        state.SkipWithError("could not make the member with 7z");
-        return;
-    }
+    if (!usable(state, m)) return;
     for (auto _ : state) benchmark::DoNotOptimize(zip::read_member(m.zip, 0));
-    state.SetBytesProcessed(state.iterations() * m.size);
+    finish(state, m);
+}
+
+void run_extract(benchmark::State& state, const Member& m) {
+    if (!usable(state, m)) return;
+    const QString target = QDir(bench_dir()).filePath(QStringLiteral("extracted.bin"));
+    for (auto _ : state) {
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("could not write the extracted file");
+            return;
+        }
+        zip::stream_member(m.zip, 0, [&](const char* data, qint64 n) { return out.write(data, n) == n; });
+        out.close();
+    }
+    QFile::remove(target);
+    finish(state, m);
+}
+
+void run_7zz(benchmark::State& state, const Member& m) {
+    if (!usable(state, m)) return;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("7zz"), {QStringLiteral("t"), m.path});
+        if (!p.waitForFinished(120'000) || p.exitCode() != 0) {
+            state.SkipWithError("7zz t failed (is 7-Zip installed?)");
+            return;
+        }
+    }
+    finish(state, m);
 }
 
 void BM_Inflate64Text(benchmark::State& state) { run_inflate(state, text_member()); }
 void BM_Inflate64Cdg(benchmark::State& state) { run_inflate(state, cdg_member()); }
 void BM_ReadMemberText(benchmark::State& state) { run_read_member(state, text_member()); }
 void BM_ReadMemberCdg(benchmark::State& state) { run_read_member(state, cdg_member()); }
+void BM_ExtractText(benchmark::State& state) { run_extract(state, text_member()); }
+void BM_ExtractCdg(benchmark::State& state) { run_extract(state, cdg_member()); }
+void BM_SevenZipTestText(benchmark::State& state) { run_7zz(state, text_member()); }
+void BM_SevenZipTestCdg(benchmark::State& state) { run_7zz(state, cdg_member()); }
 
 }  // namespace
 
-BENCHMARK(BM_Inflate64Text)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Inflate64Cdg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadMemberText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadMemberCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Inflate64Text)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Inflate64Cdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadMemberText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadMemberCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ExtractText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ExtractCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SevenZipTestText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SevenZipTestCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -55,6 +55,13 @@ QString make_damaged_file(const QString& path, bool with_singers) {
     return path;
 }
 
+// A show database with two singers and `sql` run on it.
+QString make_show_with(const QString& path, const char* sql) {
+    make_show_file(path, 2, 1);
+    SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE).exec(sql);
+    return path;
+}
+
 using Members = std::vector<std::pair<const char*, QByteArray>>;
 
 QString make_zip(const QString& path, const Members& members, zip_int32_t method = ZIP_CM_DEFLATE) {
@@ -111,6 +118,35 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
         {"damaged-no-singers.db", [](const QString& p) { make_damaged_file(p, false); }, NOT_A_BACKUP},
         {"damaged.db", [](const QString&) {}, DAMAGED},
         {"damaged.zip", [&](const QString& p) { make_zip(p, {{"velmorahost.db", damaged}}); }, DAMAGED},
+        // Objects the program never makes would act inside the live database once restored.
+        {"trigger.db",
+         [](const QString& p) {
+             make_show_with(p, "CREATE TRIGGER wipe AFTER INSERT ON history BEGIN DELETE FROM history; "
+                               "DELETE FROM singers; END");
+         },
+         DAMAGED},
+        {"trigger.zip",
+         [&](const QString& p) {
+             const QString db = make_show_with(file("t.db"), "CREATE TRIGGER songs_gone AFTER DELETE ON songs BEGIN "
+                                                             "DELETE FROM queue; END");
+             make_zip(p, {{"velmorahost.db", read_bytes(db)}});
+         },
+         DAMAGED},
+        {"endless-view.db",
+         [](const QString& p) {
+             make_show_with(p, "DROP TABLE singers; CREATE VIEW singers AS WITH RECURSIVE n(i) AS "
+                               "(SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i AS id FROM n");
+         },
+         DAMAGED},
+        {"extra-view.db", [](const QString& p) { make_show_with(p, "CREATE VIEW everyone AS SELECT * FROM singers"); },
+         DAMAGED},
+        {"extra-table.db", [](const QString& p) { make_show_with(p, "CREATE TABLE extra(x)"); }, DAMAGED},
+        {"extra-index.db", [](const QString& p) { make_show_with(p, "CREATE INDEX extra ON singers(name)"); }, DAMAGED},
+        {"virtual-table.db",
+         [](const QString& p) { make_show_with(p, "DROP TABLE bad_files; CREATE VIRTUAL TABLE bad_files USING fts5(path)"); },
+         DAMAGED},
+        {"index-as-table.db",
+         [](const QString& p) { make_show_with(p, "DROP INDEX idx_songs_root; CREATE TABLE idx_songs_root(x)"); }, DAMAGED},
     };
 
     backup::stage_restore(make_show_file(file("earlier.db"), 1, 1));
@@ -145,13 +181,15 @@ TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {
 
     EXPECT_THROW(backup::stage_restore(zip), ValueError);
     EXPECT_THROW(backup::stage_restore(file("missing.db")), OSError);
-    // A member larger than the limit is refused while streaming, before it fills the disk.
-    const QString big = make_zip(file("big.zip"), {{"velmorahost.db", show}});
-    try {
-        backup::stage_restore(big, 1024);
-        ADD_FAILURE() << "accepted";
-    } catch (const UserError& e) {
-        EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+    // A member larger than the limit is refused while streaming, before it fills the disk; a
+    // database file has the same limit.
+    for (const QString& big : {make_zip(file("big.zip"), {{"velmorahost.db", show}}), file("show.db")}) {
+        try {
+            backup::stage_restore(big, 1024);
+            ADD_FAILURE() << "accepted";
+        } catch (const UserError& e) {
+            EXPECT_TRUE(e.message().contains("too large")) << e.message().toStdString();
+        }
     }
     expect_no_check_copy();
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
@@ -174,6 +212,8 @@ TEST_F(Restore, StageGoesByContentAndReturnsTheBackupsCounts) {
     // The second staging replaced the first.
     EXPECT_EQ(backup::counts(backup::PENDING_RESTORE()), (backup::Counts{1, 4}));
     expect_no_check_copy();
+    // The statistics SQLite makes on its own are no foreign object.
+    EXPECT_EQ(backup::stage_restore(make_show_with(file("analyzed.db"), "ANALYZE")), (backup::Counts{2, 2}));
 }
 
 TEST_F(Restore, ApplyWithNothingPendingDoesNothing) {

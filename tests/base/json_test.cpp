@@ -31,6 +31,32 @@ TEST(Json, CompactAndIndentedForms) {
     EXPECT_EQ(json::dumps_indent(small, 2), "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": []\n}");
 }
 
+TEST(Json, NestingPastTheLimitIsRefusedBothWays) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case { std::string text; bool ok; };
+    const Case cases[] = {
+        {nested(json::MAX_DEPTH), true},
+        {nested(json::MAX_DEPTH + 1), false},
+        {std::string(json::MAX_DEPTH + 1, '{'), false},
+        {nested(400'000), false},
+        // Brackets inside strings, also after an escaped quote, are text.
+        {"[\"" + std::string(200, '[') + "\\\"" + std::string(200, '{') + "\"]", true},
+    };
+    for (const Case& c : cases) {
+        if (!c.ok) {
+            EXPECT_THROW(json::loads(c.text), velmora::ValueError) << c.text.size();
+            continue;
+        }
+        const json::Json v = json::loads(c.text);
+        EXPECT_EQ(json::loads(json::dumps(v)), v);
+        EXPECT_EQ(json::loads(json::dumps_indent(v, 2)), v);
+    }
+    json::Json deep = json::Json::array();
+    for (int i = 0; i < json::MAX_DEPTH; ++i) deep = json::Json::object({{"k", deep}});
+    EXPECT_THROW(json::dumps(deep), velmora::ValueError);
+    EXPECT_THROW(json::dumps_indent(deep, 2), velmora::ValueError);
+}
+
 TEST(Json, BadTextIsAValueError) {
     EXPECT_THROW(json::loads(std::string("{\"a\": ")), velmora::ValueError);
     EXPECT_EQ(json::loads(std::string("[1, 2.5]"))[1].get<double>(), 2.5);

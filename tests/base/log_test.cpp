@@ -53,6 +53,22 @@ TEST(LogFormat, LineLayout) {
               QStringLiteral("2024-01-02 03:04:05,006 CRITICAL [T] m: "));
 }
 
+TEST(LogFormat, OutsideTextIsEscapedToOneLine) {
+    using namespace std::string_view_literals;
+    const std::pair<std::u16string_view, const char*> cases[] = {
+        {u"a\nb"sv, "a\\nb"},
+        {u"x\r\ty"sv, "x\\r\\ty"},
+        {u"\x1b[2Jclear"sv, "\\x1b[2Jclear"},
+        {u"nul\x00 del\x7f c1\x85"sv, "nul\\x00 del\\x7f c1\\x85"},
+        {u"line\u2028sep"sv, "line\\u2028sep"},
+        {u"Caf\u00e9 \u2013 C:\\Songs\\a.mp3"sv, "Caf\u00e9 \u2013 C:\\Songs\\a.mp3"},
+    };
+    for (const auto& [in, out] : cases) {
+        const QString text = QString::fromUtf16(in.data(), qsizetype(in.size()));
+        EXPECT_EQ(log::plain(text), QString::fromUtf8(out)) << out;
+    }
+}
+
 TEST(RotatingFile, RotatesWhenTheLineWouldReachTheLimit) {
     QString dir = test::make_temp_dir();
     QString path = dir + QStringLiteral("/x.log");

@@ -65,6 +65,11 @@ protected:
 }  // namespace
 
 TEST_F(CdgRendererTest, LoadAcceptsTenPacketsOrMoreAndReportsFailures) {
+    const auto sparse = [](const QString& file, qint64 size) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
+        return file;
+    };
     struct Case {
         const char* name;
         QString file;
@@ -79,6 +84,9 @@ TEST_F(CdgRendererTest, LoadAcceptsTenPacketsOrMoreAndReportsFailures) {
         {"missing", dir + QStringLiteral("/missing.cdg"), false, QStringLiteral("CDG load failed: No such file or directory")},
         {"240 bytes", test::write_file(dir + QStringLiteral("/c.cdg"), QByteArray(240, '\0')), true, QString()},
         {"240 bytes and a partial packet", test::write_file(dir + QStringLiteral("/d.cdg"), QByteArray(250, '\0')), true, QString()},
+        // Sparse: nothing is read, so it takes no disk and no memory.
+        {"1 GB", sparse(dir + QStringLiteral("/e.cdg"), qint64(1) << 30), false,
+         QStringLiteral("CDG load failed: CDG file is too large (1024 MB; a song takes under 64 MB)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

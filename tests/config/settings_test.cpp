@@ -131,6 +131,11 @@ TEST_F(SettingsTest, LoadRepairsWhatTheRestOfTheProgramReliesOn) {
 TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndTheDefaultsStand) {
     const std::vector<QByteArray> files = {
         "", "   ", "\xEF\xBB\xBF{}", "{\"volume\": 5} {}", "{\"volume\": 5", "[1, 2]", "{\"label\": \"\xff\"}",
+        // Nesting that would need a stack as deep as the file, and a file of a sane form but no
+        // sane size.
+        "{\"a\": " + QByteArray(200'000, '[') + QByteArray(200'000, ']') + "}",
+        "{\"a\": " + QByteArray(json::MAX_DEPTH, '[') + QByteArray(json::MAX_DEPTH, ']') + "}",
+        "{\"a\": \"" + QByteArray(config::SETTINGS_MAX_BYTES, 'x') + "\"}",
     };
     const QString bad = dir + QStringLiteral("/settings.bad.json");
     for (const QByteArray& bytes : files) {
@@ -246,6 +251,28 @@ TEST_F(SettingsTest, FailedSaveIsLoggedReportedAndChangesNothing) {
     EXPECT_EQ(s["volume"], 3);
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.config: Could not save settings")));
 
+}
+
+TEST_F(SettingsTest, DataTheReaderWouldRefuseIsNeverSaved) {
+    test::write_file(path, "{}");
+    struct Case { const char* what; Json value; };
+    Json deep = Json::array();
+    for (int i = 1; i < json::MAX_DEPTH; ++i) deep = Json::array({deep});
+    const Case cases[] = {
+        {"too deep", deep},
+        {"too large", Json(std::string(config::SETTINGS_MAX_BYTES, 'x'))},
+    };
+    for (const Case& c : cases) {
+        Settings s(path);
+        s.set("x", c.value);
+        EXPECT_FALSE(s.save()) << c.what;
+        EXPECT_EQ(read_bytes(path), QByteArray("{}")) << c.what;
+    }
+    // One level less than the limit is written and read back whole.
+    Settings s(path);
+    s.set("x", deep[0]);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(Settings(path)["x"], deep[0]);
 }
 
 TEST_F(SettingsTest, NumbersThatAreNotFiniteAreSavedAsNullSoTheFileStaysReadable) {

@@ -1,6 +1,7 @@
 #include "velmora/library/durations.h"
 
 #include "velmora/config/paths.h"
+#include "velmora/library/zips.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
@@ -97,7 +98,7 @@ TEST(Durations, CdgZipsAndTheLastResort) {
     QDir::setCurrent(old);
 
     // Zips: audio read in memory (nothing unpacked), a CD+G alone has no length, a video is
-    // unpacked and measured.
+    // unpacked, measured and not kept, unless the cache already had it.
     const QString zips = test::make_temp_dir("zips");
     ASSERT_TRUE(test::make_zip(zips + "/pair.zip", dir, {"Song.CDG", "Song.ogg"}, "deflate64"));
     ASSERT_TRUE(test::make_zip(zips + "/cdg.zip", dir, {"Alone.cdg"}));
@@ -106,5 +107,9 @@ TEST(Durations, CdgZipsAndTheLastResort) {
     EXPECT_EQ(cache_items(), 0);
     EXPECT_FALSE(probe_duration(zips + "/cdg.zip", QStringLiteral("ffprobe")));
     EXPECT_NEAR(probe_duration(zips + "/video.zip", QStringLiteral("ffprobe")).value_or(0), 3.0, 0.1);
+    EXPECT_EQ(cache_items(), 0);
+    const library::MediaPair played = library::extract_zip(zips + "/video.zip");
+    EXPECT_NEAR(probe_duration(zips + "/video.zip", QStringLiteral("ffprobe")).value_or(0), 3.0, 0.1);
     EXPECT_EQ(cache_items(), 1);
+    EXPECT_TRUE(QFileInfo::exists(played.media));
 }

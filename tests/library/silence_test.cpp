@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -186,4 +188,34 @@ TEST_F(Silence, SavesKeepTheNewest15000Of20001) {
     EXPECT_EQ(cache.items().begin().key(), "/songs/5001.mp3|1|1");
     EXPECT_TRUE(cache.contains(library::silence::_key(song)->toStdString()));
     EXPECT_EQ(library::silence::cached_silence(oldest), 3.0);  // still known until the program restarts
+}
+
+TEST(SilenceKey, APercentSignInTheNameIsNeverAPlaceholder) {
+    // Same size and time: only the names tell the two songs apart.
+    const QString dir = test::make_temp_dir();
+    const QStringList names{QStringLiteral("Hits 100%2.mp3"), QStringLiteral("Hits 1005.mp3"),
+                            QStringLiteral("Hits %1%3.mp3"), QStringLiteral("Hits 5%3.mp3")};
+    QSet<QString> keys;
+    for (const QString& name : names) {
+        const QString path = test::write_file(dir + "/" + name, "12345");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime));
+        const auto key = silence::_key(path);
+        ASSERT_TRUE(key);
+        EXPECT_TRUE(key->startsWith(QFileInfo(path).absoluteFilePath() + "|5|")) << key->toStdString();
+        keys.insert(*key);
+    }
+    EXPECT_EQ(keys.size(), names.size());
+}
+
+TEST_F(Silence, ANewlineInASongNameNeverForgesALogLine) {
+    const QString dir = test::make_temp_dir();
+    const QString path = test::write_file(
+        dir + "/Song\n2024-01-01 00:00:00,000 CRITICAL [MainThread] velmora.db: forged\r.mp3", "not audio");
+    EXPECT_FALSE(silence::measure(QStringLiteral("/nonexistent/ffmpeg"), path));
+    const QString log = test::read_log();
+    ASSERT_TRUE(log.contains(QStringLiteral("silence check skipped for Song\\n2024-01-01"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("\n2024-01-01 00:00:00,000 CRITICAL")));
+    EXPECT_FALSE(log.contains(QLatin1Char('\r')));
 }

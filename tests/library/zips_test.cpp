@@ -3,6 +3,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
 #include "velmora/platform/cache_files.h"
+#include "tests/support/deflate_fixtures.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
@@ -162,7 +163,53 @@ TEST(Zips, UnreadableZips) {
     ASSERT_TRUE(test::make_zip(deflated, src, {"a.cdg", "a.mp3"}, "zip"));
     ASSERT_TRUE(test::spoil_zip_crcs(deflated));
     EXPECT_THROW(extract_zip(deflated), OSError);
-    for (const QString& item : cache_items()) EXPECT_TRUE(item.endsWith(".partial")) << qPrintable(item);
+    // A member holding more than it declares is cut off at its declared size.
+    QByteArray content = song_bytes(300000, 5);
+    test::ZipMember lying = test::deflate64_member(
+        test::BitWriter().stored(false, content.left(60000)).stored(true, content.mid(60000, 60000)).finish(),
+        content.left(120000));
+    lying.name = "clip.mp4";
+    lying.size = 100000;
+    try {
+        extract_zip(test::write_zip(dir + "/lying.zip", {lying}));
+        ADD_FAILURE() << "a lying zip unpacked";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), "This zip looks damaged (size mismatch (120000 vs 100000)). Try re-zipping the song.");
+    }
+    // A failed unpack leaves nothing behind, not even its partial folder.
+    EXPECT_EQ(cache_items(), QStringList{});
+}
+
+TEST(Zips, TheCacheKeepsToItsCapOldestFirstNeverOneInUse) {
+    const QString cache = config::ZIP_CACHE_DIR();
+    const double now = test::now_seconds();
+    // Entries of 1.5 GiB each, sparse: they take no disk.
+    auto entry = [&](const char* name, double age_minutes) {
+        const QString folder = cache + "/" + name;
+        QFile f(test::write_file(folder + "/track.mp4", ""));
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(qint64(3) << 29));
+        f.close();
+        EXPECT_TRUE(platform::set_path_times(folder, now - age_minutes * 60));
+    };
+    entry("00000000000000a1", 60 * 24);
+    entry("00000000000000a2", 60 * 5);
+    entry("00000000000000a3", 60 * 2);
+    entry("00000000000000a4", 1);  // may be playing
+    test::write_file(cache + "/00000000000000a5.1.2.partial/track.mp4", "another unpack at work");
+
+    const QString src = test::make_temp_dir("src");
+    test::write_file(src + "/clip.mp4", song_bytes(100000, 6));
+    ASSERT_TRUE(test::make_zip(src + "/clip.zip", src, {"clip.mp4"}, "deflate64"));
+    const MediaPair got = extract_zip(src + "/clip.zip");
+    EXPECT_EQ(bytes_of(got.media), song_bytes(100000, 6));
+
+    // 6 GiB went down to 3 GiB: the two least recently used went, the one in use stayed.
+    QStringList want{"00000000000000a3", "00000000000000a4", "00000000000000a5.1.2.partial",
+                     QFileInfo(got.media).dir().dirName()};
+    QStringList left = cache_items();
+    left.sort();
+    want.sort();
+    EXPECT_EQ(left, want);
 }
 
 TEST(Zips, ChangedZipsAndSpoiledEntries) {

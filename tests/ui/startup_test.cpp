@@ -14,6 +14,9 @@ TEST(StartupText, ScreenLines) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(screen_line(1, QStringLiteral("HDMI-1"), 1920, 1080, c.dpi, c.ratio, c.whole), QString::fromUtf8(c.text));
+    // A monitor's own name is outside text: a "%N" in it stays as it is.
+    EXPECT_EQ(screen_line(2, QStringLiteral("%1 %3%4"), 1280, 720, 96, 1.0, false),
+              QStringLiteral("screen 2: %1 %3%4 1280x720, Windows scaling 100% (Qt 1.00)"));
 }
 
 TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {

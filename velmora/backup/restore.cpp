@@ -1,6 +1,7 @@
 #include "velmora/backup/restore.h"
 
 #include "velmora/backup/machine.h"
+#include "velmora/backup/outside_db.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <memory>
@@ -91,26 +93,58 @@ void extract_member(zip_t* z, const QString& dest, qint64 limit) {
     out.close();
 }
 
-// Copies a file's content only (no time stamps or attributes).
-void copy_content(const QString& from, const QString& dest) {
+// Copies a file's content only (no time stamps or attributes), refusing a file over `limit`
+// bytes (also one that grows while it is copied).
+void copy_content(const QString& from, const QString& dest, qint64 limit) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("Couldn't read %1: %2").arg(from, in.errorString()));
+    if (in.size() > limit) throw UserError(TOO_LARGE_BACKUP);
     QFile out(dest);
     open_for_writing(out);
     std::vector<char> buf(CHUNK);
+    qint64 total = 0;
     for (;;) {
         qint64 n = in.read(buf.data(), qint64(buf.size()));
         if (n < 0) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(from, in.errorString()));
         if (n == 0) break;
+        total += n;
+        if (total > limit) throw UserError(TOO_LARGE_BACKUP);
         write_all(out, buf.data(), n);
     }
     out.close();
 }
 
-QString quick_check(const QString& path) {
-    SQLite::Database con = detail::open_db(path, SQLite::OPEN_READONLY, 0);
-    return db::guarded([&] { return QString::fromStdString(con.execAndGet("PRAGMA quick_check").getString()); });
+// Checks the candidate the way nothing in it can act: read-only, schema distrusted, under a
+// time limit. A trigger, view or other object the program never makes would act inside the
+// live database once restored (triggers run whatever the connection's settings), so it makes
+// the backup count as damaged, as does a check that runs out of time.
+Counts check_candidate(const QString& path) {
+    OutsideDb candidate(path, OUTSIDE_DB_TIME_LIMIT);
+    SQLite::Database& con = candidate.con();
+    try {
+        // A file without the show's tables is no backup at all, whatever else it holds.
+        if (db::guarded([&] {
+                return con.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('singers', 'history')").getInt();
+            }) != 2)
+            throw UserError(NOT_A_BACKUP);
+        const QStringList foreign = candidate.foreign_objects();
+        if (!foreign.isEmpty()) {
+            log::warning(lcBackup(), QStringLiteral("Backup refused: it holds %1").arg(log::plain(foreign.join(QStringLiteral(", ")))));
+            throw UserError(DAMAGED_BACKUP);
+        }
+        if (db::guarded([&] { return con.execAndGet("PRAGMA quick_check").getString(); }) != "ok")
+            throw UserError(DAMAGED_BACKUP);
+        return db::guarded([&] {
+            Counts c;
+            c.singers = con.execAndGet("SELECT COUNT(*) FROM singers").getInt64();
+            c.history = con.execAndGet("SELECT COUNT(*) FROM history").getInt64();
+            return c;
+        });
+    } catch (const DatabaseError& e) {
+        if (e.code() == SQLITE_INTERRUPT) throw UserError(DAMAGED_BACKUP);
+        throw;
+    }
 }
 
 // Folds the write-ahead log into the database file, so the file alone holds everything.
@@ -147,18 +181,15 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     if (ZipHandle z = open_archive(path)) {
         extract_member(z.get(), check, member_limit);
     } else {
-        copy_content(path, check);
+        copy_content(path, check, member_limit);
     }
 
-    QString verdict;
     Counts result;
     try {
-        verdict = quick_check(check);
-        result = counts(check);
+        result = check_candidate(check);
     } catch (const DatabaseError&) {
         throw UserError(NOT_A_BACKUP);
     }
-    if (verdict != QLatin1String("ok")) throw UserError(DAMAGED_BACKUP);
     for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(check + suffix);
     detail::replace_file(check, PENDING_RESTORE());
     return result;

@@ -14,7 +14,8 @@ const QString& PENDING_RESTORE();
 // DATA_DIR/"restore-check.db": the check copy, only while stage_restore runs.
 QString restore_check_path();
 
-// The largest database member taken out of an archive (the member is streamed, never held).
+// The largest database taken from a backup: a database file, or the member taken out of an
+// archive (streamed, never held).
 inline constexpr qint64 RESTORE_MEMBER_LIMIT = qint64(2) * 1024 * 1024 * 1024;
 
 // Checks the backup at `path` and makes it the pending restore; returns its counts.

@@ -66,6 +66,30 @@ void put_escaped(std::string& out, const std::string& s) {
     out += '"';
 }
 
+[[noreturn]] void too_deep() {
+    throw ValueError(QStringLiteral("Bad JSON: nested deeper than %1 levels").arg(MAX_DEPTH));
+}
+
+// The nesting depth of a JSON text stops mattering once it passes MAX_DEPTH: brackets inside
+// strings do not count, and a text that does not parse is left to the parser to refuse.
+void check_depth(const std::string& text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_DEPTH) too_deep();
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 void put(std::string& out, const Json& v, int indent, int depth) {
     auto newline = [&](int d) {
         out += '\n';
@@ -79,6 +103,7 @@ void put(std::string& out, const Json& v, int indent, int depth) {
     case Json::value_t::number_float: out += float_repr(v.get<double>()); break;
     case Json::value_t::string: put_escaped(out, v.get_ref<const std::string&>()); break;
     case Json::value_t::array: {
+        if (depth >= MAX_DEPTH) too_deep();
         if (v.empty()) { out += "[]"; break; }
         out += '[';
         bool first = true;
@@ -93,6 +118,7 @@ void put(std::string& out, const Json& v, int indent, int depth) {
         break;
     }
     case Json::value_t::object: {
+        if (depth >= MAX_DEPTH) too_deep();
         if (v.empty()) { out += "{}"; break; }
         out += '{';
         bool first = true;
@@ -166,6 +192,7 @@ std::string dumps_indent(const Json& value, int indent) {
 }
 
 Json loads(const std::string& text) {
+    check_depth(text);
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& e) {

@@ -13,7 +13,8 @@ namespace velmora::json {
 
 using Json = nlohmann::ordered_json;
 
-// Compact form: {"a": 1, "b": [1.0, "x"]}.
+// Compact form: {"a": 1, "b": [1.0, "x"]}. Both writers throw ValueError for a value nested
+// deeper than MAX_DEPTH, so what they write can always be read back.
 std::string dumps(const Json& value);
 // Indented form (indent spaces per level), no final line break.
 std::string dumps_indent(const Json& value, int indent);
@@ -22,7 +23,12 @@ std::string dumps_indent(const Json& value, int indent);
 // 1.0, 0.1, 1e-05, 1e+16, NaN, Infinity, -Infinity.
 std::string float_repr(double v);
 
-// Parses one JSON value; throws ValueError on bad text.
+// The deepest nesting of arrays and objects the program reads or writes. Nothing it stores
+// comes near; a deeper text is refused before it is parsed, since working on a value that
+// deep (copying, comparing, writing it back) would need a stack as deep as the value.
+inline constexpr int MAX_DEPTH = 64;
+
+// Parses one JSON value; throws ValueError on bad text or nesting deeper than MAX_DEPTH.
 Json loads(const std::string& text);
 Json loads(const QByteArray& text);
 

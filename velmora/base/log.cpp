@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace velmora::log {
 namespace {
@@ -93,6 +94,42 @@ QString format_line(const QDateTime& when, Level level, const QString& thread, c
            QLatin1String(level_name(level)) + QStringLiteral(" [") + thread + QStringLiteral("] ") + logger +
            QStringLiteral(": ") + message;
 }
+
+namespace {
+
+bool is_control(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Escapes the control characters of `text` except those in `keep`.
+QString escape_controls(const QString& text, std::u16string_view keep) {
+    qsizetype i = 0;
+    while (i < text.size() && (!is_control(text[i].unicode()) || keep.find(text[i].unicode()) != keep.npos)) ++i;
+    if (i == text.size()) return text;
+    QString out = text.left(i);
+    out.reserve(text.size() + 16);
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!is_control(c) || keep.find(c) != keep.npos) {
+            out += QChar(c);
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (c <= 0xFF) {
+            out += QStringLiteral("\\x%1").arg(unsigned(c), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QString plain(const QString& text) { return escape_controls(text, {}); }
 
 // ---- RotatingFile ------------------------------------------------------------
 
@@ -178,8 +215,11 @@ void shutdown_logging() {
     o.set_up = false;
 }
 
-void write(Level level, const QString& logger, const QString& message) {
+void write(Level level, const QString& logger, const QString& raw_message) {
     if (level < Level::Info) return;
+    // Line breaks and tabs lay out multi-line records (error reports); no other control
+    // character reaches a log line or the terminal.
+    const QString message = escape_controls(raw_message, u"\n\t");
     Outputs& o = outputs();
     QString thread = threads::current_thread_name();
     QDateTime now = QDateTime::currentDateTime();

@@ -26,6 +26,11 @@ bool is_own_logger(const char* name);
 QString format_line(const QDateTime& when, Level level, const QString& thread, const QString& logger,
                     const QString& message);
 
+// Outside text (a file or folder name, a tag, a name from a monitor or a service) as it goes
+// into a log message: every control character, line breaks included, becomes an escape
+// ("\n", "\r", "\t", "\x1b", "\u2028"), so the text can never start a line of its own.
+QString plain(const QString& text);
+
 // A size-limited log file with numbered old copies (name.1 newest to name.N oldest).
 class RotatingFile {
 public:

@@ -51,6 +51,9 @@ bool CdgRenderer::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         reason = f.errorString();
+    } else if (f.size() > MAX_BYTES) {
+        reason = QStringLiteral("CDG file is too large (%1 MB; a song takes under %2 MB)")
+                     .arg(QString::number(f.size() / (1024 * 1024)), QString::number(MAX_BYTES / (1024 * 1024)));
     } else {
         bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) reason = f.errorString();

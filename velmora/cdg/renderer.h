@@ -46,8 +46,12 @@ public:
     explicit CdgRenderer(MonoClock mono = monotonic_seconds);
     ~CdgRenderer() override;
 
+    // The largest CD+G file loaded: an hour of graphics takes about 26 MB.
+    inline static constexpr qint64 MAX_BYTES = qint64(64) * 1024 * 1024;
+
     // Loads the CD+G file at a plain path and shows its first frame at once. False (and logged
-    // as "CDG load failed: ...") when the file cannot be read or holds fewer than ten packets.
+    // as "CDG load failed: ...") when the file cannot be read, holds fewer than ten packets, or
+    // is larger than MAX_BYTES (never read then).
     bool load(const QString& path);
     // Forgets the file and asks every view, shown or not, to repaint.
     void unload();

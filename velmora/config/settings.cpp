@@ -123,12 +123,15 @@ void keep_bad_copy(const QString& path) {
     dst.setFileTime(src.fileTime(QFileDevice::FileModificationTime), QFileDevice::FileModificationTime);
 }
 
-// Reads the file whole; throws when it cannot be read or is not exactly one JSON object.
+// Reads the file whole; throws when it cannot be read, is larger than SETTINGS_MAX_BYTES, or
+// is not exactly one JSON object (nested no deeper than json::MAX_DEPTH).
 Json read_settings_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
-    QByteArray bytes = f.readAll();
+    QByteArray bytes = f.read(SETTINGS_MAX_BYTES + 1);
+    if (bytes.size() > SETTINGS_MAX_BYTES)
+        throw ValueError(QStringLiteral("The file is larger than %1 bytes").arg(SETTINGS_MAX_BYTES));
     if (f.error() != QFileDevice::NoError)
         throw OSError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
     if (bytes.startsWith("\xEF\xBB\xBF")) throw ValueError(QStringLiteral("The file starts with a byte-order mark"));
@@ -249,19 +252,21 @@ bool Settings::save() {
         log::warning(lcConfig(), QStringLiteral("Settings saved with null for a number that is not finite in: %1")
                                      .arg(names.join(QStringLiteral(", "))));
     }
-    std::string body = json::dumps_indent(snapshot, 2);
-    if (IS_WINDOWS) {
-        std::string crlf;
-        crlf.reserve(body.size() + body.size() / 16);
-        for (char c : body) {
-            if (c == '\n') crlf += '\r';
-            crlf += c;
-        }
-        body.swap(crlf);
-    }
     QFileInfo info(_path);
     QTemporaryFile tmp(QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));
     try {
+        std::string body = json::dumps_indent(snapshot, 2);
+        if (IS_WINDOWS) {
+            std::string crlf;
+            crlf.reserve(body.size() + body.size() / 16);
+            for (char c : body) {
+                if (c == '\n') crlf += '\r';
+                crlf += c;
+            }
+            body.swap(crlf);
+        }
+        if (qint64(body.size()) > SETTINGS_MAX_BYTES)
+            throw ValueError(QStringLiteral("The settings would take more than %1 bytes").arg(SETTINGS_MAX_BYTES));
         // QTemporaryFile makes the file readable and writable by the current user only.
         if (!tmp.open())
             throw OSError(QStringLiteral("Cannot create a temporary file beside %1: %2").arg(_path, tmp.errorString()));

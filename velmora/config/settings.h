@@ -15,6 +15,10 @@
 
 namespace velmora::config {
 
+// The largest settings file read or written. The host's settings take a few kilobytes; a
+// larger file counts as unreadable, and a save that would write one is refused.
+inline constexpr qint64 SETTINGS_MAX_BYTES = qint64(16) * 1024 * 1024;
+
 // JSON-backed settings. Writes are atomic so a crash can't corrupt them.
 class Settings {
 public:
@@ -39,7 +43,8 @@ public:
 
     // Writes the data to the file atomically (a temporary file in the same folder, then a
     // rename over the old file). On failure logs "Could not save settings" and returns false;
-    // the old file is left as it was. A number that is not finite is written as null, since
+    // the old file is left as it was. Data the reader would refuse (nested deeper than
+    // json::MAX_DEPTH, or past SETTINGS_MAX_BYTES) is not written. A number that is not finite is written as null, since
     // JSON has no form for it.
     bool save();
 

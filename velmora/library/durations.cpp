@@ -22,24 +22,6 @@ VELMORA_LOGGER(lcLibrary, "velmora.library")
 namespace velmora::library {
 namespace {
 
-QByteArray read_head(zip_t* z, zip_uint64_t index, const zip_stat_t& st, qint64 head_len) {
-    if (st.comp_method == zip::DEFLATE64)
-        return zip::inflate64(zip::raw_member(z, index), std::nullopt, head_len);
-    zip_file_t* zf = zip_fopen_index(z, index, 0);
-    if (!zf) throw ValueError(QString::fromUtf8(zip_strerror(z)));
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(zf, zip_fclose);
-    QByteArray head(head_len, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < head_len) {
-        const zip_int64_t n = zip_fread(zf, head.data() + got, zip_uint64_t(head_len - got));
-        if (n < 0) throw ValueError(QString::fromUtf8(zip_file_strerror(zf)));
-        if (n == 0) break;
-        got += n;
-    }
-    head.resize(got);
-    return head;
-}
-
 std::optional<double> non_zero(std::optional<double> d) {
     if (d && *d != 0.0) return d;
     return std::nullopt;
@@ -81,8 +63,10 @@ std::optional<double> probe_zip(const QString& path, const std::optional<QString
             if (auto d = non_zero(read_tags(*member, data).duration)) return d;
         }
     }
-    const MediaPair pair = extract_zip(path);
-    return probe_duration(pair.audio.value_or(pair.media), ffprobe);
+    // The length fill reaches every zipped song: the cache keeps none of them for it.
+    std::optional<double> d;
+    with_unpacked_zip(path, [&](const MediaPair& pair) { d = probe_duration(pair.audio.value_or(pair.media), ffprobe); });
+    return d;
 }
 
 }  // namespace
@@ -93,7 +77,7 @@ std::optional<double> _mp3_duration_from_head(zip_t* z, zip_uint64_t index) {
         zip_stat_init(&st);
         if (zip_stat_index(z, index, 0, &st) != 0) return std::nullopt;
         const qint64 size = qint64(st.size);
-        const QByteArray head = read_head(z, index, st, std::min(size, MP3_HEAD_BYTES));
+        const QByteArray head = zip::read_head(z, index, std::min(size, MP3_HEAD_BYTES));
         NamedByteVectorStream stream(QString::fromUtf8(st.name), head);
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true);
         if (!file.isValid() || !file.audioProperties()) return std::nullopt;
@@ -130,7 +114,7 @@ std::optional<double> probe_duration(const QString& path, const std::optional<QS
     } catch (const std::exception& e) {
         const auto* err = dynamic_cast<const Error*>(&e);
         log::debug(lcLibrary(), QStringLiteral("duration probe failed for %1: %2")
-                                    .arg(path, err ? err->message() : QString::fromLocal8Bit(e.what())));
+                                    .arg(log::plain(path), log::plain(err ? err->message() : QString::fromLocal8Bit(e.what()))));
         return std::nullopt;
     }
 }

@@ -356,7 +356,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         try {
             listing = list_folder(dir, folder);
         } catch (const QString& err) {
-            log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(err));
+            log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(log::plain(err)));
             unread << compare_form(folder);
             continue;
         }
@@ -414,7 +414,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     }
     if (!gone.empty() && _drive_gone(root, true)) {
         log::warning(lcLibrary(), QStringLiteral("scan: %1 disappeared during the scan; keeping its %2 songs")
-                                      .arg(root, QString::number(known.size())));
+                                      .arg(log::plain(root), QString::number(known.size())));
         Q_EMIT status(scan_drive_gone_text(root));
         gone.clear();
     }

@@ -180,7 +180,8 @@ std::optional<QString> _key(const QString& path) {
     if (!info.exists()) return std::nullopt;
     QString norm = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (config::IS_WINDOWS) norm = platform::fold_path_case(norm).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return QStringLiteral("%1|%2|%3").arg(norm).arg(info.size()).arg(info.lastModified().toSecsSinceEpoch());
+    return QStringLiteral("%1|%2|%3").arg(norm, QString::number(info.size()),
+                                            QString::number(info.lastModified().toSecsSinceEpoch()));
 }
 
 std::optional<double> cached_silence(const QString& path) {
@@ -241,7 +242,7 @@ std::optional<double> measure(const QString& ffmpeg, const QString& path) {
         if (run.exit_code != 0) throw OSError(QStringLiteral("ffmpeg exited with status %1").arg(run.exit_code));
         seconds = parse_leading_silence(QString::fromUtf8(run.err));
     } catch (const std::exception& e) {
-        log::info(lcSilence(), QStringLiteral("silence check skipped for %1: %2").arg(name, error_text(e)));
+        log::info(lcSilence(), QStringLiteral("silence check skipped for %1: %2").arg(log::plain(name), log::plain(error_text(e))));
         return std::nullopt;
     }
 
@@ -252,7 +253,7 @@ std::optional<double> measure(const QString& ffmpeg, const QString& path) {
     _save();
     if (seconds >= MIN_SILENCE) {
         log::info(lcSilence(), QStringLiteral("%1: %2 s silent start (will skip %3 s)")
-                                   .arg(name, QString::number(seconds, 'f', 1), QString::number(seconds / 2, 'f', 1)));
+                                   .arg(log::plain(name), QString::number(seconds, 'f', 1), QString::number(seconds / 2, 'f', 1)));
     }
     return seconds;
 }

@@ -61,9 +61,9 @@ void LibraryManager::restart_watchers() {
                 folder, [this](const platform::WatchEvent& e) { _on_watch_event(e); },
                 polling ? platform::FolderWatch::Mode::Polling : platform::FolderWatch::Mode::Native, poll_interval);
             _observers.emplace(folder, std::move(observer));
-            log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(folder));
+            log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(log::plain(folder)));
         } catch (...) {
-            log::exception(lcLibrary(), QStringLiteral("Could not watch %1 (manual rescan still works)").arg(folder));
+            log::exception(lcLibrary(), QStringLiteral("Could not watch %1 (manual rescan still works)").arg(log::plain(folder)));
         }
     }
 }

@@ -11,11 +11,14 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <mutex>
 
 namespace velmora::library {
@@ -54,55 +57,140 @@ bool complete(const QString& entry, const QStringList& wanted) {
     return true;
 }
 
-// Copies a Stored/Deflate member through libzip (which checks its CRC-32 at the end), never
-// writing more than the member's declared size.
-void copy_member(zip_t* z, zip_uint64_t index, qint64 declared, QFile& out) {
-    zip_file_t* zf = zip_fopen_index(z, index, 0);
-    if (!zf) throw OSError(zip_error_text(zip_get_error(z)));
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(zf, zip_fclose);
-    QByteArray buf(COPY_CHUNK, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(zf, buf.data(), zip_uint64_t(buf.size()));
-        if (n < 0) throw OSError(zip_error_text(zip_file_get_error(zf)));
-        if (n == 0) break;
-        total += n;
-        if (total > declared) throw ValueError(QStringLiteral("Zip member is larger than its declared size"));
-        if (out.write(buf.constData(), n) != n) throw OSError(out.errorString());
-    }
-}
-
+// Streams a member into `target`: never more than the member's declared size, never the
+// whole member in memory.
 void write_member(zip_t* z, const QString& member, const QString& target) {
     const zip_uint64_t index = member_index(z, member);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, index, 0, &st) != 0) throw ValueError(zip_error_text(zip_get_error(z)));
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw OSError(QStringLiteral("%1: %2").arg(out.errorString(), target));
-    if (st.comp_method == zip::DEFLATE64) {
-        const QByteArray data = zip::read_member(z, index);
-        if (out.write(data) != data.size()) throw OSError(out.errorString());
-    } else {
-        copy_member(z, index, qint64(st.size), out);
-    }
+    zip::stream_member(z, index, [&](const char* data, qint64 n) {
+        if (out.write(data, n) != n) throw OSError(out.errorString());
+        return true;
+    });
     if (!out.flush()) throw OSError(out.errorString());
     out.close();
 }
 
-// Refuses to start an extraction that cannot fit on the disk.
-void check_free_space(zip_t* z, const QStringList& wanted, const QString& folder) {
+qint64 declared_size(zip_t* z, const QStringList& wanted) {
     qint64 needed = 0;
     for (const QString& m : wanted) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(z, member_index(z, m), 0, &st) == 0) needed += qint64(st.size);
     }
+    return needed;
+}
+
+qint64 tree_size(const QString& folder) {
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+struct CacheEntry {
+    QString path;
+    double used = 0;
+    qint64 bytes = 0;
+};
+
+// The complete entries of the cache, least recently used first.
+std::vector<CacheEntry> cache_entries(const QString& cache) {
+    std::vector<CacheEntry> entries;
+    const QStringList names = QDir(cache).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& name : names) {
+        if (name.endsWith(PARTIAL)) continue;
+        const QFileInfo item(config::join(cache, name));
+        if (item.isSymLink() || !item.isDir()) continue;
+        entries.push_back({item.filePath(), mtime_seconds(item), tree_size(item.filePath())});
+    }
+    std::sort(entries.begin(), entries.end(), [](const CacheEntry& a, const CacheEntry& b) { return a.used < b.used; });
+    return entries;
+}
+
+qint64 free_bytes(const QString& folder) {
     const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed) {
+    return storage.isValid() && storage.bytesAvailable() >= 0 ? storage.bytesAvailable() : -1;
+}
+
+// Makes room for `needed` more bytes: removes the least recently used entries (never `keep`,
+// nor one used in the last ZIP_CACHE_IN_USE_SECONDS) while the cache would pass its cap or the
+// disk would keep less than its margin, then refuses an unpack that still cannot fit.
+void make_room(const QString& cache, qint64 needed, const QString& keep) {
+    const double recent = QDateTime::currentMSecsSinceEpoch() / 1000.0 - ZIP_CACHE_IN_USE_SECONDS;
+    std::vector<CacheEntry> entries = cache_entries(cache);
+    qint64 total = 0;
+    for (const CacheEntry& e : entries) total += e.bytes;
+    qint64 free = free_bytes(cache);
+    const auto short_of_room = [&] {
+        return total + needed > ZIP_CACHE_MAX_BYTES || (free >= 0 && free - needed < ZIP_CACHE_FREE_MARGIN);
+    };
+    for (const CacheEntry& e : entries) {
+        if (!short_of_room()) break;
+        if (e.used >= recent || QFileInfo(e.path).fileName() == keep) continue;
+        remove_tree(e.path);
+        total -= e.bytes;
+        free = free_bytes(cache);
+    }
+    if (free >= 0 && free - needed < ZIP_CACHE_FREE_MARGIN) {
         throw OSError(QStringLiteral("Not enough free disk space to unpack the song (%1 MB needed, %2 MB free)")
-                          .arg(text::group_thousands((needed + 1048575) / 1048576),
-                               text::group_thousands(storage.bytesAvailable() / 1048576)));
+                          .arg(text::group_thousands((needed + ZIP_CACHE_FREE_MARGIN + 1048575) / 1048576),
+                               text::group_thousands(free / 1048576)));
+    }
+}
+
+// What a zipped song needs, and where the cache keeps it.
+struct Plan {
+    QString key, cache, entry;
+    ZipMembers members;
+    bool pair = false;
+    QStringList wanted;
+};
+
+Plan plan_for(const QString& path) {
+    const QFileInfo info(path);
+    const std::optional<double> mtime = platform::file_mtime(path);
+    if (!info.exists() || !mtime) throw OSError(QStringLiteral("No such file or directory: '%1'").arg(path));
+    Plan p;
+    p.key = _cache_key(path, *mtime, info.size());
+    p.cache = config::ZIP_CACHE_DIR();
+    p.entry = config::join(p.cache, p.key);
+    p.members = zip_members(path);
+    if (!p.members.audio && !p.members.video) throw UserError(NO_CONTENT);
+    p.pair = p.members.cdg && p.members.audio;
+    p.wanted = p.pair ? QStringList{*p.members.cdg, *p.members.audio}
+                      : QStringList{p.members.video ? *p.members.video : *p.members.audio};
+    return p;
+}
+
+MediaPair media_in(const Plan& p, const QString& folder) {
+    if (p.pair) return {out_name(folder, *p.members.cdg), out_name(folder, *p.members.audio)};
+    return {out_name(folder, p.wanted.front()), std::nullopt};
+}
+
+// A partial folder of its own for this process and thread.
+QString partial_folder(const Plan& p) {
+    return config::join(p.cache, QStringLiteral("%1.%2.%3%4")
+                                     .arg(p.key, QString::number(QCoreApplication::applicationPid()),
+                                          QString::number(platform::os_thread_id()), PARTIAL));
+}
+
+// Unpacks the wanted members into `folder` (made fresh); on any failure the folder goes.
+void unpack(const QString& path, const Plan& p, const QString& folder) {
+    remove_tree(folder);
+    try {
+        QDir().mkpath(folder);
+        ZipPtr z = open_zip(path);
+        make_room(p.cache, declared_size(z.get(), p.wanted), p.key);
+        // Member names never become paths: each file is "track" + its (known) extension.
+        for (const QString& member : p.wanted) write_member(z.get(), member, out_name(folder, member));
+    } catch (...) {
+        remove_tree(folder);
+        throw;
     }
 }
 
@@ -190,49 +278,44 @@ QString _cache_key(const QString& path, double mtime, qint64 size) {
 }
 
 MediaPair _extract_zip(const QString& path) {
-    const QFileInfo info(path);
-    const std::optional<double> mtime = platform::file_mtime(path);
-    if (!info.exists() || !mtime) throw OSError(QStringLiteral("No such file or directory: '%1'").arg(path));
-    const QString h = _cache_key(path, *mtime, info.size());
-    const QString cache = config::ZIP_CACHE_DIR();
-    const QString entry = config::join(cache, h);
-
-    const ZipMembers m = zip_members(path);
-    if (!m.audio && !m.video) throw UserError(NO_CONTENT);
-    const bool pair = m.cdg && m.audio;
-    const QStringList wanted = pair ? QStringList{*m.cdg, *m.audio} : QStringList{m.video ? *m.video : *m.audio};
-
-    if (!complete(entry, wanted)) {
-        const QString partial = config::join(
-            cache, QStringLiteral("%1.%2.%3%4")
-                       .arg(h)
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(platform::os_thread_id())
-                       .arg(PARTIAL));
-        remove_tree(partial);
-        QDir().mkpath(partial);
-        {
-            ZipPtr z = open_zip(path);
-            check_free_space(z.get(), wanted, cache);
-            // Member names never become paths: each file is "track" + its (known) extension.
-            for (const QString& member : wanted) write_member(z.get(), member, out_name(partial, member));
-        }
-        std::lock_guard lock(key_lock(h));
-        if (complete(entry, wanted)) {
+    const Plan p = plan_for(path);
+    if (!complete(p.entry, p.wanted)) {
+        const QString partial = partial_folder(p);
+        unpack(path, p, partial);
+        std::lock_guard lock(key_lock(p.key));
+        if (complete(p.entry, p.wanted)) {
             remove_tree(partial);  // another extraction published first: use its entry
         } else {
-            remove_tree(entry);  // a leftover incomplete entry
+            remove_tree(p.entry);  // a leftover incomplete entry
             QString why;
-            if (!platform::rename_noreplace(partial, entry, &why)) {
+            if (!platform::rename_noreplace(partial, p.entry, &why)) {
                 remove_tree(partial);
-                if (!complete(entry, wanted))
-                    throw OSError(QStringLiteral("Could not move the unpacked song into %1: %2").arg(entry, why));
+                if (!complete(p.entry, p.wanted))
+                    throw OSError(QStringLiteral("Could not move the unpacked song into %1: %2").arg(p.entry, why));
             }
         }
     }
-    platform::set_path_times(entry);
-    if (pair) return {out_name(entry, *m.cdg), out_name(entry, *m.audio)};
-    return {out_name(entry, wanted.front()), std::nullopt};
+    platform::set_path_times(p.entry);
+    return media_in(p, p.entry);
+}
+
+void with_unpacked_zip(const QString& path, const std::function<void(const MediaPair&)>& use) {
+    try {
+        const Plan p = plan_for(path);
+        if (complete(p.entry, p.wanted)) {
+            use(media_in(p, p.entry));
+            return;
+        }
+        const QString partial = partial_folder(p);
+        unpack(path, p, partial);
+        struct Remove {
+            QString folder;
+            ~Remove() { remove_tree(folder); }
+        } remove{partial};
+        use(media_in(p, partial));
+    } catch (const zip::Deflate64Error& e) {
+        throw UserError(QStringLiteral("This zip looks damaged (%1). Try re-zipping the song.").arg(e.message()));
+    }
 }
 
 MediaPair extract_zip(const QString& path) {

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,12 @@ struct ZipMembers {
 const QStringList& ZIP_VIDEO_EXTS();
 inline constexpr qint64 COPY_CHUNK = 1048576;
 inline constexpr int ZIP_CACHE_MAX_AGE_DAYS = 10;
+// The most the unpacked songs may take together; older entries go first to make room.
+inline constexpr qint64 ZIP_CACHE_MAX_BYTES = qint64(4) * 1024 * 1024 * 1024;
+// Free disk space an unpack always leaves behind it.
+inline constexpr qint64 ZIP_CACHE_FREE_MARGIN = qint64(1) * 1024 * 1024 * 1024;
+// An entry used this recently may be playing: it is never removed to make room.
+inline constexpr int ZIP_CACHE_IN_USE_SECONDS = 30 * 60;
 
 // The lower-cased extension of a member name's last component ("" when it has none).
 QString member_ext(const QString& name);
@@ -43,11 +50,18 @@ QString member_ext(const QString& name);
 ZipMembers zip_members(const QString& path);
 
 // Unpacks what the song needs into the cache (or finds it there) and returns the paths to play.
+// Older entries not in use go first when the cache would pass ZIP_CACHE_MAX_BYTES or the disk
+// would keep less than ZIP_CACHE_FREE_MARGIN free; a failed unpack leaves nothing behind.
 // Throws UserError with a sentence for the host when the zip holds no song or looks damaged,
 // and OSError when the zip is missing or the disk refuses the files.
 MediaPair extract_zip(const QString& path);
 // The same, with the decoder's failures not yet reworded.
 MediaPair _extract_zip(const QString& path);
+
+// Runs `use` on the song's files: the cached entry when the song is in the cache, else a
+// private copy unpacked for the call and removed after it (the cache keeps nothing new).
+// Throws like extract_zip, and whatever `use` throws.
+void with_unpacked_zip(const QString& path, const std::function<void(const MediaPair&)>& use);
 
 // Removes cache folders unused for more than max_age_days, and every partial folder. Never
 // fails; never follows a symbolic link.

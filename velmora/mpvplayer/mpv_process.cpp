@@ -308,7 +308,7 @@ void MpvProcess::_on_finished(QProcess* p, int code) {
     }
     _connected = false;
     if (_stopping) return;
-    log::error(lcMpv(), QStringLiteral("mpv [%1] exited unexpectedly (code %2) - restarting").arg(_name).arg(code));
+    log::error(lcMpv(), QStringLiteral("mpv [%1] exited unexpectedly (code %2) - restarting").arg(_name, QString::number(code)));
     const bool paused = note_exit(_restarts, _clock(), _timings.restart);
     // Scheduled before the owner hears of it, so that a stop, reattach or recycle from the
     // owner's handler cancels it.

@@ -47,7 +47,7 @@ QStringList extra_words(const QString& value) {
 }
 
 QString channel_base_name(qint64 pid, const QString& name, qint64 n) {
-    return QStringLiteral("velmorahost-%1-%2-%3").arg(pid).arg(name).arg(n);
+    return QStringLiteral("velmorahost-%1-%2-%3").arg(QString::number(pid), name, QString::number(n));
 }
 
 QString socket_path(const QString& dir, qint64 pid, const QString& name, qint64 n) {

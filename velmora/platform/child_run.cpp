@@ -33,7 +33,7 @@ ChildRun run_child(const QString& program, const QStringList& args, int timeout_
         p.kill();
         p.waitForFinished(5000);
         run.timed_out = true;
-        run.error = QStringLiteral("%1 did not finish within %2 seconds").arg(program).arg(timeout_ms / 1000);
+        run.error = QStringLiteral("%1 did not finish within %2 seconds").arg(program, QString::number(timeout_ms / 1000));
         return run;
     }
     run.out = p.readAllStandardOutput();

@@ -201,7 +201,7 @@ private:
             const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), WATCH_MASK);
             if (wd < 0) {
                 if (errno == ENOSPC || errno == ENOMEM) {
-                    log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(top));
+                    log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(log::plain(top)));
                     return false;
                 }
                 continue;  // vanished again, or not readable

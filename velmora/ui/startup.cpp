@@ -67,11 +67,8 @@ QString start_banner() {
 QString screen_line(int number, const QString& name, int width, int height, double logical_dpi, double ratio,
                     bool whole_steps) {
     return QStringLiteral("screen %1: %2 %3x%4, Windows scaling %5% (Qt %6)%7")
-        .arg(number)
-        .arg(name)
-        .arg(width)
-        .arg(height)
-        .arg(fmt("%.0f", logical_dpi / 96.0 * 100.0), fmt("%.2f", ratio),
+        .arg(QString::number(number), name, QString::number(width), QString::number(height),
+             fmt("%.0f", logical_dpi / 96.0 * 100.0), fmt("%.2f", ratio),
              whole_steps ? QStringLiteral("  [whole steps]") : QString());
 }
 
@@ -200,7 +197,7 @@ int run_host(int argc, char** argv) {
             const auto screens = QGuiApplication::screens();
             for (int i = 0; i < screens.size(); ++i) {
                 QScreen* s = screens[i];
-                log::info(lcMain(), screen_line(i, s->name(), s->size().width(), s->size().height(),
+                log::info(lcMain(), screen_line(i, log::plain(s->name()), s->size().width(), s->size().height(),
                                                 s->logicalDotsPerInch(), s->devicePixelRatio(), whole_steps));
             }
         } catch (...) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "velmora/zip/deflate64_tables.h"
 #include "velmora/platform/memory.h"
@@ -21,12 +23,23 @@ namespace {
 constexpr std::uint64_t END_SLACK_BITS = 32;
 
 // Room kept free behind the output: a longest match plus the over-write of the wide copies.
-constexpr qint64 OUT_SLACK = MAX_MATCH + 64;
+constexpr std::size_t OUT_SLACK = MAX_MATCH + 64;
+// The farthest a match reaches back: what stays of the output once it went to the sink.
+constexpr std::size_t WINDOW = 65536;
+// Output is handed on in chunks of about this size (they stay in the processor's cache).
+constexpr std::size_t OUT_CHUNK = 1 << 20;
+// Compressed input is read in pieces of this size; bytes up to IN_KEEP behind the reader stay.
+constexpr std::size_t IN_CHUNK = 256 << 10;
+constexpr std::size_t IN_KEEP = 16;
+// More than the bytes one symbol and its refills can take in.
+constexpr std::size_t IN_MARGIN = 64;
+// The piece size of members read through libzip.
+constexpr std::size_t CHUNK = 1 << 20;
 
 [[noreturn]] void fail(const char* message) { throw Deflate64Error(QString::fromLatin1(message)); }
 
 [[noreturn]] void size_mismatch(qint64 got, qint64 expected) {
-    throw Deflate64Error(QStringLiteral("size mismatch (%1 vs %2)").arg(got).arg(expected));
+    throw Deflate64Error(QStringLiteral("size mismatch (%1 vs %2)").arg(QString::number(got), QString::number(expected)));
 }
 
 static_assert(std::endian::native == std::endian::little, "the bit reader loads 8 stream bytes at once");
@@ -121,81 +134,165 @@ struct Bits {
 
 class Inflater {
 public:
-    Inflater(const QByteArray& data, std::optional<qint64> expected, std::optional<qint64> limit)
+    // Decodes the stream in `data` (whole), or the one `source` hands over piece by piece.
+    Inflater(const QByteArray& data, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit)
         : _in(reinterpret_cast<const std::uint8_t*>(data.constData())),
           _n(static_cast<std::size_t>(data.size())),
+          _in_end(true),
+          _sink(sink),
           _expected(expected),
           _limit(limit) {
-        qint64 first = static_cast<qint64>(_n) * 4 + (1 << 16);
-        if (_expected) first = std::clamp<qint64>(*_expected, 0, static_cast<qint64>(_n) * 64 + (1 << 20));
-        _grow_to(first + OUT_SLACK);
+        _start_output();
+    }
+    Inflater(const Source& source, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit)
+        : _source(&source), _sink(sink), _expected(expected), _limit(limit) {
+        _in_buf.resize(IN_CHUNK + IN_KEEP);
+        _in = _in_buf.data();
+        _start_output();
     }
 
-    QByteArray run();
+    // Decodes to the end of the final block, or until the limit or the sink stops it (false).
+    // Every byte decoded has reached the sink when it returns.
+    bool run();
+    // Bytes handed to the sink so far.
+    qint64 total() const { return _base + static_cast<qint64>(_flushed); }
 
 private:
     void _refill() { refill(_b, _in, _n); }
     std::uint32_t _bits(unsigned k) const { return _b.peek(k); }
     void _consume(unsigned k) { _b.consume(k); }
 
-    // ---- output ----
-    void _grow_to(qint64 capacity);
-    void _make_room(std::size_t extra);
+    // ---- input ----
+    // Keeps at least `want` bytes ahead of the bit reader when the source has them.
+    void _top_up(std::size_t want) {
+        if (!_in_end && _n - std::min(_b.pos, _n) < want) _read_more();
+    }
+    void _read_more();
 
-    void _stored_block();
+    // ---- output ----
+    void _start_output();
+    void _set_soft_end();
+    // The output passed _soft_end: fails past the expected size, hands full chunks to the sink
+    // (keeping the last WINDOW bytes for matches). False when decoding is to stop here.
+    bool _make_room();
+    // Hands what is not yet handed over to the sink; false when the sink wants no more.
+    bool _flush();
+
+    // False when decoding stops early.
+    bool _stored_block();
     void _dynamic_tables();
-    // False when decoding stops early at the limit.
     bool _codes(const FastTable& lt, const FastTable& dt);
 
-    const std::uint8_t* _in;
-    std::size_t _n;
+    const Source* _source = nullptr;
+    std::vector<std::uint8_t> _in_buf;
+    const std::uint8_t* _in = nullptr;
+    std::size_t _n = 0;
+    bool _in_end = false;
     Bits _b;
-    std::optional<qint64> _expected, _limit;
 
-    QByteArray _buf;
+    const Sink& _sink;
+    std::optional<qint64> _expected, _limit;
+    bool _sink_done = false;
+
+    std::vector<std::uint8_t> _buf;
     std::uint8_t* _out = nullptr;
-    std::size_t _olen = 0;
+    std::size_t _olen = 0;      // bytes in the buffer
+    std::size_t _flushed = 0;   // of which handed to the sink
+    qint64 _base = 0;           // bytes dropped from the front of the buffer so far
     std::size_t _soft_end = 0;  // beyond this output length, _make_room before the next symbol
 
     FastTable _lt, _dt;
 };
 
-void Inflater::_grow_to(qint64 capacity) {
-    _buf.resize(capacity);
-    _out = reinterpret_cast<std::uint8_t*>(_buf.data());
-    // The output is written once from start to end; page faults would cost more than decoding.
-    platform::advise_huge_pages(_out + _olen, static_cast<std::size_t>(capacity) - _olen);
-    _soft_end = static_cast<std::size_t>(capacity - OUT_SLACK);
+void Inflater::_read_more() {
+    // Bytes already taken into the bit buffer stay: a stored block gives back up to 7 of them.
+    const std::size_t pos = std::min(_b.pos, _n);
+    const std::size_t keep_from = pos > IN_KEEP ? pos - IN_KEEP : 0;
+    std::uint8_t* buf = _in_buf.data();
+    std::memmove(buf, buf + keep_from, _n - keep_from);
+    _n -= keep_from;
+    _b.pos -= keep_from;
+    while (!_in_end && _n < _in_buf.size()) {
+        const qint64 got = (*_source)(reinterpret_cast<char*>(buf + _n), static_cast<qint64>(_in_buf.size() - _n));
+        if (got <= 0) _in_end = true;
+        else _n += static_cast<std::size_t>(got);
+    }
 }
 
-// Called whenever the output may have passed _soft_end: stops a stream that runs past its
-// expected size by more than a longest match, else makes room for `extra` more bytes plus a
-// longest match.
-void Inflater::_make_room(std::size_t extra) {
-    const auto olen = static_cast<qint64>(_olen);
-    if (_expected && olen > *_expected + MAX_MATCH) size_mismatch(olen, *_expected);
-    const qint64 need = olen + static_cast<qint64>(extra) + OUT_SLACK;
-    if (need <= _buf.size()) return;
-    qint64 cap = std::max<qint64>(need, _buf.size() * 2);
-    if (_expected) cap = std::min(cap, std::max(need, *_expected + MAX_MATCH + OUT_SLACK));
-    _grow_to(cap);
+void Inflater::_start_output() {
+    // A small stream whose size is known needs no more than its size.
+    std::size_t cap = WINDOW + OUT_CHUNK;
+    if (_expected && *_expected >= 0 && *_expected < static_cast<qint64>(cap)) cap = static_cast<std::size_t>(*_expected);
+    _buf.resize(cap + OUT_SLACK);
+    _out = _buf.data();
+    _set_soft_end();
 }
 
-void Inflater::_stored_block() {
+void Inflater::_set_soft_end() {
+    qint64 end = static_cast<qint64>(_buf.size() - OUT_SLACK);
+    // Past the expected size by more than a longest match: stop there and fail. Past the limit
+    // by a longest match: the caller has what it wants.
+    if (_expected) end = std::min(end, *_expected + MAX_MATCH - _base);
+    if (_limit) end = std::min(end, *_limit + MAX_MATCH - _base);
+    _soft_end = static_cast<std::size_t>(std::max<qint64>(end, 0));
+}
+
+bool Inflater::_flush() {
+    if (_olen > _flushed && !_sink_done) {
+        if (!_sink(reinterpret_cast<const char*>(_out + _flushed), static_cast<qint64>(_olen - _flushed)))
+            _sink_done = true;
+    }
+    _flushed = _olen;
+    return !_sink_done;
+}
+
+bool Inflater::_make_room() {
+    const qint64 produced = _base + static_cast<qint64>(_olen);
+    if (_expected && produced > *_expected + MAX_MATCH) size_mismatch(produced, *_expected);
+    if (_limit && produced >= *_limit + MAX_MATCH) return false;
+    if (_olen > _buf.size() - OUT_SLACK) {
+        if (!_flush()) return false;
+        if (_buf.size() < WINDOW + OUT_CHUNK + OUT_SLACK) {
+            // The size was known and small, yet the stream goes on: grow to the full buffer.
+            _buf.resize(WINDOW + OUT_CHUNK + OUT_SLACK);
+            _out = _buf.data();
+        }
+        if (_olen > WINDOW) {
+            const std::size_t drop = _olen - WINDOW;
+            std::memmove(_out, _out + drop, WINDOW);
+            _olen = _flushed = WINDOW;
+            _base += static_cast<qint64>(drop);
+        }
+    }
+    _set_soft_end();
+    return true;
+}
+
+bool Inflater::_stored_block() {
     _consume(_b.cnt & 7);
-    std::size_t pos = _b.pos - (_b.cnt >> 3);  // whole bytes still buffered go back to the input
-    _b = {};
+    _b.pos -= _b.cnt >> 3;  // whole bytes still buffered go back to the input
+    _b.buf = 0;
+    _b.cnt = 0;
+    _top_up(4);
+    std::size_t pos = _b.pos;
     if (pos > _n || _n - pos < 4) fail("truncated stored block");
     const unsigned ln = _in[pos] | _in[pos + 1] << 8;
     const unsigned nln = _in[pos + 2] | _in[pos + 3] << 8;
     if (ln != (0xFFFFu ^ nln)) fail("bad stored block length");
-    pos += 4;
-    const std::size_t take = std::min<std::size_t>(ln, _n - pos);
-    if (_olen + take > _soft_end) _make_room(take);
-    std::memcpy(_out + _olen, _in + pos, take);
-    _olen += take;
+    _b.pos = pos + 4;
     // A block cut short gives the bytes present; everything after it reads as zero bits.
-    _b.pos = std::min(pos + ln, _n);
+    std::size_t left = ln;
+    while (left > 0) {
+        _top_up(left);
+        const std::size_t take = std::min(left, _n - std::min(_b.pos, _n));
+        if (take == 0) break;
+        if (_olen + take > _soft_end && !_make_room()) return false;
+        std::memcpy(_out + _olen, _in + _b.pos, take);
+        _olen += take;
+        _b.pos += take;
+        left -= take;
+    }
+    return true;
 }
 
 void Inflater::_dynamic_tables() {
@@ -242,9 +339,11 @@ bool Inflater::_codes(const FastTable& lt, const FastTable& dt) {
     const std::uint32_t* const dtab = dt.t.data();
     const std::uint32_t lmask = lt.mask, dmask = dt.mask;
     const unsigned lroot = static_cast<unsigned>(lt.root), droot = static_cast<unsigned>(dt.root);
-    const std::uint8_t* const in = _in;
-    const std::size_t n = _n;
     // The hot state lives in locals: stores through the output pointer could alias members.
+    const std::uint8_t* in = _in;
+    std::size_t n = _n;
+    // While the bit reader stays below this, a whole symbol's bytes are in the buffer.
+    std::size_t in_soft_end = _in_end ? SIZE_MAX : n - IN_MARGIN;
     Bits b = _b;
     std::uint8_t* out = _out;
     std::size_t olen = _olen, soft_end = _soft_end;
@@ -255,11 +354,18 @@ bool Inflater::_codes(const FastTable& lt, const FastTable& dt) {
     for (;;) {
         if (olen > soft_end) [[unlikely]] {
             sync();
-            // Past the limit by a longest match: the caller wants only the start.
-            if (_limit && static_cast<qint64>(olen) >= *_limit + MAX_MATCH) return false;
-            _make_room(0);
+            if (!_make_room()) return false;
             out = _out;
+            olen = _olen;
             soft_end = _soft_end;
+        }
+        if (b.pos > in_soft_end) [[unlikely]] {
+            sync();
+            _read_more();
+            b = _b;
+            in = _in;
+            n = _n;
+            in_soft_end = _in_end ? SIZE_MAX : n - IN_MARGIN;
         }
         refill(b, in, n);
         std::uint32_t e = lookup(ltab, lmask, lroot, b.buf);
@@ -302,6 +408,7 @@ bool Inflater::_codes(const FastTable& lt, const FastTable& dt) {
         extra = (d >> 4) & 31;
         const std::size_t dist = (d >> 16) + b.peek(extra);
         b.consume(extra);
+        // Once output has left the buffer, the whole window stays behind the output.
         if (dist > olen) [[unlikely]]
             fail("distance too far back");
         copy_match(out + olen, dist, length);
@@ -309,15 +416,17 @@ bool Inflater::_codes(const FastTable& lt, const FastTable& dt) {
     }
 }
 
-QByteArray Inflater::run() {
+bool Inflater::run() {
     bool final = false;
     while (!final) {
+        // A block header (a dynamic one takes up to about 300 bytes) is read from the buffer.
+        _top_up(1024);
         _refill();
         final = _bits(1) != 0;
         const unsigned btype = _bits(3) >> 1;
         _consume(3);
         if (btype == 0) {
-            _stored_block();
+            if (!_stored_block()) return false;
             continue;
         }
         if (btype == 3) fail("invalid block type");
@@ -329,18 +438,16 @@ QByteArray Inflater::run() {
             _dynamic_tables();
             whole = _codes(_lt, _dt);
         }
-        const auto olen = static_cast<qint64>(_olen);
-        if (_expected && olen > *_expected) break;
-        if (!whole || (_limit && olen >= *_limit)) {
-            _buf.truncate(std::max<qint64>(*_limit, 0));
-            return std::move(_buf);
+        const qint64 produced = _base + static_cast<qint64>(_olen);
+        if (_expected && produced > *_expected) size_mismatch(produced, *_expected);
+        if (!whole || (_limit && produced >= *_limit)) {
+            _flush();
+            return false;
         }
     }
-    const auto olen = static_cast<qint64>(_olen);
-    if (_expected && olen != *_expected) size_mismatch(olen, *_expected);
-    _buf.truncate(olen);
-    if (_buf.capacity() - olen > olen / 4 + 4096) _buf.squeeze();
-    return std::move(_buf);
+    const qint64 produced = _base + static_cast<qint64>(_olen);
+    if (_expected && produced != *_expected) size_mismatch(produced, *_expected);
+    return _flush();
 }
 
 // libzip's message for its last error on the archive or the member file.
@@ -355,37 +462,11 @@ zip_stat_t stat_member(zip_t* z, zip_uint64_t index) {
     return st;
 }
 
-// Reads an open member file to its end (or `expected` bytes, as a first guess of the size).
-QByteArray read_all(zip_file_t* f, zip_uint64_t expected) {
-    QByteArray out;
-    out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(expected, 64u << 20)) + 1);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(out.size() * 2);
-        const zip_int64_t r = zip_fread(f, out.data() + got, static_cast<zip_uint64_t>(out.size() - got));
-        if (r < 0) {
-            const QString message = QString::fromUtf8(zip_error_strerror(zip_file_get_error(f)));
-            zip_fclose(f);
-            throw OSError(message);
-        }
-        if (r == 0) break;
-        got += static_cast<qsizetype>(r);
-    }
-    zip_fclose(f);
-    out.truncate(got);
-    return out;
-}
+using ZipFile = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>;
 
-}  // namespace
-
-QByteArray inflate64(const QByteArray& data, std::optional<qint64> expected_size, std::optional<qint64> limit) {
-    return Inflater(data, expected_size, limit).run();
-}
-
-QByteArray raw_member(zip_t* z, zip_uint64_t index) {
-    const zip_stat_t st = stat_member(z, index);
-    // libzip finds the data after the local header by that header's own name and extra
-    // lengths; the bytes are taken as they lie (still encrypted, if they are).
+// The member's bytes as they lie in the archive (from just after its local header, whose own
+// name and extra lengths libzip uses), still encrypted if they are.
+ZipFile open_raw(zip_t* z, zip_uint64_t index) {
     zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
     if (!f) {
         zip_error_t* error = zip_get_error(z);
@@ -399,22 +480,120 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
             zip_fail(error);
         }
     }
-    return read_all(f, st.comp_size);
+    return ZipFile(f, zip_fclose);
 }
 
-QByteArray read_member(zip_t* z, zip_uint64_t index) {
+// Reads up to `n` bytes of an open member file (0 at its end); throws OSError with libzip's
+// message.
+qint64 read_some(zip_file_t* f, char* data, qint64 n) {
+    const zip_int64_t r = zip_fread(f, data, static_cast<zip_uint64_t>(n));
+    if (r < 0) throw OSError(QString::fromUtf8(zip_error_strerror(zip_file_get_error(f))));
+    return static_cast<qint64>(r);
+}
+
+}  // namespace
+
+QByteArray inflate64(const QByteArray& data, std::optional<qint64> expected_size, std::optional<qint64> limit) {
+    QByteArray out;
+    if (expected_size && *expected_size >= 0) {
+        const qint64 size = std::min<qint64>(*expected_size, qint64(data.size()) * 64 + (1 << 20));
+        out.reserve(static_cast<qsizetype>(size));
+        // Written once from start to end: page faults would cost more than the copy.
+        platform::advise_huge_pages(out.data(), static_cast<std::size_t>(size));
+    }
+    const Sink sink = [&](const char* p, qint64 len) {
+        out.append(p, static_cast<qsizetype>(len));
+        return true;
+    };
+    if (!Inflater(data, sink, expected_size, limit).run() && limit) out.truncate(std::max<qint64>(*limit, 0));
+    return out;
+}
+
+bool inflate64(const Source& source, const Sink& sink, std::optional<qint64> expected_size,
+               std::optional<qint64> limit) {
+    return Inflater(source, sink, expected_size, limit).run();
+}
+
+QByteArray raw_member(zip_t* z, zip_uint64_t index) {
     const zip_stat_t st = stat_member(z, index);
+    ZipFile f = open_raw(z, index);
+    QByteArray out(static_cast<qsizetype>(std::min<zip_uint64_t>(st.comp_size, 64u << 20)), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (static_cast<zip_uint64_t>(got) >= st.comp_size) break;
+            out.resize(static_cast<qsizetype>(std::min<zip_uint64_t>(st.comp_size, static_cast<zip_uint64_t>(got) * 2)));
+        }
+        const qint64 r = read_some(f.get(), out.data() + got, out.size() - got);
+        if (r == 0) break;
+        got += static_cast<qsizetype>(r);
+    }
+    out.truncate(got);
+    return out;
+}
+
+bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
+    const zip_stat_t st = stat_member(z, index);
+    const auto declared = static_cast<qint64>(st.size);
     if (st.comp_method != DEFLATE64) {
-        zip_file_t* f = zip_fopen_index(z, index, 0);
-        if (!f) zip_fail(zip_get_error(z));
-        return read_all(f, st.size);
+        zip_file_t* raw = zip_fopen_index(z, index, 0);
+        if (!raw) zip_fail(zip_get_error(z));
+        ZipFile f(raw, zip_fclose);
+        std::vector<char> buf(CHUNK);
+        qint64 total = 0;
+        // Read on to the end: libzip checks the CRC-32 when the member's data ends.
+        for (;;) {
+            const qint64 r = read_some(f.get(), buf.data(), static_cast<qint64>(buf.size()));
+            if (r == 0) break;
+            if (total + r > declared) size_mismatch(total + r, declared);
+            total += r;
+            if (!sink(buf.data(), r)) return false;
+        }
+        if (total != declared) size_mismatch(total, declared);
+        return true;
     }
     if (st.encryption_method != ZIP_EM_NONE) fail("encrypted zip");
-    const QByteArray content = inflate64(raw_member(z, index), static_cast<qint64>(st.size));
-    const auto crc = crc32_z(0, reinterpret_cast<const Bytef*>(content.constData()),
-                             static_cast<z_size_t>(content.size()));
+    ZipFile f = open_raw(z, index);
+    // The compressed bytes end where the central directory says.
+    qint64 left = static_cast<qint64>(st.comp_size);
+    const Source source = [&](char* p, qint64 n) {
+        const qint64 r = read_some(f.get(), p, std::min(n, left));
+        left -= r;
+        return r;
+    };
+    uLong crc = crc32_z(0, nullptr, 0);
+    const Sink checked = [&](const char* p, qint64 n) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
+        return sink(p, n);
+    };
+    if (!Inflater(source, checked, declared, std::nullopt).run()) return false;
     if (static_cast<std::uint32_t>(crc) != st.crc) fail("CRC check failed");
-    return content;
+    return true;
+}
+
+QByteArray read_member(zip_t* z, zip_uint64_t index, qint64 max_size) {
+    const zip_stat_t st = stat_member(z, index);
+    if (static_cast<qint64>(st.size) > max_size) fail("member too large to read into memory");
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(st.size));
+    // Written once from start to end: page faults would cost more than the copy.
+    platform::advise_huge_pages(out.data(), static_cast<std::size_t>(st.size));
+    stream_member(z, index, [&](const char* p, qint64 n) {
+        out.append(p, static_cast<qsizetype>(n));
+        return true;
+    });
+    return out;
+}
+
+QByteArray read_head(zip_t* z, zip_uint64_t index, qint64 length) {
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(std::max<qint64>(length, 0)));
+    if (length <= 0) return out;
+    stream_member(z, index, [&](const char* p, qint64 n) {
+        out.append(p, static_cast<qsizetype>(std::min(n, length - out.size())));
+        return out.size() < length;
+    });
+    return out;
 }
 
 }  // namespace velmora::zip

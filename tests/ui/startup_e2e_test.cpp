@@ -187,3 +187,44 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     finish(*again);
     EXPECT_EQ(again->exitCode(), 0);
 }
+
+TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
+    auto a = start();
+    auto b = start();
+    ASSERT_TRUE(answer_box());  // the notice of the one that stands down
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && !a->waitForFinished(50) && !b->waitForFinished(50)) {
+    }
+    QProcess* ended = a->state() == QProcess::Running ? b.get() : a.get();
+    QProcess* stays = ended == a.get() ? b.get() : a.get();
+    finish(*ended);
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), 0);
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
+    EXPECT_EQ(stays->state(), QProcess::Running);
+    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(stays->processId()), SIGTERM);
+    finish(*stays);
+    EXPECT_EQ(stays->exitCode(), 0);
+}
+
+TEST_F(HostRun, AKilledHostsLockIsTakenOver) {
+    auto first = start();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
+    first->kill();  // SIGKILL: no clean-up of the lock or the server name
+    finish(*first);
+    EXPECT_TRUE(QFileInfo::exists(data_dir() + QStringLiteral("/velmorahost.lock")));
+
+    auto second = start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && log().count(QStringLiteral("main: mpv=")) < 2) QThread::msleep(100);
+    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 2) << log().toStdString();
+    EXPECT_EQ(second->state(), QProcess::Running);
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(second->processId()), SIGTERM);
+    finish(*second);
+    EXPECT_EQ(second->exitCode(), 0);
+}

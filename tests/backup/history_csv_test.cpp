@@ -4,6 +4,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -107,4 +108,16 @@ TEST(HistoryCsv, FailuresReachTheCaller) {
 
     SQLite::Database no_tables(config::join(dir, "empty.db").toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     EXPECT_THROW(backup::_write_history_csv(no_tables, config::join(dir, "h.csv")), OperationalError);
+}
+
+TEST(HistoryCsv, AFailedExportLeavesTheChosenFileAsItWas) {
+    const QString dir = test::make_temp_dir();
+    const QString out = config::join(dir, "h.csv");
+    const QByteArray earlier = HEADER + "Ann,2024-05-01 20:00:00,A,B,,0,100,\r\n";
+    test::write_file(out, earlier);
+    // A database without a history to read: the export fails after it has begun.
+    SQLite::Database(config::DB_PATH().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE singers(x)");
+    EXPECT_THROW(backup::export_history_csv(out), OperationalError);
+    EXPECT_EQ(read_bytes(out), earlier);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"h.csv"});  // no temporary file left beside it
 }

@@ -331,3 +331,36 @@ TEST_F(Restore, AFailedApplyKeepsTheRestorePendingForTheNextStart) {
     EXPECT_TRUE(backup::apply_pending_restore());
     EXPECT_EQ(backup::counts(), (backup::Counts{1, 2}));
 }
+
+TEST_F(Restore, APendingRestoreDamagedSinceStagingIsSetAsideNotApplied) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString message;
+    } cases[] = {
+        {"fails the quick check", [](const QString& p) { make_damaged_file(p, true); }, DAMAGED},
+        {"not a database any more", [](const QString& p) { test::write_file(p, QByteArray(8192, 'x')); }, NOT_A_BACKUP},
+    };
+    make_show_file(config::DB_PATH(), 2, 1);
+    const QByteArray live = read_bytes(config::DB_PATH());
+    const QString set_aside = config::join(config::DATA_DIR(), "restore-damaged.db");
+    for (const auto& c : cases) {
+        backup::stage_restore(make_show_file(file(QString("backup %1.db").arg(c.what)), 3, 1));
+        // The staged file is damaged while it waits for the next start.
+        QFile::remove(backup::PENDING_RESTORE());
+        c.make(file("bad.db"));
+        const QByteArray bad = read_bytes(file("bad.db"));
+        ASSERT_TRUE(QFile::copy(file("bad.db"), backup::PENDING_RESTORE()));
+
+        EXPECT_FALSE(backup::apply_pending_restore()) << c.what;
+        const QString log_text = test::read_log();
+        EXPECT_TRUE(log_text.contains("ERROR [MainThread] velmora.backup: Restore failed; keeping the current database\n"));
+        EXPECT_TRUE(log_text.contains("UserError: " + c.message)) << c.what;
+        EXPECT_EQ(read_bytes(config::DB_PATH()), live) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE())) << c.what;  // the next start won't try it again
+        EXPECT_EQ(read_bytes(set_aside), bad) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(backup::backups_folder())) << c.what;  // no before-restore copy made for nothing
+        EXPECT_FALSE(backup::apply_pending_restore()) << c.what;
+        QFile::remove(file("bad.db"));
+    }
+}

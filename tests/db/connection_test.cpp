@@ -219,6 +219,38 @@ TEST(Transaction, CommitsOrRollsBack) {
     EXPECT_TRUE(sqlite3_get_autocommit(con->getHandle()));  // nothing left open
 }
 
+TEST(Transaction, InsideAnotherItIsASavepointOfIt) {
+    auto con = db::connect(fresh_db());
+    db::exec(*con, "CREATE TABLE t(x INTEGER UNIQUE)");
+    {
+        db::Transaction outer(*con);
+        db::exec(*con, "INSERT INTO t VALUES (1)");
+        try {
+            db::Transaction inner(*con);
+            db::exec(*con, "INSERT INTO t VALUES (2)");
+            db::exec(*con, "INSERT INTO t VALUES (1)");  // fails: only the inner part goes back
+            inner.commit();
+        } catch (const IntegrityError&) {
+        }
+        {
+            db::Transaction inner(*con);
+            db::exec(*con, "INSERT INTO t VALUES (3)");
+            inner.commit();
+        }
+        EXPECT_FALSE(sqlite3_get_autocommit(con->getHandle()));  // still the outer one
+        outer.commit();
+    }
+    EXPECT_EQ(column(*con, "SELECT x FROM t ORDER BY x"), (QStringList{"1", "3"}));
+    {
+        db::Transaction outer(*con);
+        db::Transaction inner(*con);
+        db::exec(*con, "INSERT INTO t VALUES (4)");
+        inner.commit();
+    }  // the outer one is left uncommitted: the inner part goes with it
+    EXPECT_EQ(column(*con, "SELECT x FROM t ORDER BY x"), (QStringList{"1", "3"}));
+    EXPECT_TRUE(sqlite3_get_autocommit(con->getHandle()));
+}
+
 TEST(StoredTime, LocalTimeWithZeroPadding) {
     EXPECT_EQ(db::stored_time(QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3, 999))), QStringLiteral("2025-03-07 09:05:03"));
     QString now = db::now_str();

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <sqlite3.h>
+#include <algorithm>
 #include <functional>
 
 using namespace velmora;
@@ -143,4 +144,58 @@ TEST_F(ManagerTest, TurnOrderStartsAfterTheArrow) {
         EXPECT_EQ(mgr->rotation(), (QList<qint64>{4, 9, 2, 7}));  // turns never reorder the list
     }
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ManagerTest, AFailedChangeLeavesTheShowAsItWas) {
+    const auto ids = rotation_of({"A", "B", "C"});
+    const qint64 d = singer("D");
+    const qint64 qa = queue(ids[0], "/k/a.cdg");
+    const qint64 qb = queue(ids[1], "/k/b.cdg");
+    auto& m = start();
+    m._set_current(ids[0]);
+    m.set_away(ids[2], true);
+
+    auto stored = [&] {
+        QStringList all;
+        for (const char* sql : {"SELECT group_concat(singer_id) FROM (SELECT singer_id FROM rotation ORDER BY pos)",
+                                "SELECT id || '|' || singer_id || '|' || key || '|' || tempo || '|' || pos FROM queue ORDER BY id",
+                                "SELECT id || '|' || name FROM singers ORDER BY id",
+                                "SELECT k || '=' || quote(v) FROM state WHERE k <> 'last_activity' ORDER BY k",
+                                "SELECT COUNT(*) FROM prefs", "SELECT COUNT(*) FROM history"})
+            all << column(sql);
+        return all;
+    };
+    auto held = [&] {
+        QList<qint64> away(m.away().begin(), m.away().end());
+        std::sort(away.begin(), away.end());
+        return QStringList{QString::number(m.current_singer().value_or(-1)), QString::number(m.playing_item().value_or(-1)),
+                           QString::number(m.on_stage().value_or(-1)), QString::number(away.value(0, -1))};
+    };
+
+    struct Case {
+        const char* what;
+        const char* fail;  // the trigger that makes the change's last write fail
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"queueing for a newcomer", "BEFORE INSERT ON queue",
+         [&] { m.add_song(d, db::SongRecord{"/k/d.cdg", {}, {}, {}, {}}); }},
+        {"adding a new singer", "BEFORE INSERT ON rotation", [&] { m.add_singer(QStringLiteral("Eve")); }},
+        {"starting a song", "BEFORE INSERT ON state WHEN NEW.k='playing_pos'", [&] { m.start_item(qb); }},
+        {"making a singer on break next", "BEFORE INSERT ON state WHEN NEW.k='current_singer'", [&] { m.make_next(ids[2]); }},
+        {"taking the arrow's singer out", "BEFORE INSERT ON rotation", [&] { m.remove_from_rotation(ids[0]); }},
+        {"changing a song's key", "BEFORE INSERT ON prefs", [&] { m.set_item_settings(qa, 3, std::nullopt); }},
+        {"sending a singer on break", "BEFORE INSERT ON state WHEN NEW.k='away'", [&] { m.set_away(ids[1], true); }},
+    };
+    for (const Case& c : cases) {
+        const QStringList stored_before = stored(), held_before = held();
+        changes = 0;
+        db::exec(con(), (std::string("CREATE TRIGGER fail ") + c.fail + " BEGIN SELECT RAISE(ABORT, 'disk full'); END").c_str());
+        EXPECT_THROW(c.change(), DatabaseError) << c.what;
+        db::exec(con(), "DROP TRIGGER fail");
+        EXPECT_EQ(stored(), stored_before) << c.what;
+        EXPECT_EQ(held(), held_before) << c.what;
+        EXPECT_EQ(changes, 0) << c.what;
+        EXPECT_TRUE(sqlite3_get_autocommit(con().getHandle())) << c.what;  // no transaction left open
+    }
 }

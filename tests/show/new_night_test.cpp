@@ -189,19 +189,36 @@ TEST_F(NewNightTest, AFailedClearingLeavesTonightWhole) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(NewNightTest, AFailedCopyIsLoggedAndTheNightClearedAllTheSame) {
+TEST_F(NewNightTest, AFailedCopyIsLoggedTellsTheHostAndClearsNothing) {
     log::setup_logging(config::LOG_DIR());
+    const QStringList queue_before = queue_rows();
+    const QStringList state_before = column("SELECT k || '=' || quote(v) FROM state ORDER BY k");
     db::exec(con(), "CREATE TRIGGER no_copy BEFORE INSERT ON state WHEN NEW.k='prev_night' "
-                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_NO_THROW(mgr->new_night());
-    const QStringList lines = test::read_log().split(QLatin1Char('\n')).filter(QLatin1String("velmora.show: "));
-    ASSERT_FALSE(lines.isEmpty()) << test::read_log().toStdString();
+                    "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    try {
+        mgr->new_night();
+        ADD_FAILURE() << "New Night went on without its copy";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), show::ShowManager::NEW_NIGHT_NOT_KEPT);
+    }
+    const QStringList lines =
+        test::read_log().split(QLatin1Char('\n')).filter(QLatin1String("velmora.show: couldn't keep a copy of the rotation"));
+    ASSERT_EQ(lines.size(), 1) << test::read_log().toStdString();
     EXPECT_TRUE(lines[0].contains(QLatin1String(" ERROR [")));
-    EXPECT_TRUE(lines[0].endsWith(QLatin1String("couldn't keep a copy of the rotation"))) << lines[0].toStdString();
-    EXPECT_FALSE(mgr->has_prev_night());
+
+    // Tonight as it was, stored and in memory, and nothing announced.
+    EXPECT_EQ(mgr->rotation(), ids.first(3));
+    EXPECT_EQ(queue_rows(), queue_before);
+    EXPECT_EQ(column("SELECT k || '=' || quote(v) FROM state ORDER BY k"), state_before);
+    EXPECT_EQ(mgr->current_singer(), ids[1]);
+    EXPECT_EQ(mgr->away(), QSet<qint64>{ids[2]});
+    EXPECT_EQ(mgr->night_started(), QStringLiteral("2025-03-01 19:00:00"));
+    EXPECT_EQ(changes, 0);
+
+    // Once the copy can be written, the same New Night goes through.
+    db::exec(con(), "DROP TRIGGER no_copy");
+    mgr->new_night();
+    EXPECT_TRUE(mgr->has_prev_night());
     EXPECT_TRUE(mgr->rotation().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 0);
-    EXPECT_EQ(mgr->current_singer(), std::nullopt);
-    EXPECT_TRUE(mgr->away().isEmpty());
-    EXPECT_EQ(changes, 1);
 }

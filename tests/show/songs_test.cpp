@@ -207,9 +207,40 @@ TEST_F(SongsTest, UndoPutsTheLastSongBackOnce) {
     m.remove_from_rotation(b);
     changes = 0;
     EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
-    EXPECT_EQ(changes, 2);  // once by making B next, once for the whole undo
+    EXPECT_EQ(changes, 1);  // once, when the whole undo is stored
     EXPECT_EQ(m.rotation(), (QList<qint64>{a, c, b}));
     EXPECT_EQ(m.upcoming(1), QList<qint64>{b});
+}
+
+TEST_F(SongsTest, AFailedUndoLosesNothingAndCanBeTriedAgain) {
+    const auto ids = rotation_of({"A", "B", "C"});
+    const qint64 sung = queue(ids[1], "/k/b.cdg");
+    auto& m = start();
+    m.start_item(sung);
+    m.finish_item(true);
+    m._set_current(ids[2]);
+    m.set_away(ids[1], true);
+    changes = 0;
+
+    // The song cannot go back into the queue: it stays in the history, and stays undoable.
+    db::exec(con(), "CREATE TRIGGER no_room BEFORE INSERT ON queue BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_THROW(m.undo_last(), IntegrityError);
+    EXPECT_EQ(column("SELECT path FROM history"), QStringList{"/k/b.cdg"});
+    EXPECT_EQ(sdb->queue_count(ids[1]), 0);
+    EXPECT_EQ(m.current_singer(), ids[2]);
+    EXPECT_EQ(state("current_singer"), QString::number(ids[2]));
+    EXPECT_EQ(m.away(), QSet<qint64>{ids[1]});
+    EXPECT_EQ(state("away"), QString::number(ids[1]));
+    ASSERT_TRUE(m.last_finished());
+    EXPECT_EQ(changes, 0);
+
+    db::exec(con(), "DROP TRIGGER no_room");
+    EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM history"), 0);
+    EXPECT_EQ(column("SELECT path FROM queue"), QStringList{"/k/b.cdg"});
+    EXPECT_EQ(m.upcoming(1), QList<qint64>{ids[1]});
+    EXPECT_TRUE(m.away().isEmpty());
+    EXPECT_FALSE(m.last_finished());
 }
 
 TEST_F(SongsTest, UndoSkipsASingerDeletedSince) {

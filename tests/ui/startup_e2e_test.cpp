@@ -2,6 +2,7 @@
 
 #include "tests/support/profile.h"
 #include "tests/support/xvfb.h"
+#include "velmora/backup/copies.h"
 #include "velmora/db/connection.h"
 
 #include <QDate>
@@ -186,4 +187,88 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     ::kill(pid_t(again->processId()), SIGTERM);
     finish(*again);
     EXPECT_EQ(again->exitCode(), 0);
+}
+
+TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
+    auto a = start();
+    auto b = start();
+    ASSERT_TRUE(answer_box());  // the notice of the one that stands down
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000 && !a->waitForFinished(50) && !b->waitForFinished(50)) {
+    }
+    QProcess* ended = a->state() == QProcess::Running ? b.get() : a.get();
+    QProcess* stays = ended == a.get() ? b.get() : a.get();
+    finish(*ended);
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), 0);
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
+    EXPECT_EQ(stays->state(), QProcess::Running);
+    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(stays->processId()), SIGTERM);
+    finish(*stays);
+    EXPECT_EQ(stays->exitCode(), 0);
+}
+
+TEST_F(HostRun, AKilledHostsLockIsTakenOver) {
+    auto first = start();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
+    first->kill();  // SIGKILL: no clean-up of the lock or the server name
+    finish(*first);
+    EXPECT_TRUE(QFileInfo::exists(data_dir() + QStringLiteral("/velmorahost.lock")));
+
+    auto second = start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && log().count(QStringLiteral("main: mpv=")) < 2) QThread::msleep(100);
+    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 2) << log().toStdString();
+    EXPECT_EQ(second->state(), QProcess::Running);
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ::kill(pid_t(second->processId()), SIGTERM);
+    finish(*second);
+    EXPECT_EQ(second->exitCode(), 0);
+}
+
+TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
+    // A live database large enough that its copy takes a while, and a staged restore.
+    QDir().mkpath(data_dir());
+    const QString live = data_dir() + QStringLiteral("/velmorahost.db");
+    db::init_db(live);
+    {
+        SQLite::Database con(live.toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("INSERT INTO singers(name) VALUES ('Ann'); CREATE TABLE ballast(b BLOB);"
+                 "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<160) "
+                 "INSERT INTO ballast SELECT zeroblob(1048576) FROM c");
+    }
+    db::init_db(data_dir() + QStringLiteral("/restore-pending.db"));
+
+    auto host = start();
+    const QDir backups(data_dir() + QStringLiteral("/backups"));
+    bool killed = false;
+    QElapsedTimer t;
+    t.start();
+    while (!killed && t.elapsed() < 30000 && host->state() == QProcess::Running) {
+        for (const QFileInfo& f : backups.entryInfoList({QStringLiteral("before-restore-*")}, QDir::Files)) {
+            if (f.size() > 0) {
+                ::kill(pid_t(host->processId()), SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        QThread::msleep(2);
+    }
+    finish(*host);
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(QFileInfo::exists(data_dir() + QStringLiteral("/restore-pending.db"))) << "the copy ended before the kill";
+
+    // Whatever carries a before-restore copy's name holds the whole old database.
+    for (const QFileInfo& f : backups.entryInfoList({QStringLiteral("before-restore-*.db")}, QDir::Files)) {
+        try {
+            EXPECT_EQ(backup::counts(f.filePath()).singers, 1) << f.fileName().toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << f.fileName().toStdString() << " looks like a copy but is not one: " << e.what();
+        }
+    }
+    EXPECT_EQ(backup::counts(live).singers, 1);
 }

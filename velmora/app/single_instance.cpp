@@ -1,11 +1,14 @@
 #include "velmora/app/single_instance.h"
 
+#include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+VELMORA_LOGGER(lcMain, "main")
 
 namespace velmora::app {
 
@@ -22,6 +25,23 @@ bool another_instance_running(int wait_ms) {
     bool up = probe.waitForConnected(wait_ms);
     probe.abort();
     return up;
+}
+
+QString profile_lock_path() { return config::join(config::DATA_DIR(), QStringLiteral("velmorahost.lock")); }
+
+std::unique_ptr<platform::FileLock> lock_profile() {
+    auto lock = std::make_unique<platform::FileLock>(profile_lock_path());
+    QString why;
+    switch (lock->try_lock(&why)) {
+    case platform::FileLock::Result::Taken:
+        break;
+    case platform::FileLock::Result::HeldElsewhere:
+        return nullptr;
+    case platform::FileLock::Result::Failed:
+        log::warning(lcMain(), QStringLiteral("Couldn't lock %1: %2").arg(lock->path(), why));
+        break;
+    }
+    return lock;
 }
 
 std::unique_ptr<QLocalServer> claim_single_instance() {

@@ -5,7 +5,10 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <SQLiteCpp/Column.h>
 
 namespace velmora::backup {
@@ -129,7 +132,20 @@ qint64 _write_history_csv(SQLite::Database& con, const QString& path) {
 
 qint64 export_history_csv(const QString& path) {
     SQLite::Database con = detail::open_db(config::DB_PATH(), SQLite::OPEN_READONLY, 10000);
-    return _write_history_csv(con, path);
+    // Written beside the chosen file and renamed over it once whole: a failed export leaves
+    // the file that was there as it was.
+    const QFileInfo target(path);
+    QTemporaryFile tmp(QDir(target.absolutePath()).filePath(target.fileName() + QStringLiteral(".XXXXXX.tmp")));
+    if (!tmp.open()) throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, tmp.errorString()));
+    tmp.close();
+    const qint64 count = _write_history_csv(con, tmp.fileName());
+    // The file the user replaces keeps its permissions; a new one gets the usual ones.
+    tmp.setPermissions(target.exists() ? target.permissions()
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                             QFileDevice::ReadOther);
+    detail::replace_file(tmp.fileName(), path);
+    tmp.setAutoRemove(false);  // it now is the chosen file
+    return count;
 }
 
 }  // namespace velmora::backup

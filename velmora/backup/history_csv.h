@@ -26,7 +26,8 @@ SQLite::Statement _history_rows(SQLite::Database& con);
 // records. Throws OSError (file) or a database error.
 qint64 _write_history_csv(SQLite::Database& con, const QString& path);
 
-// The same for the live show database, over a connection of its own.
+// The same for the live show database, over a connection of its own. The file is written
+// beside `path` and renamed over it once complete, so a failure leaves `path` as it was.
 qint64 export_history_csv(const QString& path);
 
 }  // namespace velmora::backup

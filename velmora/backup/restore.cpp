@@ -161,6 +161,24 @@ void fold_wal(const QString& db) {
     }
 }
 
+// The pending restore is checked again before it replaces anything: it may have been damaged
+// since it was staged. A bad one is moved aside (later starts don't try it again) and refused
+// with the staging's own message; a database that cannot be read just now stays pending.
+void recheck_pending(const QString& pending) {
+    QString refusal;
+    try {
+        if (quick_check(pending) != QLatin1String("ok")) refusal = DAMAGED_BACKUP;
+    } catch (const OperationalError&) {
+        throw;
+    } catch (const DatabaseError&) {
+        refusal = NOT_A_BACKUP;
+    }
+    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(pending + suffix);
+    if (refusal.isEmpty()) return;
+    detail::replace_file(pending, config::join(config::DATA_DIR(), QStringLiteral("restore-damaged.db")));
+    throw UserError(refusal);
+}
+
 }  // namespace
 
 const QString& PENDING_RESTORE() {
@@ -200,18 +218,25 @@ bool apply_pending_restore() {
     if (!QFileInfo::exists(pending)) return false;
     const QString db = config::DB_PATH();
     try {
+        recheck_pending(pending);
         const QString folder = backups_folder();
         const QString before = QDir(folder).filePath(
             QStringLiteral("before-restore-") + now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db"));
         if (QFileInfo::exists(db)) {
             detail::make_dirs(folder);
             fold_wal(db);
+            // Written under a name of its own and renamed once whole: a copy cut short (a kill,
+            // a full disk) never passes for a before-restore copy.
+            const QString part = before + QStringLiteral(".part");
+            detail::remove_db_files(part);
             try {
-                _copy_db(before);
+                _copy_db(part);
             } catch (...) {
                 log::exception(lcBackup(), QStringLiteral("Couldn't copy the old database before restore"));
-                detail::copy_file_keep_times(db, before);
+                detail::remove_db_files(part);
+                detail::copy_file_keep_times(db, part);
             }
+            detail::replace_file(part, before);
         }
         // A log or index left beside the restored file would be read as its own; they go
         // beside the before-restore copy instead, and come back if the swap fails.

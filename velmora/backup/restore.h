@@ -23,9 +23,11 @@ inline constexpr qint64 RESTORE_MEMBER_LIMIT = qint64(2) * 1024 * 1024 * 1024;
 // underlying error. Never touches the live database.
 Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT);
 
-// At start-up, before any connection exists: saves the live database to
-// backups/"before-restore-YYYYMMDD-HHMMSS.db" and moves the pending restore into its place.
-// True when a restore was applied; failures are logged and leave the restore pending.
+// At start-up, before any connection exists: checks the pending restore again (a damaged one is
+// moved aside to DATA_DIR/"restore-damaged.db" and not applied), saves the live database to
+// backups/"before-restore-YYYYMMDD-HHMMSS.db" (written whole under another name first) and
+// moves the pending restore into its place. True when a restore was applied; failures are
+// logged and leave the restore pending.
 bool apply_pending_restore();
 
 }  // namespace velmora::backup

@@ -63,13 +63,16 @@ void ShowDB::update_durations_for_path(const QString& path, double duration) {
 }
 
 qint64 ShowDB::insert_queue_top(qint64 singer_id, const QueueRow& row) {
+    Transaction tx(con());
     exec(con(), "UPDATE queue SET pos=pos+1 WHERE singer_id=?", singer_id);
     exec(con(),
          "INSERT INTO queue(singer_id, path, artist, title, discid, duration, key, tempo, pos, added) "
          "VALUES (?,?,?,?,?,?,?,?,0,?)",
          singer_id, row.path, nullable_text(row.artist), nullable_text(row.title), nullable_text(row.discid), row.duration, row.key,
          row.tempo, now_str());
-    return con().getLastInsertRowid();
+    const qint64 id = con().getLastInsertRowid();
+    tx.commit();
+    return id;
 }
 
 }  // namespace velmora::db

@@ -7,8 +7,6 @@
 namespace velmora::db {
 namespace {
 
-bool in_transaction(SQLite::Database& con) { return !sqlite3_get_autocommit(con.getHandle()); }
-
 void store_rotation(SQLite::Database& con, const QList<qint64>& singer_ids) {
     exec(con, "DELETE FROM rotation");
     guarded([&] {
@@ -51,11 +49,6 @@ QList<qint64> ShowDB::rotation() const {
 }
 
 void ShowDB::set_rotation(const QList<qint64>& singer_ids) {
-    if (in_transaction(con())) {
-        // Part of the caller's transaction, which rolls everything back when this fails.
-        store_rotation(con(), singer_ids);
-        return;
-    }
     Transaction tx(con());
     store_rotation(con(), singer_ids);
     tx.commit();

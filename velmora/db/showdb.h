@@ -7,7 +7,8 @@
 //
 // Main thread only: the connection it opens belongs to the thread that made it. Worker threads
 // open connections of their own with db::connect(). Every statement commits as it completes
-// unless an operation says it runs in one transaction. Failures are thrown as the program's
+// unless an operation says it runs in one transaction; inside a transaction the caller opened
+// (db::Transaction on con()), everything is part of that one. Failures are thrown as the program's
 // database errors (velmora/errors.h) unless an operation says otherwise.
 
 #include "velmora/config/paths.h"
@@ -103,8 +104,8 @@ public:
     //  history.cpp: remembered key and tempo, sung songs. Types in song_records.h.)
     // (rotation.cpp) Tonight's rotation: singer ids in order.
     QList<qint64> rotation() const;
-    // Stores the whole rotation in this order, in one transaction (inside a transaction the
-    // caller opened, as part of it). A repeated id fails and leaves the rotation as it was.
+    // Stores the whole rotation in this order, in one transaction. A repeated id fails and
+    // leaves the rotation as it was.
     void set_rotation(const QList<qint64>& singer_ids);
     // Of these ids, the ones that are saved singers.
     QSet<qint64> existing_singers(const QList<qint64>& ids) const;
@@ -129,7 +130,7 @@ public:
     // The length of every queued row of this file, whoever queued it.
     void update_durations_for_path(const QString& path, double duration);
     // Puts a copy of a queue row at the top of the singer's queue (the others move down one
-    // place) with a new id and time added; returns the new id.
+    // place) with a new id and time added, in one transaction; returns the new id.
     qint64 insert_queue_top(qint64 singer_id, const QueueRow& row);
 
     // (lookups.cpp) The key expression of a row's artist and title, for the table alias

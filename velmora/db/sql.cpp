@@ -58,19 +58,25 @@ std::optional<int64_t> opt_int(const SQLite::Column& c) {
     return c.getInt64();
 }
 
-Transaction::Transaction(SQLite::Database& con) : _con(con) {
-    guarded([&] { _con.exec("BEGIN"); });
+Transaction::Transaction(SQLite::Database& con) : _con(con), _nested(!sqlite3_get_autocommit(con.getHandle())) {
+    guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : "BEGIN"); });
 }
 
 Transaction::~Transaction() {
     if (_done) return;
-    // Some failures end the transaction by themselves; roll back only what is still open.
+    // Some failures end the whole transaction by themselves; roll back only what is still open.
     sqlite3* h = _con.getHandle();
-    if (h && !sqlite3_get_autocommit(h)) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!h || sqlite3_get_autocommit(h)) return;
+    if (_nested) {
+        // The innermost savepoint of this name is this one: undo its statements, then drop it.
+        sqlite3_exec(h, "ROLLBACK TO velmora_step; RELEASE velmora_step", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 void Transaction::commit() {
-    guarded([&] { _con.exec("COMMIT"); });
+    guarded([&] { _con.exec(_nested ? "RELEASE velmora_step" : "COMMIT"); });
     _done = true;
 }
 

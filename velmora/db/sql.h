@@ -83,7 +83,9 @@ std::optional<int64_t> opt_int(const SQLite::Column& c);
 
 // An explicit transaction on one connection: "BEGIN" when made, "COMMIT" by commit(), and
 // "ROLLBACK" when it goes out of scope uncommitted (also after a failed commit), so that a
-// failure never leaves a transaction open on the connection.
+// failure never leaves a transaction open on the connection. Made while the connection is
+// already inside a transaction, it is a savepoint of that one: commit() releases it into the
+// outer transaction, and leaving it uncommitted rolls back only its own statements.
 class Transaction {
 public:
     explicit Transaction(SQLite::Database& con);
@@ -95,6 +97,7 @@ public:
 
 private:
     SQLite::Database& _con;
+    bool _nested = false;
     bool _done = false;
 };
 

@@ -1,6 +1,8 @@
 #include "velmora/platform/cache_files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -33,14 +35,37 @@ QString last_error() {
 const wchar_t* wide(const QString& s) { return reinterpret_cast<const wchar_t*>(s.utf16()); }
 }  // namespace
 
+namespace {
+// Writes a file's data through to the disk.
+bool flush_file(const QString& path) {
+    HANDLE h = CreateFileW(wide(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = FlushFileBuffers(h);
+    CloseHandle(h);
+    return ok;
+}
+
+// A file, or every file directly inside a folder.
+bool flush_moved(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir()) return flush_file(path);
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : files)
+        if (!flush_file(f.filePath())) return false;
+    return true;
+}
+}  // namespace
+
 bool rename_noreplace(const QString& from, const QString& to, QString* error) {
-    if (MoveFileExW(wide(from), wide(to), 0)) return true;
+    if (flush_moved(from) && MoveFileExW(wide(from), wide(to), MOVEFILE_WRITE_THROUGH)) return true;
     if (error) *error = last_error();
     return false;
 }
 
 bool replace_file(const QString& from, const QString& to, QString* error) {
-    if (MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (flush_file(from) && MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     if (error) *error = last_error();
     return false;
 }
@@ -93,7 +118,43 @@ quint64 os_thread_id() { return GetCurrentThreadId(); }
 
 #else
 
+namespace {
+
+QString errno_text() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// fsync of a file or folder by name. A file system that cannot flush a folder (EINVAL) counts
+// as done. False with errno set otherwise.
+bool sync_path(const QString& path, bool folder) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return rc == 0 || (folder && errno == EINVAL);
+}
+
+// What a rename is about to move, on the disk: a file, or a folder with the files directly
+// inside it (an unpacked song's folder holds no folders).
+bool sync_moved(const QString& path) {
+    if (!QFileInfo(path).isDir()) return sync_path(path, false);
+    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : files)
+        if (!sync_path(f.filePath(), false)) return false;
+    return sync_path(path, true);
+}
+
+// After a rename: the folder that now names the moved item. The rename has happened whatever
+// this gives, so a failure here is not reported as a failed rename.
+void sync_parent(const QString& path) { (void)sync_path(QFileInfo(path).absolutePath(), true); }
+
+}  // namespace
+
 bool rename_noreplace(const QString& from, const QString& to, QString* error) {
+    if (!sync_moved(from)) {
+        if (error) *error = errno_text();
+        return false;
+    }
     const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
     int rc = ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -105,14 +166,21 @@ bool rename_noreplace(const QString& from, const QString& to, QString* error) {
             rc = ::rename(a.constData(), b.constData());
         }
     }
-    if (rc == 0) return true;
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (rc == 0) {
+        sync_parent(to);
+        return true;
+    }
+    if (error) *error = errno_text();
     return false;
 }
 
 bool replace_file(const QString& from, const QString& to, QString* error) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
-    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (sync_path(from, false) &&
+        ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        sync_parent(to);
+        return true;
+    }
+    if (error) *error = errno_text();
     return false;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// File-system steps of the song caches that differ between Windows and Linux.
+// File-system steps that differ between Windows and Linux: replacing files and publishing
+// cache folders so that a crash or a power cut leaves either the old or the new whole, file
+// times, and the thread id.
 
 #include <QString>
 #include <QtGlobal>
@@ -8,12 +10,15 @@
 namespace velmora::platform {
 
 // Renames a file or folder, refusing to replace anything already at `to` (renameat2 with
-// RENAME_NOREPLACE on Linux, MoveFileEx without replace on Windows). On failure returns false
-// and, when error is given, the system's reason.
+// RENAME_NOREPLACE on Linux, MoveFileEx without replace on Windows). What is moved is first
+// written through to the disk (a folder's files with it) and the rename is made lasting, as
+// replace_file does. On failure returns false and, when error is given, the system's reason.
 bool rename_noreplace(const QString& from, const QString& to, QString* error = nullptr);
 
-// Renames a file over `to`, replacing what is there in one step. On failure returns false and,
-// when error is given, the system's reason.
+// The one way the program replaces a file. `from` is a finished temporary file in the folder of
+// `to`: it is written through to the disk, renamed over `to` in one step, and the folder is
+// flushed so the rename itself survives a power cut. On failure returns false and, when error
+// is given, the system's reason; `to` is then untouched.
 bool replace_file(const QString& from, const QString& to, QString* error = nullptr);
 
 // A path in the form the platform compares paths in: lower case (invariant locale) on Windows,

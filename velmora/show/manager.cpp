@@ -35,7 +35,11 @@ double stored_seconds(const std::optional<QString>& v) {
 
 }  // namespace
 
+const QString ShowManager::NEW_NIGHT_NOT_KEPT =
+    QStringLiteral("Couldn't keep a copy of tonight's rotation, so nothing was cleared. Please try New Night again.");
+
 ShowManager::ShowManager(ShowDB& sdb) : QObject(nullptr), _db(sdb) {
+    db::Transaction tx(_db.con());
     _current_singer = stored_id(_db.get_state(QStringLiteral("current_singer")));
     _playing_item = std::nullopt;
     _interrupted_item = stored_id(_db.get_state(QStringLiteral("playing_item")));
@@ -60,6 +64,7 @@ ShowManager::ShowManager(ShowDB& sdb) : QObject(nullptr), _db(sdb) {
     // Retired keys, kept in a known form.
     _db.set_state(QStringLiteral("pinned_next"), std::nullopt);
     _db.set_state(QStringLiteral("skip_once"), "");
+    tx.commit();
     _last_touch = 0.0;
 
     connect(this, &ShowManager::changed, this, &ShowManager::_touch);
@@ -93,12 +98,12 @@ QList<qint64> ShowManager::_cycle() const {
 }
 
 void ShowManager::_set_current(std::optional<qint64> sid) {
-    _current_singer = sid;
     if (sid) {
         _db.set_state(QStringLiteral("current_singer"), *sid);
     } else {
         _db.set_state(QStringLiteral("current_singer"), std::nullopt);
     }
+    _current_singer = sid;  // once stored
 }
 
 void ShowManager::_save_away() {
@@ -107,6 +112,20 @@ void ShowManager::_save_away() {
     QStringList parts;
     for (qint64 id : ids) parts << QString::number(id);
     _db.set_state(QStringLiteral("away"), parts.join(QLatin1Char(',')));
+}
+
+ShowManager::Kept ShowManager::_kept() const {
+    return Kept{_current_singer, _playing_item, _on_stage, _interrupted_item, _away, _night_started, _last_finished};
+}
+
+void ShowManager::_put_back(Kept&& kept) {
+    _current_singer = kept.current_singer;
+    _playing_item = kept.playing_item;
+    _on_stage = kept.on_stage;
+    _interrupted_item = kept.interrupted_item;
+    _away = std::move(kept.away);
+    _night_started = std::move(kept.night_started);
+    _last_finished = std::move(kept.last_finished);
 }
 
 qint64 ShowManager::_before(const QList<qint64>& rot, qint64 sid) {

@@ -1,7 +1,8 @@
 #pragma once
 // ShowManager: tonight's show on top of the show database. The rotation of singers with its turn
 // arrow, the singers on break, the song being sung now and when the night started; every change
-// is written to the database at once and then announced with `changed`.
+// is written to the database at once, in one transaction, and then announced with `changed`.
+// A change that fails leaves the show (stored and in memory) exactly as it was.
 //
 // Implemented across velmora/show/ by concern:
 //   manager.cpp  construction, saved show state, the activity clock, turn order
@@ -13,12 +14,15 @@
 // Main (GUI) thread only: it uses the main thread's ShowDB and emits `changed` there.
 
 #include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace velmora::show {
 
@@ -58,6 +62,8 @@ public:
 
     // The length counted for a singer without a usable song length (3:35).
     static constexpr double NO_SONG_SECONDS = 215.0;
+    // What the host is told when New Night could not keep its copy and so changed nothing.
+    static const QString NEW_NIGHT_NOT_KEPT;
 
     // Loads the saved show state (and moves a song that was playing when the program last
     // stopped into interrupted_item/_pos/_at). Emits nothing; database errors pass on.
@@ -144,7 +150,8 @@ public:
     const std::optional<FinishedSong>& last_finished() const { return _last_finished; }
 
     // ---- New Night ----
-    // Clears tonight's rotation and every queue after keeping a copy of them.
+    // Clears tonight's rotation and every queue after keeping a copy of them, in one step: when
+    // the copy cannot be kept, nothing is cleared and UserError NEW_NIGHT_NOT_KEPT is raised.
     void new_night();
     bool has_prev_night() const;
     // Brings back the singers of the kept copy who are not in tonight's rotation, with their
@@ -157,6 +164,14 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    // Runs one show change: its database writes in one transaction (a part of the caller's when
+    // one is open) and, when any step fails, the manager's own state put back as it was before
+    // the error passes on. Returns what `change` returns.
+    template <class F>
+    decltype(auto) _as_one_change(F&& change);
+    // make_next without the signal; true when the arrow or the break mark moved.
+    bool _make_next(qint64 sid);
+
     // The wall clock in seconds since the epoch, with its fraction.
     virtual double _wall_time() const;
     // Saves the away set as "3,12".
@@ -178,8 +193,36 @@ protected:
     std::optional<FinishedSong> _last_finished;
 
 private:
+    // The state a failed change puts back.
+    struct Kept {
+        std::optional<qint64> current_singer, playing_item, on_stage, interrupted_item;
+        QSet<qint64> away;
+        QString night_started;
+        std::optional<FinishedSong> last_finished;
+    };
+    Kept _kept() const;
+    void _put_back(Kept&& kept);
     // Records activity at most once per 30 seconds; connected to `changed` before anyone else.
     void _touch();
 };
+
+template <class F>
+decltype(auto) ShowManager::_as_one_change(F&& change) {
+    Kept before = _kept();
+    try {
+        db::Transaction tx(_db.con());
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            change();
+            tx.commit();
+        } else {
+            auto result = change();
+            tx.commit();
+            return result;
+        }
+    } catch (...) {
+        _put_back(std::move(before));
+        throw;
+    }
+}
 
 }  // namespace velmora::show

@@ -54,21 +54,26 @@ void ShowManager::_snapshot() {
 }
 
 void ShowManager::new_night() {
-    try {
-        _snapshot();
-    } catch (...) {
-        log::exception(lcShow(), QStringLiteral("couldn't keep a copy of the rotation"));
-    }
-    _db.clear_tonight();
-    _set_current(std::nullopt);
-    _night_started = velmora::db::now_str();
-    _db.set_state(QStringLiteral("night_started"), _night_started);
-    _db.set_state(QStringLiteral("last_activity"), _night_started);
-    _away.clear();
-    _db.set_state(QStringLiteral("away"), "");
-    _on_stage.reset();
-    _last_finished.reset();
-    _playing_item.reset();
+    // The copy and the clearing are one step: tonight is never cleared without its copy.
+    _as_one_change([&] {
+        try {
+            _snapshot();
+        } catch (...) {
+            log::exception(lcShow(), QStringLiteral("couldn't keep a copy of the rotation"));
+            throw UserError(NEW_NIGHT_NOT_KEPT);
+        }
+        _db.clear_tonight();
+        _set_current(std::nullopt);
+        const QString started = velmora::db::now_str();
+        _db.set_state(QStringLiteral("night_started"), started);
+        _db.set_state(QStringLiteral("last_activity"), started);
+        _db.set_state(QStringLiteral("away"), "");
+        _night_started = started;
+        _away.clear();
+        _on_stage.reset();
+        _last_finished.reset();
+        _playing_item.reset();
+    });
     Q_EMIT changed();
 }
 
@@ -99,10 +104,11 @@ int ShowManager::restore_prev_night() {
             if (sid != row.end() && sid->is_number_integer() && back.contains(sid->get<qint64>())) rows.push_back(row);
         }
     }
-    // The songs and the rotation in one transaction: a failure leaves nothing to duplicate.
-    _db.restore_tonight(rows, cur + back);
-
-    if (cur.isEmpty()) {
+    // The songs, the rotation and the night's marks in one step: a failure leaves nothing to
+    // duplicate and nothing half restored.
+    _as_one_change([&] {
+        _db.restore_tonight(rows, cur + back);
+        if (!cur.isEmpty()) return;
         const auto current = copy.find("current");
         const bool arrow_back =
             current != copy.end() && current->is_number_integer() && back.contains(current->get<qint64>());
@@ -113,10 +119,10 @@ int ShowManager::restore_prev_night() {
         _save_away();
         const auto started = copy.find("night_started");
         if (started != copy.end() && started->is_string() && !started->get<std::string>().empty()) {
+            _db.set_state(QStringLiteral("night_started"), json::to_qstring(*started));
             _night_started = json::to_qstring(*started);
-            _db.set_state(QStringLiteral("night_started"), _night_started);
         }
-    }
+    });
     Q_EMIT changed();
     return static_cast<int>(back.size());
 }

@@ -10,12 +10,16 @@
 namespace velmora::show {
 
 qint64 ShowManager::add_song(qint64 sid, const velmora::db::SongRecord& song) {
-    QList<qint64> rot = rotation();
-    if (!rot.contains(sid)) {
-        _insert_new(rot, sid);
-        _db.set_rotation(rot);
-    }
-    const qint64 qid = _db.add_to_queue(sid, song);
+    // The singer's place and the song together: a failed queueing does not leave the singer
+    // in the rotation without it.
+    const qint64 qid = _as_one_change([&] {
+        QList<qint64> rot = rotation();
+        if (!rot.contains(sid)) {
+            _insert_new(rot, sid);
+            _db.set_rotation(rot);
+        }
+        return _db.add_to_queue(sid, song);
+    });
     Q_EMIT changed();
     _warm_zip(song.path);
     return qid;
@@ -37,44 +41,52 @@ void ShowManager::set_item_settings(qint64 qid, std::optional<int> key, std::opt
     if (!row) return;
     const int k = key.value_or(row->key);
     const int t = tempo.value_or(row->tempo);
-    _db.update_queue_item(qid, velmora::db::QueueItemUpdate{.key = k, .tempo = t});
-    _db.save_pref(row->singer_id, velmora::db::song_of(*row), k, t);
+    _as_one_change([&] {
+        _db.update_queue_item(qid, velmora::db::QueueItemUpdate{.key = k, .tempo = t});
+        _db.save_pref(row->singer_id, velmora::db::song_of(*row), k, t);
+    });
     Q_EMIT changed();
 }
 
 std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
     const auto row = _db.queue_item(qid);
     if (!row) return std::nullopt;
-    _set_current(row->singer_id);
-    _playing_item = qid;
-    _on_stage = row->singer_id;
-    _db.set_state(QStringLiteral("playing_item"), qid);
-    _db.set_state(QStringLiteral("playing_pos"), 0);
-    _interrupted_item = std::nullopt;
+    _as_one_change([&] {
+        _set_current(row->singer_id);
+        _db.set_state(QStringLiteral("playing_item"), qid);
+        _db.set_state(QStringLiteral("playing_pos"), 0);
+        _playing_item = qid;
+        _on_stage = row->singer_id;
+        _interrupted_item = std::nullopt;
+    });
     Q_EMIT changed();
     return row;
 }
 
 void ShowManager::save_position(double secs) {
     if (!_playing_item) return;
-    _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
-    _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
+    _as_one_change([&] {
+        _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
+        _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
+    });
 }
 
 void ShowManager::finish_item(bool sung) {
     const std::optional<qint64> qid = _playing_item;
+    // The song has stopped, whatever becomes of the writes below.
     _playing_item = std::nullopt;
     _on_stage = std::nullopt;
-    _db.set_state(QStringLiteral("playing_item"), std::nullopt);
-    _db.set_state(QStringLiteral("playing_pos"), std::nullopt);
-    if (!qid) return;
-    if (sung) {
+    _as_one_change([&] {
+        _db.set_state(QStringLiteral("playing_item"), std::nullopt);
+        _db.set_state(QStringLiteral("playing_pos"), std::nullopt);
+        if (!qid || !sung) return;
         if (const auto row = _db.queue_item(*qid)) {
-            // One transaction: a song is never both sung and still queued.
+            // A song is never both sung and still queued.
             _db.move_to_history(row->singer_id, *row);
             _last_finished = FinishedSong{row->singer_id, *row};
         }
-    }
+    });
+    if (!qid) return;
     // Not sung (or gone meanwhile): the song keeps its place; the arrow stays on this singer.
     Q_EMIT changed();
 }
@@ -82,24 +94,30 @@ void ShowManager::finish_item(bool sung) {
 std::optional<QString> ShowManager::undo_last() {
     if (!_last_finished) return std::nullopt;
     const FinishedSong last = *_last_finished;
-    _last_finished.reset();
     const qint64 sid = last.singer_id;
     // A singer deleted since has no history to take back and no place to return to.
-    if (_db.existing_singers({sid}).isEmpty()) return std::nullopt;
-
-    _db.remove_last_history(sid, last.row.path);
-    _db.insert_queue_top(sid, last.row);
-    QList<qint64> rot = rotation();
-    if (!rot.contains(sid)) {
-        rot.append(sid);
-        _db.set_rotation(rot);
+    if (_db.existing_singers({sid}).isEmpty()) {
+        _last_finished.reset();
+        return std::nullopt;
     }
-    rot = rotation();
-    if (_current_singer == sid && rot.size() > 1) {
-        _set_current(_before(rot, sid));  // a break mark stays
-    } else {
-        make_next(sid);
-    }
+    // History out, song back on top and the singer next, all or nothing: after a failure the
+    // song is still sung and undo can be tried again.
+    _as_one_change([&] {
+        _db.remove_last_history(sid, last.row.path);
+        _db.insert_queue_top(sid, last.row);
+        QList<qint64> rot = rotation();
+        if (!rot.contains(sid)) {
+            rot.append(sid);
+            _db.set_rotation(rot);
+        }
+        rot = rotation();
+        if (_current_singer == sid && rot.size() > 1) {
+            _set_current(_before(rot, sid));  // a break mark stays
+        } else {
+            _make_next(sid);
+        }
+        _last_finished.reset();
+    });
     Q_EMIT changed();
     return _db.singer_name(sid);
 }

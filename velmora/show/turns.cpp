@@ -10,12 +10,15 @@ namespace velmora::show {
 std::optional<qint64> ShowManager::add_singer(const QString& name) {
     const QString cleaned = db::clean_name(name);
     if (cleaned.isEmpty()) return std::nullopt;
-    const qint64 sid = _db.find_or_create_singer(cleaned);
-    QList<qint64> rot = rotation();
-    if (!rot.contains(sid)) {
-        _insert_new(rot, sid);
-        _db.set_rotation(rot);
-    }
+    const qint64 sid = _as_one_change([&] {
+        const qint64 id = _db.find_or_create_singer(cleaned);
+        QList<qint64> rot = rotation();
+        if (!rot.contains(id)) {
+            _insert_new(rot, id);
+            _db.set_rotation(rot);
+        }
+        return id;
+    });
     Q_EMIT changed();
     return sid;
 }
@@ -32,22 +35,26 @@ void ShowManager::_insert_new(QList<qint64>& rot, qint64 sid) const {
 }
 
 void ShowManager::set_away(qint64 sid, bool away) {
-    if (away) {
-        _away.insert(sid);
-    } else {
-        _away.remove(sid);
-    }
-    _save_away();
+    _as_one_change([&] {
+        if (away) {
+            _away.insert(sid);
+        } else {
+            _away.remove(sid);
+        }
+        _save_away();
+    });
     Q_EMIT changed();
 }
 
 void ShowManager::remove_from_rotation(qint64 sid) {
     QList<qint64> rot = rotation();
     if (!rot.contains(sid)) return;
-    if (_current_singer == sid && rot.size() > 1) _set_current(_before(rot, sid));
-    rot.removeOne(sid);
-    if (rot.isEmpty()) _set_current(std::nullopt);
-    _db.set_rotation(rot);
+    _as_one_change([&] {
+        if (_current_singer == sid && rot.size() > 1) _set_current(_before(rot, sid));
+        rot.removeOne(sid);
+        if (rot.isEmpty()) _set_current(std::nullopt);
+        _db.set_rotation(rot);
+    });
     Q_EMIT changed();
 }
 
@@ -63,11 +70,15 @@ void ShowManager::set_order(const QList<qint64>& order) {
 }
 
 void ShowManager::make_next(qint64 sid) {
+    if (_as_one_change([&] { return _make_next(sid); })) Q_EMIT changed();
+}
+
+bool ShowManager::_make_next(qint64 sid) {
     const QList<qint64> rot = rotation();
-    if (_on_stage == sid || !rot.contains(sid)) return;
+    if (_on_stage == sid || !rot.contains(sid)) return false;
     if (_away.remove(sid)) _save_away();
     if (rot.size() > 1) _set_current(_before(rot, sid));
-    Q_EMIT changed();
+    return true;
 }
 
 QList<qint64> ShowManager::upcoming(int n, bool require_songs) const {

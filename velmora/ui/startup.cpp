@@ -165,6 +165,7 @@ int run_host(int argc, char** argv) {
     }
 
     std::unique_ptr<Application> app;
+    std::unique_ptr<platform::FileLock> profile_lock;
     std::unique_ptr<QLocalServer> guard;
     bool whole_steps = false;
     try {
@@ -205,7 +206,10 @@ int run_host(int argc, char** argv) {
         app->setWindowIcon(QIcon(config::join(config::ASSETS_DIR(), QStringLiteral("icon.png"))));
         app->setQuitOnLastWindowClosed(true);
 
-        if (app::another_instance_running(300)) {
+        // The running host answers the probe; a host starting at the same moment holds the
+        // profile's lock. The lock is held until the process ends, from before the staged
+        // restore is applied.
+        if (app::another_instance_running(300) || !(profile_lock = app::lock_profile())) {
             QMessageBox::information(nullptr, config::APP_NAME, QStringLiteral("Velmora Host is already running."));
             return 0;
         }

@@ -14,7 +14,7 @@ namespace velmora::ui {
 VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
 void MainWindow::status(const QString& msg) {
-    log::info(lcWindow(), QStringLiteral("status: ") + msg);
+    log::info(lcWindow(), QStringLiteral("status: ") + log::plain(msg));
     if (msg.isEmpty())
         statusBar()->clearMessage();
     else

@@ -147,6 +147,13 @@ Counts check_candidate(const QString& path) {
     }
 }
 
+// SQLite's quick check of a database file, read the way nothing in it can act and under the same
+// time limit as the staging checks.
+QString quick_check(const QString& path) {
+    OutsideDb db(path, OUTSIDE_DB_TIME_LIMIT);
+    return db::guarded([&] { return QString::fromStdString(db.con().execAndGet("PRAGMA quick_check").getString()); });
+}
+
 // Folds the write-ahead log into the database file, so the file alone holds everything.
 // A database too damaged for this is still replaced; its side files are kept aside.
 void fold_wal(const QString& db) {

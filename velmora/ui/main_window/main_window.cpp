@@ -5,6 +5,8 @@
 #include "velmora/app/freezewatch.h"
 #include "velmora/base/log.h"
 #include "velmora/config/theme.h"
+#include "velmora/net/crash_report/reporter.h"
+#include "velmora/show/manager.h"
 
 #include <QApplication>
 #include <QStatusBar>
@@ -31,6 +33,13 @@ MainWindow::MainWindow(config::Settings& settings, db::ShowDB& db, show::ShowMan
     qApp->setStyleSheet(config::build_qss(settings[std::string("theme")], pt));
     _freeze = new app::FreezeWatch(this);
     _freeze->start();
+    // After the timers: errors from here on, and a crash or an unclean close of the last run,
+    // reach the maker as reports.
+    try {
+        crash_reporter = net::crash_report::start(settings, show.interrupted_item().has_value());
+    } catch (...) {
+        log::exception(lcWindow(), QStringLiteral("crash reports"));
+    }
 }
 
 void MainWindow::status(const QString& text) {

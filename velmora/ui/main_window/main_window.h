@@ -7,12 +7,15 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 namespace velmora {
 namespace app { class FreezeWatch; }
 namespace show { class ShowManager; }
 namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
+namespace net::crash_report { class CrashReporter; }
 }  // namespace velmora
 
 namespace velmora::ui {
@@ -31,6 +34,9 @@ public:
     config::Settings& settings() { return _settings; }
     const QString& mpv_path() const { return _mpv; }
     const QString& ffmpeg_path() const { return _ffmpeg; }
+
+    // The crash reporter started with the window (null when it could not start).
+    std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
 
 private:
     config::Settings& _settings;

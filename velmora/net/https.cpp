@@ -100,6 +100,8 @@ struct Response::Impl {
     double timeout = 0;
     bool timed_out = false;
     QString refused;  // why a redirect was refused
+    bool final_headers = false;  // the status line of the last reply (after redirects) is in
+    QUrl at;                     // the address asked last
 
     ~Impl() {
         if (reply) {
@@ -143,6 +145,9 @@ struct Response::Impl {
             reply->error() == QNetworkReply::OperationCanceledError)
             return NetError(QStringLiteral("No answer from %1 within %2 seconds")
                                 .arg(reply->url().host(), seconds_text(timeout)));
+        if (reply->error() == QNetworkReply::InsecureRedirectError)
+            return NetError(QStringLiteral("Refused a redirect from https to a less safe address"));
+        if (reply->error() == QNetworkReply::NoError) return NetError(QStringLiteral("The reply ended early"));
         QString text = reply->errorString();
         text.replace(reply->url().toString(), shown_url(reply->url()));
         return NetError(text);
@@ -199,31 +204,46 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
     request.setTransferTimeout(impl->wait_ms);
     // Each redirect is checked here: never from https to a less safe scheme, and never off this
     // computer when the process is kept on loopback.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    impl->nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     for (const auto& h : req.headers) request.setRawHeader(h.first, h.second);
 
-    QNetworkReply* reply = impl->nam->sendCustomRequest(request, req.method, req.body);
+    QNetworkReply* reply = nullptr;
+    if (req.method == "GET" && req.body.isEmpty())
+        reply = impl->nam->get(request);
+    else if (req.method == "POST")
+        reply = impl->nam->post(request, req.body);
+    else
+        reply = impl->nam->sendCustomRequest(request, req.method, req.body);
     impl->reply = reply;
+    impl->at = url;
     Response::Impl* raw = impl.get();
     QObject::connect(reply, &QNetworkReply::redirected, reply, [raw, reply](const QUrl& to) {
-        const QUrl from = reply->url();
+        const QUrl from = raw->at;  // the reply's url() already names the target here
         if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
             raw->refused = QStringLiteral("Refused a redirect from https to %1").arg(to.scheme());
         else if (loopback_only() && !is_loopback_host(to.host()))
             raw->refused = QStringLiteral("Refused a redirect to %1: this process may reach only this computer").arg(to.host());
-        if (raw->refused.isEmpty())
+        raw->final_headers = false;
+        if (raw->refused.isEmpty()) {
+            raw->at = to;
             Q_EMIT reply->redirectAllowed();
-        else
+        } else {
             reply->abort();
+        }
+    });
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [raw, reply] {
+        if (!raw->has_status()) return;
+        int s = raw->status();
+        // A redirect (its target attribute is set only after this signal) is followed or refused next.
+        const bool redirect = (s == 301 || s == 302 || s == 303 || s == 305 || s == 307 || s == 308) &&
+                              !reply->rawHeader("Location").isEmpty();
+        raw->final_headers = !redirect;
     });
 
     // Wait for the final reply's status line (redirects are followed meanwhile).
-    impl->wait_until([raw] {
-        if (!raw->has_status()) return false;
-        int s = raw->status();
-        return s < 300 || s >= 400 || raw->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isNull();
-    });
-    if (!impl->has_status() || !impl->refused.isEmpty() || impl->timed_out) throw impl->failure();
+    impl->wait_until([raw] { return raw->final_headers; });
+    if (!impl->final_headers || !impl->refused.isEmpty() || impl->timed_out) throw impl->failure();
     int status = impl->status();
     if (status < 200 || status > 299) {
         impl->wait_until([] { return false; });  // the whole error body

@@ -32,7 +32,11 @@ protected:
         QFile::remove(config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log")));
         log::setup_logging(config::LOG_DIR());
     }
-    void TearDown() override { log::shutdown_logging(); }
+    void TearDown() override {
+        // Sending threads end on their own; the test process must not end under them.
+        EXPECT_TRUE(test::wait_until([] { return sends_in_flight() == 0; }));
+        log::shutdown_logging();
+    }
 
     // Settings of their own and a reporter watching the log; reports go to `url` (nobody
     // listens there unless a test server does).

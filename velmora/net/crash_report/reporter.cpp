@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 
 namespace velmora::net::crash_report {
@@ -49,6 +50,8 @@ bool truthy(const json::Json& v) {
     if (v.is_string()) return !v.get<std::string>().empty();
     return !v.empty();
 }
+
+std::atomic<int> g_in_flight{0};
 
 std::shared_ptr<CrashReporter>& current() {
     static std::shared_ptr<CrashReporter> r;
@@ -158,14 +161,23 @@ void CrashReporter::report(const QString& kind, const QString& summary, const QS
     body["os"] = left_chars(os_name(), 80).toStdString();
     body["log"] = _recent_log().toStdString();
     std::shared_ptr<const ServiceClient> client = _client;
-    threads::start_thread(QStringLiteral("CrashReport"), [client, body]() mutable {
-        try {
-            _send(client ? *client : *ServiceClient::shared(), std::move(body));
-        } catch (...) {
-            log::info(lcCrash(), QStringLiteral("crash report not sent"));
-        }
-    }).detach();
+    ++g_in_flight;
+    try {
+        threads::start_thread(QStringLiteral("CrashReport"), [client, body]() mutable {
+            try {
+                _send(client ? *client : *ServiceClient::shared(), std::move(body));
+            } catch (...) {
+                log::info(lcCrash(), QStringLiteral("crash report not sent"));
+            }
+            --g_in_flight;
+        }).detach();
+    } catch (...) {
+        --g_in_flight;
+        throw;
+    }
 }
+
+int sends_in_flight() { return g_in_flight.load(); }
 
 void _send(const ServiceClient& client, json::Json body) {
     try {

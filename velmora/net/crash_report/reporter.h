@@ -66,6 +66,9 @@ private:
     int _sink = 0;
 };
 
+// Reports still being sent on their "CrashReport" threads.
+int sends_in_flight();
+
 // Sends one report body on the calling thread and logs the outcome (no trace, no body).
 void _send(const ServiceClient& client, json::Json body);
 

@@ -234,3 +234,29 @@ TEST_F(LogTest, ErrorEndingAWorkerThreadIsLogged) {
     EXPECT_TRUE(text.contains(QStringLiteral("OSError: disk gone\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("main: Thread error in ?:\n")));
 }
+
+TEST_F(LogTest, SinksSeeWrittenRecordsAndNotTheirOwn) {
+    QStringList seen;
+    QStringList file_had;
+    int id = log::add_sink([&](const log::Record& rec) {
+        seen << QStringLiteral("%1|%2|%3").arg(log::level_name(rec.level), rec.logger, rec.text);
+        file_had << (test::read_log().contains(rec.text) ? QStringLiteral("in file") : QStringLiteral("missing"));
+        log::error(lcTest(), QStringLiteral("from a sink"));  // written, but reaches no sink
+        throw ValueError(QStringLiteral("a sink's error is swallowed"));
+    });
+    log::debug(lcTest(), QStringLiteral("dropped"));
+    log::info(lcTest(), QStringLiteral("one"));
+    try {
+        throw OSError(QStringLiteral("disk gone"));
+    } catch (...) {
+        log::exception(lcTest(), QStringLiteral("two"));
+    }
+    log::remove_sink(id);
+    log::info(lcTest(), QStringLiteral("after"));
+    ASSERT_EQ(seen.size(), 2) << seen.join('\n').toStdString();
+    EXPECT_EQ(seen[0], QStringLiteral("INFO|velmora.test|one"));
+    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("ERROR|velmora.test|two\n")));
+    EXPECT_TRUE(seen[1].endsWith(QStringLiteral("OSError: disk gone"))) << seen[1].toStdString();
+    EXPECT_EQ(file_had, QStringList({QStringLiteral("in file"), QStringLiteral("in file")}));
+    EXPECT_EQ(test::read_log().count(QStringLiteral("from a sink")), 2);
+}

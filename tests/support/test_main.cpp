@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing a test does may leave this computer.
+    qputenv("VELMORA_NET_LOOPBACK_ONLY", "1");
     if (qEnvironmentVariableIsEmpty("VELMORA_MPV_EXTRA")) qputenv("VELMORA_MPV_EXTRA", "--vo=null --ao=null");
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!profile.isValid()) return 2;

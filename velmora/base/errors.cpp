@@ -28,7 +28,9 @@ std::vector<void*> capture_frames() {
 Error::Error(const QString& message) : std::runtime_error(message.toStdString()), _frames(capture_frames()) {}
 Error::Error(const std::string& message) : std::runtime_error(message), _frames(capture_frames()) {}
 
-// "binary(_ZN3foo3barEv+0x12) [0x...]" -> "  at foo::bar()" where the symbol is known.
+// "binary(_ZN3foo3barEv+0x12) [0x...]" -> "  at foo::bar()" where the symbol is known, else
+// "binary(+0x12) [0x...]" -> "  at binary": no address, since addresses move from run to run and
+// the same error must read the same every time.
 std::string Error::stack() const {
     if (_frames.empty()) return {};
     std::unique_ptr<char*, void (*)(void*)> symbols(::backtrace_symbols(_frames.data(), int(_frames.size())), std::free);
@@ -38,9 +40,14 @@ std::string Error::stack() const {
         std::string line = symbols.get()[i];
         auto open = line.find('(');
         auto plus = line.find('+', open == std::string::npos ? 0 : open);
-        std::string where = line;
-        if (open != std::string::npos && plus != std::string::npos && plus > open + 1)
+        std::string where = "??";
+        if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
             where = demangle(line.substr(open + 1, plus - open - 1).c_str());
+        } else if (open != std::string::npos && open > 0) {
+            std::string module = line.substr(0, open);
+            auto slash = module.find_last_of('/');
+            where = slash == std::string::npos ? module : module.substr(slash + 1);
+        }
         out += "  at " + where + "\n";
     }
     return out;

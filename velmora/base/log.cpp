@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmora::log {
 namespace {
@@ -193,6 +195,66 @@ bool RotatingFile::write(const QByteArray& line) {
     return true;
 }
 
+// ---- record sinks ----------------------------------------------------------------------------
+
+namespace {
+
+struct Sinks {
+    QMutex mutex;
+    int next_id = 1;
+    std::vector<std::pair<int, std::shared_ptr<const Sink>>> list;
+};
+Sinks& sinks() {
+    static Sinks s;
+    return s;
+}
+thread_local bool t_in_sink = false;
+
+// Calls every sink with the record when it goes out of scope (after the caller's lock is gone).
+class SinkCall {
+public:
+    SinkCall(Level level, const QString& logger, const QString& text) : _rec{level, logger, text} {}
+    ~SinkCall() {
+        if (t_in_sink) return;
+        std::vector<std::shared_ptr<const Sink>> now;
+        {
+            Sinks& s = sinks();
+            QMutexLocker lock(&s.mutex);
+            if (s.list.empty()) return;
+            for (const auto& entry : s.list) now.push_back(entry.second);
+        }
+        t_in_sink = true;
+        for (const auto& sink : now) {
+            try {
+                (*sink)(_rec);
+            } catch (...) {
+            }
+        }
+        t_in_sink = false;
+    }
+    SinkCall(const SinkCall&) = delete;
+    SinkCall& operator=(const SinkCall&) = delete;
+
+private:
+    Record _rec;
+};
+
+}  // namespace
+
+int add_sink(Sink sink) {
+    Sinks& s = sinks();
+    QMutexLocker lock(&s.mutex);
+    int id = s.next_id++;
+    s.list.emplace_back(id, std::make_shared<const Sink>(std::move(sink)));
+    return id;
+}
+
+void remove_sink(int id) {
+    Sinks& s = sinks();
+    QMutexLocker lock(&s.mutex);
+    std::erase_if(s.list, [id](const auto& entry) { return entry.first == id; });
+}
+
 // ---- set-up and writing ----------------------------------------------------------
 
 QString setup_logging(const QString& folder) {
@@ -220,6 +282,7 @@ void write(Level level, const QString& logger, const QString& raw_message) {
     // Line breaks and tabs lay out multi-line records (error reports); no other control
     // character reaches a log line or the terminal.
     const QString message = escape_controls(raw_message, u"\n\t");
+    SinkCall sinks_after(level, logger, message);  // runs the sinks once the lock below is released
     Outputs& o = outputs();
     QString thread = threads::current_thread_name();
     QDateTime now = QDateTime::currentDateTime();

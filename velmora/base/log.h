@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <exception>
+#include <functional>
 
 namespace velmora::log {
 
@@ -77,6 +78,20 @@ void critical(const QLoggingCategory& cat, const QString& message);
 void exception(const QLoggingCategory& cat, const QString& message, std::exception_ptr e);
 // The current exception (call from inside a catch block).
 void exception(const QLoggingCategory& cat, const QString& message);
+
+// ---- record sinks ------------------------------------------------------------------------
+// A sink sees every record that was written (INFO and above) on the thread that logged it, after
+// its line is in the file and outside the log's lock, so a sink may read the log file. A record
+// logged from inside a sink reaches no sink (per-thread guard). What a sink throws is swallowed.
+struct Record {
+    Level level;
+    QString logger;
+    QString text;  // the message as logged, with its error report when one was attached
+};
+using Sink = std::function<void(const Record& record)>;
+// Adds a sink; returns its id for remove_sink.
+int add_sink(Sink sink);
+void remove_sink(int id);
 
 // Qt's message handler: Qt's own messages go to the logger "qt" at INFO, debug messages
 // nowhere; messages on the program's own categories keep their logger and level.

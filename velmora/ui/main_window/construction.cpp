@@ -7,6 +7,8 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
+#include "velmora/base/log.h"
+#include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/widgets/hoverfx.h"
 
@@ -14,6 +16,8 @@
 #include <QStatusBar>
 
 namespace velmora::ui {
+
+VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
 MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::ShowManager& show,
                        library::LibraryManager& library_, const QString& mpv_path_, const QString& ffmpeg_)
@@ -42,6 +46,13 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     hoverfx::install(qApp);
     _freezewatch = new app::FreezeWatch(this);
     _freezewatch->start();
+    // After the timers: errors from here on, and a crash or an unclean close of the last run,
+    // reach the maker as reports.
+    try {
+        crash_reporter = net::crash_report::start(settings, show_mgr.interrupted_item().has_value());
+    } catch (...) {
+        log::exception(lcWindow(), QStringLiteral("crash reports"));
+    }
 }
 
 MainWindow::~MainWindow() = default;

@@ -42,6 +42,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -407,7 +408,8 @@ public:
     waveform::WaveformLoader* waveloader = nullptr;
     songbook::SongbookPublisher* songbook = nullptr;
     live::LiveRequests* live = nullptr;
-    net::crash_report::CrashReporter* crash_reporter = nullptr;
+    // The crash reporter started with the window (null when it could not start).
+    std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
 
     json::Json theme = json::Json::object();
     bool display_on = false;

@@ -1,0 +1,221 @@
+#include "tests/support/https_server.h"
+
+#include "tests/support/profile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <deque>
+
+namespace velmora::test {
+
+// ---- the certificates ------------------------------------------------------------------------
+
+namespace {
+
+bool openssl(const QStringList& args, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A server key and certificate signed by the test authority for the given names.
+bool make_server_cert(const QString& dir, const QString& name, const QString& san) {
+    write_file(dir + QStringLiteral("/%1.ext").arg(name),
+               QStringLiteral("subjectAltName=%1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
+                              "keyUsage=digitalSignature,keyEncipherment\n")
+                   .arg(san)
+                   .toUtf8());
+    return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                    name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name},
+                   dir) &&
+           openssl({"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                    "-out", name + ".pem", "-days", "2", "-sha256", "-extfile", name + ".ext"},
+                   dir);
+}
+
+}  // namespace
+
+const TestPki& test_pki() {
+    static const TestPki pki = [] {
+        TestPki p;
+        QString dir = make_temp_dir(QStringLiteral("pki"));
+        bool ok = openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                           "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-sha256", "-subj",
+                           "/CN=Velmora Test Authority", "-addext", "basicConstraints=critical,CA:TRUE",
+                           "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+                          dir) &&
+                  make_server_cert(dir, QStringLiteral("server"), QStringLiteral("IP:127.0.0.1,DNS:localhost")) &&
+                  make_server_cert(dir, QStringLiteral("other"), QStringLiteral("DNS:other-host.invalid"));
+        p.ca_cert = dir + QStringLiteral("/ca.pem");
+        p.server_cert = dir + QStringLiteral("/server.pem");
+        p.server_key = dir + QStringLiteral("/server.key");
+        p.other_cert = dir + QStringLiteral("/other.pem");
+        p.other_key = dir + QStringLiteral("/other.key");
+        p.ok = ok;
+        if (ok && qEnvironmentVariableIsEmpty("VELMORA_CA_FILE")) qputenv("VELMORA_CA_FILE", p.ca_cert.toUtf8());
+        return p;
+    }();
+    return pki;
+}
+
+// ---- the server ----------------------------------------------------------------------------
+
+struct HttpsServer::State {
+    mutable QMutex mutex;
+    std::deque<Reply> script;
+    Reply fallback;
+    QList<Received> received;
+};
+
+class HttpsServer::Thread : public QThread {
+public:
+    using QThread::QThread;
+};
+
+class HttpsServer::Worker : public QObject {
+public:
+    Worker(std::shared_ptr<State> state, bool other) : _state(std::move(state)), _other(other) {}
+
+    quint16 listen() {
+        const TestPki& pki = test_pki();
+        if (!pki.ok) return 0;
+        QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
+        QFile cert(_other ? pki.other_cert : pki.server_cert), key(_other ? pki.other_key : pki.server_key);
+        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return 0;
+        cfg.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
+        cfg.setPrivateKey(QSslKey(&key, QSsl::Ec, QSsl::Pem));
+        cfg.setPeerVerifyMode(QSslSocket::VerifyNone);  // the server asks no client certificate
+        _server = new QSslServer(this);
+        _server->setSslConfiguration(cfg);
+        _server->setHandshakeTimeout(10000);
+        QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* s = _server->nextPendingConnection()) _serve(static_cast<QSslSocket*>(s));
+        });
+        if (!_server->listen(QHostAddress::LocalHost, 0)) return 0;
+        return _server->serverPort();
+    }
+
+    void stop() {
+        if (_server) _server->close();
+        for (QSslSocket* s : findChildren<QSslSocket*>()) s->abort();
+    }
+
+private:
+    void _serve(QSslSocket* sock) {
+        sock->setParent(this);
+        auto buffer = std::make_shared<QByteArray>();
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(sock, &QSslSocket::disconnected, sock, &QObject::deleteLater);
+        QObject::connect(sock, &QSslSocket::readyRead, this, [this, sock, buffer, done] {
+            *buffer += sock->readAll();
+            if (*done) return;
+            qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0) return;
+            Received r;
+            QList<QByteArray> lines = buffer->left(end).split('\n');
+            QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            r.method = first.value(0);
+            r.path = first.value(1);
+            for (int i = 1; i < lines.size(); ++i) {
+                qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0) r.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            }
+            qsizetype length = r.headers.value("content-length", "0").toLongLong();
+            if (buffer->size() < end + 4 + length) return;
+            r.body = buffer->mid(end + 4, length);
+            *done = true;
+            Reply reply;
+            {
+                QMutexLocker lock(&_state->mutex);
+                _state->received << r;
+                if (_state->script.empty()) {
+                    reply = _state->fallback;
+                } else {
+                    reply = _state->script.front();
+                    _state->script.pop_front();
+                }
+            }
+            if (reply.silent) return;
+            QTimer::singleShot(reply.delay_ms, sock, [sock, reply] { _answer(sock, reply); });
+        });
+    }
+
+    static void _answer(QSslSocket* sock, const Reply& reply) {
+        QByteArray head;
+        if (!reply.redirect_to.isEmpty()) {
+            head = "HTTP/1.1 302 Found\r\nLocation: " + reply.redirect_to.toUtf8() + "\r\nContent-Length: 0\r\n";
+        } else {
+            head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n" +
+                   "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        }
+        head += "Connection: close\r\n\r\n";
+        sock->write(head);
+        if (reply.redirect_to.isEmpty()) sock->write(reply.body);
+        sock->disconnectFromHost();
+    }
+
+    std::shared_ptr<State> _state;
+    bool _other;
+    QSslServer* _server = nullptr;
+};
+
+HttpsServer::HttpsServer(bool other_host) : _state(std::make_shared<State>()) {
+    _thread = std::make_unique<Thread>();
+    _thread->setObjectName(QStringLiteral("https-test-server"));
+    _worker = new Worker(_state, other_host);
+    _worker->moveToThread(_thread.get());
+    QObject::connect(_thread.get(), &QThread::finished, _worker, &QObject::deleteLater);
+    _thread->start();
+    QMetaObject::invokeMethod(_worker, [this] { _port = _worker->listen(); }, Qt::BlockingQueuedConnection);
+}
+
+HttpsServer::~HttpsServer() {
+    QMetaObject::invokeMethod(_worker, [this] { _worker->stop(); }, Qt::BlockingQueuedConnection);
+    _thread->quit();
+    _thread->wait(10000);
+}
+
+QString HttpsServer::url() const { return QStringLiteral("https://127.0.0.1:%1").arg(_port); }
+
+void HttpsServer::push(const Reply& reply) {
+    QMutexLocker lock(&_state->mutex);
+    _state->script.push_back(reply);
+}
+
+void HttpsServer::set_fallback(const Reply& reply) {
+    QMutexLocker lock(&_state->mutex);
+    _state->fallback = reply;
+}
+
+QList<Received> HttpsServer::received() const {
+    QMutexLocker lock(&_state->mutex);
+    return _state->received;
+}
+
+bool HttpsServer::wait_for_requests(int n, int ms) const {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (received().size() >= n) return true;
+        QThread::msleep(20);
+    }
+    return received().size() >= n;
+}
+
+}  // namespace velmora::test

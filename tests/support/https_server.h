@@ -1,0 +1,93 @@
+#pragma once
+// A scripted HTTPS server on 127.0.0.1 for tests, with a test certificate authority made once per
+// test process by the openssl program. The server runs on a thread of its own, so a test may block
+// in a request while it answers.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+namespace velmora::test {
+
+// The test authority and two server certificates: one for 127.0.0.1 and localhost, one for
+// another host name only. Made on first use; VELMORA_CA_FILE then names the authority, so the
+// program trusts it through its certificate list.
+struct TestPki {
+    QString ca_cert;
+    QString server_cert, server_key;
+    QString other_cert, other_key;
+    bool ok = false;
+};
+const TestPki& test_pki();
+
+// One scripted answer.
+struct Reply {
+    int status = 200;
+    QByteArray body = "{}";
+    int delay_ms = 0;           // wait before answering
+    bool silent = false;        // never answer
+    QString redirect_to;        // answer 302 with this Location
+
+    static Reply with(int status, const QByteArray& body, int delay_ms = 0) {
+        Reply r;
+        r.status = status;
+        r.body = body;
+        r.delay_ms = delay_ms;
+        return r;
+    }
+    static Reply silence() {
+        Reply r;
+        r.silent = true;
+        return r;
+    }
+    static Reply redirect(const QString& to) {
+        Reply r;
+        r.redirect_to = to;
+        r.body.clear();
+        return r;
+    }
+};
+
+// One request as it arrived.
+struct Received {
+    QByteArray method;
+    QByteArray path;
+    QMap<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+};
+
+class HttpsServer {
+public:
+    // `other_host`: present the certificate made for another host name.
+    explicit HttpsServer(bool other_host = false);
+    ~HttpsServer();
+    HttpsServer(const HttpsServer&) = delete;
+    HttpsServer& operator=(const HttpsServer&) = delete;
+
+    bool ok() const { return _port != 0; }
+    // "https://127.0.0.1:<port>"
+    QString url() const;
+    // Answers in order; when none is left, `fallback` answers.
+    void push(const Reply& reply);
+    void set_fallback(const Reply& reply);
+    QList<Received> received() const;
+    // True when at least n requests arrived within ms.
+    bool wait_for_requests(int n, int ms = 30000) const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> _state;
+    quint16 _port = 0;
+    class Worker;
+    Worker* _worker = nullptr;
+    class Thread;
+    std::unique_ptr<Thread> _thread;
+};
+
+}  // namespace velmora::test

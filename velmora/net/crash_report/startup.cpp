@@ -1,0 +1,108 @@
+// The reporter's start-up checks (a hard crash or an unclean close in the last run) and the log
+// excerpt every report carries.
+
+#include "velmora/net/crash_report/reporter.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/net/crash_report/scrub.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace velmora::net::crash_report {
+
+VELMORA_LOGGER(lcCrash, "velmora.crash_report")
+
+namespace {
+
+constexpr qint64 CRASH_TAIL_BYTES = 8000;
+constexpr qint64 LOG_TAIL_BYTES = 60000;
+constexpr int LOG_LINES = 40;
+
+// A stored byte count: absent, null, "" and false are 0; anything else must read as a whole number.
+qint64 stored_size(const json::Json& v) {
+    if (v.is_null() || (v.is_string() && v.get<std::string>().empty()) || (v.is_boolean() && !v.get<bool>())) return 0;
+    if (v.is_boolean()) return 1;
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_float()) return qint64(v.get<double>());
+    if (v.is_string()) {
+        bool ok = false;
+        qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    throw ValueError(QStringLiteral("crash_log_seen is not a whole number"));
+}
+
+bool truthy(const json::Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    return !v.empty();
+}
+
+// The bytes of `path` from `from` to its end.
+QByteArray read_from(const QString& path, qint64 from) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("cannot open %1").arg(path));
+    if (!f.seek(from)) throw OSError(QStringLiteral("cannot seek in %1").arg(path));
+    return f.readAll();
+}
+
+}  // namespace
+
+void CrashReporter::startup_checks(bool interrupted) {
+    try {
+        const QString crash_log = config::join(config::LOG_DIR(), QStringLiteral("crash.log"));
+        QFileInfo info(crash_log);
+        const qint64 size = info.exists() ? info.size() : 0;
+        const qint64 seen = stored_size(settings.get("crash_log_seen", 0));
+        if (size > seen) {
+            QString text = QString::fromUtf8(read_from(crash_log, std::max(seen, size - CRASH_TAIL_BYTES)));
+            // The first check on an installation never reports what the file held before.
+            if (seen == 0 && !truthy(settings.get("crash_log_seen_init"))) text.clear();
+            if (!text.trimmed().isEmpty())
+                report(QStringLiteral("crash"), QStringLiteral("Host closed unexpectedly last time"), text);
+        }
+        settings.set("crash_log_seen", size);
+        settings.set("crash_log_seen_init", true);
+        settings.save();
+        if (interrupted && size <= seen)
+            report(QStringLiteral("unclean_close"),
+                   QStringLiteral("Host closed in the middle of a song (no crash dump: power or forced close)"),
+                   QString());
+    } catch (...) {
+        log::exception(lcCrash(), QStringLiteral("crash report startup check"));
+    }
+}
+
+QString CrashReporter::_recent_log() const {
+    try {
+        const QString path = config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        const qint64 length = f.size();
+        if (!f.seek(std::max<qint64>(0, length - LOG_TAIL_BYTES))) return QString();
+        const QString text = QString::fromUtf8(f.readAll());
+        static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\x{0b}\\x{0c}\\x{1c}\\x{1d}\\x{1e}\\x{85}\\x{2028}\\x{2029}]"));
+        const QStringList lines = text.split(breaks);
+        QStringList kept;
+        for (const QString& line : lines) {
+            if ((line.contains(QLatin1String(" WARNING ")) || line.contains(QLatin1String(" ERROR ")) ||
+                 line.contains(QLatin1String("starting ("))) &&
+                !line.contains(QLatin1String("status:")))
+                kept << line;
+        }
+        if (kept.size() > LOG_LINES) kept = kept.mid(kept.size() - LOG_LINES);
+        return scrub(kept.join(QLatin1Char('\n')));
+    } catch (...) {
+        return QString();
+    }
+}
+
+}  // namespace velmora::net::crash_report

@@ -4,6 +4,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
+#include "velmora/library/song_writes.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/priority.h"
 #include "velmora/base/text.h"
@@ -51,7 +52,7 @@ void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
     db::guarded([&] {
         SQLite::Statement st(con, sql);
         for (qsizetype start = 0; start < count; start += size) {
-            db::Transaction tx(con);
+            SongWrite tx(con);
             for (qsizetype i = start; i < std::min(count, start + size); ++i) {
                 st.reset();
                 st.clearBindings();

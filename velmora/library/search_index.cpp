@@ -1,6 +1,8 @@
 #include "velmora/library/search_index.h"
 
 #include "velmora/library/fits.h"
+#include "velmora/library/song_writes.h"
+#include "velmora/base/text.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -14,11 +16,19 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "velmora/db/sql.h"
+
 namespace velmora::library {
 
 namespace {
 
-constexpr uint32_t UNMADE = UINT32_MAX;
+// The columns a row of the copy is read from.
+constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, ext, search, duration";
+
+// A copy bringing in more changed rows than this reads the table whole instead; so does one
+// where this share of the rows has gone.
+constexpr size_t MOST_UPDATED = 20000;
+constexpr size_t DEAD_SHARE = 8;
 
 // One copy per open connection, dropped by SQLite when the connection closes (through the
 // destructor of a do-nothing function registered on it).
@@ -38,6 +48,13 @@ void forget(void* handle) {
 }
 
 void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// Copies read ahead of time, by database, until a connection takes one over.
+std::mutex prepared_lock;
+std::unordered_map<std::string, std::unique_ptr<SearchIndex>>& prepared() {
+    static std::unordered_map<std::string, std::unique_ptr<SearchIndex>> map;
+    return map;
+}
 
 // A statement read through SQLite's own calls (the copy reads every value of the table once).
 class Query {
@@ -135,18 +152,75 @@ SearchIndex* SearchIndex::of(SQLite::Database& con) {
         if (it == registry().end()) return nullptr;
         index = it->second.get();
     }
-    const Version now = current_version(con);
-    if (!index->_loaded || now != index->_version) {
-        index->_loaded = false;  // until read in full
-        index->_usable = index->load(con);
-        index->_version = now;
-        index->_loaded = true;
+    if (!index->_loaded) {
+        std::unique_ptr<SearchIndex> ready;
+        {
+            const std::lock_guard lock(prepared_lock);
+            auto it = prepared().find(song_journal::file_of(con));
+            if (it != prepared().end()) {
+                ready = std::move(it->second);
+                prepared().erase(it);
+            }
+        }
+        if (ready) {
+            *index = std::move(*ready);
+            index->_version = {-1, -1, -1, -1};  // another connection's: only the stamp tells
+        }
     }
+    index->refresh(con);
     return index->_usable ? index : nullptr;
 }
 
-bool SearchIndex::load(SQLite::Database& con) {
+void SearchIndex::prepare(SQLite::Database& con) {
+    auto index = std::make_unique<SearchIndex>();
+    {
+        const std::lock_guard lock(prepared_lock);
+        if (prepared().count(song_journal::file_of(con))) return;
+    }
+    db::guarded([&] {
+        db::Transaction read(con);
+        index->refresh(con);
+        read.commit();
+    });
+    const std::lock_guard lock(prepared_lock);
+    prepared()[song_journal::file_of(con)] = std::move(index);
+}
+
+void SearchIndex::refresh(SQLite::Database& con) {
+    const Version now = current_version(con);
+    if (_loaded && now == _version) return;
+    const std::optional<int64_t> stamp = song_journal::stamp(con);
+    // The songs are as the copy holds them, or changed only by noted writes: the copy follows.
+    // A new schema, or a connection with its own temporary tables, may read other songs.
+    const bool same_schema = now.schema == _version.schema || _version.schema == -1;
+    if (_loaded && _usable && stamp && _stamp && same_schema && now.temp_schema == 0) {
+        if (*stamp == *_stamp) {
+            _version = now;
+            return;
+        }
+        if (const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
+            ids && ids->size() <= MOST_UPDATED && (_dead_count + ids->size()) * DEAD_SHARE < _id.size() + 1) {
+            _loaded = false;  // until every row is in
+            _usable = update(con, *ids);
+            _stamp = stamp;
+            _version = now;
+            _loaded = true;
+            return;
+        }
+    }
+    _loaded = false;  // until read in full
+    _file = song_journal::file_of(con);
+    _usable = load(con);
+    _stamp = stamp;
+    _version = now;
+    _loaded = true;
+}
+
+void SearchIndex::clear() {
     _id.clear();
+    _row_of.clear();
+    _dead.clear();
+    _dead_count = 0;
     _search.clear();
     _search_at.assign(1, 0);
     _search_null.clear();
@@ -161,81 +235,333 @@ bool SearchIndex::load(SQLite::Database& con) {
     for (auto& r : _ranks) r.clear();
     _initials_span.clear();
     _initials_text.clear();
+    _starts.clear();
+    _starts_at.assign(1, 0);
+    _words.clear();
+    _word_of.clear();
+}
 
+bool SearchIndex::load(SQLite::Database& con) {
+    clear();
+    ++_full_reads;
     {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
     }
-    Query st(con, "SELECT id, path, artist, title, discid, category, ext, search, duration FROM songs");
-    sqlite3_stmt* s = st.get();
-    while (st.step()) {
-        _id.push_back(sqlite3_column_int64(s, 0));
-        for (int c = 0; c < TEXT_COLUMNS; ++c) {
-            Texts& t = _texts[size_t(c)];
-            // ORDER BY puts numbers before text and blobs after it; values the copy does not
-            // mirror. (The path is only handed back, read as text like the database reads it.)
-            const int type = sqlite3_column_type(s, 1 + c);
-            if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
-            if (p) {
-                const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
-                // NOCASE stops at a NUL byte; such text is left to SQLite.
-                if (c != PATH && std::memchr(p, 0, n)) return false;
-                t.bytes.append(p, n);
-                t.null.push_back(0);
-            } else {
-                t.null.push_back(1);
-            }
-            t.at.push_back(uint32_t(t.bytes.size()));
-        }
-        // LIKE matches no blob and reads a number as text.
-        const int search_type = sqlite3_column_type(s, 7);
-        if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
-        const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
-        if (search) {
-            const std::string_view text(search, size_t(sqlite3_column_bytes(s, 7)));
-            if (!like_plain_text(text)) return false;
-            _search.append(text);
-            _search_null.push_back(0);
-            _sketch.push_back(Sketch::of(text));
-        } else {
-            _search_null.push_back(1);
-            _sketch.emplace_back();
-        }
-        _search.push_back('\0');
-        _search_at.push_back(uint32_t(_search.size()));
-        // Durations sort as numbers; text or a blob would sort after every number, and a whole
-        // number past 2^53 would not survive the double.
-        const int duration_type = sqlite3_column_type(s, 8);
-        if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
-        if (duration_type == SQLITE_INTEGER) {
-            const int64_t v = sqlite3_column_int64(s, 8);
-            if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
-        }
-        const bool no_duration = duration_type == SQLITE_NULL;
-        _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
-        _duration_null.push_back(no_duration);
-        // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
-        if (_search.size() > UINT32_MAX) return false;
-        for (const Texts& t : _texts)
-            if (t.bytes.size() > UINT32_MAX) return false;
+    Query st(con, (std::string("SELECT ") + ROW_COLUMNS + " FROM songs").c_str());
+    _row_of.reserve(size_t(single_int(con, "SELECT COUNT(*) FROM songs")) + 16);
+    while (st.step())
+        if (!append(st.get())) return false;
+    return true;
+}
+
+bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids) {
+    for (int64_t id : ids)
+        if (const auto it = _row_of.find(id); it != _row_of.end()) drop(it->second);
+    for (auto& r : _ranks) r.clear();
+    constexpr size_t CHUNK = 500;
+    for (size_t from = 0; from < ids.size(); from += CHUNK) {
+        const size_t n = std::min(CHUNK, ids.size() - from);
+        std::string sql = std::string("SELECT ") + ROW_COLUMNS + " FROM songs WHERE id IN (";
+        for (size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        Query st(con, sql.c_str());
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st.get(), int(i + 1), ids[from + i]);
+        while (st.step())
+            if (!append(st.get())) return false;
     }
     return true;
 }
+
+void SearchIndex::drop(uint32_t row) {
+    if (_dead[row]) return;
+    _dead[row] = 1;
+    ++_dead_count;
+    _search_null[row] = 1;  // no LIKE holds any more
+    _row_of.erase(_id[row]);
+}
+
+namespace {
+
+// The initials of an ASCII name as `_initials` makes them, without making texts: the first
+// character of each folded word ("&" and "+" are the word "and", quote marks join, any other
+// character but a letter or digit parts words); none under two words.
+std::u32string ascii_initials(std::string_view name) {
+    std::u32string out;
+    bool in_word = false;
+    for (char ch : name) {
+        char c = (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+        if (c == '&' || c == '+') {
+            out.push_back(U'a');
+            in_word = false;
+        } else if (c == '\'' || c == '`' || c == '"') {
+            continue;
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (!in_word) out.push_back(char32_t(c));
+            in_word = true;
+        } else {
+            in_word = false;
+        }
+    }
+    if (out.size() < 2) out.clear();
+    return out;
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Bytes of the character that starts with `lead` (the text is well-formed).
+size_t char_size(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+const std::array<bool, 128> ASCII_SPACE = [] {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
+    return table;
+}();
+
+// Whether the character at `i` of well-formed `s` is white space; its size in `size`.
+bool space_at(std::string_view s, size_t i, size_t& size) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        size = 1;
+        return ASCII_SPACE[b];
+    }
+    size = char_size(b);
+    const std::u32string c = fit::from_utf8(s.data() + i, size);
+    return text::is_space(c[0]);
+}
+
+}  // namespace
+
+bool SearchIndex::append(sqlite3_stmt* s) {
+    const uint32_t row = uint32_t(_id.size());
+    _id.push_back(sqlite3_column_int64(s, 0));
+    _row_of[_id.back()] = row;
+    _dead.push_back(0);
+    for (int c = 0; c < TEXT_COLUMNS; ++c) {
+        Texts& t = _texts[size_t(c)];
+        // ORDER BY puts numbers before text and blobs after it; values the copy does not
+        // mirror. (The path is only handed back, read as text like the database reads it.)
+        const int type = sqlite3_column_type(s, 1 + c);
+        if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
+        if (p) {
+            const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
+            // NOCASE stops at a NUL byte; such text is left to SQLite.
+            if (c != PATH && std::memchr(p, 0, n)) return false;
+            t.bytes.append(p, n);
+            t.null.push_back(0);
+        } else {
+            t.null.push_back(1);
+        }
+        t.at.push_back(uint32_t(t.bytes.size()));
+    }
+    // LIKE matches no blob and reads a number as text.
+    const int search_type = sqlite3_column_type(s, 7);
+    if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
+    const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
+    std::string_view text;
+    if (search) {
+        text = std::string_view(search, size_t(sqlite3_column_bytes(s, 7)));
+        if (!like_plain_text(text)) return false;
+        _search.append(text);
+        _search_null.push_back(0);
+        _sketch.push_back(Sketch::of(text));
+    } else {
+        _search_null.push_back(1);
+        _sketch.emplace_back();
+    }
+    _search.push_back('\0');
+    _search_at.push_back(uint32_t(_search.size()));
+    // Durations sort as numbers; text or a blob would sort after every number, and a whole
+    // number past 2^53 would not survive the double.
+    const int duration_type = sqlite3_column_type(s, 8);
+    if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
+    if (duration_type == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_column_int64(s, 8);
+        if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
+    }
+    const bool no_duration = duration_type == SQLITE_NULL;
+    _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
+    _duration_null.push_back(no_duration);
+
+    // The initials of the artist and the title, as the row reads from the database.
+    std::array<uint32_t, 4>& span = _initials_span.emplace_back();
+    for (int k = 0; k < 2; ++k) {
+        const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
+        const std::string_view bytes = t.get(row);
+        std::u32string made;
+        if (t.null[row]) made = _initials(QString()).toStdU32String();
+        else if (is_ascii(bytes)) made = ascii_initials(bytes);
+        else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
+        span[size_t(2 * k)] = uint32_t(_initials_text.size());
+        span[size_t(2 * k + 1)] = uint32_t(made.size());
+        _initials_text += made;
+    }
+    // The words of the search text, and their first characters.
+    for (size_t i = 0, size = 0; i < text.size();) {
+        if (space_at(text, i, size)) {
+            i += size;
+            continue;
+        }
+        const size_t start = i;
+        _starts.append(text.data() + i, size);
+        while (i < text.size() && !space_at(text, i, size)) i += size;
+        const std::string_view word = text.substr(start, i - start);
+        auto [it, added] = _word_of.try_emplace(std::string(word), uint32_t(_words.size()));
+        if (added) {
+            Word& w = _words.emplace_back();
+            w.chars = fit::from_utf8(word.data(), word.size());
+            w.bits = letter_bits(w.chars);
+        }
+        std::vector<uint32_t>& rows = _words[it->second].rows;
+        if (rows.empty() || rows.back() != row) rows.push_back(row);
+    }
+    _starts.push_back('\0');
+    _starts_at.push_back(uint32_t(_starts.size()));
+
+    // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
+    if (_search.size() > UINT32_MAX || _initials_text.size() > UINT32_MAX || _starts.size() > UINT32_MAX) return false;
+    for (const Texts& t : _texts)
+        if (t.bytes.size() > UINT32_MAX) return false;
+    return true;
+}
+
+uint64_t SearchIndex::letter_bits(std::u32string_view text) {
+    uint64_t bits = 0;
+    for (char32_t c : text) {
+        if (c >= 'a' && c <= 'z') bits |= uint64_t(1) << (c - 'a');
+        else if (c >= '0' && c <= '9') bits |= uint64_t(1) << (26 + c - '0');
+        else bits |= uint64_t(1) << (36 + c % 28);
+    }
+    return bits;
+}
+
+std::vector<uint32_t> SearchIndex::rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
+                                                std::string_view needle) const {
+    std::vector<uint32_t> out;
+    const char* base = bytes.data();
+    size_t from = 0, row = 0;
+    while (from < bytes.size()) {
+        const void* hit = needle.size() == 1 ? std::memchr(base + from, needle[0], bytes.size() - from)
+                                             : memmem(base + from, bytes.size() - from, needle.data(), needle.size());
+        if (!hit) break;
+        const size_t pos = size_t(static_cast<const char*>(hit) - base);
+        // The row whose text holds the place: the last one starting at or before it.
+        row = size_t(std::upper_bound(at.begin() + qsizetype(row), at.end(), uint32_t(pos)) - at.begin()) - 1;
+        if (!_dead[row]) out.push_back(uint32_t(row));
+        from = at[row + 1];  // on to the next row
+    }
+    return out;
+}
+
+std::vector<uint32_t> SearchIndex::rows_with(std::string_view bytes) const {
+    return rows_holding(_search, _search_at, bytes);
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_run(std::string_view bytes) const {
+    return rows_holding(_starts, _starts_at, bytes);
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) const {
+    std::vector<uint32_t> out;
+    if (w.empty()) return out;
+    const std::u32string_view all(_initials_text);
+    for (uint32_t r = 0; r < _id.size(); ++r) {
+        const std::array<uint32_t, 4>& span = _initials_span[r];
+        if (_dead[r]) continue;
+        if ((span[1] == w.size() && all.substr(span[0], span[1]) == w) ||
+            (span[3] == w.size() && all.substr(span[2], span[3]) == w))
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_word(const std::function<bool(std::u32string_view, uint64_t)>& test) const {
+    std::vector<uint32_t> out;
+    for (const Word& w : _words)
+        if (test(w.chars, w.bits))
+            for (uint32_t r : w.rows)
+                if (!_dead[r]) out.push_back(r);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+namespace {
+
+// One or two pieces of text of which every text a group matches holds at least one (taken from
+// the literals of its patterns, the longest found), or none when no such pair exists.
+std::vector<std::string_view> anchors_of(const std::vector<LikePattern>& group) {
+    const size_t n = group.size();
+    if (n == 0 || n > 64) return {};
+    std::vector<std::vector<std::string_view>> literals;
+    for (const LikePattern& p : group) literals.push_back(p.literals());
+    const uint64_t everyone = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+    // Which patterns' literals hold `a`.
+    auto cover = [&](std::string_view a) {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (std::string_view l : literals[i])
+                if (l.find(a) != std::string_view::npos) {
+                    bits |= uint64_t(1) << i;
+                    break;
+                }
+        return bits;
+    };
+    // Pieces of the literals of pattern `i`, of 2 to 16 bytes.
+    auto pieces = [&](size_t i) {
+        std::vector<std::pair<std::string_view, uint64_t>> out;
+        for (std::string_view l : literals[i])
+            for (size_t from = 0; from < l.size(); ++from)
+                for (size_t len = 2; len <= 16 && from + len <= l.size(); ++len) {
+                    const std::string_view a = l.substr(from, len);
+                    out.emplace_back(a, cover(a));
+                }
+        return out;
+    };
+    std::vector<std::vector<std::pair<std::string_view, uint64_t>>> made(n);
+    std::vector<uint8_t> have(n, 0);
+    auto pieces_of = [&](size_t i) -> const std::vector<std::pair<std::string_view, uint64_t>>& {
+        if (!have[i]) made[i] = pieces(i), have[i] = 1;
+        return made[i];
+    };
+    // One piece alone is searched once; of two, the shorter decides.
+    std::vector<std::string_view> best;
+    size_t best_len = 0;
+    for (const auto& [a, bits] : pieces_of(0)) {
+        if (bits == everyone) {
+            if (a.size() > best_len || (best.size() == 2 && a.size() == best_len)) best = {a}, best_len = a.size();
+            continue;
+        }
+        if (a.size() <= best_len) continue;
+        size_t other = 0;
+        while (bits >> other & 1) ++other;
+        for (const auto& [b, more] : pieces_of(other))
+            if ((bits | more) == everyone && std::min(a.size(), b.size()) > best_len)
+                best = {a, b}, best_len = std::min(a.size(), b.size());
+    }
+    return best;
+}
+
+}  // namespace
 
 std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
     std::vector<uint32_t> out;
     const uint32_t n = uint32_t(size());
     if (where.empty()) {
-        out.resize(n);
-        std::iota(out.begin(), out.end(), 0u);
+        out.reserve(n - _dead_count);
+        for (uint32_t r = 0; r < n; ++r)
+            if (!_dead[r]) out.push_back(r);
         return out;
     }
-    for (uint32_t r = 0; r < n; ++r) {
-        if (_search_null[r]) continue;  // LIKE on no value is never true
+    auto holds = [&](uint32_t r) {
+        if (_search_null[r]) return false;  // LIKE on no value is never true
         const Sketch& sketch = _sketch[r];
         const std::string_view text = search(r);
-        bool all = true;
         for (const auto& group : where) {
             bool any = false;
             for (const LikePattern& p : group)
@@ -243,13 +569,35 @@ std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
                     any = true;
                     break;
                 }
-            if (!any) {
-                all = false;
-                break;
-            }
+            if (!any) return false;
         }
-        if (all) out.push_back(r);
+        return true;
+    };
+    // Rows are found through the group with the longest pieces every match of it holds: a
+    // search for them over all texts at once, and only those rows tested in full.
+    std::vector<std::string_view> anchors;
+    for (const auto& group : where) {
+        std::vector<std::string_view> a = anchors_of(group);
+        auto shortest = [](const std::vector<std::string_view>& v) {
+            size_t m = SIZE_MAX;
+            for (std::string_view x : v) m = std::min(m, x.size());
+            return v.empty() ? 0 : m;
+        };
+        if (shortest(a) > shortest(anchors)) anchors = std::move(a);
     }
+    if (!anchors.empty() && anchors[0].size() >= 2) {
+        std::vector<uint32_t> candidates = rows_with(anchors[0]);
+        if (anchors.size() > 1) {
+            std::vector<uint32_t> more = rows_with(anchors[1]), both;
+            std::set_union(candidates.begin(), candidates.end(), more.begin(), more.end(), std::back_inserter(both));
+            candidates = std::move(both);
+        }
+        for (uint32_t r : candidates)
+            if (holds(r)) out.push_back(r);
+        return out;
+    }
+    for (uint32_t r = 0; r < n; ++r)
+        if (holds(r)) out.push_back(r);
     return out;
 }
 
@@ -353,6 +701,21 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     });
 }
 
+void SearchIndex::keep_first(std::vector<uint32_t>& rows, SongOrder order, size_t count) {
+    if (rows.size() <= count) return;
+    const bool desc = order.desc;
+    const std::vector<uint32_t>& key = ranks(order.column);
+    const std::vector<uint32_t>& artist = ranks(0);
+    const std::vector<uint32_t>& title = ranks(1);
+    std::nth_element(rows.begin(), rows.begin() + qsizetype(count), rows.end(), [&](uint32_t a, uint32_t b) {
+        if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
+        if (artist[a] != artist[b]) return artist[a] < artist[b];
+        if (title[a] != title[b]) return title[a] < title[b];
+        return _id[a] < _id[b];
+    });
+    rows.resize(count);
+}
+
 QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {
     const size_t n = count < 0 ? rows.size() : std::min(rows.size(), size_t(count));
     // As db::text reads a column: no value is a null text, an empty value an empty one.
@@ -381,21 +744,8 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
     return out;
 }
 
-std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) {
-    if (_initials_span.empty()) _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
-    std::array<uint32_t, 4>& span = _initials_span[row];
-    if (span[0] == UNMADE) {
-        for (int k = 0; k < 2; ++k) {
-            const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
-            // As the row reads from the database: no value is a null text.
-            const std::string_view bytes = t.get(row);
-            const QString name = t.null[row] ? QString() : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-            const std::u32string made = _initials(name).toStdU32String();
-            span[size_t(2 * k)] = uint32_t(_initials_text.size());
-            span[size_t(2 * k + 1)] = uint32_t(made.size());
-            _initials_text += made;
-        }
-    }
+std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
+    const std::array<uint32_t, 4>& span = _initials_span[row];
     const std::u32string_view all(_initials_text);
     return {all.substr(span[0], span[1]), all.substr(span[2], span[3])};
 }

@@ -10,6 +10,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -239,6 +243,10 @@ void SearchIndex::clear() {
     _starts_at.assign(1, 0);
     _words.clear();
     _word_of.clear();
+    _word_bits.clear();
+    _word_first.clear();
+    _word_size.clear();
+    _found.clear();
 }
 
 bool SearchIndex::load(SQLite::Database& con) {
@@ -256,6 +264,7 @@ bool SearchIndex::load(SQLite::Database& con) {
 }
 
 bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids) {
+    _found.clear();
     for (int64_t id : ids)
         if (const auto it = _row_of.find(id); it != _row_of.end()) drop(it->second);
     for (auto& r : _ranks) r.clear();
@@ -415,7 +424,9 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         if (added) {
             Word& w = _words.emplace_back();
             w.chars = fit::from_utf8(word.data(), word.size());
-            w.bits = letter_bits(w.chars);
+            _word_bits.push_back(letter_bits(w.chars));
+            _word_first.push_back(w.chars[0]);
+            _word_size.push_back(uint32_t(w.chars.size()));
         }
         std::vector<uint32_t>& rows = _words[it->second].rows;
         if (rows.empty() || rows.back() != row) rows.push_back(row);
@@ -440,16 +451,44 @@ uint64_t SearchIndex::letter_bits(std::u32string_view text) {
     return bits;
 }
 
+namespace {
+
+// The first place of `needle` (not empty) in [p, end), or null. Sixteen places at a time are
+// checked for the needle's first and last byte together; only where both match are the bytes
+// between compared.
+const char* find_bytes(const char* p, const char* end, std::string_view needle) {
+    const size_t k = needle.size();
+    if (k == 1) return static_cast<const char*>(std::memchr(p, needle[0], size_t(end - p)));
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    while (end - p >= qsizetype(k - 1 + 16)) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = std::countr_zero(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, k - 2) == 0) return p + bit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    if (end - p < qsizetype(k)) return nullptr;
+    return static_cast<const char*>(memmem(p, size_t(end - p), needle.data(), k));
+}
+
+}  // namespace
+
 std::vector<uint32_t> SearchIndex::rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
                                                 std::string_view needle) const {
     std::vector<uint32_t> out;
     const char* base = bytes.data();
     size_t from = 0, row = 0;
     while (from < bytes.size()) {
-        const void* hit = needle.size() == 1 ? std::memchr(base + from, needle[0], bytes.size() - from)
-                                             : memmem(base + from, bytes.size() - from, needle.data(), needle.size());
+        const char* hit = find_bytes(base + from, base + bytes.size(), needle);
         if (!hit) break;
-        const size_t pos = size_t(static_cast<const char*>(hit) - base);
+        const size_t pos = size_t(hit - base);
         // The row whose text holds the place: the last one starting at or before it.
         row = size_t(std::upper_bound(at.begin() + qsizetype(row), at.end(), uint32_t(pos)) - at.begin()) - 1;
         if (!_dead[row]) out.push_back(uint32_t(row));
@@ -459,7 +498,12 @@ std::vector<uint32_t> SearchIndex::rows_holding(const std::string& bytes, const 
 }
 
 std::vector<uint32_t> SearchIndex::rows_with(std::string_view bytes) const {
-    return rows_holding(_search, _search_at, bytes);
+    for (const auto& [text, rows] : _found)
+        if (text == bytes) return rows;
+    std::vector<uint32_t> rows = rows_holding(_search, _search_at, bytes);
+    if (_found.size() == 4) _found.erase(_found.begin());
+    _found.emplace_back(std::string(bytes), rows);
+    return rows;
 }
 
 std::vector<uint32_t> SearchIndex::rows_with_run(std::string_view bytes) const {
@@ -480,12 +524,17 @@ std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) con
     return out;
 }
 
-std::vector<uint32_t> SearchIndex::rows_with_word(const std::function<bool(std::u32string_view, uint64_t)>& test) const {
+std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
+                                                   const std::function<bool(std::u32string_view)>& test) const {
     std::vector<uint32_t> out;
-    for (const Word& w : _words)
-        if (test(w.chars, w.bits))
-            for (uint32_t r : w.rows)
-                if (!_dead[r]) out.push_back(r);
+    for (size_t i = 0; i < _words.size(); ++i) {
+        if (filter.first && _word_first[i] != filter.first) continue;
+        if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) continue;
+        if (_word_size[i] < filter.shortest || _word_size[i] > filter.longest) continue;
+        if (!test(_words[i].chars)) continue;
+        for (uint32_t r : _words[i].rows)
+            if (!_dead[r]) out.push_back(r);
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -701,19 +750,23 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     });
 }
 
-void SearchIndex::keep_first(std::vector<uint32_t>& rows, SongOrder order, size_t count) {
+void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order,
+                                   size_t count) {
     if (rows.size() <= count) return;
     const bool desc = order.desc;
     const std::vector<uint32_t>& key = ranks(order.column);
     const std::vector<uint32_t>& artist = ranks(0);
     const std::vector<uint32_t>& title = ranks(1);
-    std::nth_element(rows.begin(), rows.begin() + qsizetype(count), rows.end(), [&](uint32_t a, uint32_t b) {
+    auto before = [&](uint32_t a, uint32_t b) {
         if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
         if (artist[a] != artist[b]) return artist[a] < artist[b];
         if (title[a] != title[b]) return title[a] < title[b];
         return _id[a] < _id[b];
-    });
-    rows.resize(count);
+    };
+    // The row just past the first `count`: those before it are the first (no two rows tie).
+    std::nth_element(rows.begin(), rows.begin() + qsizetype(count), rows.end(), before);
+    const uint32_t past = rows[count];
+    std::erase_if(keep, [&](uint32_t r) { return !before(r, past); });
 }
 
 QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {

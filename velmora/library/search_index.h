@@ -66,8 +66,8 @@ public:
     // (the same order, faster for many rows) when they exist or more than `few` rows are
     // sorted, else value by value.
     void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few = 8000);
-    // Keeps of `rows` only the first `count` in `order`, in no particular order.
-    void keep_first(std::vector<uint32_t>& rows, SongOrder order, size_t count);
+    // Keeps of `keep` only the rows among the first `count` of `rows` in `order`.
+    void keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order, size_t count);
 
     // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
@@ -88,10 +88,19 @@ public:
     std::vector<uint32_t> rows_with_run(std::string_view bytes) const;
     // Live rows (sorted) whose artist's or title's initials are `w`.
     std::vector<uint32_t> rows_with_initials(std::u32string_view w) const;
-    // Live rows (sorted) with a word of the search text (cut at white space) for which `test`
-    // holds; `test` sees each distinct word once, with the letters and digits it holds as bits
-    // (`letter_bits`).
-    std::vector<uint32_t> rows_with_word(const std::function<bool(std::u32string_view, uint64_t)>& test) const;
+    // Which words `rows_with_word` hands to its test: those that begin with `first` (any when
+    // 0), lack at most `missing` of the bits of `letters` (`letter_bits`), and have `shortest`
+    // to `longest` characters.
+    struct WordFilter {
+        char32_t first = 0;
+        uint64_t letters = 0;
+        int missing = 0;
+        size_t shortest = 0, longest = SIZE_MAX;
+    };
+    // Live rows (sorted) with a word of the search text (cut at white space) that passes
+    // `filter` and for which `test` holds; each distinct word is tested once.
+    std::vector<uint32_t> rows_with_word(const WordFilter& filter,
+                                         const std::function<bool(std::u32string_view)>& test) const;
     // Bit 0-25 for the letters a-z, 26-35 for digits, 36-63 for any other character (shared).
     static uint64_t letter_bits(std::u32string_view text);
 
@@ -164,10 +173,15 @@ private:
     // Every distinct word of the search texts, its letters, and the rows that hold it.
     struct Word {
         std::u32string chars;
-        uint64_t bits = 0;
         std::vector<uint32_t> rows;
     };
     std::vector<Word> _words;
+    std::vector<uint64_t> _word_bits;  // of each word, apart for a quick pass over them all
+    std::vector<char32_t> _word_first;
+    std::vector<uint32_t> _word_size;
+    // The rows of the last few texts looked for with rows_with (the passes of one search often
+    // look for the same word).
+    mutable std::vector<std::pair<std::string, std::vector<uint32_t>>> _found;
     std::unordered_map<std::string, uint32_t> _word_of;
 };
 

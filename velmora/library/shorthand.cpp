@@ -266,13 +266,22 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
     if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
     const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
     const uint64_t letters = SearchIndex::letter_bits(w);
-    add(index.rows_with_word([&](std::u32string_view t, uint64_t bits) {
-        // A character of the token that the word lacks costs one typo at least.
-        const int missing = std::popcount(letters & ~bits);
-        if (missing == 0 && fit::abbr_of(w, t)) return true;
-        if (most == 0 || missing > most) return false;
-        return fit::near(w, t, most) || (t.size() > w.size() + 1 && fit::near(w, t.substr(0, w.size() + 1), most));
-    }));
+    // A shorthand keeps the word's first character and lacks none of the word's letters; a
+    // character of the token that a word lacks costs one typo at least.
+    SearchIndex::WordFilter shorthand_of;
+    shorthand_of.first = w[0];
+    shorthand_of.letters = letters;
+    shorthand_of.shortest = w.size() + 1;
+    shorthand_of.longest = w.size() * 10 / 4;
+    add(index.rows_with_word(shorthand_of, [&](std::u32string_view t) { return fit::abbr_of(w, t); }));
+    if (most > 0) {
+        SearchIndex::WordFilter near_to;
+        near_to.letters = letters;
+        near_to.missing = most;
+        add(index.rows_with_word(near_to, [&](std::u32string_view t) {
+            return fit::near(w, t, most) || (t.size() > w.size() + 1 && fit::near(w, t.substr(0, w.size() + 1), most));
+        }));
+    }
     return out;
 }
 
@@ -302,15 +311,13 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
     std::vector<uint32_t> passed = index.select(where);
-    if (passed.size() > size_t(CANDIDATE_CAP)) {
-        index.keep_first(passed, order, size_t(CANDIDATE_CAP));
-        std::sort(passed.begin(), passed.end());
-    }
     {
         std::vector<uint32_t> both;
         std::set_intersection(candidates.begin(), candidates.end(), passed.begin(), passed.end(), std::back_inserter(both));
         candidates = std::move(both);
     }
+    if (passed.size() > size_t(CANDIDATE_CAP) && !candidates.empty())
+        index.keep_among_first(candidates, std::move(passed), order, size_t(CANDIDATE_CAP));
 
     // 3. Each of the rest is tested in full.
     shorthand::Fit fits(tokens, typos, true);

@@ -5,6 +5,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
+#include "velmora/library/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/folder_watch.h"
@@ -186,6 +187,12 @@ void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
 void LibraryManager::_run() {
     background_priority();
     auto con = db::connect(_db_path);
+    // The song search's copy of the table is read now, before the host types.
+    try {
+        prepare_search_copy(*con);
+    } catch (...) {
+        log::exception(lcLibrary(), QStringLiteral("search copy warm-up"));
+    }
     while (!_stop) {
         std::optional<Task> task = tasks.get(std::chrono::seconds(1));
         if (!task) continue;

@@ -337,6 +337,11 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
     SearchIndex* index = SearchIndex::of(*con);
     ASSERT_NE(index, nullptr);
     const int reads = index->full_reads();
+    // Sort ranks made before the writes must take the new rows in.
+    for (int column = 0; column < 6; ++column) {
+        std::vector<uint32_t> all = index->select({});
+        index->sort(all, {column, false}, -1, 0);
+    }
 
     // Writes that leave the songs alone, as the show makes them all evening.
     writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('queue', 'changed')");
@@ -367,6 +372,22 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
     }
     EXPECT_GT(search_songs(*con, QStringLiteral("xylophone")).total, 0);
     EXPECT_EQ(index->full_reads(), reads);
+    auto fresh = db::connect(file);
+    keep_search_copy(*fresh);
+    SearchIndex* unranked = SearchIndex::of(*fresh);
+    ASSERT_NE(unranked, nullptr);
+    auto ids = [](const QList<SongRow>& rows) {
+        std::vector<qint64> out;
+        for (const SongRow& r : rows) out.push_back(r.id);
+        return out;
+    };
+    for (int column = 0; column < 6; ++column)
+        for (bool desc : {false, true}) {
+            std::vector<uint32_t> by_ranks = index->select({}), by_values = unranked->select({});
+            index->sort(by_ranks, {column, desc}, -1, 0);
+            unranked->sort(by_values, {column, desc}, -1, by_values.size());
+            EXPECT_EQ(ids(index->song_rows(by_ranks, -1)), ids(unranked->song_rows(by_values, -1))) << column << " " << desc;
+        }
 
     // A change of the songs the program did not note (another process, a plain statement):
     // the table is read again, and the answers stay those of the table.

@@ -34,6 +34,9 @@ constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, 
 constexpr size_t MOST_UPDATED = 20000;
 constexpr size_t DEAD_SHARE = 8;
 
+// Room between neighbouring sort ranks.
+constexpr uint32_t RANK_STEP = 1024;
+
 // One copy per open connection, dropped by SQLite when the connection closes (through the
 // destructor of a do-nothing function registered on it).
 std::mutex registry_lock;
@@ -123,10 +126,11 @@ uint64_t nocase_prefix(std::string_view s) {
 // Gives equal ranks to neighbours of `rows` (already sorted) that `same` calls equal; the
 // first rank is `first`.
 template <class Same>
-void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank, uint32_t first, Same same) {
+void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank, uint32_t first, uint32_t step,
+                  Same same) {
     uint32_t r = first;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0 && !same(rows[i - 1], rows[i])) ++r;
+        if (i > 0 && !same(rows[i - 1], rows[i])) r += step;
         rank[rows[i]] = r;
     }
 }
@@ -237,15 +241,22 @@ void SearchIndex::clear() {
     _duration.clear();
     _duration_null.clear();
     for (auto& r : _ranks) r.clear();
+    for (auto& r : _rank_rows) r.clear();
     _initials_span.clear();
     _initials_text.clear();
     _starts.clear();
     _starts_at.assign(1, 0);
-    _words.clear();
-    _word_of.clear();
+    _word_at.clear();
+    _word_bytes.clear();
+    _word_chars.clear();
+    _word_chars_at.assign(1, 0);
     _word_bits.clear();
     _word_first.clear();
-    _word_size.clear();
+    _word_head.clear();
+    _occ_row.clear();
+    _occ_next.clear();
+    _word_slots.assign(1 << 16, UINT32_MAX);
+    _sorted_rows = 0;
     _found.clear();
 }
 
@@ -257,17 +268,52 @@ bool SearchIndex::load(SQLite::Database& con) {
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
     }
     Query st(con, (std::string("SELECT ") + ROW_COLUMNS + " FROM songs").c_str());
-    _row_of.reserve(size_t(single_int(con, "SELECT COUNT(*) FROM songs")) + 16);
-    while (st.step())
-        if (!append(st.get())) return false;
-    return true;
+    const size_t rows = size_t(single_int(con, "SELECT COUNT(*) FROM songs"));
+    // Room made once, beyond what a table usually needs: growing in steps would copy the large
+    // buffers over and over, and room never written costs no memory.
+    _id.reserve(rows);
+    _dead.reserve(rows);
+    _search_null.reserve(rows);
+    _duration.reserve(rows);
+    _duration_null.reserve(rows);
+    _search_at.reserve(rows + 1);
+    _search.reserve(rows * 256);
+    _sketch.reserve(rows);
+    _initials_span.reserve(rows);
+    _initials_text.reserve(rows * 8);
+    _starts_at.reserve(rows + 1);
+    _starts.reserve(rows * 32);
+    _occ_row.reserve(rows * 24);
+    _occ_next.reserve(rows * 24);
+    for (std::vector<uint32_t>* v : {&_word_at, &_word_bytes, &_word_chars_at, &_word_head}) v->reserve(rows * 2);
+    _word_bits.reserve(rows * 2);
+    _word_first.reserve(rows * 2);
+    _word_chars.reserve(rows * 16);
+    for (Texts& t : _texts) {
+        t.at.reserve(rows + 1);
+        t.null.reserve(rows);
+    }
+    _texts[PATH].bytes.reserve(rows * 256);
+    for (TextColumn c : {ARTIST, TITLE, DISCID, CATEGORY}) _texts[c].bytes.reserve(rows * 64);
+    _texts[EXT].bytes.reserve(rows * 8);
+    _reading_all = true;
+    bool ok = true;
+    while (ok && st.step()) ok = append(st.get());
+    _reading_all = false;
+    // Rows read in id order are found by halving; otherwise each goes in the map.
+    if (std::is_sorted(_id.begin(), _id.end())) {
+        _sorted_rows = _id.size();
+    } else {
+        for (uint32_t r = 0; r < _id.size(); ++r) _row_of[_id[r]] = r;
+    }
+    return ok;
 }
 
 bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids) {
     _found.clear();
     for (int64_t id : ids)
-        if (const auto it = _row_of.find(id); it != _row_of.end()) drop(it->second);
-    for (auto& r : _ranks) r.clear();
+        if (const std::optional<uint32_t> row = row_of(id)) drop(*row);
+    const size_t before = _id.size();
     constexpr size_t CHUNK = 500;
     for (size_t from = 0; from < ids.size(); from += CHUNK) {
         const size_t n = std::min(CHUNK, ids.size() - from);
@@ -279,6 +325,18 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
         while (st.step())
             if (!append(st.get())) return false;
     }
+    // The sort ranks made so far take the new rows in.
+    for (int column = 0; column < 6; ++column) {
+        std::vector<uint32_t>& rank = _ranks[size_t(column)];
+        if (rank.empty()) continue;
+        rank.resize(_id.size(), 0);
+        for (size_t row = before; row < _id.size(); ++row)
+            if (!place(column, uint32_t(row))) {
+                rank.clear();
+                _rank_rows[size_t(column)].clear();
+                break;
+            }
+    }
     return true;
 }
 
@@ -288,6 +346,55 @@ void SearchIndex::drop(uint32_t row) {
     ++_dead_count;
     _search_null[row] = 1;  // no LIKE holds any more
     _row_of.erase(_id[row]);
+}
+
+std::optional<uint32_t> SearchIndex::row_of(int64_t id) const {
+    const auto end = _id.begin() + qsizetype(_sorted_rows);
+    if (const auto it = std::lower_bound(_id.begin(), end, id); it != end && *it == id && !_dead[size_t(it - _id.begin())])
+        return uint32_t(it - _id.begin());
+    if (const auto it = _row_of.find(id); it != _row_of.end()) return it->second;
+    return std::nullopt;
+}
+
+namespace {
+
+uint64_t hash_bytes(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
+    auto text_of = [&](uint32_t w) { return std::string_view(_search).substr(_word_at[w], _word_bytes[w]); };
+    size_t mask = _word_slots.size() - 1;
+    size_t slot = hash_bytes(bytes) & mask;
+    while (_word_slots[slot] != UINT32_MAX) {
+        const uint32_t w = _word_slots[slot];
+        if (_word_bytes[w] == bytes.size() && text_of(w) == bytes) return w;
+        slot = (slot + 1) & mask;
+    }
+    const uint32_t w = uint32_t(_word_at.size());
+    _word_at.push_back(at);
+    _word_bytes.push_back(uint32_t(bytes.size()));
+    const std::u32string chars = fit::from_utf8(bytes.data(), bytes.size());
+    _word_chars += chars;
+    _word_chars_at.push_back(uint32_t(_word_chars.size()));
+    _word_bits.push_back(letter_bits(chars));
+    _word_first.push_back(chars[0]);
+    _word_head.push_back(UINT32_MAX);
+    _word_slots[slot] = w;
+    if (2 * _word_at.size() > _word_slots.size()) {
+        _word_slots.assign(_word_slots.size() * 2, UINT32_MAX);
+        mask = _word_slots.size() - 1;
+        for (uint32_t k = 0; k < _word_at.size(); ++k) {
+            size_t s = hash_bytes(text_of(k)) & mask;
+            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & mask;
+            _word_slots[s] = k;
+        }
+    }
+    return w;
 }
 
 namespace {
@@ -348,7 +455,7 @@ bool space_at(std::string_view s, size_t i, size_t& size) {
 bool SearchIndex::append(sqlite3_stmt* s) {
     const uint32_t row = uint32_t(_id.size());
     _id.push_back(sqlite3_column_int64(s, 0));
-    _row_of[_id.back()] = row;
+    if (!_reading_all) _row_of[_id.back()] = row;
     _dead.push_back(0);
     for (int c = 0; c < TEXT_COLUMNS; ++c) {
         Texts& t = _texts[size_t(c)];
@@ -419,17 +526,12 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         const size_t start = i;
         _starts.append(text.data() + i, size);
         while (i < text.size() && !space_at(text, i, size)) i += size;
-        const std::string_view word = text.substr(start, i - start);
-        auto [it, added] = _word_of.try_emplace(std::string(word), uint32_t(_words.size()));
-        if (added) {
-            Word& w = _words.emplace_back();
-            w.chars = fit::from_utf8(word.data(), word.size());
-            _word_bits.push_back(letter_bits(w.chars));
-            _word_first.push_back(w.chars[0]);
-            _word_size.push_back(uint32_t(w.chars.size()));
+        const uint32_t w = word_id(text.substr(start, i - start), uint32_t(_search_at[row] + start));
+        if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
+            _occ_row.push_back(row);
+            _occ_next.push_back(_word_head[w]);
+            _word_head[w] = uint32_t(_occ_row.size() - 1);
         }
-        std::vector<uint32_t>& rows = _words[it->second].rows;
-        if (rows.empty() || rows.back() != row) rows.push_back(row);
     }
     _starts.push_back('\0');
     _starts_at.push_back(uint32_t(_starts.size()));
@@ -527,13 +629,14 @@ std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) con
 std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
                                                    const std::function<bool(std::u32string_view)>& test) const {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < _words.size(); ++i) {
+    for (size_t i = 0; i < _word_at.size(); ++i) {
         if (filter.first && _word_first[i] != filter.first) continue;
         if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) continue;
-        if (_word_size[i] < filter.shortest || _word_size[i] > filter.longest) continue;
-        if (!test(_words[i].chars)) continue;
-        for (uint32_t r : _words[i].rows)
-            if (!_dead[r]) out.push_back(r);
+        const size_t size = _word_chars_at[i + 1] - _word_chars_at[i];
+        if (size < filter.shortest || size > filter.longest) continue;
+        if (!test(std::u32string_view(_word_chars).substr(_word_chars_at[i], size))) continue;
+        for (uint32_t o = _word_head[i]; o != UINT32_MAX; o = _occ_next[o])
+            if (!_dead[_occ_row[o]]) out.push_back(_occ_row[o]);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -654,6 +757,14 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     std::vector<uint32_t>& rank = _ranks[size_t(column)];
     if (!rank.empty() || _id.empty()) return rank;
     rank.assign(_id.size(), 0);
+    // Ranks leave room between them, for rows that come later with values in between.
+    const uint32_t step = uint32_t(std::clamp<uint64_t>(UINT32_MAX / (_id.size() + 2), 1, RANK_STEP));
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    reps.clear();
+    auto keep_reps = [&](const auto& sorted_rows) {
+        for (uint32_t row : sorted_rows)
+            if (reps.empty() || rank[reps.back()] != rank[row]) reps.push_back(row);
+    };
     std::vector<uint32_t> rows;
     rows.reserve(_id.size());
     if (column == 4) {
@@ -661,7 +772,8 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
         for (uint32_t r = 0; r < _id.size(); ++r)
             if (!_duration_null[r]) rows.push_back(r);
         std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return _duration[a] < _duration[b]; });
-        assign_ranks(rows, rank, 1, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
+        assign_ranks(rows, rank, step, step, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
+        keep_reps(rows);
         return rank;
     }
     const Texts& t = text_column(column);
@@ -697,10 +809,33 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     uint32_t r = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
         if (i == 0 || !keyed[i].same_start(keyed[i - 1]) || nocase_compare(rest(keyed[i].row), rest(keyed[i - 1].row)) != 0)
-            ++r;
+            r += step;
         rank[keyed[i].row] = r;
+        if (reps.empty() || rank[reps.back()] != r) reps.push_back(keyed[i].row);
     }
     return rank;
+}
+
+bool SearchIndex::place(int column, uint32_t row) {
+    std::vector<uint32_t>& rank = _ranks[size_t(column)];
+    const bool none = column == 4 ? _duration_null[row] : text_column(column).null[row];
+    if (none) {
+        rank[row] = 0;
+        return true;
+    }
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    const auto it = std::lower_bound(reps.begin(), reps.end(), row,
+                                     [&](uint32_t rep, uint32_t r) { return compare(column, rep, r) < 0; });
+    if (it != reps.end() && compare(column, *it, row) == 0) {
+        rank[row] = rank[*it];
+        return true;
+    }
+    const uint64_t low = it == reps.begin() ? 0 : rank[*(it - 1)];
+    const uint64_t high = it == reps.end() ? low + 2 * RANK_STEP : rank[*it];
+    if (high - low < 2 || high > UINT32_MAX) return false;  // no room left: made again when asked for
+    rank[row] = uint32_t(low + (high - low) / 2);
+    reps.insert(it, row);
+    return true;
 }
 
 const SearchIndex::Texts& SearchIndex::text_column(int column) const {

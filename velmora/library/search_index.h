@@ -153,7 +153,6 @@ private:
     bool _usable = false;
     int _full_reads = 0;
     std::vector<int64_t> _id;
-    std::unordered_map<int64_t, uint32_t> _row_of;  // live rows by id
     std::vector<uint8_t> _dead;
     size_t _dead_count = 0;
     std::string _search;  // every search text followed by a NUL
@@ -164,25 +163,40 @@ private:
     std::vector<double> _duration;
     std::vector<uint8_t> _duration_null;
     std::array<std::vector<uint32_t>, 6> _ranks;
+    // Per column with ranks: one row of each rank, in rank order.
+    std::array<std::vector<uint32_t>, 6> _rank_rows;
+    // Gives a row added after the ranks were made its rank; false when no rank is left between
+    // its neighbours.
+    bool place(int column, uint32_t row);
     // Per row: start and length of the artist's and the title's initials in `_initials_text`.
     std::vector<std::array<uint32_t, 4>> _initials_span;
     std::u32string _initials_text;
     // Per row: the first character of every word of the search text, followed by a NUL.
     std::string _starts;
     std::vector<uint32_t> _starts_at;
-    // Every distinct word of the search texts, its letters, and the rows that hold it.
-    struct Word {
-        std::u32string chars;
-        std::vector<uint32_t> rows;
-    };
-    std::vector<Word> _words;
-    std::vector<uint64_t> _word_bits;  // of each word, apart for a quick pass over them all
+    // Every distinct word of the search texts: where it first occurs in `_search`, its
+    // characters, first character, letters (for a quick pass over them all), and the rows that
+    // hold it (a chain through `_occ_row`/`_occ_next`, latest first).
+    std::vector<uint32_t> _word_at, _word_bytes;
+    std::u32string _word_chars;
+    std::vector<uint32_t> _word_chars_at;  // one extra entry for the end
+    std::vector<uint64_t> _word_bits;
     std::vector<char32_t> _word_first;
-    std::vector<uint32_t> _word_size;
+    std::vector<uint32_t> _word_head;
+    std::vector<uint32_t> _occ_row, _occ_next;
+    // Words by their bytes: open addressing, a power of two of slots at most half full.
+    std::vector<uint32_t> _word_slots;
+    // The row of a live id: rows before `_sorted_rows` were read in id order and are found by
+    // halving; the rest are in `_row_of`.
+    size_t _sorted_rows = 0;
+    bool _reading_all = false;
+    std::unordered_map<int64_t, uint32_t> _row_of;
+    std::optional<uint32_t> row_of(int64_t id) const;
+    // The id of the word `bytes` (from `_search`), added when new.
+    uint32_t word_id(std::string_view bytes, uint32_t at);
     // The rows of the last few texts looked for with rows_with (the passes of one search often
     // look for the same word).
     mutable std::vector<std::pair<std::string, std::vector<uint32_t>>> _found;
-    std::unordered_map<std::string, uint32_t> _word_of;
 };
 
 }  // namespace velmora::library

@@ -40,8 +40,8 @@ SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int so
 // memory for that connection until it closes: a keystroke's search then reads no table (a few
 // ms to a few tens of ms at 250,000 songs). Changes of songs made by this program's writers
 // (see song_writes.h) are taken over row by row; other writes leave the copy as it is, and a
-// change of songs made elsewhere makes the next search read the table whole again (about 1 s and
-// 150 MB at 250,000 songs). Meant for the
+// change of songs made elsewhere makes the next search read the table whole again (a few seconds
+// at 250,000 songs). Meant for the
 // connection of a thread that searches while the host types; call it on that thread.
 void keep_search_copy(SQLite::Database& con);
 // Reads the copy of the song table ahead, for the first connection of this database that keeps

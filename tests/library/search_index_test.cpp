@@ -389,12 +389,18 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
             EXPECT_EQ(ids(index->song_rows(by_ranks, -1)), ids(unranked->song_rows(by_values, -1))) << column << " " << desc;
         }
 
-    // A change of the songs the program did not note (another process, a plain statement):
-    // the table is read again, and the answers stay those of the table.
+    // A change of the songs the program did not note (another process, a plain statement), or
+    // one whose rows SQLite does not all name (a row pushed out by INSERT OR REPLACE): the table
+    // is read again, and the answers stay those of the table.
     writer->exec("UPDATE songs SET search = 'glockenspiel' WHERE id = (SELECT max(id) FROM songs)");
     expect_same(*con, QStringLiteral("glockenspiel"), 0, false, 3000, true);
     EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 1);
     EXPECT_EQ(index->full_reads(), reads + 1);
+    song_exec(*writer, "INSERT OR REPLACE INTO songs (path, root, artist, title, search) SELECT path, root, "
+                       "'Replaced', 'Row', 'replaced row' FROM songs WHERE id = (SELECT max(id) FROM songs)");
+    EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 0);
+    expect_same(*con, QStringLiteral("replaced"), 0, false, 3000, true);
+    EXPECT_EQ(index->full_reads(), reads + 2);
 }
 
 TEST_F(SearchIndexLibrary, ACopyPreparedAheadIsTakenOverAndBroughtUpToDate) {

@@ -106,6 +106,8 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
         con->exec("PRAGMA journal_mode=WAL");
         con->exec("PRAGMA synchronous=NORMAL");
         con->exec("PRAGMA busy_timeout=10000");
+        // A row that INSERT OR REPLACE pushes out of `songs` moves the songs' stamp on too.
+        con->exec("PRAGMA recursive_triggers=ON");
         return con;
     });
 }

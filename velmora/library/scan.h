@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace SQLite {
@@ -17,6 +18,9 @@ namespace velmora::library {
 
 // Number of folder scans in progress (read by background music to allow slower opens).
 extern std::atomic<int> scans_running;
+// Nanoseconds spent so far in the pauses between chunked writes, as the clock measured them (a
+// busy machine wakes a pause late): the scan benchmark tells its work from its pauses by it.
+extern std::atomic<int64_t> chunk_pause_ns;
 
 // Switches the calling thread into or out of the background I/O mode. Never fails.
 void _io_background(bool on);

@@ -2,13 +2,15 @@
 // usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
 // empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
 // of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
-// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50); the
-// rest of the measured time is the scan's own work.
+// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50), as the
+// clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
+// time, the scan's own work (the CPU column is the processor time the whole process spent).
 
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/scan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 using namespace velmora;
@@ -91,14 +94,6 @@ void run_find(const QString& root) {
     p.waitForFinished(-1);
 }
 
-// The pauses a scan that wrote `rows` song rows made: 250-row batches as 200 + 50, each chunk
-// followed by 0.06 s, and the last partial batch as one chunk with 0.01 s.
-double pause_seconds(qint64 rows) {
-    const qint64 full = rows / 250;
-    const qint64 rest = rows % 250;
-    return double(full) * 2 * 0.06 + (rest == 0 ? 0.0 : (rest > 200 ? 2 * 0.06 : 0.01));
-}
-
 void BM_FindWalk(benchmark::State& state) {
     Library& lib = library_tree();
     for (auto _ : state) run_find(lib.root);
@@ -107,16 +102,22 @@ void BM_FindWalk(benchmark::State& state) {
 
 void BM_FirstScan(benchmark::State& state) {
     Library& lib = library_tree();
-    double pauses = 0;
+    double pauses = 0, work = 0;
     for (auto _ : state) {
         state.PauseTiming();
         lib.con->exec("DELETE FROM songs");
         state.ResumeTiming();
+        const int64_t paused_before = library::chunk_pause_ns;
+        const auto t0 = std::chrono::steady_clock::now();
         lib.mgr->_scan_root(*lib.con, lib.root);
-        pauses += pause_seconds(song_count(*lib.con));
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double paused = double(library::chunk_pause_ns - paused_before) * 1e-9;
+        pauses += paused;
+        work += wall - paused;
     }
     if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
     state.counters["pause_s"] = benchmark::Counter(pauses, benchmark::Counter::kAvgIterations);
+    state.counters["work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
 }
 
 void BM_UnchangedRescan(benchmark::State& state) {

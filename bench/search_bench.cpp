@@ -1,12 +1,16 @@
 // One keystroke's library search over a realistic library of 100,000 and 250,000 songs: the first
-// letter typed, a plain word, two words, a typo that no plain or shorthand pass finds, and
-// shorthand. Each runs over the connection's copy of the table once it is made (the typing
-// case), as the SQL statements alone, and as the first search after the database changed
-// (the copy is read again).
+// letter typed, a plain word, two words, a typo that no plain or shorthand pass finds, shorthand,
+// and initials. Each runs over the connection's copy of the table once it is made (the typing
+// case), as the SQL statements alone, right after another connection wrote to the show's own
+// tables (a queue change: the songs are as they were), and right after a scan chunk of 200
+// changed songs. Beside them, the floor: one case-insensitive substring scan of every search
+// text, and the reading of the whole copy (at start, or after a change made elsewhere).
 
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
+#include "velmora/library/search_index.h"
+#include "velmora/library/song_writes.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +21,10 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <cstring>
 
 using namespace velmora;
 
@@ -124,6 +132,7 @@ QString library_file(int songs) {
         // A library at rest: the scanner's writes have reached the database file.
         con->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
+    db::init_db(file);  // a kept library made before gets what the schema added since
     return file;
 }
 
@@ -139,7 +148,7 @@ SQLite::Database& library(int songs) {
     return *con;
 }
 
-enum Mode { TYPING, SQL_ONLY, AFTER_CHANGE };
+enum Mode { TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK };
 
 void search(benchmark::State& state, const char* text) {
     const int songs = int(state.range(0));
@@ -148,13 +157,21 @@ void search(benchmark::State& state, const char* text) {
     // Another connection's write, as the host's queue changes make during a show.
     static std::map<int, std::unique_ptr<SQLite::Database>> writers;
     auto& writer = writers[songs];
-    if (mode == AFTER_CHANGE && !writer) writer = db::connect(QString::fromStdString(con.getFilename()));
+    if (!writer) writer = db::connect(QString::fromStdString(con.getFilename()));
     const QString typed = QString::fromUtf8(text);
     library::SearchResult r = library::search_songs(con, typed);  // the copy is made before timing
+    int64_t chunk = 0;
     for (auto _ : state) {
-        if (mode == AFTER_CHANGE) {
+        if (mode == AFTER_QUEUE_WRITE) {
             state.PauseTiming();
             writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('bench', 'changed')");
+            state.ResumeTiming();
+        } else if (mode == AFTER_SCAN_CHUNK) {
+            // 200 songs rewritten as a scan writes a chunk; the next one each time.
+            state.PauseTiming();
+            library::song_exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id > ? AND id <= ?",
+                               chunk * 200 % songs, chunk * 200 % songs + 200);
+            ++chunk;
             state.ResumeTiming();
         }
         r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : library::search_songs(con, typed);
@@ -164,11 +181,43 @@ void search(benchmark::State& state, const char* text) {
     state.counters["fuzzy"] = r.fuzzy ? 1 : 0;
 }
 
+// The floor: one case-insensitive substring scan of every search text, as the simplest search
+// of the same texts would make it. Search texts hold no capitals (they are folded), so the scan
+// compares bytes: the fastest such scan there is.
+void raw_scan(benchmark::State& state) {
+    const int songs = int(state.range(0));
+    static std::map<int, std::vector<std::string>> texts;
+    std::vector<std::string>& all = texts[songs];
+    if (all.empty()) {
+        SQLite::Statement st(library(songs), "SELECT search FROM songs");
+        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    }
+    size_t hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (const std::string& t : all) hits += memmem(t.data(), t.size(), "river", 5) != nullptr;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["total"] = double(hits);
+}
+
+// Reading the whole copy, as at start (in the background) or after a change made elsewhere.
+void copy_read(benchmark::State& state) {
+    const QString file = QString::fromStdString(library(int(state.range(0))).getFilename());
+    for (auto _ : state) {
+        auto con = db::connect(file);
+        library::keep_search_copy(*con);
+        benchmark::DoNotOptimize(library::SearchIndex::of(*con));
+    }
+}
+
 }  // namespace
+
+BENCHMARK(raw_scan)->Arg(100000)->Arg(250000)->ArgName("songs")->Unit(benchmark::kMillisecond);
 
 #define SEARCH_BENCH(name, text)                                                                   \
     BENCHMARK_CAPTURE(search, name, text)                                                          \
-        ->ArgsProduct({{100000, 250000}, {TYPING, SQL_ONLY, AFTER_CHANGE}})                        \
+        ->ArgsProduct({{100000, 250000}, {TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK}})                        \
         ->ArgNames({"songs", "mode"})                                                              \
         ->Unit(benchmark::kMillisecond)
 
@@ -177,5 +226,8 @@ SEARCH_BENCH(plain_word, "river");
 SEARCH_BENCH(two_words, "black river");
 SEARCH_BENCH(typo, "mornnig");
 SEARCH_BENCH(shorthand, "blk mrnng");
+SEARCH_BENCH(initials, "tlr");
+
+BENCHMARK(copy_read)->Arg(250000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -117,11 +117,37 @@ TEST_F(LoggedTest, InitDbCreatesTheCoreSchemaQuietly) {
     db::init_db(path);
     auto con = db::connect(path);
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
-              (QStringList{"songs", "singers", "rotation", "queue", "history", "prefs", "bad_files", "state",
-                           "singer_aliases"}));
+              (QStringList{"songs", "songs_stamp", "singers", "rotation", "queue", "history", "prefs", "bad_files",
+                           "state", "singer_aliases"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
               (QStringList{"idx_songs_root", "idx_songs_artist", "idx_queue_singer", "idx_history_singer"}));
+    EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY rowid"),
+              (QStringList{"songs_stamp_insert", "songs_stamp_update", "songs_stamp_delete"}));
     EXPECT_TRUE(db_log_lines().isEmpty()) << test::read_log().toStdString();
+}
+
+TEST_F(LoggedTest, EveryChangedSongRowMovesTheSongsStampOnAndNothingElseDoes) {
+    QString path = fresh_db();
+    db::init_db(path);
+    auto con = db::connect(path);
+    auto stamp = [&] { return column(*con, "SELECT n FROM songs_stamp").value(0); };
+    struct {
+        const char* sql;
+        const char* after;
+    } steps[] = {
+        {"INSERT INTO songs(path, root) VALUES ('/a', '/'), ('/b', '/'), ('/c', '/')", "3"},
+        {"UPDATE songs SET title = 'x'", "6"},
+        {"INSERT INTO state(k, v) VALUES ('queue', '1')", "6"},
+        {"INSERT INTO singers(name) VALUES ('Ann')", "6"},
+        // The row pushed out counts as well as the row put in.
+        {"INSERT OR REPLACE INTO songs(path, root) VALUES ('/a', '/')", "8"},
+        {"DELETE FROM songs", "11"},
+    };
+    EXPECT_EQ(stamp(), "0");
+    for (const auto& step : steps) {
+        con->exec(step.sql);
+        EXPECT_EQ(stamp(), step.after) << step.sql;
+    }
 }
 
 TEST_F(LoggedTest, InitDbAddsWhatIsMissingAndKeepsTheRest) {

@@ -11,6 +11,7 @@
 #include "velmora/library/nicknames.h"
 #include "velmora/library/search.h"
 #include "velmora/library/search_like.h"
+#include "velmora/library/song_writes.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ QString random_query(std::mt19937& rng, const QList<test::Song>& songs, const QS
     QStringList query;
     for (int n = 1 + roll(rng, 2); n > 0; --n) {
         QString w = words.isEmpty() ? QStringLiteral("x") : words[roll(rng, int(words.size()) - 1)];
-        switch (roll(rng, 7)) {
+        switch (roll(rng, 8)) {
         case 0: break;
         case 1: {  // a piece of it
             const int from = roll(rng, std::max(0, int(w.size()) - 2));
@@ -162,6 +163,12 @@ QString random_query(std::mt19937& rng, const QList<test::Song>& songs, const QS
         case 4: w = _initials(roll(rng, 1) ? song.artist : song.title); break;
         case 5: w = nicknames[roll(rng, int(nicknames.size()) - 1)]; break;
         case 6: w = w.toUpper() + QStringLiteral("!"); break;
+        case 7: {  // first letters of a run of words
+            const int from = roll(rng, std::max(0, int(words.size()) - 2));
+            w.clear();
+            for (int k = from; k < std::min(int(words.size()), from + 2 + roll(rng, 3)); ++k) w += words[k].left(1);
+            break;
+        }
         default: w = QStringLiteral("zqxj");
         }
         query << w;
@@ -322,4 +329,98 @@ TEST_F(SearchIndexLibrary, ValuesTheCopyCannotMirrorLeaveTheSearchToSql) {
         for (const char* q : {"black", "", "blk", "balck river"})
             for (int sort_col : {0, 4}) expect_same(*own, QString::fromUtf8(q), sort_col, false, 3000, true);
     }
+}
+
+TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTheTableAgain) {
+    const QString file = QString::fromStdString(con->getFilename());
+    auto writer = db::connect(file);
+    SearchIndex* index = SearchIndex::of(*con);
+    ASSERT_NE(index, nullptr);
+    const int reads = index->full_reads();
+    // Sort ranks made before the writes must take the new rows in.
+    for (int column = 0; column < 6; ++column) {
+        std::vector<uint32_t> all = index->select({});
+        index->sort(all, {column, false}, -1, 0);
+    }
+
+    // Writes that leave the songs alone, as the show makes them all evening.
+    writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('queue', 'changed')");
+    writer->exec("INSERT INTO singers (name) VALUES ('Avery')");
+    EXPECT_EQ(search_songs(*con, QStringLiteral("xylophone")).total, 0);
+    EXPECT_EQ(index->full_reads(), reads);
+
+    // Songs added, renamed and removed through the program's one place for it, on another
+    // connection and on the searching one, with searches in between: only those rows change.
+    std::mt19937 rng(5);
+    const char* const writes[] = {
+        "INSERT INTO songs (path, root, artist, title, search, ext, duration) VALUES "
+        "('/k/new ' || ?, '/k', 'Zed', 'Xylophone Nights', 'zed xylophone nights ' || ?, '.mp3', 200)",
+        "UPDATE songs SET title = 'Marimba ' || ?, search = 'marimba tlr ' || ? WHERE id = (SELECT max(id) FROM songs)",
+        "DELETE FROM songs WHERE id = (SELECT min(id) FROM songs WHERE artist = 'Juno') AND ? = ?",
+        "UPDATE songs SET duration = duration + 1, category = NULL WHERE id % 101 = ? % 7 AND ? > 0",
+        "UPDATE songs SET search = NULL WHERE id = ? AND ? > 0",
+    };
+    for (int i = 0; i < 60; ++i) {
+        SQLite::Database& on = roll(rng, 1) ? *writer : *con;
+        const int which = roll(rng, int(std::size(writes)) - 1);
+        song_exec(on, writes[which], i, i);
+        if (roll(rng, 2) == 0) {  // several writes may come between two keystrokes
+            for (const char* q : {"xylophone", "marimba", "tlr", "juno", "blk rian", "nights"})
+                expect_same(*con, QString::fromUtf8(q), roll(rng, 4), roll(rng, 1) != 0, 50, true);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(search_songs(*con, QStringLiteral("xylophone")).total, 0);
+    EXPECT_EQ(index->full_reads(), reads);
+    auto fresh = db::connect(file);
+    keep_search_copy(*fresh);
+    SearchIndex* unranked = SearchIndex::of(*fresh);
+    ASSERT_NE(unranked, nullptr);
+    auto ids = [](const QList<SongRow>& rows) {
+        std::vector<qint64> out;
+        for (const SongRow& r : rows) out.push_back(r.id);
+        return out;
+    };
+    for (int column = 0; column < 6; ++column)
+        for (bool desc : {false, true}) {
+            std::vector<uint32_t> by_ranks = index->select({}), by_values = unranked->select({});
+            index->sort(by_ranks, {column, desc}, -1, 0);
+            unranked->sort(by_values, {column, desc}, -1, by_values.size());
+            EXPECT_EQ(ids(index->song_rows(by_ranks, -1)), ids(unranked->song_rows(by_values, -1))) << column << " " << desc;
+        }
+
+    // A change of the songs the program did not note (another process, a plain statement), or
+    // one whose rows SQLite does not all name (a row pushed out by INSERT OR REPLACE): the table
+    // is read again, and the answers stay those of the table.
+    writer->exec("UPDATE songs SET search = 'glockenspiel' WHERE id = (SELECT max(id) FROM songs)");
+    expect_same(*con, QStringLiteral("glockenspiel"), 0, false, 3000, true);
+    EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 1);
+    EXPECT_EQ(index->full_reads(), reads + 1);
+    song_exec(*writer, "INSERT OR REPLACE INTO songs (path, root, artist, title, search) SELECT path, root, "
+                       "'Replaced', 'Row', 'replaced row' FROM songs WHERE id = (SELECT max(id) FROM songs)");
+    EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 0);
+    expect_same(*con, QStringLiteral("replaced"), 0, false, 3000, true);
+    EXPECT_EQ(index->full_reads(), reads + 2);
+}
+
+TEST_F(SearchIndexLibrary, ACopyPreparedAheadIsTakenOverAndBroughtUpToDate) {
+    const QString file = QString::fromStdString(con->getFilename());
+    auto worker = db::connect(file);
+    SearchIndex::prepare(*worker);
+    song_exec(*worker, "DELETE FROM songs WHERE id % 50 = 0");
+    song_exec(*worker, "UPDATE songs SET search = 'harp ' || search WHERE id % 70 = 1");
+
+    auto searching = db::connect(file);
+    keep_search_copy(*searching);
+    SearchIndex* index = SearchIndex::of(*searching);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->full_reads(), 1);  // the one made ahead
+    for (const char* q : {"harp", "black", "tlr", ""}) expect_same(*searching, QString::fromUtf8(q), 0, false, 3000, true);
+
+    // Taken once: the next connection reads its own.
+    auto next = db::connect(file);
+    keep_search_copy(*next);
+    ASSERT_NE(SearchIndex::of(*next), nullptr);
+    EXPECT_EQ(SearchIndex::of(*next)->full_reads(), 1);
+    EXPECT_EQ(SearchIndex::of(*next)->size(), SearchIndex::of(*con)->size());
 }

@@ -27,6 +27,13 @@ CREATE TABLE IF NOT EXISTS songs (
 );
 CREATE INDEX IF NOT EXISTS idx_songs_root ON songs(root);
 CREATE INDEX IF NOT EXISTS idx_songs_artist ON songs(artist COLLATE NOCASE);
+-- A number that every change of a row of `songs` moves on, whoever makes it: copies of the
+-- table kept in memory compare it to tell whether the songs changed at all.
+CREATE TABLE IF NOT EXISTS songs_stamp (id INTEGER PRIMARY KEY CHECK (id = 1), n INTEGER NOT NULL);
+INSERT OR IGNORE INTO songs_stamp (id, n) VALUES (1, 0);
+CREATE TRIGGER IF NOT EXISTS songs_stamp_insert AFTER INSERT ON songs BEGIN UPDATE songs_stamp SET n = n + 1; END;
+CREATE TRIGGER IF NOT EXISTS songs_stamp_update AFTER UPDATE ON songs BEGIN UPDATE songs_stamp SET n = n + 1; END;
+CREATE TRIGGER IF NOT EXISTS songs_stamp_delete AFTER DELETE ON songs BEGIN UPDATE songs_stamp SET n = n + 1; END;
 CREATE TABLE IF NOT EXISTS singers (
     id INTEGER PRIMARY KEY,
     name TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -99,6 +106,8 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
         con->exec("PRAGMA journal_mode=WAL");
         con->exec("PRAGMA synchronous=NORMAL");
         con->exec("PRAGMA busy_timeout=10000");
+        // A row that INSERT OR REPLACE pushes out of `songs` moves the songs' stamp on too.
+        con->exec("PRAGMA recursive_triggers=ON");
         return con;
     });
 }

@@ -4,6 +4,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/song_writes.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/log.h"
 
@@ -73,7 +74,7 @@ void LibraryManager::_run_urgent() {
             }
             const std::optional<double> length = probe_duration(path, ffprobe);
             if (positive(length)) {
-                db::exec(*con, "UPDATE songs SET duration=? WHERE path=?", *length, path);
+                song_exec(*con, "UPDATE songs SET duration=? WHERE path=?", *length, path);
                 {
                     std::lock_guard lock(_urgent_lock);
                     _urgent_failed.remove(path);
@@ -138,7 +139,7 @@ void LibraryManager::_fill_durations(SQLite::Database& con) {
         }
 
         db::guarded([&] {
-            db::Transaction tx(con);
+            SongWrite tx(con);
             SQLite::Statement update(con, "UPDATE songs SET duration=? WHERE id=?");
             for (const auto& [length, id] : updates) {
                 update.reset();

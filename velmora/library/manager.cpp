@@ -1,9 +1,11 @@
 #include "velmora/library/manager.h"
+#include "velmora/library/song_writes.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
+#include "velmora/library/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/folder_watch.h"
@@ -102,7 +104,7 @@ void LibraryManager::rescan_all() {
     try {
         auto con = db::connect(_db_path);
         if (state_value(*con, "duration_version") != DURATION_VERSION) {
-            db::exec(*con, "UPDATE songs SET duration=NULL WHERE duration=-1 AND ext='.zip'");
+            song_exec(*con, "UPDATE songs SET duration=NULL WHERE duration=-1 AND ext='.zip'");
             db::exec(*con, "DELETE FROM bad_files WHERE path LIKE '%.zip'");
             db::exec(*con, "INSERT OR REPLACE INTO state(k, v) VALUES ('duration_version', ?)", DURATION_VERSION);
         }
@@ -143,15 +145,18 @@ void LibraryManager::_sync_roots(SQLite::Database& con) {
     const QStringList list = roots();
     int deleted = 0;
     if (list.isEmpty()) {
-        deleted = db::exec(con, "DELETE FROM songs");
+        deleted = song_exec(con, "DELETE FROM songs");
     } else {
         QStringList marks;
         for (qsizetype i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
         const QByteArray sql = QStringLiteral("DELETE FROM songs WHERE root NOT IN (%1)").arg(marks.join(QLatin1Char(','))).toUtf8();
         deleted = db::guarded([&] {
+            SongWrite write(con);
             SQLite::Statement st(con, sql.constData());
             for (int i = 0; i < list.size(); ++i) db::bind_value(st, i + 1, list[i]);
-            return st.exec();
+            const int n = st.exec();
+            write.commit();
+            return n;
         });
     }
     if (deleted > 0) Q_EMIT changed();
@@ -164,7 +169,7 @@ void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
     } else if (kind == QLatin1String("scan")) {
         _scan_root(con, task.folder);
     } else if (kind == QLatin1String("remove_root")) {
-        db::exec(con, "DELETE FROM songs WHERE root=?", task.folder);
+        song_exec(con, "DELETE FROM songs WHERE root=?", task.folder);
         Q_EMIT changed();
     } else if (kind == QLatin1String("paths")) {
         _process_paths(con, task.paths);
@@ -182,6 +187,12 @@ void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
 void LibraryManager::_run() {
     background_priority();
     auto con = db::connect(_db_path);
+    // The song search's copy of the table is read now, before the host types.
+    try {
+        prepare_search_copy(*con);
+    } catch (...) {
+        log::exception(lcLibrary(), QStringLiteral("search copy warm-up"));
+    }
     while (!_stop) {
         std::optional<Task> task = tasks.get(std::chrono::seconds(1));
         if (!task) continue;

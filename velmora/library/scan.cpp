@@ -4,6 +4,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
+#include "velmora/library/song_writes.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/priority.h"
 #include "velmora/base/text.h"
@@ -33,6 +34,7 @@ VELMORA_LOGGER(lcLibrary, "velmora.library")
 namespace velmora::library {
 
 std::atomic<int> scans_running{0};
+std::atomic<int64_t> chunk_pause_ns{0};
 
 const char* const LibraryManager::_UPSERT =
     "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
@@ -51,7 +53,7 @@ void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
     db::guarded([&] {
         SQLite::Statement st(con, sql);
         for (qsizetype start = 0; start < count; start += size) {
-            db::Transaction tx(con);
+            SongWrite tx(con);
             for (qsizetype i = start; i < std::min(count, start + size); ++i) {
                 st.reset();
                 st.clearBindings();
@@ -59,7 +61,9 @@ void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                 st.exec();
             }
             tx.commit();
+            const auto before = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(pause);
+            chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
         }
     });
 }

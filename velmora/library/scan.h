@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace SQLite {
@@ -17,12 +18,15 @@ namespace velmora::library {
 
 // Number of folder scans in progress (read by background music to allow slower opens).
 extern std::atomic<int> scans_running;
+// Nanoseconds spent so far in the pauses between chunked writes, as the clock measured them (a
+// busy machine wakes a pause late): the scan benchmark tells its work from its pauses by it.
+extern std::atomic<int64_t> chunk_pause_ns;
 
 // Switches the calling thread into or out of the background I/O mode. Never fails.
 void _io_background(bool on);
 
-// Runs `sql` once per row, binding row i with bind(statement, i), in transactions of at most
-// `size` rows; after each transaction it pauses 0.06 s (0.01 s when all rows fit in one), so that
+// Runs `sql` (a change of `songs`) once per row, binding row i with bind(statement, i), in
+// SongWrites of at most `size` rows; after each transaction it pauses 0.06 s (0.01 s when all rows fit in one), so that
 // other writers get in between. A failure rolls the open transaction back and goes on to the caller.
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size = 200);

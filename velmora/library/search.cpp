@@ -241,6 +241,8 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
 
 void keep_search_copy(SQLite::Database& con) { SearchIndex::keep_for(con); }
 
+void prepare_search_copy(SQLite::Database& con) { SearchIndex::prepare(con); }
+
 SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
                               bool allow_fuzzy) {
     return db::guarded([&]() -> SearchResult {

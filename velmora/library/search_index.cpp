@@ -1,6 +1,8 @@
 #include "velmora/library/search_index.h"
 
 #include "velmora/library/fits.h"
+#include "velmora/library/song_writes.h"
+#include "velmora/base/text.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -8,17 +10,32 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <unordered_map>
 
+#include "velmora/db/sql.h"
+
 namespace velmora::library {
 
 namespace {
 
-constexpr uint32_t UNMADE = UINT32_MAX;
+// The columns a row of the copy is read from.
+constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, ext, search, duration";
+
+// A copy bringing in more changed rows than this reads the table whole instead; so does one
+// where this share of the rows has gone.
+constexpr size_t MOST_UPDATED = 20000;
+constexpr size_t DEAD_SHARE = 8;
+
+// Room between neighbouring sort ranks.
+constexpr uint32_t RANK_STEP = 1024;
 
 // One copy per open connection, dropped by SQLite when the connection closes (through the
 // destructor of a do-nothing function registered on it).
@@ -38,6 +55,13 @@ void forget(void* handle) {
 }
 
 void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+// Copies read ahead of time, by database, until a connection takes one over.
+std::mutex prepared_lock;
+std::unordered_map<std::string, std::unique_ptr<SearchIndex>>& prepared() {
+    static std::unordered_map<std::string, std::unique_ptr<SearchIndex>> map;
+    return map;
+}
 
 // A statement read through SQLite's own calls (the copy reads every value of the table once).
 class Query {
@@ -102,10 +126,11 @@ uint64_t nocase_prefix(std::string_view s) {
 // Gives equal ranks to neighbours of `rows` (already sorted) that `same` calls equal; the
 // first rank is `first`.
 template <class Same>
-void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank, uint32_t first, Same same) {
+void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank, uint32_t first, uint32_t step,
+                  Same same) {
     uint32_t r = first;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0 && !same(rows[i - 1], rows[i])) ++r;
+        if (i > 0 && !same(rows[i - 1], rows[i])) r += step;
         rank[rows[i]] = r;
     }
 }
@@ -135,18 +160,75 @@ SearchIndex* SearchIndex::of(SQLite::Database& con) {
         if (it == registry().end()) return nullptr;
         index = it->second.get();
     }
-    const Version now = current_version(con);
-    if (!index->_loaded || now != index->_version) {
-        index->_loaded = false;  // until read in full
-        index->_usable = index->load(con);
-        index->_version = now;
-        index->_loaded = true;
+    if (!index->_loaded) {
+        std::unique_ptr<SearchIndex> ready;
+        {
+            const std::lock_guard lock(prepared_lock);
+            auto it = prepared().find(song_journal::file_of(con));
+            if (it != prepared().end()) {
+                ready = std::move(it->second);
+                prepared().erase(it);
+            }
+        }
+        if (ready) {
+            *index = std::move(*ready);
+            index->_version = {-1, -1, -1, -1};  // another connection's: only the stamp tells
+        }
     }
+    index->refresh(con);
     return index->_usable ? index : nullptr;
 }
 
-bool SearchIndex::load(SQLite::Database& con) {
+void SearchIndex::prepare(SQLite::Database& con) {
+    auto index = std::make_unique<SearchIndex>();
+    {
+        const std::lock_guard lock(prepared_lock);
+        if (prepared().count(song_journal::file_of(con))) return;
+    }
+    db::guarded([&] {
+        db::Transaction read(con);
+        index->refresh(con);
+        read.commit();
+    });
+    const std::lock_guard lock(prepared_lock);
+    prepared()[song_journal::file_of(con)] = std::move(index);
+}
+
+void SearchIndex::refresh(SQLite::Database& con) {
+    const Version now = current_version(con);
+    if (_loaded && now == _version) return;
+    const std::optional<int64_t> stamp = song_journal::stamp(con);
+    // The songs are as the copy holds them, or changed only by noted writes: the copy follows.
+    // A new schema, or a connection with its own temporary tables, may read other songs.
+    const bool same_schema = now.schema == _version.schema || _version.schema == -1;
+    if (_loaded && _usable && stamp && _stamp && same_schema && now.temp_schema == 0) {
+        if (*stamp == *_stamp) {
+            _version = now;
+            return;
+        }
+        if (const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
+            ids && ids->size() <= MOST_UPDATED && (_dead_count + ids->size()) * DEAD_SHARE < _id.size() + 1) {
+            _loaded = false;  // until every row is in
+            _usable = update(con, *ids);
+            _stamp = stamp;
+            _version = now;
+            _loaded = true;
+            return;
+        }
+    }
+    _loaded = false;  // until read in full
+    _file = song_journal::file_of(con);
+    _usable = load(con);
+    _stamp = stamp;
+    _version = now;
+    _loaded = true;
+}
+
+void SearchIndex::clear() {
     _id.clear();
+    _row_of.clear();
+    _dead.clear();
+    _dead_count = 0;
     _search.clear();
     _search_at.assign(1, 0);
     _search_null.clear();
@@ -159,83 +241,479 @@ bool SearchIndex::load(SQLite::Database& con) {
     _duration.clear();
     _duration_null.clear();
     for (auto& r : _ranks) r.clear();
+    for (auto& r : _rank_rows) r.clear();
     _initials_span.clear();
     _initials_text.clear();
+    _starts.clear();
+    _starts_at.assign(1, 0);
+    _word_at.clear();
+    _word_bytes.clear();
+    _word_chars.clear();
+    _word_chars_at.assign(1, 0);
+    _word_bits.clear();
+    _word_first.clear();
+    _word_head.clear();
+    _occ_row.clear();
+    _occ_next.clear();
+    _word_slots.assign(1 << 16, UINT32_MAX);
+    _sorted_rows = 0;
+    _found.clear();
+}
 
+bool SearchIndex::load(SQLite::Database& con) {
+    clear();
+    ++_full_reads;
     {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
     }
-    Query st(con, "SELECT id, path, artist, title, discid, category, ext, search, duration FROM songs");
-    sqlite3_stmt* s = st.get();
-    while (st.step()) {
-        _id.push_back(sqlite3_column_int64(s, 0));
-        for (int c = 0; c < TEXT_COLUMNS; ++c) {
-            Texts& t = _texts[size_t(c)];
-            // ORDER BY puts numbers before text and blobs after it; values the copy does not
-            // mirror. (The path is only handed back, read as text like the database reads it.)
-            const int type = sqlite3_column_type(s, 1 + c);
-            if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
-            if (p) {
-                const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
-                // NOCASE stops at a NUL byte; such text is left to SQLite.
-                if (c != PATH && std::memchr(p, 0, n)) return false;
-                t.bytes.append(p, n);
-                t.null.push_back(0);
-            } else {
-                t.null.push_back(1);
+    Query st(con, (std::string("SELECT ") + ROW_COLUMNS + " FROM songs").c_str());
+    const size_t rows = size_t(single_int(con, "SELECT COUNT(*) FROM songs"));
+    // Room made once, beyond what a table usually needs: growing in steps would copy the large
+    // buffers over and over, and room never written costs no memory.
+    _id.reserve(rows);
+    _dead.reserve(rows);
+    _search_null.reserve(rows);
+    _duration.reserve(rows);
+    _duration_null.reserve(rows);
+    _search_at.reserve(rows + 1);
+    _search.reserve(rows * 256);
+    _sketch.reserve(rows);
+    _initials_span.reserve(rows);
+    _initials_text.reserve(rows * 8);
+    _starts_at.reserve(rows + 1);
+    _starts.reserve(rows * 32);
+    _occ_row.reserve(rows * 24);
+    _occ_next.reserve(rows * 24);
+    for (std::vector<uint32_t>* v : {&_word_at, &_word_bytes, &_word_chars_at, &_word_head}) v->reserve(rows * 2);
+    _word_bits.reserve(rows * 2);
+    _word_first.reserve(rows * 2);
+    _word_chars.reserve(rows * 16);
+    for (Texts& t : _texts) {
+        t.at.reserve(rows + 1);
+        t.null.reserve(rows);
+    }
+    _texts[PATH].bytes.reserve(rows * 256);
+    for (TextColumn c : {ARTIST, TITLE, DISCID, CATEGORY}) _texts[c].bytes.reserve(rows * 64);
+    _texts[EXT].bytes.reserve(rows * 8);
+    _reading_all = true;
+    bool ok = true;
+    while (ok && st.step()) ok = append(st.get());
+    _reading_all = false;
+    // Rows read in id order are found by halving; otherwise each goes in the map.
+    if (std::is_sorted(_id.begin(), _id.end())) {
+        _sorted_rows = _id.size();
+    } else {
+        for (uint32_t r = 0; r < _id.size(); ++r) _row_of[_id[r]] = r;
+    }
+    return ok;
+}
+
+bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids) {
+    _found.clear();
+    for (int64_t id : ids)
+        if (const std::optional<uint32_t> row = row_of(id)) drop(*row);
+    const size_t before = _id.size();
+    constexpr size_t CHUNK = 500;
+    for (size_t from = 0; from < ids.size(); from += CHUNK) {
+        const size_t n = std::min(CHUNK, ids.size() - from);
+        std::string sql = std::string("SELECT ") + ROW_COLUMNS + " FROM songs WHERE id IN (";
+        for (size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        Query st(con, sql.c_str());
+        for (size_t i = 0; i < n; ++i) sqlite3_bind_int64(st.get(), int(i + 1), ids[from + i]);
+        while (st.step())
+            if (!append(st.get())) return false;
+    }
+    // The sort ranks made so far take the new rows in.
+    for (int column = 0; column < 6; ++column) {
+        std::vector<uint32_t>& rank = _ranks[size_t(column)];
+        if (rank.empty()) continue;
+        rank.resize(_id.size(), 0);
+        for (size_t row = before; row < _id.size(); ++row)
+            if (!place(column, uint32_t(row))) {
+                rank.clear();
+                _rank_rows[size_t(column)].clear();
+                break;
             }
-            t.at.push_back(uint32_t(t.bytes.size()));
-        }
-        // LIKE matches no blob and reads a number as text.
-        const int search_type = sqlite3_column_type(s, 7);
-        if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
-        const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
-        if (search) {
-            const std::string_view text(search, size_t(sqlite3_column_bytes(s, 7)));
-            if (!like_plain_text(text)) return false;
-            _search.append(text);
-            _search_null.push_back(0);
-            _sketch.push_back(Sketch::of(text));
-        } else {
-            _search_null.push_back(1);
-            _sketch.emplace_back();
-        }
-        _search.push_back('\0');
-        _search_at.push_back(uint32_t(_search.size()));
-        // Durations sort as numbers; text or a blob would sort after every number, and a whole
-        // number past 2^53 would not survive the double.
-        const int duration_type = sqlite3_column_type(s, 8);
-        if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
-        if (duration_type == SQLITE_INTEGER) {
-            const int64_t v = sqlite3_column_int64(s, 8);
-            if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
-        }
-        const bool no_duration = duration_type == SQLITE_NULL;
-        _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
-        _duration_null.push_back(no_duration);
-        // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
-        if (_search.size() > UINT32_MAX) return false;
-        for (const Texts& t : _texts)
-            if (t.bytes.size() > UINT32_MAX) return false;
     }
     return true;
 }
+
+void SearchIndex::drop(uint32_t row) {
+    if (_dead[row]) return;
+    _dead[row] = 1;
+    ++_dead_count;
+    _search_null[row] = 1;  // no LIKE holds any more
+    _row_of.erase(_id[row]);
+}
+
+std::optional<uint32_t> SearchIndex::row_of(int64_t id) const {
+    const auto end = _id.begin() + qsizetype(_sorted_rows);
+    if (const auto it = std::lower_bound(_id.begin(), end, id); it != end && *it == id && !_dead[size_t(it - _id.begin())])
+        return uint32_t(it - _id.begin());
+    if (const auto it = _row_of.find(id); it != _row_of.end()) return it->second;
+    return std::nullopt;
+}
+
+namespace {
+
+uint64_t hash_bytes(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
+    auto text_of = [&](uint32_t w) { return std::string_view(_search).substr(_word_at[w], _word_bytes[w]); };
+    size_t mask = _word_slots.size() - 1;
+    size_t slot = hash_bytes(bytes) & mask;
+    while (_word_slots[slot] != UINT32_MAX) {
+        const uint32_t w = _word_slots[slot];
+        if (_word_bytes[w] == bytes.size() && text_of(w) == bytes) return w;
+        slot = (slot + 1) & mask;
+    }
+    const uint32_t w = uint32_t(_word_at.size());
+    _word_at.push_back(at);
+    _word_bytes.push_back(uint32_t(bytes.size()));
+    const std::u32string chars = fit::from_utf8(bytes.data(), bytes.size());
+    _word_chars += chars;
+    _word_chars_at.push_back(uint32_t(_word_chars.size()));
+    _word_bits.push_back(letter_bits(chars));
+    _word_first.push_back(chars[0]);
+    _word_head.push_back(UINT32_MAX);
+    _word_slots[slot] = w;
+    if (2 * _word_at.size() > _word_slots.size()) {
+        _word_slots.assign(_word_slots.size() * 2, UINT32_MAX);
+        mask = _word_slots.size() - 1;
+        for (uint32_t k = 0; k < _word_at.size(); ++k) {
+            size_t s = hash_bytes(text_of(k)) & mask;
+            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & mask;
+            _word_slots[s] = k;
+        }
+    }
+    return w;
+}
+
+namespace {
+
+// The initials of an ASCII name as `_initials` makes them, without making texts: the first
+// character of each folded word ("&" and "+" are the word "and", quote marks join, any other
+// character but a letter or digit parts words); none under two words.
+std::u32string ascii_initials(std::string_view name) {
+    std::u32string out;
+    bool in_word = false;
+    for (char ch : name) {
+        char c = (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+        if (c == '&' || c == '+') {
+            out.push_back(U'a');
+            in_word = false;
+        } else if (c == '\'' || c == '`' || c == '"') {
+            continue;
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (!in_word) out.push_back(char32_t(c));
+            in_word = true;
+        } else {
+            in_word = false;
+        }
+    }
+    if (out.size() < 2) out.clear();
+    return out;
+}
+
+bool is_ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Bytes of the character that starts with `lead` (the text is well-formed).
+size_t char_size(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+const std::array<bool, 128> ASCII_SPACE = [] {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
+    return table;
+}();
+
+// Whether the character at `i` of well-formed `s` is white space; its size in `size`.
+bool space_at(std::string_view s, size_t i, size_t& size) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        size = 1;
+        return ASCII_SPACE[b];
+    }
+    size = char_size(b);
+    const std::u32string c = fit::from_utf8(s.data() + i, size);
+    return text::is_space(c[0]);
+}
+
+}  // namespace
+
+bool SearchIndex::append(sqlite3_stmt* s) {
+    const uint32_t row = uint32_t(_id.size());
+    _id.push_back(sqlite3_column_int64(s, 0));
+    if (!_reading_all) _row_of[_id.back()] = row;
+    _dead.push_back(0);
+    for (int c = 0; c < TEXT_COLUMNS; ++c) {
+        Texts& t = _texts[size_t(c)];
+        // ORDER BY puts numbers before text and blobs after it; values the copy does not
+        // mirror. (The path is only handed back, read as text like the database reads it.)
+        const int type = sqlite3_column_type(s, 1 + c);
+        if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
+        if (p) {
+            const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
+            // NOCASE stops at a NUL byte; such text is left to SQLite.
+            if (c != PATH && std::memchr(p, 0, n)) return false;
+            t.bytes.append(p, n);
+            t.null.push_back(0);
+        } else {
+            t.null.push_back(1);
+        }
+        t.at.push_back(uint32_t(t.bytes.size()));
+    }
+    // LIKE matches no blob and reads a number as text.
+    const int search_type = sqlite3_column_type(s, 7);
+    if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
+    const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
+    std::string_view text;
+    if (search) {
+        text = std::string_view(search, size_t(sqlite3_column_bytes(s, 7)));
+        if (!like_plain_text(text)) return false;
+        _search.append(text);
+        _search_null.push_back(0);
+        _sketch.push_back(Sketch::of(text));
+    } else {
+        _search_null.push_back(1);
+        _sketch.emplace_back();
+    }
+    _search.push_back('\0');
+    _search_at.push_back(uint32_t(_search.size()));
+    // Durations sort as numbers; text or a blob would sort after every number, and a whole
+    // number past 2^53 would not survive the double.
+    const int duration_type = sqlite3_column_type(s, 8);
+    if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
+    if (duration_type == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_column_int64(s, 8);
+        if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
+    }
+    const bool no_duration = duration_type == SQLITE_NULL;
+    _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
+    _duration_null.push_back(no_duration);
+
+    // The initials of the artist and the title, as the row reads from the database.
+    std::array<uint32_t, 4>& span = _initials_span.emplace_back();
+    for (int k = 0; k < 2; ++k) {
+        const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
+        const std::string_view bytes = t.get(row);
+        std::u32string made;
+        if (t.null[row]) made = _initials(QString()).toStdU32String();
+        else if (is_ascii(bytes)) made = ascii_initials(bytes);
+        else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
+        span[size_t(2 * k)] = uint32_t(_initials_text.size());
+        span[size_t(2 * k + 1)] = uint32_t(made.size());
+        _initials_text += made;
+    }
+    // The words of the search text, and their first characters.
+    for (size_t i = 0, size = 0; i < text.size();) {
+        if (space_at(text, i, size)) {
+            i += size;
+            continue;
+        }
+        const size_t start = i;
+        _starts.append(text.data() + i, size);
+        while (i < text.size() && !space_at(text, i, size)) i += size;
+        const uint32_t w = word_id(text.substr(start, i - start), uint32_t(_search_at[row] + start));
+        if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
+            _occ_row.push_back(row);
+            _occ_next.push_back(_word_head[w]);
+            _word_head[w] = uint32_t(_occ_row.size() - 1);
+        }
+    }
+    _starts.push_back('\0');
+    _starts_at.push_back(uint32_t(_starts.size()));
+
+    // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
+    if (_search.size() > UINT32_MAX || _initials_text.size() > UINT32_MAX || _starts.size() > UINT32_MAX) return false;
+    for (const Texts& t : _texts)
+        if (t.bytes.size() > UINT32_MAX) return false;
+    return true;
+}
+
+uint64_t SearchIndex::letter_bits(std::u32string_view text) {
+    uint64_t bits = 0;
+    for (char32_t c : text) {
+        if (c >= 'a' && c <= 'z') bits |= uint64_t(1) << (c - 'a');
+        else if (c >= '0' && c <= '9') bits |= uint64_t(1) << (26 + c - '0');
+        else bits |= uint64_t(1) << (36 + c % 28);
+    }
+    return bits;
+}
+
+namespace {
+
+// The first place of `needle` (not empty) in [p, end), or null. Sixteen places at a time are
+// checked for the needle's first and last byte together; only where both match are the bytes
+// between compared.
+const char* find_bytes(const char* p, const char* end, std::string_view needle) {
+    const size_t k = needle.size();
+    if (k == 1) return static_cast<const char*>(std::memchr(p, needle[0], size_t(end - p)));
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    while (end - p >= qsizetype(k - 1 + 16)) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = std::countr_zero(mask);
+            if (std::memcmp(p + bit + 1, needle.data() + 1, k - 2) == 0) return p + bit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    if (end - p < qsizetype(k)) return nullptr;
+    return static_cast<const char*>(memmem(p, size_t(end - p), needle.data(), k));
+}
+
+}  // namespace
+
+std::vector<uint32_t> SearchIndex::rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
+                                                std::string_view needle) const {
+    std::vector<uint32_t> out;
+    const char* base = bytes.data();
+    size_t from = 0, row = 0;
+    while (from < bytes.size()) {
+        const char* hit = find_bytes(base + from, base + bytes.size(), needle);
+        if (!hit) break;
+        const size_t pos = size_t(hit - base);
+        // The row whose text holds the place: the last one starting at or before it.
+        row = size_t(std::upper_bound(at.begin() + qsizetype(row), at.end(), uint32_t(pos)) - at.begin()) - 1;
+        if (!_dead[row]) out.push_back(uint32_t(row));
+        from = at[row + 1];  // on to the next row
+    }
+    return out;
+}
+
+std::vector<uint32_t> SearchIndex::rows_with(std::string_view bytes) const {
+    for (const auto& [text, rows] : _found)
+        if (text == bytes) return rows;
+    std::vector<uint32_t> rows = rows_holding(_search, _search_at, bytes);
+    if (_found.size() == 4) _found.erase(_found.begin());
+    _found.emplace_back(std::string(bytes), rows);
+    return rows;
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_run(std::string_view bytes) const {
+    return rows_holding(_starts, _starts_at, bytes);
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) const {
+    std::vector<uint32_t> out;
+    if (w.empty()) return out;
+    const std::u32string_view all(_initials_text);
+    for (uint32_t r = 0; r < _id.size(); ++r) {
+        const std::array<uint32_t, 4>& span = _initials_span[r];
+        if (_dead[r]) continue;
+        if ((span[1] == w.size() && all.substr(span[0], span[1]) == w) ||
+            (span[3] == w.size() && all.substr(span[2], span[3]) == w))
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
+                                                   const std::function<bool(std::u32string_view)>& test) const {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < _word_at.size(); ++i) {
+        if (filter.first && _word_first[i] != filter.first) continue;
+        if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) continue;
+        const size_t size = _word_chars_at[i + 1] - _word_chars_at[i];
+        if (size < filter.shortest || size > filter.longest) continue;
+        if (!test(std::u32string_view(_word_chars).substr(_word_chars_at[i], size))) continue;
+        for (uint32_t o = _word_head[i]; o != UINT32_MAX; o = _occ_next[o])
+            if (!_dead[_occ_row[o]]) out.push_back(_occ_row[o]);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+namespace {
+
+// One or two pieces of text of which every text a group matches holds at least one (taken from
+// the literals of its patterns, the longest found), or none when no such pair exists.
+std::vector<std::string_view> anchors_of(const std::vector<LikePattern>& group) {
+    const size_t n = group.size();
+    if (n == 0 || n > 64) return {};
+    std::vector<std::vector<std::string_view>> literals;
+    for (const LikePattern& p : group) literals.push_back(p.literals());
+    const uint64_t everyone = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+    // Which patterns' literals hold `a`.
+    auto cover = [&](std::string_view a) {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (std::string_view l : literals[i])
+                if (l.find(a) != std::string_view::npos) {
+                    bits |= uint64_t(1) << i;
+                    break;
+                }
+        return bits;
+    };
+    // Pieces of the literals of pattern `i`, of 2 to 16 bytes.
+    auto pieces = [&](size_t i) {
+        std::vector<std::pair<std::string_view, uint64_t>> out;
+        for (std::string_view l : literals[i])
+            for (size_t from = 0; from < l.size(); ++from)
+                for (size_t len = 2; len <= 16 && from + len <= l.size(); ++len) {
+                    const std::string_view a = l.substr(from, len);
+                    out.emplace_back(a, cover(a));
+                }
+        return out;
+    };
+    std::vector<std::vector<std::pair<std::string_view, uint64_t>>> made(n);
+    std::vector<uint8_t> have(n, 0);
+    auto pieces_of = [&](size_t i) -> const std::vector<std::pair<std::string_view, uint64_t>>& {
+        if (!have[i]) made[i] = pieces(i), have[i] = 1;
+        return made[i];
+    };
+    // One piece alone is searched once; of two, the shorter decides.
+    std::vector<std::string_view> best;
+    size_t best_len = 0;
+    for (const auto& [a, bits] : pieces_of(0)) {
+        if (bits == everyone) {
+            if (a.size() > best_len || (best.size() == 2 && a.size() == best_len)) best = {a}, best_len = a.size();
+            continue;
+        }
+        if (a.size() <= best_len) continue;
+        size_t other = 0;
+        while (bits >> other & 1) ++other;
+        for (const auto& [b, more] : pieces_of(other))
+            if ((bits | more) == everyone && std::min(a.size(), b.size()) > best_len)
+                best = {a, b}, best_len = std::min(a.size(), b.size());
+    }
+    return best;
+}
+
+}  // namespace
 
 std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
     std::vector<uint32_t> out;
     const uint32_t n = uint32_t(size());
     if (where.empty()) {
-        out.resize(n);
-        std::iota(out.begin(), out.end(), 0u);
+        out.reserve(n - _dead_count);
+        for (uint32_t r = 0; r < n; ++r)
+            if (!_dead[r]) out.push_back(r);
         return out;
     }
-    for (uint32_t r = 0; r < n; ++r) {
-        if (_search_null[r]) continue;  // LIKE on no value is never true
+    auto holds = [&](uint32_t r) {
+        if (_search_null[r]) return false;  // LIKE on no value is never true
         const Sketch& sketch = _sketch[r];
         const std::string_view text = search(r);
-        bool all = true;
         for (const auto& group : where) {
             bool any = false;
             for (const LikePattern& p : group)
@@ -243,13 +721,35 @@ std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
                     any = true;
                     break;
                 }
-            if (!any) {
-                all = false;
-                break;
-            }
+            if (!any) return false;
         }
-        if (all) out.push_back(r);
+        return true;
+    };
+    // Rows are found through the group with the longest pieces every match of it holds: a
+    // search for them over all texts at once, and only those rows tested in full.
+    std::vector<std::string_view> anchors;
+    for (const auto& group : where) {
+        std::vector<std::string_view> a = anchors_of(group);
+        auto shortest = [](const std::vector<std::string_view>& v) {
+            size_t m = SIZE_MAX;
+            for (std::string_view x : v) m = std::min(m, x.size());
+            return v.empty() ? 0 : m;
+        };
+        if (shortest(a) > shortest(anchors)) anchors = std::move(a);
     }
+    if (!anchors.empty() && anchors[0].size() >= 2) {
+        std::vector<uint32_t> candidates = rows_with(anchors[0]);
+        if (anchors.size() > 1) {
+            std::vector<uint32_t> more = rows_with(anchors[1]), both;
+            std::set_union(candidates.begin(), candidates.end(), more.begin(), more.end(), std::back_inserter(both));
+            candidates = std::move(both);
+        }
+        for (uint32_t r : candidates)
+            if (holds(r)) out.push_back(r);
+        return out;
+    }
+    for (uint32_t r = 0; r < n; ++r)
+        if (holds(r)) out.push_back(r);
     return out;
 }
 
@@ -257,6 +757,14 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     std::vector<uint32_t>& rank = _ranks[size_t(column)];
     if (!rank.empty() || _id.empty()) return rank;
     rank.assign(_id.size(), 0);
+    // Ranks leave room between them, for rows that come later with values in between.
+    const uint32_t step = uint32_t(std::clamp<uint64_t>(UINT32_MAX / (_id.size() + 2), 1, RANK_STEP));
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    reps.clear();
+    auto keep_reps = [&](const auto& sorted_rows) {
+        for (uint32_t row : sorted_rows)
+            if (reps.empty() || rank[reps.back()] != rank[row]) reps.push_back(row);
+    };
     std::vector<uint32_t> rows;
     rows.reserve(_id.size());
     if (column == 4) {
@@ -264,7 +772,8 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
         for (uint32_t r = 0; r < _id.size(); ++r)
             if (!_duration_null[r]) rows.push_back(r);
         std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return _duration[a] < _duration[b]; });
-        assign_ranks(rows, rank, 1, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
+        assign_ranks(rows, rank, step, step, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
+        keep_reps(rows);
         return rank;
     }
     const Texts& t = text_column(column);
@@ -300,10 +809,33 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     uint32_t r = 0;
     for (size_t i = 0; i < keyed.size(); ++i) {
         if (i == 0 || !keyed[i].same_start(keyed[i - 1]) || nocase_compare(rest(keyed[i].row), rest(keyed[i - 1].row)) != 0)
-            ++r;
+            r += step;
         rank[keyed[i].row] = r;
+        if (reps.empty() || rank[reps.back()] != r) reps.push_back(keyed[i].row);
     }
     return rank;
+}
+
+bool SearchIndex::place(int column, uint32_t row) {
+    std::vector<uint32_t>& rank = _ranks[size_t(column)];
+    const bool none = column == 4 ? _duration_null[row] : text_column(column).null[row];
+    if (none) {
+        rank[row] = 0;
+        return true;
+    }
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    const auto it = std::lower_bound(reps.begin(), reps.end(), row,
+                                     [&](uint32_t rep, uint32_t r) { return compare(column, rep, r) < 0; });
+    if (it != reps.end() && compare(column, *it, row) == 0) {
+        rank[row] = rank[*it];
+        return true;
+    }
+    const uint64_t low = it == reps.begin() ? 0 : rank[*(it - 1)];
+    const uint64_t high = it == reps.end() ? low + 2 * RANK_STEP : rank[*it];
+    if (high - low < 2 || high > UINT32_MAX) return false;  // no room left: made again when asked for
+    rank[row] = uint32_t(low + (high - low) / 2);
+    reps.insert(it, row);
+    return true;
 }
 
 const SearchIndex::Texts& SearchIndex::text_column(int column) const {
@@ -353,6 +885,25 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     });
 }
 
+void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order,
+                                   size_t count) {
+    if (rows.size() <= count) return;
+    const bool desc = order.desc;
+    const std::vector<uint32_t>& key = ranks(order.column);
+    const std::vector<uint32_t>& artist = ranks(0);
+    const std::vector<uint32_t>& title = ranks(1);
+    auto before = [&](uint32_t a, uint32_t b) {
+        if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
+        if (artist[a] != artist[b]) return artist[a] < artist[b];
+        if (title[a] != title[b]) return title[a] < title[b];
+        return _id[a] < _id[b];
+    };
+    // The row just past the first `count`: those before it are the first (no two rows tie).
+    std::nth_element(rows.begin(), rows.begin() + qsizetype(count), rows.end(), before);
+    const uint32_t past = rows[count];
+    std::erase_if(keep, [&](uint32_t r) { return !before(r, past); });
+}
+
 QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {
     const size_t n = count < 0 ? rows.size() : std::min(rows.size(), size_t(count));
     // As db::text reads a column: no value is a null text, an empty value an empty one.
@@ -381,21 +932,8 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
     return out;
 }
 
-std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) {
-    if (_initials_span.empty()) _initials_span.assign(_id.size(), {UNMADE, 0, 0, 0});
-    std::array<uint32_t, 4>& span = _initials_span[row];
-    if (span[0] == UNMADE) {
-        for (int k = 0; k < 2; ++k) {
-            const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
-            // As the row reads from the database: no value is a null text.
-            const std::string_view bytes = t.get(row);
-            const QString name = t.null[row] ? QString() : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-            const std::u32string made = _initials(name).toStdU32String();
-            span[size_t(2 * k)] = uint32_t(_initials_text.size());
-            span[size_t(2 * k + 1)] = uint32_t(made.size());
-            _initials_text += made;
-        }
-    }
+std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
+    const std::array<uint32_t, 4>& span = _initials_span[row];
     const std::u32string_view all(_initials_text);
     return {all.substr(span[0], span[1]), all.substr(span[2], span[3])};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A copy of what the song search reads from `songs` (the columns of a result row and the
-// search text), kept per connection and read again only when the database changed, so that a
-// keystroke's search needs no pass over the table. It answers exactly as the SQL statements
+// search text), kept per connection and brought in line only when the songs changed, so that a
+// keystroke's search needs no pass over the table. Beside the columns it keeps what the loose
+// passes test (initials, first letters of words, the distinct words), made with the copy. It answers exactly as the SQL statements
 // would: SQLite's LIKE and its NOCASE ordering are reproduced. Owned by the connection's
 // thread; dropped when the connection closes.
 
@@ -12,6 +13,9 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +24,7 @@
 namespace SQLite {
 class Database;
 }
+struct sqlite3_stmt;
 
 namespace velmora::library {
 
@@ -42,10 +47,17 @@ public:
     static bool keep_for(SQLite::Database& con);
     // The copy kept for `con`, up to date with what `con` reads now; null when none is kept or
     // the table holds values the copy cannot mirror exactly (blobs, text durations, search
-    // texts that are not plain folded text), so the search must run as SQL. Never call it
-    // inside a transaction that may still write and roll back: the copy could keep what the
-    // rollback took back. Database errors reach the caller.
+    // texts that are not plain folded text), so the search must run as SQL. A copy behind by
+    // changes the song journal holds notes of takes over just those rows; behind by anything
+    // else, it reads the table again. Never call it inside a transaction that may still write
+    // and roll back: the copy could keep what the rollback took back. Database errors reach the
+    // caller.
     static SearchIndex* of(SQLite::Database& con);
+    // Reads a copy of the song table of `con`'s database now and sets it aside for the first
+    // connection of the same database that keeps one: that connection takes it over (brought
+    // up to date as above) instead of reading the table on its first search. For a worker at
+    // start. Database errors reach the caller.
+    static void prepare(SQLite::Database& con);
 
     // Positions of the songs that meet `where`, in table order.
     std::vector<uint32_t> select(const LikeGroups& where) const;
@@ -54,17 +66,43 @@ public:
     // (the same order, faster for many rows) when they exist or more than `few` rows are
     // sorted, else value by value.
     void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few = 8000);
+    // Keeps of `keep` only the rows among the first `count` of `rows` in `order`.
+    void keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order, size_t count);
 
     // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
 
     size_t size() const { return _id.size(); }
+    // How often the copy has read the whole table so far.
+    int full_reads() const { return _full_reads; }
     std::string_view search(uint32_t row) const {
         return std::string_view(_search).substr(_search_at[row], _search_at[row + 1] - _search_at[row] - 1);
     }
-    // `_initials` of the row's artist and title, made once and kept (the views last until the
-    // next call).
-    std::array<std::u32string_view, 2> initials(uint32_t row);
+    // `_initials` of the row's artist and title.
+    std::array<std::u32string_view, 2> initials(uint32_t row) const;
+
+    // Live rows (sorted) whose search text holds `bytes` (not empty, no NUL).
+    std::vector<uint32_t> rows_with(std::string_view bytes) const;
+    // Live rows (sorted) where `bytes` (whole characters, not empty) spells the first characters
+    // of consecutive words of the search text.
+    std::vector<uint32_t> rows_with_run(std::string_view bytes) const;
+    // Live rows (sorted) whose artist's or title's initials are `w`.
+    std::vector<uint32_t> rows_with_initials(std::u32string_view w) const;
+    // Which words `rows_with_word` hands to its test: those that begin with `first` (any when
+    // 0), lack at most `missing` of the bits of `letters` (`letter_bits`), and have `shortest`
+    // to `longest` characters.
+    struct WordFilter {
+        char32_t first = 0;
+        uint64_t letters = 0;
+        int missing = 0;
+        size_t shortest = 0, longest = SIZE_MAX;
+    };
+    // Live rows (sorted) with a word of the search text (cut at white space) that passes
+    // `filter` and for which `test` holds; each distinct word is tested once.
+    std::vector<uint32_t> rows_with_word(const WordFilter& filter,
+                                         const std::function<bool(std::u32string_view)>& test) const;
+    // Bit 0-25 for the letters a-z, 26-35 for digits, 36-63 for any other character (shared).
+    static uint64_t letter_bits(std::u32string_view text);
 
     struct Version {
         int64_t data = 0, changes = 0, schema = 0, temp_schema = 0;
@@ -83,19 +121,40 @@ private:
         }
     };
 
+    // Brings the copy in line with what `con` reads now.
+    void refresh(SQLite::Database& con);
     // Reads the table; false when it holds something the copy cannot mirror.
     bool load(SQLite::Database& con);
+    // Takes over the current values of the rows with these ids (rows gone from the table are
+    // dropped); false when a value cannot be mirrored.
+    bool update(SQLite::Database& con, const std::vector<int64_t>& ids);
+    // Empties the copy.
+    void clear();
+    // Appends the row `s` stands on (columns as `ROW_COLUMNS`); false when it holds something
+    // the copy cannot mirror.
+    bool append(sqlite3_stmt* s);
+    // Marks a row as gone: no search finds it again.
+    void drop(uint32_t row);
     // Sort ranks of one SORT_COLUMNS column: equal values (letter case aside) share a rank, no
     // value ranks 0.
     const std::vector<uint32_t>& ranks(int column);
     // The values of a SORT_COLUMNS column in two rows, compared as ORDER BY compares them.
     int compare(int column, uint32_t a, uint32_t b) const;
     const Texts& text_column(int column) const;
+    // Live rows whose text in `bytes` (row texts one after the other, each followed by a NUL,
+    // starting at `at`) holds `needle`.
+    std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
+                                       std::string_view needle) const;
 
     Version _version;
+    std::optional<int64_t> _stamp;  // of the table when the copy was last brought in line
+    std::string _file;              // the database's key in the song journal
     bool _loaded = false;
     bool _usable = false;
+    int _full_reads = 0;
     std::vector<int64_t> _id;
+    std::vector<uint8_t> _dead;
+    size_t _dead_count = 0;
     std::string _search;  // every search text followed by a NUL
     std::vector<uint32_t> _search_at;
     std::vector<uint8_t> _search_null;
@@ -104,10 +163,40 @@ private:
     std::vector<double> _duration;
     std::vector<uint8_t> _duration_null;
     std::array<std::vector<uint32_t>, 6> _ranks;
-    // Per row: start and length of the artist's and the title's initials in `_initials_text`
-    // (made on first use).
+    // Per column with ranks: one row of each rank, in rank order.
+    std::array<std::vector<uint32_t>, 6> _rank_rows;
+    // Gives a row added after the ranks were made its rank; false when no rank is left between
+    // its neighbours.
+    bool place(int column, uint32_t row);
+    // Per row: start and length of the artist's and the title's initials in `_initials_text`.
     std::vector<std::array<uint32_t, 4>> _initials_span;
     std::u32string _initials_text;
+    // Per row: the first character of every word of the search text, followed by a NUL.
+    std::string _starts;
+    std::vector<uint32_t> _starts_at;
+    // Every distinct word of the search texts: where it first occurs in `_search`, its
+    // characters, first character, letters (for a quick pass over them all), and the rows that
+    // hold it (a chain through `_occ_row`/`_occ_next`, latest first).
+    std::vector<uint32_t> _word_at, _word_bytes;
+    std::u32string _word_chars;
+    std::vector<uint32_t> _word_chars_at;  // one extra entry for the end
+    std::vector<uint64_t> _word_bits;
+    std::vector<char32_t> _word_first;
+    std::vector<uint32_t> _word_head;
+    std::vector<uint32_t> _occ_row, _occ_next;
+    // Words by their bytes: open addressing, a power of two of slots at most half full.
+    std::vector<uint32_t> _word_slots;
+    // The row of a live id: rows before `_sorted_rows` were read in id order and are found by
+    // halving; the rest are in `_row_of`.
+    size_t _sorted_rows = 0;
+    bool _reading_all = false;
+    std::unordered_map<int64_t, uint32_t> _row_of;
+    std::optional<uint32_t> row_of(int64_t id) const;
+    // The id of the word `bytes` (from `_search`), added when new.
+    uint32_t word_id(std::string_view bytes, uint32_t at);
+    // The rows of the last few texts looked for with rows_with (the passes of one search often
+    // look for the same word).
+    mutable std::vector<std::pair<std::string, std::vector<uint32_t>>> _found;
 };
 
 }  // namespace velmora::library

@@ -15,6 +15,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <array>
 #include <string>
 #include <vector>
@@ -239,20 +241,85 @@ SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens,
     });
 }
 
+namespace {
+
+bool all_digits(std::u32string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char32_t c) { return QChar::isDigit(c); });
+}
+
+// The rows of the copy where `token` may fit (every row where it does, and some more): where
+// it is a piece of the search text, the initials of a name, the first letters of a run of
+// words, or a shorthand (or with typos, a near spelling) of one of its words. Each way is
+// looked up over the whole copy at once.
+std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bool typos) {
+    const std::u32string w = token.toStdU32String();
+    const std::string bytes = token.toStdString();
+    std::vector<uint32_t> out = index.rows_with(bytes);
+    auto add = [&](const std::vector<uint32_t>& more) {
+        if (more.empty()) return;
+        std::vector<uint32_t> both;
+        both.reserve(out.size() + more.size());
+        std::set_union(out.begin(), out.end(), more.begin(), more.end(), std::back_inserter(both));
+        out = std::move(both);
+    };
+    add(index.rows_with_initials(w));
+    if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
+    const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
+    const uint64_t letters = SearchIndex::letter_bits(w);
+    // A shorthand keeps the word's first character and lacks none of the word's letters; a
+    // character of the token that a word lacks costs one typo at least.
+    SearchIndex::WordFilter shorthand_of;
+    shorthand_of.first = w[0];
+    shorthand_of.letters = letters;
+    shorthand_of.shortest = w.size() + 1;
+    shorthand_of.longest = w.size() * 10 / 4;
+    add(index.rows_with_word(shorthand_of, [&](std::u32string_view t) { return fit::abbr_of(w, t); }));
+    if (most > 0) {
+        SearchIndex::WordFilter near_to;
+        near_to.letters = letters;
+        near_to.missing = most;
+        add(index.rows_with_word(near_to, [&](std::u32string_view t) {
+            return fit::near(w, t, most) || (t.size() > w.size() + 1 && fit::near(w, t.substr(0, w.size() + 1), most));
+        }));
+    }
+    return out;
+}
+
+}  // namespace
+
 SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, SongOrder order, int limit,
                                bool typos) {
+    // 1. The rows where every token may fit; most searches that reach this pass end here.
+    std::vector<uint32_t> candidates;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        std::vector<uint32_t> may = may_fit(index, tokens[k], typos);
+        if (k == 0) {
+            candidates = std::move(may);
+        } else {
+            std::vector<uint32_t> both;
+            std::set_intersection(candidates.begin(), candidates.end(), may.begin(), may.end(), std::back_inserter(both));
+            candidates = std::move(both);
+        }
+        if (candidates.empty()) return {};
+    }
+
+    // 2. Of those, the ones the prefilter lets through: only its first candidates in the result
+    // order are tested, as the statements do.
     LikeGroups where;
     for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
-    std::vector<uint32_t> candidates = index.select(where);
-    // Only the first candidates in the result order are tested; the hits are sorted afterwards.
-    if (candidates.size() > size_t(CANDIDATE_CAP)) {
-        index.sort(candidates, order, CANDIDATE_CAP);
-        candidates.resize(CANDIDATE_CAP);
+    std::vector<uint32_t> passed = index.select(where);
+    {
+        std::vector<uint32_t> both;
+        std::set_intersection(candidates.begin(), candidates.end(), passed.begin(), passed.end(), std::back_inserter(both));
+        candidates = std::move(both);
     }
+    if (passed.size() > size_t(CANDIDATE_CAP) && !candidates.empty())
+        index.keep_among_first(candidates, std::move(passed), order, size_t(CANDIDATE_CAP));
 
+    // 3. Each of the rest is tested in full.
     shorthand::Fit fits(tokens, typos, true);
     Yielder yield;
     std::vector<uint32_t> hits;

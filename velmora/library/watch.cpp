@@ -3,6 +3,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/song_writes.h"
 #include "velmora/library/rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/base/log.h"
@@ -138,7 +139,7 @@ bool LibraryManager::_upsert_one(SQLite::Database& con, const QString& path, con
     if (!st) return false;
     const std::optional<SongFileRow> row = _make_record(path, root, *st);
     if (!row) return false;
-    db::exec(con, _UPSERT, row->path, row->root, row->artist, row->title, row->discid, row->category, row->duration,
+    song_exec(con, _UPSERT, row->path, row->root, row->artist, row->title, row->discid, row->category, row->duration,
              row->mtime, row->size, row->ext, row->search);
     return true;
 }
@@ -167,17 +168,17 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
                 if (QFileInfo(cdg).isFile()) wrote |= _upsert_one(con, cdg, *root);
             }
             if (ext == QLatin1String(".cdg")) {
-                if (const auto audio = sibling_audio(p)) db::exec(con, "DELETE FROM songs WHERE path=?", *audio);
+                if (const auto audio = sibling_audio(p)) song_exec(con, "DELETE FROM songs WHERE path=?", *audio);
             }
             wrote |= _upsert_one(con, p, *root);
             continue;
         }
         // Gone: deleted, or the old place of a move. Nothing goes while the drive itself is away.
         if (_drive_gone(*root, true)) continue;
-        int deleted = db::exec(con, "DELETE FROM songs WHERE path=?", p);
+        int deleted = song_exec(con, "DELETE FROM songs WHERE path=?", p);
         if (config::CDG_AUDIO_EXTS().contains(ext)) {
             const QString cdg = without_ext(p) + QStringLiteral(".cdg");
-            if (!sibling_audio(cdg)) deleted += db::exec(con, "DELETE FROM songs WHERE path=?", cdg);
+            if (!sibling_audio(cdg)) deleted += song_exec(con, "DELETE FROM songs WHERE path=?", cdg);
         }
         if (ext == QLatin1String(".cdg")) {
             // The audio file of a deleted pair may be a song of its own now.
@@ -185,7 +186,7 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
         }
         const QString prefix = folder_prefix(p);
         // SQLite counts characters, not UTF-16 units.
-        deleted += db::exec(con, "DELETE FROM songs WHERE substr(path, 1, ?) = ?", prefix.toUcs4().size(), prefix);
+        deleted += song_exec(con, "DELETE FROM songs WHERE substr(path, 1, ?) = ?", prefix.toUcs4().size(), prefix);
         if (deleted > 0) wrote = true;
     }
     if (wrote) {

@@ -293,3 +293,19 @@ TEST_F(Bgloop, ReadBackStopsAt600Frames) {
     EXPECT_EQ(f.frames.front(), "1");
     EXPECT_EQ(f.frames.back(), "600");
 }
+
+// The loops that come with the program: every built-in name has its archive, with frames of
+// about 960 x 540 that decode, at the rate its "loop.json" gives.
+TEST_F(Bgloop, ShippedLoopsAreComplete) {
+    const QString folder = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/assets/backgrounds");
+    for (const auto& [name, label] : display::BUILT_IN()) {
+        SCOPED_TRACE(name.toStdString());
+        const Frames f = display::_from_zip(QDir(folder).filePath(name + QStringLiteral(".zip")));
+        EXPECT_GE(f.frames.size(), 24);
+        EXPECT_EQ(f.fps, 24.0);
+        const QImage first = QImage::fromData(f.frames.front());
+        const QImage last = QImage::fromData(f.frames.back());
+        EXPECT_EQ(first.size(), QSize(960, 540));
+        EXPECT_EQ(last.size(), QSize(960, 540));
+    }
+}

@@ -8,7 +8,7 @@
 
 namespace velmora::test {
 
-Xvfb::Xvfb() {
+Xvfb::Xvfb(const QString& screen) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     _proc = std::make_unique<QProcess>();
@@ -16,7 +16,7 @@ Xvfb::Xvfb() {
     _proc->setChildProcessModifier([write_end] { ::fcntl(write_end, F_SETFD, 0); });
     _proc->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(write_end),
                                           QStringLiteral("-screen"), QStringLiteral("0"),
-                                          QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                          screen, QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
     ::close(write_end);
     if (!_proc->waitForStarted(5000)) {

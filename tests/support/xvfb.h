@@ -10,7 +10,8 @@ namespace velmora::test {
 
 class Xvfb {
 public:
-    Xvfb();
+    // screen: the size and depth of its one screen, "WIDTHxHEIGHTxDEPTH".
+    explicit Xvfb(const QString& screen = QStringLiteral("1280x800x24"));
     ~Xvfb();
     bool ok() const { return !_display.isEmpty(); }
     // ":N"

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -64,6 +65,13 @@ public:
     // Repaints only when the text differs from the current one; empty shows no countdown.
     void set_countdown(const QString& text);
 
+    // The moving background: encoded pictures in play order (none = no moving background) at
+    // `fps` (0 counts as 30; clamped to 5..30), dimmed by `dim` (clamped to 0..0.9) of the
+    // background colour, sized by `fit` ("fill", "fit" or "stretch"; anything else is "fill").
+    // Starts again at the first frame; the frame clock runs while shown with two or more.
+    void set_background(const QList<QByteArray>& frames = {}, double fps = 30.0, double dim = 0.35,
+                        const QString& fit = QStringLiteral("fill"));
+
     // One step of the foreground version, then a scheduled repaint.
     void _changed();
     // The frame clock's tick: the next background frame (after the last comes the first).
@@ -74,6 +82,14 @@ public:
     // nothing else of the painter.
     void _text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                bool strong = false) const;
+    // Draws the foreground (logo, title, names or the sign-up prompt, tip band, message,
+    // countdown, QR code and caption) on a W x H area in logical pixels.
+    void _paint_fg(QPainter& p, int W, int H) const;
+    // The current frame decoded at the size it is drawn at on a W x H screen (null when the
+    // frame is no picture); kept until the next frame, size or fit.
+    QImage _bg_frame(int W, int H);
+    // The drawn size of an sw x sh picture on a W x H screen under `bg_fit`, each side at least 1.
+    std::pair<int, int> _bg_size(int sw, int sh, int W, int H) const;
 
     // What the screen shows; the painting code reads these and `configure` and the setters
     // write them.
@@ -122,6 +138,7 @@ public:
     std::optional<QPixmap> _fg_pm;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -1,0 +1,115 @@
+// The UP NEXT screen's moving background: one frame painted at 1920 x 1080 from 1280 x 720 JPEG
+// frames (decoded at the drawn size, dimming fill, cached foreground), for one and for three
+// screens; beside it, its floor, ffmpeg decoding and scaling the same frames to 1920 x 1080.
+// "per_frame" is the time of one frame on one screen.
+
+#include "velmora/ui/audience/break_screen.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int FRAMES = 48;
+
+// Frames like a loop's: soft colour fields with fine grain, so the decoder has real work.
+const QList<QByteArray>& frames() {
+    static const QList<QByteArray> list = [] {
+        QList<QByteArray> out;
+        QRandomGenerator rng(7);
+        for (int i = 0; i < FRAMES; ++i) {
+            QImage img(1280, 720, QImage::Format_RGB32);
+            QPainter p(&img);
+            QLinearGradient g(0, 0, 1280, 720);
+            g.setColorAt(0, QColor::fromHsv((i * 7) % 360, 200, 120));
+            g.setColorAt(1, QColor::fromHsv((i * 7 + 120) % 360, 220, 60));
+            p.fillRect(img.rect(), g);
+            for (int k = 0; k < 4000; ++k)
+                p.fillRect(QRect(rng.bounded(1280), rng.bounded(720), 3, 3), QColor::fromRgb(rng.generate()));
+            p.end();
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "JPG", 85);
+            out.append(bytes);
+        }
+        return out;
+    }();
+    return list;
+}
+
+void BM_BreakScreenFrame(benchmark::State& state) {
+    const int screens = int(state.range(0));
+    std::vector<std::unique_ptr<ui::BreakScreen>> list;
+    for (int i = 0; i < screens; ++i) {
+        auto s = std::make_unique<ui::BreakScreen>();
+        s->configure(QString(), QStringLiteral("Sign up at the bar"), QStringLiteral("https://example.org/signup"),
+                     QStringLiteral("Scan to sign up"), QString(), ui::BreakColors{});
+        s->set_tips({{QStringLiteral("Venmo"), QStringLiteral("@jane")}});
+        s->set_singers({QStringLiteral("Ann"), QStringLiteral("Ben"), QStringLiteral("Cleo")});
+        s->resize(1920, 1080);
+        s->set_background(frames(), 24, 0.35, QStringLiteral("fill"));
+        list.push_back(std::move(s));
+    }
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    for (auto& s : list) s->render(&target);  // the foreground picture is made once
+    for (auto _ : state) {
+        for (auto& s : list) {
+            s->_bg_next();
+            s->render(&target);
+        }
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(double(state.iterations()) * screens, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BreakScreenFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: ffmpeg decoding the same JPEG files and scaling them to 1920 x 1080.
+void BM_FfmpegDecodeScale(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (int i = 0; i < FRAMES; ++i) {
+        QFile f(dir.filePath(QStringLiteral("%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'))));
+        f.open(QIODevice::WriteOnly);
+        f.write(frames()[i]);
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                           dir.filePath(QStringLiteral("%04d.jpg")), QStringLiteral("-vf"),
+                                           QStringLiteral("scale=1920:1080"), QStringLiteral("-f"),
+                                           QStringLiteral("null"), QStringLiteral("-")});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(double(state.iterations()) * FRAMES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FfmpegDecodeScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -93,25 +93,53 @@ struct BrandKey {
     auto operator<=>(const BrandKey&) const = default;
 };
 
+// The ratio of two texts can reach the word ratio only when their lengths are close enough:
+// the matched characters are at most the shorter length.
+bool may_be_near(qsizetype lt, qsizetype lh) {
+    return 2.0 * double(std::min(lt, lh)) / double(lt + lh) >= WORD_RATIO;
+}
+
+// Word likeness within one ranking: library words repeat across rows, so each pair of words
+// is judged once per call.
+class Likeness {
+public:
+    double best_in(const QString& t, const QStringList& words) {
+        double best = 0.0;
+        for (const QString& h : words) {
+            best = std::max(best, both_ways(t, h));
+            if (best >= SAME_WORD) break;
+        }
+        return best;
+    }
+
+private:
+    double both_ways(const QString& t, const QString& h) {
+        if (t == h) return SAME_WORD;
+        QString key = t;
+        key += QChar(0x1f);
+        key += h;
+        const auto at = _memo.constFind(key);
+        if (at != _memo.constEnd()) return *at;
+        const double v = std::max(same(t, h), same(h, t));
+        _memo.insert(key, v);
+        return v;
+    }
+    QHash<QString, double> _memo;
+};
+
 }  // namespace
 
 double same(const QString& t, const QString& h) {
     if (t == h) return SAME_WORD;
     const qsizetype lt = length(t);
     const qsizetype lh = length(h);
-    if (lt >= 4 && (h.startsWith(t) || (lh >= 4 && db::similarity_ratio(t, h) >= WORD_RATIO))) return NEAR_WORD;
+    if (lt >= 4 && h.startsWith(t)) return NEAR_WORD;
+    if (lt >= 4 && lh >= 4 && may_be_near(lt, lh) && db::similarity_ratio(t, h) >= WORD_RATIO) return NEAR_WORD;
     if (lt == 3 && lh == 4 && h.startsWith(t)) return NEAR_WORD;
     return 0.0;
 }
 
-double best_in(const QString& t, const QStringList& words) {
-    double best = 0.0;
-    for (const QString& h : words) {
-        best = std::max({best, same(t, h), same(h, t)});
-        if (best >= SAME_WORD) break;
-    }
-    return best;
-}
+double best_in(const QString& t, const QStringList& words) { return Likeness().best_in(t, words); }
 
 QStringList _tw(const QString& t) {
     QStringList words = words_of(text::normalize_text(without_brackets(t)));
@@ -146,6 +174,7 @@ QList<Match> best_matches(SQLite::Database& con, const QString& query, int limit
     const QString q_words = u' ' + folded + u' ';
     const bool off_main = off_main_thread();
 
+    Likeness like;
     QList<Match> scored;             // best match per path, in order of first insertion
     QHash<QString, qsizetype> slot;  // path -> index in `scored`
 
@@ -157,16 +186,16 @@ QList<Match> best_matches(SQLite::Database& con, const QString& query, int limit
             const QStringList twords = words_of(title);
             const QStringList hay = words_of(text::normalize_text(d.artist + u' ' + d.title));
             double hit = 0.0;
-            for (const QString& t : toks) hit += best_in(t, hay);
+            for (const QString& t : toks) hit += like.best_in(t, hay);
             double s = base * hit / double(toks.size());
             if (!title.isEmpty() && q_words.contains(u' ' + title + u' ')) s += TITLE_IN_QUERY;
             const QStringList tw = without_filler(twords);
             if (!tw.isEmpty()) {
                 qsizetype found = 0;
-                for (const QString& w : tw) found += best_in(w, toks) >= WORD_FOUND ? 1 : 0;
+                for (const QString& w : tw) found += like.best_in(w, toks) >= WORD_FOUND ? 1 : 0;
                 s += TITLE_WORDS_FOUND * double(found) / double(tw.size());
                 qsizetype in_title = 0;
-                for (const QString& t : toks) in_title += best_in(t, twords) >= WORD_FOUND ? 1 : 0;
+                for (const QString& t : toks) in_title += like.best_in(t, twords) >= WORD_FOUND ? 1 : 0;
                 s += QUERY_WORDS_IN_TITLE * double(in_title) / double(toks.size());
             }
             s -= LENGTH_PENALTY * double(hay.size());

@@ -22,8 +22,8 @@ protected:
         log::setup_logging(config::LOG_DIR());
         con = test::make_song_db();
         test::insert_songs(*con, {
-            {"AC/DC", "Back In Black", "", "", "/k/a.cdg", 1.0},
-            {"ACDC", "back in black", "SC1-01", "", "/k/b.cdg", 2.0},
+            {"AX/DX", "Back In Black", "", "", "/k/a.cdg", 1.0},
+            {"AXDX", "back in black", "SC1-01", "", "/k/b.cdg", 2.0},
             {"Avery Lane", "River", "", "", "/k/r.cdg", 3.0},
             {"Avery Lane", "River", "", "", "/k/r2.cdg", 4.0},
             {"Juno Reed", "Crown", "", "", "/k/c.cdg", 5.0},
@@ -61,8 +61,8 @@ protected:
 }  // namespace
 
 TEST_F(HistoryPref, MostSungCopyGoesFirstWithItsCount) {
-    sang("/k/a.cdg", "AC/DC", "Back In Black", "2024-01-01 20:00:00", 3);
-    sang("/k/b.cdg", "ACDC", "Back In Black", "2024-05-01 20:00:00", 2);
+    sang("/k/a.cdg", "AX/DX", "Back In Black", "2024-01-01 20:00:00", 3);
+    sang("/k/b.cdg", "AXDX", "Back In Black", "2024-05-01 20:00:00", 2);
     sang("/k/c.cdg", "Juno Reed", "Crown", "2024-05-01 20:00:00", 9);  // not among the matches
     const QList<Match> ms = list();
     const QList<Match> out = prefer_history(*con, QStringLiteral("Avery Lane"), ms);
@@ -75,8 +75,8 @@ TEST_F(HistoryPref, MostSungCopyGoesFirstWithItsCount) {
 }
 
 TEST_F(HistoryPref, EqualCountsGoToTheCopySungLast) {
-    sang("/k/a.cdg", "AC/DC", "Back In Black", "2024-01-01 20:00:00", 2);
-    sang("/k/b.cdg", "acdc", "BACK IN BLACK!", "2024-03-01 20:00:00", 2);  // folded to the same song
+    sang("/k/a.cdg", "AX/DX", "Back In Black", "2024-01-01 20:00:00", 2);
+    sang("/k/b.cdg", "axdx", "BACK IN BLACK!", "2024-03-01 20:00:00", 2);  // folded to the same song
     const QList<Match> out = prefer_history(*con, QStringLiteral("Avery Lane"), list());
     ASSERT_EQ(paths(out), (QStringList{"/k/b.cdg", "/k/r.cdg", "/k/a.cdg"}));
     EXPECT_EQ(out[0].sung_before, 2);
@@ -95,9 +95,9 @@ TEST_F(HistoryPref, TheListStaysWhenNothingCanBePromoted) {
         EXPECT_EQ(prefer_history(*con, QString::fromUtf8(name), ms), ms) << name;
     };
     unchanged("Avery Lane");  // no history yet
-    sang("/k/a.cdg", "AC/DC", "Back In Black (Live)", "2024-01-01 20:00:00", 4);  // other words: another song
+    sang("/k/a.cdg", "AX/DX", "Back In Black (Live)", "2024-01-01 20:00:00", 4);  // other words: another song
     unchanged("Avery Lane");
-    sang("/k/gone.cdg", "AC/DC", "Back In Black", "2024-01-01 20:00:00", 3);  // removed from the library
+    sang("/k/gone.cdg", "AX/DX", "Back In Black", "2024-01-01 20:00:00", 3);  // removed from the library
     unchanged("Avery Lane");
     unchanged("Nobody Saved");
     unchanged("");
@@ -105,14 +105,14 @@ TEST_F(HistoryPref, TheListStaysWhenNothingCanBePromoted) {
 }
 
 TEST_F(HistoryPref, APathlessGroupWinsAndFindsNothing) {
-    sang("/k/a.cdg", "AC/DC", "Back In Black", "2024-01-01 20:00:00", 1);
-    sang("", "AC/DC", "Back In Black", "2023-01-01 20:00:00", 2);
+    sang("/k/a.cdg", "AX/DX", "Back In Black", "2024-01-01 20:00:00", 1);
+    sang("", "AX/DX", "Back In Black", "2023-01-01 20:00:00", 2);
     db::exec(*con, "UPDATE history SET path=NULL WHERE path=''");
     EXPECT_EQ(prefer_history(*con, QStringLiteral("Avery Lane"), list()), list());
 }
 
 TEST_F(HistoryPref, NameFoundWhateverItsCapitalsAndBlanks) {
-    sang("/k/b.cdg", "ACDC", "Back In Black", "2024-01-01 20:00:00");
+    sang("/k/b.cdg", "AXDX", "Back In Black", "2024-01-01 20:00:00");
     for (const char* name : {"avery lane", "  AVERY LANE \t"}) {
         EXPECT_EQ(paths(prefer_history(*con, QString::fromUtf8(name), list())).value(0), QStringLiteral("/k/b.cdg"))
             << name;
@@ -121,7 +121,7 @@ TEST_F(HistoryPref, NameFoundWhateverItsCapitalsAndBlanks) {
 }
 
 TEST_F(HistoryPref, ADatabaseErrorIsLoggedAndTheListKept) {
-    sang("/k/a.cdg", "AC/DC", "Back In Black", "2024-01-01 20:00:00");
+    sang("/k/a.cdg", "AX/DX", "Back In Black", "2024-01-01 20:00:00");
     const QList<Match> ms = list();
     con->exec("DROP TABLE songs");
     EXPECT_EQ(prefer_history(*con, QStringLiteral("Avery Lane"), ms), ms);

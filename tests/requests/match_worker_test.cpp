@@ -31,8 +31,8 @@ protected:
         log::setup_logging(config::LOG_DIR());
         con = test::make_song_db();
         test::insert_songs(*con, {
-            {"Metallica", "Fade To Black", "", "", "/k/plain.cdg", 1.0},
-            {"Metallica", "Fade To Black", "SC8123-05", "", "/k/sc.cdg", 1.0},
+            {"Ironvale", "Fade To Black", "", "", "/k/plain.cdg", 1.0},
+            {"Ironvale", "Fade To Black", "SC8123-05", "", "/k/sc.cdg", 1.0},
             {"Juno Reed", "Crown", "", "", "/k/crown.cdg", 1.0},
         });
     }
@@ -59,13 +59,13 @@ protected:
 
 TEST_F(Worker, AnswersEveryJobInOrderWithHistoryFirst) {
     const qint64 singer = test::add_singer(*con, QStringLiteral("Avery Lane"));
-    test::add_history(*con, {singer, QStringLiteral("2024-01-01 20:00:00"), QStringLiteral("Metallica"),
+    test::add_history(*con, {singer, QStringLiteral("2024-01-01 20:00:00"), QStringLiteral("Ironvale"),
                              QStringLiteral("Fade To Black"), QString(), 0, 100, QStringLiteral("/k/plain.cdg")});
     MatchWorker w(*con);
     listen(w);
     EXPECT_FALSE(w.dead());
-    w.add(7, QStringLiteral("Avery Lane"), QStringLiteral("metallica fade to black"));
-    w.add(7, QStringLiteral("Juno"), QStringLiteral("metallica fade to black"));
+    w.add(7, QStringLiteral("Avery Lane"), QStringLiteral("ironvale fade to black"));
+    w.add(7, QStringLiteral("Juno"), QStringLiteral("ironvale fade to black"));
     w.add(3, QStringLiteral("Juno"), QStringLiteral("crown"));
     w.add(4, QString(), QStringLiteral("nothing like it"));
     ASSERT_TRUE(wait_for(4));
@@ -111,7 +111,7 @@ TEST_F(Worker, AFailingSearchIsLoggedAndTheNextJobServed) {
 TEST_F(Worker, StopDropsWaitingJobsAndIsDeadAtOnce) {
     MatchWorker w(*con);
     listen(w);
-    for (int i = 0; i < 50; ++i) w.add(i, QString(), QStringLiteral("metallica fade to black"));
+    for (int i = 0; i < 50; ++i) w.add(i, QString(), QStringLiteral("ironvale fade to black"));
     w.stop();
     EXPECT_TRUE(w.dead());
     w.add(99, QString(), QStringLiteral("crown"));
@@ -149,7 +149,7 @@ TEST_F(Worker, DestroyedWithJobsWaiting) {
     {
         MatchWorker w(*con);
         listen(w);
-        for (int i = 0; i < 200; ++i) w.add(i, QString(), QStringLiteral("metallica fade to black"));
+        for (int i = 0; i < 200; ++i) w.add(i, QString(), QStringLiteral("ironvale fade to black"));
     }  // the destructor waits for at most the job in progress
     settle();
     EXPECT_LT(answers.size(), 200);

@@ -27,9 +27,9 @@ protected:
     void SetUp() override {
         con = test::make_song_db();
         test::insert_songs(*con, {
-            song("Metallica", "Fade To Black", "/k/Rock/Metallica - Fade To Black.cdg"),
-            song("Metallica", "Fade To Black", "/k/Rock/SC8123-05 - Metallica - Fade To Black.zip", "SC8123-05"),
-            song("Metallica", "Fade To Black (Live)", "/k/Rock/Metallica - Fade To Black (Live).mp4"),
+            song("Ironvale", "Fade To Black", "/k/Rock/Ironvale - Fade To Black.cdg"),
+            song("Ironvale", "Fade To Black", "/k/Rock/SC8123-05 - Ironvale - Fade To Black.zip", "SC8123-05"),
+            song("Ironvale", "Fade To Black (Live)", "/k/Rock/Ironvale - Fade To Black (Live).mp4"),
             song("Zed", "Black", "/k/Pop/Zed - Black.cdg"),
             song("", "Zebra Black", "/k/Pop/Zebra Black.cdg"),
         });
@@ -38,9 +38,9 @@ protected:
     std::unique_ptr<SQLite::Database> con;
 };
 
-const QString PLAIN = QStringLiteral("/k/Rock/Metallica - Fade To Black.cdg");
-const QString SC = QStringLiteral("/k/Rock/SC8123-05 - Metallica - Fade To Black.zip");
-const QString LIVE = QStringLiteral("/k/Rock/Metallica - Fade To Black (Live).mp4");
+const QString PLAIN = QStringLiteral("/k/Rock/Ironvale - Fade To Black.cdg");
+const QString SC = QStringLiteral("/k/Rock/SC8123-05 - Ironvale - Fade To Black.zip");
+const QString LIVE = QStringLiteral("/k/Rock/Ironvale - Fade To Black (Live).mp4");
 
 }  // namespace
 
@@ -67,16 +67,16 @@ TEST(RankingWords, TitleWordsAndSameSong) {
 
     struct Case { const char* a_artist; const char* a_title; const char* b_artist; const char* b_title; bool same; };
     const Case cases[] = {
-        {"Metallica", "Fade To Black", "Metallica", "Fade To Black (Live)", true},
+        {"Ironvale", "Fade To Black", "Ironvale", "Fade To Black (Live)", true},
         {"Avery Lane", "Lovin' You", "Avery Lane", "Loving You", true},
         {"Avery Lane", "Rain", "Avery Lane", "Raining", false},
         {"The Kings", "Crown", "Kings", "Crown", true},
         {"Singer feat. Guest", "Duet", "Singer", "Duet", true},
         {"", "Duet", "Anyone", "Duet", true},
         {"Juno Reed", "Duet", "Juno Hart", "Duet", false},
-        {"Metallica", "Fade To Black", "Metallica", "Fade To Blackout", false},
-        {"Metallica", "Fade To Black", "Metallica", "Fade To Blak", true},  // ratio 0.96
-        {"Metallica", "[Live]", "Metallica", "[Live]", false},
+        {"Ironvale", "Fade To Black", "Ironvale", "Fade To Blackout", false},
+        {"Ironvale", "Fade To Black", "Ironvale", "Fade To Blak", true},  // ratio 0.96
+        {"Ironvale", "[Live]", "Ironvale", "[Live]", false},
     };
     for (const Case& c : cases) {
         library::SongRow a, b;
@@ -89,7 +89,7 @@ TEST(RankingWords, TitleWordsAndSameSong) {
 }
 
 TEST_F(Ranking, WorkedExampleScoresAndBrandOrder) {
-    const QList<Match> ms = rank("metallica fade to black");
+    const QList<Match> ms = rank("ironvale fade to black");
     ASSERT_EQ(paths(ms), (QStringList{SC, PLAIN, LIVE}));
     EXPECT_NEAR(ms[0].score, 1.3095, 1e-9);
     EXPECT_NEAR(ms[1].score, 1.2795, 1e-9);
@@ -99,16 +99,16 @@ TEST_F(Ranking, WorkedExampleScoresAndBrandOrder) {
 
     // Filler words are no query words, but the whole-text search needs every typed word, so
     // the word pass finds the rows (base 0.9); the title standing in the typed text still counts.
-    const QList<Match> polite = rank("fade to black by metallica please");
+    const QList<Match> polite = rank("fade to black by ironvale please");
     ASSERT_EQ(paths(polite), (QStringList{SC, PLAIN, LIVE}));
     EXPECT_NEAR(polite[1].score, 0.9 + 0.15 + 0.1 + 0.0375 - 0.008, 1e-9);
 
-    EXPECT_EQ(paths(rank("metallica fade to black", 1)), QStringList{SC});
-    EXPECT_TRUE(rank("metallica fade to black", 0).isEmpty());
+    EXPECT_EQ(paths(rank("ironvale fade to black", 1)), QStringList{SC});
+    EXPECT_TRUE(rank("ironvale fade to black", 0).isEmpty());
 }
 
 TEST_F(Ranking, ForgivingSearchScoresBelowPlain) {
-    const QList<Match> ms = rank("metalica fade to blak");
+    const QList<Match> ms = rank("ironvle fade to blak");
     ASSERT_EQ(paths(ms), (QStringList{SC, PLAIN, LIVE}));
     EXPECT_NEAR(ms[1].score, 0.9805, 1e-9);
     EXPECT_NEAR(ms[0].score, 1.0105, 1e-9);
@@ -122,14 +122,14 @@ TEST_F(Ranking, FloorsAndTheWordPass) {
     ASSERT_EQ(paths(three), QStringList{"/k/Pop/Zed - Black.cdg"});
     EXPECT_NEAR(three.front().score, 0.9 * 1 / 3 + 0.15 + 0.1 + 0.05 / 3 - 0.004, 1e-9);
 
-    // The whole text finds Metallica rows that all fail the floor: no word pass follows,
+    // The whole text finds Ironvale rows that all fail the floor: no word pass follows,
     // although the word "black" alone would find Zed's "Black" above it.
-    EXPECT_TRUE(rank("etal ica black").isEmpty());
+    EXPECT_TRUE(rank("onva ale black").isEmpty());
 
     // Five qualifying words: only the three longest are searched, so "zebra" and "black"
     // never are; with four, "zebra" is the third longest and finds "Zebra Black".
-    EXPECT_TRUE(rank("xylophones metallica yakety zebra black").isEmpty());
-    const QList<Match> four = rank("metallica yakety zebra black");
+    EXPECT_TRUE(rank("xylophones ironvale yakety zebra black").isEmpty());
+    const QList<Match> four = rank("ironvale yakety zebra black");
     ASSERT_EQ(four.size(), 1);
     EXPECT_EQ(four.front().song.path, QStringLiteral("/k/Pop/Zebra Black.cdg"));
 
@@ -149,23 +149,23 @@ TEST(RankingCopies, WindowAndGroupOrder) {
     auto con = test::make_song_db();
     test::insert_songs(*con, {
         // A: the top copy, about 1.261.
-        song("James Hetfield & Metallica", "Fade To Black", "/k/a/A.cdg"),
+        song("Jonas Hallberg & Ironvale", "Fade To Black", "/k/a/A.cdg"),
         // B: a Sound Choice copy without an artist, about 0.799: more than 0.35 below the top.
-        song("", "Fade To Black", "/k/SC/james hetfield metallica fade to black.cdg"),
+        song("", "Fade To Black", "/k/SC/jonas hallberg ironvale fade to black.cdg"),
         // C: a Sound Choice copy, about 0.964: within the window.
-        song("Metallica", "Fade To Black", "/k/c/C james hetfield.cdg", "SC1001-01"),
+        song("Ironvale", "Fade To Black", "/k/c/C jonas hallberg.cdg", "SC1001-01"),
         // D: another song that outscores C (about 1.088).
-        song("James Hetfield Metallica", "Fade To Blackout", "/k/d/D.cdg"),
+        song("Jonas Hallberg Ironvale", "Fade To Blackout", "/k/d/D.cdg"),
         // E: a Sunfly copy and F an old numbered one, both as good as A.
-        song("James Hetfield & Metallica", "Fade To Black", "/k/e/SF335-01 E.cdg"),
-        song("James Hetfield & Metallica", "Fade To Black", "/k/f/01 F.cdg"),
+        song("Jonas Hallberg & Ironvale", "Fade To Black", "/k/e/SF335-01 E.cdg"),
+        song("Jonas Hallberg & Ironvale", "Fade To Black", "/k/f/01 F.cdg"),
     });
-    const QList<Match> ms = best_matches(*con, QStringLiteral("james hetfield metallica fade to black"));
-    EXPECT_EQ(paths(ms), (QStringList{"/k/c/C james hetfield.cdg", "/k/e/SF335-01 E.cdg", "/k/a/A.cdg", "/k/f/01 F.cdg",
+    const QList<Match> ms = best_matches(*con, QStringLiteral("jonas hallberg ironvale fade to black"));
+    EXPECT_EQ(paths(ms), (QStringList{"/k/c/C jonas hallberg.cdg", "/k/e/SF335-01 E.cdg", "/k/a/A.cdg", "/k/f/01 F.cdg",
                                       "/k/d/D.cdg"}));
-    const QList<Match> six = best_matches(*con, QStringLiteral("james hetfield metallica fade to black"), 10);
+    const QList<Match> six = best_matches(*con, QStringLiteral("jonas hallberg ironvale fade to black"), 10);
     ASSERT_EQ(six.size(), 6);
-    EXPECT_EQ(six.back().song.path, QStringLiteral("/k/SC/james hetfield metallica fade to black.cdg"));
+    EXPECT_EQ(six.back().song.path, QStringLiteral("/k/SC/jonas hallberg ironvale fade to black.cdg"));
     EXPECT_NEAR(six[0].score, 4.0 / 6 + 0.15 + 0.1 + 0.025 - 0.008 + 0.03, 1e-9);
     EXPECT_GT(six[4].score, six[0].score);  // D stays behind every copy
 }

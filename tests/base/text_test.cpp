@@ -36,3 +36,17 @@ TEST(Text, Extensions) {
         EXPECT_EQ(file_stem(QString::fromUtf8(c.path)), QString::fromUtf8(c.stem)) << c.path;
     }
 }
+
+TEST(Text, QuotedLiteralsForLogLines) {
+    struct Case { QString in; QString out; };
+    const Case cases[] = {
+        {QStringLiteral("fade to black"), QStringLiteral("'fade to black'")},
+        {QStringLiteral("don't"), QStringLiteral("'don\\'t'")},
+        {QStringLiteral("a\\b"), QStringLiteral("'a\\\\b'")},
+        {QStringLiteral("x\ny\tz\r"), QStringLiteral("'x\\ny\\tz\\r'")},
+        {QString(QChar(0x1b)) + QStringLiteral("[2J"), QStringLiteral("'\\x1b[2J'")},
+        {QString::fromUtf8("Beyonc\u00e9 \"Halo\""), QString::fromUtf8("'Beyonc\u00e9 \"Halo\"'")},
+        {QString(), QStringLiteral("''")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoted(c.in), c.out) << c.in.toStdString();
+}

@@ -101,4 +101,31 @@ QString file_stem(const QString& path) {
     return ext.isEmpty() ? name : name.left(name.size() - ext.size());
 }
 
+QString quoted(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    out += u'\'';
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'\'') {
+            out += u'\\';
+            out += c;
+        } else if (u == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (u == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (u == u'\t') {
+            out += QLatin1String("\\t");
+        } else if (u < 0x20 || (u >= 0x7f && u < 0xa0)) {
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        } else if (u == 0x2028 || u == 0x2029) {
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += u'\'';
+    return out;
+}
+
 }  // namespace velmora::text

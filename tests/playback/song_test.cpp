@@ -1,13 +1,11 @@
-// A song's life on the engine, with the test serving the mpv end of every player's channel (so
-// every line the engine sends is seen in order, and "nothing sent" can be told apart from
-// "not sent yet"), on an injected clock: starting each kind of song, refusals, ends, seeking and
-// pausing, restarts, the fade-out and the picture, the mirror lock and the hang check.
+// A song's life on the engine, every player's channel served by the test, on an injected clock:
+// starting each kind of song, refusals, ends, seeking and pausing, and restarts.
 
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/library/media.h"
 #include "velmora/playback/engine.h"
-#include "tests/support/fake_mpv.h"
+#include "tests/playback/served_engine.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
 
@@ -27,94 +25,8 @@ using mpvplayer::MpvProcess;
 
 namespace {
 
-// One player's channel, served by the test; `mark` is the first line not yet looked at.
-struct Served {
-    MpvProcess* player = nullptr;
-    std::unique_ptr<test::FakeChannel> ch;
-    int mark = 0;
-};
-
-class SongTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        log::setup_logging(config::LOG_DIR());
-        test::use_runtime_dir_in_profile();
-        silent = test::write_silent_mpv(test::make_temp_dir(QStringLiteral("mpv")));
-        ASSERT_FALSE(silent.isEmpty());
-        engine = std::make_unique<PlaybackEngine>(silent);
-        engine->player_timings.stop_wait_ms = 20;
-        engine->set_clock([this] { return clock; });
-        // The tests drive the mirror lock, the hang check and the fade steps themselves.
-        engine->_sync_timer->stop();
-        engine->_hang_timer->stop();
-        dir = test::make_temp_dir(QStringLiteral("songs"));
-    }
-    void TearDown() override {
-        engine->shutdown();
-        engine.reset();
-        log::shutdown_logging();
-    }
-
-    // The master and the mirrors "preview" and "vid2", each on a channel the test serves.
-    void serve_players(bool with_mirrors = true) {
-        serve(QStringLiteral("vid1"), engine->create_master(std::nullopt));
-        if (with_mirrors)
-            for (const QString& name : {QStringLiteral("preview"), QStringLiteral("vid2")})
-                serve(name, engine->add_mirror(name, std::nullopt));
-        for (auto& [name, s] : players) sent(name);  // the connection's own lines
-    }
-    void serve(const QString& name, MpvProcess* p) {
-        Served& s = players[name];
-        s.player = p;
-        s.ch = std::make_unique<test::FakeChannel>();
-        ASSERT_TRUE(s.ch->listen(p->ipc_name()));
-        ASSERT_TRUE(s.ch->wait_connected());
-        ASSERT_TRUE(test::wait_until([p] { return p->alive(); }));
-    }
-
-    // The commands a player was sent since the last look, in order. A marker command sent now
-    // closes the list, so an empty list means nothing was sent.
-    std::vector<Json> sent(const QString& name) {
-        Served& s = players.at(name);
-        const Json marker = Json::array({"marker", ++markers});
-        s.player->command(marker);
-        std::vector<Json> out;
-        EXPECT_TRUE(test::wait_until([&] {
-            for (int i = s.mark; i < s.ch->lines().size(); ++i) {
-                const Json cmd = json::loads(s.ch->lines()[i])["command"];
-                if (cmd == marker) {
-                    s.mark = i + 1;
-                    return true;
-                }
-                out.push_back(cmd);
-            }
-            out.clear();
-            return false;
-        }));
-        return out;
-    }
-
-    QString file(const QString& name, const QByteArray& data = "not empty") {
-        return test::write_file(dir + QLatin1Char('/') + name, data);
-    }
-
-    static Json set(const char* prop, const Json& value) { return Json::array({"set_property", prop, value}); }
-    static std::vector<Json> load(const QString& path, const Json& audio, const char* start, bool pause = false) {
-        return {set("audio-files", audio), set("start", start), set("pause", pause),
-                Json::array({"loadfile", path.toStdString(), "replace"})};
-    }
-
-    QString silent, dir;
-    double clock = 100.0;
-    int markers = 0;
-    std::unique_ptr<PlaybackEngine> engine;
-    std::map<QString, Served> players;
-};
-
-std::vector<Json> operator+(std::vector<Json> a, const std::vector<Json>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using SongTest = test::ServedEngineTest;
+using test::operator+;
 
 }  // namespace
 
@@ -212,7 +124,6 @@ TEST_F(SongTest, RefusedSongsLeaveThePlayingSongAndItsFadeAlone) {
     ASSERT_TRUE(engine->play_file(playing, 1, 95, 3.0));
     engine->_on_master_prop(QStringLiteral("time-pos"), 40.0);
     engine->fade_stop(4.0);
-    engine->_fade_timer->setInterval(3600 * 1000);
     engine->_fade_step();
     engine->_fade_step();
     ASSERT_EQ(engine->_pic_level, -3);

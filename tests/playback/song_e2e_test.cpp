@@ -247,7 +247,6 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     const QString text = test::read_log();
     EXPECT_TRUE(text.contains(QStringLiteral("No progress from the player for ")));
     EXPECT_TRUE(text.contains(QStringLiteral("Player stopped responding - restarting it (the song picks up where it was)")));
-    ::kill(frozen, SIGCONT);  // long gone with its relay; harmless
 
     // Killed outright: the same, without the wait.
     ASSERT_TRUE(test::wait_until([&] {

@@ -86,10 +86,11 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
     ASSERT_TRUE(test::wait_until([&] {
         log.reload();
         return !log.commands(QStringLiteral("sfx"), QStringLiteral("loadfile")).empty() &&
-               set_names(log, QStringLiteral("vid1")).contains(QStringLiteral("audio-device"));
+               set_names(log, QStringLiteral("vid1")).contains(QStringLiteral("audio-device")) &&
+               set_names(log, QStringLiteral("sfx")).contains(QStringLiteral("audio-device"));
     }, LONG_WAIT_MS));
     std::vector<Json> sfx_cmds = log.commands(QStringLiteral("sfx"));
-    ASSERT_GE(sfx_cmds.size(), 5u);
+    ASSERT_GE(sfx_cmds.size(), 6u);
     sfx_cmds.erase(sfx_cmds.begin(), sfx_cmds.end() - 6);
     EXPECT_EQ(Json(sfx_cmds), Json::array({
                                   Json::array({"set_property", "volume", 100}),

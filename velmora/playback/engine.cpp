@@ -75,7 +75,10 @@ MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStri
     connect(player, &MpvProcess::end_file, this,
             [this](const QString& reason, const QString& err) { _on_master_end(reason, err); });
     connect(player, &MpvProcess::ready, this, [this] { _on_master_ready(); });
-    connect(player, &MpvProcess::crashed, this, &PlaybackEngine::error);
+    connect(player, &MpvProcess::crashed, this, [this](const QString& text) {
+        _on_master_down();
+        Q_EMIT error(text);
+    });
     master = player;
     player->set_timings(player_timings);
     player->start(wid);

@@ -24,6 +24,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,11 @@ namespace velmora::playback {
 inline const QStringList MASTER_OBSERVE = {QStringLiteral("time-pos"), QStringLiteral("duration"),
                                            QStringLiteral("pause"), QStringLiteral("current-ao")};
 inline const QStringList MIRROR_OBSERVE = {QStringLiteral("time-pos")};
+// Extensions (lower case, with the dot) of songs that have sound only.
+inline const QSet<QString> AUDIO_ONLY_EXTS = {
+    QStringLiteral(".aac"), QStringLiteral(".flac"), QStringLiteral(".kar"), QStringLiteral(".m4a"),
+    QStringLiteral(".mp3"), QStringLiteral(".ogg"),  QStringLiteral(".wav"), QStringLiteral(".wma"),
+};
 
 // Seconds on the engine's monotonic clock.
 using Clock = mpvplayer::Clock;
@@ -106,6 +112,29 @@ public:
     // The stall watch, fed with every master position report.
     void _watch_stall(double t);
 
+    // --- the song (song.cpp) -----------------------------------------------------------------
+    // Loads and starts a song at start seconds with the singer's key (semitones) and tempo
+    // (percent), replacing one that is loaded (which then gets no song_ended). False, with a
+    // text on error and the loaded song untouched, when the song can't be opened.
+    bool play_file(const QString& path, int key = 0, int tempo = 100, double start = 0.0);
+    // Stops the song; the seconds played (0.0 with nothing loaded, which emits nothing).
+    double stop();
+    // Jumps to t, held to 0.0 .. the length less half a second once the length is known.
+    void seek(double t);
+    void restart();
+    void toggle_pause();
+    void set_paused(bool paused);
+    // Ends the loaded song after the master ended it.
+    void _finish(const QString& reason, double played);
+
+    // --- fade-out and picture (fade.cpp) ---------------------------------------------------
+    // Fades sound (and, with fade_picture, the picture) out over about seconds, then stops.
+    void fade_stop(double seconds = 1.0);
+    // Dims the picture of the loaded song: 1.0 normal, 0.0 black.
+    void _set_picture(double level);
+    // Undoes all dimming.
+    void _reset_picture();
+
     // --- reports of the players (song.cpp, watch.cpp, fade.cpp) ----------------------------
     void _on_master_prop(const QString& name, const json::Json& value);
     void _on_master_end(const QString& reason, const QString& err);
@@ -114,7 +143,12 @@ public:
     void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
     void _sync_mirrors();
     void _check_hung();
+    // Reply to the liveness query: any answer is a sign of life.
+    void _hang_pong(const json::Json& err, const json::Json& data);
     void _fade_step();
+    // The master went down (crashed, or killed by the hang check): the lyrics hold at the last
+    // position until the restarted master reports again.
+    void _on_master_down();
 
     // The engine's monotonic clock (the CD+G renderer reads the same one); tests inject theirs.
     void set_clock(Clock clock) { _clock = std::move(clock); }

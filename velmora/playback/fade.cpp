@@ -1,11 +1,87 @@
-// The fade-out of a song's sound and picture. Until it is built, a fade step ends the fade.
+// The fade-out of a song's sound and picture, and the dimming of the picture it drives: a
+// video through the players' brightness, CD+G graphics through the shared renderer; an
+// audio-only song keeps its picture.
 
 #include "velmora/playback/engine.h"
 
 #include <QTimer>
 
-namespace velmora::playback {
+#include <algorithm>
+#include <cmath>
 
-void PlaybackEngine::_fade_step() { _fade_timer->stop(); }
+namespace velmora::playback {
+namespace {
+
+// A repeated fade request sooner than this after the first is taken as a double press.
+constexpr double REPEAT_IGNORED_S = 0.9;
+constexpr double TICKS_PER_S = 20.0;  // the fade timer's 50 ms
+constexpr double LEAST_STEP = 0.05;
+
+// The volume sent to the master: one decimal, an exact half to the even neighbour.
+double volume_tenths(double v) { return std::nearbyint(v * 10.0) / 10.0; }
+
+}  // namespace
+
+void PlaybackEngine::fade_stop(double seconds) {
+    if (_fade_timer->isActive()) {
+        // A second request later in the fade cuts the song off; the next tick restores the
+        // volume and the picture.
+        if (_clock() - _fade_started >= REPEAT_IGNORED_S) stop();
+        return;
+    }
+    if (!loaded || paused || muted || !(seconds > 0.0)) {
+        stop();
+        return;
+    }
+    _fade_started = _clock();
+    _fade_vol = double(volume);
+    _fade_from = std::max(1.0, _fade_vol);
+    _fade_dec = std::max(LEAST_STEP, _fade_vol / std::max(1.0, seconds * TICKS_PER_S));
+    _fade_timer->start();
+}
+
+void PlaybackEngine::_fade_step() {
+    if (!loaded) {
+        // The song ended another way while the fade ran.
+        _fade_timer->stop();
+        if (master) master->set(QStringLiteral("volume"), volume);
+        _reset_picture();
+        return;
+    }
+    _fade_vol -= _fade_dec;
+    if (_fade_vol <= 0.0) {
+        _fade_timer->stop();
+        stop();
+        // The next song starts at the host's level.
+        if (master) master->set(QStringLiteral("volume"), volume);
+        return;
+    }
+    if (master) master->set(QStringLiteral("volume"), volume_tenths(_fade_vol));
+    if (fade_picture) _set_picture(_fade_vol / _fade_from);
+}
+
+void PlaybackEngine::_set_picture(double level) {
+    level = std::clamp(level, 0.0, 1.0);
+    if (mode == QLatin1String("video")) {
+        // Computed in exactly this order, an exact half going to the even neighbour: 1.0 - 0.975
+        // is a hair above 0.025 in doubles, so 97.5 % gives -3 (and 87.5 % gives -12).
+        const int b = int(std::nearbyint(-100.0 * (1.0 - level)));
+        if (_pic_level == b) return;
+        _pic_level = b;
+        if (master) master->set(QStringLiteral("brightness"), b);
+        for (const auto& [name, player] : mirrors) player->set(QStringLiteral("brightness"), b);
+    } else if (mode == QLatin1String("cdg")) {
+        cdg->set_fade(level);
+    }
+}
+
+void PlaybackEngine::_reset_picture() {
+    if (_pic_level) {
+        _pic_level.reset();
+        if (master) master->set(QStringLiteral("brightness"), 0);
+        for (const auto& [name, player] : mirrors) player->set(QStringLiteral("brightness"), 0);
+    }
+    cdg->set_fade(1.0);
+}
 
 }  // namespace velmora::playback

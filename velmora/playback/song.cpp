@@ -1,23 +1,221 @@
-// The master's reports while a song plays. Until song playback is built on the engine, the
-// handlers only keep the position, the length and the stall watch up to date.
+// The life of one song: starting it with the singer's key and tempo, pausing, seeking and
+// stopping it, following the master's reports, ending it when the file ends or fails, and
+// picking it up again after the master was started anew.
 
 #include "velmora/playback/engine.h"
 
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
+#include "velmora/library/media.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+VELMORA_LOGGER(lcPlayback, "velmora.playback")
+
 namespace velmora::playback {
 
+namespace {
+
+const QString NO_AUDIO_DEVICE = QStringLiteral(
+    "NO AUDIO DEVICE! Karaoke sound can't play - check the sound card / USB audio interface and Windows sound "
+    "settings. Lyrics keep running.");
+
+// mpv reads a relative path against its own working folder, not ours.
+QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+}  // namespace
+
+bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double start) {
+    start = std::max(0.0, start);
+    const QString name = QFileInfo(path).fileName();
+
+    // Everything that can refuse the song runs before anything of the loaded song changes, so
+    // a refused song leaves a song that is on (and a fade that is ending it) as they were.
+    library::MediaPair pair;
+    try {
+        pair = library::prepare_media(path);
+    } catch (...) {
+        Q_EMIT error(QStringLiteral("Can't play '") + name + QStringLiteral("': ") +
+                     error_message(std::current_exception()));
+        return false;
+    }
+    if (!master) {
+        Q_EMIT error(QStringLiteral("Video engine isn't running"));
+        return false;
+    }
+    const QString main_file = absolute(pair.media);
+    const std::optional<QString> audio_file =
+        pair.audio && !pair.audio->isEmpty() ? std::optional<QString>(absolute(*pair.audio)) : std::nullopt;
+    const QString ext = text::file_ext(main_file).toLower();
+    QString new_mode;
+    if (ext == QLatin1String(".cdg")) {
+        if (!cdg->load(main_file)) {
+            Q_EMIT error(QStringLiteral("Can't play '") + name +
+                         QStringLiteral("': the CDG graphics file is damaged or empty"));
+            return false;
+        }
+        new_mode = QStringLiteral("cdg");
+    } else {
+        new_mode = AUDIO_ONLY_EXTS.contains(ext) ? QStringLiteral("audio") : QStringLiteral("video");
+    }
+
+    // A fade in progress would stop the new song when it reached silence.
+    _fade_timer->stop();
+    _reset_picture();
+    if (new_mode != QLatin1String("cdg")) cdg->unload();
+
+    mode = new_mode;
+    media = std::make_pair(main_file, audio_file);
+    key = key_;
+    tempo = tempo_;
+    time_pos = start;
+    duration = 0.0;
+    _tp_seen.reset();
+    _resync_at = 0.0;
+    loaded = true;
+    paused = false;
+    _ending = false;
+
+    _apply_master_settings();
+    if (mode == QLatin1String("cdg"))
+        master->load(audio_file.value_or(QString()), std::nullopt, start, false);
+    else
+        master->load(main_file, audio_file, start, false);
+    for (const auto& [mirror_name, player] : mirrors) {
+        mirror_time.insert(mirror_name, start);
+        if (mode == QLatin1String("video")) {
+            player->set(QStringLiteral("speed"), tempo / 100.0);
+            player->load(main_file, std::nullopt, start, false);
+        } else {
+            player->stop_playback();
+        }
+    }
+    cdg->clock(start, false, tempo / 100.0);
+    Q_EMIT state_changed();
+    return true;
+}
+
+double PlaybackEngine::stop() {
+    if (!loaded) return 0.0;
+    const double played = time_pos;
+    _ending = true;
+    loaded = false;
+    if (master) master->stop_playback();
+    for (const auto& [mirror_name, player] : mirrors) player->stop_playback();
+    _reset_picture();
+    media.reset();
+    cdg->unload();
+    mode = QStringLiteral("none");
+    Q_EMIT state_changed();
+    Q_EMIT song_ended(QStringLiteral("stopped"), played);
+    return played;
+}
+
+void PlaybackEngine::seek(double t) {
+    if (!loaded) return;
+    // Never closer than half a second to the end of a song of known length.
+    if (duration != 0.0)
+        t = std::max(0.0, std::min(t, std::max(0.0, duration - 0.5)));
+    else
+        t = std::max(0.0, t);
+    const json::Json cmd = json::Json::array({"seek", t, "absolute+exact"});
+    if (master) master->command(cmd);
+    if (mode == QLatin1String("video"))
+        for (const auto& [mirror_name, player] : mirrors) player->command(cmd);
+    time_pos = t;
+    cdg->clock(t, !paused, tempo / 100.0);
+    Q_EMIT position(time_pos, duration);
+}
+
+void PlaybackEngine::restart() {
+    seek(0.0);
+    if (paused) set_paused(false);
+}
+
+void PlaybackEngine::toggle_pause() {
+    if (loaded) set_paused(!paused);
+}
+
+void PlaybackEngine::set_paused(bool on) {
+    if (!loaded) return;
+    _tp_seen.reset();
+    paused = on;
+    if (master) master->set(QStringLiteral("pause"), paused);
+    cdg->clock(time_pos, !paused, tempo / 100.0);
+    if (mode == QLatin1String("video"))
+        for (const auto& [mirror_name, player] : mirrors) player->set(QStringLiteral("pause"), paused);
+    Q_EMIT state_changed();
+}
+
 void PlaybackEngine::_on_master_prop(const QString& name, const json::Json& value) {
-    if (name == QLatin1String("time-pos") && value.is_number()) {
-        const double t = value.get<double>();
+    if (name == QLatin1String("time-pos")) {
+        if (!value.is_number()) return;
         _last_tp_wall = _clock();
-        _watch_stall(t);
-        time_pos = t;
-    } else if (name == QLatin1String("duration") && value.is_number()) {
+        _watch_stall(value.get<double>());  // still sees the previous position in time_pos
+        time_pos = value.get<double>();
+        cdg->clock(time_pos, loaded && !paused, tempo / 100.0);
+        Q_EMIT position(time_pos, duration);
+    } else if (name == QLatin1String("duration")) {
+        if (!value.is_number()) return;
         duration = value.get<double>();
+        Q_EMIT position(time_pos, duration);
+    } else if (name == QLatin1String("current-ao")) {
+        // mpv fell back to its null output: the lyrics run on while nobody hears a thing.
+        if (loaded && value.is_string() && value.get<std::string>() == "null") Q_EMIT error(NO_AUDIO_DEVICE);
+    } else if (name == QLatin1String("pause")) {
+        if (value.is_null() || !loaded) return;
+        _tp_seen.reset();
+        const bool on = value.is_boolean() ? value.get<bool>() : !(value.is_number() && value.get<double>() == 0.0);
+        if (on == paused) return;
+        paused = on;
+        cdg->clock(time_pos, !paused, tempo / 100.0);
+        Q_EMIT state_changed();
     }
 }
 
-void PlaybackEngine::_on_master_end(const QString&, const QString&) {}
+void PlaybackEngine::_on_master_end(const QString& reason, const QString& err) {
+    // Covers the end report that follows stop, and reports of a file that was replaced.
+    if (!loaded || _ending) return;
+    if (reason == QLatin1String("eof")) {
+        _finish(reason, std::max(time_pos, duration));
+    } else if (reason == QLatin1String("error")) {
+        Q_EMIT error(QStringLiteral("Playback error: ") +
+                     (err.isEmpty() ? QStringLiteral("file could not be decoded") : err));
+        _finish(reason, time_pos);
+    }
+}
 
-void PlaybackEngine::_on_master_ready() {}
+void PlaybackEngine::_finish(const QString& reason, double played) {
+    _ending = true;
+    loaded = false;
+    media.reset();
+    cdg->unload();
+    mode = QStringLiteral("none");
+    // The master's file has already ended; it stays idle.
+    for (const auto& [mirror_name, player] : mirrors) player->stop_playback();
+    Q_EMIT state_changed();
+    Q_EMIT song_ended(reason, played);
+}
+
+void PlaybackEngine::_on_master_ready() {
+    if (!loaded || !media || !master) return;  // the first start: nothing to resume
+    const double t = std::max(0.0, time_pos - 1.0);
+    log::warning(lcPlayback(), QString::asprintf("Resuming song at %.1fs after player restart", t));
+    Q_EMIT status(QStringLiteral("Video engine recovered - resuming song"));
+    _apply_master_settings();
+    if (mode == QLatin1String("cdg"))
+        master->load(media->second.value_or(QString()), std::nullopt, t, paused);
+    else
+        master->load(media->first, media->second, t, paused);
+}
+
+void PlaybackEngine::_on_master_down() {
+    // The lyrics would run on for the seconds the master needs to come back, then jump back.
+    if (loaded) cdg->clock(time_pos, false, tempo / 100.0);
+}
 
 }  // namespace velmora::playback

@@ -63,7 +63,8 @@ void BackgroundMusic::_tick() {
         Deck& d = deck();
         if (d.path.isEmpty() && !d.loading) {
             _swap_on_resume = false;
-            QString next = _take_next();
+            // A deck without a player (before start, after shutdown) uses no song up.
+            QString next = d.player ? _take_next() : QString();
             if (!next.isEmpty()) {
                 _load(d, next, 0.0);
                 // During a crossfade the curves own the gain: the song that replaces a missing

@@ -63,8 +63,9 @@ void BackgroundMusic::_tick() {
         Deck& d = deck();
         if (d.path.isEmpty() && !d.loading) {
             _swap_on_resume = false;
-            // A deck without a player (before start, after shutdown) uses no song up.
-            QString next = d.player ? _take_next() : QString();
+            // A deck without a player (before start, after shutdown) uses no song up, and music
+            // that is going out starts no new song: it would sound through the fade-out.
+            QString next = d.player && target > 0.0 ? _take_next() : QString();
             if (!next.isEmpty()) {
                 _load(d, next, 0.0);
                 // During a crossfade the curves own the gain: the song that replaces a missing

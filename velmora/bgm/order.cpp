@@ -10,14 +10,13 @@ namespace velmora::bgm {
 QString BackgroundMusic::upcoming() {
     if (!_queued.isEmpty() && !bad.contains(_queued) && tracks.contains(_queued)) return _queued;
     if (_flag("bgm_shuffle")) {
-        const QStringList ok = _ok_tracks();
-        if (ok.isEmpty()) return QString();
+        if (!_playable(1)) return QString();
         const QString cur = current();
-        if (!_bag.isEmpty()) {
-            const QSet<QString> okset(ok.begin(), ok.end());
-            _bag.removeIf([&](const QString& p) { return p == cur || !okset.contains(p); });
-        }
+        // Every change of the playlist keeps the bag inside it (_playlist_changed), so cleaning
+        // only has to drop the songs that failed since and the one that plays.
+        _bag.removeIf([&](const QString& p) { return p == cur || bad.contains(p); });
         if (_bag.isEmpty()) {
+            const QStringList ok = _ok_tracks();
             for (const QString& p : ok)
                 if (p != cur) _bag << p;
             if (_bag.isEmpty()) _bag = ok;

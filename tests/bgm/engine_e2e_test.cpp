@@ -192,6 +192,20 @@ TEST_F(BgmE2E, CrossfadeWaitsForASlowOpeningSongThenFollowsEqualPowerCurves) {
     EXPECT_TRUE(a.path.isEmpty());
     EXPECT_EQ(b.gain, 1.0);
     EXPECT_EQ(b.sent, 60.0);
+
+    // A crossfade to a file that has gone: the decks swap all the same, and the song that
+    // takes its place comes in along the curve, not at full volume.
+    QString gone = test::make_temp_dir(QStringLiteral("bgm-gone")) + "/gone.mp3";
+    m->tracks = {tone_b, gone, tone_a};
+    m->_last = tone_b;
+    m->_crossfade_to(gone, 3.0);
+    EXPECT_EQ(m->active, 0);
+    EXPECT_TRUE(m->bad.contains(gone));
+    ASSERT_TRUE(m->_xf.has_value());
+    step();
+    EXPECT_EQ(a.path, tone_a);
+    EXPECT_LT(a.gain, 0.1);
+    EXPECT_GT(b.gain, 0.9);
 }
 
 TEST_F(BgmE2E, OpenTimeOutAndPlayerRefreshOnlyWhileSilent) {

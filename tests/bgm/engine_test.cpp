@@ -343,3 +343,59 @@ TEST(BgmLevel, KaraokeStateDrivesTheTarget) {
     EXPECT_GT(m.audible_target(), 0.0);
     EXPECT_GT(m.level, 0.0);
 }
+
+TEST(BgmDeckEvents, EndsOfFile) {
+    BackgroundMusic m(nullptr, "mpv", Json{{"bgm_autoplay", false}});
+    m.tracks = names({"a", "b", "c"});
+    QSignalSpy messages(&m, &BackgroundMusic::message);
+    bgm::Deck& a = m.decks[0];
+    bgm::Deck& b = m.decks[1];
+
+    // While the deck opens its file, an end of file is the replaced file's: ignored.
+    a.path = "/m/a.mp3";
+    a.loading = true;
+    m._on_end(a, "eof", "");
+    EXPECT_EQ(a.path, "/m/a.mp3");
+    EXPECT_TRUE(a.loading);
+    // A short song that opened and ended is a real end, however soon after its load.
+    a.loading = false;
+    a.load_started = m.now();
+    m._on_end(a, "eof", "");
+    EXPECT_TRUE(a.path.isEmpty());
+    EXPECT_TRUE(m.held);
+    EXPECT_EQ(messages.count(), 1);
+
+    // The outgoing deck of a crossfade ends: emptied, nothing else.
+    m.held = false;
+    m.active = 1;
+    a.path = "/m/a.mp3";
+    b.path = "/m/b.mp3";
+    m._xf = std::make_pair(m.now(), 5.0);
+    m._on_end(a, "eof", "");
+    EXPECT_TRUE(a.path.isEmpty() && a.gain == 0.0);
+    EXPECT_TRUE(m._xf.has_value());
+    EXPECT_EQ(messages.count(), 1);
+
+    // The incoming deck ends during its crossfade: the outgoing song plays on alone.
+    a.path = "/m/a.mp3";
+    a.gain = 0.4;
+    a.paused = false;
+    m._on_end(b, "eof", "");
+    EXPECT_FALSE(m._xf.has_value());
+    EXPECT_EQ(m.active, 0);
+    EXPECT_EQ(a.gain, 1.0);
+    EXPECT_EQ(a.path, "/m/a.mp3");
+
+    // The incoming deck fails during a crossfade: the same hand-back, and the path is bad.
+    m.opt["bgm_shuffle"] = true;
+    m._bag = names({"c", "b"});
+    m.active = 1;
+    b.path = "/m/b.mp3";
+    a.gain = 0.3;
+    m._xf = std::make_pair(m.now(), 5.0);
+    m._on_end(b, "error", "no such codec");
+    EXPECT_EQ(m.active, 0);
+    EXPECT_EQ(a.gain, 1.0);
+    EXPECT_TRUE(m.bad.contains("/m/b.mp3"));
+    EXPECT_EQ(m._bag, names({"c"}));
+}

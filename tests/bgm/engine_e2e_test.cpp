@@ -142,6 +142,25 @@ TEST_F(BgmE2E, FadesUnderASingerPausesInPlaceAndResumesByTheFifteenSecondRule) {
         step();
         EXPECT_TRUE(d.paused);
     }
+
+    // Stop: fades out, and on the silent step goes back to where the sound starts.
+    m->info[d.path] = bgm::TrackInfo{1.5, 28.0};
+    d.pos = 2.0;  // far from the end: no crossfade
+    k.is_loaded = false;
+    m->_resume_at = 0.0;
+    step(80);
+    ASSERT_EQ(m->level, 60.0);
+    m->stop();
+    step(24);
+    EXPECT_TRUE(m->_stop_pending);
+    step(2);
+    EXPECT_FALSE(m->_stop_pending);
+    EXPECT_EQ(d.pos, 1.5);
+    EXPECT_TRUE(test::wait_until([&] {  // mpv seeks in the background
+        Json t = get(d, "time-pos");
+        return t.is_number() && std::abs(t.get<double>() - 1.5) < 0.1;
+    }, LONG_WAIT_MS));
+    EXPECT_EQ(get(d, "pause"), true);
 }
 
 TEST_F(BgmE2E, CrossfadeWaitsForASlowOpeningSongThenFollowsEqualPowerCurves) {

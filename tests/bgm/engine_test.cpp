@@ -37,6 +37,15 @@ QStringList names(std::initializer_list<const char*> list) {
     return out;
 }
 
+// A karaoke engine that announces its changes.
+class SignallingKaraoke : public QObject, public FakeKaraoke {
+    Q_OBJECT
+public:
+    QObject* state_source() override { return this; }
+Q_SIGNALS:
+    void state_changed();
+};
+
 }  // namespace
 
 TEST(BgmOptions, ExtensionsDefaultsAndTheOptionsRecord) {
@@ -399,3 +408,18 @@ TEST(BgmDeckEvents, EndsOfFile) {
     EXPECT_TRUE(m.bad.contains("/m/b.mp3"));
     EXPECT_EQ(m._bag, names({"c"}));
 }
+
+TEST(BgmLevel, TheKaraokeSignalRunsAStep) {
+    SignallingKaraoke k;
+    BackgroundMusic m(&k, "mpv");
+    QSignalSpy changed(&m, &BackgroundMusic::changed);
+    Q_EMIT k.state_changed();
+    EXPECT_EQ(changed.count(), 1);
+    FakeKaraoke silent;  // no signal: the engine is still made
+    BackgroundMusic quiet(&silent, "mpv");
+    quiet.shutdown();    // before start: sets the closing flag, no players to stop
+    EXPECT_TRUE(bgm::CLOSING.load());
+    bgm::CLOSING.store(false);
+}
+
+#include "engine_test.moc"

@@ -1,0 +1,100 @@
+// What a deck's player reports: positions, a file opened, a file ended, a (re)connection; and the
+// common path of a file that will not play.
+
+#include "velmora/base/log.h"
+#include "velmora/bgm/engine.h"
+
+namespace velmora::bgm {
+
+VELMORA_LOGGER(bgm_log, "velmora.bgm")
+
+void BackgroundMusic::_on_prop(Deck& d, const QString& name, const json::Json& value) {
+    if (!value.is_number()) return;
+    if (name == QLatin1String("time-pos"))
+        d.pos = value.get<double>();
+    else if (name == QLatin1String("duration"))
+        d.dur = value.get<double>();
+}
+
+void BackgroundMusic::_on_loaded(Deck& d) {
+    d.loading = false;
+    _fails = 0;
+    d.sent.reset();
+    want_analysis(upcoming());
+}
+
+void BackgroundMusic::_fail(Deck& d) {
+    _fails += 1;
+    if (!d.path.isEmpty()) {
+        bad.insert(d.path);
+        _bag.removeAll(d.path);
+    }
+    if (&d == &deck() && _xf) {
+        _xf.reset();
+        active = 1 - active;
+        deck().gain = 1.0;
+    }
+    d.path.clear();
+    d.loading = false;
+    d.paused = true;
+    if (_fails >= 8 || !_playable(1)) {
+        held = true;
+        Q_EMIT message(QStringLiteral("Background music stopped: several files in a row wouldn't play."));
+        _fails = 0;
+    }
+}
+
+void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err) {
+    if (reason == QLatin1String("eof")) {
+        // Only the end of the file the deck is opening now is a stale report of the file it
+        // replaced; a short song that opened and ended is a real end.
+        if (d.loading) return;
+        bool was_active = &d == &deck();
+        d.path.clear();
+        d.loading = false;
+        d.paused = true;
+        d.gain = 0.0;
+        if (!was_active) return;
+        if (_xf) {
+            // The incoming song ended during its crossfade: the outgoing song plays on alone.
+            _xf.reset();
+            active = 1 - active;
+            if (!deck().path.isEmpty()) deck().gain = 1.0;
+        }
+        if (!_flag("bgm_autoplay")) {
+            held = true;
+            Q_EMIT message(QStringLiteral("Song finished (autoplay is off). Press Play for the next one."));
+        }
+        _tick();
+    } else if (reason == QLatin1String("error")) {
+        log::warning(bgm_log(), QStringLiteral("bgm: couldn't play %1: %2").arg(d.path, err));
+        _fail(d);
+        _tick();
+    } else {
+        _tick();
+    }
+}
+
+void BackgroundMusic::_on_ready(Deck& d) {
+    d.sent.reset();
+    if (!d.path.isEmpty()) {
+        if (&d != &deck()) {
+            if (_xf)
+                _finish_xf();
+            else
+                d.clear();
+            return;
+        }
+        QString path = d.path;
+        double at = std::max(0.0, d.pos - 0.5);
+        bool audible = level > 0.0 || audible_target() > 0.0;
+        _load(d, path, at > 0.5 ? at : 0.0);
+        if (!audible && d.player && d.path == path) {
+            d.player->set(QStringLiteral("pause"), true);
+            d.paused = true;
+        }
+    }
+    _tick();
+}
+
+}  // namespace velmora::bgm

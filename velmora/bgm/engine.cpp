@@ -1,0 +1,149 @@
+// The engine object: constants, options, construction, the karaoke state it reads and the target.
+
+#include "velmora/bgm/engine.h"
+
+#include "velmora/base/text.h"
+
+#include <cmath>
+#include "velmora/bgm/handover.h"
+
+namespace velmora::bgm {
+
+
+std::atomic<bool> CLOSING{false};
+
+const QSet<QString>& SOUND_EXT() {
+    static const QSet<QString> s{".aac", ".aif", ".aiff", ".alac", ".flac", ".m4a",
+                                 ".mp3", ".ogg", ".opus", ".wav", ".wma"};
+    return s;
+}
+
+const QSet<QString>& VIDEO_EXT() {
+    static const QSet<QString> s{".avi", ".flv", ".m4v", ".mkv", ".mov", ".mp4",
+                                 ".mpeg", ".mpg", ".ts", ".webm", ".wmv"};
+    return s;
+}
+
+const QSet<QString>& AUDIO_EXT() {
+    static const QSet<QString> s = SOUND_EXT() + VIDEO_EXT();
+    return s;
+}
+
+const json::Json& DEFAULTS() {
+    static const json::Json d = {
+        {"bgm_playlist", json::Json::array()},
+        {"bgm_folder", ""},
+        {"bgm_auto", true},
+        {"bgm_autoplay", true},
+        {"bgm_xfade", 5.0},
+        {"bgm_volume", 60},
+        {"bgm_delay", 2.0},
+        {"bgm_fade_in", 3.0},
+        {"bgm_fade_out", 1.0},
+        {"bgm_shuffle", false},
+        {"bgm_level", true},
+        {"bgm_during_pause", false},
+        {"bgm_device", "same"},
+        {"bgm_lyrics", true},
+        {"bgm_vocals", true},
+    };
+    return d;
+}
+
+QString last_ext(const QString& path) { return text::file_ext(path).toLower(); }
+
+bool is_music_file(const QString& path) { return AUDIO_EXT().contains(last_ext(path)); }
+
+bool is_video(const QString& path) { return !path.isEmpty() && VIDEO_EXT().contains(last_ext(path)); }
+
+BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_, const json::Json& options,
+                                 QObject* parent, StopKaraoke stop_karaoke_, const QString& ffmpeg_, Busy busy_)
+    : QObject(parent), engine(engine_), busy(std::move(busy_)), mpv_path(mpv_path_), ffmpeg(ffmpeg_),
+      opt(DEFAULTS()), stop_karaoke(std::move(stop_karaoke_)) {
+    if (!busy) busy = [this] { return this->engine != nullptr && this->engine->loaded(); };
+    if (options.is_object())
+        for (const auto& [key, value] : options.items()) opt[key] = value;
+    if (!stop_karaoke) stop_karaoke = [this](double seconds) {
+        if (this->engine) this->engine->fade_stop(seconds);
+        return true;
+    };
+    _last_tick = now();
+    _mailbox = std::make_shared<Mailbox>(this);
+    connect(this, &BackgroundMusic::_scanned, this, [this](int gen, const QStringList& found, qlonglong at) {
+        _on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
+    });
+    _timer = new QTimer(this);
+    _timer->setTimerType(Qt::PreciseTimer);
+    _timer->setInterval(TICK_MS);
+    connect(_timer, &QTimer::timeout, this, [this] { _tick(); });
+    if (engine) {
+        if (QObject* src = engine->state_source()) {
+            // An engine without the signal only leaves the step to the timer.
+            QObject::connect(src, SIGNAL(state_changed()), this, SLOT(_tick_slot()));
+        }
+    }
+}
+
+BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
+
+void BackgroundMusic::_tick_slot() { _tick(); }
+
+double BackgroundMusic::_num(const char* key) const {
+    auto read = [](const json::Json& v) -> std::optional<double> {
+        if (v.is_number()) return v.get<double>();
+        if (v.is_string()) {
+            bool ok = false;
+            double x = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
+            if (ok && std::isfinite(x)) return x;
+        }
+        return std::nullopt;
+    };
+    auto it = opt.find(key);
+    if (it != opt.end())
+        if (auto x = read(*it)) return *x;
+    return read(DEFAULTS().at(key)).value_or(0.0);
+}
+
+bool BackgroundMusic::_flag(const char* key) const {
+    auto it = opt.find(key);
+    if (it != opt.end()) {
+        if (it->is_boolean()) return it->get<bool>();
+        if (it->is_number()) return it->get<double>() != 0.0;
+    }
+    return DEFAULTS().at(key).get<bool>();
+}
+
+bool BackgroundMusic::_karaoke_fading() const {
+    try {
+        return engine != nullptr && engine->fade_running();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool BackgroundMusic::_karaoke_active() const {
+    try {
+        if (!busy()) return false;
+        if (engine == nullptr || !engine->loaded()) return true;
+        if (now() < _handoff_until && _karaoke_fading()) return false;
+        if (engine->paused() && _flag("bgm_during_pause")) return false;
+        return true;
+    } catch (...) {
+        return true;  // when in doubt the music stays down
+    }
+}
+
+double BackgroundMusic::audible_target() const {
+    if (held) return 0.0;
+    if (current().isEmpty() && !_playable(1)) return 0.0;
+    if (_karaoke_active()) return 0.0;
+    if (now() < _resume_at) return 0.0;
+    return _num("bgm_volume");
+}
+
+void BackgroundMusic::want_analysis(const QString& path) {
+    // The track analysis fills `info`; until it runs, nothing is asked of it.
+    (void)path;
+}
+
+}  // namespace velmora::bgm

@@ -1,0 +1,211 @@
+#pragma once
+// The background-music engine: music between singers on two audio-only players of its own.
+//
+// One number, `level`, says how loud the music is, and one step (`_tick`, every TICK_MS) moves
+// it toward one target worked out afresh from the karaoke engine's actual state. Events only
+// change the inputs of that target, so fades never stack or fight. The volume of a deck is
+// `level` times the deck's `gain`; two decks let one song crossfade into the next. Fully faded
+// out, the players pause in place; a player that crashes restarts and picks its song back up.
+//
+// Paths are compared as exact strings; an empty path means "no song". Everything runs on the
+// main thread; worker threads hand results over through the private signals, never after
+// CLOSING is set.
+
+#include "velmora/base/json.h"
+#include "velmora/bgm/handover.h"
+#include "velmora/bgm/karaoke.h"
+#include "velmora/mpvplayer/mpv_process.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <random>
+#include <utility>
+
+namespace velmora::bgm {
+
+const QSet<QString>& SOUND_EXT();
+const QSet<QString>& VIDEO_EXT();
+const QSet<QString>& AUDIO_EXT();
+inline constexpr const char* LEVEL_FILTER = "lavfi=[dynaudnorm=f=500:g=31:p=0.5:m=6]";
+inline constexpr int TICK_MS = 40;
+inline constexpr int REFRESH_AFTER = 20;
+inline constexpr bool BUILD_ON = true;
+inline constexpr int PEAKS_PER_SEC = 50;
+inline constexpr double SILENCE_DB = -45.0;
+inline constexpr unsigned NO_WINDOW = 0x08000000;
+inline constexpr unsigned IDLE_PRIO = 0x40;
+// Set once when the engine shuts down; worker threads hand nothing back after that.
+extern std::atomic<bool> CLOSING;
+
+// The engine's options with their defaults (15 keys).
+const json::Json& DEFAULTS();
+
+// Last extension of a path's file name, lower-cased with its dot ("" for none; a leading dot
+// of the file name starts no extension).
+QString last_ext(const QString& path);
+// A path whose last extension is a music file's or a music video's.
+bool is_music_file(const QString& path);
+bool is_video(const QString& path);
+
+// The music files in a folder and all its subfolders, at most `limit`, sorted by full path
+// without regard to case. Throws OSError when the folder cannot be read.
+QStringList scan_folder(const QString& folder, qsizetype limit = 50000);
+
+// An analysis record of a track: where its sound starts and ends.
+struct TrackInfo {
+    double lead = 0.0;
+    double tail = 0.0;
+};
+
+// One deck: one audio-only player and the song on it.
+struct Deck {
+    explicit Deck(int number) : n(number) {}
+    int n;
+    mpvplayer::MpvProcess* player = nullptr;
+    QString path;          // empty: the deck is empty
+    double pos = 0.0;
+    double dur = 0.0;
+    bool paused = true;
+    bool loading = false;
+    double load_started = 0.0;
+    double gain = 0.0;
+    std::optional<double> sent;
+    int loads = 0;
+    bool cued = false;
+
+    // Empties the deck and stops its player's playback (the player stays).
+    void clear();
+};
+
+class BackgroundMusic : public QObject {
+    Q_OBJECT
+public:
+    using Busy = std::function<bool()>;
+    using StopKaraoke = std::function<bool(double)>;
+
+    BackgroundMusic(KaraokeView* engine, const QString& mpv_path, const json::Json& options = nullptr,
+                    QObject* parent = nullptr, StopKaraoke stop_karaoke = nullptr, const QString& ffmpeg = {},
+                    Busy busy = nullptr);
+    ~BackgroundMusic() override;
+
+    // --- the active deck -------------------------------------------------------------------
+    Deck& deck() { return decks[size_t(active)]; }
+    const Deck& deck() const { return decks[size_t(active)]; }
+    QString current() const { return deck().path; }
+    double pos() const { return deck().pos; }
+    double duration() const { return deck().dur; }
+    QString title() const;
+    bool _player_paused() const { return deck().paused; }
+    bool _loading() const { return deck().loading; }
+    mpvplayer::MpvProcess* player() const { return deck().player; }
+
+    // --- players and devices ---------------------------------------------------------------
+    QStringList _args() const;
+    void start();
+    void shutdown();
+    double _buffer() const;
+    QString _device() const;
+    void follow_device();
+    void stop();
+
+    // --- playlist --------------------------------------------------------------------------
+    void add_paths(const QStringList& paths, std::optional<qsizetype> at = std::nullopt);
+    void _on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
+    void _insert(const QStringList& files, std::optional<qsizetype> at);
+    void set_order(const QStringList& paths);
+    void _playlist_changed();
+    QStringList _ok_tracks() const;
+    // At least n playable songs (stops at the n-th).
+    bool _playable(qsizetype n) const;
+    QString upcoming();
+    QString _take_next();
+
+    // --- track data ------------------------------------------------------------------------
+    void want_analysis(const QString& path);
+    static double _open_patience();
+
+    // --- state -----------------------------------------------------------------------------
+    bool _karaoke_fading() const;
+    bool _karaoke_active() const;
+    double audible_target() const;
+
+    // --- engine internals ------------------------------------------------------------------
+    void _crossfade_to(const QString& path, double length);
+    void _finish_xf();
+    void _tick();
+    void _load(Deck& d, const QString& path, double start = 0.0);
+    void _fail(Deck& d);
+    void _on_loaded(Deck& d);
+    void _on_prop(Deck& d, const QString& name, const json::Json& value);
+    void _on_end(Deck& d, const QString& reason, const QString& err);
+    void _on_ready(Deck& d);
+
+    // Options: a number (or numeric text) else the key's default; a flag.
+    double _num(const char* key) const;
+    bool _flag(const char* key) const;
+
+    // Tests and benchmarks: the clock, the shuffle seed.
+    void set_clock(mpvplayer::Clock clock) { _clock = std::move(clock); }
+    void seed(unsigned s) { _rng.seed(s); }
+    double now() const { return _clock(); }
+
+    // --- fields ----------------------------------------------------------------------------
+    KaraokeView* engine;
+    Busy busy;
+    double _xf_f = 0.0;
+    QString mpv_path;
+    QString ffmpeg;
+    json::Json opt;
+    StopKaraoke stop_karaoke;
+
+    std::array<Deck, 2> decks{Deck(0), Deck(1)};
+    int active = 0;
+    std::optional<std::pair<double, double>> _xf;  // start time, length
+    double level = 0.0;
+    bool held = false;
+    double _resume_at = 0.0;
+    bool _was_active = false;
+    double _handoff_until = 0.0;
+    double _last_tick = 0.0;
+    bool _started = false;
+    bool _stop_pending = false;
+    bool _swap_on_resume = false;
+    int _fails = 0;
+    QStringList tracks;
+    QSet<QString> bad;
+    QStringList _bag;
+    QString _queued;
+    QString _last;
+    int _scan_gen = 0;
+    bool scanning = false;
+    QHash<QString, double> cue;
+    QHash<QString, TrackInfo> info;
+    QTimer* _timer = nullptr;
+
+Q_SIGNALS:
+    void changed();
+    void message(const QString& text);
+    void analyzed(const QString& path);
+    void lyrics_ready(const QString& path);
+    // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
+    void _scanned(int gen, const QStringList& found, qlonglong at);
+
+private Q_SLOTS:
+    void _tick_slot();
+
+private:
+    MailboxPtr _mailbox;
+    mpvplayer::Clock _clock = mpvplayer::monotonic_seconds;
+    std::mt19937 _rng{std::random_device{}()};
+};
+
+}  // namespace velmora::bgm

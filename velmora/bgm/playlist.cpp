@@ -1,0 +1,126 @@
+// The playlist: adding files and folders (folders read on a worker thread), inserting at a row,
+// replacing the order, the bookkeeping after each change and the playable part.
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/engine.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace velmora::bgm {
+
+VELMORA_LOGGER(bgm_log, "velmora.bgm")
+
+QStringList scan_folder(const QString& folder, qsizetype limit) {
+    QFileInfo fi(folder);
+    if (!fi.isDir() || !fi.isReadable()) throw OSError(QStringLiteral("can't read folder %1").arg(folder));
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext() && found.size() < limit) {
+        QString p = it.next();
+        if (is_music_file(p)) found << p;
+    }
+    std::sort(found.begin(), found.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return found;
+}
+
+QStringList BackgroundMusic::_ok_tracks() const {
+    QStringList ok;
+    ok.reserve(tracks.size());
+    for (const QString& p : tracks)
+        if (!bad.contains(p)) ok << p;
+    return ok;
+}
+
+bool BackgroundMusic::_playable(qsizetype n) const {
+    if (n <= 0) return true;
+    qsizetype seen = 0;
+    for (const QString& p : tracks)
+        if (!bad.contains(p) && ++seen >= n) return true;
+    return false;
+}
+
+void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetype> at) {
+    QStringList songs, folders;
+    for (const QString& p : paths) {
+        QFileInfo fi(p);
+        if (fi.isFile() && is_music_file(p))
+            songs << p;
+        else if (fi.isDir())
+            folders << p;
+    }
+    if (!songs.isEmpty()) _insert(songs, at);
+    if (folders.isEmpty()) return;
+    const int gen = ++_scan_gen;
+    scanning = true;
+    Q_EMIT changed();
+    MailboxPtr box = _mailbox;
+    BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
+    const qlonglong row = at ? qlonglong(*at) : -1;
+    threads::start_thread(QStringLiteral("bgm-scan"), [box, self, folders, gen, row] {
+        QStringList found;
+        // Whatever happens below, a result goes back, so `scanning` cannot stick.
+        struct HandBack {
+            MailboxPtr box;
+            BackgroundMusic* self;
+            const QStringList& found;
+            int gen;
+            qlonglong row;
+            ~HandBack() {
+                QStringList copy = found;
+                box->post([s = self, copy, g = gen, r = row] { Q_EMIT s->_scanned(g, copy, r); });
+            }
+        } hand_back{box, self, found, gen, row};
+        for (const QString& f : folders) {
+            try {
+                found << scan_folder(f);
+            } catch (const std::exception& e) {
+                log::warning(bgm_log(), QStringLiteral("bgm scan failed: %1").arg(QString::fromUtf8(e.what())));
+            }
+        }
+    }).detach();
+}
+
+void BackgroundMusic::_on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at) {
+    if (gen == _scan_gen) scanning = false;
+    if (!found.isEmpty())
+        _insert(found, at);
+    else
+        Q_EMIT message(QStringLiteral("No music files found in that folder."));
+    Q_EMIT changed();
+}
+
+void BackgroundMusic::_insert(const QStringList& files, std::optional<qsizetype> at) {
+    const QSet<QString> have(tracks.begin(), tracks.end());
+    QStringList fresh;
+    for (const QString& f : files)
+        if (!have.contains(f)) fresh << f;
+    if (fresh.isEmpty()) return;
+    qsizetype place = at ? std::clamp<qsizetype>(*at, 0, tracks.size()) : tracks.size();
+    for (const QString& f : fresh) tracks.insert(place++, f);
+    _playlist_changed();
+}
+
+void BackgroundMusic::set_order(const QStringList& paths) {
+    tracks = paths;
+    if (!_queued.isEmpty() && !tracks.contains(_queued)) _queued.clear();
+    _playlist_changed();
+}
+
+void BackgroundMusic::_playlist_changed() {
+    const QSet<QString> have(tracks.begin(), tracks.end());
+    _bag.removeIf([&](const QString& p) { return !have.contains(p); });
+    json::Json list = json::Json::array();
+    for (const QString& p : tracks) list.push_back(p.toStdString());
+    opt["bgm_playlist"] = std::move(list);
+    _fails = 0;
+    Q_EMIT changed();
+    _tick();
+}
+
+}  // namespace velmora::bgm

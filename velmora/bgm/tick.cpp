@@ -1,0 +1,144 @@
+// The one step of the engine: the level toward its target, the wait after a singer, the decks
+// looked after, crossfade curves, pausing in place while silent and the players' volumes.
+
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
+#include "velmora/bgm/engine.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace velmora::bgm {
+
+VELMORA_LOGGER(bgm_log, "velmora.bgm")
+
+void BackgroundMusic::_tick() {
+    // 1. clock
+    const double t = now();
+    const double dt = std::clamp(t - _last_tick, 0.0, 0.25);
+    _last_tick = t;
+
+    // 2-5. the karaoke side
+    const bool k_active = _karaoke_active();
+    const bool auto_on = _flag("bgm_auto");
+    if (k_active && !_was_active && auto_on && held && !tracks.isEmpty()) {
+        held = false;
+        _stop_pending = false;
+        _fails = 0;
+    }
+    if (k_active && t >= _handoff_until) {
+        _resume_at = t + std::max(0.0, _num("bgm_delay"));
+        if (!_was_active && !auto_on) held = true;
+    }
+    _was_active = k_active;
+
+    // 6-7. the level
+    const double target = audible_target();
+    const double vol = std::max(1.0, _num("bgm_volume"));
+    if (level < target)
+        level = std::min(target, level + vol * dt / std::max(0.05, _num("bgm_fade_in")));
+    else if (level > target)
+        level = std::max(target, level - std::max(vol, level) * dt / std::max(0.05, _num("bgm_fade_out")));
+
+    // 8-9.
+    const bool on = level > 0.0 || target > 0.0;
+    if (!on && _xf) _finish_xf();
+
+    // 10. crossfade curves
+    if (_xf) {
+        Deck& in = deck();
+        auto [t0, length] = *_xf;
+        double f = in.loading ? 0.0 : std::min(1.0, (t - t0) / length);
+        if (in.loading) _xf = std::make_pair(t, length);
+        _xf_f = f;
+        in.gain = std::sin(f * std::numbers::pi / 2.0);
+        decks[size_t(1 - active)].gain = std::cos(f * std::numbers::pi / 2.0);
+        if (f >= 1.0) _finish_xf();
+    } else if (!deck().path.isEmpty()) {
+        deck().gain = 1.0;
+    }
+
+    if (on) {
+        // 11. the active deck
+        Deck& d = deck();
+        if (d.path.isEmpty() && !d.loading) {
+            _swap_on_resume = false;
+            // A deck without a player (before start, after shutdown) uses no song up, and music
+            // that is going out starts no new song: it would sound through the fade-out.
+            QString next = d.player && target > 0.0 ? _take_next() : QString();
+            if (!next.isEmpty()) {
+                _load(d, next, 0.0);
+                // During a crossfade the curves own the gain: the song that replaces a missing
+                // incoming file comes in along them.
+                if (!_xf) d.gain = 1.0;
+            }
+        } else if (d.loading && t - d.load_started > _open_patience()) {
+            log::warning(bgm_log(), QStringLiteral("bgm: track took too long to open, skipping"));
+            d.loading = false;
+            _fail(d);
+        } else if (!d.path.isEmpty() && d.paused && !d.loading) {
+            if (_swap_on_resume && !_queued.isEmpty() && tracks.contains(_queued) && !bad.contains(_queued)) {
+                _swap_on_resume = false;
+                _load(d, _take_next(), 0.0);
+            } else if (d.dur != 0.0 && d.dur - d.pos < 15.0) {
+                QString next = _take_next();
+                if (!next.isEmpty()) _load(d, next, 0.0);
+            } else {
+                if (d.player) d.player->set(QStringLiteral("pause"), false);
+                d.paused = false;
+            }
+        }
+
+        // 12. the automatic crossfade
+        Deck& a = deck();
+        if (_flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && level > 0.0 &&
+            _playable(2)) {
+            const double xf = std::max(0.0, _num("bgm_xfade"));
+            auto i = info.constFind(a.path);
+            const double end = i != info.constEnd() ? i->tail : a.dur;
+            if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {
+                QString next = _take_next();
+                if (!next.isEmpty()) _crossfade_to(next, std::min(xf, std::max(0.5, end - a.pos)));
+            }
+        }
+    } else {
+        // 13. silent
+        for (Deck& d : decks) {
+            if (!d.path.isEmpty() && !d.paused) {
+                if (d.player) d.player->set(QStringLiteral("pause"), true);
+                d.paused = true;
+            }
+        }
+        for (Deck& d : decks) {
+            if (d.loads >= REFRESH_AFTER && d.player && !d.loading) {
+                d.loads = 0;
+                d.sent.reset();
+                log::info(bgm_log(), QStringLiteral("bgm: refreshing player %1 after a lot of songs").arg(d.n + 1));
+                d.player->recycle();
+            }
+        }
+        if (_stop_pending) {
+            _stop_pending = false;
+            Deck& d = deck();
+            if (!d.path.isEmpty() && d.player) {
+                auto i = info.constFind(d.path);
+                const double lead = i != info.constEnd() ? i->lead : 0.0;
+                d.player->command(json::Json::array({"seek", lead, "absolute"}));
+                d.pos = lead;
+            }
+        }
+    }
+
+    // 14. volumes
+    for (Deck& d : decks) {
+        if (!d.player) continue;
+        const double v = text::round_to(d.path.isEmpty() ? 0.0 : level * d.gain, 1);
+        if (!d.sent || *d.sent != v) {
+            d.player->set(QStringLiteral("volume"), v);
+            d.sent = v;
+        }
+    }
+    Q_EMIT changed();
+}
+
+}  // namespace velmora::bgm

@@ -132,6 +132,12 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
              make_zip(p, {{"velmorahost.db", read_bytes(db)}});
          },
          DAMAGED},
+        {"own-trigger-name.db",
+         [](const QString& p) {
+             make_show_with(p, "DROP TRIGGER songs_stamp_delete; CREATE TRIGGER songs_stamp_delete AFTER DELETE ON "
+                               "songs BEGIN DELETE FROM history; END");
+         },
+         DAMAGED},
         {"endless-view.db",
          [](const QString& p) {
              make_show_with(p, "DROP TABLE singers; CREATE VIEW singers AS WITH RECURSIVE n(i) AS "

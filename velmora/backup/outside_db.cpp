@@ -13,14 +13,19 @@
 namespace velmora::backup {
 namespace {
 
-// The type of every object the program's schema makes, by name.
-const std::map<std::string, std::string>& own_objects() {
-    static const std::map<std::string, std::string> objects = db::guarded([] {
+// The type and stored text of every object the program's schema makes, by name.
+struct OwnObject {
+    std::string type;
+    std::string sql;
+};
+const std::map<std::string, OwnObject>& own_objects() {
+    static const std::map<std::string, OwnObject> objects = db::guarded([] {
         SQLite::Database mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         mem.exec(db::SCHEMA);
-        std::map<std::string, std::string> found;
-        SQLite::Statement q(mem, "SELECT type, name FROM sqlite_master");
-        while (q.executeStep()) found[q.getColumn(1).getString()] = q.getColumn(0).getString();
+        std::map<std::string, OwnObject> found;
+        SQLite::Statement q(mem, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master");
+        while (q.executeStep())
+            found[q.getColumn(1).getString()] = {q.getColumn(0).getString(), q.getColumn(2).getString()};
         return found;
     });
     return objects;
@@ -76,8 +81,11 @@ QStringList OutsideDb::foreign_objects() {
             // Only SQLite itself may name an object "sqlite_..." (its sequence and statistics
             // tables, the indexes behind UNIQUE and PRIMARY KEY).
             const auto it = own.find(name);
-            const bool known = it != own.end() ? it->second == type : name.rfind("sqlite_", 0) == 0;
-            const bool ok = known && plain_object(type, sql);
+            const bool known = it != own.end() ? it->second.type == type : name.rfind("sqlite_", 0) == 0;
+            // The program's own triggers are taken only word for word: a trigger under one of
+            // their names with another body would run inside the live database.
+            const bool own_trigger = known && type == "trigger" && it != own.end() && it->second.sql == sql;
+            const bool ok = own_trigger || (known && plain_object(type, sql));
             if (!ok) foreign << QString::fromStdString(type + " " + name);
         }
         return foreign;

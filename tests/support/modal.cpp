@@ -26,11 +26,14 @@ void answer_modal_widget(std::function<bool(QWidget*)> answer, int timeout_ms) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->isModal() && !candidates.contains(w)) candidates << w;
         for (QWidget* w : candidates) {
+            // Stopped while the answer runs: an answer that waits (a nested event loop) must not
+            // be entered again by this timer for the same box.
+            timer->stop();
             if (answer(w)) {
-                timer->stop();
                 timer->deleteLater();
                 return;
             }
+            timer->start();
         }
         if (clock->elapsed() > timeout_ms) {
             timer->stop();

@@ -43,7 +43,8 @@ QString normalise_folder(const QString& path) { return QDir::toNativeSeparators(
 bool truthy(const json::Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object()) return !v.empty();
     return false;
 }
 

@@ -4,13 +4,25 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/config/settings.h"
+#include "velmora/library/manager.h"
+#include "velmora/ui/settings/settings_dialog.h"
+
 namespace velmora::ui {
 
 void MainWindow::open_singer_cleaner() {}
 void MainWindow::open_singers_dialog() {}
 void MainWindow::open_history_selected() {}
 void MainWindow::open_history(qint64) {}
-void MainWindow::open_settings_body(const QString&) {}
+// Runs the Settings dialog modally; on Save the edited copy becomes the live settings and is
+// written. Applying each changed group comes with the window's apply step.
+void MainWindow::open_settings_body(const QString& tab) {
+    dialogs::SettingsDialog dlg(settings, &library, this, tab);
+    connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { library.rescan_all(); });
+    if (dlg.exec() != QDialog::Accepted) return;
+    settings.update(dlg.data);
+    settings.save();
+}
 json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
 void MainWindow::_follow_renames_bg() {}
 void MainWindow::import_rename_list() {}

@@ -1,0 +1,97 @@
+// The dialogs module's decisions without widgets: time text, screen choices, monitor clashes,
+// the first page, folder forms and the module's constants.
+
+#include "velmora/config/defaults.h"
+#include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/format.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace velmora;
+using namespace velmora::ui::dialogs;
+
+TEST(FmtTime, FormatsSecondsRoundingHalvesToEvenWithoutCappingMinutes) {
+    const struct {
+        std::optional<double> sec;
+        const char* text;
+    } cases[] = {
+        {std::nullopt, "--:--"}, {-1, "--:--"},   {-0.4, "--:--"},   {std::nan(""), "--:--"},
+        {0, "0:00"},             {59.4, "0:59"},  {59.6, "1:00"},    {61, "1:01"},
+        {605, "10:05"},          {3605, "60:05"}, {3725, "62:05"},   {187.4, "3:07"},
+        {2.5, "0:02"},           {3.5, "0:04"},   {0.5, "0:00"},     {std::numeric_limits<double>::infinity(), "--:--"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fmt_time(c.sec), QString::fromLatin1(c.text)) << (c.sec ? *c.sec : -999);
+}
+
+TEST(ScreenChoices, WindowFirstThenMonitorsCountedFromOneValuedFromZero) {
+    EXPECT_EQ(screen_choices_from({}), (QList<QPair<QString, int>>{{"Window (movable)", -1}}));
+    EXPECT_EQ(screen_choices_from({{"DP-1", {2560, 1440}}, {"TV", {1920, 1080}}}),
+              (QList<QPair<QString, int>>{{"Window (movable)", -1},
+                                          {"Monitor 1: DP-1 (2560x1440)", 0},
+                                          {"Monitor 2: TV (1920x1080)", 1}}));
+}
+
+TEST(DuplicateMonitor, OnlyOutputsInUseOnTheSameMonitorClash) {
+    const struct {
+        QList<OutputChoice> outputs;
+        bool clash;
+    } cases[] = {
+        {{{true, 0}, {false, 0}, {false, -1}}, false},  // Vid 2 off keeps its monitor
+        {{{true, -1}, {true, -1}, {true, -1}}, false},  // windows never clash
+        {{{true, -1}, {true, 1}, {true, 1}}, true},
+        {{{true, 0}, {true, 1}, {true, 2}}, false},
+        {{{true, 2}, {false, 1}, {true, 2}}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(duplicate_monitor(c.outputs), c.clash);
+}
+
+TEST(StartTab, MatchesTheShownLabelExactly) {
+    const struct {
+        const char* start;
+        int index;
+    } cases[] = {
+        {"Show & Rotation", 2}, {"Show && Rotation", 0}, {"Songbook", 7},         {"songbook", 0},
+        {"", 0},                {"Soundboard & Memes", 5}, {"Singer Display", 3}, {"Advanced", 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(start_tab_index(SettingsDialog::TAB_LABELS, QString::fromUtf8(c.start)), c.index) << c.start;
+}
+
+TEST(NormaliseFolder, FoldsSeparatorsAndDotsButKeepsCase) {
+    EXPECT_EQ(normalise_folder("/music//Karaoke/./a/../"), "/music/Karaoke");
+    EXPECT_EQ(normalise_folder("/Music/KARAOKE"), "/Music/KARAOKE");
+}
+
+TEST(DialogConstants, FiltersAndThemeLabelsFollowTheirSources) {
+    EXPECT_EQ(PAD_FILTER, MEDIA_FILTER);
+    EXPECT_EQ(VIDEO_FILTER, MEDIA_FILTER);
+    const QStringList media = MEDIA_FILTER.split(";;");
+    ASSERT_EQ(media.size(), 4);
+    EXPECT_EQ(media[0], "All files (*)");
+    EXPECT_EQ(media[1], "Sounds and videos (" + AUDIO_EXTS + " " + VIDEO_EXTS + ")");
+    EXPECT_EQ(AUDIO_EXTS.split(' ').size(), 11);
+    EXPECT_EQ(VIDEO_EXTS.split(' ').size(), 13);
+    EXPECT_EQ(AUDIO_FILTER.split(";;"), (QStringList{"Audio (" + AUDIO_EXTS + ")", "All files (*)"}));
+
+    QStringList theme_keys, label_keys;
+    for (const auto& item : config::DEFAULT_THEME().items()) theme_keys << QString::fromStdString(item.key());
+    for (const auto& [key, label] : THEME_LABELS) label_keys << key;
+    EXPECT_EQ(label_keys, theme_keys);
+}
+
+TEST(StoredValues, TruthAndNumbersOfHandEditedValues) {
+    EXPECT_TRUE(truthy(true));
+    EXPECT_TRUE(truthy(2));
+    EXPECT_TRUE(truthy("yes"));
+    EXPECT_FALSE(truthy(0));
+    EXPECT_FALSE(truthy(""));
+    EXPECT_FALSE(truthy(nullptr));
+    EXPECT_EQ(number_or("12", 7.0), 7.0);
+    EXPECT_EQ(number_or(2.5, 7.0), 2.5);
+}

@@ -1,0 +1,37 @@
+#include "velmora/ui/settings/color_button.h"
+
+#include <QColor>
+#include <QColorDialog>
+
+namespace velmora::ui::dialogs {
+
+ColorButton::ColorButton(const QString& c, QWidget* parent) : QPushButton(parent), color(c) {
+    setFixedWidth(90);
+    connect(this, &QPushButton::clicked, this, [this] { _pick(); });
+    _refresh();
+}
+
+void ColorButton::set_color(const QString& c) {
+    color = c;
+    _refresh();
+}
+
+QString text_color_for(const QString& c) {
+    return QColor(c).lightness() > 128 ? QStringLiteral("#000000") : QStringLiteral("#ffffff");
+}
+
+void ColorButton::_refresh() {
+    setText(color);
+    setStyleSheet(QStringLiteral("background:") + color + QStringLiteral("; color:") + text_color_for(color) +
+                  QStringLiteral("; border:1px solid #888;"));
+}
+
+void ColorButton::_pick() {
+    const QColor chosen = QColorDialog::getColor(QColor(color), this, QStringLiteral("Pick a color"));
+    if (!chosen.isValid()) return;
+    const QString name = chosen.name();
+    set_color(name);
+    Q_EMIT picked(name);
+}
+
+}  // namespace velmora::ui::dialogs

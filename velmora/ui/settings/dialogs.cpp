@@ -1,0 +1,46 @@
+#include "velmora/ui/settings/dialogs.h"
+
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace velmora::ui::dialogs {
+
+QString _last_media_dir;
+
+QString pick_media_file(QWidget* parent, const QString& title, const QString& filt, const QString& start) {
+    const QString folder = !start.isEmpty() ? start : _last_media_dir;
+    QFileDialog box(parent, title, folder, filt);
+    box.setOption(QFileDialog::DontUseNativeDialog, true);
+    box.setFileMode(QFileDialog::ExistingFile);
+    box.setViewMode(QFileDialog::Detail);
+    QList<QUrl> side;
+    for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                       QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+                       QStandardPaths::MoviesLocation}) {
+        const QString p = QStandardPaths::writableLocation(where);
+        if (!p.isEmpty()) side.append(QUrl::fromLocalFile(p));
+    }
+    for (const QFileInfo& drive : QDir::drives()) side.append(QUrl::fromLocalFile(drive.absoluteFilePath()));
+    box.setSidebarUrls(side);
+    box.resize(900, 560);
+    if (box.exec() != QDialog::Accepted) return QString();
+    const QStringList files = box.selectedFiles();
+    if (files.isEmpty()) return QString();
+    _last_media_dir = QFileInfo(files.first()).absolutePath();
+    return files.first();
+}
+
+QList<ScreenChoice> screen_choices() {
+    QList<ScreenRecord> records;
+    for (QScreen* s : QGuiApplication::screens()) records.append({s->name(), s->geometry().size()});
+    return screen_choices_from(records);
+}
+
+}  // namespace velmora::ui::dialogs

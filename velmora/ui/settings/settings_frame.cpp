@@ -1,0 +1,54 @@
+#include "velmora/ui/settings/settings_dialog.h"
+
+#include "velmora/config/settings.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace velmora::ui::dialogs {
+
+const QStringList SettingsDialog::TAB_LABELS = {
+    QStringLiteral("Library"),        QStringLiteral("Video Outputs"),       QStringLiteral("Show && Rotation"),
+    QStringLiteral("Singer Display"), QStringLiteral("Colors"),              QStringLiteral("Soundboard && Memes"),
+    QStringLiteral("Audio"),          QStringLiteral("Songbook"),            QStringLiteral("Advanced"),
+};
+
+SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib, QWidget* parent,
+                               const QString& start_tab)
+    : QDialog(parent), settings(s), library(lib) {
+    static const int registered = qRegisterMetaType<SongbookPublished>();
+    (void)registered;
+    setWindowTitle(QStringLiteral("Settings"));
+    resize(820, 640);
+    data = settings.data();  // a deep copy: nothing here reaches the live settings
+
+    auto* tabs = new QTabWidget;
+    using Builder = QWidget* (SettingsDialog::*)();
+    const Builder builders[] = {&SettingsDialog::_library_tab, &SettingsDialog::_outputs_tab,
+                                &SettingsDialog::_show_tab,    &SettingsDialog::_display_tab,
+                                &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
+                                &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
+                                &SettingsDialog::_advanced_tab};
+    for (int i = 0; i < TAB_LABELS.size(); ++i) tabs->addTab((this->*builders[i])(), TAB_LABELS[i]);
+    tabs->setCurrentIndex(start_tab_index(TAB_LABELS, start_tab));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { _save(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(tabs);
+    lay->addWidget(buttons);
+}
+
+// The later pages arrive with their own work; until then each is an empty page.
+QWidget* SettingsDialog::_display_tab() { return new QWidget; }
+QWidget* SettingsDialog::_colors_tab() { return new QWidget; }
+QWidget* SettingsDialog::_sound_tab() { return new QWidget; }
+QWidget* SettingsDialog::_audio_tab() { return new QWidget; }
+QWidget* SettingsDialog::_songbook_tab() { return new QWidget; }
+QWidget* SettingsDialog::_advanced_tab() { return new QWidget; }
+
+}  // namespace velmora::ui::dialogs

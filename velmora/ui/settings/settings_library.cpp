@@ -1,0 +1,113 @@
+// The Library page: song folders, file-name format, tags, plain audio, category source.
+
+#include "velmora/library/names.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmora::ui::dialogs {
+
+QWidget* SettingsDialog::_library_tab() {
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+    lay->addWidget(new QLabel(QStringLiteral(
+        "Song folders (sub-folders are included automatically). New songs copied into these folders show up "
+        "within a couple of seconds.")));
+
+    folder_list = new QListWidget;
+    const json::Json folders = value_or(data, "library_folders", json::Json::array());
+    if (folders.is_array())
+        for (const json::Json& f : folders)
+            if (f.is_string()) folder_list->addItem(json::to_qstring(f));
+    lay->addWidget(folder_list);
+
+    auto* row = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("Add Folder..."));
+    auto* remove = new QPushButton(QStringLiteral("Remove Selected"));
+    auto* rescan = new QPushButton(QStringLiteral("Rescan Everything Now"));
+    connect(add, &QPushButton::clicked, this, [this] { _add_folder(); });
+    connect(remove, &QPushButton::clicked, this, [this] { _remove_folder(); });
+    connect(rescan, &QPushButton::clicked, this, &SettingsDialog::rescan_requested);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addWidget(rescan);
+    row->addStretch();
+    lay->addLayout(row);
+
+    auto* form = new QFormLayout;
+    pattern = new QComboBox;
+    pattern->addItems(library::PATTERNS());
+    const int pi = pattern->findText(json::to_qstring(value_or(data, "filename_pattern", "auto")),
+                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (pi >= 0) pattern->setCurrentIndex(pi);
+    form->addRow(QStringLiteral("File name format:"), pattern);
+
+    prefer_tags = new QCheckBox(QStringLiteral("Use artist/title tags inside files when present (slower scan)"));
+    prefer_tags->setChecked(truthy(value_or(data, "prefer_tags", false)));
+    form->addRow(QString(), prefer_tags);
+
+    skip_plain =
+        new QCheckBox(QStringLiteral("Leave plain audio files (MP3s with no lyrics) out of the karaoke library"));
+    skip_plain->setToolTip(QStringLiteral(
+        "MP3+G songs (an MP3 with its .cdg), zips and videos stay. Lone MP3, WAV and other audio files with no "
+        "lyrics are left out of karaoke search. They still play on the Background Music tab."));
+    skip_plain->setChecked(truthy(value_or(data, "skip_plain_audio", false)));
+    form->addRow(QString(), skip_plain);
+
+    cat_src = new QComboBox;
+    cat_src->addItems({QStringLiteral("folder"), QStringLiteral("tag")});
+    const int ci = cat_src->findText(json::to_qstring(value_or(data, "category_source", "folder")),
+                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (ci >= 0) cat_src->setCurrentIndex(ci);
+    form->addRow(QStringLiteral("Category comes from:"), cat_src);
+    lay->addLayout(form);
+
+    lay->addWidget(new QLabel(QStringLiteral("Changing the file name format or tags option re-reads the library after saving.")));
+    return page;
+}
+
+QString SettingsDialog::_ask_folder() {
+    QFileDialog box(this, QStringLiteral("Choose a karaoke song folder"));
+    box.setOption(QFileDialog::DontUseNativeDialog, true);
+    box.setOption(QFileDialog::ShowDirsOnly, true);
+    box.setFileMode(QFileDialog::Directory);
+    QList<QUrl> side;
+    for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                       QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
+                       QStandardPaths::MoviesLocation}) {
+        const QString p = QStandardPaths::writableLocation(where);
+        if (!p.isEmpty()) side.append(QUrl::fromLocalFile(p));
+    }
+    for (const QFileInfo& drive : QDir::drives()) side.append(QUrl::fromLocalFile(drive.absoluteFilePath()));
+    box.setSidebarUrls(side);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return QString();
+    return box.selectedFiles().first();
+}
+
+void SettingsDialog::_add_folder() {
+    const QString chosen = _ask_folder();
+    if (chosen.isEmpty()) return;
+    const QString path = normalise_folder(chosen);
+    for (int i = 0; i < folder_list->count(); ++i)
+        if (folder_list->item(i)->text() == path) return;
+    folder_list->addItem(path);
+}
+
+void SettingsDialog::_remove_folder() {
+    const QList<QListWidgetItem*> chosen = folder_list->selectedItems();
+    for (QListWidgetItem* item : chosen) delete folder_list->takeItem(folder_list->row(item));
+}
+
+}  // namespace velmora::ui::dialogs

@@ -1,0 +1,46 @@
+#pragma once
+// Decisions of the Settings dialog that need no widgets.
+
+#include "velmora/base/json.h"
+
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace velmora::ui::dialogs {
+
+// A monitor as the system lists it.
+struct ScreenRecord {
+    QString name;
+    QSize size;  // device-independent pixels
+};
+
+// ("Window (movable)", -1), then "Monitor N: name (WxH)" with the index counted from 0.
+QList<QPair<QString, int>> screen_choices_from(const QList<ScreenRecord>& screens);
+
+// An output as Save writes it.
+struct OutputChoice {
+    bool enabled = false;
+    int screen = -1;
+};
+
+// True when two outputs in use are set to the same monitor (windows never clash).
+bool duplicate_monitor(const QList<OutputChoice>& outputs);
+
+// The index of the tab whose label, with "&&" read as "&", equals `start_tab` exactly;
+// 0 when `start_tab` is empty or matches none.
+int start_tab_index(const QStringList& labels, const QString& start_tab);
+
+// The shown form of a folder: separators of the platform, doubled ones and "."/".." folded.
+QString normalise_folder(const QString& path);
+
+// Whether a stored value counts as true (true, a non-zero number, a non-empty text/list/object).
+bool truthy(const json::Json& v);
+// A stored number, or `fallback` when the value is not a number.
+double number_or(const json::Json& v, double fallback);
+// `data[key]`, or `fallback` when the key is missing.
+json::Json value_or(const json::Json& data, const char* key, const json::Json& fallback);
+
+}  // namespace velmora::ui::dialogs

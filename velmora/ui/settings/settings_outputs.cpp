@@ -1,0 +1,48 @@
+// The Video Outputs page: which audience screens are in use and where each one goes.
+
+#include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velmora::ui::dialogs {
+
+QWidget* SettingsDialog::_outputs_tab() {
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+    lay->addWidget(new QLabel(QStringLiteral(
+        "Vid 1 is the main singer screen and plays the sound. Vid 2 and Vid 3 are silent copies for extra "
+        "TVs/projectors. Choose a monitor for full screen, or 'Window' for a movable window.")));
+    auto* grid = new QGridLayout;
+    const QList<ScreenChoice> choices = screen_choices();
+    const json::Json outputs = value_or(data, "outputs", json::Json::array());
+    out_enabled.clear();
+    out_screen.clear();
+    for (int i = 0; i < 3; ++i) {
+        const json::Json rec =
+            outputs.is_array() && size_t(i) < outputs.size() && outputs[i].is_object() ? outputs[i] : json::Json::object();
+        // A hand-edited record without "enabled" counts as not in use (Vid 1 is always in use).
+        auto* box = new QCheckBox(QStringLiteral("Vid %1").arg(i + 1));
+        box->setChecked(i == 0 || truthy(value_or(rec, "enabled", false)));
+        if (i == 0) box->setEnabled(false);
+        auto* combo = new QComboBox;
+        for (const ScreenChoice& c : choices) combo->addItem(c.first, c.second);
+        const json::Json stored = value_or(rec, "screen", -1);
+        const int want = stored.is_number_integer() ? stored.get<int>() : -1;
+        combo->setCurrentIndex(std::max(0, combo->findData(want)));
+        grid->addWidget(box, i, 0);
+        grid->addWidget(combo, i, 1);
+        out_enabled.append(box);
+        out_screen.append(combo);
+    }
+    lay->addLayout(grid);
+    lay->addStretch();
+    return page;
+}
+
+}  // namespace velmora::ui::dialogs

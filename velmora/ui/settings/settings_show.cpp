@@ -1,0 +1,94 @@
+// The Show and Rotation page: how singers join, what follows each song, Stop, limits, loudness.
+
+#include "velmora/playback/chain.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QSpinBox>
+
+#include <cmath>
+#include <limits>
+
+namespace velmora::ui::dialogs {
+
+namespace {
+
+QSpinBox* whole_box(int lo, int hi, const QString& suffix, const json::Json& stored) {
+    auto* box = new QSpinBox;
+    box->setRange(lo, hi);
+    box->setSuffix(suffix);
+    // Held inside the range; a value that is not a number shows the lower end.
+    const double v = number_or(stored, lo);
+    box->setValue(std::isfinite(v) ? int(std::clamp(std::round(v), double(lo), double(hi))) : lo);
+    return box;
+}
+
+void select_data(QComboBox* combo, const QString& key) { combo->setCurrentIndex(std::max(0, combo->findData(key))); }
+
+}  // namespace
+
+QWidget* SettingsDialog::_show_tab() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    const QString secs = QStringLiteral(" seconds");
+
+    new_pos = new QComboBox;
+    new_pos->addItem(QStringLiteral("Bottom of the list"), QStringLiteral("bottom"));
+    new_pos->addItem(QStringLiteral("Fair (waits one full round)"), QStringLiteral("fair"));
+    new_pos->addItem(QStringLiteral("Next (right after current singer)"), QStringLiteral("next"));
+    select_data(new_pos, json::to_qstring(value_or(data, "new_singer_position", "bottom")));
+    form->addRow(QStringLiteral("New singers go:"), new_pos);
+
+    auto_disp = new QCheckBox(QStringLiteral("Show the singer display (next up + QR) automatically after each song"));
+    auto_disp->setChecked(truthy(value_or(data, "auto_show_singer_display", true)));
+    form->addRow(QString(), auto_disp);
+    auto_play = new QCheckBox(QStringLiteral("Auto-start the next singer after a countdown"));
+    auto_play->setChecked(truthy(value_or(data, "auto_play_next", false)));
+    form->addRow(QString(), auto_play);
+
+    auto_delay = whole_box(3, 300, secs, value_or(data, "auto_play_delay", 15));
+    form->addRow(QStringLiteral("Countdown:"), auto_delay);
+    sung_thr = whole_box(0, 600, secs, value_or(data, "sung_threshold_seconds", 30));
+    form->addRow(QStringLiteral("Stopped after this long counts as sung:"), sung_thr);
+
+    stop_fade = new QDoubleSpinBox;
+    stop_fade->setRange(0.0, 10.0);
+    stop_fade->setSingleStep(0.5);
+    stop_fade->setDecimals(1);
+    stop_fade->setSuffix(secs);
+    const double fade = number_or(value_or(data, "stop_fade_seconds", 4.0), 4.0);
+    stop_fade->setValue(std::isfinite(fade) ? fade : 4.0);
+    stop_fade->setToolTip(QStringLiteral("How long Stop takes to fade the song out. 0 stops at once."));
+    form->addRow(QStringLiteral("Stop fades out over:"), stop_fade);
+
+    stop_fade_pic = new QCheckBox(QStringLiteral("Fade the picture to black along with the music"));
+    stop_fade_pic->setChecked(truthy(value_or(data, "stop_fade_picture", true)));
+    form->addRow(QString(), stop_fade_pic);
+
+    long_song = whole_box(60, 1200, secs, value_or(data, "long_song_seconds", 300));
+    form->addRow(QStringLiteral("Flag songs longer than:"), long_song);
+    max_key = whole_box(1, 12, QStringLiteral(" half-steps"), value_or(data, "max_key_steps", 4));
+    form->addRow(QStringLiteral("Key change limit (up/down):"), max_key);
+
+    loudness = new QComboBox;
+    for (const auto& [key, text] : playback::LOUDNESS_LABELS) loudness->addItem(text, key);
+    select_data(loudness, json::to_qstring(value_or(data, "loudness_mode", "off")));
+    loudness->setToolTip(QStringLiteral("Evens out how loud songs play. Off leaves every file as recorded."));
+    form->addRow(QStringLiteral("Loudness control:"), loudness);
+
+    confirm_interrupt = new QCheckBox(QStringLiteral("Ask before interrupting a song that is playing"));
+    confirm_interrupt->setChecked(truthy(value_or(data, "confirm_interrupt", true)));
+    form->addRow(QString(), confirm_interrupt);
+
+    skip_silent = new QCheckBox(QStringLiteral("Skip half of the silence at the start of songs"));
+    skip_silent->setToolTip(QStringLiteral("Songs with a long silent start begin halfway through the silence."));
+    skip_silent->setChecked(truthy(value_or(data, "skip_silent_start", true)));
+    form->addRow(QString(), skip_silent);
+    return page;
+}
+
+}  // namespace velmora::ui::dialogs

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -436,5 +438,34 @@ TEST_F(MpvChannelTest, ConnectionCompletingAfterTheAttemptsWaitStillMakesThePlay
     mpv.take_one();
     ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     EXPECT_TRUE(player.alive());
+    player.stop();
+}
+
+TEST_F(MpvChannelTest, MoveToWindowSwapsProcessesWithoutWaiting) {
+    MpvProcess player(QStringLiteral("mv"), silent);
+    player.set_timings(quick());
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start(42);
+    auto mpv = std::make_unique<test::FakeChannel>();
+    ASSERT_TRUE(mpv->listen(player.ipc_name()));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
+    QPointer<QProcess> old = player.process();
+
+    QElapsedTimer took;
+    took.start();
+    player.move_to_window(77);
+    // The old process is still running: nothing waited for it.
+    EXPECT_FALSE(old.isNull());
+    EXPECT_LT(took.elapsed(), 500);
+    EXPECT_EQ(player.wid(), std::optional<qint64>(77));
+    EXPECT_TRUE(player.command_line().contains(QStringLiteral("--wid=77")));
+    ASSERT_TRUE(mpv->wait_lines(1));
+    EXPECT_EQ(mpv->lines().last(), line(Json::array({"quit"})));
+    test::FakeChannel fresh;
+    ASSERT_TRUE(fresh.listen(player.ipc_name()));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
+    EXPECT_EQ(rec.count("crashed"), 0);
     player.stop();
 }

@@ -94,6 +94,11 @@ void MpvProcess::reattach(std::optional<qint64> wid) {
     start(wid);
 }
 
+void MpvProcess::move_to_window(std::optional<qint64> wid) {
+    _wid = wid;
+    recycle();
+}
+
 void MpvProcess::_spawn() {
     // A restart that an earlier exit scheduled must not start a second process beside this one.
     _restart_timer->stop();

@@ -68,6 +68,9 @@ public:
     void stop();
     // Swaps in a fresh process at once; the old one is told to quit and killed after 3 s.
     void recycle();
+    // Moves the player to another native window without waiting: records the window, then
+    // swaps in a fresh process drawing into it as recycle does.
+    void move_to_window(std::optional<qint64> wid);
     // Kills a process that runs but no longer answers, so that it restarts.
     void kill_hung();
     // The channel is up and the process runs.

@@ -4,6 +4,11 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/app/freezewatch.h"
+#include "velmora/music_index/show_running.h"
+#include "velmora/playback/chain.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/waveform/loader.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
@@ -14,6 +19,7 @@
 
 #include <QApplication>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace velmora::ui {
 
@@ -36,12 +42,59 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     json::Json stored_theme = settings[std::string("theme")];
     theme = stored_theme.is_object() ? stored_theme : json::Json::object();
 
+    show_mgr.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
     setWindowTitle(config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
-    resize(1280, 800);
+    resize(1500, 900);
+
+    // The engine and its sound settings come before any widget: the volume control starts at
+    // the engine's volume and the preview paints the engine's CD+G frames.
+    engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
+                                          json::to_qstring(settings[std::string("hwdec")]));
+    engine->setParent(this);
+    engine->volume = config::clamp_volume(settings[std::string("volume")], 100);
+    engine->audio_delay_ms = host_logic::sync_offset_ms(settings[std::string("sync_ms")]);
+    {
+        json::Json flag = settings.get("loudness_default_v2");
+        json::Json mode = settings[std::string("loudness_mode")];
+        if (host_logic::carry_loudness_forward(flag, mode)) {
+            settings.set("loudness_default_v2", flag);
+            settings.set("loudness_mode", mode);
+            try {
+                settings.save();
+            } catch (...) {
+                // The changed values stay in memory and go out with the next save.
+            }
+        }
+    }
+    engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
+    engine->eq = playback::clean_eq(settings.get("eq"));
+    // The music index asks from its worker thread: it reads the two flags, never the engine.
+    connect(engine, &playback::PlaybackEngine::state_changed, this, [this] {
+        _song_loaded.store(engine->loaded);
+        _song_paused.store(engine->paused);
+    });
+    music_index::set_show_running([this] { return _song_loaded.load() && !_song_paused.load(); });
+    const auto [main_device, sfx_device] = _audio_devices();
+    engine->audio_device = main_device;
+    engine->sfx_device = sfx_device;
+    engine->audio_buffer = host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]);
+    _get_ready = false;
+    waveloader = new waveform::WaveformLoader(ffmpeg, this);
+    _wave_token = -1;
+
+    _lib_timer = new QTimer(this);
+    _lib_timer->setSingleShot(true);
+    _lib_timer->setInterval(180);
+    connect(_lib_timer, &QTimer::timeout, this, [this] { refresh_library(); });
+
     statusBar();
-    json::Json font = settings[std::string("font_size")];
-    int pt = font.is_number() ? font.get<int>() : 10;
-    qApp->setStyleSheet(config::build_qss(settings[std::string("theme")], pt));
+    _build_ui();
+    _build_menu();
+    _build_section_tabs();
+    _build_shortcuts();
+    apply_theme();
+    _update_eq_button();
+
     // The sheet begins with the graded hover rules; the fade steps buttons through them.
     hoverfx::install(qApp);
     _freezewatch = new app::FreezeWatch(this);
@@ -55,6 +108,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { music_index::set_show_running({}); }
 
 }  // namespace velmora::ui

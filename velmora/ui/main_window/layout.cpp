@@ -6,12 +6,8 @@
 
 namespace velmora::ui {
 
-void MainWindow::_build_ui() {}
-void MainWindow::_build_docks(QWidget*, QWidget*) {}
 void MainWindow::_apply_block_heights() {}
 void MainWindow::_fix_live_widths() {}
-void MainWindow::_check_preview_surface() {}
-void MainWindow::set_layout_locked(bool) {}
 void MainWindow::reset_layout() {}
 void MainWindow::_refit_to_screen() {}
 int MainWindow::_host_screen_index() { return -1; }

@@ -28,6 +28,7 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/application.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -40,6 +41,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -47,12 +49,18 @@
 #include <type_traits>
 #include <utility>
 
+class QAction;
 class QCloseEvent;
 class QDockWidget;
 class QFrame;
 class QLabel;
 class QListWidgetItem;
+class QLineEdit;
 class QPushButton;
+class QStackedWidget;
+class QStringListModel;
+class QTableView;
+class QTimer;
 
 namespace velmora {
 namespace app { class FreezeWatch; }
@@ -73,6 +81,15 @@ namespace velmora::ui {
 
 class OutputWindow;
 class BgmWindow;
+class BgmPill;
+class CdgView;
+class LibraryModel;
+class OneRowWheel;
+class QueueList;
+class RotationList;
+class StepVolume;
+class VideoSurface;
+class WaveformWidget;
 struct BgmPreview;
 
 // The song records the window moves between the library table, the lists and the queue: the
@@ -155,6 +172,15 @@ public:
     // ---- main window layout ---------------------------------------------------------------
     void _build_ui();
     void _build_docks(QWidget* controls, QWidget* pads);
+    // The controls block (transport bar over the live-controls row); with `bgm` the music pill
+    // stands in the transport bar.
+    QWidget* _build_controls(bool bgm);
+    void _build_library_panel();
+    void _build_preview_panel();
+    void _build_rotation_panel();
+    void _build_queue_panel();
+    // The waveform strip and the soundboard block; answers the soundboard block.
+    QWidget* _build_pads();
     void _apply_block_heights();
     void _fix_live_widths();
     void _check_preview_surface();
@@ -421,6 +447,69 @@ public:
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
 
+    // ---- widgets made once by _build_ui -----------------------------------------------------
+    // Controls block.
+    QPushButton* btn_restart = nullptr;
+    QPushButton* btn_play = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QPushButton* btn_mute = nullptr;
+    QLabel* lbl_now = nullptr;
+    QPushButton* btn_eq = nullptr;
+    QPushButton* btn_bgm = nullptr;   // only with background music
+    StepVolume* bgm_vol = nullptr;    // only with background music
+    BgmPill* bgm_pill = nullptr;      // only with background music
+    QLabel* lbl_time = nullptr;
+    StepVolume* vol = nullptr;
+    QLabel* lbl_key = nullptr;
+    QLabel* lbl_tempo = nullptr;
+    QLabel* lbl_sync = nullptr;
+    QPushButton* btn_display = nullptr;
+    QPushButton* btn_requests = nullptr;
+    QPushButton* btn_next = nullptr;
+    // Library panel.
+    QLineEdit* search = nullptr;
+    QLabel* lbl_count = nullptr;
+    QPushButton* btn_wanted = nullptr;
+    LibraryModel* lib_model = nullptr;
+    QTableView* lib_view = nullptr;
+    QByteArray _default_header_state;
+    QFrame* _lib_panel = nullptr;
+    // Preview panel.
+    QWidget* _preview_panel = nullptr;
+    QStackedWidget* preview_stack = nullptr;
+    QLabel* preview_idle = nullptr;
+    VideoSurface* preview_video = nullptr;
+    CdgView* preview_cdg = nullptr;
+    QLabel* preview_audio = nullptr;
+    QLabel* lbl_next = nullptr;
+    // Rotation panel.
+    QFrame* _rot_panel = nullptr;
+    QLabel* lbl_rot_count = nullptr;
+    RotationList* rotation_list = nullptr;
+    QLineEdit* add_singer_edit = nullptr;
+    QStringListModel* singer_completer_model = nullptr;
+    // Queue panel.
+    QFrame* _queue_panel = nullptr;
+    QLabel* lbl_queue = nullptr;
+    QueueList* queue_list = nullptr;
+    QLabel* lbl_item_key = nullptr;
+    QLabel* lbl_item_tempo = nullptr;
+    // Waveform strip and soundboard.
+    WaveformWidget* wave = nullptr;
+    QList<QPushButton*> pad_buttons;
+    QList<QPushButton*> meme_buttons;
+    QPushButton* btn_fx_stop = nullptr;
+    QList<OneRowWheel*> _wheels;
+    QWidget* _pads_w = nullptr;
+    // Docks: the central area (library first), the controls block and the built-in layout.
+    QStackedWidget* _center = nullptr;
+    QWidget* _controls_w = nullptr;
+    QByteArray _default_layout;
+    // The View menu's lock action (made by the menus; null until then).
+    QAction* act_lock = nullptr;
+    // The library search waits for a pause in typing (single shot, 180 ms).
+    QTimer* _lib_timer = nullptr;
+
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _bg_loaded(const QString& choice, const QList<QImage>& frames, double fps);
@@ -482,6 +571,10 @@ private:
     bool _manual_update_check = false;
     bool _get_ready = false;
     int _wave_token = -1;
+    // The engine's song state as the music index's worker may read it: set on every engine
+    // state change, read by the show-running hook.
+    std::atomic<bool> _song_loaded{false};
+    std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
     requests::Fetcher* _req_fetcher = nullptr;
 };

@@ -30,6 +30,5 @@ void MainWindow::open_welcome() {}
 void MainWindow::open_tour() {}
 void MainWindow::open_video_tutorials() {}
 void MainWindow::show_hotkeys() {}
-void MainWindow::apply_theme() {}
 
 }  // namespace velmora::ui

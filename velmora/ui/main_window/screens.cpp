@@ -4,10 +4,18 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/config/settings.h"
+
 namespace velmora::ui {
 
 void MainWindow::_start_players_body() {}
-std::pair<QString, QString> MainWindow::_audio_devices() { return {QStringLiteral("auto"), QStringLiteral("auto")}; }
+std::pair<QString, QString> MainWindow::_audio_devices() {
+    QString main = json::to_qstring(settings[std::string("audio_device")]);
+    if (main.isEmpty()) main = QStringLiteral("auto");
+    QString sfx = json::to_qstring(settings[std::string("sfx_device")]);
+    if (sfx.isEmpty() || sfx == QStringLiteral("same")) sfx = main;
+    return {main, sfx};
+}
 void MainWindow::_create_output(int) {}
 void MainWindow::_reattach_output(int) {}
 void MainWindow::reset_output_windows_body() {}

@@ -1,0 +1,387 @@
+// Building the host window: the engine's sound fields from the settings, the widget tree, the
+// pads and the docks.
+
+#include "tests/support/host_window.h"
+#include "tests/support/profile.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/music_index/show_running.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/bgm/pill.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/cdg_view.h"
+#include "velmora/ui/widgets/one_row_wheel.h"
+#include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/waveform.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDockWidget>
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace velmora;
+using velmora::ui::MainWindow;
+
+namespace {
+
+QJsonObject read_settings(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+}  // namespace
+
+TEST(Construction, SettingsInEngineFieldsOut) {
+    struct Case {
+        const char* settings;
+        int volume;
+        int delay;
+        const char* device;
+        const char* sfx;
+        double buffer;
+        json::Json eq;
+    };
+    const Case cases[] = {
+        {R"({"volume": 150, "sync_ms": -75, "audio_buffer_seconds": 5})", 100, -75, "auto", "auto", 2.0, playback::EQ_FLAT},
+        {R"({"volume": "x", "sync_ms": 12.5, "audio_buffer_seconds": 0.05, "audio_device": "hw:1", "sfx_device": "same"})",
+         100, 0, "hw:1", "hw:1", 0.1, playback::EQ_FLAT},
+        {R"({"volume": 40, "sync_ms": "abc", "audio_buffer_seconds": 1.25, "audio_device": "hw:1", "sfx_device": ""})",
+         40, 0, "hw:1", "hw:1", 1.25, playback::EQ_FLAT},
+        {R"({"audio_buffer_seconds": "nope", "sfx_device": "hw:2", "eq": {"low": 3}})", 100, 0, "auto", "hw:2", 0.5,
+         json::Json{{"low", 3}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}}},
+        {R"({"audio_buffer_seconds": 0})", 100, 0, "auto", "auto", 0.5, playback::EQ_FLAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        test::HostWindow host{QByteArray(c.settings)};
+        playback::PlaybackEngine& e = *host->engine;
+        EXPECT_EQ(e.volume, c.volume);
+        EXPECT_EQ(e.audio_delay_ms, c.delay);
+        EXPECT_EQ(e.audio_device, QString::fromUtf8(c.device));
+        EXPECT_EQ(e.sfx_device, QString::fromUtf8(c.sfx));
+        EXPECT_DOUBLE_EQ(e.audio_buffer, c.buffer);
+        EXPECT_EQ(e.eq, c.eq);
+        EXPECT_EQ(e.mpv_path, QStringLiteral("mpv"));
+        EXPECT_EQ(host->windowTitle(), config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
+        EXPECT_EQ(host->size(), QSize(1500, 900));
+        EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+    test::HostWindow given{QByteArray(), QStringLiteral("/opt/player/mpv")};
+    EXPECT_EQ(given->engine->mpv_path, QStringLiteral("/opt/player/mpv"));
+}
+
+TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
+    struct Case {
+        const char* settings;
+        const char* mode_after;
+        bool written;
+    };
+    const Case cases[] = {
+        {R"({"loudness_mode": "tame"})", "off", true},
+        {R"({"loudness_mode": "broadcast"})", "broadcast", true},
+        {R"({"loudness_mode": "tame", "loudness_default_v2": true})", "tame", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        test::HostWindow host{QByteArray(c.settings)};
+        const QJsonObject disk = read_settings(host.settings().path());
+        EXPECT_EQ(host->engine->loudness, QString::fromUtf8(c.mode_after));
+        if (c.written) {
+            EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
+            EXPECT_EQ(disk.value("loudness_mode").toString(), QString::fromUtf8(c.mode_after));
+        } else {
+            // The mode already carried forward is left alone.
+            EXPECT_EQ(disk.value("loudness_mode").toString(), QStringLiteral("tame"));
+            EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
+        }
+    }
+}
+
+TEST(Construction, ShowRunningFollowsTheEngineState) {
+    test::HostWindow host;
+    playback::PlaybackEngine& e = *host->engine;
+    const std::tuple<bool, bool, bool> steps[] = {
+        {false, false, false},  // before a song
+        {true, false, true},    // playing
+        {true, true, false},    // paused
+        {true, false, true},    // playing again
+        {false, false, false},  // ended
+    };
+    for (const auto& [loaded, paused, want] : steps) {
+        e.loaded = loaded;
+        e.paused = paused;
+        Q_EMIT e.state_changed();
+        EXPECT_EQ(music_index::show_running(), want) << loaded << paused;
+    }
+}
+
+TEST(Construction, ShowRunningIsClearedWithTheWindow) {
+    {
+        test::HostWindow host;
+        host->engine->loaded = true;
+        Q_EMIT host->engine->state_changed();
+        ASSERT_TRUE(music_index::show_running());
+    }
+    EXPECT_FALSE(music_index::show_running());
+}
+
+TEST(WidgetTree, MembersAsBuilt) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    struct Row {
+        QWidget* widget;
+        const char* cls;
+        const char* text;
+        const char* name;
+        const char* tip;  // nullptr: not checked
+    };
+    auto text_of = [](QWidget* x) -> QString {
+        if (auto* b = qobject_cast<QPushButton*>(x)) return b->text();
+        if (auto* l = qobject_cast<QLabel*>(x)) return l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(x)) return e->placeholderText();
+        return {};
+    };
+    const Row rows[] = {
+        {w.btn_restart, "QPushButton", "⏮ Start Over", "transport", "Start the song over from the beginning (Ctrl+R)"},
+        {w.btn_play, "QPushButton", "▶ Play", "play", "Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"},
+        {w.btn_stop, "QPushButton", "■ Stop", "transport", nullptr},
+        {w.btn_mute, "QPushButton", "🔊 Mute", "transport", "Mute karaoke audio (Ctrl+M)"},
+        {w.lbl_now, "QLabel", "-", "nowPlaying", nullptr},
+        {w.btn_eq, "QPushButton", "🎚 EQ", "", nullptr},
+        {w.lbl_time, "QLabel", "0:00 / 0:00", "time", "Elapsed / total (remaining). Shows the next song's length before you press Play."},
+        {w.lbl_key, "QLabel", "0", "", "Key change in half-steps for the song playing now (saved for this singer + song)"},
+        {w.lbl_tempo, "QLabel", "0", "", "Playback speed (saved for this singer + song)"},
+        {w.lbl_sync, "QLabel", "0", "", "Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])"},
+        {w.btn_display, "QPushButton", "Singer Display: OFF", "showbtn", "Show the next-up singers + QR code full screen (Ctrl+D)"},
+        {w.btn_requests, "QPushButton", "📥 Requests", "", nullptr},
+        {w.btn_next, "QPushButton", "Next Singer ⏭", "showbtn", "Start the next singer in the rotation now (Ctrl+N)"},
+        {w.search, "QLineEdit", "🔍  Search artist, title, disc ID...   (Ctrl+F)", "search", nullptr},
+        {w.lbl_count, "QLabel", "0 songs", "", nullptr},
+        {w.btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
+        {w.preview_idle, "QLabel", "Nothing playing", "", nullptr},
+        {w.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
+        {w.lbl_next, "QLabel", "NEXT UP<br>-", "nextUp", nullptr},
+        {w.lbl_rot_count, "QLabel", "", "muted", nullptr},
+        {w.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
+        {w.lbl_queue, "QLabel", "QUEUE", "", nullptr},
+        {w.lbl_item_key, "QLabel", "0", "", nullptr},
+        {w.lbl_item_tempo, "QLabel", "100%", "", nullptr},
+        {w.btn_fx_stop, "QPushButton", "■ Stop\n(Esc)", "pad", "Stop any sound effect or video clip that is playing (Esc)"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_NE(r.widget, nullptr) << r.text;
+        EXPECT_STREQ(r.widget->metaObject()->className(), r.cls) << r.text;
+        EXPECT_EQ(text_of(r.widget), QString::fromUtf8(r.text));
+        EXPECT_EQ(r.widget->objectName(), QString::fromUtf8(r.name)) << r.text;
+        if (r.tip) {
+            EXPECT_EQ(r.widget->toolTip(), QString::fromUtf8(r.tip)) << r.text;
+        }
+    }
+    // Names and titles from outside are plain text; NEXT UP is rich text (its writer escapes).
+    for (QLabel* l : {w.lbl_now, w.lbl_queue, w.lbl_rot_count}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.lbl_next->textFormat(), Qt::RichText);
+    EXPECT_TRUE(w.btn_mute->isCheckable());
+    EXPECT_TRUE(w.btn_display->isCheckable());
+    EXPECT_EQ(w.btn_display->minimumWidth(), 175);
+    EXPECT_EQ(w.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    EXPECT_EQ(w.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_TRUE(w.btn_wanted->isHidden());
+    EXPECT_EQ(w.vol->value(), w.engine->volume);
+    EXPECT_EQ(w.bgm_pill, nullptr);
+    EXPECT_EQ(w.btn_bgm, nullptr);
+    // Pills have a fixed width (first fitted with the font before the theme), so text never widens them.
+    for (QLabel* pill : {w.lbl_key, w.lbl_tempo, w.lbl_sync, w.lbl_item_key, w.lbl_item_tempo}) {
+        EXPECT_EQ(pill->minimumWidth(), pill->maximumWidth());
+        EXPECT_GT(pill->minimumWidth(), 16);
+    }
+    EXPECT_GT(w.lbl_sync->minimumWidth(), w.lbl_key->minimumWidth());
+    EXPECT_EQ(w.rotation_list->minimumHeight(), 60);
+    EXPECT_EQ(w.queue_list->minimumHeight(), 30);
+    EXPECT_EQ(w.preview_stack->minimumSize(), QSize(128, 72));
+    // Preview pages in their contract order.
+    ASSERT_EQ(w.preview_stack->count(), 4);
+    const QWidget* pages[] = {w.preview_idle, w.preview_video, w.preview_cdg, w.preview_audio};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.preview_stack->widget(i), pages[i]) << i;
+    EXPECT_EQ(w.preview_stack->currentIndex(), 0);
+    // lbl_next stands beside the stack.
+    auto* row = qobject_cast<QHBoxLayout*>(w._preview_panel->layout());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->indexOf(w.preview_stack), 0);
+    EXPECT_EQ(row->stretch(0), 3);
+    EXPECT_EQ(row->indexOf(w.lbl_next), 1);
+    EXPECT_EQ(row->stretch(1), 2);
+}
+
+TEST(WidgetTree, LibraryTableAsBuilt) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    QHeaderView* h = w.lib_view->horizontalHeader();
+    const int widths[] = {240, 320, 120, 120, 70, 70};
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(h->sectionSize(c), widths[c]) << c;
+    EXPECT_EQ(h->sortIndicatorSection(), 0);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(h->minimumSectionSize(), 40);
+    EXPECT_FALSE(h->stretchLastSection());
+    EXPECT_TRUE(h->sectionsMovable());
+    EXPECT_FALSE(w.lib_view->isSortingEnabled());
+    EXPECT_EQ(w.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(w.lib_view->verticalHeader()->defaultSectionSize(), 24);
+    EXPECT_FALSE(w._default_header_state.isEmpty());
+    // Nothing was searched while building: the search timer never ran.
+    EXPECT_FALSE(w._lib_timer->isActive());
+    w.search->setText(QStringLiteral("abc"));
+    EXPECT_TRUE(w._lib_timer->isActive());
+    EXPECT_EQ(w._lib_timer->interval(), 180);
+}
+
+TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
+    test::HostWindow host(QByteArray(R"({"bgm": {}})"));
+    MainWindow& w = host.window();
+    auto transport_order = [](QWidget* controls) {
+        auto* top = qobject_cast<QBoxLayout*>(controls->layout()->itemAt(0)->layout());
+        QStringList out;
+        for (int i = 0; i < top->count(); ++i) {
+            QLayoutItem* it = top->itemAt(i);
+            if (it->layout()) out << QStringLiteral("stack");
+            else if (it->spacerItem()) out << QString::number(it->spacerItem()->sizeHint().width());
+            else out << QString::fromLatin1(it->widget()->metaObject()->className());
+        }
+        return out;
+    };
+    QWidget* plain = w._controls_w;
+    EXPECT_EQ(transport_order(plain).join(','),
+              QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
+    std::unique_ptr<QWidget> with(w._build_controls(true));
+    EXPECT_EQ(transport_order(with.get()).join(','),
+              QStringLiteral("stack,QPushButton,velmora::ui::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
+    ASSERT_NE(w.bgm_pill, nullptr);
+    EXPECT_EQ(w.bgm_pill->objectName(), QStringLiteral("bgmPill"));
+    EXPECT_EQ(w.bgm_vol->value(), 60);  // an empty music group starts at 60
+    EXPECT_EQ(w.bgm_vol->_step, 5);
+    // Live row: ... stretch, then Next Singer left of Singer Display at the right end.
+    auto* live = qobject_cast<QBoxLayout*>(plain->layout()->itemAt(1)->layout());
+    const int n = live->count();
+    EXPECT_NE(live->itemAt(n - 3)->spacerItem(), nullptr);
+    EXPECT_EQ(live->itemAt(n - 1)->widget()->objectName(), QStringLiteral("showbtn"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(live->itemAt(n - 2)->widget())->text(), QStringLiteral("Next Singer ⏭"));
+}
+
+TEST(WidgetTree, SingerCompleterMatchesFragmentsInAnyCase) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    w.singer_completer_model->setStringList({QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan"),
+                                             QStringLiteral("Alex")});
+    QCompleter* c = w.add_singer_edit->completer();
+    const std::pair<const char*, QStringList> cases[] = {
+        {"BREN", {QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan")}},
+        {"jo b", {QStringLiteral("Jo Brenner")}},
+        {"nan", {QStringLiteral("Sam Brennan")}},
+        {"zzz", {}},
+    };
+    for (const auto& [typed, want] : cases) {
+        c->setCompletionPrefix(QString::fromUtf8(typed));
+        QStringList got;
+        for (int i = 0; c->setCurrentRow(i); ++i) got << c->currentCompletion();
+        EXPECT_EQ(got, want) << typed;
+    }
+}
+
+TEST(WidgetTree, PadGrid) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    ASSERT_EQ(w.pad_buttons.size(), 9);
+    ASSERT_EQ(w.meme_buttons.size(), 9);
+    auto* grid = qobject_cast<QGridLayout*>(w._pads_w->layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->spacing(), 4);
+    for (int n = 0; n < 9; ++n) {
+        int r, c, rs, cs;
+        grid->getItemPosition(grid->indexOf(w.pad_buttons[n]), &r, &c, &rs, &cs);
+        EXPECT_EQ(std::make_pair(r, c), std::make_pair(0, n));
+        grid->getItemPosition(grid->indexOf(w.meme_buttons[n]), &r, &c, &rs, &cs);
+        EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, n));
+        EXPECT_EQ(grid->columnStretch(n), 1);
+        EXPECT_EQ(grid->columnMinimumWidth(n), 70);
+        EXPECT_EQ(w.pad_buttons[n]->objectName(), QStringLiteral("pad"));
+        EXPECT_EQ(w.meme_buttons[n]->objectName(), QStringLiteral("meme"));
+        EXPECT_EQ(w.pad_buttons[n]->contextMenuPolicy(), Qt::CustomContextMenu);
+        EXPECT_EQ(w.meme_buttons[n]->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        EXPECT_EQ(w.meme_buttons[n]->minimumWidth(), 70);
+    }
+    int r, c, rs, cs;
+    grid->getItemPosition(grid->indexOf(w.btn_fx_stop), &r, &c, &rs, &cs);
+    EXPECT_EQ((std::array<int, 4>{r, c, rs, cs}), (std::array<int, 4>{0, 9, 2, 1}));
+    EXPECT_EQ(grid->columnStretch(9), 0);
+    EXPECT_EQ(w.btn_fx_stop->width(), 64);
+    EXPECT_EQ(w._wheels.size(), 2);
+    EXPECT_EQ(w._wheels[0]->parent(), w.lib_view);
+    EXPECT_EQ(w._wheels[1]->parent(), w.queue_list);
+}
+
+TEST(Docks, KeysTitlesAreasAndLock) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    struct Row {
+        const char* key;
+        const char* title;
+        Qt::DockWidgetArea area;
+        QWidget* widget;
+    };
+    const Row rows[] = {
+        {"controls", "Controls", Qt::TopDockWidgetArea, w._controls_w},
+        {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, w._rot_panel},
+        {"preview", "Video Preview", Qt::RightDockWidgetArea, w._preview_panel},
+        {"queue", "Singer Queue", Qt::RightDockWidgetArea, w._queue_panel},
+        {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.wave},
+        {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w._pads_w},
+    };
+    ASSERT_EQ(w.docks.size(), 6);
+    for (const Row& r : rows) {
+        QDockWidget* d = w.docks.value(QString::fromUtf8(r.key));
+        ASSERT_NE(d, nullptr) << r.key;
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8(r.title));
+        EXPECT_EQ(d->objectName(), QStringLiteral("dock_") + QString::fromUtf8(r.key));
+        EXPECT_EQ(w.dockWidgetArea(d), r.area) << r.key;
+        EXPECT_EQ(d->widget(), r.widget) << r.key;
+    }
+    auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->widget(0), w._lib_panel);
+    EXPECT_FALSE(w._default_layout.isEmpty());
+    EXPECT_EQ(w._preview_panel->minimumWidth(), 180);
+
+    const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
+    for (bool locked : {true, false, false, true}) {
+        w.set_layout_locked(locked);
+        EXPECT_EQ(host.settings().get("layout_locked"), json::Json(locked));
+        for (const Row& r : rows) {
+            QDockWidget* d = w.docks.value(QString::fromUtf8(r.key));
+            EXPECT_EQ(d->features(), locked ? QDockWidget::NoDockWidgetFeatures : open) << r.key;
+            const bool titled = !locked && QByteArray(r.key) != "waveform";
+            EXPECT_EQ(d->titleBarWidget() == nullptr, titled) << r.key << locked;
+        }
+    }
+}
+
+TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
+    test::HostWindow host;
+    host->_check_preview_surface();
+    EXPECT_TRUE(host->engine->mirrors.empty());
+}

@@ -1,0 +1,183 @@
+// Building the host window: the order of its blocks, and the controls block (transport bar and
+// live controls).
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/config/settings.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/bgm/pill.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/widgets/one_row_wheel.h"
+#include "velmora/ui/widgets/stepper.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+
+namespace velmora::ui {
+
+void MainWindow::_build_ui() {
+    QWidget* controls = _build_controls(_bgm_flag());
+    _build_library_panel();
+    _build_preview_panel();
+    _build_rotation_panel();
+    _build_queue_panel();
+    QWidget* pads = _build_pads();
+    _update_pad_labels();
+    _build_docks(controls, pads);
+    _wheels = {new OneRowWheel(lib_view), new OneRowWheel(queue_list)};
+    statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+namespace {
+
+QPushButton* make_button(const QString& text, const QString& name, const QString& tip) {
+    auto* b = new QPushButton(text);
+    if (!name.isEmpty()) b->setObjectName(name);
+    b->setToolTip(tip);
+    return b;
+}
+
+}  // namespace
+
+QWidget* MainWindow::_build_controls(bool bgm) {
+    auto* controls = new QWidget;
+    auto* outer = new QVBoxLayout(controls);
+    outer->setContentsMargins(6, 6, 6, 4);
+    outer->setSpacing(6);
+
+    // ---- transport bar ----
+    auto* top = new QHBoxLayout;
+    btn_restart = make_button(QStringLiteral("⏮ Start Over"), QStringLiteral("transport"),
+                              QStringLiteral("Start the song over from the beginning (Ctrl+R)"));
+    btn_play = make_button(QStringLiteral("▶ Play"), QStringLiteral("play"),
+                           QStringLiteral("Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"));
+    btn_stop = make_button(QStringLiteral("■ Stop"), QStringLiteral("transport"),
+                           QStringLiteral("Stop the song (Ctrl+S). Between singers it stops the background music. "
+                                          "Ctrl+Shift+S stops everything."));
+    btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
+                           QStringLiteral("Mute karaoke audio (Ctrl+M)"));
+    btn_mute->setCheckable(true);
+    connect(btn_restart, &QPushButton::clicked, this, [this] { on_restart(); });
+    connect(btn_play, &QPushButton::clicked, this, [this] { on_play_pause(); });
+    connect(btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
+    connect(btn_mute, &QPushButton::toggled, this, [this](bool on) { on_mute(on); });
+
+    auto* now = new QVBoxLayout;
+    now->setSpacing(0);
+    auto* cap = new QLabel(QStringLiteral("NOW PLAYING"));
+    cap->setObjectName(QStringLiteral("muted"));
+    now->addWidget(cap);
+    lbl_now = new QLabel(QStringLiteral("-"));
+    lbl_now->setObjectName(QStringLiteral("nowPlaying"));
+    // Song titles from tags and file names are shown as they are.
+    lbl_now->setTextFormat(Qt::PlainText);
+    lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    now->addWidget(lbl_now);
+    top->addLayout(now, 1);
+
+    btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
+                         QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
+                                        "presets (Ctrl+E)"));
+    connect(btn_eq, &QPushButton::clicked, this, [this] { open_eq(); });
+    top->addWidget(btn_eq, 0, Qt::AlignVCenter);
+
+    if (bgm) {
+        btn_bgm = make_button(QStringLiteral("🎵 BGM"), QString(),
+                              QStringLiteral("Background music between singers (beta). Click to show or hide its "
+                                             "window: the music keeps going either way."));
+        connect(btn_bgm, &QPushButton::clicked, this, [this] { open_bgm(); });
+        json::Json group = settings[std::string("bgm")];
+        int start = 60;
+        if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
+            start = static_cast<int>(group["bgm_volume"].get<double>());
+        bgm_vol = new StepVolume(0, 100, start, 5);
+        bgm_vol->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "
+                                           "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
+        connect(bgm_vol, &StepVolume::valueChanged, this, [this](int v) { _bgm_set_volume(v); });
+        bgm_pill = new BgmPill(btn_bgm, bgm_vol);
+        top->addWidget(bgm_pill, 0, Qt::AlignVCenter);
+    }
+
+    top->addSpacing(14);
+    lbl_time = new QLabel(QStringLiteral("0:00 / 0:00"));
+    lbl_time->setObjectName(QStringLiteral("time"));
+    lbl_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbl_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    lbl_time->setToolTip(QStringLiteral("Elapsed / total (remaining). Shows the next song's length before you press Play."));
+    top->addWidget(lbl_time);
+    top->addSpacing(10);
+    for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute}) top->addWidget(b);
+    outer->addLayout(top);
+
+    // ---- live controls ----
+    auto* live_row = new QHBoxLayout;
+    auto* vol_cap = new QLabel(QStringLiteral("🎤 Karaoke vol"));
+    vol_cap->setToolTip(QStringLiteral("Volume of the karaoke song the singer is singing. Background music has its "
+                                       "own volume, next to the 🎵 BGM button."));
+    live_row->addWidget(vol_cap);
+    vol = new StepVolume(0, 100, engine->volume, 2);
+    vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
+                                   "🎵 BGM button."));
+    connect(vol, &StepVolume::valueChanged, this, [this](int v) { on_volume(v); });
+    live_row->addWidget(vol);
+
+    struct Group {
+        const char* caption;
+        std::function<void()> minus;
+        std::function<void()> plus;
+        QLabel** pill;
+        QString widest;
+        QString tip;
+    };
+    const Group groups[] = {
+        {"KEY", [this] { adjust_live_key(-1); }, [this] { adjust_live_key(1); }, &lbl_key, QStringLiteral("-12"),
+         QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
+        {"TEMPO", [this] { adjust_live_tempo(-1); }, [this] { adjust_live_tempo(1); }, &lbl_tempo,
+         QStringLiteral("150%"), QStringLiteral("Playback speed (saved for this singer + song)")},
+        {"SYNC", [this] { adjust_sync(-25); }, [this] { adjust_sync(25); }, &lbl_sync, QStringLiteral("-1250ms"),
+         QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
+    };
+    for (const Group& g : groups) {
+        live_row->addSpacing(8);
+        live_row->addWidget(_vdiv());
+        live_row->addSpacing(8);
+        auto* box = new QHBoxLayout;
+        box->setSpacing(3);
+        auto* caption = new QLabel(QString::fromUtf8(g.caption));
+        caption->setObjectName(QStringLiteral("muted"));
+        box->addWidget(caption);
+        box->addSpacing(3);
+        box->addWidget(_small_btn(QStringLiteral("−"), g.tip, g.minus));
+        auto* pill = new QLabel(QStringLiteral("0"));
+        _value_pill(pill, g.widest);
+        pill->setToolTip(g.tip);
+        *g.pill = pill;
+        box->addWidget(pill);
+        box->addWidget(_small_btn(QStringLiteral("+"), g.tip, g.plus));
+        live_row->addLayout(box);
+    }
+    live_row->addSpacing(8);
+    live_row->addWidget(_vdiv());
+    live_row->addStretch();
+
+    btn_display = make_button(QStringLiteral("Singer Display: OFF"), QStringLiteral("showbtn"),
+                              QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
+    btn_display->setCheckable(true);
+    btn_display->setMinimumWidth(175);
+    connect(btn_display, &QPushButton::toggled, this, [this](bool on) { on_display_toggled(on); });
+    btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
+                               QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
+    connect(btn_requests, &QPushButton::clicked, this, [this] { open_requests(); });
+    btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
+                           QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
+    connect(btn_next, &QPushButton::clicked, this, [this] { on_next_singer(); });
+    live_row->addWidget(btn_next);
+    live_row->addWidget(btn_display);
+    outer->addLayout(live_row);
+    return controls;
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,234 @@
+// Building the host window's library, preview, rotation and queue panels.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/cdg_view.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/lists.h"
+
+#include <QBoxLayout>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTimer>
+
+namespace velmora::ui {
+
+void MainWindow::_build_library_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    auto* row = new QHBoxLayout;
+
+    search = new QLineEdit;
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _lib_timer->start(); });
+    connect(search, &QLineEdit::returnPressed, this, [this] { refresh_library(); });
+    row->addWidget(search, 1);
+
+    lbl_count = new QLabel(QStringLiteral("0 songs"));
+    lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    row->addWidget(lbl_count);
+
+    btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
+    btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
+                                          "(Library > Songs We Didn't Have)"));
+    connect(btn_wanted, &QPushButton::clicked, this, [this] { log_wanted(); });
+    btn_wanted->hide();
+    row->addWidget(btn_wanted);
+    lay->addLayout(row);
+
+    lib_model = new LibraryModel(this);
+    lib_view = new QTableView;
+    lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lib_view->setModel(lib_model);
+    lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lib_view->setDragEnabled(true);
+    lib_view->setDragDropMode(QAbstractItemView::DragOnly);
+    lib_view->setAlternatingRowColors(true);
+    lib_view->setSortingEnabled(false);
+    lib_view->verticalHeader()->setVisible(false);
+    lib_view->verticalHeader()->setDefaultSectionSize(24);
+    lib_view->setWordWrap(false);
+
+    QHeaderView* header = lib_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int, Qt::SortOrder) { refresh_library(); });
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    const int widths[] = {240, 320, 120, 120, 70, 70};
+    for (int c = 0; c < 6; ++c) header->resizeSection(c, widths[c]);
+    _default_header_state = header->saveState();
+    header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) { _header_menu(p); });
+    connect(lib_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { on_library_double(i); });
+    lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lib_view, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) { on_library_menu(p); });
+
+    lay->addWidget(lib_view, 1);
+    auto* tip = new QLabel(
+        QStringLiteral("Tip: drag songs onto a singer's name to queue them • double-click adds to the selected singer"));
+    tip->setObjectName(QStringLiteral("muted"));
+    lay->addWidget(tip);
+    _lib_panel = panel;
+}
+
+void MainWindow::_build_preview_panel() {
+    _preview_panel = new QWidget;
+    auto* row = new QHBoxLayout(_preview_panel);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    preview_stack = new QStackedWidget;
+    preview_stack->setMinimumSize(128, 72);
+    preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
+    preview_idle = new QLabel(QStringLiteral("Nothing playing"));
+    preview_idle->setAlignment(Qt::AlignCenter);
+    preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
+    preview_video = new VideoSurface;
+    preview_cdg = new CdgView(*engine->cdg);
+    preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
+    preview_audio->setAlignment(Qt::AlignCenter);
+    preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
+    preview_stack->addWidget(preview_idle);
+    preview_stack->addWidget(preview_video);
+    preview_stack->addWidget(preview_cdg);
+    preview_stack->addWidget(preview_audio);
+
+    lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
+    lbl_next->setObjectName(QStringLiteral("nextUp"));
+    lbl_next->setTextFormat(Qt::RichText);
+    lbl_next->setWordWrap(true);
+    lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    lbl_next->setMinimumWidth(170);
+
+    row->addWidget(preview_stack, 3);
+    row->addWidget(lbl_next, 2);
+}
+
+void MainWindow::_build_rotation_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    auto* head = new QHBoxLayout;
+    head->addWidget(btn_requests, 1);
+    lbl_rot_count = new QLabel;
+    lbl_rot_count->setObjectName(QStringLiteral("muted"));
+    lbl_rot_count->setTextFormat(Qt::PlainText);
+    head->addWidget(lbl_rot_count);
+    lay->addLayout(head);
+
+    rotation_list = new RotationList;
+    connect(rotation_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* cur, QListWidgetItem* prev) { on_rotation_select(cur, prev); });
+    connect(rotation_list, &QListWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { on_rotation_menu(p); });
+    connect(rotation_list, &RotationList::songs_dropped, this,
+            [this](qint64 sid, const SongList& songs) { on_songs_dropped_on_singer(sid, songs); });
+    connect(rotation_list, &RotationList::files_dropped, this, [this](qint64 sid, const QStringList& paths) {
+        on_songs_dropped_on_singer(sid, _songs_from_files(paths));
+    });
+    connect(rotation_list, &RotationList::order_changed, this, [this] { on_rotation_reordered(); });
+    connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        open_history(item->data(Qt::UserRole).toLongLong());
+    });
+    rotation_list->setMinimumHeight(60);
+    lay->addWidget(rotation_list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    add_singer_edit = new QLineEdit;
+    add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
+    singer_completer_model = new QStringListModel(this);
+    auto* completer = new QCompleter(singer_completer_model, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    add_singer_edit->setCompleter(completer);
+    connect(add_singer_edit, &QLineEdit::returnPressed, this, [this] { on_add_singer(); });
+    auto* add = new QPushButton(QStringLiteral("Add"));
+    connect(add, &QPushButton::clicked, this, [this] { on_add_singer(); });
+    auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
+    connect(saved, &QPushButton::clicked, this, [this] { open_singers_dialog(); });
+    lay->addWidget(add_singer_edit);
+    buttons->addWidget(add, 1);
+    buttons->addWidget(saved, 1);
+    lay->addLayout(buttons);
+    _rot_panel = panel;
+}
+
+void MainWindow::_build_queue_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    auto* top = new QHBoxLayout;
+    lbl_queue = new QLabel(QStringLiteral("QUEUE"));
+    lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    lbl_queue->setTextFormat(Qt::PlainText);
+    top->addWidget(lbl_queue);
+    top->addStretch();
+    auto* history = new QPushButton(QStringLiteral("History"));
+    connect(history, &QPushButton::clicked, this, [this] { open_history_selected(); });
+    top->addWidget(history);
+    lay->addLayout(top);
+
+    queue_list = new QueueList;
+    queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    connect(queue_list, &QueueList::songs_dropped, this,
+            [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
+    connect(queue_list, &QueueList::files_dropped, this,
+            [this](const QStringList& paths) { on_songs_dropped_on_queue(_songs_from_files(paths)); });
+    connect(queue_list, &QueueList::order_changed, this, [this] { on_queue_reordered(); });
+    connect(queue_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
+    connect(queue_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { start_item(item->data(Qt::UserRole).toLongLong()); });
+    connect(queue_list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
+    queue_list->setMinimumHeight(30);
+    lay->addWidget(queue_list, 1);
+
+    auto* items = new QHBoxLayout;
+    auto caption = [](const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text));
+        l->setObjectName(QStringLiteral("muted"));
+        return l;
+    };
+    items->addWidget(caption("KEY"));
+    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
+                                [this] { adjust_item(-1, 0); }));
+    lbl_item_key = new QLabel(QStringLiteral("0"));
+    _value_pill(lbl_item_key, QStringLiteral("-12"));
+    items->addWidget(lbl_item_key);
+    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
+                                [this] { adjust_item(1, 0); }));
+    items->addSpacing(8);
+    items->addWidget(_vdiv(22));
+    items->addSpacing(8);
+    items->addWidget(caption("TEMPO"));
+    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { adjust_item(0, -1); }));
+    lbl_item_tempo = new QLabel(QStringLiteral("100%"));
+    _value_pill(lbl_item_tempo, QStringLiteral("150%"));
+    items->addWidget(lbl_item_tempo);
+    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { adjust_item(0, 1); }));
+    items->addStretch();
+    auto* note = new QLabel(QStringLiteral("✓ saved for next time"));
+    note->setObjectName(QStringLiteral("muted"));
+    note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    items->addWidget(note);
+    lay->addLayout(items);
+    _queue_panel = panel;
+}
+
+}  // namespace velmora::ui

@@ -54,6 +54,11 @@ QList<RequestRow> pending(SQLite::Database& con) {
     return guarded([&] {
         QList<RequestRow> rows;
         SQLite::Statement st(con, "SELECT * FROM form_requests WHERE status='new' ORDER BY id");
+        // A table that gained only `phone` long ago has no phone_sid: read what is there.
+        int sid_col = -1;
+        for (int i = 0; i < st.getColumnCount(); ++i) {
+            if (std::string(st.getColumnName(i)) == "phone_sid") sid_col = i;
+        }
         while (st.executeStep()) {
             RequestRow r;
             r.id = st.getColumn("id").getInt64();
@@ -65,7 +70,7 @@ QList<RequestRow> pending(SQLite::Database& con) {
             r.status = db::text(st.getColumn("status"));
             r.got_at = db::opt_real(st.getColumn("got_at"));
             r.phone = db::opt_text(st.getColumn("phone")).value_or(QString());
-            r.phone_sid = db::opt_int(st.getColumn("phone_sid"));
+            if (sid_col >= 0) r.phone_sid = db::opt_int(st.getColumn(sid_col));
             rows << r;
         }
         return rows;

@@ -202,8 +202,9 @@ TEST_F(SingersTest, DeleteSingerRemovesTheirRowsTogether) {
                                "SELECT COUNT(*) FROM singers"};
     show->delete_singer(ann);
     for (const char* sql : per_table) EXPECT_EQ(count(sql), 1) << sql;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM singer_aliases"), 1);  // the link stays...
-    EXPECT_EQ(show->alias_for("Annie"), std::nullopt);           // ...but finds nobody
+    // The deleted singer's sign-up names go too: a new singer given the same id gets none of them.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM singer_aliases"), 0);
+    EXPECT_EQ(show->alias_for("Annie"), std::nullopt);
 
     // A failing step leaves everything as it was.
     db::exec(con(), "DROP TABLE prefs");

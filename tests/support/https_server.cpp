@@ -90,9 +90,18 @@ public:
 
 class HttpsServer::Worker : public QObject {
 public:
-    Worker(std::shared_ptr<State> state, bool other) : _state(std::move(state)), _other(other) {}
+    Worker(std::shared_ptr<State> state, bool other, bool plain)
+        : _state(std::move(state)), _other(other), _plain(plain) {}
 
     quint16 listen() {
+        if (_plain) {
+            _server = new QTcpServer(this);
+            QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+                while (QTcpSocket* s = _server->nextPendingConnection()) _serve(s);
+            });
+            if (!_server->listen(QHostAddress::LocalHost, 0)) return 0;
+            return _server->serverPort();
+        }
         const TestPki& pki = test_pki();
         if (!pki.ok) return 0;
         QSslConfiguration cfg = QSslConfiguration::defaultConfiguration();
@@ -101,11 +110,12 @@ public:
         cfg.setLocalCertificate(QSslCertificate(&cert, QSsl::Pem));
         cfg.setPrivateKey(QSslKey(&key, QSsl::Ec, QSsl::Pem));
         cfg.setPeerVerifyMode(QSslSocket::VerifyNone);  // the server asks no client certificate
-        _server = new QSslServer(this);
-        _server->setSslConfiguration(cfg);
-        _server->setHandshakeTimeout(10000);
+        auto* ssl = new QSslServer(this);
+        ssl->setSslConfiguration(cfg);
+        ssl->setHandshakeTimeout(10000);
+        _server = ssl;
         QObject::connect(_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* s = _server->nextPendingConnection()) _serve(static_cast<QSslSocket*>(s));
+            while (QTcpSocket* s = _server->nextPendingConnection()) _serve(s);
         });
         if (!_server->listen(QHostAddress::LocalHost, 0)) return 0;
         return _server->serverPort();
@@ -113,16 +123,16 @@ public:
 
     void stop() {
         if (_server) _server->close();
-        for (QSslSocket* s : findChildren<QSslSocket*>()) s->abort();
+        for (QTcpSocket* s : findChildren<QTcpSocket*>()) s->abort();
     }
 
 private:
-    void _serve(QSslSocket* sock) {
+    void _serve(QTcpSocket* sock) {
         sock->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
         auto done = std::make_shared<bool>(false);
-        QObject::connect(sock, &QSslSocket::disconnected, sock, &QObject::deleteLater);
-        QObject::connect(sock, &QSslSocket::readyRead, this, [this, sock, buffer, done] {
+        QObject::connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
+        QObject::connect(sock, &QTcpSocket::readyRead, this, [this, sock, buffer, done] {
             *buffer += sock->readAll();
             if (*done) return;
             qsizetype end = buffer->indexOf("\r\n\r\n");
@@ -156,12 +166,12 @@ private:
         });
     }
 
-    static void _answer(QSslSocket* sock, const Reply& reply) {
+    static void _answer(QTcpSocket* sock, const Reply& reply) {
         QByteArray head;
         if (!reply.redirect_to.isEmpty()) {
             head = "HTTP/1.1 302 Found\r\nLocation: " + reply.redirect_to.toUtf8() + "\r\nContent-Length: 0\r\n";
         } else {
-            head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/json\r\n" +
+            head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: " + reply.content_type + "\r\n" +
                    "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         }
         head += "Connection: close\r\n\r\n";
@@ -172,13 +182,14 @@ private:
 
     std::shared_ptr<State> _state;
     bool _other;
-    QSslServer* _server = nullptr;
+    bool _plain;
+    QTcpServer* _server = nullptr;
 };
 
-HttpsServer::HttpsServer(bool other_host) : _state(std::make_shared<State>()) {
+HttpsServer::HttpsServer(bool other_host, bool plain) : _state(std::make_shared<State>()), _plain(plain) {
     _thread = std::make_unique<Thread>();
     _thread->setObjectName(QStringLiteral("https-test-server"));
-    _worker = new Worker(_state, other_host);
+    _worker = new Worker(_state, other_host, plain);
     _worker->moveToThread(_thread.get());
     QObject::connect(_thread.get(), &QThread::finished, _worker, &QObject::deleteLater);
     _thread->start();
@@ -191,7 +202,9 @@ HttpsServer::~HttpsServer() {
     _thread->wait(10000);
 }
 
-QString HttpsServer::url() const { return QStringLiteral("https://127.0.0.1:%1").arg(_port); }
+QString HttpsServer::url() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_plain ? QStringLiteral("http") : QStringLiteral("https")).arg(_port);
+}
 
 void HttpsServer::push(const Reply& reply) {
     QMutexLocker lock(&_state->mutex);

@@ -32,6 +32,7 @@ struct Reply {
     int delay_ms = 0;           // wait before answering
     bool silent = false;        // never answer
     QString redirect_to;        // answer 302 with this Location
+    QByteArray content_type = "application/json";
 
     static Reply with(int status, const QByteArray& body, int delay_ms = 0) {
         Reply r;
@@ -63,8 +64,9 @@ struct Received {
 
 class HttpsServer {
 public:
-    // `other_host`: present the certificate made for another host name.
-    explicit HttpsServer(bool other_host = false);
+    // `other_host`: present the certificate made for another host name. `plain`: speak plain
+    // HTTP without TLS (url() then starts with "http://").
+    explicit HttpsServer(bool other_host = false, bool plain = false);
     ~HttpsServer();
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;
@@ -84,6 +86,7 @@ public:
 private:
     std::shared_ptr<State> _state;
     quint16 _port = 0;
+    bool _plain = false;
     class Worker;
     Worker* _worker = nullptr;
     class Thread;

@@ -131,6 +131,33 @@ void ShowDB::delete_singer(qint64 singer_id) {
     Transaction tx(con());
     for (const char* sql : owned) exec(con(), sql, singer_id);
     exec(con(), "DELETE FROM singers WHERE id=?", singer_id);
+    // SQLite hands a deleted last id to the next new singer: nothing of this person (sign-up
+    // names, phone link, phone requests) may pass to them. Tables not made yet are skipped.
+    const auto has_table = [this](const char* name) {
+        return guarded([&] {
+            SQLite::Statement st(con(), "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+            bind_all(st, name);
+            return st.executeStep();
+        });
+    };
+    if (has_table("singer_aliases")) exec(con(), "DELETE FROM singer_aliases WHERE singer_id=?", singer_id);
+    if (has_table("phone_links")) {
+        if (has_table("phone_unlinks")) {
+            exec(con(),
+                 "INSERT OR REPLACE INTO phone_unlinks(phone, at) "
+                 "SELECT phone, (julianday('now') - 2440587.5) * 86400.0 FROM phone_links WHERE singer_id=?",
+                 singer_id);
+        }
+        exec(con(), "DELETE FROM phone_links WHERE singer_id=?", singer_id);
+    }
+    if (has_table("phone_history_sent")) exec(con(), "DELETE FROM phone_history_sent WHERE singer_id=?", singer_id);
+    if (has_table("form_requests")) {
+        const bool has_sid = guarded([&] {
+            SQLite::Statement st(con(), "SELECT 1 FROM pragma_table_info('form_requests') WHERE name='phone_sid'");
+            return st.executeStep();
+        });
+        if (has_sid) exec(con(), "UPDATE form_requests SET phone_sid=NULL WHERE phone_sid=?", singer_id);
+    }
     tx.commit();
 }
 

@@ -256,7 +256,7 @@ public:
 
     // ---- requests and Song Maker ----------------------------------------------------------
     void poll_requests();
-    void _on_requests_fetched(const QString& text, const QString& err);
+    void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
     bool _start_request_matching(const QList<QStringList>& rows);
     void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _requests_updated();
@@ -446,6 +446,11 @@ public:
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
+    // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
+    struct RequestsState {
+        double last_ok = 0.0;
+        QString error;
+    } requests_state;
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // Controls block.

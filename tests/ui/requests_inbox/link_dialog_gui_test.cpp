@@ -1,0 +1,69 @@
+#include "velmora/ui/requests_inbox/link_dialog.h"
+
+#include "velmora/requests/sheet_fetch.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using velmora::ui::LinkDialog;
+
+TEST(LinkDialog, EachWayOutLeavesTheExpectedAnswer) {
+    const QString stored = QStringLiteral("https://example.org/spreadsheets/d/e/K/pubhtml");
+    struct Case {
+        const char* what;
+        std::function<void(LinkDialog&)> act;
+        int result;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ok after editing",
+         [](LinkDialog& d) {
+             d.edit->setText(QStringLiteral("<b>new</b>"));
+             d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+         },
+         QDialog::Accepted, QStringLiteral("<b>new</b>")},
+        {"disconnect", [](LinkDialog& d) { d.btn_off->click(); }, QDialog::Accepted, QString()},
+        {"cancel after editing",
+         [](LinkDialog& d) {
+             d.edit->setText(QStringLiteral("changed"));
+             d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+         },
+         QDialog::Rejected, QStringLiteral("changed")},
+        {"escape",
+         [](LinkDialog& d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&d, &esc);
+         },
+         QDialog::Rejected, stored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkDialog d(stored);
+        EXPECT_EQ(d.edit->text(), stored);
+        QTimer::singleShot(0, &d, [&] { c.act(d); });
+        EXPECT_EQ(d.exec(), c.result);
+        EXPECT_EQ(d.edit->text(), c.text);
+    }
+}
+
+TEST(LinkDialog, LayoutAndTexts) {
+    LinkDialog d{QString()};
+    EXPECT_EQ(d.windowTitle(), "Connect your Google Form");
+    EXPECT_TRUE(d.edit->text().isEmpty());
+    EXPECT_EQ(d.edit->placeholderText(),
+              QStringLiteral("https://%1/spreadsheets/d/e/.../pubhtml").arg(QLatin1String(velmora::requests::SHEETS_HOST)));
+    EXPECT_EQ(d.btn_off->text(), "Disconnect");
+    EXPECT_EQ(d.findChild<QDialogButtonBox*>()->buttonRole(d.btn_off), QDialogButtonBox::ResetRole);
+    const auto* help = d.findChild<QLabel*>();
+    EXPECT_EQ(help->textFormat(), Qt::RichText);
+    EXPECT_TRUE(help->wordWrap());
+    EXPECT_EQ(d.size(), QSize(560, 300));
+}

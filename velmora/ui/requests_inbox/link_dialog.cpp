@@ -1,0 +1,42 @@
+#include "velmora/ui/requests_inbox/link_dialog.h"
+
+#include "velmora/requests/sheet_fetch.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::ui {
+
+LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Connect your Google Form"));
+    auto* lay = new QVBoxLayout(this);
+    // Fixed text of ours: the only label here that shows rich text.
+    auto* help = new QLabel(QStringLiteral(
+        "Requests from your existing Google Form show up in the Host - your QR code doesn't change.<br><br>"
+        "<b>One-time setup:</b><ol><li>In Google Forms, open <b>Responses</b> and click <b>View in Sheets</b>.</li>"
+        "<li>In the sheet: <b>File &gt; Share &gt; Publish to web</b>.</li>"
+        "<li>Pick the <b>Form Responses 1</b> tab, click <b>Publish</b>, and paste the link below.</li></ol>"
+        "Anyone with that link can see the responses, so don't post it anywhere."));
+    help->setWordWrap(true);
+    help->setTextFormat(Qt::RichText);
+    lay->addWidget(help);
+    edit = new QLineEdit(current);  // a line edit shows its text as plain text
+    edit->setPlaceholderText(
+        QStringLiteral("https://%1/spreadsheets/d/e/.../pubhtml").arg(QLatin1String(requests::SHEETS_HOST)));
+    lay->addWidget(edit);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    btn_off = box->addButton(QStringLiteral("Disconnect"), QDialogButtonBox::ResetRole);
+    lay->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(btn_off, &QPushButton::clicked, this, [this] {
+        edit->clear();
+        accept();
+    });
+    resize(560, 300);
+}
+
+}  // namespace velmora::ui

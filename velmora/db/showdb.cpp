@@ -4,6 +4,8 @@
 
 namespace velmora::db {
 
-ShowDB::ShowDB(const QString& path) : _con(connect(path)) {}
+ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()) {}
+
+ShowDB::ShowDB(SQLite::Database& borrowed) : _con(&borrowed) {}
 
 }  // namespace velmora::db

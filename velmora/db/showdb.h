@@ -29,6 +29,9 @@ class ShowDB {
 public:
     // Opens the connection with db::connect(); nothing else (the schema is init_db's job).
     explicit ShowDB(const QString& path = config::DB_PATH());
+    // Works on a connection the caller owns and keeps open for this object's lifetime; opens
+    // nothing. Every method then runs inside whatever transaction is open on that connection.
+    explicit ShowDB(SQLite::Database& borrowed);
     ShowDB(const ShowDB&) = delete;
     ShowDB& operator=(const ShowDB&) = delete;
 
@@ -94,7 +97,8 @@ private:
     void _set_state_int(const QString& k, qint64 v);
     std::optional<qint64> _singer_by_name(const QString& cleaned) const;
 
-    std::unique_ptr<SQLite::Database> _con;
+    std::unique_ptr<SQLite::Database> _owned;  // empty for a borrowed connection
+    SQLite::Database* _con = nullptr;
 
 public:
     // rotation, queue, look-ups, prefs and history

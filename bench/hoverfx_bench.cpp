@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include "bench/gui_bench_main.h"
+
 #include <memory>
 #include <vector>
 
@@ -123,13 +125,4 @@ BENCHMARK(BM_PlainRepolishTwentyButtons)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORA_GUI_BENCHMARK_MAIN()

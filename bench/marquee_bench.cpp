@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "bench/gui_bench_main.h"
+
 #include <memory>
 
 using namespace velmora;
@@ -95,13 +97,4 @@ BENCHMARK(BM_PictureOf4KStrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VELMORA_GUI_BENCHMARK_MAIN()

@@ -13,6 +13,9 @@ HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path,
     const QString db_path = _folder + QStringLiteral("/velmorahost.db");
     if (!settings_json.isEmpty()) write_file(settings_path, settings_json);
     _settings = std::make_unique<config::Settings>(settings_path);
+    // Window tests log errors on purpose: no crash report threads unless a test asks for them
+    // (a report still sending when the test program ends would outlive what it uses).
+    if (!settings_json.contains("\"crash_reports\"")) _settings->set("crash_reports", false);
     db::init_db(db_path);
     _db = std::make_unique<db::ShowDB>(db_path);
     _show = std::make_unique<show::ShowManager>(*_db);

@@ -2,6 +2,8 @@
 
 #include "velmora/ui/settings/settings_logic.h"
 
+#include "velmora/ui/widgets/filepick.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,15 +22,7 @@ QString pick_media_file(QWidget* parent, const QString& title, const QString& fi
     box.setOption(QFileDialog::DontUseNativeDialog, true);
     box.setFileMode(QFileDialog::ExistingFile);
     box.setViewMode(QFileDialog::Detail);
-    QList<QUrl> side;
-    for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                       QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
-                       QStandardPaths::MoviesLocation}) {
-        const QString p = QStandardPaths::writableLocation(where);
-        if (!p.isEmpty()) side.append(QUrl::fromLocalFile(p));
-    }
-    for (const QFileInfo& drive : QDir::drives()) side.append(QUrl::fromLocalFile(drive.absoluteFilePath()));
-    box.setSidebarUrls(side);
+    box.setSidebarUrls(filepick::_sidebar());  // the usual places, home and the drives
     box.resize(900, 560);
     if (box.exec() != QDialog::Accepted) return QString();
     const QStringList files = box.selectedFiles();

@@ -4,6 +4,8 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 
+#include "velmora/ui/widgets/filepick.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -83,15 +85,7 @@ QString SettingsDialog::_ask_folder() {
     box.setOption(QFileDialog::DontUseNativeDialog, true);
     box.setOption(QFileDialog::ShowDirsOnly, true);
     box.setFileMode(QFileDialog::Directory);
-    QList<QUrl> side;
-    for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                       QStandardPaths::DownloadLocation, QStandardPaths::MusicLocation,
-                       QStandardPaths::MoviesLocation}) {
-        const QString p = QStandardPaths::writableLocation(where);
-        if (!p.isEmpty()) side.append(QUrl::fromLocalFile(p));
-    }
-    for (const QFileInfo& drive : QDir::drives()) side.append(QUrl::fromLocalFile(drive.absoluteFilePath()));
-    box.setSidebarUrls(side);
+    box.setSidebarUrls(filepick::_sidebar());  // the usual places, home and the drives
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return QString();
     return box.selectedFiles().first();
 }

@@ -101,6 +101,12 @@ QString file_stem(const QString& path) {
     return ext.isEmpty() ? name : name.left(name.size() - ext.size());
 }
 
+bool is_web_path(const QString& path) {
+    const QString p = strip(path);
+    return p.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           p.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 QString quoted(const QString& s) {
     QString out;
     out.reserve(s.size() + 2);

@@ -40,4 +40,8 @@ QString quoted(const QString& s);
 // The name without its extension.
 QString file_stem(const QString& path);
 
+// True for a web address: text beginning "http://" or "https://", ignoring case and the white
+// space around it.
+bool is_web_path(const QString& path);
+
 }  // namespace velmora::text

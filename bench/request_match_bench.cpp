@@ -5,12 +5,17 @@
 // as the first job after another connection's write (the copy is read again), and on a
 // connection without the copy (SQL statements only), beside the floor: the plain library search
 // of the same text on the same connection in the same run.
+//
+// Sign-up rows: interpret of one-box answers made from the same song (name then song, song then
+// name, with karaoke junk, with a typo in the title), on the connection with the copy, with a
+// fresh per-run memo and without one, beside the plain library search of the row's whole text.
 
 #include "bench/bench_library.h"
 #include "velmora/base/fold.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
 #include "velmora/requests/history_pref.h"
+#include "velmora/requests/interpret.h"
 #include "velmora/requests/ranking.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -62,7 +67,12 @@ std::map<std::string, QString> requests_for(SQLite::Database& con) {
         short_words << (w.size() >= 4 ? vowels_dropped(w) : w);
     }
     const QString last_name = text::normalize_text(artist).split(u' ').last();
+    const QString typo_title = QString(title).replace(longest, typo, Qt::CaseInsensitive);
     return {
+        {"row_name_first", QStringLiteral("Josh - %1 %2").arg(artist, title)},
+        {"row_song_first", QStringLiteral("%1 - Josh").arg(title)},
+        {"row_junk", QStringLiteral("Josh %1 %2 karaoke 720p HD").arg(artist, title)},
+        {"row_typo", QStringLiteral("Josh - %1 %2").arg(artist, typo_title)},
         {"clean", artist + u' ' + title},
         {"filler", QStringLiteral("please %1 by %2 song").arg(title, artist)},
         {"typo", artist + u' ' + QString(title).replace(longest, typo, Qt::CaseInsensitive)},
@@ -135,7 +145,47 @@ void plain_search(benchmark::State& state, const char* which) {
     state.counters["fuzzy"] = r.fuzzy ? 1 : 0;
 }
 
+// One sign-up row read by interpret; range(0) 1 gives each row a fresh per-run memo.
+void signup_row(benchmark::State& state, const char* which) {
+    Library& lib = library();
+    SQLite::Database& con = *lib.copy;
+    requests::SignupRow row;
+    row.ts = QStringLiteral("3/4/2025 21:05:33");
+    row.combined = lib.requests.at(which);
+    const bool memo = state.range(0) != 0;
+    requests::Interpreted got = requests::interpret(con, row, {});  // the copy is made before timing
+    for (auto _ : state) {
+        requests::MatchMemo per_run;
+        got = requests::interpret(con, row, {}, memo ? &per_run : nullptr);
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(QStringLiteral("%1 / %2").arg(got.name, got.query).toStdString());
+}
+
+void signup_row_floor(benchmark::State& state, const char* which) {
+    Library& lib = library();
+    SQLite::Database& con = *lib.copy;
+    const QString text = lib.requests.at(which);
+    library::SearchResult r = library::search_songs(con, text);
+    for (auto _ : state) {
+        r = library::search_songs(con, text);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["total"] = double(r.total);
+}
+
 }  // namespace
+
+#define SIGNUP_BENCH(name)                                                                          \
+    BENCHMARK_CAPTURE(signup_row, name, #name)->ArgNames({"memo"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(signup_row_floor, name, #name)->Unit(benchmark::kMillisecond)
+
+SIGNUP_BENCH(row_name_first);
+SIGNUP_BENCH(row_song_first);
+SIGNUP_BENCH(row_junk);
+SIGNUP_BENCH(row_typo);
 
 #define REQUEST_BENCH(name)                                                                         \
     BENCHMARK_CAPTURE(worker_job, name, #name)                                                      \

@@ -7,12 +7,14 @@
 #include "velmora/music_index/show_running.h"
 #include "velmora/playback/chain.h"
 #include "velmora/playback/engine.h"
+#include "velmora/requests/sheet_fetch.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/waveform/loader.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/widgets/hoverfx.h"
@@ -99,6 +101,11 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     hoverfx::install(qApp);
     _freezewatch = new app::FreezeWatch(this);
     _freezewatch->start();
+    // The sign-up sheet is read 3 s after start, then every POLL_SECONDS.
+    QTimer::singleShot(3000, this, threads::guard([this] { poll_requests(); }));
+    auto* requests_poll = new QTimer(this);
+    connect(requests_poll, &QTimer::timeout, this, [this] { threads::run_guarded([this] { poll_requests(); }); });
+    requests_poll->start(requests::POLL_SECONDS * 1000);
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
     try {

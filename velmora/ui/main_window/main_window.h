@@ -451,6 +451,8 @@ public:
         double last_ok = 0.0;
         QString error;
     } requests_state;
+    // True while a "form-requests" run is under way (one at a time).
+    bool _req_matching = false;
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // Controls block.

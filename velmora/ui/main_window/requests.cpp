@@ -9,13 +9,23 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/requests/intake.h"
 #include "velmora/requests/sheet.h"
+#include "velmora/requests/tables.h"
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace velmora::ui {
 
@@ -24,6 +34,31 @@ VELMORA_LOGGER(lcRequests, "velmora.ui.main_window")
 
 QString requests_link(const config::Settings& settings) {
     return json::to_qstring(settings.get("requests_url", "")).trimmed();
+}
+
+// The rows-seen count kept in the settings, as the whole number a run carries.
+int stored_rows_seen(const config::Settings& settings) {
+    const qint64 v = requests::rows_seen(settings.get("requests_rows_seen", -1));
+    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The file of the main database connection; empty when it cannot be read.
+QString database_file(SQLite::Database& con) {
+    try {
+        SQLite::Statement st(con, "PRAGMA database_list");
+        if (st.executeStep()) return QString::fromStdString(st.getColumn(2).getString());
+    } catch (...) {
+    }
+    return {};
+}
+
+QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
+    QList<requests::SignupRow> rows;
+    for (const QStringList& c : cells) {
+        const auto at = [&c](qsizetype i) { return c.value(i); };
+        rows << requests::SignupRow{at(0), at(1), at(2), at(3), at(4), at(5), at(6)};
+    }
+    return rows;
 }
 }  // namespace
 
@@ -65,8 +100,83 @@ void MainWindow::_on_requests_fetched(const QString& text, const QString& err, c
     _start_request_matching(cells);
     update_requests_badge();
 }
-bool MainWindow::_start_request_matching(const QList<QStringList>&) { return false; }
-void MainWindow::_on_requests_prepared(const QVariant&, int, int, const QString&) {}
+bool MainWindow::_start_request_matching(const QList<QStringList>& cells) {
+    if (_req_matching) return true;
+    int seen = -1;
+    try {
+        seen = stored_rows_seen(settings);
+    } catch (...) {
+        log::exception(lcRequests(), QStringLiteral("requests import failed"));
+        requests_state.error = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
+        return false;
+    }
+    const QStringList names = singer_names_tonight();
+    const QString file = database_file(sdb.con());
+    if (file.isEmpty()) return false;
+    qRegisterMetaType<QList<requests::PreparedRequest>>();
+    connect(this, &MainWindow::_req_prepared, this, &MainWindow::_on_requests_prepared, Qt::UniqueConnection);
+    _req_matching = true;
+
+    // The result comes back through an object of the main thread that outlives the window, so
+    // a run that ends after the window has gone emits nothing.
+    struct Result {
+        QList<requests::PreparedRequest> prepared;
+        int n = -1;
+        QString err;
+    };
+    auto result = std::make_shared<Result>();
+    auto* relay = new QObject;
+    auto deliver = [relay, win = QPointer<MainWindow>(this), result, seen] {
+        if (win) Q_EMIT win->_req_prepared(QVariant::fromValue(result->prepared), result->n, seen, result->err);
+        relay->deleteLater();
+    };
+    threads::start_thread(QStringLiteral("form-requests"), [rows = rows_of(cells), seen, names, file, result, relay,
+                                                             deliver = std::move(deliver)] {
+        try {
+            const std::unique_ptr<SQLite::Database> con = db::connect(file);
+            auto [prepared, n] = requests::prepare_new(*con, seen, rows, names);
+            result->prepared = std::move(prepared);
+            result->n = n;
+        } catch (...) {
+            log::exception(lcRequests(), QStringLiteral("requests import failed"));
+            result->err = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
+        }
+        QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+    }).detach();
+    return true;
+}
+
+void MainWindow::_on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err) {
+    _req_matching = false;
+    if (!err.isEmpty()) {
+        requests_state.error = err;
+    } else {
+        try {
+            if (stored_rows_seen(settings) == seen_at_start) {
+                const int added = requests::store_new(sdb.con(), prepared.value<QList<requests::PreparedRequest>>());
+                settings.set("requests_rows_seen", n);
+                settings.save();
+                requests_state.last_ok = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+                requests_state.error.clear();
+                if (added != 0) {
+                    const QList<requests::RequestRow> waiting = requests::pending(sdb.con());
+                    QString line = QStringLiteral("\U0001F4E5 %1 new request%2").arg(added).arg(added > 1 ? "s" : "");
+                    if (!waiting.isEmpty()) {
+                        const requests::RequestRow& last = waiting.back();
+                        line += QStringLiteral(": ") + (last.name.isEmpty() ? QStringLiteral("?") : last.name) +
+                                QStringLiteral(" - ") + last.query;
+                    }
+                    status(line);
+                }
+            }
+        } catch (...) {
+            log::exception(lcRequests(), QStringLiteral("requests import failed"));
+            requests_state.error =
+                QStringLiteral("Couldn't save the requests (%1)").arg(error_type_name(std::current_exception()));
+        }
+    }
+    _requests_updated();
+}
 void MainWindow::_requests_updated() {}
 void MainWindow::update_requests_badge() {}
 void MainWindow::open_requests() {}

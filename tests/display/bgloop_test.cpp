@@ -155,6 +155,15 @@ TEST_F(Bgloop, ChoicesOtherThanVideos) {
         EXPECT_EQ(display::is_image(e.path), e.image) << e.path.toStdString();
 }
 
+TEST(BgloopBuiltIn, EveryBuiltInLoopHasItsDarkeningAndNothingElseDoes) {
+    for (const auto& [name, label] : display::BUILT_IN()) EXPECT_TRUE(display::built_in_dim(name)) << name.toStdString();
+    EXPECT_EQ(display::built_in_dim(QStringLiteral("soft-bokeh")), 50);
+    EXPECT_EQ(display::built_in_dim(QStringLiteral("red-glow")), 40);
+    EXPECT_FALSE(display::built_in_dim(QString()));
+    EXPECT_FALSE(display::built_in_dim(QStringLiteral("Soft-Bokeh")));
+    EXPECT_FALSE(display::built_in_dim(QStringLiteral("/loops/soft-bokeh")));
+}
+
 TEST_F(Bgloop, BuiltInNamesReadTheAssetsArchive) {
     ASSERT_EQ(display::BUILT_IN().size(), 9u);
     EXPECT_EQ(display::BUILT_IN()[3].first, "starfield");

@@ -136,6 +136,19 @@ const std::vector<std::pair<QString, QString>>& BUILT_IN() {
     return table;
 }
 
+std::optional<int> built_in_dim(const QString& name) {
+    static const std::vector<std::pair<QString, int>> dims{
+        {QStringLiteral("golden-spotlight"), 35}, {QStringLiteral("stage-lights"), 35},
+        {QStringLiteral("gold-dust"), 20},        {QStringLiteral("starfield"), 20},
+        {QStringLiteral("teal-wave"), 15},        {QStringLiteral("violet-silk"), 30},
+        {QStringLiteral("soft-bokeh"), 50},       {QStringLiteral("red-glow"), 40},
+        {QStringLiteral("dark-liquid"), 35},
+    };
+    for (const auto& [key, dim] : dims)
+        if (key == name) return dim;
+    return std::nullopt;
+}
+
 const QStringList& IMAGE_EXTS() {
     static const QStringList exts{QStringLiteral(".png"),  QStringLiteral(".jpg"),  QStringLiteral(".jpeg"),
                                   QStringLiteral(".bmp"),  QStringLiteral(".webp"), QStringLiteral(".gif")};

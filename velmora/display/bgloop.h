@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct Frames {
 // The built-in loops, in the order the Settings dialog lists them: name (as stored in
 // "break_video" and the base name of the archive in ASSETS_DIR/backgrounds) and label.
 const std::vector<std::pair<QString, QString>>& BUILT_IN();
+// How much the UP NEXT screen darkens a built-in loop by default, in percent; nothing for a
+// name that is not one of BUILT_IN. The Settings dialog puts it into its Darken box when the
+// host selects that loop.
+std::optional<int> built_in_dim(const QString& name);
 // Still-picture name endings, lower case.
 const QStringList& IMAGE_EXTS();
 // The most frames read back from a converted video (20 seconds at 30 per second).

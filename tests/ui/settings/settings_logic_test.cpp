@@ -95,3 +95,45 @@ TEST(StoredValues, TruthAndNumbersOfHandEditedValues) {
     EXPECT_EQ(number_or("12", 7.0), 7.0);
     EXPECT_EQ(number_or(2.5, 7.0), 2.5);
 }
+
+TEST(BrowseInto, StartFolderIsTheBoxsFolderPartAndBareNamesHaveNone) {
+    const struct {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"", ""},
+        {"intro.mp4", ""},
+        {"/clips/intro.mp4", "/clips"},
+        {"/clips//intro.mp4", "/clips"},
+        {"/intro.mp4", "/"},
+        {"/clips/", "/clips"},
+        {"relative/dir/a.png", "relative/dir"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(browse_start_folder(QString::fromUtf8(c.text)), QString::fromUtf8(c.folder)) << c.text;
+}
+
+TEST(BrowseInto, LabelIsTheNameWithoutItsLastExtensionCutTo18CodePoints) {
+    const struct {
+        QString path;
+        QString label;
+    } cases[] = {
+        {"/s/Airhorn Remix Extended.mp3", "Airhorn Remix Exte"},
+        {"/s/crowd.cheer.wav", "crowd.cheer"},
+        {"/s/.hidden", ".hidden"},
+        {"/s/..hidden", "..hidden"},
+        {"/s/noext", "noext"},
+        {"/s/trailing.", "trailing"},
+        {"/s.d/plain", "plain"},  // a dot in the folder is no extension
+        // 17 letters and then a character outside the basic plane: the 18th code point stays whole.
+        {QStringLiteral("/s/abcdefghijklmnopq\U0001F3A4xyz.mp3"), QStringLiteral("abcdefghijklmnopq\U0001F3A4")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(label_from_file(c.path), c.label) << c.path.toStdString();
+}
+
+TEST(FilePart, TakesTheTextAfterEitherSeparator) {
+    EXPECT_EQ(file_part("D:\\Loops\\stage.JPG"), "stage.JPG");
+    EXPECT_EQ(file_part("/loops/crowd.mp4"), "crowd.mp4");
+    EXPECT_EQ(file_part("C:/mixed\\bg.png"), "bg.png");
+    EXPECT_EQ(file_part("bare.gif"), "bare.gif");
+}

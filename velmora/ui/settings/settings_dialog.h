@@ -11,9 +11,13 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QSpinBox;
 
@@ -21,6 +25,8 @@ namespace velmora::config { class Settings; }
 namespace velmora::library { class LibraryManager; }
 
 namespace velmora::ui::dialogs {
+
+class ColorButton;
 
 // The outcome of a songbook publish, handed from the publishing thread to the dialog.
 struct SongbookPublished {
@@ -64,6 +70,47 @@ public:
     QComboBox* loudness = nullptr;
     QCheckBox* confirm_interrupt = nullptr;
     QCheckBox* skip_silent = nullptr;
+    // Singer Display page
+    QLineEdit* break_title = nullptr;
+    QLineEdit* break_msg = nullptr;
+    QLineEdit* qr_url = nullptr;
+    QLineEdit* qr_image = nullptr;
+    QLineEdit* qr_caption = nullptr;
+    ColorButton* qr_caption_color = nullptr;
+    QComboBox* qr_side = nullptr;  // item data "right" / "left"
+    QSpinBox* qr_size = nullptr;
+    QLineEdit* tip_venmo = nullptr;
+    QLineEdit* tip_cashapp = nullptr;
+    QLineEdit* tip_paypal = nullptr;
+    QLineEdit* tip_other = nullptr;
+    QCheckBox* tip_show_qr = nullptr;  // never shown: keeps the stored value through Save
+    QCheckBox* tip_in_marquee = nullptr;
+    QLineEdit* logo = nullptr;
+    // Item data: "" (none), a built-in loop's name, a file path, or PICK_ENTRY.
+    QComboBox* break_video = nullptr;
+    QSpinBox* break_video_dim = nullptr;
+    QComboBox* break_video_fit = nullptr;  // item data "fill" / "fit" / "stretch"
+    QCheckBox* marq_songs = nullptr;
+    QCheckBox* marq_waits = nullptr;
+    QLineEdit* marq_prefix = nullptr;
+    QSpinBox* name_scale = nullptr;
+    QSpinBox* marq_size_break = nullptr;
+    QSpinBox* marq_size_song = nullptr;
+    QSpinBox* marq_speed = nullptr;
+    // The background entry last really chosen (never the pick entry).
+    int _last_video_i = 0;
+    QLabel* _fit_label = nullptr;
+    // Colors page
+    QComboBox* preset = nullptr;
+    QSpinBox* font_size = nullptr;
+    // Colour key -> its button, in the order of DEFAULT_THEME.
+    QList<QPair<QString, ColorButton*>> color_btns;
+    // The application style sheet from just before this dialog's first preview (an empty
+    // sheet counts as captured); nothing until then.
+    std::optional<QString> _qss_before;
+
+    // The background list's action entry: opens the file box, never stored.
+    static const QString PICK_ENTRY;
 
     QWidget* _library_tab();
     void _add_folder();
@@ -71,11 +118,26 @@ public:
     QWidget* _outputs_tab();
     QWidget* _show_tab();
     QWidget* _display_tab();
+    // Singer Display: the background list's selection changed to `idx` (handles the pick entry).
+    void pick_video(int idx);
+    // Shows the "Picture fit:" row only while the chosen background is a still picture.
+    void show_fit();
     QWidget* _colors_tab();
+    // Sets every colour button to the chosen preset's colours, then previews once.
+    void _load_preset();
+    // Restyles the whole application with the page's colours and text size.
+    void _preview_theme();
+    // Every ending passes here: anything but Accept puts the look from before the preview back.
+    void done(int r) override;
     QWidget* _sound_tab();
     QWidget* _audio_tab();
     QWidget* _advanced_tab();
     QWidget* _songbook_tab();
+    // Points the QR code at the host's online songbook page.
+    void _qr_use_songbook();
+    // Picks a media file into `edit` (starting in the folder it names) and names an empty
+    // `label_edit` after the file.
+    void _browse_into(QLineEdit* edit, const QString& filt, QLineEdit* label_edit = nullptr);
     void _save();
 
 Q_SIGNALS:

@@ -44,8 +44,6 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
 }
 
 // The later pages arrive with their own work; until then each is an empty page.
-QWidget* SettingsDialog::_display_tab() { return new QWidget; }
-QWidget* SettingsDialog::_colors_tab() { return new QWidget; }
 QWidget* SettingsDialog::_sound_tab() { return new QWidget; }
 QWidget* SettingsDialog::_audio_tab() { return new QWidget; }
 QWidget* SettingsDialog::_songbook_tab() { return new QWidget; }

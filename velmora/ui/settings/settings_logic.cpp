@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QSet>
 
+#include <algorithm>
+
 namespace velmora::ui::dialogs {
 
 QList<QPair<QString, int>> screen_choices_from(const QList<ScreenRecord>& screens) {
@@ -39,6 +41,54 @@ int start_tab_index(const QStringList& labels, const QString& start_tab) {
 }
 
 QString normalise_folder(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+QString file_part(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+namespace {
+
+bool is_separator(QChar c) {
+#ifdef Q_OS_WIN
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+}  // namespace
+
+QString browse_start_folder(const QString& text) {
+    qsizetype cut = text.size();
+    while (cut > 0 && !is_separator(text[cut - 1])) --cut;
+    if (cut == 0) return QString();  // a bare name
+    QString head = text.left(cut);
+    qsizetype end = head.size();
+    while (end > 0 && is_separator(head[end - 1])) --end;
+    return end == 0 ? head : head.left(end);  // "/" stays the root
+}
+
+QString label_from_file(const QString& path) {
+    QString name = path;
+    for (qsizetype i = path.size(); i > 0; --i) {
+        if (is_separator(path[i - 1])) {
+            name = path.mid(i);
+            break;
+        }
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        bool all_dots = true;
+        for (qsizetype i = 0; i < dot && all_dots; ++i) all_dots = name[i] == QLatin1Char('.');
+        if (!all_dots) name.truncate(dot);
+    }
+    // Count code points, so a character outside the basic plane is never cut in half.
+    qsizetype end = 0;
+    for (int points = 0; end < name.size() && points < LABEL_FROM_FILE_MAX; ++points)
+        end += (name[end].isHighSurrogate() && end + 1 < name.size() && name[end + 1].isLowSurrogate()) ? 2 : 1;
+    return name.left(end);
+}
 
 bool truthy(const json::Json& v) {
     if (v.is_boolean()) return v.get<bool>();

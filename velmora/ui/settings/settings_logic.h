@@ -36,6 +36,21 @@ int start_tab_index(const QStringList& labels, const QString& start_tab);
 // The shown form of a folder: separators of the platform, doubled ones and "."/".." folded.
 QString normalise_folder(const QString& path);
 
+// The file-name part of a stored path: everything after the last "/" or "\\" (the whole text
+// when there is neither), whichever system wrote the path.
+QString file_part(const QString& path);
+
+// The folder a path box's browse opens in: the folder part of `text` by this system's path
+// rules (everything before the last separator, trailing separators dropped unless the folder is
+// the root); "" for a bare file name or an empty text.
+QString browse_start_folder(const QString& text);
+
+// The label a chosen file gives an empty label box: its name without folder and without its
+// last extension (a name whose dots all lead it has none), cut to 18 characters counted as
+// code points.
+QString label_from_file(const QString& path);
+inline constexpr int LABEL_FROM_FILE_MAX = 18;
+
 // Whether a stored value counts as true (true, a non-zero number, a non-empty text/list/object).
 bool truthy(const json::Json& v);
 // A stored number, or `fallback` when the value is not a number.

@@ -1,6 +1,7 @@
 // The Show and Rotation page: how singers join, what follows each song, Stop, limits, loudness.
 
 #include "velmora/playback/chain.h"
+#include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 
@@ -11,25 +12,8 @@
 #include <QSpinBox>
 
 #include <cmath>
-#include <limits>
 
 namespace velmora::ui::dialogs {
-
-namespace {
-
-QSpinBox* whole_box(int lo, int hi, const QString& suffix, const json::Json& stored) {
-    auto* box = new QSpinBox;
-    box->setRange(lo, hi);
-    box->setSuffix(suffix);
-    // Held inside the range; a value that is not a number shows the lower end.
-    const double v = number_or(stored, lo);
-    box->setValue(std::isfinite(v) ? int(std::clamp(std::round(v), double(lo), double(hi))) : lo);
-    return box;
-}
-
-void select_data(QComboBox* combo, const QString& key) { combo->setCurrentIndex(std::max(0, combo->findData(key))); }
-
-}  // namespace
 
 QWidget* SettingsDialog::_show_tab() {
     auto* page = new QWidget;

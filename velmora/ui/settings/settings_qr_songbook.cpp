@@ -1,0 +1,27 @@
+// "Use my songbook" on the Singer Display page: the QR code points at the host's songbook page.
+// Until the Songbook page exists this takes the saved web-address name.
+
+#include "velmora/songbook/songbook.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace velmora::ui::dialogs {
+
+void SettingsDialog::_qr_use_songbook() {
+    const QString name = json::to_qstring(value_or(data, "songbook_slug", "")).trimmed().toLower();
+    if (name.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("QR code"),
+                                 QStringLiteral("Set up your Online Songbook first (Songbook tab: pick a web address "
+                                                "and click Save & Publish Now), then click this again."));
+        return;
+    }
+    qr_url->setText(songbook::PAGE_BASE + name);
+    const QString caption = qr_caption->text().trimmed();
+    if (caption.isEmpty() || caption == QStringLiteral("Scan to sign up!"))
+        qr_caption->setText(QStringLiteral("Scan to find your song & sign up!"));
+}
+
+}  // namespace velmora::ui::dialogs

@@ -47,7 +47,7 @@ void MainWindow::_build_library_panel() {
     lay->addLayout(row);
 
     lib_model = new LibraryModel(this);
-    lib_view = new QTableView;
+    lib_view = new LibraryView;
     lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lib_view->setModel(lib_model);
     lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);

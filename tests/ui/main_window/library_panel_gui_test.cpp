@@ -154,7 +154,7 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     EXPECT_EQ(md->data(ui::SONG_MIME),
               QByteArray(R"([{"path": "/k/b.zip", "artist": "Art b.zip", "title": "T", "discid": "", "duration": 300.4}, )"
                          R"({"path": "/k/e", "artist": "Art /k/e", "title": "T", "discid": "", "duration": 215.4}])"));
-    EXPECT_EQ(md->text(), QStringLiteral("Art b.zip - T\nArt  /k/e - T"));
+    EXPECT_EQ(md->text(), QStringLiteral("Art b.zip - T\nArt /k/e - T"));
 
     m.set_rows({});
     EXPECT_EQ(m.rowCount(), 0);
@@ -311,30 +311,27 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     ASSERT_TRUE(refreshed(w, QStringLiteral("2 songs found")));
     select_rows(w, {0});
 
-    bool dragging = false, kept = false, again = false;
-    QTimer::singleShot(50, &w, [&] {
-        dragging = w.lib_view->dragging();
-        test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
-        const int searched = w._lib_search->searched();
-        w.refresh_library(true);
-        test::wait_until([&] { return w._lib_search->searched() > searched && w._bg_lib_timer->isActive(); }, 10000);
-        again = w._bg_lib_timer->isActive();
-        kept = artists(w) == QStringList{"Bee", "Cee"};
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(w.lib_view->viewport(), &esc);
-    });
+    // The host presses on the selected song and starts moving it out of the table.
     QWidget* vp = w.lib_view->viewport();
     const QPoint at = w.lib_view->visualRect(w.lib_model->index(0, 0)).center();
-    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button) {
-        QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, Qt::LeftButton, Qt::NoModifier);
+    auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, held, Qt::NoModifier);
         QApplication::sendEvent(vp, &e);
     };
-    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    mouse(QEvent::MouseMove, at + QPoint(0, 3), Qt::NoButton);
-    mouse(QEvent::MouseMove, at + QPoint(0, 60), Qt::NoButton);  // the drag runs until Escape
-    EXPECT_TRUE(dragging);
-    EXPECT_TRUE(again);
-    EXPECT_TRUE(kept);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at + QPoint(0, 2), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(w.lib_view->dragging());
+
+    // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
+    test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
+    const int searched = w._lib_search->searched();
+    w.refresh_library(true);
+    ASSERT_TRUE(test::wait_until([&] { return w._lib_search->searched() > searched && w._bg_lib_timer->isActive(); }));
+    EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
+    EXPECT_EQ(w.lbl_count->text(), QStringLiteral("2 songs found"));
+
+    mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(w.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
     w._bg_lib_timer->stop();
     w.refresh_library(true);
@@ -353,7 +350,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     ASSERT_TRUE(want);
     w._fit_columns_to_width();
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(h->sectionSize(i), (*want)[i]) << i;
+    for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(h->sectionSize(i), (*want)[i]) << i;
 
     // The host moves Title before Artist, widens DiscID and sorts by Length: reset brings back
     // the logical order, Artist ascending and the fitted widths.

@@ -30,7 +30,10 @@ void MainWindow::_build_library_panel() {
     search->setObjectName(QStringLiteral("search"));
     search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
     search->setClearButtonEnabled(true);
-    connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _lib_timer->start(); });
+    connect(search, &QLineEdit::textChanged, this, [this](const QString&) {
+        _lib_timer->start();
+        _fuzzy_timer->stop();
+    });
     connect(search, &QLineEdit::returnPressed, this, [this] { refresh_library(); });
     row->addWidget(search, 1);
 

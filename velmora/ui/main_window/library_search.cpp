@@ -110,9 +110,10 @@ std::optional<qint64> warm_library(const QString& db_file, const QString& mpv_ov
         con.setBusyTimeout(10000);
         SQLite::Statement st(con, "SELECT id, path, artist, title, discid, search FROM songs");
         qint64 count = 0;
-        while (true) {
+        bool more = true;
+        while (more) {
             int chunk = 0;
-            while (chunk < 2000 && st.executeStep()) ++chunk;
+            while (chunk < 2000 && (more = st.executeStep())) ++chunk;
             if (chunk == 0) break;
             count += chunk;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -2,8 +2,8 @@
 // "lib-search" worker, its search on the worker's copy of the song table, the result delivered
 // to the window and applied to the table model and the count line; beside it the bare search on
 // a connection with the same kind of copy. And a keep-view refresh applying 3,000 rows while
-// restoring 500 selected songs by path, beside a plain copy of the same 3,000 rows and a bare
-// model reset with them.
+// restoring 500 selected songs by path, beside the same result applied without keeping the view
+// and a plain copy of the 3,000 rows.
 
 #include "bench/bench_library.h"
 #include "velmora/config/settings.h"
@@ -69,9 +69,10 @@ struct Panel {
     }
 };
 
+// Made once and left for the process's end: the window must not outlive the application.
 Panel& panel() {
-    static Panel p;
-    return p;
+    static Panel* p = new Panel;
+    return *p;
 }
 
 void BM_KeystrokeThroughPanel(benchmark::State& state) {
@@ -125,6 +126,12 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     state.counters["selected"] = double(w.lib_view->selectionModel()->selectedRows().size());
 }
 
+void BM_Apply3000NoKeep(benchmark::State& state) {
+    ui::MainWindow& w = *panel().window;
+    const library::SearchResult& r = three_thousand();
+    for (auto _ : state) w._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, false);
+}
+
 void BM_PlainCopy3000(benchmark::State& state) {
     const library::SearchResult& r = three_thousand();
     for (auto _ : state) {
@@ -134,18 +141,12 @@ void BM_PlainCopy3000(benchmark::State& state) {
     }
 }
 
-void BM_ModelReset3000(benchmark::State& state) {
-    ui::MainWindow& w = *panel().window;
-    const library::SearchResult& r = three_thousand();
-    for (auto _ : state) w.lib_model->set_rows(r.rows);
-}
-
 }  // namespace
 
 BENCHMARK(BM_KeystrokeThroughPanel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KeystrokeBareSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KeepViewApply3000Restore500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Apply3000NoKeep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelReset3000)->Unit(benchmark::kMillisecond);
 
 VELMORA_GUI_BENCHMARK_MAIN();

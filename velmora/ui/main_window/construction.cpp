@@ -100,6 +100,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     connect(this, &MainWindow::_lib_found, this,
             threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
     connect(&library, &library::LibraryManager::changed, this, threads::guard([this] { _library_changed(); }));
+    // The search worker stops cleanly at quit (the process ends without destroying the window).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
 
     statusBar();
     _build_ui();

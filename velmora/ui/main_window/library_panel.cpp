@@ -104,16 +104,27 @@ void MainWindow::_show_library(qint64 total, const QList<library::SongRow>& rows
     QSet<QString> selected;
     if (keep_view) {
         scroll = lib_view->verticalScrollBar()->value();
-        for (const SongDict& s : _selected_songs()) selected.insert(json::to_qstring(s.value("path", json::Json())));
+        // The selection's ranges, read once: asking row by row whether each is selected costs
+        // the square of the selected rows (tens of ms for a few hundred).
+        const QList<library::SongRow>& before = lib_model->rows();
+        for (const QItemSelectionRange& range : lib_view->selectionModel()->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                if (row >= 0 && row < before.size()) selected.insert(before.at(row).path);
     }
     lib_model->set_rows(rows);
     if (keep_view) {
         if (!selected.isEmpty()) {
             QItemSelectionModel* sel = lib_view->selectionModel();
             const QList<library::SongRow>& now = lib_model->rows();
+            // Neighbouring rows go in one range.
             QItemSelection keep;
-            for (int i = 0; i < now.size(); ++i)
-                if (selected.contains(now.at(i).path)) keep.select(lib_model->index(i, 0), lib_model->index(i, 0));
+            for (int i = 0; i < now.size(); ++i) {
+                if (!selected.contains(now.at(i).path)) continue;
+                int last = i;
+                while (last + 1 < now.size() && selected.contains(now.at(last + 1).path)) ++last;
+                keep.select(lib_model->index(i, 0), lib_model->index(last, 0));
+                i = last;
+            }
             sel->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         lib_view->verticalScrollBar()->setValue(scroll);

@@ -9,6 +9,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm/pill.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"

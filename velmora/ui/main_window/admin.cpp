@@ -8,6 +8,9 @@
 #include "velmora/library/manager.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace velmora::ui {
 
 void MainWindow::open_singer_cleaner() {}
@@ -38,6 +41,10 @@ void MainWindow::on_night_recap() {}
 void MainWindow::on_bring_back_rotation() {}
 void MainWindow::on_undo_last() {}
 void MainWindow::_maybe_new_night() {}
-void MainWindow::_open_path(const QString&) {}
+// Hands the path to the desktop's own opener: no shell ever reads it.
+void MainWindow::_open_path(const QString& path) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        status(QStringLiteral("Couldn't open ") + path + QStringLiteral(": no program to open it"));
+}
 
 }  // namespace velmora::ui

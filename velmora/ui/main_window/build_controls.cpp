@@ -3,6 +3,8 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/ui/main_window/library_model.h"
+
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm/pill.h"

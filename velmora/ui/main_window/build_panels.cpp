@@ -30,7 +30,10 @@ void MainWindow::_build_library_panel() {
     search->setObjectName(QStringLiteral("search"));
     search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
     search->setClearButtonEnabled(true);
-    connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _lib_timer->start(); });
+    connect(search, &QLineEdit::textChanged, this, [this](const QString&) {
+        _lib_timer->start();
+        _fuzzy_timer->stop();
+    });
     connect(search, &QLineEdit::returnPressed, this, [this] { refresh_library(); });
     row->addWidget(search, 1);
 
@@ -47,7 +50,7 @@ void MainWindow::_build_library_panel() {
     lay->addLayout(row);
 
     lib_model = new LibraryModel(this);
-    lib_view = new QTableView;
+    lib_view = new LibraryView;
     lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lib_view->setModel(lib_model);
     lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);

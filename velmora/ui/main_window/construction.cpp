@@ -15,6 +15,7 @@
 #include "velmora/config/theme.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/library/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/widgets/hoverfx.h"
@@ -88,6 +89,20 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _lib_timer->setSingleShot(true);
     _lib_timer->setInterval(180);
     connect(_lib_timer, &QTimer::timeout, this, [this] { refresh_library(); });
+    _fuzzy_timer = new QTimer(this);
+    _fuzzy_timer->setSingleShot(true);
+    _fuzzy_timer->setInterval(450);
+    connect(_fuzzy_timer, &QTimer::timeout, this, [this] { refresh_library(false, true); });
+    _bg_lib_timer = new QTimer(this);
+    _bg_lib_timer->setSingleShot(true);
+    _bg_lib_timer->setInterval(4000);
+    connect(_bg_lib_timer, &QTimer::timeout, this, [this] { refresh_library(true); });
+    qRegisterMetaType<LibFound>();
+    connect(this, &MainWindow::_lib_found, this,
+            threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
+    connect(&library, &library::LibraryManager::changed, this, threads::guard([this] { _library_changed(); }));
+    // The search worker stops cleanly at quit (the process ends without destroying the window).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
 
     statusBar();
     _build_ui();
@@ -96,6 +111,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _build_shortcuts();
     apply_theme();
     _update_eq_button();
+    _restore_library_header();
+    refresh_library();
+    QTimer::singleShot(10000, this, threads::guard([this] { _warm_library(); }));
 
     // The sheet begins with the graded hover rules; the fade steps buttons through them.
     hoverfx::install(qApp);
@@ -115,6 +133,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     }
 }
 
-MainWindow::~MainWindow() { music_index::set_show_running({}); }
+MainWindow::~MainWindow() {
+    music_index::set_show_running({});
+    // The search worker reads _lib_gen and emits through this window: it ends first.
+    _lib_search.reset();
+}
 
 }  // namespace velmora::ui

@@ -1,22 +1,110 @@
-// The library table's model and the song drag data. The table's cells and the drag data are
-// filled in with the library panel; until then the model holds its rows and shows its headers.
+// The library table's model and the song drag data.
 
 #include "velmora/ui/main_window/library_model.h"
 
+#include "velmora/base/json.h"
 #include "velmora/base/text.h"
+#include "velmora/config/defaults.h"
+#include "velmora/config/settings.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/settings/format.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <string>
 
 namespace velmora::ui {
 
+namespace {
+
+json::Json text_or_empty(const json::Json& v) { return v.is_string() ? v : json::Json(""); }
+
+json::Json length_or_null(const json::Json& v) {
+    if (v.is_number() && !v.is_boolean() && v.get<double>() > 0) return v;
+    return nullptr;
+}
+
+// A record in the fixed key order.
+SongDict record(json::Json path, json::Json artist, json::Json title, json::Json discid, json::Json duration) {
+    SongDict d = json::Json::object();
+    d["path"] = std::move(path);
+    d["artist"] = std::move(artist);
+    d["title"] = std::move(title);
+    d["discid"] = std::move(discid);
+    d["duration"] = std::move(duration);
+    return d;
+}
+
+}  // namespace
+
 bool is_web_path(const QString& path) {
+    if (path.isEmpty()) return false;
     const QString p = text::strip(path).toLower();
     return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://"));
 }
 
-SongDict song_dict(const library::SongRow&) { return json::Json::object(); }
-SongList songs_from_mime(const QMimeData*) { return {}; }
-QStringList _local_files(const QMimeData*) { return {}; }
+SongDict song_dict(const library::SongRow& r) {
+    json::Json duration = nullptr;
+    if (r.duration && *r.duration > 0) duration = *r.duration;
+    return record(json::from_qstring(r.path), json::from_qstring(r.artist), json::from_qstring(r.title),
+                  json::from_qstring(r.discid), duration);
+}
+
+QMimeData* song_mime_data(const SongList& songs) {
+    json::Json list = json::Json::array();
+    QStringList lines;
+    for (const SongDict& s : songs) {
+        list.push_back(s);
+        lines << json::to_qstring(s.value("artist", json::Json())) + QStringLiteral(" - ") +
+                     json::to_qstring(s.value("title", json::Json()));
+    }
+    auto* md = new QMimeData;
+    md->setData(SONG_MIME, QByteArray::fromStdString(json::dumps(list)));
+    md->setText(lines.join(QLatin1Char('\n')));
+    return md;
+}
+
+SongList songs_from_mime(const QMimeData* md) {
+    if (!md || !md->hasFormat(SONG_MIME)) return {};
+    json::Json parsed;
+    try {
+        // Invalid UTF-8 inside a JSON text is a parse error; outside texts any non-ASCII byte is.
+        parsed = json::loads(md->data(SONG_MIME));
+    } catch (...) {
+        return {};
+    }
+    if (!parsed.is_array()) return {};
+    SongList out;
+    for (const json::Json& item : parsed) {
+        if (!item.is_object()) continue;
+        const auto path = item.find("path");
+        if (path == item.end() || !path->is_string() || path->get<std::string>().empty()) continue;
+        auto field = [&item](const char* key) {
+            const auto it = item.find(key);
+            return it == item.end() ? json::Json() : *it;
+        };
+        out << record(*path, text_or_empty(field("artist")), text_or_empty(field("title")),
+                      text_or_empty(field("discid")), length_or_null(field("duration")));
+    }
+    return out;
+}
+
+QStringList _local_files(const QMimeData* md) {
+    if (!md || md->hasFormat(SONG_MIME) || !md->hasUrls()) return {};
+    QStringList out;
+    for (const QUrl& url : md->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (path.isEmpty() || QFileInfo(path).isDir()) continue;
+        out << path;
+    }
+    return out;
+}
 
 const QStringList& LibraryModel::HEADERS() {
     static const QStringList headers = {QStringLiteral("Artist"),   QStringLiteral("Title"),
@@ -39,20 +127,53 @@ int LibraryModel::columnCount(const QModelIndex&) const { return 6; }
 QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < HEADERS().size())
         return HEADERS().at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
+    return QVariant();
 }
 
-QVariant LibraryModel::data(const QModelIndex&, int) const { return QVariant(); }
+QVariant LibraryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= _rows.size()) return QVariant();
+    const library::SongRow& r = _rows.at(index.row());
+    const int c = index.column();
+    if (role == Qt::DisplayRole) {
+        switch (c) {
+            case 0: return r.artist;
+            case 1: return r.title;
+            case 2: return r.discid;
+            case 3: return r.category;
+            case 4: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
+            case 5: return host_logic::type_text(r.ext);
+            default: return QVariant();
+        }
+    }
+    if (role == Qt::ForegroundRole && c == 4) {
+        if (!r.duration || *r.duration == 0) return QVariant();
+        const json::Json limit = _win->settings[std::string("long_song_seconds")];
+        const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
+        if (!(*r.duration > seconds)) return QVariant();
+        json::Json colour = _win->theme.value("long_song", json::Json());
+        if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
+        return QBrush(QColor(json::to_qstring(colour)));
+    }
+    if (role == Qt::ToolTipRole) return r.path;
+    return QVariant();
+}
 
 Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
-    return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
 }
 
 QStringList LibraryModel::mimeTypes() const { return {SONG_MIME}; }
 
 QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
-    (void)indexes;
-    return nullptr;
+    QList<int> rows;
+    for (const QModelIndex& i : indexes) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    SongList songs;
+    for (int row : rows)
+        if (row >= 0 && row < _rows.size()) songs << song_dict(_rows.at(row));
+    return song_mime_data(songs);
 }
 
 }  // namespace velmora::ui

@@ -1,30 +1,39 @@
 #pragma once
-// The library table's model (search results, the source of song drags) and the song drag data
-// that travels between the library table and the rotation and queue lists.
+// The library table's model (search results, the source of song drags), the table view that
+// tells when a drag out of it is running, and the song drag data that travels between the
+// library table and the rotation and queue lists.
 //
 // Main (GUI) thread only.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAbstractTableModel>
+#include <QTableView>
 
 class QMimeData;
 
 namespace velmora::ui {
 
-// The drag-data type under which library songs travel.
+// The drag-data type under which library songs travel: a UTF-8 JSON list of song records.
 inline const QString SONG_MIME = QStringLiteral("application/x-velmora-songs");
 
 // True for a web address: text beginning "http://" or "https://", ignoring case and surrounding
 // blanks (an old web song left in a queue, which can no longer play).
 bool is_web_path(const QString& path);
-// The song dictionary of one library row.
+// The song record of one library row: "path", "artist", "title", "discid" (texts, a missing one
+// empty) and "duration" (seconds above 0, else null), in that order.
 SongDict song_dict(const library::SongRow& r);
-// The song dictionaries carried under SONG_MIME; empty when there are none.
+// The song records a drag carries under SONG_MIME; empty when it has none or they do not read
+// as UTF-8 JSON. Any program may offer that type, so only objects with a non-empty text "path"
+// are kept, each rebuilt as a song record (texts, else ""; a length above 0, else null).
 SongList songs_from_mime(const QMimeData* md);
-// The local files (not folders) a drag carries as file addresses; empty when it carries
-// library songs.
+// The local files (not folders) a drag carries as file addresses, in their order; empty for
+// none, for a drag without addresses, or one that carries library songs.
 QStringList _local_files(const QMimeData* md);
+
+// The song drag data of some records: SONG_MIME holds their JSON list, the text one
+// "artist - title" line per record.
+QMimeData* song_mime_data(const SongList& songs);
 
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -34,6 +43,7 @@ public:
 
     explicit LibraryModel(MainWindow* win);
 
+    // Replaces every row (one model reset); the rows show in the order given.
     void set_rows(const QList<library::SongRow>& rows);
     const QList<library::SongRow>& rows() const { return _rows; }
 
@@ -48,6 +58,14 @@ public:
 private:
     MainWindow* _win;
     QList<library::SongRow> _rows;
+};
+
+// The library table: a plain table view that says whether the host is dragging songs out of it.
+class LibraryView : public QTableView {
+    Q_OBJECT
+public:
+    LibraryView() = default;
+    bool dragging() const { return state() == QAbstractItemView::DraggingState; }
 };
 
 }  // namespace velmora::ui

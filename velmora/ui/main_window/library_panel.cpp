@@ -1,20 +1,246 @@
 // The library panel: search while typing, the song table and its menus, the warm-up.
-// Bodies are filled in as each part of the window is built; until then a method does
-// nothing and gives a neutral result.
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/text.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/library_model.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
 namespace velmora::ui {
 
-void MainWindow::refresh_library_body(bool, bool) {}
-void MainWindow::_on_lib_found(int, const library::SearchResult&) {}
-void MainWindow::_show_library(qint64, const QList<library::SongRow>&, bool, const QString&, bool, bool) {}
-void MainWindow::_header_menu(const QPoint&) {}
-void MainWindow::_reset_columns() {}
-void MainWindow::_fit_columns_to_width() {}
-SongList MainWindow::_selected_songs() { return {}; }
-void MainWindow::on_library_double_body(const QModelIndex&) {}
-void MainWindow::on_library_menu(const QPoint&) {}
-void MainWindow::_warm_library() {}
+namespace {
+
+// A menu entry whose action runs guarded: an error is reported, never thrown into the menu.
+QAction* add_entry(QMenu* menu, const QString& text, QObject* context, std::function<void()> fn) {
+    QAction* a = menu->addAction(text);
+    QObject::connect(a, &QAction::triggered, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
+    return a;
+}
+
+}  // namespace
+
+// ---- search ----------------------------------------------------------------------------
+
+LibSearchRequest MainWindow::_library_request(bool keep_view, bool fuzzy_ok) {
+    const QHeaderView* header = lib_view->horizontalHeader();
+    LibSearchRequest req;
+    req.text = search->text();
+    req.sort_col = header->sortIndicatorSection();
+    req.desc = header->sortIndicatorOrder() == Qt::DescendingOrder;
+    req.fuzzy_ok = fuzzy_ok;
+    req.keep_view = keep_view;
+    return req;
+}
+
+void MainWindow::refresh_library_body(bool keep_view, bool fuzzy_ok) {
+    LibSearchRequest req = _library_request(keep_view, fuzzy_ok);
+    // A keep-view refresh carries the current generation: any ordinary request made after it
+    // overtakes it.
+    req.gen = keep_view ? _lib_gen.load() : ++_lib_gen;
+    if (!_lib_db_path) {
+        try {
+            _lib_db_path = database_file(sdb.con());
+        } catch (...) {
+            _lib_db_path = QString();
+        }
+    }
+    if (!_lib_db_path->isEmpty()) {
+        if (!_lib_search) {
+            _lib_search = std::make_unique<LibrarySearch>(*_lib_db_path, _lib_gen);
+            // Emitted on the worker thread: delivered queued, on this thread.
+            connect(_lib_search.get(), &LibrarySearch::found, this, &MainWindow::_lib_found);
+        }
+        _lib_search->post(req);
+        return;
+    }
+    // A database without a file: nothing another connection could open.
+    const library::SearchResult r = run_library_search(sdb.con(), req);
+    _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
+}
+
+void MainWindow::_on_lib_found(int gen, const LibFound& payload) {
+    if (gen != _lib_gen.load()) return;
+    library::SearchResult r;
+    if (payload.result) {
+        r = *payload.result;
+    } else {
+        // The worker failed (and logged it): search here, this once.
+        LibSearchRequest req = _library_request(payload.keep_view, payload.fuzzy_ok);
+        req.text = payload.text;
+        r = run_library_search(sdb.con(), req);
+    }
+    _show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
+}
+
+void MainWindow::_show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
+                               bool fuzzy_ok, bool keep_view) {
+    // An exact search that found nothing for what is still typed: try forgivingly once the host
+    // pauses; the empty result shows meanwhile.
+    if (total == 0 && !fuzzy_ok && !velmora::text::strip(text).isEmpty() && text == search->text()) _fuzzy_timer->start();
+    // Never pull the table from under a drag: the refresh comes again later.
+    if (keep_view && lib_view->dragging()) {
+        _bg_lib_timer->start();
+        return;
+    }
+    int scroll = 0;
+    QSet<QString> selected;
+    if (keep_view) {
+        scroll = lib_view->verticalScrollBar()->value();
+        // The selection's ranges, read once: asking row by row whether each is selected costs
+        // the square of the selected rows (tens of ms for a few hundred).
+        const QList<library::SongRow>& before = lib_model->rows();
+        for (const QItemSelectionRange& range : lib_view->selectionModel()->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                if (row >= 0 && row < before.size()) selected.insert(before.at(row).path);
+    }
+    lib_model->set_rows(rows);
+    if (keep_view) {
+        if (!selected.isEmpty()) {
+            QItemSelectionModel* sel = lib_view->selectionModel();
+            const QList<library::SongRow>& now = lib_model->rows();
+            // Neighbouring rows go in one range.
+            QItemSelection keep;
+            for (int i = 0; i < now.size(); ++i) {
+                if (!selected.contains(now.at(i).path)) continue;
+                int last = i;
+                while (last + 1 < now.size() && selected.contains(now.at(last + 1).path)) ++last;
+                keep.select(lib_model->index(i, 0), lib_model->index(last, 0));
+                i = last;
+            }
+            sel->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        lib_view->verticalScrollBar()->setValue(scroll);
+    }
+    btn_wanted->setVisible(host_logic::show_wanted(search->text(), total, fuzzy));
+    lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
+}
+
+void MainWindow::_library_changed() {
+    if (!_bg_lib_timer->isActive()) _bg_lib_timer->start();
+}
+
+// ---- columns -----------------------------------------------------------------------------
+
+void MainWindow::_restore_library_header() {
+    const QByteArray saved =
+        QByteArray::fromBase64(json::to_qstring(settings.get("library_header", "")).toLatin1());
+    if (!saved.isEmpty() && lib_view->horizontalHeader()->restoreState(saved)) {
+        lib_view->setColumnHidden(3, true);
+        return;
+    }
+    QTimer::singleShot(0, this, threads::guard([this] { _fit_columns_to_width(); }));
+}
+
+void MainWindow::_save_library_header() {
+    settings.set("library_header", json::from_qstring(QString::fromLatin1(lib_view->horizontalHeader()->saveState().toBase64())));
+}
+
+void MainWindow::_header_menu(const QPoint& pos) {
+    QMenu menu(this);
+    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, [this] { _fit_columns_to_width(); });
+    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this, [this] { lib_view->resizeColumnsToContents(); });
+    add_entry(&menu, QStringLiteral("Reset Columns"), this, [this] { _reset_columns(); });
+    menu.exec(lib_view->horizontalHeader()->mapToGlobal(pos));
+}
+
+void MainWindow::_fit_columns_to_width() {
+    lib_view->setColumnHidden(3, true);
+    const auto widths = host_logic::fit_widths(lib_view->viewport()->width());
+    if (!widths) return;
+    for (int i = 0; i < 6; ++i) lib_view->setColumnWidth(i, (*widths)[i]);
+}
+
+void MainWindow::_reset_columns() {
+    lib_view->horizontalHeader()->restoreState(_default_header_state);
+    lib_view->setColumnHidden(3, true);
+    _fit_columns_to_width();
+}
+
+// ---- queueing from the table ---------------------------------------------------------------
+
+void MainWindow::on_library_double_body(const QModelIndex& index) {
+    const QList<library::SongRow>& rows = lib_model->rows();
+    if (!index.isValid() || index.row() >= rows.size()) return;
+    const SongDict song = song_dict(rows.at(index.row()));
+    const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
+    if (!sid) return;
+    queue_songs(*sid, SongList{song});
+}
+
+SongList MainWindow::_selected_songs() {
+    QList<int> picked;
+    for (const QModelIndex& i : lib_view->selectionModel()->selectedRows()) picked << i.row();
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    const QList<library::SongRow>& rows = lib_model->rows();
+    SongList out;
+    for (int row : picked)
+        if (row >= 0 && row < rows.size()) out << song_dict(rows.at(row));
+    return out;
+}
+
+QMenu* MainWindow::_library_menu(const SongList& songs) {
+    auto* menu = new QMenu(this);
+    if (selected_singer) {
+        add_entry(menu, QStringLiteral("Add to ") + sdb.singer_name(*selected_singer), this, [this, songs] {
+            if (selected_singer) queue_songs(*selected_singer, songs);
+        });
+    }
+    QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
+    for (qint64 sid : show_mgr.rotation())
+        add_entry(to, sdb.singer_name(sid), this, [this, sid, songs] { queue_songs(sid, songs); });
+    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _queue_new_singer(songs); });
+    menu->addSeparator();
+    const QString first = songs.isEmpty() || !songs.first().is_object()
+                              ? QString()
+                              : json::to_qstring(songs.first().value("path", json::Json()));
+    add_entry(menu, QStringLiteral("Open file location"), this, [this, first] { _open_path(QFileInfo(first).path()); });
+    return menu;
+}
+
+void MainWindow::on_library_menu(const QPoint& pos) {
+    const SongList songs = _selected_songs();
+    if (songs.isEmpty()) return;
+    QMenu* menu = _library_menu(songs);
+    menu->exec(lib_view->viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+// ---- warm-up ---------------------------------------------------------------------------------
+
+void MainWindow::_warm_library() {
+    QString file;
+    try {
+        file = database_file(sdb.con());
+    } catch (...) {
+        return;
+    }
+    if (file.isEmpty()) return;
+    const QString mpv = json::to_qstring(settings.get("mpv_path", ""));
+    auto busy = _warm_busy;
+    busy->store(true);
+    threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {
+        warm_library(file, mpv);
+        busy->store(false);
+    }).detach();
+}
 
 }  // namespace velmora::ui

@@ -27,6 +27,7 @@
 #include "velmora/db/records.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/application.h"
+#include "velmora/ui/main_window/library_search.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -55,6 +56,7 @@ class QDockWidget;
 class QFrame;
 class QLabel;
 class QListWidgetItem;
+class QMenu;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -84,6 +86,7 @@ class BgmWindow;
 class BgmPill;
 class CdgView;
 class LibraryModel;
+class LibraryView;
 class OneRowWheel;
 class QueueList;
 class RotationList;
@@ -326,14 +329,20 @@ public:
     void _countdown_tick(bool initial = false);
 
     // ---- library panel --------------------------------------------------------------------
+    // Starts one library search of the search box's text: on the "lib-search" worker (the GUI
+    // thread searches only for a database without a file); `keep_view` keeps the host's
+    // selection and scroll place, `fuzzy_ok` lets the forgiving passes run.
     void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
-    void _on_lib_found(int gen, const library::SearchResult& payload);
+    // A search result from the worker; dropped when a newer ordinary request was made since.
+    void _on_lib_found(int gen, const LibFound& payload);
     void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                        bool fuzzy_ok, bool keep_view);
     void _header_menu(const QPoint& pos);
     void _reset_columns();
     void _fit_columns_to_width();
     SongList _selected_songs();
+    // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
+    QMenu* _library_menu(const SongList& songs);
     void on_library_double(const QModelIndex& index);  // safe
     void on_library_menu(const QPoint& pos);
 
@@ -411,6 +420,10 @@ public:
 
     // ---- shell ----------------------------------------------------------------------------
     void _restore_geometry();
+    // The library header as the host left it (setting "library_header", Category hidden), or,
+    // without a usable saved state, the columns fitted to the width once the window is laid out.
+    void _restore_library_header();
+    void _save_library_header();
     void _warm_library();
 
     // ---- updates --------------------------------------------------------------------------
@@ -478,7 +491,7 @@ public:
     QLabel* lbl_count = nullptr;
     QPushButton* btn_wanted = nullptr;
     LibraryModel* lib_model = nullptr;
-    QTableView* lib_view = nullptr;
+    LibraryView* lib_view = nullptr;
     QByteArray _default_header_state;
     QFrame* _lib_panel = nullptr;
     // Preview panel.
@@ -516,6 +529,19 @@ public:
     QAction* act_lock = nullptr;
     // The library search waits for a pause in typing (single shot, 180 ms).
     QTimer* _lib_timer = nullptr;
+    // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).
+    QTimer* _fuzzy_timer = nullptr;
+    // A library change refreshes the table, keeping the view, at most this often (4000 ms).
+    QTimer* _bg_lib_timer = nullptr;
+    // Generation of the latest ordinary library search; the search worker reads it.
+    std::atomic<int> _lib_gen{0};
+    // The show database file the search worker opens: not looked up yet, or the file (empty for
+    // a database without one, which the GUI thread then searches itself).
+    std::optional<QString> _lib_db_path;
+    // The "lib-search" worker; made by the first search that has a database file.
+    std::unique_ptr<LibrarySearch> _lib_search;
+    // True while the "lib-warm" thread runs (the thread holds its own share).
+    std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
@@ -524,7 +550,7 @@ Q_SIGNALS:
                            const QString& problem);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    void _lib_found(int gen, const velmora::library::SearchResult& payload);
+    void _lib_found(int gen, const velmora::ui::LibFound& payload);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -553,6 +579,8 @@ private:
     void on_display_toggled_body(bool on);
     void start_item_body(qint64 qid);
     void refresh_library_body(bool keep_view, bool fuzzy_ok);
+    // The header's sort section and order, as a request of the search box's current text.
+    LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
     void on_library_double_body(const QModelIndex& index);
     int queue_songs_body(qint64 sid, const SongList& songs, bool ask);
     void on_add_singer_body();

@@ -24,7 +24,6 @@ void MainWindow::_on_engine_state() {}
 void MainWindow::_on_song_ended_body(const QString&, double) {}
 void MainWindow::_on_wave_ready(int, const QList<double>&) {}
 void MainWindow::_on_duration(const QString&, double) {}
-void MainWindow::_library_changed() {}
 void MainWindow::on_play_pause_body() {}
 void MainWindow::on_stop_body() {}
 void MainWindow::on_stop_all_body() {}

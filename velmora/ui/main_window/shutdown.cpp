@@ -9,6 +9,9 @@
 namespace velmora::ui {
 
 void MainWindow::_restore_geometry() {}
-void MainWindow::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
+void MainWindow::closeEvent(QCloseEvent* e) {
+    _save_library_header();
+    QMainWindow::closeEvent(e);
+}
 
 }  // namespace velmora::ui

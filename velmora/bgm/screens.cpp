@@ -41,8 +41,9 @@ screens::Screen* BgmScreens::_screen(BgmvHost* w) {
     if (it != _screens.end()) return &it.value();
     screens::Screen& s = _screens[p];
     s.p = p;
-    // The records live as long as the follower; a player that goes first takes its
-    // connections with it.
+    // A record lives as long as its player: a player made later at the same address must not
+    // inherit it (it would never be wired).
+    connect(p, &QObject::destroyed, this, [this, p] { _screens.remove(p); });
     connect(p, &mpvplayer::MpvProcess::property_changed, this, [this, p](const QString& name, const json::Json& v) {
         if (name != QLatin1String("time-pos")) return;
         auto r = _screens.find(p);

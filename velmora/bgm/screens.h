@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -62,7 +61,8 @@ public:
 
     // One pass: the engine's screen state, then each screen in list order.
     void update();
-    // The record of a screen's player (made and wired the first time), or null.
+    // The record of a screen's player (made and wired the first time, dropped with the
+    // player), or null.
     screens::Screen* _screen(BgmvHost* w);
     // Forgets what was sent to a player, so the next pass with a state loads the file again.
     static void _reset(screens::Screen& s);

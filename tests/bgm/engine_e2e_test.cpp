@@ -25,7 +25,7 @@ constexpr int LONG_WAIT_MS = 30000;
 
 struct FakeKaraoke : bgm::KaraokeView {
     bool is_loaded = false;
-    bool loaded() const override { return is_loaded; }
+    bool karaoke_loaded() const override { return is_loaded; }
 };
 
 QString tone_a, tone_b, tone_short;

@@ -23,11 +23,11 @@ struct FakeKaraoke : bgm::KaraokeView {
     QString device = QStringLiteral("auto");
     Json buffer = 0.5;
     std::vector<double> fades;
-    bool loaded() const override { return is_loaded; }
-    bool paused() const override { return is_paused; }
+    bool karaoke_loaded() const override { return is_loaded; }
+    bool karaoke_paused() const override { return is_paused; }
     bool fade_running() const override { return fading; }
-    QString audio_device() const override { return device; }
-    Json audio_buffer() const override { return buffer; }
+    QString karaoke_device() const override { return device; }
+    Json karaoke_buffer() const override { return buffer; }
     void fade_stop(double s) override { fades.push_back(s); }
 };
 
@@ -42,6 +42,9 @@ class SignallingKaraoke : public QObject, public FakeKaraoke {
     Q_OBJECT
 public:
     QObject* state_source() override { return this; }
+    QMetaObject::Connection on_state_changed(QObject* context, std::function<void()> step) override {
+        return connect(this, &SignallingKaraoke::state_changed, context, std::move(step));
+    }
 Q_SIGNALS:
     void state_changed();
 };

@@ -60,7 +60,7 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
                                  QObject* parent, StopKaraoke stop_karaoke_, const QString& ffmpeg_, Busy busy_)
     : QObject(parent), engine(engine_), busy(std::move(busy_)), mpv_path(mpv_path_), ffmpeg(ffmpeg_),
       opt(DEFAULTS()), stop_karaoke(std::move(stop_karaoke_)) {
-    if (!busy) busy = [this] { return this->engine != nullptr && this->engine->loaded(); };
+    if (!busy) busy = [this] { return this->engine != nullptr && this->engine->karaoke_loaded(); };
     if (options.is_object())
         for (const auto& [key, value] : options.items()) opt[key] = value;
     if (!stop_karaoke) stop_karaoke = [this](double seconds) {
@@ -76,17 +76,12 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
     connect(_timer, &QTimer::timeout, this, [this] { _tick(); });
-    if (engine) {
-        if (QObject* src = engine->state_source()) {
-            // An engine without the signal only leaves the step to the timer.
-            QObject::connect(src, SIGNAL(state_changed()), this, SLOT(_tick_slot()));
-        }
-    }
+    // A karaoke change runs a step at once; an engine that announces nothing leaves the step
+    // to the timer.
+    if (engine) engine->on_state_changed(this, [this] { _tick(); });
 }
 
 BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
-
-void BackgroundMusic::_tick_slot() { _tick(); }
 
 double BackgroundMusic::_num(const char* key) const {
     auto read = [](const json::Json& v) -> std::optional<double> {
@@ -124,9 +119,9 @@ bool BackgroundMusic::_karaoke_fading() const {
 bool BackgroundMusic::_karaoke_active() const {
     try {
         if (!busy()) return false;
-        if (engine == nullptr || !engine->loaded()) return true;
+        if (engine == nullptr || !engine->karaoke_loaded()) return true;
         if (now() < _handoff_until && _karaoke_fading()) return false;
-        if (engine->paused() && _flag("bgm_during_pause")) return false;
+        if (engine->karaoke_paused() && _flag("bgm_during_pause")) return false;
         return true;
     } catch (...) {
         return true;  // when in doubt the music stays down

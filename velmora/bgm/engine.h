@@ -60,11 +60,32 @@ bool is_video(const QString& path);
 // without regard to case. Throws OSError when the folder cannot be read.
 QStringList scan_folder(const QString& folder, qsizetype limit = 50000);
 
-// An analysis record of a track: where its sound starts and ends.
+// An analysis record of a track: its length (0: not known) and where its sound starts and ends.
 struct TrackInfo {
     double lead = 0.0;
     double tail = 0.0;
+    double dur = 0.0;
 };
+
+// What the audience screens should show of a music video: the file and position of the deck
+// shown, whether it stands still (paused or still opening), how bright (0.0 black .. 1.0 full)
+// and the deck's number.
+struct ScreenState {
+    QString path;
+    double pos = 0.0;
+    bool paused = false;
+    double bright = 0.0;
+    int deck = 0;
+};
+
+// The message of a start point picked during a singer: "Comes in at 2:05 when the singer
+// finishes: <title>".
+QString cue_message(double t, const QString& title);
+
+// Playlist files: "%xx" escapes decoded as UTF-8 bytes (a "+" stays; bad UTF-8 gives U+FFFD),
+// and the songs of a playlist file's bytes, relative lines joined to `folder`.
+QString percent_decode(const QString& s);
+QStringList parse_playlist(const QByteArray& data, const QString& folder);
 
 // One deck: one audio-only player and the song on it.
 struct Deck {
@@ -129,6 +150,32 @@ public:
     QString upcoming();
     QString _take_next();
 
+    // --- playlist files (playlist_files.cpp) ------------------------------------------------
+    // Replaces the playlist with the songs of the file; the number of songs, missing ones
+    // included. Throws OSError, changing nothing, when the file can't be read.
+    qsizetype load_playlist(const QString& path);
+    // Writes the playlist to the file in one step. Throws OSError; a file already there then
+    // stays as it was.
+    void save_playlist(const QString& path) const;
+
+    // --- the host's commands (commands.cpp) --------------------------------------------------
+    void toggle_hold();
+    void play_now(const QString& path);
+    void take_song(const QString& path, bool at_once);
+    void set_volume(double vol);
+    void set_auto(bool on);
+    void set_option(const QString& key, const json::Json& value);
+    void seek(double t);
+
+    // --- start points (cues.cpp) -------------------------------------------------------------
+    void set_cue(const QString& path, double t, bool quiet = false);
+    void clear_cue();
+    std::optional<double> cue_for(const QString& path) const;
+
+    // --- views (state.cpp) -------------------------------------------------------------------
+    QString state_text() const;
+    std::optional<ScreenState> screen_state() const;
+
     // --- track data ------------------------------------------------------------------------
     void want_analysis(const QString& path);
     static double _open_patience();
@@ -188,6 +235,13 @@ public:
     int _scan_gen = 0;
     bool scanning = false;
     QHash<QString, double> cue;
+    // What the engine meant to do before the first start point was picked.
+    struct CuePrev {
+        QString queued;
+        bool swap_on_resume = false;
+        bool held = false;
+    };
+    std::optional<CuePrev> _cue_prev;
     QHash<QString, TrackInfo> info;
     QTimer* _timer = nullptr;
 
@@ -199,10 +253,10 @@ Q_SIGNALS:
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
     void _scanned(int gen, const QStringList& found, qlonglong at);
 
-private Q_SLOTS:
-    void _tick_slot();
-
 private:
+    // Drops a start point of any song but `path`, and the state remembered before it.
+    void _drop_other_cue(const QString& path);
+
     MailboxPtr _mailbox;
     mpvplayer::Clock _clock = mpvplayer::monotonic_seconds;
     std::mt19937 _rng{std::random_device{}()};

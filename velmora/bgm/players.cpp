@@ -12,7 +12,7 @@ VELMORA_LOGGER(bgm_log, "velmora.bgm")
 double BackgroundMusic::_buffer() const {
     json::Json v = 0.5;
     try {
-        if (engine) v = engine->audio_buffer();
+        if (engine) v = engine->karaoke_buffer();
     } catch (...) {
         v = 0.5;
     }
@@ -38,7 +38,7 @@ QString BackgroundMusic::_device() const {
     if (!dev.isEmpty() && dev != QLatin1String("same")) return dev;
     QString k;
     try {
-        if (engine) k = engine->audio_device();
+        if (engine) k = engine->karaoke_device();
     } catch (...) {
         k.clear();
     }

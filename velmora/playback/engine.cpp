@@ -166,6 +166,14 @@ void PlaybackEngine::stop_sound() {
     if (sfx) sfx->stop_playback();
 }
 
+QString PlaybackEngine::karaoke_device() const {
+    return audio_device.isEmpty() ? QStringLiteral("auto") : audio_device;
+}
+
+QMetaObject::Connection PlaybackEngine::on_state_changed(QObject* context, std::function<void()> step) {
+    return connect(this, &PlaybackEngine::state_changed, context, std::move(step));
+}
+
 void PlaybackEngine::set_audio_devices(const QString& main, const QString& sfx_name) {
     audio_device = main.isEmpty() ? QStringLiteral("auto") : main;
     sfx_device = sfx_name.isEmpty() ? QStringLiteral("auto") : sfx_name;

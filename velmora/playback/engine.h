@@ -17,6 +17,7 @@
 // Lives on the GUI thread: every operation, timer, player signal and reply callback runs there.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/karaoke.h"
 #include "velmora/cdg/renderer.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/chain.h"
@@ -28,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -50,7 +52,8 @@ inline const QSet<QString> AUDIO_ONLY_EXTS = {
 // Seconds on the engine's monotonic clock.
 using Clock = mpvplayer::Clock;
 
-class PlaybackEngine : public QObject {
+// Also what the background music reads of the karaoke side (bgm::KaraokeView).
+class PlaybackEngine : public QObject, public bgm::KaraokeView {
     Q_OBJECT
 public:
     // A liveness query goes to a master silent this long; it is killed when the query stays
@@ -129,7 +132,7 @@ public:
 
     // --- fade-out and picture (fade.cpp) ---------------------------------------------------
     // Fades sound (and, with fade_picture, the picture) out over about seconds, then stops.
-    void fade_stop(double seconds = 1.0);
+    void fade_stop(double seconds = 1.0) override;
     // Dims the picture of the loaded song: 1.0 normal, 0.0 black.
     void _set_picture(double level);
     // Undoes all dimming.
@@ -149,6 +152,15 @@ public:
     // The master went down (crashed, or killed by the hang check): the lyrics hold at the last
     // position until the restarted master reports again.
     void _on_master_down();
+
+    // --- what the background music reads (bgm::KaraokeView) -------------------------------
+    bool karaoke_loaded() const override { return loaded; }
+    bool karaoke_paused() const override { return paused; }
+    bool fade_running() const override;
+    QString karaoke_device() const override;
+    json::Json karaoke_buffer() const override { return audio_buffer; }
+    QObject* state_source() override { return this; }
+    QMetaObject::Connection on_state_changed(QObject* context, std::function<void()> step) override;
 
     // The engine's monotonic clock (the CD+G renderer reads the same one); tests inject theirs.
     void set_clock(Clock clock) { _clock = std::move(clock); }

@@ -38,6 +38,7 @@ void PlaybackEngine::fade_stop(double seconds) {
     _fade_from = std::max(1.0, _fade_vol);
     _fade_dec = std::max(LEAST_STEP, _fade_vol / std::max(1.0, seconds * TICKS_PER_S));
     _fade_timer->start();
+    Q_EMIT state_changed();
 }
 
 void PlaybackEngine::_fade_step() {
@@ -46,6 +47,7 @@ void PlaybackEngine::_fade_step() {
         _fade_timer->stop();
         if (master) master->set(QStringLiteral("volume"), volume);
         _reset_picture();
+        Q_EMIT state_changed();
         return;
     }
     _fade_vol -= _fade_dec;
@@ -59,6 +61,8 @@ void PlaybackEngine::_fade_step() {
     if (master) master->set(QStringLiteral("volume"), volume_tenths(_fade_vol));
     if (fade_picture) _set_picture(_fade_vol / _fade_from);
 }
+
+bool PlaybackEngine::fade_running() const { return _fade_timer->isActive(); }
 
 void PlaybackEngine::_set_picture(double level) {
     level = std::clamp(level, 0.0, 1.0);

@@ -1,0 +1,73 @@
+// Start points: where the next song comes in. During a singer, a pick also lines the song up to
+// replace the paused one; clearing the pick puts back what the engine meant to do before it.
+
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
+#include "velmora/bgm/engine.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace velmora::bgm {
+
+VELMORA_LOGGER(bgm_log, "velmora.bgm")
+
+QString cue_message(double t, const QString& title) {
+    const double at = std::max(0.0, t);
+    const long long minutes = (long long)std::trunc(at / 60.0);
+    const int seconds = int(std::trunc(std::fmod(at, 60.0)));
+    return QStringLiteral("Comes in at %1:%2 when the singer finishes: %3")
+        .arg(minutes)
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(title);
+}
+
+void BackgroundMusic::set_cue(const QString& path, double t, bool quiet) {
+    if (path.isEmpty()) return;
+    double at = std::isfinite(t) ? std::max(0.0, t) : 0.0;
+    if (auto i = info.constFind(path); i != info.constEnd() && i->dur != 0.0)
+        at = std::min(at, std::max(0.0, i->dur - 2.0));
+    const bool singer = _karaoke_active();
+    const auto c = cue.constFind(path);
+    if ((c == cue.constEnd() || *c != at) && !quiet)
+        log::info(bgm_log(), QString::asprintf("bgm: start point %.1fs picked for %s (singer on: %s)", at,
+                                              qUtf8Printable(log::plain(QFileInfo(path).fileName())),
+                                              singer ? "True" : "False"));
+    if (cue.isEmpty()) _cue_prev = CuePrev{_queued, _swap_on_resume, held};
+    cue.clear();
+    cue.insert(path, at);
+    if (singer && tracks.contains(path) && !bad.contains(path)) {
+        _queued = path;
+        _swap_on_resume = true;
+        held = false;
+        if (!quiet) Q_EMIT message(cue_message(at, text::file_stem(path)));
+    }
+    Q_EMIT changed();
+}
+
+void BackgroundMusic::clear_cue() {
+    if (cue.isEmpty()) return;
+    cue.clear();
+    const std::optional<CuePrev> prev = std::exchange(_cue_prev, std::nullopt);
+    const bool singer = _karaoke_active();
+    if (prev && singer) {
+        _queued = prev->queued;
+        _swap_on_resume = prev->swap_on_resume;
+        held = prev->held;
+    }
+    log::info(bgm_log(), QStringLiteral("bgm: start point cleared"));
+    Q_EMIT message(singer && !_swap_on_resume
+                       ? QStringLiteral("Start point cleared: the music picks up where it left off after the singer")
+                       : QStringLiteral("Start point cleared"));
+    Q_EMIT changed();
+}
+
+std::optional<double> BackgroundMusic::cue_for(const QString& path) const {
+    if (path.isEmpty()) return std::nullopt;
+    auto c = cue.constFind(path);
+    if (c == cue.constEnd()) return std::nullopt;
+    return *c;
+}
+
+}  // namespace velmora::bgm

@@ -52,7 +52,8 @@ Value to_value(Kind kind, const char* data, int len) {
     }
     case Kind::Real: {
         bool ok = false;
-        const double v = raw.toDouble(&ok);  // always the C form, whatever the locale
+        double v = raw.toDouble(&ok);  // Qt reads the C form whatever the locale
+        if (!ok) v = QByteArray(raw).replace(',', '.').toDouble(&ok);  // printed under a decimal comma
         if (ok) return v;
         return QString::fromUtf8(raw);
     }
@@ -169,8 +170,6 @@ std::unique_ptr<AccessDatabase> MdbReader::open(const QString& path) {
     if (!info.exists()) throw AccessError(QStringLiteral("%1 does not exist.").arg(path));
     if (!info.isFile() || !info.isReadable())
         throw AccessError(QStringLiteral("%1 can't be read.").arg(path));
-    // libmdb prints numbers with the C library's formatting: keep its numeric locale plain.
-    std::setlocale(LC_NUMERIC, "C");
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb) throw AccessError(QStringLiteral("%1 is damaged or is not an Access database.").arg(info.fileName()));
     // The file is made of whole pages; a cut one would be read as zeros where its rows were.
@@ -230,6 +229,9 @@ int run_read_access(const QStringList& args) {
         answer(encode_error(QStringLiteral("Usage: --read-access <file> [--table <name>]")));
         return 2;
     }
+    // libmdb writes numbers with the C library's formatting, which follows the numeric locale:
+    // the role keeps it plain ("1.5", never "1,5"), whatever the user's settings.
+    std::setlocale(LC_NUMERIC, "C");
     try {
         MdbReader reader;
         auto db = reader.open(args[at + 1]);

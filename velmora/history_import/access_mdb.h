@@ -4,7 +4,8 @@
 //
 // libmdb trusts the file's page pointers and map sizes: a damaged file can crash it. The
 // program therefore reads through the role only; MdbReader in the program's own process is
-// for that role and for tests on sound files. Not thread-safe across one database; separate
+// for that role and for tests on sound files. The role sets the C numeric locale, in which
+// libmdb writes numbers. Not thread-safe across one database; separate
 // databases may be read on separate threads.
 
 #include "velmora/history_import/access.h"

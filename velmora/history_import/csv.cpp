@@ -175,6 +175,13 @@ QList<QStringList> parse(const QString& text, const CsvDialect& d, bool strict) 
                 bool closed = false;
                 while (i < n) {
                     const QChar q = text[i];
+                    if (q != d.quote && q != QLatin1Char('\n')) {
+                        qsizetype j = i + 1;
+                        while (j < n && text[j] != d.quote && text[j] != QLatin1Char('\n')) ++j;
+                        cell += QStringView(text).mid(i, j - i);
+                        i = j;
+                        continue;
+                    }
                     if (q == d.quote) {
                         if (d.double_quote && i + 1 < n && text[i + 1] == d.quote) {
                             cell += d.quote;
@@ -206,8 +213,11 @@ QList<QStringList> parse(const QString& text, const CsvDialect& d, bool strict) 
             ++i;
             ++line;
         } else {
-            cell += c;
-            ++i;
+            // The rest of an unquoted run goes in at once.
+            qsizetype j = i + 1;
+            while (j < n && text[j] != d.delimiter && !is_line_end(text[j])) ++j;
+            cell += QStringView(text).mid(i, j - i);
+            i = j;
         }
     }
     if (!cell.isEmpty() || !record.isEmpty() || !at_cell_start) end_record();
@@ -221,12 +231,9 @@ bool blank(const QStringList& record) {
 }  // namespace
 
 QList<QStringList> parse_csv(const QString& text, const CsvDialect& dialect) {
-    QList<QStringList> records = parse(text, dialect, true);
     // A NUL has no place in a name or a title.
-    for (QStringList& r : records) {
-        for (QString& c : r) c.remove(QChar(0));
-    }
-    return records;
+    if (text.contains(QChar(0))) return parse(QString(text).remove(QChar(0)), dialect, true);
+    return parse(text, dialect, true);
 }
 
 std::optional<CsvDialect> sniff_dialect(const QString& sample) {

@@ -1,8 +1,10 @@
-// Program entry: one executable, two roles. "--marquee" anywhere on the command line makes this
-// process a marquee helper; otherwise it is the host.
+// Program entry: one executable, three roles. "--read-access" makes this process the reader of
+// one Access database (no Qt application, no folders, one JSON answer on standard output);
+// "--marquee" anywhere on the command line makes it a marquee helper; otherwise it is the host.
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
+#include "velmora/history_import/access_mdb.h"
 #include "velmora/marquee/helper.h"
 #include "velmora/ui/startup.h"
 
@@ -11,16 +13,17 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (velmora::history_import::is_read_access(args)) return velmora::history_import::run_read_access(args);
     // The program's folders are fixed (and made) first, in both roles; a folder that cannot be
-    // made ends the start here, before there is a log to tell.
+    // made ends the start here, before there is a log to tell. (The Access reader needs none.)
     try {
         velmora::config::init_paths();
     } catch (...) {
         std::fprintf(stderr, "%s", velmora::error_report(std::current_exception()).toLocal8Bit().constData());
         return 1;
     }
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

@@ -3,6 +3,7 @@
 // nothing and gives a neutral result.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/library_search.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
@@ -43,10 +44,9 @@ int stored_rows_seen(const config::Settings& settings) {
 }
 
 // The file of the main database connection; empty when it cannot be read.
-QString database_file(SQLite::Database& con) {
+QString database_file_or_empty(SQLite::Database& con) {
     try {
-        SQLite::Statement st(con, "PRAGMA database_list");
-        if (st.executeStep()) return QString::fromStdString(st.getColumn(2).getString());
+        return database_file(con);
     } catch (...) {
     }
     return {};
@@ -111,7 +111,7 @@ bool MainWindow::_start_request_matching(const QList<QStringList>& cells) {
         return false;
     }
     const QStringList names = singer_names_tonight();
-    const QString file = database_file(sdb.con());
+    const QString file = database_file_or_empty(sdb.con());
     if (file.isEmpty()) return false;
     qRegisterMetaType<QList<requests::PreparedRequest>>();
     connect(this, &MainWindow::_req_prepared, this, &MainWindow::_on_requests_prepared, Qt::UniqueConnection);

@@ -3,7 +3,8 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
-#include "velmora/marquee/helper.h"
+#include "velmora/marquee/protocol.h"
+#include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 
 #include <QStringList>
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
     }
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee::run_helper(args);
+    if (args.contains(velmora::marquee::FLAG)) return velmora::ui::marquee_proc::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

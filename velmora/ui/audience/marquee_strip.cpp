@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -169,6 +170,7 @@ void MarqueeStrip::_maybe_start() {
                 threads::guard([this](auto&&...) { _process_gone(QStringLiteral("couldn't start")); }));
         ++_starts;
         proc->start(program, QStringList(before) << marquee::FLAG << name << QString::number(quint64(winId())));
+        if (_proc == proc) _pid = proc->processId();
         if (_proc == proc) _wait->start(answer_ms);  // not when the start failed at once
     } catch (...) {
         log::exception(lcMarquee(), QStringLiteral("marquee helper start"));
@@ -176,11 +178,14 @@ void MarqueeStrip::_maybe_start() {
     }
 }
 
-void MarqueeStrip::_connected() {
-    if (!_server) return;
-    while (QLocalSocket* s = _server->nextPendingConnection()) {
+void MarqueeStrip::_connected() { _accept(true); }
+
+void MarqueeStrip::_accept(bool greet) {
+    while (_server) {
+        QLocalSocket* s = _server->nextPendingConnection();
+        if (!s) break;
         const std::optional<platform::LocalPeer> peer = platform::local_peer(s->socketDescriptor(), true);
-        const bool ours = !_sock && _proc && peer && peer->pid == _proc->processId() && peer->uid == platform::current_user();
+        const bool ours = !_sock && _proc && peer && peer->pid == _pid && peer->uid == platform::current_user();
         if (!ours) {
             if (!_sock)
                 log::warning(lcMarquee(), QStringLiteral("Marquee helper connection refused: not the helper this strip started"));
@@ -192,7 +197,13 @@ void MarqueeStrip::_connected() {
         _sock = s;
         connect(_sock, &QLocalSocket::readyRead, this, threads::guard([this](auto&&...) { _from_helper(); }));
         _buf.clear();
-        _send(_state());
+        // What the helper has said already is read before anything is written to it: a write to
+        // a helper that has just ended drops the connection with its unread "fail".
+        s->waitForReadyRead(0);
+        if (_sock != s) return;
+        _from_helper();
+        if (_sock != s) return;
+        if (greet) _send(_state());
     }
 }
 
@@ -227,6 +238,14 @@ void MarqueeStrip::_from_helper() {
 void MarqueeStrip::_process_gone(const QString& why) {
     // A helper that could not sit in the strip says so and ends at once: its "fail" may still
     // wait unread when the process's end is seen first.
+    if (_server && !_sock) {
+        // The connection may be waiting unaccepted too.
+        {
+            const QSignalBlocker quiet(_server);
+            _server->waitForNewConnection(0);
+        }
+        _accept(false);
+    }
     if (_sock) {
         QPointer<QLocalSocket> sock = _sock;
         sock->waitForReadyRead(0);

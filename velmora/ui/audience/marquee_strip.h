@@ -102,12 +102,15 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // Takes the helper's connection; with `greet`, the full state goes out.
+    void _accept(bool greet);
     // The process ended or could not start: a "fail" it wrote just before still counts.
     void _process_gone(const QString& why);
 
     double _speed = 2.0;
     MarqueeWidget* _inner = nullptr;
     QProcess* _proc = nullptr;
+    qint64 _pid = 0;  // of _proc, kept for the peer check once it has ended
     QLocalServer* _server = nullptr;
     QLocalSocket* _sock = nullptr;
     int _starts = 0;

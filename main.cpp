@@ -5,7 +5,8 @@
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
 #include "velmora/history_import/access_mdb.h"
-#include "velmora/marquee/helper.h"
+#include "velmora/marquee/protocol.h"
+#include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 
 #include <QStringList>
@@ -24,6 +25,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s", velmora::error_report(std::current_exception()).toLocal8Bit().constData());
         return 1;
     }
-    if (args.contains(QStringLiteral("--marquee"))) return velmora::marquee::run_helper(args);
+    if (args.contains(velmora::marquee::FLAG)) return velmora::ui::marquee_proc::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

@@ -1,13 +1,32 @@
-// Entry of every test program: a temporary profile, an offscreen QApplication, then GoogleTest.
+// Entry of every test program: a temporary profile, an offscreen QApplication, then GoogleTest
+// (or, with "--marquee", a marquee helper for a strip under test).
 
 #include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/marquee/protocol.h"
 #include "velmora/ui/application.h"
+#include "velmora/ui/audience/marquee_helper.h"
+#include "tests/support/marquee_script.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    // A strip in a test starts this program as its marquee helper, as the program starts itself;
+    // the helper inherits the test's profile.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(velmora::marquee::FLAG)) {
+        try {
+            velmora::config::init_paths();
+        } catch (...) {
+            return 1;
+        }
+        const QString script = qEnvironmentVariable(velmora::test::MARQUEE_SCRIPT);
+        if (!script.isEmpty()) return velmora::test::run_marquee_script(args, script);
+        return velmora::ui::marquee_proc::run_helper(args);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -202,4 +202,12 @@ Json loads(const std::string& text) {
 
 Json loads(const QByteArray& text) { return loads(text.toStdString()); }
 
+std::optional<Json> try_loads(const QByteArray& text) noexcept {
+    try {
+        return loads(text.toStdString());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace velmora::json

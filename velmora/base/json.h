@@ -7,6 +7,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 namespace velmora::json {
@@ -31,6 +32,9 @@ inline constexpr int MAX_DEPTH = 64;
 // Parses one JSON value; throws ValueError on bad text or nesting deeper than MAX_DEPTH.
 Json loads(const std::string& text);
 Json loads(const QByteArray& text);
+// The same without an exception: nothing for bad text, text that is not UTF-8, or nesting
+// deeper than MAX_DEPTH. For channels where a bad line is simply passed over.
+std::optional<Json> try_loads(const QByteArray& text) noexcept;
 
 // Conversions at the edges.
 inline Json from_qstring(const QString& s) { return Json(s.toStdString()); }

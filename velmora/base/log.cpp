@@ -40,6 +40,7 @@ struct Outputs {
     QMutex mutex;
     std::unique_ptr<RotatingFile> file;
     bool to_stderr = false;
+    bool thread_names = true;
     bool set_up = false;
 };
 Outputs& outputs() {
@@ -183,7 +184,23 @@ bool RotatingFile::_rotate() {
     return true;
 }
 
+void RotatingFile::_follow() {
+    if (_fd < 0) return;
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(_fd, &mine) != 0) return;
+    if (::stat(QFile::encodeName(_path).constData(), &named) != 0 || named.st_ino != mine.st_ino ||
+        named.st_dev != mine.st_dev) {
+        // Another process rotated the file: what this one holds is the old copy now.
+        close();
+        try { open(); } catch (...) { return; }
+        return;
+    }
+    _size = qint64(mine.st_size);
+}
+
 bool RotatingFile::write(const QByteArray& line) {
+    if (_shared) _follow();
     if (_fd < 0) {
         try { open(); } catch (...) { return false; }
     }
@@ -265,6 +282,21 @@ QString setup_logging(const QString& folder) {
     QMutexLocker lock(&o.mutex);
     o.file = std::move(file);
     o.to_stderr = has_stderr();
+    o.thread_names = true;
+    o.set_up = true;
+    return path;
+}
+
+QString setup_shared_logging(const QString& folder, const QString& name, qint64 max_bytes, int backups) {
+    QString path = QDir(folder).filePath(name);
+    auto file = std::make_unique<RotatingFile>(path, max_bytes, backups);
+    file->set_shared(true);
+    file->open();
+    Outputs& o = outputs();
+    QMutexLocker lock(&o.mutex);
+    o.file = std::move(file);
+    o.to_stderr = false;
+    o.thread_names = false;
     o.set_up = true;
     return path;
 }
@@ -295,7 +327,13 @@ void write(Level level, const QString& logger, const QString& raw_message) {
         }
         return;
     }
-    if (o.file) o.file->write(format_line(now, level, thread, logger, message).toUtf8() + LINE_END);
+    if (o.file) {
+        QString line = o.thread_names ? format_line(now, level, thread, logger, message)
+                                      : now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss,zzz")) + QLatin1Char(' ') +
+                                            QLatin1String(level_name(level)) + QLatin1Char(' ') + logger +
+                                            QStringLiteral(": ") + message;
+        o.file->write(line.toUtf8() + LINE_END);
+    }
     if (o.to_stderr) {
         QByteArray s = (QLatin1String(level_name(level)) + QLatin1Char(' ') + logger + QStringLiteral(": ") + message).toUtf8() + "\n";
         write_all(STDERR_FILENO, s.constData(), s.size());

@@ -46,14 +46,20 @@ public:
     bool write(const QByteArray& line);
     void close();
     const QString& path() const { return _path; }
+    // The file is shared with other processes that rotate it on their own: before each line
+    // the size is read from the file, and the file is opened again when another process has
+    // moved it aside.
+    void set_shared(bool shared) { _shared = shared; }
 
 private:
     bool _rotate();
+    void _follow();
     QString _path;
     qint64 _max;
     int _backups;
     int _fd = -1;
     qint64 _size = 0;
+    bool _shared = false;
 };
 
 inline constexpr qint64 LOG_MAX_BYTES = 2'000'000;
@@ -62,6 +68,10 @@ inline constexpr int LOG_BACKUPS = 5;
 // Attaches the file output "velmorahost.log" in `folder` (and standard error, when there is
 // one) and returns the file's path. Throws OSError when the file cannot be opened.
 QString setup_logging(const QString& folder);
+// The log of a helper process instead: the file `name` in `folder`, shared with the other
+// helpers (RotatingFile::set_shared), lines without the thread name ("2024-05-01 20:15:03,127
+// INFO velmora.x: text"), nothing on standard error. Throws OSError when it cannot be opened.
+QString setup_shared_logging(const QString& folder, const QString& name, qint64 max_bytes, int backups);
 // Flushes and closes every output.
 void shutdown_logging();
 

@@ -1,0 +1,413 @@
+// Audience screens with real players. Clips on the real mpv (no picture, no sound) behind the
+// recording relay: a clip's end, a clip replaced, lost reports, the recycle after ten clips, a
+// crash, and the music-video player's start. Then real windows on a private 1920 x 1080 X
+// server: Vid 1 full screen with its UP NEXT page and strip, then a windowed Vid 2 with a real
+// master playing a colour video on it (the test program runs itself again on that server).
+
+#include "velmora/base/log.h"
+#include "velmora/cdg/renderer.h"
+#include "velmora/config/paths.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/marquee_strip.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "tests/support/fake_mpv.h"
+#include "tests/support/media.h"
+#include "tests/support/mpv_relay.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace velmora;
+using json::Json;
+using ui::OutputWindow;
+
+namespace {
+
+constexpr int LONG_WAIT_MS = 30000;
+
+class ClipE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        test::use_runtime_dir_in_profile();
+        media = test::make_temp_dir(QStringLiteral("clips"));
+    }
+    void TearDown() override {
+        if (w) {
+            w->fx->stop();
+            if (w->bgmv) w->bgmv->stop();
+            w->allow_close = true;
+        }
+        w.reset();
+        log::shutdown_logging();
+    }
+    // Vid 1 on the relay, its clip player started and connected.
+    void start_window() {
+        w = std::make_unique<OutputWindow>(0, renderer, test::relay_program(), QStringLiteral("no"));
+        mpvplayer::Timings t;
+        t.connect_deadline_s = 30.0;
+        t.stop_wait_ms = 10000;
+        w->fx->set_timings(t);
+        w->start_fx_player();
+        ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, LONG_WAIT_MS));
+    }
+    QString clip(const QString& name, double seconds) {
+        return test::make_video(media + QStringLiteral("/") + name, seconds, 160, 120);
+    }
+    static QString log_since(qsizetype from) { return test::read_log().mid(from); }
+
+    cdg::CdgRenderer renderer;
+    std::unique_ptr<OutputWindow> w;
+    QString media;
+};
+
+}  // namespace
+
+TEST_F(ClipE2ETest, AnEndedClipGivesTheBasePageOnceAndAReplacedClipNothing) {
+    const QString one = clip(QStringLiteral("one.mp4"), 1.0);
+    const QString three = clip(QStringLiteral("three.mp4"), 3.0);
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_FALSE(three.isEmpty());
+    test::RelayRun run;
+    start_window();
+    QSignalSpy finished(w.get(), &OutputWindow::fx_finished);
+    w->set_base_page(ui::PAGE_CDG);
+
+    w->play_fx(one);
+    EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_FX);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
+    EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_CDG);
+    EXPECT_FALSE(w->_fx_watch->isActive());
+
+    // Two clips half a second apart: one finish, when the second ends.
+    QElapsedTimer t;
+    t.start();
+    w->play_fx(three);
+    test::wait_until([&] { return t.elapsed() >= 500; }, 2000);
+    w->play_fx(one);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 2; }, LONG_WAIT_MS));
+    EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_CDG);
+    // The first clip's end (a stop, as the second replaced it) and anything after change nothing.
+    test::wait_until([&] { return t.elapsed() >= 4000; }, 6000);
+    EXPECT_EQ(finished.count(), 2);
+    test::RelayLog log(run.log_path());
+    log.reload();
+    const std::vector<Json> loads = log.commands(QStringLiteral("fx1"), QStringLiteral("loadfile"));
+    ASSERT_EQ(loads.size(), 3u);
+    // The player gets the clip's path whole.
+    EXPECT_EQ(loads[2], Json::array({"loadfile", one.toStdString(), "replace"}));
+}
+
+TEST_F(ClipE2ETest, ALostEndReportIsClosedByTheIdleQuestion) {
+    const QString one = clip(QStringLiteral("one.mp4"), 1.0);
+    ASSERT_FALSE(one.isEmpty());
+    test::RelayRun run(QStringLiteral(R"("event":\s*"end-file")"), QStringLiteral("fx1"));
+    start_window();
+    QSignalSpy finished(w.get(), &OutputWindow::fx_finished);
+    const qsizetype from = test::read_log().size();
+    QElapsedTimer t;
+    t.start();
+    w->play_fx(one);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
+    // Not before the clip is 2 s old: the third tick of the watch, about 2.1 s after the start.
+    EXPECT_GE(t.elapsed(), 2000);
+    EXPECT_TRUE(log_since(from).contains(QStringLiteral("Vid 1: clip had already ended (missed message) - closing it")));
+    EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_BREAK);
+    test::RelayLog log(run.log_path());
+    log.reload();
+    EXPECT_FALSE(log.of(QStringLiteral("fx1"), QStringLiteral("dropped")).empty());
+}
+
+TEST_F(ClipE2ETest, ALostLoadReplyDelaysTheIdleQuestionPastFiveSeconds) {
+    const QString one = clip(QStringLiteral("one.mp4"), 1.0);
+    ASSERT_FALSE(one.isEmpty());
+    // mpv's answer to "loadfile" (the only reply that carries a playlist entry).
+    test::RelayRun run(QStringLiteral(R"("data":\s*\{"playlist_entry_id")"), QStringLiteral("fx1"));
+    start_window();
+    QSignalSpy finished(w.get(), &OutputWindow::fx_finished);
+    const qsizetype from = test::read_log().size();
+    QElapsedTimer t;
+    t.start();
+    w->play_fx(one);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
+    EXPECT_GE(t.elapsed(), 5000);
+    const QString logged = log_since(from);
+    // The clip's own end came while its load still counted as pending.
+    EXPECT_TRUE(logged.contains(QStringLiteral("Vid 1: ignored end of previous clip (new clip loading)")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("Vid 1: clip had already ended (missed message) - closing it")));
+    test::RelayLog log(run.log_path());
+    log.reload();
+    double load_t = -1.0, ask_t = -1.0;
+    for (const test::RelayRecord& r : log.of(QStringLiteral("fx1"), QStringLiteral("to_mpv"))) {
+        if (load_t < 0 && r.line.contains("\"loadfile\"")) load_t = r.t;
+        if (ask_t < 0 && r.line.contains("\"idle-active\"")) ask_t = r.t;
+    }
+    ASSERT_GE(load_t, 0.0);
+    ASSERT_GE(ask_t, 0.0);
+    EXPECT_GT(ask_t - load_t, 5.0);
+}
+
+TEST_F(ClipE2ETest, TheTenthClipRecyclesThePlayerOnlyWhileNoClipPlays) {
+    const QString one = clip(QStringLiteral("one.mp4"), 1.0);
+    const QString five = clip(QStringLiteral("five.mp4"), 5.0);
+    ASSERT_FALSE(one.isEmpty());
+    ASSERT_FALSE(five.isEmpty());
+    test::RelayRun run;
+    start_window();
+    QSignalSpy finished(w.get(), &OutputWindow::fx_finished);
+    const QString refresh = QStringLiteral("Refreshing mpv [fx1]");
+    const qsizetype from = test::read_log().size();
+    w->_fx_count = ui::FX_RECYCLE_EVERY - 1;  // nine clips played before
+
+    // The tenth clip schedules the recycle; the next clip, started at once, is still playing 4 s
+    // later, so that attempt gives way.
+    w->play_fx(one);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
+    w->play_fx(five);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 2; }, LONG_WAIT_MS));
+    EXPECT_FALSE(log_since(from).contains(refresh));
+    EXPECT_EQ(w->_fx_count, ui::FX_RECYCLE_EVERY + 1);
+
+    // Its end schedules another: 4 s later, once.
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(test::wait_until([&] { return log_since(from).contains(refresh); }, LONG_WAIT_MS));
+    EXPECT_GE(t.elapsed(), 3500);
+    EXPECT_EQ(w->_fx_count, 0);
+    EXPECT_EQ(log_since(from).count(refresh), 1);
+    ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, LONG_WAIT_MS));
+    test::RelayLog log(run.log_path());
+    log.reload();
+    EXPECT_EQ(log.of(QStringLiteral("fx1"), QStringLiteral("argv")).size(), 2u);
+}
+
+TEST_F(ClipE2ETest, ACrashEndsTheClipAndTheMusicVideoPlayerStartsOnce) {
+    const QString four = clip(QStringLiteral("four.mp4"), 4.0);
+    ASSERT_FALSE(four.isEmpty());
+    test::RelayRun run;
+    start_window();
+    QSignalSpy finished(w.get(), &OutputWindow::fx_finished);
+    test::RelayLog log(run.log_path());
+
+    w->play_fx(four);
+    ASSERT_TRUE(test::wait_until([&] { return !w->_fx_loading; }, LONG_WAIT_MS));
+    log.reload();
+    const qint64 pid = log.mpv_pid(QStringLiteral("fx1"));
+    ASSERT_GT(pid, 0);
+    ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
+    EXPECT_FALSE(w->fx_playing);
+    EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_BREAK);
+
+    // The music-video player: one process, muted, no audio track, with the window's decoding.
+    w->start_bgm_player();
+    mpvplayer::MpvProcess* first = w->bgmv;
+    ASSERT_NE(first, nullptr);
+    w->start_bgm_player();
+    EXPECT_EQ(w->bgmv, first);
+    EXPECT_EQ(first->name(), QStringLiteral("bgmv1"));
+    EXPECT_NE(w->bgm_surface->internalWinId(), 0u);
+    ASSERT_TRUE(test::wait_until([&] { return first->alive(); }, LONG_WAIT_MS));
+    log.reload();
+    EXPECT_EQ(log.of(QStringLiteral("bgmv1"), QStringLiteral("argv")).size(), 1u);
+    const QStringList argv = log.argv(QStringLiteral("bgmv1"));
+    EXPECT_TRUE(argv.contains(QStringLiteral("--wid=%1").arg(w->bgm_surface->wid())));
+    const QStringList options{QStringLiteral("--hwdec=no"), QStringLiteral("--aid=no"), QStringLiteral("--mute=yes"),
+                              QStringLiteral("--audio-exclusive=no"), QStringLiteral("--keep-open=no")};
+    const qsizetype at = argv.indexOf(options.first());
+    ASSERT_GE(at, 0) << argv.join(' ').toStdString();
+    EXPECT_EQ(argv.mid(at, options.size()), options);
+    bool observes_time = false;
+    for (const Json& c : log.commands(QStringLiteral("bgmv1"), QStringLiteral("observe_property")))
+        observes_time = observes_time || (c.size() >= 3 && c[2] == "time-pos");
+    EXPECT_TRUE(observes_time);
+}
+
+// ---- real windows on a private X server ---------------------------------------------------------
+
+namespace {
+
+const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
+const QString LINK = QStringLiteral("https://example.org/signup?night=7");
+const QColor STRIP_BG(0x20, 0x30, 0x60);
+
+QImage screen_shot(const QString& png) {
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return {};
+    }
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+bool near(QColor c, QColor want, int tol) {
+    return std::abs(c.red() - want.red()) <= tol && std::abs(c.green() - want.green()) <= tol &&
+           std::abs(c.blue() - want.blue()) <= tol;
+}
+
+int count_near(const QImage& img, const QRect& box, QColor color, int tol = 12) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += near(img.pixelColor(x, y), color, tol);
+    return n;
+}
+
+// Rows of `box` that are mostly the strip's background: the strip's drawn height.
+int strip_rows(const QImage& img, const QRect& box) {
+    int rows = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        if (count_near(img, QRect(box.left(), y, box.width(), 1), STRIP_BG, 8) * 2 > box.width()) ++rows;
+    return rows;
+}
+
+QString scan(const QImage& crop, const QString& png) {
+    crop.save(png);
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside OutputWindowOnScreen.OnAPrivateXServer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    log::setup_logging(config::LOG_DIR());
+    test::use_runtime_dir_in_profile();
+    const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
+    const QString dir = shots.isEmpty() ? test::make_temp_dir(QStringLiteral("shots")) : shots;
+    const QString display = qEnvironmentVariable("DISPLAY");
+
+    // A green test video with sound, for the master.
+    const QString song = test::make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/green.mp4");
+    ASSERT_TRUE(test::run_ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("color=c=0x30c050:size=640x360:rate=25:duration=30"),
+                                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-shortest"),
+                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
+
+    playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
+    engine.player_timings.connect_deadline_s = 30.0;
+    const std::pair<QString, QString> strip_colors{STRIP_BG.name(), QStringLiteral("#ffffff")};
+    const QString strip_text = QStringLiteral("Now singing: Ann  \u2022  Up next: Bo, Cleo  \u2022  Tip the KJ");
+
+    OutputWindow vid1(0, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    vid1.break_screen->configure(QString(), QStringLiteral("Sign up at the bar"), LINK, QStringLiteral("Scan to sign up"),
+                                 QString(), ui::BreakColors{});
+    vid1.break_screen->set_singers({QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cleo")});
+    vid1.break_screen->set_tips({{QStringLiteral("Venmo"), QStringLiteral("@host")}});
+    vid1.set_marquee(strip_text, true, strip_colors, 2.0);
+    vid1.place(0);
+    vid1.set_live(true);
+    const QStringList ids = test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000);
+    ASSERT_EQ(ids.size(), 1);
+    const QString where = test::xdotool(display, {QStringLiteral("getwindowgeometry"), ids[0]});
+    EXPECT_TRUE(where.contains(QStringLiteral("Position: 0,0"))) << where.toStdString();
+    EXPECT_TRUE(where.contains(QStringLiteral("Geometry: 1920x1080"))) << where.toStdString();
+
+    QImage shot;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = screen_shot(dir + QStringLiteral("/vid1-break.png"));
+            return !shot.isNull() && strip_rows(shot, QRect(0, 900, 1920, 180)) == 108 &&
+                   count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500;
+        },
+        30000));
+    ASSERT_EQ(shot.size(), QSize(1920, 1080));
+    EXPECT_GT(count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40), 200);               // strip text
+    EXPECT_GT(count_near(shot, QRect(0, 150, 1100, 822), QColor(0xff, 0xd5, 0x4f)), 500);   // first name, tips
+    EXPECT_EQ(scan(shot.copy(960, 0, 960, 972), dir + QStringLiteral("/vid1-qr.png")), LINK);
+
+    // Vid 2 as a 960 x 540 window: a 54 px strip under its UP NEXT page.
+    OutputWindow vid2(1, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    vid2.set_marquee(strip_text, true, strip_colors, 2.0);
+    vid2.setGeometry(100, 100, 960, 540);
+    vid2.place(-1);
+    vid2.set_live(true);
+    ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 2$"), 20000).size(), 1);
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = screen_shot(dir + QStringLiteral("/vid2-window.png"));
+            return !shot.isNull() && strip_rows(shot, vid2.geometry()) == 54;
+        },
+        30000))
+        << "strip rows " << strip_rows(shot, vid2.geometry());
+    EXPECT_EQ(vid2.size(), QSize(960, 540));
+
+    // A real master on Vid 2's video surface, the video page as base page: the video above a
+    // song-height strip (8 % of 540).
+    mpvplayer::MpvProcess* master = engine.create_master(qint64(vid2.video->wid()));
+    ASSERT_TRUE(test::wait_until([&] { return master->alive(); }, 30000));
+    ASSERT_TRUE(engine.play_file(song));
+    vid2.set_base_page(ui::PAGE_VIDEO);
+    const QColor green(0x30, 0xc0, 0x50);
+    const QRect inside = vid2.geometry();
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = screen_shot(dir + QStringLiteral("/vid2-video.png"));
+            return !shot.isNull() && strip_rows(shot, inside) == 43 &&
+                   count_near(shot, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
+        },
+        30000))
+        << "strip rows " << strip_rows(shot, inside);
+
+    engine.shutdown();
+    vid1.fx->stop();
+    vid2.fx->stop();
+    vid1.allow_close = vid2.allow_close = true;
+    log::shutdown_logging();
+}
+
+TEST(OutputWindowOnScreen, OnAPrivateXServer) {
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    for (const char* tool : {"import", "zbarimg", "xdotool", "mpv"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
+    if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(ON_SCREEN), QStringLiteral("1"));
+    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The master draws into the screen's video surface for real.
+    env.insert(QStringLiteral("VELMORA_MPV_EXTRA"), QStringLiteral("--vo=x11 --ao=null"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OutputWindowOnScreen.ScreensShownOnTheMonitor")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForFinished(180000)) {
+        child.kill();
+        child.waitForFinished(3000);
+        FAIL() << "the run on the X server did not end";
+    }
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
+}

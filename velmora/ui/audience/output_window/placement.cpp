@@ -1,0 +1,178 @@
+// Where an audience screen is: full screen on a monitor or an ordinary window, shown or hidden,
+// brought back when it is lost, and kept in front of the host's window on the host's monitor.
+//
+// A change of window flags rebuilds the native window, hides a visible window and may give the
+// surfaces new native ids: placement changes the flags only when the mode changes, and reacts
+// to new ids by restarting the clip player and telling the owner (surfaces_changed).
+
+#include "velmora/ui/audience/output_window.h"
+
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/ui/audience/output_window/screen_logic.h"
+#include "velmora/ui/audience/video_surface.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcOutput, "velmora.ui.output_window")
+
+namespace {
+
+constexpr Qt::WindowFlags FULL_SCREEN_FLAGS =
+    Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
+constexpr Qt::WindowFlags WINDOWED_FLAGS = Qt::Window;
+constexpr int SEEN_CHECK_MS = 350;
+constexpr int OWNER_AFTER_MOVE_MS = 400;
+constexpr int MIN_WINDOWED_WIDTH = 200;
+
+}  // namespace
+
+void OutputWindow::_set_flags(Qt::WindowFlags flags) { setWindowFlags(flags); }
+
+std::pair<quint64, quint64> OutputWindow::_surface_ids() const { return {video->wid(), fx_surface->wid()}; }
+
+void OutputWindow::place(int screen_idx) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool was_visible = isVisible();
+    const std::pair<quint64, quint64> before = _surface_ids();
+    bool rebuilt = false;
+
+    if (screen_idx >= 0 && screen_idx < screens.size()) {
+        screen_index = screen_idx;
+        if (!_full_mode) {
+            if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(Qt::WindowNoState);
+            _set_flags(FULL_SCREEN_FLAGS);
+            _full_mode = true;
+            rebuilt = true;
+        }
+        // The whole monitor, task-bar area included.
+        setGeometry(screens[screen_idx]->geometry());
+    } else {
+        screen_index = -1;
+        if (_full_mode) {
+            _set_flags(WINDOWED_FLAGS);
+            _full_mode = false;
+            rebuilt = true;
+        }
+        if (width() < MIN_WINDOWED_WIDTH) resize(960, 540);
+        _keep_on_screen();
+    }
+    // The rebuilt native window has no owner yet.
+    if (rebuilt) _owned_by.reset();
+
+    if (was_visible) {
+        show();
+        if (screen_index >= 0) {
+            raise();
+            QTimer::singleShot(SEEN_CHECK_MS, this, threads::guard([this] { _make_sure_seen(); }));
+        }
+    }
+    _resize_marquee();
+    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+    _surfaces_moved(before);
+    if (rebuilt) Q_EMIT window_rebuilt();
+}
+
+bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {
+    if (_surface_ids() == before) return false;
+    log::info(lcOutput(), QStringLiteral("Vid %1 native surfaces changed; reattaching players").arg(index + 1));
+    // A player that was never started is left to start_fx_player, which starts its one process
+    // on the current id.
+    if (_fx_process_started) {
+        fx->stop();
+        fx->start(qint64(fx_surface->wid()));
+    }
+    Q_EMIT surfaces_changed();
+    return true;
+}
+
+void OutputWindow::_make_sure_seen() {
+    if (screen_index < 0 || !_full_mode || !_live_wanted) return;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screen_index >= screens.size()) return;
+    const QRect monitor = screens[screen_index]->geometry();
+    if (screen_logic::seen(monitor, geometry(), isVisible(), isMinimized())) return;
+    log::info(lcOutput(),
+              QStringLiteral("Vid %1 was not showing after going full screen; reopening it").arg(index + 1));
+    hide();
+    setWindowState(Qt::WindowNoState);
+    setGeometry(monitor);
+    show();
+    raise();
+}
+
+void OutputWindow::_keep_on_screen() {
+    QList<QRect> available;
+    for (QScreen* s : QGuiApplication::screens()) available << s->availableGeometry();
+    if (!screen_logic::reachable(frameGeometry(), available)) bring_into_view();
+}
+
+void OutputWindow::bring_into_view() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return;
+    if (_full_mode) {
+        _set_flags(WINDOWED_FLAGS);
+        _full_mode = false;
+        screen_index = -1;
+        QTimer::singleShot(0, this, [this] { Q_EMIT window_rebuilt(); });
+    }
+    setGeometry(screen_logic::into_view(primary->availableGeometry()));
+}
+
+void OutputWindow::set_live(bool visible) {
+    _live_wanted = visible;
+    if (visible && !isVisible()) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        if (screen_index >= 0 && screen_index < screens.size()) setGeometry(screens[screen_index]->geometry());
+        show();
+        raise();
+    } else if (!visible && isVisible()) {
+        hide();
+    }
+}
+
+std::optional<QPoint> OutputWindow::_owner_center() const {
+    if (!owner_center) return std::nullopt;
+    return owner_center();
+}
+
+void OutputWindow::keep_above_host() {
+    if (owner_hwnd == 0 || _full_mode || !isVisible()) return;
+    try {
+        const std::optional<QPoint> centre = _owner_center();
+        QScreen* host_monitor = centre ? QGuiApplication::screenAt(*centre) : nullptr;
+        const bool on_host_monitor = host_monitor != nullptr && host_monitor == screen();
+        const qint64 wanted = screen_logic::wanted_owner(owner_hwnd, on_host_monitor);
+        if (_owned_by && *_owned_by == wanted) return;
+        set_owner(*this, WId(wanted));
+        _owned_by = wanted;
+    } catch (...) {
+        log::exception(lcOutput(), QStringLiteral("keep singer screen above the Host"));
+    }
+}
+
+void OutputWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+}
+
+void OutputWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!_own_timer) {
+        _own_timer = new QTimer(this);
+        _own_timer->setSingleShot(true);
+        _own_timer->setInterval(OWNER_AFTER_MOVE_MS);
+        connect(_own_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+    }
+    _own_timer->start();
+}
+
+}  // namespace velmora::ui

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace velmora::test {
@@ -18,6 +19,26 @@ QString write_silent_mpv(const QString& dir) {
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+QString write_listing_mpv(const QString& dir, const std::vector<std::pair<QString, QString>>& devices) {
+    const QString path = dir + QStringLiteral("/mpv");
+    QByteArray script = "#!/bin/sh\necho run >> \"$(dirname \"$0\")/runs\"\n"
+                        "echo 'List of detected audio devices:'\necho \"  'auto' (Autoselect device)\"\n";
+    for (const auto& [name, description] : devices)
+        script += "echo \"  '" + name.toUtf8() + "' (" + description.toUtf8() + ")\"\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+    f.write(script);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+int listing_runs(const QString& path) {
+    QFile f(QFileInfo(path).absolutePath() + QStringLiteral("/runs"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return int(f.readAll().count("run"));
 }
 
 void use_runtime_dir_in_profile() {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
@@ -23,6 +24,13 @@ namespace velmora::test {
 // Writes an executable script into dir that ignores its arguments and sleeps: a player process
 // that never answers. Returns its path.
 QString write_silent_mpv(const QString& dir);
+
+// Writes an executable "mpv" into dir that answers a device listing: it prints "List of
+// detected audio devices:", mpv's own 'auto' line and one line "  'name' (description)" per
+// device, and counts its runs (see listing_runs). Returns its path.
+QString write_listing_mpv(const QString& dir, const std::vector<std::pair<QString, QString>>& devices);
+// How many times the stand-in at `path` has run.
+int listing_runs(const QString& path);
 
 // Points XDG_RUNTIME_DIR at a private folder inside the test's profile (before the players'
 // socket folder is first made), so that sockets go with the profile.

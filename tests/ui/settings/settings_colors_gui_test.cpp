@@ -2,6 +2,7 @@
 // the whole application, and how each ending of the dialog leaves the look.
 
 #include "tests/support/modal.h"
+#include "tests/ui/settings/settings_fixture.h"
 #include "tests/support/profile.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
@@ -31,11 +32,7 @@ namespace dl = velmora::ui::dialogs;
 namespace {
 
 std::unique_ptr<config::Settings> settings_with(const Json& stored) {
-    static int n = 0;
-    const QString dir = test::make_temp_dir(QStringLiteral("colors%1").arg(++n));
-    const QString path = dir + "/settings.json";
-    test::write_file(path, QByteArray::fromStdString(json::dumps(stored)));
-    return std::make_unique<config::Settings>(path);
+    return test::settings_file(stored, QStringLiteral("colors"));
 }
 
 Json shown_colours(SettingsDialog& d) {

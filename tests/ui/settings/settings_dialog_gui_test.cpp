@@ -3,6 +3,7 @@
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
+#include "tests/ui/settings/settings_fixture.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
@@ -35,11 +36,7 @@ namespace {
 
 // Live settings over a file holding `stored` (laid over the defaults as the program does).
 std::unique_ptr<config::Settings> settings_with(const Json& stored) {
-    static int n = 0;
-    const QString dir = test::make_temp_dir(QStringLiteral("settings%1").arg(++n));
-    const QString path = dir + "/settings.json";
-    test::write_file(path, QByteArray::fromStdString(json::dumps(stored)));
-    return std::make_unique<config::Settings>(path);
+    return test::settings_file(stored, QStringLiteral("settings"));
 }
 
 // The dialog's data after Save (the dialog must have accepted).

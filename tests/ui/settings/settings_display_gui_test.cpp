@@ -2,6 +2,7 @@
 // its file box, the picture-fit row, the path boxes' browsing and "Use my songbook".
 
 #include "tests/support/modal.h"
+#include "tests/ui/settings/settings_fixture.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
@@ -31,11 +32,7 @@ namespace dl = velmora::ui::dialogs;
 namespace {
 
 std::unique_ptr<config::Settings> settings_with(const Json& stored) {
-    static int n = 0;
-    const QString dir = test::make_temp_dir(QStringLiteral("display%1").arg(++n));
-    const QString path = dir + "/settings.json";
-    test::write_file(path, QByteArray::fromStdString(json::dumps(stored)));
-    return std::make_unique<config::Settings>(path);
+    return test::settings_file(stored, QStringLiteral("display"));
 }
 
 bool fit_row_shown(SettingsDialog& d) { return !d.break_video_fit->isHidden() && !d._fit_label->isHidden(); }

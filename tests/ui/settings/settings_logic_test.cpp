@@ -137,3 +137,38 @@ TEST(FilePart, TakesTheTextAfterEitherSeparator) {
     EXPECT_EQ(file_part("C:/mixed\\bg.png"), "bg.png");
     EXPECT_EQ(file_part("bare.gif"), "bare.gif");
 }
+
+TEST(MergePad, KeepsThePadsOwnSettingsWhileItsFileStaysAndResetsThemForANewFile) {
+    using json::Json;
+    const Json assigned = Json::parse(
+        R"({"label": "Horn", "path": "C:\\pads\\horn.mp3", "volume": 40, "sound": "C:\\s.wav", "loop": true, "x": 1})");
+    const struct {
+        const char* what;
+        Json old;
+        const char* label;
+        const char* path;
+        const char* want;
+    } cases[] = {
+        {"label only", assigned, " Air horn ", "C:\\pads\\horn.mp3",
+         R"({"label": " Air horn ", "path": "C:\\pads\\horn.mp3", "volume": 40, "sound": "C:\\s.wav", "loop": true, "x": 1})"},
+        {"new file", assigned, "Horn", "C:\\pads\\bell.mp3",
+         R"({"label": "Horn", "path": "C:\\pads\\bell.mp3", "volume": 100, "loop": true, "x": 1})"},
+        {"emptied path", assigned, "Horn", "", R"({"label": "Horn", "path": "", "volume": 100, "loop": true, "x": 1})"},
+        {"same file, other slashes", assigned, "Horn", "C:/pads/horn.mp3",
+         R"({"label": "Horn", "path": "C:/pads/horn.mp3", "volume": 100, "loop": true, "x": 1})"},
+        {"same file, other case", assigned, "Horn", "C:\\Pads\\horn.mp3",
+         R"({"label": "Horn", "path": "C:\\Pads\\horn.mp3", "volume": 100, "loop": true, "x": 1})"},
+        {"empty stays empty", Json::parse(R"({"label": "", "path": "", "volume": 55})"), "x", "",
+         R"({"label": "x", "path": "", "volume": 55})"},
+        {"empty without volume", Json::parse(R"({"path": null})"), "", "", R"({"path": "", "label": ""})"},
+        {"absent old, no path", Json(), "New", "", R"({"label": "New", "path": ""})"},
+        {"absent old, a path", Json::object(), "New", "/m/a.mp4", R"({"volume": 100, "label": "New", "path": "/m/a.mp4"})"},
+        {"old that is no record", Json("junk"), "", "/m/a.mp4", R"({"volume": 100, "label": "", "path": "/m/a.mp4"})"},
+    };
+    for (const auto& c : cases) {
+        const Json before = c.old;
+        const Json got = _merge_pad(c.old, QString::fromUtf8(c.label), QString::fromUtf8(c.path));
+        EXPECT_EQ(json::dumps(got), json::dumps(Json::parse(c.want))) << c.what;
+        EXPECT_EQ(c.old, before) << c.what;
+    }
+}

@@ -108,6 +108,19 @@ public:
     // The application style sheet from just before this dialog's first preview (an empty
     // sheet counts as captured); nothing until then.
     std::optional<QString> _qss_before;
+    // Soundboard and Memes page: (label box, path box) per pad, in pad order.
+    QList<QPair<QLineEdit*, QLineEdit*>> sb_rows;
+    QList<QPair<QLineEdit*, QLineEdit*>> meme_rows;
+    QSpinBox* sb_vol = nullptr;
+    // Audio page: item data is the mpv device name ("same" on the pads' list for "Same as karaoke").
+    QComboBox* audio_dev = nullptr;
+    QComboBox* sfx_dev = nullptr;
+    // Advanced page
+    QLineEdit* mpv_path = nullptr;
+    QLineEdit* ffmpeg_path = nullptr;
+    QComboBox* hwdec = nullptr;    // the item text is the stored mode
+    QComboBox* gpu_pref = nullptr;  // item data "auto" / "high" / "power"
+    QCheckBox* crash_reports = nullptr;
 
     // The background list's action entry: opens the file box, never stored.
     static const QString PICK_ENTRY;

@@ -43,10 +43,7 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     lay->addWidget(buttons);
 }
 
-// The later pages arrive with their own work; until then each is an empty page.
-QWidget* SettingsDialog::_sound_tab() { return new QWidget; }
-QWidget* SettingsDialog::_audio_tab() { return new QWidget; }
+// The Songbook page arrives with its own work; until then it is an empty page.
 QWidget* SettingsDialog::_songbook_tab() { return new QWidget; }
-QWidget* SettingsDialog::_advanced_tab() { return new QWidget; }
 
 }  // namespace velmora::ui::dialogs

@@ -31,6 +31,19 @@ bool duplicate_monitor(const QList<OutputChoice>& outputs) {
     return false;
 }
 
+json::Json _merge_pad(const json::Json& old, const QString& label, const QString& path) {
+    json::Json pad = old.is_object() ? old : json::Json::object();
+    const auto it = pad.find("path");
+    const QString old_path = it == pad.end() ? QString() : json::to_qstring(*it);
+    if (old_path != path) {
+        pad.erase("sound");
+        pad["volume"] = 100;
+    }
+    pad["label"] = json::from_qstring(label);
+    pad["path"] = json::from_qstring(path);
+    return pad;
+}
+
 int start_tab_index(const QStringList& labels, const QString& start_tab) {
     if (start_tab.isEmpty()) return 0;
     for (int i = 0; i < labels.size(); ++i) {

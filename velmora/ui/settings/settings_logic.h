@@ -29,6 +29,12 @@ struct OutputChoice {
 // True when two outputs in use are set to the same monitor (windows never clash).
 bool duplicate_monitor(const QList<OutputChoice>& outputs);
 
+// The pad entry Save stores for a row: a copy of `old` (a stored entry; anything but an object
+// counts as an empty one) with `label` and `path` set as given. A path that differs from the
+// stored one (exact text) is a new file: its `sound` goes and its `volume` becomes 100. Every
+// other field, `loop` included, stays. `old` itself is never changed.
+json::Json _merge_pad(const json::Json& old, const QString& label, const QString& path);
+
 // The index of the tab whose label, with "&&" read as "&", equals `start_tab` exactly;
 // 0 when `start_tab` is empty or matches none.
 int start_tab_index(const QStringList& labels, const QString& start_tab);

@@ -1,11 +1,13 @@
 // Save: copies the pages' controls into `data`, checks them and accepts the dialog.
 
+#include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -13,6 +15,29 @@
 #include <cmath>
 
 namespace velmora::ui::dialogs {
+
+namespace {
+
+// The current item's data as text, or `fallback` when it is empty or there is none.
+json::Json data_or(const QComboBox* combo, const QString& fallback) {
+    const QString v = combo->currentData().toString();
+    return json::from_qstring(v.isEmpty() ? fallback : v);
+}
+
+json::Json trimmed(const QLineEdit* edit) { return json::from_qstring(edit->text().trimmed()); }
+json::Json typed(const QLineEdit* edit) { return json::from_qstring(edit->text()); }
+
+// Nine pad entries from the rows, each merged with the entry stored at its place.
+json::Json merged_pads(const QList<QPair<QLineEdit*, QLineEdit*>>& rows, const json::Json& stored) {
+    json::Json pads = json::Json::array();
+    for (int i = 0; i < rows.size(); ++i) {
+        const json::Json old = stored.is_array() && int(stored.size()) > i ? stored[size_t(i)] : json::Json::object();
+        pads.push_back(_merge_pad(old, rows[i].first->text(), rows[i].second->text().trimmed()));
+    }
+    return pads;
+}
+
+}  // namespace
 
 void SettingsDialog::_save() {
     // Library
@@ -57,6 +82,58 @@ void SettingsDialog::_save() {
     data["confirm_interrupt"] = confirm_interrupt->isChecked();
     data["skip_silent_start"] = skip_silent->isChecked();
 
+    // Audio (before the Singer Display)
+    data["audio_device"] = data_or(audio_dev, QStringLiteral("auto"));
+    data["sfx_device"] = data_or(sfx_dev, QStringLiteral("same"));
+
+    // Singer Display
+    data["break_title"] = typed(break_title);
+    data["break_message"] = typed(break_msg);
+    data["qr_url"] = trimmed(qr_url);
+    data["qr_caption"] = typed(qr_caption);
+    data["qr_image"] = trimmed(qr_image);
+    data["qr_caption_color"] = json::from_qstring(qr_caption_color->color);
+    data["qr_side"] = json::from_qstring(qr_side->currentData().toString());
+    data["qr_size"] = qr_size->value();
+    data["tip_venmo"] = trimmed(tip_venmo);
+    data["tip_cashapp"] = trimmed(tip_cashapp);
+    data["tip_paypal"] = trimmed(tip_paypal);
+    data["tip_other"] = trimmed(tip_other);
+    data["tip_show_qr"] = tip_show_qr->isChecked();
+    data["tip_in_marquee"] = tip_in_marquee->isChecked();
+    data["break_logo"] = trimmed(logo);
+    const QString video = break_video->currentData().toString();
+    data["break_video"] = json::from_qstring(video == PICK_ENTRY ? QString() : video);
+    data["break_video_dim"] = break_video_dim->value();
+    data["break_video_fit"] = data_or(break_video_fit, QStringLiteral("fill"));
+    data["marquee_during_songs"] = marq_songs->isChecked();
+    data["marquee_wait_times"] = marq_waits->isChecked();
+    data["marquee_prefix"] = typed(marq_prefix);
+    data["marquee_speed"] = marq_speed->value();
+    data["marquee_size_break"] = marq_size_break->value();
+    data["break_name_scale"] = name_scale->value();
+    data["marquee_size_song"] = marq_size_song->value();
+
+    // Colors
+    data["theme_name"] = json::from_qstring(preset->currentText());
+    json::Json theme = json::Json::object();
+    for (const auto& [key, button] : color_btns) theme[key.toStdString()] = json::from_qstring(button->color);
+    data["theme"] = theme;
+    data["font_size"] = font_size->value();
+
+    // Soundboard and Memes: each row meets the entry stored at its place before the list is replaced.
+    data["soundboard"] = merged_pads(sb_rows, value_or(data, "soundboard", nullptr));
+    data["memes"] = merged_pads(meme_rows, value_or(data, "memes", nullptr));
+    data["soundboard_volume"] = sb_vol->value();
+
+    // Advanced
+    data["mpv_path"] = trimmed(mpv_path);
+    data["ffmpeg_path"] = trimmed(ffmpeg_path);
+    data["hwdec"] = json::from_qstring(hwdec->currentText());
+    data["gpu_pref"] = data_or(gpu_pref, QStringLiteral("auto"));
+    data["crash_reports"] = crash_reports->isChecked();
+
+    // The Songbook page's collect and checks come with that page.
     accept();
 }
 

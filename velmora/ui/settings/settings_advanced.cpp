@@ -1,0 +1,63 @@
+// The Advanced page: where mpv and ffmpeg are, the players' hardware decoding, the graphics
+// chip and error reports. Nothing here acts before Save, and it all takes hold at the next start.
+
+#include "velmora/app/gpu_pref.h"
+#include "velmora/ui/settings/page_widgets.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace velmora::ui::dialogs {
+
+QWidget* SettingsDialog::_advanced_tab() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    const QString auto_hint = QStringLiteral("auto (bin folder or PATH)");
+
+    mpv_path = new QLineEdit(json::to_qstring(value_or(data, "mpv_path", "")));
+    mpv_path->setPlaceholderText(auto_hint);
+    form->addRow(QStringLiteral("mpv.exe location:"), mpv_path);
+    ffmpeg_path = new QLineEdit(json::to_qstring(value_or(data, "ffmpeg_path", "")));
+    ffmpeg_path->setPlaceholderText(auto_hint);
+    form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
+
+    hwdec = new QComboBox;
+    hwdec->addItems({QStringLiteral("auto-safe"), QStringLiteral("no"), QStringLiteral("auto"), QStringLiteral("nvdec"),
+                     QStringLiteral("d3d11va"), QStringLiteral("dxva2")});
+    hwdec->setCurrentIndex(std::max(0, hwdec->findText(json::to_qstring(value_or(data, "hwdec", "auto-safe")))));
+    form->addRow(QStringLiteral("Video hardware decoding:"), hwdec);
+
+    gpu_pref = new QComboBox;
+    for (const auto& [key, text] : ::velmora::app::gpu_pref::LABELS) gpu_pref->addItem(text, key);
+    select_data(gpu_pref, json::to_qstring(value_or(data, "gpu_pref", "auto")));
+    gpu_pref->setToolTip(
+        QStringLiteral("For laptops with two graphics chips (like AMD + NVIDIA): keeps Host and all its\nvideo "
+                       "players on the same chip, which avoids freezes some drivers have."));
+    form->addRow(QStringLiteral("Graphics chip:"), gpu_pref);
+
+    auto* gpu_hint = new QLabel(
+        QStringLiteral("Laptop with two graphics chips (like AMD + NVIDIA)? Pick <b>High performance</b> so karaoke "
+                       "videos and memes all run on the stronger chip."));
+    gpu_hint->setTextFormat(Qt::RichText);
+    gpu_hint->setWordWrap(true);
+    form->addRow(QString(), gpu_hint);
+
+    crash_reports = new QCheckBox(QStringLiteral("Send error reports to Velmora when something goes wrong"));
+    crash_reports->setChecked(truthy(value_or(data, "crash_reports", true)));
+    crash_reports->setToolTip(
+        QStringLiteral("Helps get bugs fixed fast. Sends the Host version, Windows version and the\ntechnical error "
+                       "lines only - song, singer and file names are removed first."));
+    form->addRow(QString(), crash_reports);
+
+    form->addRow(QString(), new QLabel(QStringLiteral("Changes on this tab apply after restarting the program.")));
+    return page;
+}
+
+}  // namespace velmora::ui::dialogs

@@ -1,0 +1,82 @@
+// The Soundboard and Memes page: a label and a file for each of the nine sound pads (F1-F9) and
+// the nine meme pads (Shift+F1-F9), and the master soundboard volume. The boxes are only read
+// by Save; a pad's own volume, added sound and looping are set on the main window.
+
+#include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/page_widgets.h"
+#include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace velmora::ui::dialogs {
+
+namespace {
+
+// Entry `i` of a stored pad list, or null when the list is shorter or no list.
+json::Json pad_at(const json::Json& list, int i) {
+    return list.is_array() && int(list.size()) > i ? list[size_t(i)] : json::Json();
+}
+
+QString pad_field(const json::Json& pad, const char* key) {
+    return pad.is_object() ? json::to_qstring(value_or(pad, key, "")) : QString();
+}
+
+}  // namespace
+
+QWidget* SettingsDialog::_sound_tab() {
+    auto* page = new QWidget;
+    auto* lay = new QVBoxLayout(page);
+
+    auto* help = new QLabel(
+        QStringLiteral("Top row (F1-F9): sounds or short video clips. Bottom row (Shift+F1 - Shift+F9): video clips.\n"
+                       "Video clips play full screen on the singer screens with their sound, then go back to what "
+                       "was showing. Esc stops them.\n"
+                       "Right-click a pad on the main screen for its volume, mute, or to add a sound to a silent "
+                       "clip."));
+    help->setTextFormat(Qt::PlainText);
+    help->setWordWrap(false);
+    lay->addWidget(help);
+
+    auto* grid = new QGridLayout;
+    // One bank into grid columns col..col+3: key name, label box, path box, browse button.
+    auto add_bank = [&](const json::Json& stored, const QString& key_prefix, int col, const QString& filt,
+                        QList<QPair<QLineEdit*, QLineEdit*>>& rows) {
+        for (int r = 0; r < 9; ++r) {
+            const json::Json pad = pad_at(stored, r);
+            auto* label = new QLineEdit(pad_field(pad, "label"));
+            label->setPlaceholderText(QStringLiteral("Label"));
+            label->setMaximumWidth(150);
+            auto* path = new QLineEdit(pad_field(pad, "path"));
+            auto* browse = new QPushButton(QStringLiteral("..."));
+            browse->setFixedWidth(34);
+            connect(browse, &QPushButton::clicked, this,
+                    [this, path, label, filt] { _browse_into(path, filt, label); });
+            grid->addWidget(new QLabel(key_prefix + QString::number(r + 1)), r, col);
+            grid->addWidget(label, r, col + 1);
+            grid->addWidget(path, r, col + 2);
+            grid->addWidget(browse, r, col + 3);
+            rows.append(qMakePair(label, path));
+        }
+    };
+    add_bank(value_or(data, "soundboard", json::Json::array()), QStringLiteral("F"), 0, PAD_FILTER, sb_rows);
+    add_bank(value_or(data, "memes", json::Json::array()), QStringLiteral("Shift+F"), 4, VIDEO_FILTER, meme_rows);
+    lay->addLayout(grid);
+
+    auto* vol_row = new QHBoxLayout;
+    vol_row->addWidget(new QLabel(QStringLiteral("Soundboard volume:")));
+    sb_vol = whole_box(0, 100, QString(), value_or(data, "soundboard_volume", 90));
+    vol_row->addWidget(sb_vol);
+    vol_row->addStretch();
+    lay->addLayout(vol_row);
+    lay->addStretch();
+    return page;
+}
+
+}  // namespace velmora::ui::dialogs

@@ -12,6 +12,7 @@
 // CLOSING is set.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/folder_scan.h"
 #include "velmora/bgm/handover.h"
 #include "velmora/bgm/karaoke.h"
 #include "velmora/mpvplayer/mpv_process.h"
@@ -56,9 +57,6 @@ QString last_ext(const QString& path);
 bool is_music_file(const QString& path);
 bool is_video(const QString& path);
 
-// The music files in a folder and all its subfolders, at most `limit`, sorted by full path
-// without regard to case. Throws OSError when the folder cannot be read.
-QStringList scan_folder(const QString& folder, qsizetype limit = 50000);
 
 // An analysis record of a track: where its sound starts and ends.
 struct TrackInfo {

@@ -15,6 +15,7 @@
 #include "velmora/bgm/folder_scan.h"
 #include "velmora/bgm/handover.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
 
 #include <QHash>
@@ -57,12 +58,6 @@ QString last_ext(const QString& path);
 bool is_music_file(const QString& path);
 bool is_video(const QString& path);
 
-
-// An analysis record of a track: where its sound starts and ends.
-struct TrackInfo {
-    double lead = 0.0;
-    double tail = 0.0;
-};
 
 // One deck: one audio-only player and the song on it.
 struct Deck {
@@ -128,7 +123,14 @@ public:
     QString _take_next();
 
     // --- track data ------------------------------------------------------------------------
+    // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
+    void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+    // A track's analysed length (0.0 when unknown); safe from any thread.
+    double dur_of(const QString& path) const { return info.dur_of(path); }
+    // The analysis run by the workers (tests replace it).
+    using Analyzer = std::function<Analysis(const QString& ffmpeg, const QString& path)>;
+    Analyzer _analyzer;
     static double _open_patience();
 
     // --- state -----------------------------------------------------------------------------
@@ -186,7 +188,8 @@ public:
     int _scan_gen = 0;
     bool scanning = false;
     QHash<QString, double> cue;
-    QHash<QString, TrackInfo> info;
+    InfoCache info;
+    QSet<QString> _analyzing;
     QTimer* _timer = nullptr;
 
 Q_SIGNALS:
@@ -194,6 +197,8 @@ Q_SIGNALS:
     void message(const QString& text);
     void analyzed(const QString& path);
     void lyrics_ready(const QString& path);
+    // Hand-over of an analysis (path, record or none).
+    void _analysis(const QString& path, velmora::bgm::Analysis res);
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
     void _scanned(int gen, const QStringList& found, qlonglong at);
 

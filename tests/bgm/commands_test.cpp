@@ -238,7 +238,7 @@ TEST(BgmCues, ClampingLogLinesDragsAndClearing) {
     for (const Case& c : {Case{200, 199, 198}, Case{1.5, 1.0, 0}, Case{0, 500.25, 500.25}, Case{200, -3, 0},
                           Case{200, 125.7, 125.7}}) {
         Rig r;
-        if (c.dur > 0) r.m->info.insert(song("a.mp3"), bgm::TrackInfo{0.0, 0.0, c.dur});
+        if (c.dur > 0) r.m->info.store(song("a.mp3"), std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 0.0, 0.0, c.dur}));
         r.m->set_cue(song("a.mp3"), c.t);
         EXPECT_EQ(r.m->cue_for(song("a.mp3")), std::optional<double>(c.stored)) << c.t;
     }
@@ -327,7 +327,7 @@ TEST(BgmState, TheStatusLineRowByRow) {
             playing(r);
             r.m->held = true;
             r.m->decks[0].pos = pos;
-            if (lead > 0) r.m->info.insert(song("a.mp3"), bgm::TrackInfo{lead, 0.0, 0.0});
+            if (lead > 0) r.m->info.store(song("a.mp3"), std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, lead, 0.0, 0.0}));
         };
     };
     const std::vector<Case> cases = {

@@ -144,7 +144,7 @@ TEST_F(BgmE2E, FadesUnderASingerPausesInPlaceAndResumesByTheFifteenSecondRule) {
     }
 
     // Stop: fades out, and on the silent step goes back to where the sound starts.
-    m->info[d.path] = bgm::TrackInfo{1.5, 28.0};
+    m->info.store(d.path, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 1.5, 28.0, 30.0}));
     d.pos = 2.0;  // far from the end: no crossfade
     k.is_loaded = false;
     m->_resume_at = 0.0;
@@ -176,7 +176,7 @@ TEST_F(BgmE2E, CrossfadeWaitsForASlowOpeningSongThenFollowsEqualPowerCurves) {
     ASSERT_EQ(m->level, 60.0);
 
     // An analysed end of 200.0: the crossfade starts on the first step at 195.0 or later.
-    m->info[tone_a] = bgm::TrackInfo{0.0, 200.0};
+    m->info.store(tone_a, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 0.0, 200.0, 205.0}));
     a.pos = 194.9;
     step();
     EXPECT_FALSE(m->_xf.has_value());

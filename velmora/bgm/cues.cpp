@@ -26,8 +26,7 @@ QString cue_message(double t, const QString& title) {
 void BackgroundMusic::set_cue(const QString& path, double t, bool quiet) {
     if (path.isEmpty()) return;
     double at = std::isfinite(t) ? std::max(0.0, t) : 0.0;
-    if (auto i = info.constFind(path); i != info.constEnd() && i->dur != 0.0)
-        at = std::min(at, std::max(0.0, i->dur - 2.0));
+    if (const Analysis a = info.get(path); a && a->dur != 0.0) at = std::min(at, std::max(0.0, a->dur - 2.0));
     const bool singer = _karaoke_active();
     const auto c = cue.constFind(path);
     if ((c == cue.constEnd() || *c != at) && !quiet)

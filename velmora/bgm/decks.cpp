@@ -47,8 +47,8 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
             at = c.value();
             cue.erase(c);
             d.cued = true;
-        } else if (auto i = info.constFind(path); i != info.constEnd()) {
-            at = i->lead;
+        } else if (Analysis rec = info.get(path)) {
+            at = rec->lead;
         } else {
             at = 0.0;
         }

@@ -72,6 +72,7 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
     connect(this, &BackgroundMusic::_scanned, this, [this](int gen, const QStringList& found, qlonglong at) {
         _on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
     });
+    connect(this, &BackgroundMusic::_analysis, this, &BackgroundMusic::_on_analysis);
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
@@ -134,11 +135,6 @@ double BackgroundMusic::audible_target() const {
     if (_karaoke_active()) return 0.0;
     if (now() < _resume_at) return 0.0;
     return _num("bgm_volume");
-}
-
-void BackgroundMusic::want_analysis(const QString& path) {
-    // The track analysis fills `info`; until it runs, nothing is asked of it.
-    (void)path;
 }
 
 }  // namespace velmora::bgm

@@ -12,8 +12,10 @@
 // CLOSING is set.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/folder_scan.h"
 #include "velmora/bgm/handover.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
 
 #include <QHash>
@@ -56,16 +58,6 @@ QString last_ext(const QString& path);
 bool is_music_file(const QString& path);
 bool is_video(const QString& path);
 
-// The music files in a folder and all its subfolders, at most `limit`, sorted by full path
-// without regard to case. Throws OSError when the folder cannot be read.
-QStringList scan_folder(const QString& folder, qsizetype limit = 50000);
-
-// An analysis record of a track: its length (0: not known) and where its sound starts and ends.
-struct TrackInfo {
-    double lead = 0.0;
-    double tail = 0.0;
-    double dur = 0.0;
-};
 
 // What the audience screens should show of a music video: the file and position of the deck
 // shown, whether it stands still (paused or still opening), how bright (0.0 black .. 1.0 full)
@@ -177,7 +169,14 @@ public:
     std::optional<ScreenState> screen_state() const;
 
     // --- track data ------------------------------------------------------------------------
+    // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
+    void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+    // A track's analysed length (0.0 when unknown); safe from any thread.
+    double dur_of(const QString& path) const { return info.dur_of(path); }
+    // The analysis run by the workers (tests replace it).
+    using Analyzer = std::function<Analysis(const QString& ffmpeg, const QString& path)>;
+    Analyzer _analyzer;
     static double _open_patience();
 
     // --- state -----------------------------------------------------------------------------
@@ -242,7 +241,8 @@ public:
         bool held = false;
     };
     std::optional<CuePrev> _cue_prev;
-    QHash<QString, TrackInfo> info;
+    InfoCache info;
+    QSet<QString> _analyzing;
     QTimer* _timer = nullptr;
 
 Q_SIGNALS:
@@ -250,6 +250,8 @@ Q_SIGNALS:
     void message(const QString& text);
     void analyzed(const QString& path);
     void lyrics_ready(const QString& path);
+    // Hand-over of an analysis (path, record or none).
+    void _analysis(const QString& path, velmora::bgm::Analysis res);
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
     void _scanned(int gen, const QStringList& found, qlonglong at);
 

@@ -1,12 +1,10 @@
 // The playlist: adding files and folders (folders read on a worker thread), inserting at a row,
 // replacing the order, the bookkeeping after each change and the playable part.
 
-#include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/bgm/engine.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -14,20 +12,6 @@
 namespace velmora::bgm {
 
 VELMORA_LOGGER(bgm_log, "velmora.bgm")
-
-QStringList scan_folder(const QString& folder, qsizetype limit) {
-    QFileInfo fi(folder);
-    if (!fi.isDir() || !fi.isReadable()) throw OSError(QStringLiteral("can't read folder %1").arg(folder));
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext() && found.size() < limit) {
-        QString p = it.next();
-        if (is_music_file(p)) found << p;
-    }
-    std::sort(found.begin(), found.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return found;
-}
 
 QStringList BackgroundMusic::_ok_tracks() const {
     QStringList ok;

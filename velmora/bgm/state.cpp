@@ -14,8 +14,8 @@ QString BackgroundMusic::state_text() const {
     if (held) {
         if (cur.isEmpty()) return QStringLiteral("Press Play to start the background music");
         if (_stop_pending) return QStringLiteral("Stopped");
-        auto i = info.constFind(cur);
-        const double lead = i != info.constEnd() ? i->lead : 0.0;
+        const Analysis a = info.get(cur);
+        const double lead = a ? a->lead : 0.0;
         if (pos() <= lead + 0.05) return QStringLiteral("Stopped");
         return QStringLiteral("Paused");
     }

@@ -94,8 +94,8 @@ void BackgroundMusic::_tick() {
         if (_flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && level > 0.0 &&
             _playable(2)) {
             const double xf = std::max(0.0, _num("bgm_xfade"));
-            auto i = info.constFind(a.path);
-            const double end = i != info.constEnd() ? i->tail : a.dur;
+            const Analysis rec = info.get(a.path);
+            const double end = rec ? rec->tail : a.dur;
             if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {
                 QString next = _take_next();
                 if (!next.isEmpty()) _crossfade_to(next, std::min(xf, std::max(0.5, end - a.pos)));
@@ -121,8 +121,8 @@ void BackgroundMusic::_tick() {
             _stop_pending = false;
             Deck& d = deck();
             if (!d.path.isEmpty() && d.player) {
-                auto i = info.constFind(d.path);
-                const double lead = i != info.constEnd() ? i->lead : 0.0;
+                const Analysis rec = info.get(d.path);
+                const double lead = rec ? rec->lead : 0.0;
                 d.player->command(json::Json::array({"seek", lead, "absolute"}));
                 d.pos = lead;
             }

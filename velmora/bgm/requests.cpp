@@ -1,0 +1,71 @@
+// Track analysis requests: one "bgm-wave" worker per track not yet known, its record stored on
+// the main thread in the bounded cache, and a silent intro skipped on the playing deck.
+
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/analysis.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/platform/priority.h"
+
+namespace velmora::bgm {
+
+VELMORA_LOGGER(requests_log, "velmora.bgm")
+
+namespace {
+constexpr qsizetype INFO_LIMIT = 300;
+constexpr qsizetype INFO_TRIM = 100;
+constexpr double SKIP_MIN = 0.3;
+}  // namespace
+
+void BackgroundMusic::want_analysis(const QString& path) {
+    if (path.isEmpty() || ffmpeg.isEmpty() || info.contains(path) || _analyzing.contains(path)) return;
+    _analyzing.insert(path);
+    MailboxPtr box = _mailbox;
+    BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
+    const QString program = ffmpeg;
+    Analyzer run = _analyzer ? _analyzer : Analyzer(analyze);
+    threads::start_thread(QStringLiteral("bgm-wave"), [box, self, program, path, run] {
+        Analysis res;
+        // Whatever happens below, a result (maybe none) goes back, so the path can't stay
+        // marked; the mailbox drops it once the program is closing or the engine is gone.
+        struct HandBack {
+            const MailboxPtr& box;
+            BackgroundMusic* self;
+            const QString& path;
+            const Analysis& res;
+            ~HandBack() {
+                box->post([s = self, p = path, r = res] { Q_EMIT s->_analysis(p, r); });
+            }
+        } hand_back{box, self, path, res};
+        platform::lower_thread_priority();
+        if (CLOSING.load()) return;
+        try {
+            res = run(program, path);
+        } catch (const std::exception& e) {
+            log::warning(requests_log(),
+                         QStringLiteral("bgm analyze failed for %1: %2").arg(path, QString::fromUtf8(e.what())));
+        } catch (...) {
+            log::warning(requests_log(), QStringLiteral("bgm analyze failed for %1: unknown error").arg(path));
+        }
+    }).detach();
+}
+
+void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
+    _analyzing.remove(path);
+    if (!res) return;
+    info.store(path, res);
+    if (info.size() > INFO_LIMIT) {
+        // The playing and the next song stay; nothing in the loop changes either answer.
+        const QString playing = current();
+        const QString next = upcoming();
+        for (const QString& p : info.first(INFO_TRIM))
+            if (p != playing && p != next) info.erase(p);
+    }
+    Deck& d = deck();
+    const double lead = res->lead;
+    if (d.path == path && lead > SKIP_MIN && d.pos < lead - SKIP_MIN && d.player && !d.cued)
+        d.player->command(json::Json::array({"seek", lead, "absolute"}));
+    Q_EMIT analyzed(path);
+}
+
+}  // namespace velmora::bgm

@@ -9,13 +9,6 @@
 namespace velmora::ui {
 
 void MainWindow::_start_players_body() {}
-std::pair<QString, QString> MainWindow::_audio_devices() {
-    QString main = json::to_qstring(settings[std::string("audio_device")]);
-    if (main.isEmpty()) main = QStringLiteral("auto");
-    QString sfx = json::to_qstring(settings[std::string("sfx_device")]);
-    if (sfx.isEmpty() || sfx == QStringLiteral("same")) sfx = main;
-    return {main, sfx};
-}
 void MainWindow::_create_output(int) {}
 void MainWindow::_reattach_output(int) {}
 void MainWindow::reset_output_windows_body() {}
@@ -25,7 +18,6 @@ void MainWindow::_sync_output_set() {}
 void MainWindow::_configure_outputs_content() {}
 void MainWindow::_apply_break_video() {}
 void MainWindow::_on_bg_loaded(const QString&, const QList<QImage>&, double) {}
-void MainWindow::_sync_display_button() {}
 void MainWindow::update_outputs() {}
 void MainWindow::refresh_next_up() {}
 void MainWindow::_check_next_song() {}

@@ -10,7 +10,7 @@
 namespace velmora::json {
 namespace {
 
-void put_escaped(std::string& out, const std::string& s) {
+void put_escaped(std::string& out, const std::string& s, bool ascii) {
     static const char* hex = "0123456789abcdef";
     out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -27,7 +27,7 @@ void put_escaped(std::string& out, const std::string& s) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20 || c == 0x7F) {
+                if (c < 0x20 || (ascii && c == 0x7F)) {
                     out += "\\u00";
                     out += hex[c >> 4];
                     out += hex[c & 15];
@@ -35,6 +35,11 @@ void put_escaped(std::string& out, const std::string& s) {
                     out += char(c);
                 }
             }
+            ++i;
+            continue;
+        }
+        if (!ascii) {
+            out += char(c);
             ++i;
             continue;
         }
@@ -90,7 +95,7 @@ void check_depth(const std::string& text) {
     }
 }
 
-void put(std::string& out, const Json& v, int indent, int depth) {
+void put(std::string& out, const Json& v, int indent, int depth, const Form& form) {
     auto newline = [&](int d) {
         out += '\n';
         out.append(size_t(indent * d), ' ');
@@ -101,17 +106,17 @@ void put(std::string& out, const Json& v, int indent, int depth) {
     case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); break;
     case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); break;
     case Json::value_t::number_float: out += float_repr(v.get<double>()); break;
-    case Json::value_t::string: put_escaped(out, v.get_ref<const std::string&>()); break;
+    case Json::value_t::string: put_escaped(out, v.get_ref<const std::string&>(), form.ascii); break;
     case Json::value_t::array: {
         if (depth >= MAX_DEPTH) too_deep();
         if (v.empty()) { out += "[]"; break; }
         out += '[';
         bool first = true;
         for (const auto& item : v) {
-            if (!first) out += indent < 0 ? ", " : ",";
+            if (!first) out += indent < 0 ? form.item_sep : ",";
             first = false;
             if (indent >= 0) newline(depth + 1);
-            put(out, item, indent, depth + 1);
+            put(out, item, indent, depth + 1, form);
         }
         if (indent >= 0) newline(depth);
         out += ']';
@@ -123,12 +128,12 @@ void put(std::string& out, const Json& v, int indent, int depth) {
         out += '{';
         bool first = true;
         for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) out += indent < 0 ? ", " : ",";
+            if (!first) out += indent < 0 ? form.item_sep : ",";
             first = false;
             if (indent >= 0) newline(depth + 1);
-            put_escaped(out, it.key());
-            out += ": ";
-            put(out, it.value(), indent, depth + 1);
+            put_escaped(out, it.key(), form.ascii);
+            out += indent < 0 ? form.key_sep : ": ";
+            put(out, it.value(), indent, depth + 1, form);
         }
         if (indent >= 0) newline(depth);
         out += '}';
@@ -181,13 +186,19 @@ std::string float_repr(double v) {
 
 std::string dumps(const Json& value) {
     std::string out;
-    put(out, value, -1, 0);
+    put(out, value, -1, 0, COMPACT);
+    return out;
+}
+
+std::string dumps(const Json& value, const Form& form) {
+    std::string out;
+    put(out, value, -1, 0, form);
     return out;
 }
 
 std::string dumps_indent(const Json& value, int indent) {
     std::string out;
-    put(out, value, indent < 0 ? 0 : indent, 0);
+    put(out, value, indent < 0 ? 0 : indent, 0, COMPACT);
     return out;
 }
 

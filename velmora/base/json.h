@@ -17,6 +17,20 @@ using Json = nlohmann::ordered_json;
 // Compact form: {"a": 1, "b": [1.0, "x"]}. Both writers throw ValueError for a value nested
 // deeper than MAX_DEPTH, so what they write can always be read back.
 std::string dumps(const Json& value);
+// The one-line form with other separators and, with `ascii` off, characters outside ASCII (DEL
+// too) written as themselves: only the quote, the backslash and controls below U+0020 are
+// escaped. The text must be valid UTF-8 (any text that came from a QString is).
+struct Form {
+    const char* item_sep;
+    const char* key_sep;
+    bool ascii;
+};
+inline constexpr Form COMPACT{", ", ": ", true};
+// No blanks at all, raw UTF-8: [["a","b"],{"k":1}].
+inline constexpr Form TIGHT_UTF8{",", ":", false};
+// ", " and ": " with raw UTF-8.
+inline constexpr Form SPACED_UTF8{", ", ": ", false};
+std::string dumps(const Json& value, const Form& form);
 // Indented form (indent spaces per level), no final line break.
 std::string dumps_indent(const Json& value, int indent);
 

@@ -289,3 +289,45 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
     EXPECT_TRUE(w.requests_state.error.isEmpty());
 }
+
+TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects) {
+    test::HttpsServer server(false, true);
+    ASSERT_TRUE(server.ok());
+    test::Reply reply = test::Reply::with(200, QByteArray("Timestamp,Your name and song\r\n"));
+    reply.content_type = "text/csv";
+    server.set_fallback(reply);
+    test::HostWindow host(QByteArray(R"({"songbook_form_url": "https://forms.example.invalid/f"})"));
+    MainWindow& w = host.window();
+    const QString link = server.url() + QStringLiteral("/sheets.velmoraforms.invalid/spreadsheets/d/e/K/pubhtml");
+    const auto enter = [&](const QString& text) {
+        test::answer_modal<ui::LinkDialog>([text](ui::LinkDialog* d) {
+            d->edit->setText(text);
+            d->accept();
+        });
+        return w.setup_requests();
+    };
+
+    w.requests_state.error = QStringLiteral("old");
+    EXPECT_TRUE(enter(QStringLiteral("  ") + link + QStringLiteral(" ")));
+    EXPECT_EQ(json::to_qstring(host.settings().get("requests_url", "")), link);
+    EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Connected - checking your Google Form for requests..."));
+    EXPECT_TRUE(server.wait_for_requests(1));
+    EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
+
+    // The same link again keeps the count and clears the state (once the first poll is stored).
+    ASSERT_TRUE(test::wait_until([&] { return host.settings().get("requests_rows_seen", -1).get<int>() == 0; }));
+    host.settings().set("requests_rows_seen", 5);
+    w.requests_state.error = QStringLiteral("old");
+    EXPECT_TRUE(enter(link));
+    EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), 5);
+    EXPECT_TRUE(w.requests_state.error.isEmpty());
+
+    // Disconnect: link emptied, count reset, no poll, the not-connected look.
+    ASSERT_TRUE(test::wait_until([&] { return !w._req_matching; }));
+    test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->btn_off->click(); });
+    EXPECT_FALSE(w.setup_requests());
+    EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
+    EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
+    EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
+}

@@ -124,6 +124,15 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     auto* requests_poll = new QTimer(this);
     connect(requests_poll, &QTimer::timeout, this, [this] { threads::run_guarded([this] { poll_requests(); }); });
     requests_poll->start(requests::POLL_SECONDS * 1000);
+    // The Requests button shows its count once the event loop runs.
+    QTimer::singleShot(0, this, threads::guard([this] { update_requests_badge(); }));
+    // The next singer's song file is checked every 8 s while the show goes on.
+    connect(this, &MainWindow::_next_checked_sig, this, &MainWindow::_next_check_done);
+    _next_timer = new QTimer(this);
+    connect(_next_timer, &QTimer::timeout, this, [this] { _check_next_song(); });
+    _next_timer->start(8000);
+    // The own-music index is brought up to date once, well after start-up.
+    QTimer::singleShot(45000, this, [this] { _index_music(); });
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
     try {

@@ -94,6 +94,7 @@ class StepVolume;
 class VideoSurface;
 class WaveformWidget;
 struct BgmPreview;
+class RequestsDialog;
 
 // The song records the window moves between the library table, the lists and the queue: the
 // song dictionary ("path", "artist", "title", "discid", "duration", ...), a JSON object.
@@ -322,7 +323,8 @@ public:
     void start_next();
     void start_item(qint64 qid);  // safe
     void _start_after_fade(qint64 qid, double secs);
-    db::QueueRow _relocate_if_missing(const db::QueueRow& row);
+    // The row as it is, or a fresh copy after its file was found elsewhere; none on failure.
+    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row);
     QString _wave_source(const QString& path);
     void start_countdown();
     void cancel_countdown();
@@ -542,6 +544,22 @@ public:
     std::unique_ptr<LibrarySearch> _lib_search;
     // True while the "lib-warm" thread runs (the thread holds its own share).
     std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
+    // ---- look-ahead (next_up.cpp): the next-song check's state and the clock's long-song hint ----
+    // The 8 s next-song check.
+    QTimer* _next_timer = nullptr;
+    // True while a "NextSongCheck" thread runs.
+    bool _next_checking = false;
+    // The key whose result was last taken.
+    std::optional<NextCheckKey> _next_checked;
+    // The last problem found: (queue item id, text).
+    std::optional<std::pair<qint64, QString>> _next_problem;
+    // The next song's length when known and above zero (the clock colours a long song).
+    std::optional<double> _next_duration;
+    // ---- requests and Song Maker (requests.cpp) ----
+    // The Requests Inbox, made on first opening and kept.
+    RequestsDialog* _req_dialog = nullptr;
+    // The Song Maker's menu entries, shown while the Song Maker is available.
+    QList<QAction*> _songmaker_actions;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

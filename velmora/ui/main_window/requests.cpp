@@ -16,11 +16,19 @@
 #include "velmora/requests/sheet.h"
 #include "velmora/requests/tables.h"
 #include "velmora/requests/sheet_fetch.h"
+#include "velmora/live/live_requests.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/live/live_settings.h"
+#include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
+#include "velmora/ui/requests_inbox/requests_dialog.h"
+#include "velmora/ui/song_maker/song_maker.h"
 
 #include <QDateTime>
 #include <QLineEdit>
+#include <QAction>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 
 #include <SQLiteCpp/Statement.h>
@@ -64,7 +72,16 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 
 void MainWindow::poll_requests() {
     const QString url = requests::csv_url(requests_link(settings));
-    if (url.isEmpty()) return;
+    if (url.isEmpty()) {
+        const QString form = json::to_qstring(settings.get("songbook_form_url", "")).trimmed();
+        const QString warning = QString::fromLatin1(host_logic::FORM_NOT_CONNECTED);
+        if (!form.isEmpty() && requests_state.error != warning) {
+            requests_state.error = warning;
+            status(QStringLiteral("\u26A0 ") + warning);
+            update_requests_badge();
+        }
+        return;
+    }
     if (!_req_fetcher) {
         _req_fetcher = new requests::Fetcher(this);
         connect(_req_fetcher, &requests::Fetcher::done, this,
@@ -79,26 +96,28 @@ void MainWindow::_on_requests_fetched(const QString& text, const QString& err, c
     // A sheet that arrives after the link changed is not the new sheet's first read.
     if (url != requests::csv_url(requests_link(settings))) return;
     if (!err.isEmpty()) {
-        requests_state.error = err;
-        log::warning(lcRequests(), QStringLiteral("requests fetch failed: ") + log::plain(err));
-        update_requests_badge();
+        const QString recorded = host_logic::recorded_error(err);
+        if (requests_state.error != recorded)
+            log::warning(lcRequests(), QStringLiteral("requests fetch failed: ") + log::plain(err));
+        requests_state.error = recorded;
+        _requests_updated();
         return;
     }
     QList<requests::SignupRow> rows;
     try {
         rows = requests::parse_sheet(text);
-    } catch (const std::exception& e) {
-        log::exception(lcRequests(), QStringLiteral("requests import failed"), std::current_exception());
-        requests_state.error = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(e));
-        update_requests_badge();
+    } catch (...) {
+        log::exception(lcRequests(), QStringLiteral("requests import failed"));
+        requests_state.error =
+            QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
+        _requests_updated();
         return;
     }
-    requests_state.last_ok = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    requests_state.error.clear();
+    // Only a stored batch moves last_ok and clears the error (see _on_requests_prepared).
     QList<QStringList> cells;
     for (const requests::SignupRow& r : rows) cells << r.values();
-    _start_request_matching(cells);
-    update_requests_badge();
+    if (_start_request_matching(cells)) return;
+    _requests_updated();
 }
 bool MainWindow::_start_request_matching(const QList<QStringList>& cells) {
     if (_req_matching) return true;
@@ -160,13 +179,9 @@ void MainWindow::_on_requests_prepared(const QVariant& prepared, int n, int seen
                 requests_state.error.clear();
                 if (added != 0) {
                     const QList<requests::RequestRow> waiting = requests::pending(sdb.con());
-                    QString line = QStringLiteral("\U0001F4E5 %1 new request%2").arg(added).arg(added > 1 ? "s" : "");
-                    if (!waiting.isEmpty()) {
-                        const requests::RequestRow& last = waiting.back();
-                        line += QStringLiteral(": ") + (last.name.isEmpty() ? QStringLiteral("?") : last.name) +
-                                QStringLiteral(" - ") + last.query;
-                    }
-                    status(line);
+                    std::optional<std::pair<QString, QString>> newest;
+                    if (!waiting.isEmpty()) newest = std::pair{waiting.back().name, waiting.back().query};
+                    status(host_logic::new_requests_status(added, newest));
                 }
             }
         } catch (...) {
@@ -177,15 +192,60 @@ void MainWindow::_on_requests_prepared(const QVariant& prepared, int n, int seen
     }
     _requests_updated();
 }
-void MainWindow::_requests_updated() {}
-void MainWindow::update_requests_badge() {}
-void MainWindow::open_requests() {}
-void MainWindow::open_live_settings() {}
-void MainWindow::refresh_songmaker_menu() {}
-void MainWindow::open_studio_connect() {}
-void MainWindow::_index_music() {}
-void MainWindow::open_song_maker() {}
-void MainWindow::open_song_maker_jobs() {}
+void MainWindow::_requests_updated() {
+    update_requests_badge();
+    if (_req_dialog && _req_dialog->isVisible()) _req_dialog->refresh();
+}
+
+void MainWindow::update_requests_badge() {
+    if (!btn_requests) return;
+    qint64 waiting = 0;
+    try {
+        waiting = requests::pending(sdb.con()).size();
+    } catch (...) {
+        waiting = 0;
+    }
+    const bool not_connected = json::to_qstring(settings.get("requests_url", "")).isEmpty() &&
+                               !json::to_qstring(settings.get("songbook_form_url", "")).isEmpty();
+    const host_logic::BadgeLook look = host_logic::badge_look(waiting, not_connected);
+    btn_requests->setText(look.text);
+    btn_requests->setToolTip(look.tooltip);
+    btn_requests->setStyleSheet(look.style);
+}
+
+void MainWindow::open_requests() {
+    if (requests_link(settings).isEmpty() && !(live && live->enabled())) {
+        if (!setup_requests()) return;
+    }
+    if (!_req_dialog) _req_dialog = new RequestsDialog(this);
+    _req_dialog->refresh();
+    _req_dialog->show();
+    _req_dialog->raise();
+    _req_dialog->activateWindow();
+}
+
+void MainWindow::open_live_settings() { live::open_settings(this); }
+
+void MainWindow::refresh_songmaker_menu() {
+    const bool on = song_maker::available(settings);
+    for (QAction* a : _songmaker_actions)
+        if (a) a->setVisible(on);
+}
+
+void MainWindow::open_studio_connect() { song_maker::open_connect(this); }
+
+void MainWindow::_index_music() {
+    try {
+        song_maker::index_music_async(settings);
+    } catch (...) {
+        log::exception(lcRequests(), QStringLiteral("music index at startup"));
+    }
+}
+
+void MainWindow::open_song_maker() { song_maker::open_make_dialog(this); }
+
+void MainWindow::open_song_maker_jobs() { song_maker::open_jobs(this); }
+
 bool MainWindow::setup_requests() {
     LinkDialog dlg(requests_link(settings), this);
     if (dlg.exec() != QDialog::Accepted) return false;
@@ -208,6 +268,14 @@ bool MainWindow::setup_requests() {
     update_requests_badge();
     return !link.isEmpty();
 }
-void MainWindow::apply_key_to_last(qint64, int) {}
+void MainWindow::apply_key_to_last(qint64 sid, int semitones) {
+    const QList<db::QueueRow> queue = sdb.queue(sid);
+    if (queue.isEmpty()) return;
+    db::QueueItemUpdate change;
+    change.key = semitones;
+    sdb.update_queue_item(queue.back().id, change);
+    status(host_logic::key_note_status(semitones, sdb.singer_name(sid)));
+    refresh_all();
+}
 
 }  // namespace velmora::ui

@@ -19,10 +19,6 @@ void MainWindow::_configure_outputs_content() {}
 void MainWindow::_apply_break_video() {}
 void MainWindow::_on_bg_loaded(const QString&, const QList<QImage>&, double) {}
 void MainWindow::update_outputs() {}
-void MainWindow::refresh_next_up() {}
-void MainWindow::_check_next_song() {}
-void MainWindow::_next_check_done(const NextCheckKey&, const db::QueueRow&, const QString&) {}
 void MainWindow::refresh_display_content() {}
-QStringList MainWindow::singer_names_tonight() { return {}; }
 
 }  // namespace velmora::ui

@@ -46,7 +46,7 @@ void MainWindow::_status_next_has_no_song(std::optional<qint64>) {}
 void MainWindow::start_next() {}
 void MainWindow::start_item_body(qint64) {}
 void MainWindow::_start_after_fade(qint64, double) {}
-db::QueueRow MainWindow::_relocate_if_missing(const db::QueueRow& row) { return row; }
+std::optional<db::QueueRow> MainWindow::_relocate_if_missing(const db::QueueRow& row) { return row; }
 QString MainWindow::_wave_source(const QString& path) { return path; }
 void MainWindow::start_countdown() {}
 void MainWindow::cancel_countdown() {}

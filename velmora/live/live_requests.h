@@ -1,0 +1,17 @@
+#pragma once
+// Phone requests: singers send requests from the online songbook on their phones.
+// The intake is not built yet; until it is, phone requests count as switched off.
+
+#include <QObject>
+
+namespace velmora::live {
+
+class LiveRequests : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveRequests(QObject* parent = nullptr);
+    // Whether phone requests are switched on with a songbook to take them from.
+    bool enabled() const;
+};
+
+}  // namespace velmora::live

@@ -1,0 +1,7 @@
+#include "velmora/ui/live/live_settings.h"
+
+namespace velmora::ui::live {
+
+void open_settings(QWidget*) {}
+
+}  // namespace velmora::ui::live

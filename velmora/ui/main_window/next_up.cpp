@@ -1,0 +1,139 @@
+// The host's look at who sings next: the NEXT UP panel, tonight's singer names and the check
+// of the next song's file while the current singer sings.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/silence.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+
+namespace velmora::ui {
+
+namespace {
+VELMORA_LOGGER(lcNext, "velmora.ui.main_window")
+}  // namespace
+
+void MainWindow::refresh_next_up() {
+    const show::NextUp next = show_mgr.next_up();
+    const QString name = next.singer ? sdb.singer_name(*next.singer) : QString();
+    const double limit = dialogs::number_or(settings.get("long_song_seconds", 300), 300.0);
+    const QString html = host_logic::next_up_html(next.singer, name, next.item, theme, limit, _next_problem);
+    _next_duration = host_logic::next_duration(next.singer, next.item);
+    if (lbl_next) {
+        lbl_next->setTextFormat(Qt::RichText);
+        lbl_next->setText(html);
+    }
+}
+
+QStringList MainWindow::singer_names_tonight() {
+    QStringList names;
+    for (qint64 sid : show_mgr.rotation()) names << sdb.singer_name(sid);
+    return names;
+}
+
+void MainWindow::_check_next_song() {
+    try {
+        if (_next_checking) return;
+        const std::optional<db::QueueRow> row = show_mgr.next_up().item;
+        if (!row || is_web_path(row->path)) {
+            if (_next_problem) {
+                _next_problem.reset();
+                refresh_next_up();
+                refresh_rotation();
+            }
+            return;
+        }
+        const NextCheckKey key{row->id, row->path};
+        if (_next_checked == key) return;
+        _next_checking = true;
+
+        // Everything the worker needs is taken here; its answer comes back through a relay of
+        // the main thread, so a check that ends after the window has gone emits nothing.
+        const bool measure = dialogs::truthy(settings.get("skip_silent_start", true));
+        const QString ffmpeg_path = ffmpeg;
+        auto* relay = new QObject;
+        auto problem = std::make_shared<QString>();
+        auto deliver = [relay, win = QPointer<MainWindow>(this), key, row = *row, problem] {
+            if (win) Q_EMIT win->_next_checked_sig(key, row, *problem);
+            relay->deleteLater();
+        };
+        try {
+            threads::start_thread(QStringLiteral("NextSongCheck"), [key, measure, ffmpeg_path, relay, problem,
+                                                                    deliver = std::move(deliver)] {
+                try {
+                    *problem = host_logic::next_song_file_problem(key.path);
+                    if (problem->isEmpty() && measure) {
+                        try {
+                            library::background_priority();
+                            library::silence::measure(ffmpeg_path, key.path);
+                        } catch (...) {
+                            log::exception(lcNext(), QStringLiteral("silent start check"));
+                        }
+                    }
+                } catch (...) {
+                    // Nothing else is expected to fail; the file then counts as passed.
+                    log::exception(lcNext(), QStringLiteral("next song check"));
+                }
+                QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+            }).detach();
+        } catch (...) {
+            delete relay;
+            throw;
+        }
+    } catch (...) {
+        _next_checking = false;
+        log::exception(lcNext(), QStringLiteral("check next song"));
+    }
+}
+
+void MainWindow::_next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in) {
+    _next_checking = false;
+    try {
+        QString problem = problem_in;
+        if (problem == QLatin1String("missing")) {
+            const std::optional<db::QueueRow> found = _relocate_if_missing(row);
+            if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
+            const QFileInfo info(found->path);
+            if (found->path != row.path && !found->path.isEmpty() && info.exists() && info.isFile()) {
+                log::info(lcNext(), QStringLiteral("Next song found at its new place"));
+                _next_checked.reset();
+                refresh_next_up();
+                return;
+            }
+            problem = QString::fromLatin1(host_logic::NOT_FOUND_PROBLEM);
+        }
+        _next_checked = key;
+        const std::optional<std::pair<qint64, QString>> old = _next_problem;
+        if (problem.isEmpty())
+            _next_problem.reset();
+        else
+            _next_problem = std::pair{row.id, problem};
+        if (!problem.isEmpty()) {
+            const QString name = sdb.singer_name(row.singer_id);
+            log::warning(lcNext(), QStringLiteral("Next song check: %1's '%2' - %3")
+                                       .arg(log::plain(name), log::plain(row.title), problem));
+            status(QStringLiteral("\u26A0 Next up: ") + name + QStringLiteral("'s song '") + row.title +
+                   QStringLiteral("' - ") + problem);
+        }
+        if (_next_problem != old) {
+            refresh_next_up();
+            refresh_rotation();
+        }
+    } catch (...) {
+        log::exception(lcNext(), QStringLiteral("next song check result"));
+    }
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,28 @@
+#pragma once
+// The Song Maker's entry points for the host window: linking the studio account, making a song
+// the library lacks, the jobs window and the own-music index. Not built yet: each call does
+// nothing, and the feature counts as available.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velmora::config { class Settings; }
+
+namespace velmora::ui::song_maker {
+
+// Whether the Song Maker's menu entries show.
+bool available(const config::Settings& settings);
+// The dialog that links this computer to the studio account; `then` runs once connected.
+void open_connect(QWidget* host, std::function<void()> then = {});
+// The make-a-song dialog, or first the offer to connect the studio account.
+void open_make_dialog(QWidget* host, const QString& artist = QString(), const QString& title = QString(),
+                      const QString& singer = QString());
+// The Song Maker jobs window, made on first use, brought to the front.
+void open_jobs(QWidget* host);
+// Starts bringing the own-music index up to date in the background; false when one runs.
+bool index_music_async(config::Settings& settings, bool force = false, std::function<void()> then = {});
+
+}  // namespace velmora::ui::song_maker

@@ -204,3 +204,18 @@ inline constexpr const char* FORM_NOT_CONNECTED =
     "Google Form not connected: sign-ups typed into it won't show up. Show > Connect Google Form";
 
 }  // namespace velmora::ui::host_logic
+
+
+namespace velmora::ui::host_logic {
+
+// ---- live controls (host_logic_live.cpp) ----
+
+// The EQ button's text and style sheet: "🎚 EQ ON" in the theme's "accent" colour (or "#f2a33a"
+// without one) and bold while any gain of `eq` is not 0; "🎚 EQ" and no style when flat.
+struct EqButtonLook {
+    QString text;
+    QString style;
+};
+EqButtonLook eq_button_look(const json::Json& eq, const json::Json& theme);
+
+}  // namespace velmora::ui::host_logic

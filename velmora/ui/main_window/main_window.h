@@ -85,6 +85,7 @@ class OutputWindow;
 class BgmWindow;
 class BgmPill;
 class CdgView;
+class EqPanel;
 class LibraryModel;
 class LibraryView;
 class OneRowWheel;
@@ -477,6 +478,8 @@ public:
     QPushButton* btn_mute = nullptr;
     QLabel* lbl_now = nullptr;
     QPushButton* btn_eq = nullptr;
+    // The one house EQ panel, made on the first open_eq and kept for the window's life.
+    EqPanel* _eq_panel = nullptr;
     QPushButton* btn_bgm = nullptr;   // only with background music
     StepVolume* bgm_vol = nullptr;    // only with background music
     BgmPill* bgm_pill = nullptr;      // only with background music

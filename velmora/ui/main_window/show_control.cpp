@@ -36,10 +36,6 @@ void MainWindow::on_display_toggled_body(bool) {}
 void MainWindow::on_wave_seek(double) {}
 void MainWindow::adjust_live_key(int) {}
 void MainWindow::adjust_live_tempo(int) {}
-void MainWindow::open_eq() {}
-void MainWindow::_on_eq_changed(const json::Json&) {}
-void MainWindow::_on_eq_presets(const json::Json&) {}
-void MainWindow::_update_eq_button() {}
 void MainWindow::adjust_sync(int) {}
 void MainWindow::_toggle_dpi(bool) {}
 void MainWindow::_status_next_has_no_song(std::optional<qint64>) {}

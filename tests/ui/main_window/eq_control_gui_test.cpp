@@ -1,0 +1,82 @@
+// The host window's side of the house EQ: one panel seeded from the engine and the saved presets,
+// each change applied, cleaned and written at once, and the EQ button showing whether it is on.
+
+#include "tests/support/host_window.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/eq/eq_panel.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::json::Json;
+
+namespace {
+
+QJsonObject on_disk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+}  // namespace
+
+TEST(EqControl, ButtonLook) {
+    struct Case {
+        const char* eq;
+        const char* theme;
+        const char* text;
+        const char* style;
+    };
+    const Case cases[] = {
+        {R"({"low":0,"mid":0,"mid_f":3000,"high":0})", R"({"accent":"#112233"})", "🎚 EQ", ""},
+        {R"({"low":0,"mid":1.5,"mid_f":1000,"high":0})", R"({"accent":"#112233"})", "🎚 EQ ON",
+         "color:#112233; font-weight:bold;"},
+        {R"({"low":-3,"mid":0,"mid_f":1000,"high":0})", R"({})", "🎚 EQ ON", "color:#f2a33a; font-weight:bold;"},
+        {R"({"low":0,"mid":0,"mid_f":1000,"high":2})", "null", "🎚 EQ ON", "color:#f2a33a; font-weight:bold;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eq);
+        const auto look = ui::host_logic::eq_button_look(Json::parse(c.eq), Json::parse(c.theme));
+        EXPECT_EQ(look.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(look.style, QString::fromUtf8(c.style));
+    }
+}
+
+TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
+    test::HostWindow host{QByteArray(R"({"eq_presets": {"Mine": {"low": 2, "mid": 0, "mid_f": 900, "high": 1}}})")};
+    ui::MainWindow& w = host.window();
+    EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ"));
+
+    w.open_eq();
+    ui::EqPanel* panel = w._eq_panel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    w.open_eq();  // the same panel again, never a second one
+    EXPECT_EQ(w._eq_panel, panel);
+    EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
+
+    // A value beyond the engine's limits is stored as the engine cleaned it.
+    Q_EMIT panel->changed(Json::parse(R"({"low": 30, "mid": 0, "mid_f": 99999, "high": 0})"));
+    EXPECT_EQ(host->engine->eq, host.settings().get("eq"));
+    const QJsonObject eq = on_disk(host.settings().path()).value("eq").toObject();
+    EXPECT_EQ(eq.value("low").toDouble(), 12.0);
+    EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
+    EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+
+    // Presets are written whole and leave the button alone.
+    Q_EMIT panel->presets_changed(Json::parse(R"({"Loud": {"low": 5, "mid": 0, "mid_f": 1000, "high": 5}})"));
+    const QJsonObject presets = on_disk(host.settings().path()).value("eq_presets").toObject();
+    EXPECT_EQ(presets.keys(), QStringList{QStringLiteral("Loud")});
+    EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+
+    Q_EMIT panel->changed(Json::parse(R"({"low": 0, "mid": 0, "mid_f": 2000, "high": 0})"));
+    EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_TRUE(w.btn_eq->styleSheet().isEmpty());
+}

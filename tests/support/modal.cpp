@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include "tests/support/wait.h"
 
 #include <algorithm>
 #include <memory>
@@ -104,6 +107,24 @@ void ModalAnswer::_poll() {
         d->reject();
     else
         w->close();
+}
+
+bool choose_in_file_dialog(QFileDialog* dialog, const QString& path, int timeout_ms) {
+    const bool folder = QFileInfo(path).isDir();
+    const bool chosen = wait_until(
+        [&] {
+            if (dialog->selectedFiles() == QStringList{path}) return true;
+            if (folder) dialog->setDirectory(path);
+            else dialog->selectFile(path);
+            return dialog->selectedFiles() == QStringList{path};
+        },
+        timeout_ms);
+    if (chosen) static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible()) {
+        static_cast<QDialog*>(dialog)->reject();
+        return false;
+    }
+    return chosen;
 }
 
 }  // namespace velmora::test

@@ -12,6 +12,7 @@
 //   EXPECT_EQ(answer.seen().text, ...);
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,13 @@ namespace velmora::test {
 
 // `answer` gets each visible modal top-level widget and returns true once it has handled one.
 void answer_modal_widget(std::function<bool(QWidget*)> answer, int timeout_ms = 30000);
+
+// Chooses `path` in an open file dialog and accepts it. The dialog lists folders in the
+// background and a late listing can move its selection, so the choice is made again on every
+// look until the dialog reports exactly `path` (a folder is entered, a file selected); only then
+// is it accepted, in the same turn. A dialog that never reports it, or that refuses the choice
+// on accept, is closed and false returned, so a test fails instead of waiting forever.
+bool choose_in_file_dialog(QFileDialog* dialog, const QString& path, int timeout_ms = 20000);
 
 // The same for a box of type W (a QInputDialog, a QFileDialog, a QMessageBox...).
 template <class W>

@@ -331,8 +331,10 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
         [&] {
             QCoreApplication::processEvents();
             shot = screen_shot(dir + QStringLiteral("/vid1-break.png"));
+            // The strip's text scrolls in from the right: wait until enough of it is on screen.
             return !shot.isNull() && strip_rows(shot, QRect(0, 900, 1920, 180)) == 108 &&
-                   count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500;
+                   count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500 &&
+                   count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40) > 200;
         },
         30000));
     ASSERT_EQ(shot.size(), QSize(1920, 1080));

@@ -293,9 +293,7 @@ TEST(PickMediaFile, RemembersTheFolderAcrossCallersAndACancelKeepsIt) {
             EXPECT_EQ(box->size(), QSize(900, 560));
             EXPECT_EQ(box->selectedNameFilter(), "All files (*)");
             if (pick.isEmpty()) return box->reject();
-            box->selectFile(pick);
-            test::wait_until([&] { return box->selectedFiles() == QStringList{pick}; }, 5000);
-            static_cast<QDialog*>(box)->accept();
+            EXPECT_TRUE(test::choose_in_file_dialog(box, pick));
         });
     };
     ASSERT_TRUE(dl::_last_media_dir.isEmpty());

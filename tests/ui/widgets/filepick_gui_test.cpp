@@ -123,15 +123,7 @@ void answer(Seen& seen, const QString& choose) {
             d->reject();
             return;
         }
-        if (QFileInfo(choose).isDir()) d->setDirectory(choose);
-        else d->selectFile(choose);
-        // The dialog lists folders in the background: accept once it reports the choice, so that
-        // its own checks (which run on accept) see the chosen path.
-        EXPECT_TRUE(test::wait_until([&] { return d->selectedFiles() == QStringList{choose}; }, 20000))
-            << d->selectedFiles().join(QLatin1Char(',')).toStdString();
-        static_cast<QDialog*>(d)->accept();
-        // A dialog that refused the choice is closed, so the test fails instead of waiting forever.
-        if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+        EXPECT_TRUE(test::choose_in_file_dialog(d, choose)) << d->selectedFiles().join(QLatin1Char(',')).toStdString();
     });
 }
 
@@ -165,7 +157,8 @@ TEST_F(FilePick, SaveRemembersTheFolderOfTheFileUntilItIsGone) {
 }
 
 // Disabled: the folder choice intermittently comes back as the parent folder (the dialog's background
-// listing loses the race for the chosen folder); to be made deterministic before it runs again.
+// listing loses the race for the chosen folder, even with the choice made again on every look);
+// to be made deterministic before it runs again.
 TEST_F(FilePick, DISABLED_OpenAndFolderShareAKeyAndAFolderRemembersItself) {
     const QString songs = mkdir("Songs"), lists = mkdir("Lists"), extra = mkdir("Extra");
     const QString list = test::write_file(lists + "/show.m3u8", "#EXTM3U\n");

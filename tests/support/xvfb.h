@@ -22,6 +22,14 @@ private:
     QString _display;
 };
 
+// Runs the test `test_name` of this same program again on `display` (platform xcb) with the
+// variable `marker` set to "1", so the inner run draws on the screen and the outer one, which
+// skips when `marker` is set, only starts it; `extra_env` holds more "NAME=value" entries. The
+// inner run must end within `timeout_ms`, exit 0 and pass its one test without skipping;
+// anything else is a failure of the calling test.
+void expect_passes_on_display(const QString& display, const char* marker, const QString& test_name, int timeout_ms,
+                              const QStringList& extra_env = {});
+
 // Runs xdotool with the arguments on the display; returns its standard output (trimmed).
 QString xdotool(const QString& display, const QStringList& args, int timeout_ms = 10000);
 

@@ -142,23 +142,5 @@ TEST(BreakScreenOnScreen, OnAPrivateXServer) {
         GTEST_SKIP() << "import or zbarimg is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(ON_SCREEN), QStringLiteral("1"));
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=BreakScreenOnScreen.DrawnOnTheWholeScreen")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished(3000);
-        FAIL() << "the run on the X server did not end";
-    }
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BreakScreenOnScreen.DrawnOnTheWholeScreen"), 120000);
 }

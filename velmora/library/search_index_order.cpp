@@ -1,0 +1,236 @@
+// Ordering rows of the search copy as SQLite's NOCASE collation would, and handing them out as
+// song rows.
+#include "velmora/library/search_index.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace velmora::library {
+
+namespace {
+
+// Room between neighbouring sort ranks.
+constexpr uint32_t RANK_STEP = 1024;
+
+unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// SQLite's NOCASE collation on text without NUL: bytes compared with ASCII capitals lowered,
+// then the shorter first.
+int nocase_compare(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = lower(static_cast<unsigned char>(a[i]));
+        const unsigned char y = lower(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The first 8 bytes with capitals lowered, as one number that sorts like them.
+uint64_t nocase_prefix(std::string_view s) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < s.size() ? lower(static_cast<unsigned char>(s[i])) : 0);
+    return key;
+}
+
+// Gives equal ranks to neighbours of `rows` (already sorted) that `same` calls equal; the
+// first rank is `first`.
+template <class Same>
+void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank, uint32_t first, uint32_t step,
+                  Same same) {
+    uint32_t r = first;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && !same(rows[i - 1], rows[i])) r += step;
+        rank[rows[i]] = r;
+    }
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& SearchIndex::ranks(int column) {
+    std::vector<uint32_t>& rank = _ranks[size_t(column)];
+    if (!rank.empty() || _id.empty()) return rank;
+    rank.assign(_id.size(), 0);
+    // Ranks leave room between them, for rows that come later with values in between.
+    const uint32_t step = uint32_t(std::clamp<uint64_t>(UINT32_MAX / (_id.size() + 2), 1, RANK_STEP));
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    reps.clear();
+    auto keep_reps = [&](const auto& sorted_rows) {
+        for (uint32_t row : sorted_rows)
+            if (reps.empty() || rank[reps.back()] != rank[row]) reps.push_back(row);
+    };
+    std::vector<uint32_t> rows;
+    rows.reserve(_id.size());
+    if (column == 4) {
+        // Duration: no value first (rank 0), then by number.
+        for (uint32_t r = 0; r < _id.size(); ++r)
+            if (!_duration_null[r]) rows.push_back(r);
+        std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) { return _duration[a] < _duration[b]; });
+        assign_ranks(rows, rank, step, step, [&](uint32_t a, uint32_t b) { return _duration[a] == _duration[b]; });
+        keep_reps(rows);
+        return rank;
+    }
+    const Texts& t = text_column(column);
+    // Sorted by the first 16 bytes first (two numbers each); only rows that share them are
+    // compared further, from their seventeenth byte on.
+    struct Keyed {
+        uint64_t head, next;
+        uint32_t row;
+        bool operator<(const Keyed& o) const { return head != o.head ? head < o.head : next < o.next; }
+        bool same_start(const Keyed& o) const { return head == o.head && next == o.next; }
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(_id.size());
+    for (uint32_t r = 0; r < _id.size(); ++r) {
+        if (t.null[r]) continue;
+        const std::string_view v = t.get(r);
+        keyed.push_back({nocase_prefix(v), nocase_prefix(v.size() > 8 ? v.substr(8) : std::string_view()), r});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    auto rest = [&](uint32_t r) {
+        const std::string_view v = t.get(r);
+        return v.size() > 16 ? v.substr(16) : std::string_view();
+    };
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        while (j < keyed.size() && keyed[j].same_start(keyed[i])) ++j;
+        if (j - i > 1)
+            std::sort(keyed.begin() + qsizetype(i), keyed.begin() + qsizetype(j), [&](const Keyed& a, const Keyed& b) {
+                return nocase_compare(rest(a.row), rest(b.row)) < 0;
+            });
+        i = j;
+    }
+    uint32_t r = 0;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || !keyed[i].same_start(keyed[i - 1]) || nocase_compare(rest(keyed[i].row), rest(keyed[i - 1].row)) != 0)
+            r += step;
+        rank[keyed[i].row] = r;
+        if (reps.empty() || rank[reps.back()] != r) reps.push_back(keyed[i].row);
+    }
+    return rank;
+}
+
+bool SearchIndex::place(int column, uint32_t row) {
+    std::vector<uint32_t>& rank = _ranks[size_t(column)];
+    const bool none = column == 4 ? _duration_null[row] : text_column(column).null[row];
+    if (none) {
+        rank[row] = 0;
+        return true;
+    }
+    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    const auto it = std::lower_bound(reps.begin(), reps.end(), row,
+                                     [&](uint32_t rep, uint32_t r) { return compare(column, rep, r) < 0; });
+    if (it != reps.end() && compare(column, *it, row) == 0) {
+        rank[row] = rank[*it];
+        return true;
+    }
+    const uint64_t low = it == reps.begin() ? 0 : rank[*(it - 1)];
+    const uint64_t high = it == reps.end() ? low + 2 * RANK_STEP : rank[*it];
+    if (high - low < 2 || high > UINT32_MAX) return false;  // no room left: made again when asked for
+    rank[row] = uint32_t(low + (high - low) / 2);
+    reps.insert(it, row);
+    return true;
+}
+
+const SearchIndex::Texts& SearchIndex::text_column(int column) const {
+    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};  // 4 is the duration
+    return _texts[TEXT_OF[column]];
+}
+
+int SearchIndex::compare(int column, uint32_t a, uint32_t b) const {
+    if (column == 4) {
+        if (_duration_null[a] || _duration_null[b]) return int(_duration_null[b]) - int(_duration_null[a]);
+        return _duration[a] < _duration[b] ? -1 : _duration[a] > _duration[b] ? 1 : 0;
+    }
+    const Texts& t = text_column(column);
+    if (t.null[a] || t.null[b]) return int(t.null[b]) - int(t.null[a]);
+    return nocase_compare(t.get(a), t.get(b));
+}
+
+void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few) {
+    const bool desc = order.desc;
+    auto sort_by = [&](auto before) {
+        if (count < 0 || count >= qint64(rows.size())) {
+            std::sort(rows.begin(), rows.end(), before);
+        } else if (count > 0) {
+            std::partial_sort(rows.begin(), rows.begin() + count, rows.end(), before);
+        }
+    };
+    // Ranks are used once they exist for these columns, or made when many rows are sorted.
+    const auto have = [&](int column) { return !_ranks[size_t(column)].empty(); };
+    const bool ranked = have(order.column) && have(0) && have(1);
+    if (!ranked && rows.size() <= few) {
+        sort_by([&](uint32_t a, uint32_t b) {
+            if (const int c = compare(order.column, a, b)) return desc ? c > 0 : c < 0;
+            if (const int c = compare(0, a, b)) return c < 0;
+            if (const int c = compare(1, a, b)) return c < 0;
+            return _id[a] < _id[b];
+        });
+        return;
+    }
+    const std::vector<uint32_t>& key = ranks(order.column);
+    const std::vector<uint32_t>& artist = ranks(0);
+    const std::vector<uint32_t>& title = ranks(1);
+    sort_by([&](uint32_t a, uint32_t b) {
+        if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
+        if (artist[a] != artist[b]) return artist[a] < artist[b];
+        if (title[a] != title[b]) return title[a] < title[b];
+        return _id[a] < _id[b];
+    });
+}
+
+void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order,
+                                   size_t count) {
+    if (rows.size() <= count) return;
+    const bool desc = order.desc;
+    const std::vector<uint32_t>& key = ranks(order.column);
+    const std::vector<uint32_t>& artist = ranks(0);
+    const std::vector<uint32_t>& title = ranks(1);
+    auto before = [&](uint32_t a, uint32_t b) {
+        if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
+        if (artist[a] != artist[b]) return artist[a] < artist[b];
+        if (title[a] != title[b]) return title[a] < title[b];
+        return _id[a] < _id[b];
+    };
+    // The row just past the first `count`: those before it are the first (no two rows tie).
+    std::nth_element(rows.begin(), rows.begin() + qsizetype(count), rows.end(), before);
+    const uint32_t past = rows[count];
+    std::erase_if(keep, [&](uint32_t r) { return !before(r, past); });
+}
+
+QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 count) const {
+    const size_t n = count < 0 ? rows.size() : std::min(rows.size(), size_t(count));
+    // As db::text reads a column: no value is a null text, an empty value an empty one.
+    auto text = [&](TextColumn c, uint32_t row) {
+        const Texts& t = _texts[c];
+        if (t.null[row]) return QString();
+        const std::string_view bytes = t.get(row);
+        QString s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (s.isNull()) s = QLatin1String("");
+        return s;
+    };
+    QList<SongRow> out;
+    out.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t r = rows[i];
+        SongRow& song = out.emplace_back();
+        song.id = _id[r];
+        song.path = text(PATH, r);
+        song.artist = text(ARTIST, r);
+        song.title = text(TITLE, r);
+        song.discid = text(DISCID, r);
+        song.category = text(CATEGORY, r);
+        if (!_duration_null[r]) song.duration = _duration[r];
+        song.ext = text(EXT, r);
+    }
+    return out;
+}
+
+std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
+    const std::array<uint32_t, 4>& span = _initials_span[row];
+    const std::u32string_view all(_initials_text);
+    return {all.substr(span[0], span[1]), all.substr(span[2], span[3])};
+}
+
+}  // namespace velmora::library
+

@@ -120,7 +120,8 @@ TEST_F(LoggedTest, InitDbCreatesTheCoreSchemaQuietly) {
               (QStringList{"songs", "songs_stamp", "singers", "rotation", "queue", "history", "prefs", "bad_files",
                            "state", "singer_aliases"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
-              (QStringList{"idx_songs_root", "idx_songs_artist", "idx_queue_singer", "idx_history_singer"}));
+              (QStringList{"idx_songs_root", "idx_songs_artist", "idx_queue_singer", "idx_history_singer",
+                           "idx_history_singer_sung"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY rowid"),
               (QStringList{"songs_stamp_insert", "songs_stamp_update", "songs_stamp_delete"}));
     EXPECT_TRUE(db_log_lines().isEmpty()) << test::read_log().toStdString();

@@ -176,8 +176,25 @@ private:
         }
         head += "Connection: close\r\n\r\n";
         sock->write(head);
+        if (reply.redirect_to.isEmpty() && reply.chunk_bytes > 0) {
+            _send_piece(sock, reply, 0);
+            return;
+        }
         if (reply.redirect_to.isEmpty()) sock->write(reply.body);
         sock->disconnectFromHost();
+    }
+
+    // Writes the piece of the body at `from` and schedules the next one; a socket the client
+    // dropped meanwhile takes its timers with it.
+    static void _send_piece(QTcpSocket* sock, const Reply& reply, qsizetype from) {
+        if (sock->state() != QAbstractSocket::ConnectedState) return;
+        sock->write(reply.body.mid(from, reply.chunk_bytes));
+        const qsizetype next = from + reply.chunk_bytes;
+        if (next >= reply.body.size()) {
+            sock->disconnectFromHost();
+            return;
+        }
+        QTimer::singleShot(reply.chunk_delay_ms, sock, [sock, reply, next] { _send_piece(sock, reply, next); });
     }
 
     std::shared_ptr<State> _state;

@@ -33,12 +33,23 @@ struct Reply {
     bool silent = false;        // never answer
     QString redirect_to;        // answer 302 with this Location
     QByteArray content_type = "application/json";
+    int chunk_bytes = 0;        // > 0: send the body in pieces of this size...
+    int chunk_delay_ms = 0;     // ...with this pause before each piece after the first
 
     static Reply with(int status, const QByteArray& body, int delay_ms = 0) {
         Reply r;
         r.status = status;
         r.body = body;
         r.delay_ms = delay_ms;
+        return r;
+    }
+    // A body sent slowly: `chunk_bytes` at a time, `chunk_delay_ms` apart.
+    static Reply slow(const QByteArray& body, int chunk_bytes, int chunk_delay_ms) {
+        Reply r;
+        r.body = body;
+        r.content_type = "application/octet-stream";
+        r.chunk_bytes = chunk_bytes;
+        r.chunk_delay_ms = chunk_delay_ms;
         return r;
     }
     static Reply silence() {

@@ -70,6 +70,9 @@ CREATE TABLE IF NOT EXISTS history (
     sung_at TEXT
 );
 CREATE INDEX IF NOT EXISTS idx_history_singer ON history(singer_id);
+-- Each singer's count and latest time straight from the index: the saved singers list reads
+-- them for every singer on every keystroke of its search.
+CREATE INDEX IF NOT EXISTS idx_history_singer_sung ON history(singer_id, sung_at);
 CREATE TABLE IF NOT EXISTS prefs (
     singer_id INTEGER NOT NULL,
     song_key TEXT NOT NULL,

@@ -42,16 +42,20 @@ bool ShowDB::rename_singer(qint64 singer_id, const QString& new_name) {
 }
 
 QList<SingerListRow> ShowDB::all_singers(const QString& search) const {
+    // One grouped pass over the history index gives every listed singer's count and latest time;
+    // with a search, only the matching singers' part of the index is read.
+    const bool filtered = !search.isEmpty();
     std::string sql =
-        "SELECT s.id, s.name, s.created,\n"
-        "(SELECT COUNT(*) FROM history h WHERE h.singer_id=s.id) AS sung,\n"
-        "(SELECT MAX(sung_at) FROM history h WHERE h.singer_id=s.id) AS last_sung\n"
-        "FROM singers s";
-    if (!search.isEmpty()) sql += " WHERE s.name LIKE ? ESCAPE '!'";
+        "SELECT s.id, s.name, s.created, COALESCE(h.sung, 0) AS sung, h.last_sung\n"
+        "FROM singers s LEFT JOIN (\n"
+        "  SELECT singer_id, COUNT(*) AS sung, MAX(sung_at) AS last_sung FROM history\n";
+    if (filtered) sql += "  WHERE singer_id IN (SELECT id FROM singers WHERE name LIKE ? ESCAPE '!')\n";
+    sql += "  GROUP BY singer_id) h ON h.singer_id = s.id";
+    if (filtered) sql += " WHERE s.name LIKE ? ESCAPE '!'";
     sql += " ORDER BY s.name COLLATE NOCASE";
     return guarded([&] {
         SQLite::Statement st(con(), sql);
-        if (!search.isEmpty()) bind_all(st, like_pattern(search));
+        if (filtered) bind_all(st, like_pattern(search), like_pattern(search));
         QList<SingerListRow> rows;
         while (st.executeStep()) {
             rows << SingerListRow{st.getColumn("id").getInt64(), text(st.getColumn("name")),

@@ -1,0 +1,116 @@
+// The song history dialog's construction: its data, widgets, first order, size and text size.
+
+#include "velmora/ui/dialogs/history_dialog.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/one_row_wheel.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace velmora::ui::dialogs {
+
+HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* parent)
+    : QDialog(parent), sdb(sdb_), singer_id(singer_id_) {
+    const QString name = sdb.singer_name(singer_id);
+    setWindowTitle(QStringLiteral("Song history - ") + name);
+    const QList<db::HistorySong> records = sdb.history(singer_id);
+
+    auto* lay = new QVBoxLayout(this);
+    const db::SingerStats stats = sdb.singer_stats(singer_id);
+    auto* summary = new QLabel(history_summary(name, records.size(), stats.sung, stats.last));
+    summary->setTextFormat(Qt::RichText);
+    lay->addWidget(summary);
+
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Search this singer's songs (artist or title)..."));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString& t) { _filter(t); }));
+    search->installEventFilter(this);
+    lay->addWidget(search);
+
+    match_label = new QLabel(QString());
+    match_label->setTextFormat(Qt::PlainText);
+
+    table = new QTableWidget(static_cast<int>(records.size()), HISTORY_COLUMNS);
+    table->setHorizontalHeaderLabels(history_headers());
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+
+    rows = records;
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto cells = history_cells(rows[i]);
+        for (int c = 0; c < HISTORY_COLUMNS; ++c) {
+            auto* item = new SortItem(cells[c].text, cells[c].key);
+            if (c == 0) item->setData(Qt::UserRole, i);
+            table->setItem(i, c, item);
+        }
+    }
+    table->setSortingEnabled(true);
+    table->sortByColumn(2, Qt::DescendingOrder);
+    table->sortByColumn(3, Qt::DescendingOrder);
+
+    _haystack.reserve(rows.size());
+    for (const db::HistorySong& r : rows) _haystack << history_haystack(r);
+
+    connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
+    QHeaderView* hh = table->horizontalHeader();
+    hh->setSectionResizeMode(QHeaderView::Interactive);
+    hh->setStretchLastSection(false);
+    hh->setMinimumSectionSize(40);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _wheel = new OneRowWheel(table);
+
+    if (auto* mw = qobject_cast<MainWindow*>(parent)) _settings = &mw->settings;
+    _font_px = DEFAULT_FONT_PX;
+    if (_settings) _font_px = stored_font_px(_settings->get("history_font_px", DEFAULT_FONT_PX));
+
+    lay->addWidget(table);
+    auto* row = new QHBoxLayout;
+    auto* smaller = new QPushButton(QStringLiteral("A\u2212"));
+    smaller->setToolTip(QStringLiteral("Smaller text"));
+    auto* bigger = new QPushButton(QStringLiteral("A+"));
+    bigger->setToolTip(QStringLiteral("Bigger text"));
+    for (QPushButton* b : {smaller, bigger}) {
+        b->setFixedWidth(46);
+        b->setAutoDefault(false);
+    }
+    connect(smaller, &QPushButton::clicked, this, threads::guard([this](bool) { _set_font(_font_px - 2); }));
+    connect(bigger, &QPushButton::clicked, this, threads::guard([this](bool) { _set_font(_font_px + 2); }));
+    row->addWidget(smaller);
+    row->addWidget(bigger);
+    row->addWidget(new QLabel(QStringLiteral("Saved key/tempo is applied automatically.")));
+    row->addWidget(match_label);
+    row->addStretch();
+    auto* add = new QPushButton(QStringLiteral("Add Selected to Queue"));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    for (QPushButton* b : {add, close}) b->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, threads::guard([this](bool) { _add(); }));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(add);
+    row->addWidget(close);
+    lay->addLayout(row);
+
+    QScreen* screen = parent ? parent->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    resize(history_dialog_size(screen ? std::optional<QSize>(screen->availableGeometry().size()) : std::nullopt));
+
+    _set_font(_font_px, false);
+    search->setFocus();
+}
+
+}  // namespace velmora::ui::dialogs

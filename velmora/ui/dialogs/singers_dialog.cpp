@@ -1,0 +1,116 @@
+#include "velmora/ui/dialogs/singers_dialog.h"
+
+#include "velmora/base/text.h"
+#include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
+#include "velmora/ui/dialogs/history_logic.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace velmora::ui::dialogs {
+
+SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent), sdb(sdb_) {
+    setWindowTitle(QStringLiteral("Saved Singers"));
+    resize(640, 520);
+    auto* lay = new QVBoxLayout(this);
+    search = new QLineEdit;
+    search->setPlaceholderText(QStringLiteral("Search singers..."));
+    connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString&) { refresh(); }));
+    lay->addWidget(search);
+
+    table = new QTableWidget(0, 3);
+    table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Songs sung"), QStringLiteral("Last sang")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
+    lay->addWidget(table);
+
+    auto* row = new QHBoxLayout;
+    auto button = [&](const char* text, void (SingersDialog::*slot)()) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        connect(b, &QPushButton::clicked, this, threads::guard([this, slot](bool) { (this->*slot)(); }));
+        row->addWidget(b);
+    };
+    button("Add to Rotation", &SingersDialog::_add);
+    button("History...", &SingersDialog::_hist);
+    button("Rename...", &SingersDialog::_rename);
+    button("Delete", &SingersDialog::_delete);
+    row->addStretch();
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(close);
+    lay->addLayout(row);
+
+    refresh();
+}
+
+void SingersDialog::refresh() {
+    const QList<db::SingerListRow> found = sdb.all_singers(text::strip(search->text()));
+    table->setRowCount(static_cast<int>(found.size()));
+    ids.clear();
+    ids.reserve(found.size());
+    for (int r = 0; r < found.size(); ++r) {
+        const db::SingerListRow& s = found[r];
+        ids << s.id;
+        table->setItem(r, 0, new QTableWidgetItem(s.name));
+        table->setItem(r, 1, new QTableWidgetItem(QString::number(s.sung)));
+        table->setItem(r, 2, new QTableWidgetItem(s.last_sung.value_or(QString())));
+    }
+}
+
+QList<qint64> SingersDialog::_selected() const {
+    std::set<int> chosen;
+    for (const QModelIndex& i : table->selectionModel()->selectedIndexes()) chosen.insert(i.row());
+    QList<qint64> out;
+    for (int r : chosen) {
+        if (r >= 0 && r < ids.size()) out << ids[r];
+    }
+    return out;
+}
+
+void SingersDialog::_add() {
+    for (qint64 id : _selected()) Q_EMIT add_to_rotation(id);
+}
+
+void SingersDialog::_hist() {
+    const QList<qint64> sel = _selected();
+    if (!sel.isEmpty()) Q_EMIT show_history(sel.front());
+}
+
+void SingersDialog::_rename() {
+    const QList<qint64> sel = _selected();
+    if (!sel.isEmpty()) {
+        const qint64 id = sel.front();
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("Rename singer"), QStringLiteral("New name:"),
+                                                   QLineEdit::Normal, sdb.singer_name(id), &ok);
+        if (ok && !text::strip(name).isEmpty() && !sdb.rename_singer(id, name)) {
+            QMessageBox::warning(this, QStringLiteral("Rename"), QStringLiteral("Another singer already has that name."));
+        }
+    }
+    refresh();
+}
+
+void SingersDialog::_delete() {
+    const QList<qint64> sel = _selected();
+    if (sel.isEmpty()) return;
+    const auto answer = QMessageBox::question(this, QStringLiteral("Delete singers"), delete_singers_question(sel.size()),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    for (qint64 id : sel) sdb.delete_singer(id);
+    refresh();
+}
+
+}  // namespace velmora::ui::dialogs

@@ -1,0 +1,42 @@
+#pragma once
+// Every singer ever saved: find by name, see how often and when they last sang, put regulars
+// back into tonight's rotation, open a singer's song history, rename, delete with all their
+// history. It never changes the rotation itself: it only sends singer ids. GUI thread only.
+
+#include <QDialog>
+#include <QList>
+
+class QLineEdit;
+class QTableWidget;
+
+namespace velmora::db {
+class ShowDB;
+}
+
+namespace velmora::ui::dialogs {
+
+class SingersDialog : public QDialog {
+    Q_OBJECT
+public:
+    SingersDialog(db::ShowDB& sdb, QWidget* parent = nullptr);
+
+    // Reloads the table from the database for the trimmed search text.
+    void refresh();
+    // The ids of the selected rows, each once, top to bottom.
+    QList<qint64> _selected() const;
+    void _add();
+    void _hist();
+    void _rename();
+    void _delete();
+
+    db::ShowDB& sdb;
+    QLineEdit* search = nullptr;
+    QTableWidget* table = nullptr;
+    QList<qint64> ids;  // the singer of each table row
+
+Q_SIGNALS:
+    void add_to_rotation(qint64 singer_id);
+    void show_history(qint64 singer_id);
+};
+
+}  // namespace velmora::ui::dialogs

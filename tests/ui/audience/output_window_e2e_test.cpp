@@ -1,8 +1,9 @@
 // Audience screens with real players. Clips on the real mpv (no picture, no sound) behind the
 // recording relay: a clip's end, a clip replaced, lost reports, the recycle after ten clips, a
 // crash, and the music-video player's start. Then real windows on a private 1920 x 1080 X
-// server: Vid 1 full screen with its UP NEXT page and strip, then a windowed Vid 2 with a real
-// master playing a colour video on it (the test program runs itself again on that server).
+// server: Vid 1 full screen with its UP NEXT page and strip, then a real master playing a colour
+// video on it full screen and again after it went back to a window, and a windowed Vid 2 (the
+// test program runs itself again on that server).
 
 #include "velmora/base/log.h"
 #include "velmora/cdg/renderer.h"
@@ -30,6 +31,7 @@
 
 #include <csignal>
 #include <memory>
+#include <string>
 
 using namespace velmora;
 using json::Json;
@@ -244,6 +246,8 @@ namespace {
 const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 const QString LINK = QStringLiteral("https://example.org/signup?night=7");
 const QColor STRIP_BG(0x20, 0x30, 0x60);
+// A screenshot of the busy private X server can take long on a loaded machine.
+constexpr int SHOT_WAIT_MS = 60000;
 
 QImage screen_shot(const QString& png) {
     QProcess p;
@@ -276,6 +280,12 @@ int strip_rows(const QImage& img, const QRect& box) {
     return rows;
 }
 
+// What a failed wait saw, for its message.
+std::string seen(const QImage& shot, const QRect& box) {
+    if (shot.isNull()) return "no screenshot";
+    return "strip rows " + std::to_string(strip_rows(shot, box));
+}
+
 QString scan(const QImage& crop, const QString& png) {
     crop.save(png);
     QProcess p;
@@ -302,7 +312,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     // A green test video with sound, for the master.
     const QString song = test::make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/green.mp4");
     ASSERT_TRUE(test::run_ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                  QStringLiteral("color=c=0x30c050:size=640x360:rate=25:duration=30"),
+                                  QStringLiteral("color=c=0x30c050:size=640x360:rate=5:duration=30"),
                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                   QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-shortest"),
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
@@ -318,8 +328,14 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     vid1.break_screen->set_singers({QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cleo")});
     vid1.break_screen->set_tips({{QStringLiteral("Venmo"), QStringLiteral("@host")}});
     vid1.set_marquee(strip_text, true, strip_colors, 2.0);
+    QSignalSpy moved(&vid1, &OutputWindow::surfaces_changed);
+    // Placed full screen while hidden: on X11 the new top-level window is made at the show, and
+    // the surfaces are made again inside it then.
+    const quint64 first_video_id = vid1.video->wid();
     vid1.place(0);
     vid1.set_live(true);
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_NE(vid1.video->wid(), first_video_id);
     const QStringList ids = test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000);
     ASSERT_EQ(ids.size(), 1);
     const QString where = test::xdotool(display, {QStringLiteral("getwindowgeometry"), ids[0]});
@@ -336,16 +352,51 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
                    count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500 &&
                    count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40) > 200;
         },
-        30000));
+        SHOT_WAIT_MS))
+        << seen(shot, QRect(0, 900, 1920, 180));
     ASSERT_EQ(shot.size(), QSize(1920, 1080));
     EXPECT_GT(count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40), 200);               // strip text
     EXPECT_GT(count_near(shot, QRect(0, 150, 1100, 822), QColor(0xff, 0xd5, 0x4f)), 500);   // first name, tips
     EXPECT_EQ(scan(shot.copy(960, 0, 960, 972), dir + QStringLiteral("/vid1-qr.png")), LINK);
 
-    // Vid 2 as a 960 x 540 window: a 54 px strip under its UP NEXT page.
+    // A real master on full-screen Vid 1's video surface, the video page as base page: the
+    // video fills the screen above a song-height strip (8 % of 1080).
+    mpvplayer::MpvProcess* master = engine.create_master(qint64(vid1.video->wid()));
+    ASSERT_TRUE(test::wait_until([&] { return master->alive(); }, 30000));
+    ASSERT_TRUE(engine.play_file(song));
+    vid1.set_base_page(ui::PAGE_VIDEO);
+    const QColor green(0x30, 0xc0, 0x50);
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = screen_shot(dir + QStringLiteral("/vid1-video.png"));
+            return !shot.isNull() && strip_rows(shot, QRect(0, 0, 1920, 1080)) == 86 &&
+                   count_near(shot, QRect(300, 100, 1300, 800), green, 24) > 900000;
+        },
+        SHOT_WAIT_MS))
+        << seen(shot, QRect(0, 0, 1920, 1080));
+
+    // Back to a window while shown and playing: place itself reports the new surfaces, and the
+    // master moved onto them (as the host does) picks the song up again in the 960 x 540 window.
+    vid1.place(-1);
+    EXPECT_EQ(moved.size(), 2);
+    master->reattach(qint64(vid1.video->wid()));
+    vid1.setGeometry(0, 0, 960, 540);
+    const QRect inside(0, 0, 960, 540);
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = screen_shot(dir + QStringLiteral("/vid1-window.png"));
+            return !shot.isNull() && strip_rows(shot, inside) == 43 &&
+                   count_near(shot, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
+        },
+        SHOT_WAIT_MS))
+        << seen(shot, inside);
+
+    // Vid 2 as a 960 x 540 window beside it: a 54 px strip under its UP NEXT page.
     OutputWindow vid2(1, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
     vid2.set_marquee(strip_text, true, strip_colors, 2.0);
-    vid2.setGeometry(100, 100, 960, 540);
+    vid2.setGeometry(960, 540, 960, 540);
     vid2.place(-1);
     vid2.set_live(true);
     ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 2$"), 20000).size(), 1);
@@ -355,27 +406,9 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
             shot = screen_shot(dir + QStringLiteral("/vid2-window.png"));
             return !shot.isNull() && strip_rows(shot, vid2.geometry()) == 54;
         },
-        30000))
-        << "strip rows " << strip_rows(shot, vid2.geometry());
+        SHOT_WAIT_MS))
+        << seen(shot, vid2.geometry());
     EXPECT_EQ(vid2.size(), QSize(960, 540));
-
-    // A real master on Vid 2's video surface, the video page as base page: the video above a
-    // song-height strip (8 % of 540).
-    mpvplayer::MpvProcess* master = engine.create_master(qint64(vid2.video->wid()));
-    ASSERT_TRUE(test::wait_until([&] { return master->alive(); }, 30000));
-    ASSERT_TRUE(engine.play_file(song));
-    vid2.set_base_page(ui::PAGE_VIDEO);
-    const QColor green(0x30, 0xc0, 0x50);
-    const QRect inside = vid2.geometry();
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/vid2-video.png"));
-            return !shot.isNull() && strip_rows(shot, inside) == 43 &&
-                   count_near(shot, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
-        },
-        30000))
-        << "strip rows " << strip_rows(shot, inside);
 
     engine.shutdown();
     vid1.fx->stop();

@@ -80,6 +80,10 @@ public:
     // before the change. A differing pair logs, restarts a started clip player on the clip
     // surface's new id and emits surfaces_changed. True when the ids differed.
     bool _surfaces_moved(std::pair<quint64, quint64> before);
+    // Shows or hides the window like QWidget does; a show that gave the window a new top-level
+    // native window also renews the native windows inside it and, outside `place`, reacts to
+    // the surfaces' new ids like `place` does.
+    void setVisible(bool visible) override;
 
     // --- base page and marquee strip (strip.cpp) ---------------------------------------------
     // The page shown whenever no clip plays; while a clip plays it shows when the clip ends.
@@ -148,6 +152,8 @@ public:
     bool _live_wanted = true;
     std::optional<qint64> _owned_by;  // the owner last given to the system; unset: none applied yet
     QTimer* _own_timer = nullptr;
+    quintptr _top_native = 0;  // the top-level native window the child windows were made in
+    bool _placing = false;     // place runs: it compares the ids itself
 
     // The system call that sets the owner (tests watch it) and the monotonic clock of the clip
     // ages in seconds.
@@ -172,6 +178,10 @@ protected:
 
 private:
     std::pair<quint64, quint64> _surface_ids() const;
+    // After a show: when the top-level native window is not the one last seen, destroys and
+    // creates again every native window inside it (each gets a new id) and shows again those
+    // that were shown. True when it renewed them.
+    bool _renew_native_surfaces();
     // Changes the window flags (the toolkit rebuilds the native window).
     void _set_flags(Qt::WindowFlags flags);
 };

@@ -4,6 +4,12 @@
 // A change of window flags rebuilds the native window, hides a visible window and may give the
 // surfaces new native ids: placement changes the flags only when the mode changes, and reacts
 // to new ids by restarting the clip player and telling the owner (surfaces_changed).
+//
+// On X11 the rebuild is late and incomplete: a change of the stays-on-top hint makes the
+// toolkit replace the top-level X window at the next show, the X server destroys the child
+// windows with the old one, and their widgets keep the dead ids (players attached to them draw
+// into nothing, the page stack and the strip show nothing). Every show therefore checks the
+// top-level native window; when it is a new one, the child windows are made again inside it.
 
 #include "velmora/ui/audience/output_window.h"
 
@@ -19,6 +25,7 @@
 #include <QStackedWidget>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace velmora::ui {
 
@@ -44,6 +51,7 @@ void OutputWindow::place(int screen_idx) {
     const bool was_visible = isVisible();
     const std::pair<quint64, quint64> before = _surface_ids();
     bool rebuilt = false;
+    _placing = true;
 
     if (screen_idx >= 0 && screen_idx < screens.size()) {
         screen_index = screen_idx;
@@ -70,15 +78,44 @@ void OutputWindow::place(int screen_idx) {
 
     if (was_visible) {
         show();
+        _renew_native_surfaces();
         if (screen_index >= 0) {
             raise();
             QTimer::singleShot(SEEN_CHECK_MS, this, threads::guard([this] { _make_sure_seen(); }));
         }
     }
+    _placing = false;
     _resize_marquee();
     QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
     _surfaces_moved(before);
     if (rebuilt) Q_EMIT window_rebuilt();
+}
+
+void OutputWindow::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (!visible || _placing) return;
+    const std::pair<quint64, quint64> before = _surface_ids();
+    if (_renew_native_surfaces()) _surfaces_moved(before);
+}
+
+bool OutputWindow::_renew_native_surfaces() {
+    QWindow* top = windowHandle();
+    if (!top || !top->handle()) return false;
+    const quintptr now = top->winId();
+    const quintptr was = std::exchange(_top_native, now);
+    if (was == 0 || was == now) return false;
+    // Destroying a window destroys the windows inside it and hides it; creating it again
+    // creates them again (their widgets learn the new ids) but shows only what is shown again.
+    const QList<QWindow*> inside = top->findChildren<QWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWindow* child : inside) {
+        const bool shown = child->isVisible();
+        child->destroy();
+        child->create();
+        if (shown) child->setVisible(true);
+    }
+    log::info(lcOutput(), QStringLiteral("Vid %1 has a new native window; its inner windows were made again")
+                              .arg(index + 1));
+    return !inside.isEmpty();
 }
 
 bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {

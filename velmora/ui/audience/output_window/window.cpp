@@ -83,6 +83,8 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
     // music-video surface gets its own when its player first starts.
     (void)video->wid();
     (void)fx_surface->wid();
+    // Remembers the top-level native window they were made in.
+    _renew_native_surfaces();
 }
 
 OutputWindow::~OutputWindow() = default;

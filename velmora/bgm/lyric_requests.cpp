@@ -45,16 +45,27 @@ void BackgroundMusic::want_vocals(const QString& path) {
     BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
     const QString program = ffmpeg;
     threads::start_thread(QStringLiteral("bgm-vocals"), [box, self, program, path] {
-        platform::lower_thread_priority();
-        Spans spans;
+        Spans spans = empty_spans();
+        // Whatever happens below, a result goes back, so the path can't stay marked; the
+        // mailbox drops it once the program is closing or the engine is gone.
+        struct HandBack {
+            const MailboxPtr& box;
+            BackgroundMusic* self;
+            const QString& path;
+            const Spans& spans;
+            ~HandBack() {
+                box->post([s = self, p = path, r = spans] { Q_EMIT s->_vocals_sig(p, r); });
+            }
+        } hand_back{box, self, path, spans};
         try {
-            spans = stem_vocal_spans(program, path);
+            platform::lower_thread_priority();
+        } catch (...) {
+        }
+        try {
+            if (Spans got = stem_vocal_spans(program, path)) spans = std::move(got);
         } catch (...) {
             log::exception(lyric_requests_log(), QStringLiteral("bgm stem vocals"));
         }
-        if (CLOSING.load()) return;
-        if (!spans) spans = empty_spans();
-        box->post([s = self, p = path, r = spans] { Q_EMIT s->_vocals_sig(p, r); });
     }).detach();
 }
 
@@ -79,14 +90,14 @@ void BackgroundMusic::want_lyrics(const QString& path) {
                  const bgm_lyrics::Names& alts) { return bgm_lyrics::lookup(p, t, a, d, dir, true, alts); };
     threads::start_thread(QStringLiteral("bgm-lyrics"), [box, self, path, cache_dir, run] {
         LyricLines lines = empty_lyrics();
-        // Whatever happens below, a result goes back, so the path can't stay marked.
+        // Whatever happens below, a result goes back (unless the program is closing), so the
+        // path can't stay marked.
         struct HandBack {
             const MailboxPtr& box;
             BackgroundMusic* self;
             const QString& path;
             const LyricLines& lines;
             ~HandBack() {
-                if (CLOSING.load()) return;
                 box->post([s = self, p = path, r = lines] { Q_EMIT s->_lyrics_sig(p, r); });
             }
         } hand_back{box, self, path, lines};

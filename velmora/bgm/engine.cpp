@@ -73,6 +73,8 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
         _on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
     });
     connect(this, &BackgroundMusic::_analysis, this, &BackgroundMusic::_on_analysis);
+    connect(this, &BackgroundMusic::_vocals_sig, this, &BackgroundMusic::_on_vocals);
+    connect(this, &BackgroundMusic::_lyrics_sig, this, &BackgroundMusic::_on_lyrics);
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);

@@ -179,6 +179,21 @@ public:
     Analyzer _analyzer;
     static double _open_patience();
 
+    // --- sung spans and lyrics (lyric_requests.cpp) ------------------------------------------
+    // Sung spans from the song's stem file on a "bgm-vocals" worker; a song without a stem file
+    // gets an empty entry at once.
+    void want_vocals(const QString& path);
+    void _on_vocals(const QString& path, velmora::bgm::Spans spans);
+    // Timed lyrics (".lrc" file, cache or service) on a "bgm-lyrics" worker.
+    void want_lyrics(const QString& path);
+    void _on_lyrics(const QString& path, velmora::bgm::LyricLines lines);
+    // The lyrics lookup run by the workers (tests replace it): path, title, artist, length,
+    // cache folder, further names.
+    using LyricsLookup = std::function<std::vector<std::pair<double, QString>>(
+        const QString& path, const QString& title, const QString& artist, double dur, const QString& cache_dir,
+        const std::vector<std::pair<QString, QString>>& alts)>;
+    LyricsLookup _lyrics_lookup;
+
     // --- state -----------------------------------------------------------------------------
     bool _karaoke_fading() const;
     bool _karaoke_active() const;
@@ -243,6 +258,10 @@ public:
     std::optional<CuePrev> _cue_prev;
     InfoCache info;
     QSet<QString> _analyzing;
+    TrackCache<Spans> vocals;
+    TrackCache<LyricLines> lyrics;
+    QSet<QString> _voc_busy;
+    QSet<QString> _lyr_busy;
     QTimer* _timer = nullptr;
 
 Q_SIGNALS:
@@ -252,10 +271,17 @@ Q_SIGNALS:
     void lyrics_ready(const QString& path);
     // Hand-over of an analysis (path, record or none).
     void _analysis(const QString& path, velmora::bgm::Analysis res);
+    // Hand-overs of sung spans and of lyric lines (path, list).
+    void _vocals_sig(const QString& path, velmora::bgm::Spans spans);
+    void _lyrics_sig(const QString& path, velmora::bgm::LyricLines lines);
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
     void _scanned(int gen, const QStringList& found, qlonglong at);
 
 private:
+    // Trims a per-track cache that has grown past 300 entries by its oldest 100, sparing the
+    // playing and the next song.
+    template <class Cache>
+    void _trim(Cache& cache);
     // Drops a start point of any song but `path`, and the state remembered before it.
     void _drop_other_cue(const QString& path);
 

@@ -17,6 +17,13 @@ bool Mailbox::post(std::function<void()> f) {
     return true;
 }
 
+bool Mailbox::visit(const std::function<void()>& f) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_receiver == nullptr) return false;
+    f();
+    return true;
+}
+
 void Mailbox::close() {
     std::lock_guard<std::mutex> lock(_mutex);
     _receiver = nullptr;

@@ -16,6 +16,9 @@ public:
     // Posts f to run on the receiver's thread; false (and nothing posted) when CLOSING is set or
     // the receiver has gone.
     bool post(std::function<void()> f);
+    // Runs f on the calling thread while the receiver lives (it can't go away meanwhile); false
+    // when it has gone. f must not post.
+    bool visit(const std::function<void()>& f);
     // The receiver is going away: later posts are dropped.
     void close();
 

@@ -63,4 +63,31 @@ private:
     QHash<QString, double> _durs;
 };
 
+// Lists by path (sung spans, lyric lines), in the order paths were first stored. Main thread only.
+template <class List>
+class TrackCache {
+public:
+    // The list of a path, or null when the path is not known.
+    List get(const QString& path) const { return _lists.value(path); }
+    bool contains(const QString& path) const { return _lists.contains(path); }
+    qsizetype size() const { return _lists.size(); }
+    bool empty() const { return _lists.isEmpty(); }
+    // Stores a list; a path already known keeps its place.
+    void store(const QString& path, List list) {
+        if (!_lists.contains(path)) _order << path;
+        _lists.insert(path, std::move(list));
+    }
+    bool erase(const QString& path) {
+        if (_lists.remove(path) == 0) return false;
+        _order.removeOne(path);
+        return true;
+    }
+    QStringList first(qsizetype n) const { return _order.mid(0, n); }
+    const QStringList& keys() const { return _order; }
+
+private:
+    QHash<QString, List> _lists;
+    QStringList _order;
+};
+
 }  // namespace velmora::bgm

@@ -11,7 +11,7 @@ namespace velmora::songbook {
 // A songbook's page is PAGE_BASE followed by its web-address name.
 inline const QString PAGE_BASE = net::DEFAULT_SERVICE_URL + QStringLiteral("/songs/");
 // The studio's page on the maker's site.
-inline const QString STUDIO_URL = net::DEFAULT_SERVICE_URL + QStringLiteral("/studio");
+inline const QString STUDIO_URL = net::DEFAULT_SERVICE_URL + QStringLiteral("/app");
 
 // The host of the forms service's form pages (and its response sheets): VELMORA_FORMS_HOST
 // (host[:port], read once) when set, else the service's own host.

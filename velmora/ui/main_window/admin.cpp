@@ -23,8 +23,10 @@ void MainWindow::open_settings_body(const QString& tab) {
     dialogs::SettingsDialog dlg(settings, &library, this, tab);
     connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { library.rescan_all(); });
     if (dlg.exec() != QDialog::Accepted) return;
+    const json::Json before = settings.data();
     settings.update(dlg.data);
     settings.save();
+    _songbook_settings_saved(before);
 }
 json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
 void MainWindow::_follow_renames_bg() {}

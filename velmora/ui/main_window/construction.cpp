@@ -131,6 +131,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _next_timer = new QTimer(this);
     connect(_next_timer, &QTimer::timeout, this, [this] { _check_next_song(); });
     _next_timer->start(8000);
+    // The online songbook follows the library in the background.
+    _start_songbook();
     // The own-music index is brought up to date once, well after start-up.
     QTimer::singleShot(45000, this, [this] { _index_music(); });
     // After the timers: errors from here on, and a crash or an unclean close of the last run,

@@ -18,6 +18,7 @@
 //   keys.cpp            key handling
 //   updates.cpp         update checks and offers
 //   shutdown.cpp        geometry restore and the orderly close
+//   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //
 // Texts and decisions the window shows live in host_logic.h as pure functions.
 //
@@ -275,6 +276,13 @@ public:
     void open_song_maker_jobs();
     bool setup_requests();
     void apply_key_to_last(qint64 sid, int semitones);
+
+    // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
+    // Makes the publisher, wires its status lines and the library's changes to it, starts it.
+    void _start_songbook();
+    // After the Settings dialog saved: publishes at once when the songbook is on and one of its
+    // page settings differs from `before`.
+    void _songbook_settings_saved(const json::Json& before);
 
     // ---- waits ----------------------------------------------------------------------------
     void _learn_changeover();

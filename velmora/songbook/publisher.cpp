@@ -1,0 +1,179 @@
+#include "velmora/songbook/publisher.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/text.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/songbook/common.h"
+#include "velmora/songbook/picks.h"
+
+#include <QDateTime>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <thread>
+
+namespace velmora::songbook {
+
+VELMORA_LOGGER(lcSongbook, "velmora.songbook")
+
+namespace {
+
+double now_seconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+// The relay is deleted on the thread it belongs to, whichever holder lets it go last.
+std::shared_ptr<detail::PublishRelay> make_relay() {
+    return std::shared_ptr<detail::PublishRelay>(new detail::PublishRelay, [](detail::PublishRelay* r) {
+        if (QThread::currentThread() == r->thread())
+            delete r;
+        else
+            r->deleteLater();
+    });
+}
+
+QString error_text(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        return QString::fromUtf8(ex.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+double published_at_seconds(const json::Json& v) {
+    if (!truthy(v)) return 0.0;
+    if (v.is_boolean()) return 1.0;
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) {
+        const QString s = json::to_qstring(v);
+        bool ok = false;
+        const double d = text::strip(s).toDouble(&ok);
+        if (!ok) throw ValueError(QStringLiteral("could not convert string to float: %1").arg(text::quoted(s)));
+        return d;
+    }
+    throw ValueError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
+                         .arg(QString::fromUtf8(v.type_name())));
+}
+
+bool publish_after_settings(const json::Json& before, const json::Json& after) {
+    if (!after.is_object() || !truthy(after.value("songbook_enabled", json::Json()))) return false;
+    for (const char* key : SONGBOOK_PAGE_KEYS) {
+        const bool had = before.is_object() && before.contains(key);
+        const bool has = after.contains(key);
+        if (had != has || (has && before[key] != after[key])) return true;
+    }
+    return false;
+}
+
+SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* parent)
+    : QObject(parent), settings(settings_), _relay(make_relay()) {
+    _timer = new QTimer(this);
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { _timer_fired(); }); });
+    connect(_relay.get(), &detail::PublishRelay::finished, this, &SongbookPublisher::finished);
+    connect(this, &SongbookPublisher::finished, this,
+            threads::guard([this](bool ok, const QString& msg, const QString& url) { _done(ok, msg, url); }));
+}
+
+SongbookPublisher::~SongbookPublisher() = default;
+
+bool SongbookPublisher::enabled() const {
+    if (!truthy(settings.get("songbook_enabled"))) return false;
+    const json::Json slug = settings.get("songbook_slug");
+    return truthy(slug);
+}
+
+void SongbookPublisher::startup() {
+    if (enabled()) _timer->start(STARTUP_DELAY_MS);
+}
+
+void SongbookPublisher::library_changed() {
+    if (enabled()) _timer->start(AUTO_DELAY_MS);
+}
+
+// The timer was started while the songbook was on; a songbook switched off (or taken down)
+// since then stays off.
+void SongbookPublisher::_timer_fired() {
+    if (enabled()) publish_now(false);
+}
+
+void SongbookPublisher::publish_now(bool force) {
+    if (_busy) {
+        _again = true;
+        return;
+    }
+    _busy = true;
+    json::Json snapshot = settings.data();
+    std::shared_ptr<detail::PublishRelay> relay = _relay;
+    try {
+        threads::start_thread(QStringLiteral("SongbookPublish"),
+                              [snapshot = std::move(snapshot), force, relay, &live = settings, client = client] {
+                                  const PublishResult r = _work(snapshot, force, live, client);
+                                  Q_EMIT relay->finished(r.ok, r.message, r.url);
+                              })
+            .detach();
+    } catch (...) {
+        _busy = false;
+        log::exception(lcSongbook(), QStringLiteral("songbook publish could not start"));
+    }
+}
+
+void SongbookPublisher::_done(bool ok, const QString& msg, const QString&) {
+    _busy = false;
+    if (!msg.isEmpty()) Q_EMIT status((ok ? QStringLiteral("\U0001F4D6 ") : QStringLiteral("\u26A0 ")) + msg);
+    if (_again) {
+        _again = false;
+        if (enabled()) publish_now(false);
+    }
+}
+
+PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, config::Settings& live,
+                                       const std::shared_ptr<const net::ServiceClient>& client) {
+    try {
+        const SongList songs = collect_songs();
+        const QString slug = detail::setting_text(snapshot, "songbook_slug");
+        const QString fp = fingerprint(detail::setting_text(snapshot, "songbook_title"), slug,
+                                       detail::setting_text(snapshot, "songbook_form_url"), songs, theme_of(snapshot));
+
+        auto stored_hash = snapshot.find("songbook_hash");
+        const bool unchanged = !force && stored_hash != snapshot.end() && stored_hash->is_string() &&
+                               json::to_qstring(*stored_hash) == fp &&
+                               now_seconds() - published_at_seconds(snapshot.value("songbook_published_at", json::Json())) <
+                                   FRESH_SECONDS &&
+                               _still_online(slug, client);
+        if (unchanged) {
+            picks::refresh(live, songs, client, false);
+            return {true, QString(), QString()};
+        }
+
+        PublishResult r = publish(snapshot, songs, client);
+        if (r.ok) {
+            picks::refresh(live, songs, client, true);
+            json::Json state = json::Json::object();
+            state["songbook_hash"] = fp.toStdString();
+            state["songbook_published_at"] = now_seconds();
+            state["songbook_count"] = std::int64_t(songs.size());
+            live.update(state);
+            bool saved = false;
+            try {
+                saved = live.save();
+            } catch (...) {
+                log::exception(lcSongbook(), QStringLiteral("saving songbook state"));
+                saved = true;  // already reported
+            }
+            if (!saved) log::error(lcSongbook(), QStringLiteral("saving songbook state"));
+        }
+        return r;
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        log::exception(lcSongbook(), QStringLiteral("songbook publish failed"), e);
+        return {false, QStringLiteral("Songbook update failed: ") + error_text(e), QString()};
+    }
+}
+
+}  // namespace velmora::songbook

@@ -1,0 +1,97 @@
+#pragma once
+// Keeps the online songbook in step with the library in the background: 30 s after start, 90 s
+// after the last library change, and when the host saves changed songbook settings. A run whose
+// page would not change, whose last upload is under six hours old and whose page is still
+// online sends nothing; every run ends in at most one status line.
+//
+// Lives on the main thread (its parent is the host window); each run works on one detached
+// "SongbookPublish" thread and hands its result back through a relay that outlives the
+// publisher, so a run abandoned at exit reaches nothing that is gone.
+
+#include "velmora/base/json.h"
+#include "velmora/net/service.h"
+#include "velmora/songbook/songbook.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+
+namespace velmora::config {
+class Settings;
+}
+
+namespace velmora::songbook {
+
+// An unchanged songbook counts as fresh for this long after its last upload.
+inline constexpr double FRESH_SECONDS = 21600.0;
+// The publish after the program starts.
+inline constexpr int STARTUP_DELAY_MS = 30000;
+
+namespace detail {
+// Carries a run's result from its worker thread to the main thread. Made on the main thread,
+// shared by the publisher and every worker it starts, deleted on the main thread.
+class PublishRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void finished(bool ok, const QString& msg, const QString& url);
+};
+}  // namespace detail
+
+class SongbookPublisher : public QObject {
+    Q_OBJECT
+public:
+    SongbookPublisher(config::Settings& settings, QObject* parent = nullptr);
+    ~SongbookPublisher() override;
+
+    // "songbook_enabled" set and "songbook_slug" not empty (as stored, not trimmed).
+    bool enabled() const;
+    // While enabled: the publish 30 s from now.
+    void startup();
+    // While enabled: the publish 90 s after this, the latest, library change.
+    void library_changed();
+    // Starts a publish on its worker thread now, or, while one runs, one more after it (then
+    // with `force` false). With `force` the upload is made even when nothing changed.
+    void publish_now(bool force = true);
+    // Ends a run on the main thread: the status line and the follow-up run.
+    void _done(bool ok, const QString& msg, const QString& _url);
+
+    // One run's work, on the calling thread: the song list, its fingerprint, the unchanged test,
+    // the upload, the picks refresh and the three stored keys. Reads settings only from
+    // `snapshot`; writes into `live`. Never throws: an unexpected error is logged as "songbook
+    // publish failed" and comes back as a failed result.
+    static PublishResult _work(const json::Json& snapshot, bool force, config::Settings& live,
+                               const std::shared_ptr<const net::ServiceClient>& client);
+
+    config::Settings& settings;
+    bool _busy = false;
+    bool _again = false;
+    QTimer* _timer = nullptr;
+    // The service client of every run; null: the shared one.
+    std::shared_ptr<const net::ServiceClient> client;
+
+Q_SIGNALS:
+    // The line for the status bar ("📖 ..." or "⚠ ...").
+    void status(const QString& text);
+    // The end of each run, delivered on the main thread; `_done` is connected to it.
+    void finished(bool ok, const QString& msg, const QString& url);
+
+private:
+    void _timer_fired();
+    std::shared_ptr<detail::PublishRelay> _relay;
+};
+
+// A stored "songbook_published_at" as seconds: absent, null, false, 0 and "" count as 0, a
+// number as itself, a text as the number it spells. Anything else throws ValueError.
+double published_at_seconds(const json::Json& value);
+
+// The keys of the Settings dialog's songbook page; a change of one of them is published at once.
+inline constexpr const char* SONGBOOK_PAGE_KEYS[] = {"songbook_enabled", "songbook_title", "songbook_slug",
+                                                     "songbook_form_url", "songbook_theme"};
+// True when the songbook is on in `after` and a songbook page key differs between the two
+// settings records (a key missing on one side counts as a change).
+bool publish_after_settings(const json::Json& before, const json::Json& after);
+
+}  // namespace velmora::songbook

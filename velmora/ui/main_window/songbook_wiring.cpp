@@ -1,0 +1,28 @@
+// The online songbook's publisher in the host window: made at construction, fed the library's
+// changes, told about saved songbook settings, its status lines shown in the status bar.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/library/manager.h"
+#include "velmora/songbook/publisher.h"
+
+namespace velmora::ui {
+
+void MainWindow::_start_songbook() {
+    auto* pub = new velmora::songbook::SongbookPublisher(settings, this);
+    songbook = pub;
+    connect(pub, &velmora::songbook::SongbookPublisher::status, this, threads::guard([this](const QString& text) {
+                status(text);
+            }));
+    // The library reports from its worker threads: the publisher's timer starts on this thread.
+    connect(&library, &library::LibraryManager::changed, pub, threads::guard([pub] { pub->library_changed(); }));
+    pub->startup();
+}
+
+void MainWindow::_songbook_settings_saved(const json::Json& before) {
+    if (songbook && velmora::songbook::publish_after_settings(before, settings.data())) songbook->publish_now(false);
+}
+
+}  // namespace velmora::ui

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -27,13 +28,16 @@ QTableWidgetItem* item_for(const Cell& cell) {
 }  // namespace
 
 void RequestsDialog::refresh() {
+    // Kept for this call only: whatever it ends with, the next call reads afresh.
+    _lookups = std::make_unique<Lookups>();
+    const auto drop = qScopeGuard([this] { _lookups.reset(); });
     const std::optional<qint64> keep = _current_id();
     const QList<requests::RequestRow> rows = requests::pending(con);
     {
         // One panel update follows the rebuild; the rows changing under the selection give none.
         const QSignalBlocker quiet(table);
         table->setRowCount(int(rows.size()));
-        const QStringList tonight = win->singer_names_tonight();
+        const QStringList tonight = _tonight_names();
         for (int i = 0; i < rows.size(); ++i) {
             const requests::RequestRow& r = rows[i];
             const std::optional<qint64> linked = requests::linked_singer(con, r);

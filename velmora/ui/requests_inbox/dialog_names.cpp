@@ -4,6 +4,7 @@
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
 #include "velmora/base/fold.h"
+#include "velmora/db/names.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/requests/names.h"
@@ -33,6 +34,46 @@ qint64 songs_waiting(SQLite::Database& con, qint64 singer_id) {
 
 }  // namespace
 
+QStringList RequestsDialog::_tonight_names() {
+    if (!_lookups) return win->singer_names_tonight();
+    if (!_lookups->tonight) _lookups->tonight = win->singer_names_tonight();
+    return *_lookups->tonight;
+}
+
+QList<qint64> RequestsDialog::_rotation() {
+    if (!_lookups) return win->show_mgr.rotation();
+    if (!_lookups->rotation) _lookups->rotation = win->show_mgr.rotation();
+    return *_lookups->rotation;
+}
+
+std::optional<qint64> RequestsDialog::_singer_id(const QString& name) {
+    if (!_lookups) return win->sdb.singer_id_for(name);
+    const QString cleaned = db::clean_name(name);
+    if (cleaned.isEmpty()) return std::nullopt;
+    if (const auto known = _lookups->ids.constFind(cleaned); known != _lookups->ids.constEnd()) return *known;
+    const std::optional<qint64> id = db::guarded([&]() -> std::optional<qint64> {
+        // The name column compares ASCII capitals only...
+        SQLite::Statement exact(con, "SELECT id FROM singers WHERE name=?");
+        db::bind_all(exact, cleaned);
+        if (exact.executeStep()) return exact.getColumn(0).getInt64();
+        // ...the rest by full case folding, the first saved singer in table order winning.
+        if (!_lookups->by_fold) {
+            QHash<QString, qint64> folded;
+            SQLite::Statement all(con, "SELECT id, name FROM singers");
+            while (all.executeStep()) {
+                const QString key = text::casefold(db::text(all.getColumn(1)));
+                if (!folded.contains(key)) folded.insert(key, all.getColumn(0).getInt64());
+            }
+            _lookups->by_fold = std::move(folded);
+        }
+        const auto it = _lookups->by_fold->constFind(text::casefold(cleaned));
+        if (it == _lookups->by_fold->constEnd()) return std::nullopt;
+        return *it;
+    });
+    _lookups->ids.insert(cleaned, id);
+    return id;
+}
+
 QString RequestsDialog::signup_name(const QString& typed, const QStringList& tonight_names) {
     std::optional<qint64> alias;
     try {
@@ -47,8 +88,8 @@ QString RequestsDialog::signup_name(const QString& typed, const QStringList& ton
 std::optional<DuetAnswer> RequestsDialog::duet_pick(const QString& typed) {
     const QStringList names = requests::duet_names(typed);
     if (names.isEmpty()) return std::nullopt;
-    const QList<qint64> rotation = win->show_mgr.rotation();
-    const QStringList tonight = win->singer_names_tonight();
+    const QList<qint64> rotation = _rotation();
+    const QStringList tonight = _tonight_names();
 
     QList<Person> people;
     QSet<QString> taken;
@@ -58,7 +99,7 @@ std::optional<DuetAnswer> RequestsDialog::duet_pick(const QString& typed) {
         if (taken.contains(folded)) continue;
         taken.insert(folded);
         Person p{resolved, false, 0};
-        if (const std::optional<qint64> sid = win->sdb.singer_id_for(resolved)) {
+        if (const std::optional<qint64> sid = _singer_id(resolved)) {
             p.waiting = songs_waiting(con, *sid);
             p.in_rotation = rotation.contains(*sid);
         }

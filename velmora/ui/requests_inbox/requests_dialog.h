@@ -23,6 +23,7 @@
 #include "velmora/ui/requests_inbox/inbox_texts.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -148,6 +149,20 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The singer look-ups of one refresh, kept for that call only: tonight's rotation and
+    // names, and the saved singers by name (exact, then by full case folding, as singer_id_for
+    // finds them). Null outside refresh, where every call reads the database afresh.
+    struct Lookups {
+        std::optional<QList<qint64>> rotation;
+        std::optional<QStringList> tonight;
+        std::optional<QHash<QString, qint64>> by_fold;
+        QHash<QString, std::optional<qint64>> ids;
+    };
+    std::unique_ptr<Lookups> _lookups;
+    QStringList _tonight_names();
+    QList<qint64> _rotation();
+    std::optional<qint64> _singer_id(const QString& name);
+
     // Workers replaced after they died; kept until the window goes, so that replacing one never
     // waits for a search it may still be finishing.
     std::vector<std::unique_ptr<requests::MatchWorker>> _retired;

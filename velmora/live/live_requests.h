@@ -3,6 +3,7 @@
 // The intake is not built yet; until it is, phone requests count as switched off.
 
 #include <QObject>
+#include <QString>
 
 namespace velmora::live {
 
@@ -12,6 +13,14 @@ public:
     explicit LiveRequests(QObject* parent = nullptr);
     // Whether phone requests are switched on with a songbook to take them from.
     bool enabled() const;
+
+    // The last sync: when it last worked (seconds since the epoch, 0 before the first) and the
+    // text of its problem when it failed (empty after a good one).
+    struct State {
+        double last_ok = 0.0;
+        QString error;
+        bool push = false;
+    } state;
 };
 
 }  // namespace velmora::live

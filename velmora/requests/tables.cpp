@@ -49,31 +49,50 @@ void ensure_table(SQLite::Database& con) {
     exec(con, "CREATE TABLE IF NOT EXISTS phone_unlinks (phone TEXT PRIMARY KEY, at REAL)");
 }
 
+namespace {
+
+// The rows of a statement that selected every column of form_requests.
+QList<RequestRow> read_requests(SQLite::Statement& st) {
+    QList<RequestRow> rows;
+    // A table that gained only `phone` long ago has no phone_sid: read what is there.
+    int sid_col = -1;
+    for (int i = 0; i < st.getColumnCount(); ++i) {
+        if (std::string(st.getColumnName(i)) == "phone_sid") sid_col = i;
+    }
+    while (st.executeStep()) {
+        RequestRow r;
+        r.id = st.getColumn("id").getInt64();
+        r.ts = db::text(st.getColumn("ts"));
+        r.raw = db::text(st.getColumn("raw"));
+        r.name = db::text(st.getColumn("name"));
+        r.query = db::text(st.getColumn("query"));
+        r.note = db::text(st.getColumn("note"));
+        r.status = db::text(st.getColumn("status"));
+        r.got_at = db::opt_real(st.getColumn("got_at"));
+        r.phone = db::opt_text(st.getColumn("phone")).value_or(QString());
+        if (sid_col >= 0) r.phone_sid = db::opt_int(st.getColumn(sid_col));
+        rows << r;
+    }
+    return rows;
+}
+
+}  // namespace
+
 QList<RequestRow> pending(SQLite::Database& con) {
     ensure_table(con);
     return guarded([&] {
-        QList<RequestRow> rows;
         SQLite::Statement st(con, "SELECT * FROM form_requests WHERE status='new' ORDER BY id");
-        // A table that gained only `phone` long ago has no phone_sid: read what is there.
-        int sid_col = -1;
-        for (int i = 0; i < st.getColumnCount(); ++i) {
-            if (std::string(st.getColumnName(i)) == "phone_sid") sid_col = i;
-        }
-        while (st.executeStep()) {
-            RequestRow r;
-            r.id = st.getColumn("id").getInt64();
-            r.ts = db::text(st.getColumn("ts"));
-            r.raw = db::text(st.getColumn("raw"));
-            r.name = db::text(st.getColumn("name"));
-            r.query = db::text(st.getColumn("query"));
-            r.note = db::text(st.getColumn("note"));
-            r.status = db::text(st.getColumn("status"));
-            r.got_at = db::opt_real(st.getColumn("got_at"));
-            r.phone = db::opt_text(st.getColumn("phone")).value_or(QString());
-            if (sid_col >= 0) r.phone_sid = db::opt_int(st.getColumn(sid_col));
-            rows << r;
-        }
-        return rows;
+        return read_requests(st);
+    });
+}
+
+std::optional<RequestRow> request_row(SQLite::Database& con, qint64 rid) {
+    return guarded([&]() -> std::optional<RequestRow> {
+        SQLite::Statement st(con, "SELECT * FROM form_requests WHERE id=?");
+        db::bind_all(st, rid);
+        const QList<RequestRow> rows = read_requests(st);
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.front();
     });
 }
 

@@ -36,6 +36,9 @@ void ensure_table(SQLite::Database& con);
 // The waiting requests (status "new"), in order of arrival.
 QList<RequestRow> pending(SQLite::Database& con);
 
+// One request as stored now, whatever its status; no value when there is no such request.
+std::optional<RequestRow> request_row(SQLite::Database& con, qint64 rid);
+
 // Sets a request's status; an unknown id changes nothing.
 void set_status(SQLite::Database& con, qint64 rid, const QString& status);
 

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -186,16 +187,19 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
     EXPECT_FALSE(w.btn_requests->styleSheet().isEmpty());
 
-    // The inbox opens once and is reused.
+    // The inbox opens once and is reused; a visible inbox lists what arrived since.
     w.open_requests();
-    ui::RequestsDialog* first = w._req_dialog;
+    ui::requests_inbox::RequestsDialog* first = w._req_dialog;
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->table->rowCount(), 2);
     w.open_requests();
     EXPECT_EQ(w._req_dialog, first);
-    EXPECT_EQ(first->refreshes(), 2);
+    host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
+                         "('t3','r3','Bo','crown','', 'new', 0)");
+    EXPECT_EQ(first->table->rowCount(), 2);
     w._requests_updated();
-    EXPECT_EQ(first->refreshes(), 3);
+    EXPECT_EQ(first->table->rowCount(), 3);
 }
 
 TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {

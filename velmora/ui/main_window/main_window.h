@@ -96,7 +96,9 @@ class StepVolume;
 class VideoSurface;
 class WaveformWidget;
 struct BgmPreview;
+namespace requests_inbox {
 class RequestsDialog;
+}
 
 // The song records the window moves between the library table, the lists and the queue: the
 // song dictionary ("path", "artist", "title", "discid", "duration", ...), a JSON object.
@@ -568,7 +570,7 @@ public:
     std::optional<double> _next_duration;
     // ---- requests and Song Maker (requests.cpp) ----
     // The Requests Inbox, made on first opening and kept.
-    RequestsDialog* _req_dialog = nullptr;
+    requests_inbox::RequestsDialog* _req_dialog = nullptr;
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 

@@ -217,7 +217,7 @@ void MainWindow::open_requests() {
     if (requests_link(settings).isEmpty() && !(live && live->enabled())) {
         if (!setup_requests()) return;
     }
-    if (!_req_dialog) _req_dialog = new RequestsDialog(this);
+    if (!_req_dialog) _req_dialog = new requests_inbox::RequestsDialog(this);
     _req_dialog->refresh();
     _req_dialog->show();
     _req_dialog->raise();

@@ -1,23 +1,171 @@
 #pragma once
-// The Requests Inbox: the waiting sign-up and phone requests, shown beside the host window.
-// Not built yet: an empty window whose refresh only counts.
+// The Requests Inbox: a non-modal window beside the host window in which the host works
+// through the waiting sign-up and phone requests one at a time. The host window makes it once
+// and keeps it; closing only hides it.
+//
+// One class, implemented by concern:
+//   dialog_build.cpp        construction, showing, the make button
+//   dialog_list.cpp         the request list and the status line (refresh)
+//   dialog_matches.cpp      the matching worker, its answers, searching again after library changes
+//   dialog_names.cpp        sign-up names and duets
+//   dialog_tools.cpp        the selected request
+//   dialog_panel.cpp        the panel under the list for the selected request
+//   dialog_same_singer.cpp  the question before a second singer is made for one person
+//   dialog_add.cpp          adding a request to the show, unmatching a phone
+//   dialog_close.cpp        search, wanted, make and dismiss
+// Texts and colours are pure functions in inbox_texts.h.
+//
+// Lives on the GUI thread; the library searches run on its matching worker's thread
+// ("RequestMatch") and come back through queued signals.
+
+#include "velmora/requests/match_worker.h"
+#include "velmora/requests/tables.h"
+#include "velmora/ui/requests_inbox/inbox_texts.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QTableWidget;
+class QTimer;
+
+namespace SQLite {
+class Database;
+}
 
 namespace velmora::ui {
-
 class MainWindow;
+}
+
+namespace velmora::ui::requests_inbox {
 
 class RequestsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RequestsDialog(MainWindow* host);
-    // Re-reads the waiting requests and the host window's request state.
+    // The titles of the request table's columns.
+    static const QStringList COLS;
+
+    explicit RequestsDialog(MainWindow* win);
+    ~RequestsDialog() override;
+    RequestsDialog(const RequestsDialog&) = delete;
+    RequestsDialog& operator=(const RequestsDialog&) = delete;
+
+    // ---- construction and showing (dialog_build.cpp) ----
+    // The make button shows exactly when the Song Maker is available.
+    void _sync_make_button();
+
+    // ---- the list (dialog_list.cpp) ----
+    // Rebuilds the table and the status line from the waiting requests, hands every request not
+    // yet searched to the worker, keeps the selection by request id and redraws the panel.
     void refresh();
-    int refreshes() const { return _refreshes; }
+
+    // ---- matches (dialog_matches.cpp) ----
+    // Makes a new matching worker; requests waiting for the old one are handed over again by
+    // the next refresh.
+    void _start_matcher();
+    // One answer of the worker (main thread).
+    void _got_match(qint64 rid, const QList<requests::Match>& m);
+    // After library changes: the requests that found nothing are searched again.
+    void _library_changed();
+
+    // ---- sign-up names and duets (dialog_names.cpp) ----
+    // The name to suggest for a typed sign-up name: the saved singer it was tied to, else the
+    // closest of tonight's names, else as typed.
+    QString signup_name(const QString& typed, const QStringList& tonight_names);
+    // For a sign-up by two to four different people: on whose turn the song goes, and why.
+    std::optional<DuetAnswer> duet_pick(const QString& typed);
+
+    // ---- the selected request (dialog_tools.cpp) ----
+    std::optional<qint64> _current_id() const;
+    // Selects the row of that request, else the first row.
+    void _select_id(std::optional<qint64> rid);
+    // The selected request as stored now; none when nothing is selected or it is gone.
+    std::optional<requests::RequestRow> _row() const;
+
+    // ---- the panel of the selected request (dialog_panel.cpp) ----
+    void _on_select();
+    // A click on a name of the duet line: that name into the singer box.
+    void _duet_link(const QString& target);
+
+    // ---- the same-singer question (dialog_same_singer.cpp) ----
+    // The name to handle the request under, or none when the host cancelled.
+    std::optional<QString> confirm_singer(const QString& name);
+
+    // ---- adding and unmatching (dialog_add.cpp) ----
+    void add_selected();
+    void _unlink();
+
+    // ---- search, wanted, make and dismiss (dialog_close.cpp) ----
+    void search_selected();
+    void wanted_selected();
+    void make_selected();
+    void _close_selected(const QString& status);
+    void dismiss_all();
+
+    MainWindow* win = nullptr;
+    SQLite::Database& con;
+
+    QLabel* lbl = nullptr;
+    QTableWidget* table = nullptr;
+    QLineEdit* ed_name = nullptr;
+    QLabel* lbl_phone = nullptr;
+    QCheckBox* chk_link = nullptr;
+    QPushButton* btn_unlink = nullptr;
+    QComboBox* cb_song = nullptr;
+    QLabel* lbl_duet = nullptr;
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_make = nullptr;
+
+    // Finished searches by request id (an empty list: nothing found).
+    std::map<qint64, QList<requests::Match>> _matches;
+    // Requests handed to the worker and not yet answered.
+    QSet<qint64> _looking;
+    // Requests searched again after a library change.
+    QSet<qint64> _retry;
+    std::unique_ptr<requests::MatchWorker> _matcher;
+    QTimer* _recheck = nullptr;
+    QTimer* _refresh_soon = nullptr;
+
+    // The request for which the link box was last reset.
+    std::optional<qint64> _chk_for;
+    // The names the duet line links to, by the index its links carry.
+    QStringList _duet_names;
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
-    int _refreshes = 0;
+    // The singer look-ups of one refresh, kept for that call only: tonight's rotation and
+    // names, and the saved singers by name (exact, then by full case folding, as singer_id_for
+    // finds them). Null outside refresh, where every call reads the database afresh.
+    struct Lookups {
+        std::optional<QList<qint64>> rotation;
+        std::optional<QStringList> tonight;
+        std::optional<QHash<QString, qint64>> by_fold;
+        QHash<QString, std::optional<qint64>> ids;
+    };
+    std::unique_ptr<Lookups> _lookups;
+    QStringList _tonight_names();
+    QList<qint64> _rotation();
+    std::optional<qint64> _singer_id(const QString& name);
+
+    // Workers replaced after they died; kept until the window goes, so that replacing one never
+    // waits for a search it may still be finishing.
+    std::vector<std::unique_ptr<requests::MatchWorker>> _retired;
 };
 
-}  // namespace velmora::ui
+}  // namespace velmora::ui::requests_inbox

@@ -1,0 +1,389 @@
+// The Requests Inbox over a real show database and a real matching worker: construction, the
+// list and its status line, matches arriving, searching again after library changes, the
+// worker's replacement, and the names a sign-up is offered under.
+
+#include "velmora/ui/requests_inbox/requests_dialog.h"
+
+#include "tests/support/host_window.h"
+#include "tests/support/show_db.h"
+#include "tests/support/songs.h"
+#include "tests/support/wait.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/song_records.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/manager.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using ui::requests_inbox::DuetAnswer;
+using ui::requests_inbox::RequestsDialog;
+
+namespace {
+
+constexpr const char* SHEET = R"({"requests_url": "https://docs.google.com/spreadsheets/d/e/X/pubhtml"})";
+
+class Inbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<test::HostWindow>(QByteArray(SHEET));
+        requests::ensure_table(con());
+        test::insert_songs(con(), {
+            {"Ironvale", "Fade To Black", "SC8123-05", "", "/k/fade.cdg", 200.0},
+            {"Juno Reed", "Crown", "", "", "/k/crown.cdg", 180.0},
+            {"Nora Wells", "Wagon Wheel", "", "", "/k/wagon.cdg", 240.0},
+        });
+    }
+    void TearDown() override {
+        dlg.reset();
+        host.reset();
+    }
+    SQLite::Database& con() { return host->db().con(); }
+    ui::MainWindow& win() { return host->window(); }
+
+    qint64 add_request(const QString& ts, const QString& name, const QString& query, const QString& note = QString(),
+                       const QString& phone = QString(), std::optional<qint64> phone_sid = std::nullopt) {
+        db::exec(con(),
+                 "INSERT INTO form_requests (ts, raw, name, query, note, status, got_at, phone, phone_sid) "
+                 "VALUES (?, ?, ?, ?, ?, 'new', 0, ?, ?)",
+                 ts, name + QStringLiteral(" - ") + query, name, query, note, phone, phone_sid);
+        return con().getLastInsertRowid();
+    }
+    RequestsDialog& open() {
+        dlg = std::make_unique<RequestsDialog>(&win());
+        return *dlg;
+    }
+    // Counts the worker's answers per request from now on.
+    void listen() {
+        QObject::connect(dlg->_matcher.get(), &requests::MatchWorker::done, &sink,
+                         [this](int rid, const QList<requests::Match>&) { ++answers[rid]; });
+    }
+    // Every search answered and the list rebuilt after the last answer.
+    bool settled() {
+        return test::wait_until([this] { return dlg->_looking.isEmpty() && !dlg->_refresh_soon->isActive(); });
+    }
+    void idle(int ms) { test::wait_until([] { return false; }, ms); }
+    QString cell(int row, int col) const {
+        const QTableWidgetItem* it = dlg->table->item(row, col);
+        return it ? it->text() : QStringLiteral("<none>");
+    }
+    QString colour(int row, int col) const {
+        const QTableWidgetItem* it = dlg->table->item(row, col);
+        if (!it || it->foreground().style() == Qt::NoBrush) return QString();
+        return it->foreground().color().name();
+    }
+    int row_of(qint64 rid) const {
+        for (int r = 0; r < dlg->table->rowCount(); ++r)
+            if (dlg->table->item(r, 0)->data(Qt::UserRole).toLongLong() == rid) return r;
+        return -1;
+    }
+    qint64 singer(const QString& name) { return *host->show().add_singer(name); }
+    void queue(qint64 sid, int n) {
+        for (int i = 0; i < n; ++i)
+            host->show().add_song(sid, db::SongRecord{QStringLiteral("/q/%1-%2.cdg").arg(sid).arg(i),
+                                                      QStringLiteral("A"), QStringLiteral("T%1").arg(i), {}, 100.0});
+    }
+
+    std::unique_ptr<test::HostWindow> host;
+    std::unique_ptr<RequestsDialog> dlg;
+    QObject sink;
+    QHash<int, int> answers;
+};
+
+}  // namespace
+
+namespace velmora::ui::requests_inbox {
+void PrintTo(const DuetAnswer& a, std::ostream* os) {
+    *os << "{" << a.turn.toStdString() << " | " << a.partners.join(',').toStdString() << " | "
+        << a.reason.toStdString() << " | " << a.everyone.join(',').toStdString() << "}";
+}
+}  // namespace velmora::ui::requests_inbox
+
+TEST_F(Inbox, ConstructionControlsAndCompleter) {
+    test::add_singer(con(), QStringLiteral("Avery Lane"));
+    db::exec(con(), "INSERT INTO singers (name) VALUES ('Jerry S'), ('mary-jo'), ('Terry')");
+    RequestsDialog& d = open();
+    test::add_singer(con(), QStringLiteral("Perry Late"));  // saved after the window was built
+
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Requests Inbox"));
+    EXPECT_TRUE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(d.isModal());
+    EXPECT_EQ(d.size(), QSize(1080, 520));
+    ASSERT_EQ(d.table->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(d.table->horizontalHeaderItem(c)->text(), RequestsDialog::COLS[c]);
+    const int widths[] = {70, 130, 330, 330};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(d.table->columnWidth(c), widths[c]) << c;
+    EXPECT_TRUE(d.table->horizontalHeader()->stretchLastSection());
+    EXPECT_EQ(d.table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(d.chk_link->isHidden());
+    EXPECT_TRUE(d.btn_unlink->isHidden());
+    EXPECT_TRUE(d.lbl_duet->isHidden());
+    EXPECT_FALSE(d.btn_make->isHidden());
+    EXPECT_EQ(d.btn_make->text(), QStringLiteral("🎵 Buy && make it (beta)"));
+    EXPECT_TRUE(d.btn_add->isDefault());
+    EXPECT_EQ(d.lbl_phone->objectName(), QStringLiteral("muted"));
+    EXPECT_EQ(d.table->rowCount(), 0);
+    EXPECT_EQ(d._current_id(), std::nullopt);
+    EXPECT_EQ(d.lbl->text(), QStringLiteral("<b>0</b> waiting · checks your Google Form every 30 seconds · "
+                                            "last check: not yet"));
+
+    // Saved names, read once, offered for any part of them in any case.
+    QCompleter* comp = d.ed_name->completer();
+    ASSERT_NE(comp, nullptr);
+    const auto offered = [comp](const QString& typed) {
+        comp->setCompletionPrefix(typed);
+        QStringList out;
+        for (int i = 0; i < comp->completionModel()->rowCount(); ++i)
+            out << comp->completionModel()->index(i, 0).data().toString();
+        return out;
+    };
+    EXPECT_EQ(offered(QStringLiteral("ERR")), (QStringList{"Jerry S", "Terry"}));
+    EXPECT_EQ(offered(QStringLiteral("J")), (QStringList{"Jerry S", "mary-jo"}));
+    EXPECT_EQ(offered(QStringLiteral("late")), QStringList{});
+    EXPECT_EQ(offered(QStringLiteral("zz")), QStringList{});
+}
+
+TEST_F(Inbox, ListsSheetAndPhoneRequestsAndTheirMatches) {
+    const qint64 linked = singer(QStringLiteral("Avery Lane"));
+    db::exec(con(), "INSERT INTO phone_links (phone, singer_id, linked_at, pushed) VALUES ('ph-1', ?, 0, 1)", linked);
+    const qint64 gone = test::add_singer(con(), QStringLiteral("Gone Soon"));
+    db::exec(con(), "DELETE FROM singers WHERE id=?", gone);
+    const qint64 sheet = add_request(QStringLiteral("3/14/2025 21:05:09"), QStringLiteral("nora"),
+                                     QStringLiteral("ironvale fade to black"), QStringLiteral("down 1 key"));
+    const qint64 phone = add_request(QStringLiteral("2025-03-14 09:30:00"), QStringLiteral("Ave"),
+                                     QStringLiteral("juno reed crown"), QString(), QStringLiteral("ph-1"));
+    const qint64 lost = add_request(QStringLiteral("whenever"), QString(), QStringLiteral("zzqx unknown tune"),
+                                    QString(), QStringLiteral("ph-2"), gone);
+    add_request(QStringLiteral("t"), QStringLiteral("Bo"), QStringLiteral("crown"));
+    db::exec(con(), "UPDATE form_requests SET status='added' WHERE id=?", lost + 1);
+
+    RequestsDialog& d = open();
+    ASSERT_EQ(d.table->rowCount(), 3);
+    EXPECT_EQ(d.lbl->text().left(22), QStringLiteral("<b>3</b> waiting · che"));
+    // All three are searching until the worker's answers come in on the event loop.
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(r, 3), QStringLiteral("searching your library...")) << r;
+        EXPECT_EQ(colour(r, 3), QStringLiteral("#9aa0a6"));
+    }
+    EXPECT_EQ(d._current_id(), sheet);  // nothing was selected: the oldest request
+
+    // Time, singer, what they typed, note.
+    EXPECT_EQ(cell(0, 0), QStringLiteral("9:05 PM"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("9:30 AM"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("whenever"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("nora"));        // nobody tonight is close: as typed
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Avery Lane"));  // the linked phone's saved singer
+    EXPECT_EQ(cell(2, 1), QStringLiteral("?"));           // phone_sid of a deleted singer, no name
+    EXPECT_EQ(cell(1, 2), QStringLiteral("Ave - juno reed crown"));
+    EXPECT_EQ(cell(0, 4), QStringLiteral("down 1 key"));
+    EXPECT_EQ(colour(0, 4), QStringLiteral("#ffd54f"));
+    EXPECT_EQ(colour(1, 4), QString());
+    EXPECT_EQ(d.table->item(1, 0)->data(Qt::UserRole).toLongLong(), phone);
+
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Ironvale - Fade To Black"));
+    EXPECT_EQ(colour(0, 3), QString());
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Juno Reed - Crown"));
+    EXPECT_EQ(cell(2, 3), QStringLiteral("— not found —"));
+    EXPECT_EQ(colour(2, 3), QStringLiteral("#e08a3c"));
+
+    // Each request went to the worker once, however often the list is rebuilt.
+    listen();
+    for (int i = 0; i < 5; ++i) d.refresh();
+    idle(300);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(d._looking.isEmpty());
+
+    // The selection follows the request, else falls back to the first row.
+    d._select_id(lost);
+    d.refresh();
+    EXPECT_EQ(d._current_id(), lost);
+    EXPECT_EQ(d._row()->query, QStringLiteral("zzqx unknown tune"));
+    requests::set_status(con(), lost, QStringLiteral("dismissed"));
+    d._select_id(phone);
+    db::exec(con(), "DELETE FROM form_requests WHERE id=?", phone);
+    EXPECT_EQ(d._current_id(), phone);
+    EXPECT_FALSE(d._row().has_value());  // listed, but gone from the database
+    d.refresh();
+    EXPECT_EQ(d.table->rowCount(), 1);
+    EXPECT_EQ(d._current_id(), sheet);
+    d._select_id(12345);
+    EXPECT_EQ(d._current_id(), sheet);
+    requests::set_status(con(), sheet, QStringLiteral("added"));
+    d.refresh();
+    EXPECT_EQ(d.table->rowCount(), 0);
+    EXPECT_EQ(d._current_id(), std::nullopt);
+    EXPECT_TRUE(d.table->selectedItems().isEmpty());
+}
+
+TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
+    const qint64 kites = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("paper kites"));
+    const qint64 crown = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("crown"));
+    RequestsDialog& d = open();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(cell(row_of(kites), 3), QStringLiteral("— not found —"));
+    ASSERT_EQ(cell(row_of(crown), 3), QStringLiteral("Juno Reed - Crown"));
+    listen();
+    int found_messages = 0;
+    QObject::connect(win().statusBar(), &QStatusBar::messageChanged, &sink, [&](const QString& m) {
+        if (m == QStringLiteral("🎵 Found a request that wasn't in your library before")) ++found_messages;
+    });
+
+    // The song arrives in the library; the library says so four times in a row.
+    test::insert_songs(con(), {{"Nora Wells", "Paper Kites", "", "", "/k/kites.cdg", 1.0}});
+    db::exec(con(), "DELETE FROM songs WHERE path='/k/crown.cdg'");
+    QElapsedTimer since_last;
+    for (int i = 0; i < 4; ++i) {
+        Q_EMIT host->library().changed();
+        since_last.start();
+        idle(200);
+    }
+    EXPECT_TRUE(d._retry.isEmpty());  // not yet: the timer waits for the last change
+    ASSERT_TRUE(test::wait_until([&] { return d._looking.contains(kites); }));
+    EXPECT_GE(since_last.elapsed(), 1400);
+    EXPECT_EQ(cell(row_of(kites), 3), QStringLiteral("searching your library..."));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(cell(row_of(kites), 3), QStringLiteral("Nora Wells - Paper Kites"));
+    EXPECT_EQ(found_messages, 1);
+    EXPECT_TRUE(d._retry.isEmpty());
+    // A request that was found keeps its match, though its song has left the library.
+    EXPECT_EQ(cell(row_of(crown), 3), QStringLiteral("Juno Reed - Crown"));
+    EXPECT_EQ(answers, (QHash<int, int>{{int(kites), 1}}));
+
+    // With nothing in the not-found state, a library change searches nothing again.
+    Q_EMIT host->library().changed();
+    idle(1900);
+    EXPECT_EQ(answers, (QHash<int, int>{{int(kites), 1}}));
+    EXPECT_EQ(found_messages, 1);
+}
+
+TEST_F(Inbox, ABurstOfAnswersRebuildsTheListOnce) {
+    const qint64 rid = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("crown"));
+    RequestsDialog& d = open();
+    ASSERT_TRUE(settled());
+    // Each rebuild rewrites the row's first cell once.
+    int rebuilds = 0;
+    QObject::connect(d.table->model(), &QAbstractItemModel::dataChanged, &sink,
+                     [&](const QModelIndex& tl, const QModelIndex&) { rebuilds += tl.column() == 0 ? 1 : 0; });
+    requests::Match m;
+    m.song.artist = QStringLiteral("Late");
+    m.song.title = QStringLiteral("Answer");
+    for (int i = 0; i < 5; ++i) {
+        d._got_match(rid, {m});
+        idle(50);
+    }
+    EXPECT_EQ(rebuilds, 0);
+    ASSERT_TRUE(test::wait_until([&] { return rebuilds > 0; }));
+    idle(400);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Late - Answer"));
+}
+
+TEST_F(Inbox, ADeadWorkerIsReplacedOnTheNextShowALiveOneKept) {
+    RequestsDialog& d = open();
+    d.show();
+    requests::MatchWorker* first = d._matcher.get();
+    idle(100);
+    d.hide();
+    d.show();
+    EXPECT_EQ(d._matcher.get(), first);  // alive: kept
+
+    first->stop();
+    ASSERT_TRUE(first->dead());
+    const qint64 rid = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("wagon wheel"));
+    d.refresh();  // handed to the dead worker: no answer comes
+    idle(300);
+    EXPECT_TRUE(d._looking.contains(rid));
+    EXPECT_EQ(cell(0, 3), QStringLiteral("searching your library..."));
+
+    d.hide();
+    d.show();
+    ASSERT_NE(d._matcher.get(), first);
+    EXPECT_FALSE(d._matcher->dead());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(cell(0, 3), QStringLiteral("Nora Wells - Wagon Wheel"));
+}
+
+TEST_F(Inbox, SignupNamesAndDuets) {
+    const qint64 jerry_s = singer(QStringLiteral("Jerry S"));
+    const qint64 jerry = singer(QStringLiteral("Jerry"));
+    const qint64 sam = singer(QStringLiteral("Sam"));
+    const qint64 al = singer(QStringLiteral("Al"));
+    const qint64 bo = singer(QStringLiteral("Bo"));
+    singer(QStringLiteral("Samantha"));
+    test::add_singer(con(), QStringLiteral("Susan"));  // saved, not tonight
+    host->db().remember_alias(QStringLiteral("Jerry"), jerry_s);
+    host->db().remember_alias(QStringLiteral("Gone"), 99999);  // an alias of no singer
+    queue(sam, 2);
+    queue(al, 1);
+    queue(bo, 2);
+    (void)jerry;
+    RequestsDialog& d = open();
+    const QStringList tonight = win().singer_names_tonight();
+
+    const struct {
+        QString typed;
+        QString out;
+    } names[] = {
+        {QStringLiteral("Jerry"), QStringLiteral("Jerry S")},  // the alias wins over an exact name tonight
+        {QStringLiteral("JERRY"), QStringLiteral("Jerry S")},
+        {QStringLiteral("sam"), QStringLiteral("Sam")},
+        {QStringLiteral("Samanthaa"), QStringLiteral("Samantha")},
+        {QStringLiteral("Gone"), QStringLiteral("Gone")},
+        {QStringLiteral("  Zed Q "), QStringLiteral("  Zed Q ")},
+        {QString(), QString()},
+    };
+    for (const auto& c : names) EXPECT_EQ(d.signup_name(c.typed, tonight), c.out) << c.typed.toStdString();
+
+    const auto duet = [](QString turn, QStringList partners, QString reason, QStringList everyone) {
+        return std::optional<DuetAnswer>(DuetAnswer{turn, partners, reason, everyone});
+    };
+    const struct {
+        QString typed;
+        std::optional<DuetAnswer> out;
+    } duets[] = {
+        {QStringLiteral("Sam & Susan"),
+         duet("Susan", {"Sam"}, "Sam is already in the rotation", {"Sam", "Susan"})},
+        {QStringLiteral("sam and al"), duet("Al", {"Sam"}, "fewest songs waiting", {"Sam", "Al"})},
+        {QStringLiteral("Xavier + Yolanda"),
+         duet("Xavier", {"Yolanda"}, "first name on the sign-up", {"Xavier", "Yolanda"})},
+        {QStringLiteral("Sam, Xavier, Al"),
+         duet("Xavier", {"Sam", "Al"}, "Sam and Al are already in the rotation", {"Sam", "Xavier", "Al"})},
+        {QStringLiteral("Sam / Bo / Al / Jerry"),
+         duet("Jerry S", {"Sam", "Bo", "Al"}, "fewest songs waiting", {"Sam", "Bo", "Al", "Jerry S"})},
+        {QStringLiteral("Sam & sam"), std::nullopt},
+        {QStringLiteral("Jerry & Jerry S"), std::nullopt},  // one person through the alias
+        {QStringLiteral("Sam"), std::nullopt},
+        {QStringLiteral("A & B & C & D & E"), std::nullopt},
+    };
+    for (const auto& c : duets) EXPECT_EQ(d.duet_pick(c.typed), c.out) << c.typed.toStdString();
+
+    // Without the alias table the names resolve against tonight's rotation alone.
+    db::exec(con(), "DROP TABLE singer_aliases");
+    EXPECT_EQ(d.signup_name(QStringLiteral("JERRY"), tonight), QStringLiteral("Jerry"));
+    EXPECT_EQ(d.duet_pick(QStringLiteral("Jerry & Jerry S")),
+              duet("Jerry", {"Jerry S"}, "fewest songs waiting", {"Jerry", "Jerry S"}));
+
+    // In the list a duet shows on its turn with the partners, even from a linked phone.
+    db::exec(con(), "INSERT INTO phone_links (phone, singer_id, linked_at, pushed) VALUES ('ph', ?, 0, 1)", bo);
+    add_request(QStringLiteral("t"), QStringLiteral("Sam & Susan"), QStringLiteral("crown"), QString(),
+                QStringLiteral("ph"));
+    add_request(QStringLiteral("t"), QStringLiteral("<u>Kim & Lee"), QStringLiteral("crown"));
+    d.refresh();
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Susan (+ Sam)"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("<u>Kim (+ Lee)"));  // shown as typed, never as markup
+}

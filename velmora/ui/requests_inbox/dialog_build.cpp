@@ -1,0 +1,191 @@
+// The Requests Inbox window: its controls, timers and worker, and what happens when it shows.
+
+#include "velmora/ui/requests_inbox/requests_dialog.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/song_maker.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora::ui::requests_inbox {
+
+namespace {
+constexpr int RECHECK_MS = 1500;
+constexpr int REFRESH_SOON_MS = 250;
+}  // namespace
+
+const QStringList RequestsDialog::COLS = {QStringLiteral("Time"), QStringLiteral("Singer"),
+                                          QStringLiteral("They asked for"),
+                                          QStringLiteral("Best match in your library"), QStringLiteral("Note")};
+
+RequestsDialog::RequestsDialog(MainWindow* main) : QDialog(main), win(main), con(main->sdb.con()) {
+    setWindowTitle(QStringLiteral("Requests Inbox"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    using threads::guard;
+
+    auto* lay = new QVBoxLayout(this);
+
+    // Status line with the sheet's two buttons.
+    auto* top = new QHBoxLayout;
+    lbl = new QLabel(this);
+    lbl->setWordWrap(true);
+    lbl->setTextFormat(Qt::RichText);
+    top->addWidget(lbl, 1);
+    auto* btn_check = new QPushButton(QStringLiteral("Check now"), this);
+    auto* btn_form = new QPushButton(QStringLiteral("Form link..."), this);
+    btn_check->setAutoDefault(false);
+    btn_form->setAutoDefault(false);
+    top->addWidget(btn_check);
+    top->addWidget(btn_form);
+    lay->addLayout(top);
+    connect(btn_check, &QPushButton::clicked, this, guard([this](auto&&...) { win->poll_requests(); }));
+    connect(btn_form, &QPushButton::clicked, this, guard([this](auto&&...) { win->setup_requests(); }));
+
+    // The waiting requests.
+    table = new QTableWidget(0, int(COLS.size()), this);
+    table->setHorizontalHeaderLabels(COLS);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {70, 130, 330, 330};
+    for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c]);
+    lay->addWidget(table, 1);
+    connect(table, &QTableWidget::itemSelectionChanged, this, guard([this] { _on_select(); }));
+    connect(table, &QTableWidget::cellDoubleClicked, this, guard([this](auto&&...) { add_selected(); }));
+
+    // Singer and song of the selected request.
+    auto* who = new QHBoxLayout;
+    who->addWidget(new QLabel(QStringLiteral("Singer:"), this));
+    ed_name = new QLineEdit(this);
+    ed_name->setMaximumWidth(180);
+    who->addWidget(ed_name);
+    lbl_phone = new QLabel(this);
+    lbl_phone->setObjectName(QStringLiteral("muted"));
+    lbl_phone->setTextFormat(Qt::PlainText);
+    who->addWidget(lbl_phone);
+    chk_link = new QCheckBox(QStringLiteral("Send their songs to this phone"), this);
+    chk_link->setToolTip(QStringLiteral(
+        "Tick only if you're sure this phone belongs to the singer named here. Their song history (songs and how "
+        "many times sung) then shows on their phone, and their next requests arrive with their name filled in."));
+    chk_link->hide();
+    who->addWidget(chk_link);
+    btn_unlink = new QPushButton(QStringLiteral("Unmatch phone"), this);
+    btn_unlink->setAutoDefault(false);
+    btn_unlink->setToolTip(QStringLiteral("This phone was matched to the wrong singer? Unmatch it: their songs "
+                                          "disappear from that phone, and its next request comes in as a new phone."));
+    btn_unlink->hide();
+    who->addWidget(btn_unlink);
+    connect(btn_unlink, &QPushButton::clicked, this, guard([this](auto&&...) { _unlink(); }));
+    who->addWidget(new QLabel(QStringLiteral("Song:"), this));
+    cb_song = new QComboBox(this);
+    cb_song->setMinimumWidth(380);
+    who->addWidget(cb_song, 1);
+    lay->addLayout(who);
+
+    // The duet line: our own markup around escaped names; its links carry indexes into
+    // _duet_names, so a click hands back the plain name whatever it holds.
+    lbl_duet = new QLabel(this);
+    lbl_duet->setTextFormat(Qt::RichText);
+    lbl_duet->setWordWrap(true);
+    lbl_duet->setOpenExternalLinks(false);
+    lbl_duet->setStyleSheet(QStringLiteral("color:%1").arg(QLatin1String(NOTE_COLOUR)));
+    lbl_duet->hide();
+    lay->addWidget(lbl_duet);
+    connect(lbl_duet, &QLabel::linkActivated, this, guard([this](const QString& target) { _duet_link(target); }));
+
+    // What to do with it.
+    auto* acts = new QHBoxLayout;
+    btn_add = new QPushButton(QStringLiteral("\u2714 Add to queue"), this);
+    btn_add->setDefault(true);
+    btn_add->setToolTip(QStringLiteral("Adds the singer to the rotation (if they're new) and queues the song (Enter)"));
+    acts->addWidget(btn_add);
+    connect(btn_add, &QPushButton::clicked, this, guard([this](auto&&...) { add_selected(); }));
+    auto* btn_search = new QPushButton(QStringLiteral("\U0001F50D Search the library"), this);
+    btn_search->setToolTip(
+        QStringLiteral("Put what they typed in the main search box so you can pick the song yourself"));
+    acts->addWidget(btn_search);
+    connect(btn_search, &QPushButton::clicked, this, guard([this](auto&&...) { search_selected(); }));
+    btn_make = new QPushButton(QStringLiteral("\U0001F3B5 Buy && make it (beta)"), this);
+    btn_make->setToolTip(
+        QStringLiteral("We don't have it: buy it, paste the lyrics, and Velmora makes it and queues it for them"));
+    acts->addWidget(btn_make);
+    connect(btn_make, &QPushButton::clicked, this, guard([this](auto&&...) { make_selected(); }));
+    _sync_make_button();
+    auto* btn_wanted = new QPushButton(QStringLiteral("\U0001F4DD We don't have it"), this);
+    btn_wanted->setToolTip(QStringLiteral("Log it in Songs We Didn't Have and clear it from the inbox"));
+    acts->addWidget(btn_wanted);
+    connect(btn_wanted, &QPushButton::clicked, this, guard([this](auto&&...) { wanted_selected(); }));
+    auto* btn_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
+    acts->addWidget(btn_dismiss);
+    connect(btn_dismiss, &QPushButton::clicked, this,
+            guard([this](auto&&...) { _close_selected(QStringLiteral("dismissed")); }));
+    acts->addStretch(1);
+    auto* btn_all = new QPushButton(QStringLiteral("Dismiss all"), this);
+    acts->addWidget(btn_all);
+    connect(btn_all, &QPushButton::clicked, this, guard([this](auto&&...) { dismiss_all(); }));
+    for (QPushButton* b : {btn_search, btn_make, btn_wanted, btn_dismiss, btn_all}) b->setAutoDefault(false);
+    lay->addLayout(acts);
+
+    auto* del = new QShortcut(QKeySequence(QKeySequence::Delete), this);
+    connect(del, &QShortcut::activated, this, guard([this] { _close_selected(QStringLiteral("dismissed")); }));
+
+    resize(1080, 520);
+
+    // Saved singers offered while typing a name: read once, matched anywhere in any case.
+    auto* completer = new QCompleter(win->sdb.singer_names(), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    ed_name->setCompleter(completer);
+
+    _start_matcher();
+
+    _recheck = new QTimer(this);
+    _recheck->setSingleShot(true);
+    _recheck->setInterval(RECHECK_MS);
+    connect(_recheck, &QTimer::timeout, this, guard([this](auto&&...) { _library_changed(); }));
+    // Emitted on the library's worker: queued to this window, so the timer starts here.
+    connect(&win->library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
+
+    _refresh_soon = new QTimer(this);
+    _refresh_soon->setSingleShot(true);
+    _refresh_soon->setInterval(REFRESH_SOON_MS);
+    connect(_refresh_soon, &QTimer::timeout, this, guard([this](auto&&...) { refresh(); }));
+
+    refresh();
+}
+
+RequestsDialog::~RequestsDialog() = default;
+
+void RequestsDialog::_sync_make_button() { btn_make->setVisible(song_maker::available(win->settings)); }
+
+void RequestsDialog::showEvent(QShowEvent* e) {
+    threads::run_guarded([this] {
+        _sync_make_button();
+        if (_matcher && _matcher->dead()) {
+            _start_matcher();
+            refresh();
+        }
+    });
+    QDialog::showEvent(e);
+}
+
+}  // namespace velmora::ui::requests_inbox

@@ -1,0 +1,92 @@
+// The request list and the status line above it.
+
+#include "velmora/ui/requests_inbox/requests_dialog.h"
+
+#include "velmora/base/json.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/live/live_requests.h"
+#include "velmora/requests/sheet_fetch.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+namespace velmora::ui::requests_inbox {
+
+namespace {
+
+QTableWidgetItem* item_for(const Cell& cell) {
+    auto* item = new QTableWidgetItem(cell.text);  // plain text: typed names never act as markup
+    if (!cell.colour.isEmpty()) item->setForeground(QColor(cell.colour));
+    return item;
+}
+
+}  // namespace
+
+void RequestsDialog::refresh() {
+    // Kept for this call only: whatever it ends with, the next call reads afresh.
+    _lookups = std::make_unique<Lookups>();
+    const auto drop = qScopeGuard([this] { _lookups.reset(); });
+    const std::optional<qint64> keep = _current_id();
+    const QList<requests::RequestRow> rows = requests::pending(con);
+    {
+        // One panel update follows the rebuild; the rows changing under the selection give none.
+        const QSignalBlocker quiet(table);
+        table->setRowCount(int(rows.size()));
+        const QStringList tonight = _tonight_names();
+        for (int i = 0; i < rows.size(); ++i) {
+            const requests::RequestRow& r = rows[i];
+            const std::optional<qint64> linked = requests::linked_singer(con, r);
+            const std::optional<DuetAnswer> duet = duet_pick(r.name);
+            QString who;
+            if (duet) {
+                who = duet->turn;
+            } else if (linked) {
+                who = win->sdb.singer_name(*linked);
+            } else {
+                who = signup_name(r.name, tonight);
+            }
+            if (!_matches.count(r.id) && !_looking.contains(r.id)) {
+                _looking.insert(r.id);
+                _matcher->add(int(r.id), who, r.query);
+            }
+            std::optional<QList<requests::Match>> found;
+            if (const auto it = _matches.find(r.id); it != _matches.end()) found = it->second;
+
+            QTableWidgetItem* time = item_for(time_cell(r.ts));
+            time->setData(Qt::UserRole, r.id);
+            table->setItem(i, 0, time);
+            table->setItem(i, 1, item_for(singer_cell(who, duet)));
+            table->setItem(i, 2, item_for({r.raw, {}}));
+            table->setItem(i, 3, item_for(match_cell(found)));
+            table->setItem(i, 4, item_for(note_cell(r.note)));
+        }
+    }
+
+    StatusInputs in;
+    in.requests_url = json::to_qstring(win->settings.get("requests_url", ""));
+    in.form_url = json::to_qstring(win->settings.get("songbook_form_url", ""));
+    in.last_ok = win->requests_state.last_ok;
+    in.sheet_error = win->requests_state.error;
+    if (win->live && win->live->enabled()) {
+        in.phone_on = true;
+        in.phone_error = win->live->state.error;
+    }
+    in.waiting = rows.size();
+    in.poll_seconds = requests::POLL_SECONDS;
+    lbl->setText(status_label(in));
+
+    std::optional<qint64> pick = keep;
+    if (!pick && !rows.isEmpty()) pick = rows.front().id;
+    {
+        const QSignalBlocker quiet(table);
+        _select_id(pick);
+    }
+    _on_select();
+}
+
+}  // namespace velmora::ui::requests_inbox

@@ -12,6 +12,10 @@ public:
     explicit LiveRequests(QObject* parent = nullptr);
     // Whether phone requests are switched on with a songbook to take them from.
     bool enabled() const;
+    // Starts the periodic sync when phone requests are on; until the intake is built, nothing.
+    void startup();
+    // Stops the sync and sends the closing one when phone requests are on; until then, nothing.
+    void shutdown();
 };
 
 }  // namespace velmora::live

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace velmora;

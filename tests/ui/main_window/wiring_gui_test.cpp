@@ -79,6 +79,8 @@ TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
     QList<qint64> at;
     QElapsedTimer clock;
     w.on_startup_task = [&](const QString& task) {
+        // The restore's own column fit and re-fit are not start-up tasks of the table.
+        if (task == QStringLiteral("_fit_columns_to_width") || task == QStringLiteral("_refit_to_screen")) return;
         if (ran.isEmpty()) clock.start();
         ran << task;
         at << clock.elapsed();

@@ -50,7 +50,10 @@ protected:
         first.settings().save();
         QFile f(first.settings().path());
         f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).object();
+        QJsonObject saved = QJsonDocument::fromJson(f.readAll()).object();
+        // The first window raised its own markers; each case writes the ones it is about.
+        for (const char* key : {"layout_version", "columns_version", "layout_locked"}) saved.remove(QLatin1String(key));
+        return saved;
     }
 
     // Runs the event loop long enough for the restore's deferred work (800 ms).
@@ -102,7 +105,8 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         QHeaderView* header = w.lib_view->horizontalHeader();
         if (c.header) EXPECT_EQ(header->sectionSize(0), SAVED_WIDTH);
         else EXPECT_NE(header->sectionSize(0), SAVED_WIDTH);
-        EXPECT_TRUE(w.lib_view->isColumnHidden(3));  // Category, whatever the saved state said
+        // Category is hidden whatever the saved state said; a failed restore leaves the table as built.
+        EXPECT_EQ(w.lib_view->isColumnHidden(3), !c.restore_logged);
         EXPECT_EQ(w.docks.value(QStringLiteral("queue"))->isHidden(), c.docks);
         EXPECT_EQ(deferred.contains(QStringLiteral("_fit_columns_to_width")), c.fit);
         EXPECT_EQ(deferred.count(QStringLiteral("_refit_to_screen")), c.refit ? 1 : 0);

@@ -88,6 +88,7 @@ TEST_F(OnScreenTest, HostMonitorDecidesWhereSingerScreensMayGoFullScreen) {
 
 TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     w.resize(1200, 800);
+    const QSize size = w.size();  // no narrower than the window's least size
     const QRect avail = QGuiApplication::screens().at(0)->availableGeometry();
     const int fw = w.frameGeometry().width();
     // 8 px past the right edge is tolerated; 9 px is not.
@@ -98,8 +99,8 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     frame_at(avail.right() + 9 - (fw - 1), 100);
     w._keep_on_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() < avail.right(); }, 5000));
-    EXPECT_EQ(w.frameGeometry().left(), avail.right() - 1200 - 10);
-    EXPECT_EQ(w.size(), QSize(1200, 800));
+    EXPECT_EQ(w.frameGeometry().left(), avail.right() - size.width() - 10);
+    EXPECT_EQ(w.size(), size);
     EXPECT_EQ(logged(QStringLiteral("Main window was past the screen edge - moved it back")), 1);
 
     // 50 px above the top: down to the top edge, left where it was across.

@@ -89,9 +89,10 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         seen.insert(h);
         const Expected& e = it->second;
         SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h);
-        for (QPushButton* p : w.pad_buttons) EXPECT_EQ(p->height(), e.pad);
-        for (QPushButton* m : w.meme_buttons) EXPECT_EQ(m->height(), e.meme);
-        EXPECT_EQ(w._pads_w->height(), e.block);
+        auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
+        for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);
+        for (QPushButton* m : w.meme_buttons) EXPECT_EQ(fixed(m), e.meme);
+        EXPECT_EQ(fixed(w._pads_w), e.block);
         EXPECT_EQ(w._pads_w->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
         EXPECT_EQ(w.wave->maximumHeight(), e.wave);
         // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).

@@ -91,11 +91,11 @@ TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
     EXPECT_EQ(ran.mid(0, 5), (QStringList{QStringLiteral("update_requests_badge"), QStringLiteral("_start_players"),
                                           QStringLiteral("_maybe_new_night"), QStringLiteral("_offer_resume"),
                                           QStringLiteral("poll_requests")}));
-    // The two 0 ms tasks share the first turn; the rest wait their delays from there.
+    // The two 0 ms tasks share the first turn; the rest wait their delays from there (Qt's
+    // coarse timers may fire up to 5 % early).
     EXPECT_LT(at[1], 100);
-    EXPECT_GE(at[2], 850);
-    EXPECT_GE(at[3], 2450);
-    EXPECT_GE(at[4], 2950);
+    const int delays[] = {900, 2500, 3000};
+    for (int i = 0; i < 3; ++i) EXPECT_GE(at[i + 2], delays[i] * 95 / 100 - 10) << ran[i + 2].toStdString();
 }
 
 TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {

@@ -6,4 +6,8 @@ LiveRequests::LiveRequests(QObject* parent) : QObject(parent) {}
 
 bool LiveRequests::enabled() const { return false; }
 
+void LiveRequests::startup() {}
+
+void LiveRequests::shutdown() {}
+
 }  // namespace velmora::live

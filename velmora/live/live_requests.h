@@ -21,6 +21,10 @@ public:
         QString error;
         bool push = false;
     } state;
+    // Starts the periodic sync when phone requests are on; until the intake is built, nothing.
+    void startup();
+    // Stops the sync and sends the closing one when phone requests are on; until then, nothing.
+    void shutdown();
 };
 
 }  // namespace velmora::live

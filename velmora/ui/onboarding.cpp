@@ -6,4 +6,7 @@ namespace velmora::ui {
 // dialog take its place.
 bool maybe_first_run(MainWindow*) { return false; }
 
+// No sign-up is ever left pending without the welcome screen, so there is nothing to send.
+void retry_pending_optin(config::Settings&) {}
+
 }  // namespace velmora::ui

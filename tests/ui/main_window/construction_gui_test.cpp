@@ -178,7 +178,8 @@ TEST(WidgetTree, MembersAsBuilt) {
         {w.btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
         {w.preview_idle, "QLabel", "Nothing playing", "", nullptr},
         {w.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
-        {w.lbl_next, "QLabel", "NEXT UP<br>-", "nextUp", nullptr},
+        // The constructor draws the first state of every panel.
+        {w.lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
         {w.lbl_rot_count, "QLabel", "", "muted", nullptr},
         {w.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
         {w.lbl_queue, "QLabel", "QUEUE", "", nullptr},
@@ -200,7 +201,8 @@ TEST(WidgetTree, MembersAsBuilt) {
     EXPECT_EQ(w.lbl_next->textFormat(), Qt::RichText);
     EXPECT_TRUE(w.btn_mute->isCheckable());
     EXPECT_TRUE(w.btn_display->isCheckable());
-    EXPECT_EQ(w.btn_display->minimumWidth(), 175);
+    // Measured for its widest text once the docks exist; Next Singer shares the width.
+    EXPECT_EQ(w.btn_display->minimumWidth(), w.btn_next->minimumWidth());
     EXPECT_EQ(w.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     EXPECT_EQ(w.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_TRUE(w.btn_wanted->isHidden());

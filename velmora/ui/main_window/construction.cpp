@@ -1,5 +1,6 @@
-// Construction of the host window: it keeps the show's objects, sets its starting state and
-// builds its interface.
+// Construction of the host window: it keeps the show's objects, sets its starting state, builds
+// its interface, then wires the show to it, starts its timers, brings back the saved layout and
+// schedules the start-up work that waits for the event loop.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -18,9 +19,14 @@
 #include "velmora/library/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
+#include "velmora/live/live_requests.h"
+#include "velmora/songbook/publisher.h"
+#include "velmora/ui/onboarding.h"
 #include "velmora/ui/widgets/hoverfx.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -85,24 +91,24 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
     _wave_token = -1;
 
-    _lib_timer = new QTimer(this);
-    _lib_timer->setSingleShot(true);
-    _lib_timer->setInterval(180);
-    connect(_lib_timer, &QTimer::timeout, this, [this] { refresh_library(); });
-    _fuzzy_timer = new QTimer(this);
-    _fuzzy_timer->setSingleShot(true);
-    _fuzzy_timer->setInterval(450);
-    connect(_fuzzy_timer, &QTimer::timeout, this, [this] { refresh_library(false, true); });
-    _bg_lib_timer = new QTimer(this);
-    _bg_lib_timer->setSingleShot(true);
-    _bg_lib_timer->setInterval(4000);
-    connect(_bg_lib_timer, &QTimer::timeout, this, [this] { refresh_library(true); });
+    // The search worker answers from its thread: the window is the context object, so the
+    // handler runs on the GUI thread (as for every worker signal wired below).
     qRegisterMetaType<LibFound>();
     connect(this, &MainWindow::_lib_found, this,
             threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
-    connect(&library, &library::LibraryManager::changed, this, threads::guard([this] { _library_changed(); }));
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
+
+    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer.
+    for (const TimerRow& row : timer_table()) {
+        if (!row.timer) continue;
+        auto* t = new QTimer(this);
+        t->setInterval(row.ms);
+        t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
+        auto fire = row.fire;
+        connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
+        this->*(row.timer) = t;
+    }
 
     statusBar();
     _build_ui();
@@ -111,37 +117,153 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _build_shortcuts();
     apply_theme();
     _update_eq_button();
-    _restore_library_header();
-    refresh_library();
-    QTimer::singleShot(10000, this, threads::guard([this] { _warm_library(); }));
-
     // The sheet begins with the graded hover rules; the fade steps buttons through them.
     hoverfx::install(qApp);
-    _freezewatch = new app::FreezeWatch(this);
-    _freezewatch->start();
-    // The sign-up sheet is read 3 s after start, then every POLL_SECONDS.
-    QTimer::singleShot(3000, this, threads::guard([this] { poll_requests(); }));
-    auto* requests_poll = new QTimer(this);
-    connect(requests_poll, &QTimer::timeout, this, [this] { threads::run_guarded([this] { poll_requests(); }); });
-    requests_poll->start(requests::POLL_SECONDS * 1000);
-    // The Requests button shows its count once the event loop runs.
-    QTimer::singleShot(0, this, threads::guard([this] { update_requests_badge(); }));
-    // The next singer's song file is checked every 8 s while the show goes on.
-    connect(this, &MainWindow::_next_checked_sig, this, &MainWindow::_next_check_done);
-    _next_timer = new QTimer(this);
-    connect(_next_timer, &QTimer::timeout, this, [this] { _check_next_song(); });
-    _next_timer->start(8000);
+
+    _wire();
+}
+
+namespace {
+
+// The crash reporter the window starts unless a test put another starter in place.
+MainWindow::CrashStarter& starter_slot() {
+    static MainWindow::CrashStarter starter = [](config::Settings& s, bool interrupted) {
+        return net::crash_report::start(s, interrupted);
+    };
+    return starter;
+}
+
+}  // namespace
+
+MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_slot(); }
+
+const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
+    using W = MainWindow;
+    static const std::vector<TimerRow> rows = {
+        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._tick(); }},
+        {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer, [](W& w) { w._save_play_position(); }},
+        {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer, [](W& w) { w._check_next_song(); }},
+        {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._countdown_tick(); }},
+        {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer, [](W& w) { w.refresh_library(); }},
+        {"refresh_library(fuzzy_ok)", 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
+         [](W& w) { w.refresh_library(false, true); }},
+        {"poll_requests", requests::POLL_SECONDS * 1000, TimerRow::Repeating, &W::_req_timer,
+         [](W& w) { w.poll_requests(); }},
+        {"refresh_display_content", 30000, TimerRow::Repeating, &W::_wait_timer,
+         [](W& w) { w.refresh_display_content(); }},
+        {"refresh_library(keep_view)", 4000, TimerRow::IdleSingleShot, &W::_bg_lib_timer,
+         [](W& w) { w.refresh_library(true); }},
+        {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._keep_on_screen(); }},
+        // One-time start-up work, by delay; the two 0 ms tasks run in this order.
+        {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
+        {"_start_players", 0, TimerRow::Deferred, nullptr, [](W& w) { w._start_players(); }},
+        {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._maybe_new_night(); }},
+        {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
+        {"poll_requests", 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
+        {"_follow_renames_bg", 4000, TimerRow::Deferred, nullptr, [](W& w) { w._follow_renames_bg(); }},
+        {"retry_pending_optin", 8000, TimerRow::Deferred, nullptr,
+         [](W& w) {
+             try {
+                 retry_pending_optin(w.settings);
+             } catch (...) {
+                 log::exception(lcWindow(), QStringLiteral("optin retry"));
+             }
+         }},
+        {"_warm_library", 10000, TimerRow::Deferred, nullptr, [](W& w) { w._warm_library(); }},
+        {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._index_music(); }},
+    };
+    return rows;
+}
+
+void MainWindow::_wire() {
+    // The engine and the waveform loader; the loader answers from its worker thread.
+    connect(engine, &playback::PlaybackEngine::state_changed, this, threads::guard([this] { _on_engine_state(); }));
+    connect(engine, &playback::PlaybackEngine::song_ended, this,
+            [this](const QString& reason, double played) { _on_song_ended(reason, played); });
+    connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(waveloader, &waveform::WaveformLoader::ready, this,
+            threads::guard([this](int tok, const QList<double>& peaks) { _on_wave_ready(tok, peaks); }));
+    connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { schedule_refresh(); }));
+    connect(&library, &library::LibraryManager::changed, this, threads::guard([this] { _library_changed(); }));
+
     // The online songbook follows the library in the background.
     _start_songbook();
-    // The own-music index is brought up to date once, well after start-up.
-    QTimer::singleShot(45000, this, [this] { _index_music(); });
+    live = new live::LiveRequests(this);
+    live->startup();
+
+    connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(&library, &library::LibraryManager::duration_ready, this,
+            threads::guard([this](const QString& path, double dur) { _on_duration(path, dur); }));
+    connect(this, &MainWindow::_next_checked_sig, this,
+            threads::guard([this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem) {
+                _next_check_done(key, row, problem);
+            }));
+
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
     try {
-        crash_reporter = net::crash_report::start(settings, show_mgr.interrupted_item().has_value());
+        crash_reporter = crash_report_starter()(settings, show_mgr.interrupted_item().has_value());
     } catch (...) {
         log::exception(lcWindow(), QStringLiteral("crash reports"));
     }
+
+    // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
+    connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
+
+    requests_state = RequestsState{};
+    _req_dialog = nullptr;
+    _req_fetcher = new requests::Fetcher(this);
+    connect(_req_fetcher, &requests::Fetcher::done, this,
+            threads::guard([this](const QString& text, const QString& err, const QString& url) {
+                _on_requests_fetched(text, err, url);
+            }));
+
+    _restore_geometry();
+    // The repeating timers run from here (the keep-on-screen check right after the restore).
+    for (const TimerRow& row : timer_table())
+        if (row.kind == TimerRow::Repeating) (this->*(row.timer))->start();
+
+    _freezewatch = new app::FreezeWatch(this);
+    _freezewatch->start();
+
+    // The first state of every panel.
+    refresh_all();
+    refresh_library();
+
+    _start_update_checks();
+    _install_key_handlers();
+
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens_changed(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens_changed(); });
+
+    // The deferred start-up work counts from the event loop's start, not from here.
+    QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));
+}
+
+void MainWindow::_on_event_loop_started() {
+    for (const TimerRow& row : timer_table())
+        if (row.kind == TimerRow::Repeating) (this->*(row.timer))->start();
+    for (const TimerRow& row : timer_table()) {
+        if (row.kind != TimerRow::Deferred) continue;
+        const QString name = QString::fromUtf8(row.name);
+        auto run = [this, name, fire = row.fire] {
+            if (on_startup_task) on_startup_task(name);
+            fire(*this);
+        };
+        if (row.ms == 0)
+            threads::run_guarded(run);
+        else
+            QTimer::singleShot(row.ms, this, threads::guard(run));
+    }
+}
+
+void MainWindow::_screens_changed() {
+    // Every change places the screens once; nothing is merged.
+    QTimer::singleShot(500, this, threads::guard([this] {
+        if (on_startup_task) on_startup_task(QStringLiteral("place_outputs"));
+        place_outputs();
+    }));
 }
 
 MainWindow::~MainWindow() {

@@ -1,19 +1,29 @@
 // The host window's docks: the six blocks around the library, their first arrangement, the
-// layout lock and the preview surface check.
+// layout lock, the preview surface check, the block heights and live text widths that follow
+// the text size, and the layout reset.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace velmora::ui {
 
@@ -105,6 +115,116 @@ void MainWindow::_check_preview_surface() {
     if (*player->wid() == now) return;
     qCInfo(lcDocks) << "Preview window changed; re-attaching preview player";
     player->move_to_window(now);
+}
+
+// ---- block heights and live text widths ------------------------------------------------------
+
+namespace {
+
+// The width the widest of `texts` needs on `button` in bold (a toggled button's text turns bold).
+int widest(QPushButton* button, const QStringList& texts) {
+    button->ensurePolished();
+    QFont bold = button->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int w = 0;
+    for (const QString& t : texts) w = std::max(w, fm.horizontalAdvance(t));
+    return w + 34;
+}
+
+}  // namespace
+
+void MainWindow::_apply_block_heights() {
+    if (on_block_heights_pass) on_block_heights_pass();
+    const int h = fontMetrics().height();
+    const host_logic::BlockHeights b = host_logic::block_heights(h);
+    for (QPushButton* p : pad_buttons) p->setFixedHeight(b.pad);
+    for (QPushButton* m : meme_buttons) m->setFixedHeight(b.meme);
+    if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
+    _pads_w->setFixedHeight(b.pads_block);
+    if (QLayout* l = _controls_w->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+    _controls_w->setFixedHeight(_controls_w->sizeHint().height());
+    _controls_w->updateGeometry();
+    wave->setMaximumHeight(b.wave_max);
+    _fix_live_widths();
+
+    // The heights are read after the widths pass: it may have changed the controls block.
+    const std::pair<const char*, int> blocks[] = {
+        {"controls", _controls_w->height()},
+        {"waveform", wave->maximumHeight()},
+        {"soundboard", _pads_w->height()},
+    };
+    for (const auto& [key, height] : blocks) {
+        QDockWidget* dock = docks.value(QString::fromLatin1(key));
+        if (!dock) continue;
+        dock->setMaximumHeight(height + host_logic::dock_top(dock->titleBarWidget() != nullptr, h));
+    }
+}
+
+void MainWindow::_fix_live_widths() {
+    try {
+        lbl_time->ensurePolished();
+        lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) +
+                                16);
+        const QList<QPushButton*> transport = {btn_restart, btn_play, btn_stop, btn_mute};
+        for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute, btn_next, btn_display}) b->ensurePolished();
+        int wt = 0;
+        for (QPushButton* b : transport) wt = std::max(wt, widest(b, {b->text()}));
+        const int ws = std::max({widest(btn_display, {QStringLiteral("Singer Display: OFF"), QStringLiteral("Singer Display: ON")}),
+                                 widest(btn_next, {btn_next->text()}), widest(btn_display, {btn_display->text()})});
+        int hb = 0;
+        for (QPushButton* b : transport) hb = std::max(hb, b->sizeHint().height());
+        for (QPushButton* b : transport) {
+            b->setMinimumWidth(wt);
+            b->setFixedHeight(hb);
+        }
+        for (QPushButton* b : {btn_next, btn_display}) {
+            b->setMinimumWidth(ws - 8);
+            b->setFixedHeight(hb);
+        }
+        // The controls block again, from the button heights just fixed: one nested pass only.
+        if (!docks.isEmpty() && !_in_block_heights) {
+            _in_block_heights = true;
+            try {
+                _apply_block_heights();
+            } catch (...) {
+                _in_block_heights = false;
+                throw;
+            }
+            _in_block_heights = false;
+        }
+        btn_requests->setMinimumWidth(widest(btn_requests, {QStringLiteral("📥 Requests (99)")}));
+        const std::pair<QLabel*, const char*> pills[] = {
+            {lbl_key, "-12"}, {lbl_tempo, "150%"}, {lbl_sync, "-2000ms"}, {lbl_item_key, "-12"}, {lbl_item_tempo, "150%"},
+        };
+        for (const auto& [label, sample] : pills) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFixedWidth(QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(sample)) + 16);
+        }
+    } catch (...) {
+        log::exception(lcDocks(), QStringLiteral("fix live widths"));
+    }
+}
+
+// ---- layout reset ----------------------------------------------------------------------------
+
+void MainWindow::reset_layout() {
+    _show_section(0);
+    for (const char* key : host_logic::DOCK_KEYS) {
+        QDockWidget* dock = docks.value(QString::fromLatin1(key));
+        if (!dock) continue;
+        dock->setFloating(false);
+        dock->show();
+    }
+    restoreState(_default_layout);
+    _refit_to_screen();
+    QTimer::singleShot(300, this, threads::guard([this] { _check_preview_surface(); }));
+    QTimer::singleShot(350, this, threads::guard([this] { update_outputs(); }));
+    status(QStringLiteral("Layout reset to default"));
 }
 
 }  // namespace velmora::ui

@@ -139,16 +139,6 @@ void MainWindow::_library_changed() {
 
 // ---- columns -----------------------------------------------------------------------------
 
-void MainWindow::_restore_library_header() {
-    const QByteArray saved =
-        QByteArray::fromBase64(json::to_qstring(settings.get("library_header", "")).toLatin1());
-    if (!saved.isEmpty() && lib_view->horizontalHeader()->restoreState(saved)) {
-        lib_view->setColumnHidden(3, true);
-        return;
-    }
-    QTimer::singleShot(0, this, threads::guard([this] { _fit_columns_to_width(); }));
-}
-
 void MainWindow::_save_library_header() {
     settings.set("library_header", json::from_qstring(QString::fromLatin1(lib_view->horizontalHeader()->saveState().toBase64())));
 }

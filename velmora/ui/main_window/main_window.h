@@ -6,7 +6,9 @@
 //   safe_wrappers.cpp   the public entry points that run their bodies through `safe`
 //   refresh.cpp         status line and the refresh chain
 //   construction.cpp    constructor, wiring, timers, deferred start-up
-//   layout.cpp          docks, block heights, keeping on screen, layout reset
+//   docks.cpp           docks, block heights and live text widths, layout reset
+//   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
+//   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar, section tabs, the music window's room, launchers, theme
 //   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
 //   rotation.cpp        rotation and queue panel, waits
@@ -17,7 +19,7 @@
 //   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
 //   keys.cpp            key handling
 //   updates.cpp         update checks and offers
-//   shutdown.cpp        geometry restore and the orderly close
+//   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //
 // Texts and decisions the window shows live in host_logic.h as pure functions.
@@ -50,6 +52,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QCloseEvent;
@@ -189,8 +192,14 @@ public:
     void _build_queue_panel();
     // The waveform strip and the soundboard block; answers the soundboard block.
     QWidget* _build_pads();
+    // Sizes the fixed blocks (pads, controls, waveform, their docks) from the font height and
+    // measures the live texts again.
     void _apply_block_heights();
+    // Gives every text that changes during a show room for its widest value; guarded ("fix live
+    // widths").
     void _fix_live_widths();
+    // Called at the start of each block-height pass (a seam for diagnostics and tests).
+    std::function<void()> on_block_heights_pass;
     void _check_preview_surface();
     void set_layout_locked(bool locked);
     void reset_layout();
@@ -199,6 +208,8 @@ public:
     int _safe_screen(int idx);
     void _free_host_screen(const QString& why = QString());  // safe
     void _keep_on_screen();
+    // Schedules one placement of the singer screens 500 ms later (a monitor came or went).
+    void _screens_changed();
 
     // ---- menus, sections and launchers ----------------------------------------------------
     void _build_menu();
@@ -433,9 +444,6 @@ public:
 
     // ---- shell ----------------------------------------------------------------------------
     void _restore_geometry();
-    // The library header as the host left it (setting "library_header", Category hidden), or,
-    // without a usable saved state, the columns fitted to the width once the window is laid out.
-    void _restore_library_header();
     void _save_library_header();
     void _warm_library();
 
@@ -447,6 +455,34 @@ public:
     void _on_update_failed(const QString& msg);
     void _offer_update_when_idle();
     void _update_button_clicked();
+
+    // ---- timers and deferred start-up (construction.cpp) ------------------------------------
+    // One row per timer of the window and per one-time start-up task: the target's name, the
+    // interval or delay, and what the constructor does with it.
+    struct TimerRow {
+        enum Kind {
+            Repeating,       // a repeating timer, started by the constructor
+            Idle,            // a repeating timer that others start and stop
+            IdleSingleShot,  // a single-shot timer that others start
+            Deferred,        // a one-time task; its delay counts from the event loop's start
+        };
+        const char* name;
+        int ms;
+        Kind kind;
+        QTimer* MainWindow::*timer;  // the window's timer; none for a deferred task
+        void (*fire)(MainWindow&);
+    };
+    static const std::vector<TimerRow>& timer_table();
+    // Starts the deferred tasks once the event loop runs, and the repeating timers again so
+    // that they too count from there.
+    void _on_event_loop_started();
+    // Called with the name of a piece of deferred start-up work (a task of the table, the
+    // restore's column fit or re-fit) or of a screen-change placement right before it runs (a
+    // seam for diagnostics and tests).
+    std::function<void(const QString& task)> on_startup_task;
+    // Starts the crash reporter for a new window: crash_report::start unless replaced (tests).
+    using CrashStarter = std::function<std::shared_ptr<net::crash_report::CrashReporter>(config::Settings&, bool)>;
+    static CrashStarter& crash_report_starter();
 
     // ---- the show's objects and the state other windows read -------------------------------
     config::Settings& settings;
@@ -542,6 +578,19 @@ public:
     QByteArray _default_layout;
     // The View menu's lock action (made by the menus; null until then).
     QAction* act_lock = nullptr;
+    // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
+    // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
+    // keep-on-screen safety net (3 s).
+    QTimer* ui_timer = nullptr;
+    QTimer* _pos_timer = nullptr;
+    QTimer* count_timer = nullptr;
+    QTimer* _req_timer = nullptr;
+    QTimer* _wait_timer = nullptr;
+    QTimer* _onscreen_timer = nullptr;
+    // Wall-clock seconds of the safety net's last re-fit of a maximized window (0: never).
+    double _last_onscreen_fix = 0.0;
+    // True only while _fix_live_widths runs the nested block-height pass.
+    bool _in_block_heights = false;
     // The library search waits for a pause in typing (single shot, 180 ms).
     QTimer* _lib_timer = nullptr;
     // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).
@@ -587,6 +636,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The second half of the constructor: signals, services, timers, the saved layout, the
+    // first drawing and the start-up work.
+    void _wire();
     // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);

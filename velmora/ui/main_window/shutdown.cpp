@@ -1,4 +1,4 @@
-// Restoring the saved window layout, and the orderly close.
+// The orderly close.
 // Bodies are filled in as each part of the window is built; until then a method does
 // nothing and gives a neutral result.
 
@@ -8,7 +8,6 @@
 
 namespace velmora::ui {
 
-void MainWindow::_restore_geometry() {}
 void MainWindow::closeEvent(QCloseEvent* e) {
     _save_library_header();
     QMainWindow::closeEvent(e);

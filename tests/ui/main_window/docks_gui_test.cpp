@@ -1,0 +1,212 @@
+// The fixed blocks follow the text size, the live texts get room for their widest values, and
+// Reset Layout brings the built-in arrangement back. The font is pinned to DejaVu Sans so the
+// window's font height is known.
+
+#include "tests/support/host_window.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/waveform.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+using namespace velmora;
+using velmora::ui::MainWindow;
+
+namespace {
+
+class DocksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        _font = QApplication::font();
+        ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    }
+    void TearDown() override {
+        QApplication::setFont(_font);
+        log::shutdown_logging();
+    }
+    int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
+    static void turns(int ms) {
+        QElapsedTimer t;
+        t.start();
+        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
+    }
+    // The heights of the blocks and docks this pass sizes.
+    static std::vector<int> sizes(MainWindow& w) {
+        std::vector<int> out = {w.pad_buttons[0]->height(), w.meme_buttons[0]->height(), w._pads_w->height(),
+                                w._controls_w->height(),    w.wave->maximumHeight(),    w.btn_play->minimumWidth(),
+                                w.btn_display->minimumWidth(), w.btn_requests->minimumWidth()};
+        for (const char* key : {"controls", "waveform", "soundboard"})
+            out.push_back(w.docks.value(QString::fromLatin1(key))->maximumHeight());
+        return out;
+    }
+
+    QFont _font;
+    qsizetype _log_start = test::read_log().size();
+};
+
+}  // namespace
+
+TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
+    struct Expected {
+        int pad, meme, block, wave, title;
+    };
+    // By font height H, worked out by hand.
+    const std::map<int, Expected> by_height = {
+        {11, {36, 30, 82, 70, 25}},  {12, {36, 30, 82, 72, 26}},  {13, {36, 30, 82, 78, 27}},
+        {14, {36, 30, 82, 84, 28}},  {15, {36, 30, 82, 90, 29}},  {16, {38, 32, 86, 96, 30}},
+        {17, {40, 34, 90, 102, 31}}, {18, {43, 36, 95, 108, 32}}, {19, {45, 38, 99, 114, 33}},
+        {20, {48, 40, 104, 120, 34}},
+    };
+    std::set<int> seen;
+    for (int pt : {8, 9, 10, 11, 12, 13, 14, 15}) {
+        test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(pt) + "}");
+        MainWindow& w = host.window();
+        w.show();
+        turns(50);  // the pass 0 ms after the theme ran with the themed font
+        // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
+        // the sizes are read straight after a pass.
+        w._apply_block_heights();
+        const int h = w.fontMetrics().height();
+        const auto it = by_height.find(h);
+        if (it == by_height.end()) continue;
+        seen.insert(h);
+        const Expected& e = it->second;
+        SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h);
+        auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
+        for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);
+        for (QPushButton* m : w.meme_buttons) EXPECT_EQ(fixed(m), e.meme);
+        EXPECT_EQ(fixed(w._pads_w), e.block);
+        EXPECT_EQ(w._pads_w->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
+        EXPECT_EQ(w.wave->maximumHeight(), e.wave);
+        // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).
+        EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
+        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w._controls_w->height() + e.title);
+        EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
+        // Locked: every one of the three is its block + 6.
+        w.set_layout_locked(true);
+        w._apply_block_heights();
+        EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
+        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w._controls_w->height() + 6);
+        EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
+        EXPECT_GT(w.docks.value(QStringLiteral("queue"))->maximumHeight(), 100000);  // no maximum here
+    }
+    EXPECT_GE(seen.size(), 4u) << "the pinned font should cover several font heights";
+}
+
+TEST_F(DocksTest, LiveTextsGetRoomForTheirWidestValues) {
+    test::HostWindow host(QByteArray(R"({"font_size": 10})"));
+    MainWindow& w = host.window();
+    w.show();
+    turns(50);
+    auto bold_width = [](QWidget* on, const QString& text) {
+        QFont f = on->font();
+        f.setBold(true);
+        return QFontMetrics(f).horizontalAdvance(text);
+    };
+    const int show_min = std::max({bold_width(w.btn_display, QStringLiteral("Singer Display: OFF")),
+                                   bold_width(w.btn_display, QStringLiteral("Singer Display: ON")),
+                                   bold_width(w.btn_next, w.btn_next->text())}) + 34 - 8;
+    EXPECT_EQ(w.btn_display->minimumWidth(), show_min);
+    EXPECT_EQ(w.btn_next->minimumWidth(), show_min);
+    EXPECT_EQ(w.btn_requests->minimumWidth(), bold_width(w.btn_requests, QStringLiteral("📥 Requests (99)")) + 34);
+    EXPECT_EQ(w.lbl_sync->minimumWidth(), bold_width(w.lbl_sync, QStringLiteral("-2000ms")) + 16);
+    EXPECT_EQ(w.lbl_item_tempo->minimumWidth(), w.lbl_item_tempo->maximumWidth());
+    EXPECT_EQ(w.lbl_time->minimumWidth(),
+              w.lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) + 16);
+    // The transport buttons share one height, and the show buttons take it too.
+    EXPECT_EQ(w.btn_play->minimumHeight(), w.btn_play->maximumHeight());
+    for (QPushButton* b : {w.btn_restart, w.btn_stop, w.btn_mute, w.btn_next, w.btn_display})
+        EXPECT_EQ(b->maximumHeight(), w.btn_play->maximumHeight());
+}
+
+TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
+    test::HostWindow host(QByteArray(R"({"font_size": 10})"));
+    MainWindow& w = host.window();
+    w.show();
+    turns(50);
+    int passes = 0;
+    w.on_block_heights_pass = [&] { ++passes; };
+    w._apply_block_heights();
+    EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(w._in_block_heights);
+    const std::vector<int> first = sizes(w);
+    w._apply_block_heights();
+    EXPECT_EQ(sizes(w), first);
+    // Entered while the flag is set, the widths pass does not start another.
+    passes = 0;
+    w._in_block_heights = true;
+    w._fix_live_widths();
+    EXPECT_EQ(passes, 0);
+    w._in_block_heights = false;
+}
+
+TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
+    test::HostWindow host(QByteArray(R"({"font_size": 10})"));
+    MainWindow& w = host.window();
+    w.show();
+    turns(50);
+    int passes = 0;
+    w.on_block_heights_pass = [&] {
+        if (++passes == 2) throw std::runtime_error("inner pass broke");
+    };
+    for (const char* key : {"controls", "waveform", "soundboard"})
+        w.docks.value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
+    w.btn_requests->setMinimumWidth(1);
+    w._apply_block_heights();
+    EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
+    EXPECT_FALSE(w._in_block_heights);
+    // The widths pass stopped before the Requests button; the outer pass still sized the docks.
+    EXPECT_EQ(w.btn_requests->minimumWidth(), 1);
+    for (const char* key : {"controls", "waveform", "soundboard"})
+        EXPECT_LT(w.docks.value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
+}
+
+TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        test::HostWindow host;
+        MainWindow& w = host.window();
+        w.show();
+        QDockWidget* queue = w.docks.value(QStringLiteral("queue"));
+        QDockWidget* rotation = w.docks.value(QStringLiteral("rotation"));
+        QDockWidget* sound = w.docks.value(QStringLiteral("soundboard"));
+        queue->setFloating(true);
+        queue->move(1200, 500);
+        rotation->close();
+        w.removeDockWidget(sound);
+        w.addDockWidget(Qt::LeftDockWidgetArea, sound);
+        sound->show();
+        w.set_layout_locked(locked);
+        turns(20);
+        w.reset_layout();
+        EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Layout reset to default"));
+        for (QDockWidget* d : w.docks) {
+            EXPECT_FALSE(d->isFloating()) << d->windowTitle().toStdString();
+            EXPECT_TRUE(d->isVisible()) << d->windowTitle().toStdString();
+        }
+        EXPECT_EQ(w.dockWidgetArea(queue), Qt::RightDockWidgetArea);
+        EXPECT_EQ(w.dockWidgetArea(rotation), Qt::RightDockWidgetArea);
+        EXPECT_EQ(w.dockWidgetArea(sound), Qt::BottomDockWidgetArea);
+        EXPECT_EQ(host.settings().get("layout_locked"), json::Json(locked));
+        EXPECT_EQ(rotation->features() == QDockWidget::NoDockWidgetFeatures, locked);
+        EXPECT_EQ(rotation->titleBarWidget() != nullptr, locked);
+    }
+}
+

@@ -1,0 +1,191 @@
+// The running host window: the show's signals reach their handlers on the GUI thread, the
+// timers run at their intervals, the start-up work follows the event loop's start in order, and
+// a failing optional start-up step leaves the window working.
+
+#include "tests/support/host_window.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/net/crash_report/reporter.h"
+#include "velmora/playback/engine.h"
+#include "velmora/songbook/publisher.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace velmora;
+using velmora::ui::MainWindow;
+
+namespace {
+
+class WiringTest : public ::testing::Test {
+protected:
+    void SetUp() override { log::setup_logging(config::LOG_DIR()); }
+    void TearDown() override { log::shutdown_logging(); }
+    int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
+    qsizetype _log_start = test::read_log().size();
+};
+
+}  // namespace
+
+TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    struct Row {
+        const char* name;
+        QTimer* timer;
+        int interval;
+        bool single_shot;
+        bool running;
+    };
+    const Row rows[] = {
+        {"ui_timer", w.ui_timer, 100, false, true},
+        {"_pos_timer", w._pos_timer, 3000, false, true},
+        {"_next_timer", w._next_timer, 8000, false, true},
+        {"count_timer", w.count_timer, 1000, false, false},
+        {"_lib_timer", w._lib_timer, 180, true, false},
+        {"_fuzzy_timer", w._fuzzy_timer, 450, true, false},
+        {"_req_timer", w._req_timer, 30000, false, true},
+        {"_wait_timer", w._wait_timer, 30000, false, true},
+        {"_bg_lib_timer", w._bg_lib_timer, 4000, true, false},
+        {"_onscreen_timer", w._onscreen_timer, 3000, false, true},
+    };
+    for (const Row& r : rows) {
+        ASSERT_NE(r.timer, nullptr) << r.name;
+        EXPECT_EQ(r.timer->parent(), &w) << r.name;
+        EXPECT_EQ(r.timer->interval(), r.interval) << r.name;
+        EXPECT_EQ(r.timer->isSingleShot(), r.single_shot) << r.name;
+        EXPECT_EQ(r.timer->isActive(), r.running) << r.name;
+    }
+    EXPECT_EQ(w.requests_state.last_ok, 0.0);
+    EXPECT_TRUE(w.requests_state.error.isEmpty());
+    EXPECT_NE(w.songbook, nullptr);
+    EXPECT_NE(w.live, nullptr);
+}
+
+TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    QStringList ran;
+    QList<qint64> at;
+    QElapsedTimer clock;
+    w.on_startup_task = [&](const QString& task) {
+        // The restore's own column fit and re-fit are not start-up tasks of the table.
+        if (task == QStringLiteral("_fit_columns_to_width") || task == QStringLiteral("_refit_to_screen")) return;
+        if (ran.isEmpty()) clock.start();
+        ran << task;
+        at << clock.elapsed();
+    };
+    // Nothing runs before the event loop does, however long construction took.
+    EXPECT_TRUE(ran.isEmpty());
+    ASSERT_TRUE(test::wait_until([&] { return ran.size() >= 5; }, 20000)) << ran.join(',').toStdString();
+    EXPECT_EQ(ran.mid(0, 5), (QStringList{QStringLiteral("update_requests_badge"), QStringLiteral("_start_players"),
+                                          QStringLiteral("_maybe_new_night"), QStringLiteral("_offer_resume"),
+                                          QStringLiteral("poll_requests")}));
+    // The two 0 ms tasks share the first turn; the rest wait their delays from there (Qt's
+    // coarse timers may fire up to 5 % early).
+    EXPECT_LT(at[1], 100);
+    const int delays[] = {900, 2500, 3000};
+    for (int i = 0; i < 3; ++i) EXPECT_GE(at[i + 2], delays[i] * 95 / 100 - 10) << ran[i + 2].toStdString();
+}
+
+TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
+    test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
+    MainWindow& w = host.window();
+
+    Q_EMIT w.engine->error(QStringLiteral("Couldn't open the song"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Couldn't open the song"));
+    Q_EMIT w.engine->status(QStringLiteral("Loudness on"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Loudness on"));
+    Q_EMIT host.library().status(QStringLiteral("Scanning 3 folders"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Scanning 3 folders"));
+    Q_EMIT w.songbook->status(QStringLiteral("Songbook updated"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Songbook updated"));
+
+    // A burst of show changes costs one redraw.
+    int passes = 0;
+    w.on_refresh_pass = [&] { ++passes; };
+    for (int i = 0; i < 5; ++i) Q_EMIT host.show().changed();
+    EXPECT_EQ(passes, 0);
+    ASSERT_TRUE(test::wait_until([&] { return passes > 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
+    test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
+    MainWindow& w = host.window();
+    ASSERT_TRUE(w.songbook->timer()->isActive());  // the first publish waits 30 s
+    EXPECT_EQ(w.songbook->timer()->interval(), 30000);
+    int delivered = 0;
+    QObject context;
+    QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
+
+    std::thread([&] { Q_EMIT host.library().changed(); }).join();
+    ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }, 5000));
+    ASSERT_TRUE(w._bg_lib_timer->isActive());
+    EXPECT_EQ(w.songbook->timer()->interval(), 90000);
+    QElapsedTimer since_first;
+    since_first.start();
+    const int first_left = w._bg_lib_timer->remainingTime();
+    EXPECT_GT(first_left, 3000);
+
+    QTimer::singleShot(300, &context, [&] { std::thread([&] { Q_EMIT host.library().changed(); }).join(); });
+    ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }, 5000));
+    // Still the first start: the second change did not push the refresh back.
+    EXPECT_TRUE(w._bg_lib_timer->isActive());
+    EXPECT_LE(w._bg_lib_timer->remainingTime(), first_left - since_first.elapsed() + 50);
+}
+
+TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    QList<qint64> placed;
+    QElapsedTimer clock;
+    w.on_startup_task = [&](const QString& task) {
+        if (task == QStringLiteral("place_outputs")) placed << clock.elapsed();
+    };
+    clock.start();
+    Q_EMIT qApp->screenAdded(QGuiApplication::primaryScreen());
+    Q_EMIT qApp->screenRemoved(QGuiApplication::primaryScreen());
+    ASSERT_TRUE(test::wait_until([&] { return placed.size() == 2; }, 10000));
+    EXPECT_GE(placed[0], 450);
+    EXPECT_GE(placed[1], 450);
+}
+
+TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    w._fuzzy_timer->start();
+    w.search->setText(QStringLiteral("abba"));
+    EXPECT_FALSE(w._fuzzy_timer->isActive());
+    EXPECT_TRUE(w._lib_timer->isActive());
+}
+
+TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
+    MainWindow::CrashStarter real = MainWindow::crash_report_starter();
+    std::optional<bool> interrupted;
+    MainWindow::crash_report_starter() = [&](config::Settings&, bool flag) -> std::shared_ptr<net::crash_report::CrashReporter> {
+        interrupted = flag;
+        throw std::runtime_error("no reporter today");
+    };
+    {
+        test::HostWindow host;
+        MainWindow& w = host.window();
+        EXPECT_EQ(w.crash_reporter, nullptr);
+        EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
+        EXPECT_TRUE(w.ui_timer->isActive());
+        EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));
+        EXPECT_EQ(logged(QStringLiteral("crash reports")), 1);
+    }
+    MainWindow::crash_report_starter() = real;
+}

@@ -4,6 +4,11 @@
 
 namespace velmora::bgm {
 
+const Peaks& empty_peaks() {
+    static const Peaks empty = std::make_shared<const std::vector<float>>();
+    return empty;
+}
+
 const Spans& empty_spans() {
     static const Spans empty = std::make_shared<const std::vector<std::pair<double, double>>>();
     return empty;

@@ -22,6 +22,7 @@ using Spans = std::shared_ptr<const std::vector<std::pair<double, double>>>;
 using LyricLines = std::shared_ptr<const std::vector<std::pair<double, QString>>>;
 
 // The one shared empty list of each kind.
+const Peaks& empty_peaks();
 const Spans& empty_spans();
 const LyricLines& empty_lyrics();
 

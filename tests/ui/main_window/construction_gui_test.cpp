@@ -7,7 +7,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/music_index/show_running.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/bgm/pill.h"
+#include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
@@ -273,7 +273,7 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     std::unique_ptr<QWidget> with(w._build_controls(true));
     EXPECT_EQ(transport_order(with.get()).join(','),
-              QStringLiteral("stack,QPushButton,velmora::ui::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
+              QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     ASSERT_NE(w.bgm_pill, nullptr);
     EXPECT_EQ(w.bgm_pill->objectName(), QStringLiteral("bgmPill"));
     EXPECT_EQ(w.bgm_vol->value(), 60);  // an empty music group starts at 60

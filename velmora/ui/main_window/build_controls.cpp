@@ -7,7 +7,7 @@
 
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/bgm/pill.h"
+#include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"

@@ -85,9 +85,14 @@ namespace mpvplayer { class MpvProcess; }
 
 namespace velmora::ui {
 
-class OutputWindow;
+namespace bgm_window {
 class BgmWindow;
 class BgmPill;
+}  // namespace bgm_window
+using bgm_window::BgmPill;
+using bgm_window::BgmWindow;
+
+class OutputWindow;
 class CdgView;
 class EqPanel;
 class LibraryModel;

@@ -90,3 +90,5 @@ void FreezeWatch::_watch(std::shared_ptr<FreezeShared> shared) {
 }
 
 }  // namespace velmora::app
+
+#include "moc_freezewatch.cpp"

@@ -98,3 +98,5 @@ void WorkerThread::run() {
 }
 
 }  // namespace velmora::threads
+
+#include "moc_threads.cpp"

@@ -124,3 +124,5 @@ void BgmScreens::update() {
 }
 
 }  // namespace velmora::bgm
+
+#include "moc_screens.cpp"

@@ -137,3 +137,5 @@ void CdgRenderer::_each_view(const std::function<void(CdgSurface*)>& f) {
 }
 
 }  // namespace velmora::cdg
+
+#include "moc_renderer.cpp"

@@ -144,3 +144,5 @@ void VBlankClock::_run_loop(const std::shared_ptr<Run>& run, const std::shared_p
 }
 
 }  // namespace velmora::display
+
+#include "moc_vblank.cpp"

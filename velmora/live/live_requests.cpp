@@ -11,3 +11,5 @@ void LiveRequests::startup() {}
 void LiveRequests::shutdown() {}
 
 }  // namespace velmora::live
+
+#include "moc_live_requests.cpp"

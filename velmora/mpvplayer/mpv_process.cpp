@@ -341,3 +341,5 @@ void MpvProcess::_drain_output(QProcess* p) {
 }
 
 }  // namespace velmora::mpvplayer
+
+#include "moc_mpv_process.cpp"

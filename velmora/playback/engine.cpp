@@ -182,3 +182,5 @@ void PlaybackEngine::set_audio_devices(const QString& main, const QString& sfx_n
 }
 
 }  // namespace velmora::playback
+
+#include "moc_engine.cpp"

@@ -105,3 +105,5 @@ void MatchWorker::_run() {
 }
 
 }  // namespace velmora::requests
+
+#include "moc_match_worker.cpp"

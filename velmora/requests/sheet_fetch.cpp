@@ -118,3 +118,5 @@ void Fetcher::start(const QString& url) {
 }
 
 }  // namespace velmora::requests
+
+#include "moc_sheet_fetch.cpp"

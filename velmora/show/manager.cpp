@@ -134,3 +134,5 @@ qint64 ShowManager::_before(const QList<qint64>& rot, qint64 sid) {
 }
 
 }  // namespace velmora::show
+
+#include "moc_manager.cpp"

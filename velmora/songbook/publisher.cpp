@@ -177,3 +177,5 @@ PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, c
 }
 
 }  // namespace velmora::songbook
+
+#include "moc_publisher.cpp"

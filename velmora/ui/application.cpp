@@ -29,3 +29,5 @@ void install_status_notifier() {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_application.cpp"

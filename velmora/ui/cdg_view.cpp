@@ -36,3 +36,5 @@ void CdgView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_cdg_view.cpp"

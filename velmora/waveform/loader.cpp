@@ -105,3 +105,5 @@ void WaveformLoader::_work(const std::shared_ptr<Shared>& shared, int tok, const
 }
 
 }  // namespace velmora::waveform
+
+#include "moc_loader.cpp"

@@ -129,3 +129,5 @@ void BreakScreen::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_break_screen.cpp"

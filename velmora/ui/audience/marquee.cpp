@@ -207,3 +207,5 @@ void MarqueeWidget::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_marquee.cpp"

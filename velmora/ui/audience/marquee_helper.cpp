@@ -190,3 +190,5 @@ int run_helper(const QStringList& argv) {
 }
 
 }  // namespace velmora::ui::marquee_proc
+
+#include "moc_marquee_helper.cpp"

@@ -306,3 +306,5 @@ void MarqueeStrip::shutdown() {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_marquee_strip.cpp"

@@ -23,3 +23,5 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
 quint64 VideoSurface::wid() const { return quint64(winId()); }
 
 }  // namespace velmora::ui
+
+#include "moc_video_surface.cpp"

@@ -67,3 +67,5 @@ bool BgmWindow::covered() { return false; }
 void BgmWindow::refresh(bool) {}
 
 }  // namespace velmora::ui::bgm_window
+
+#include "moc_bgm_window.cpp"

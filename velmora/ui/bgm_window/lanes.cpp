@@ -68,3 +68,5 @@ void ZoomWaves::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace velmora::ui::bgm_window
+
+#include "moc_lanes.cpp"

@@ -59,3 +59,5 @@ bool _near(const QString& a, const QString& b, int most) { return library::_near
 #endif
 
 }  // namespace velmora::ui::bgm_window
+
+#include "moc_module.cpp"

@@ -28,3 +28,5 @@ void BgmPill::wheelEvent(QWheelEvent* e) {
 }
 
 }  // namespace velmora::ui::bgm_window
+
+#include "moc_pill.cpp"

@@ -80,3 +80,5 @@ void ColumnMapDialog::_ok() {
 }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_column_map_dialog.cpp"

@@ -114,3 +114,5 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
 }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_history_dialog.cpp"

@@ -114,3 +114,5 @@ void SingersDialog::_delete() {
 }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_singers_dialog.cpp"

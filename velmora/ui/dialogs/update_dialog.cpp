@@ -158,3 +158,5 @@ void UpdateDialog::_on_finished(const QString& got, const QString& err) {
 }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_update_dialog.cpp"

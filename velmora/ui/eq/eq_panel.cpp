@@ -284,3 +284,5 @@ void EqPanel::_refresh() {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_eq_panel.cpp"

@@ -52,3 +52,5 @@ AddWantedDialog::AddWantedDialog(QWidget* parent, const QString& text, const QSt
 }
 
 }  // namespace velmora::ui::library_tools
+
+#include "moc_add_wanted_dialog.cpp"

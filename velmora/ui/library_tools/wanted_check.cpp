@@ -109,3 +109,5 @@ void WantedCheck::post(int gen, const QList<WantedLookup>& rows) {
 }  // namespace velmora::ui::library_tools
 
 #include "wanted_check.moc"
+
+#include "moc_wanted_check.cpp"

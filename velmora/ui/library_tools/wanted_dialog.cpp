@@ -308,3 +308,5 @@ void WantedDialog::_export() {
 }
 
 }  // namespace velmora::ui::library_tools
+
+#include "moc_wanted_dialog.cpp"

@@ -98,3 +98,5 @@ QPushButton* MainWindow::_small_btn(const QString& text, const QString& tip, std
 }
 
 }  // namespace velmora::ui
+
+#include "moc_main_window.cpp"

@@ -177,3 +177,5 @@ QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_library_model.cpp"

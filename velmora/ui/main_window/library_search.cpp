@@ -135,3 +135,5 @@ std::optional<qint64> warm_library(const QString& db_file, const QString& mpv_ov
 }
 
 }  // namespace velmora::ui
+
+#include "moc_library_search.cpp"

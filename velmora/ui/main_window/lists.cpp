@@ -22,3 +22,5 @@ void QueueList::dragMoveEvent(QDragMoveEvent* e) { QListWidget::dragMoveEvent(e)
 void QueueList::dropEvent(QDropEvent* e) { QListWidget::dropEvent(e); }
 
 }  // namespace velmora::ui
+
+#include "moc_lists.cpp"

@@ -189,3 +189,5 @@ void RequestsDialog::showEvent(QShowEvent* e) {
 }
 
 }  // namespace velmora::ui::requests_inbox
+
+#include "moc_requests_dialog.cpp"

@@ -40,3 +40,5 @@ LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent
 }
 
 }  // namespace velmora::ui
+
+#include "moc_link_dialog.cpp"

@@ -35,3 +35,5 @@ void ColorButton::_pick() {
 }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_color_button.cpp"

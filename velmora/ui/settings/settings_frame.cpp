@@ -47,3 +47,5 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
 QWidget* SettingsDialog::_songbook_tab() { return new QWidget; }
 
 }  // namespace velmora::ui::dialogs
+
+#include "moc_settings_dialog.cpp"

@@ -149,3 +149,5 @@ HoverFade* install(QCoreApplication* app) {
 }
 
 }  // namespace velmora::ui::hoverfx
+
+#include "moc_hoverfx.cpp"

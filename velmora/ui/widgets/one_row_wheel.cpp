@@ -43,3 +43,5 @@ bool OneRowWheel::eventFilter(QObject*, QEvent* ev) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_one_row_wheel.cpp"

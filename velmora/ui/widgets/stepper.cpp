@@ -186,3 +186,5 @@ bool WheelStep::eventFilter(QObject*, QEvent* ev) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_stepper.cpp"

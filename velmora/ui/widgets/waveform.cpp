@@ -106,3 +106,5 @@ void WaveformWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_waveform.cpp"

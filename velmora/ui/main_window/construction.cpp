@@ -133,6 +133,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _next_timer->start(8000);
     // The own-music index is brought up to date once, well after start-up.
     QTimer::singleShot(45000, this, [this] { _index_music(); });
+    // Audience screens: players from the event loop, monitor changes, show changes and the
+    // marquee's wait refresh (audience_screens.cpp).
+    _wire_audience_screens();
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
     try {

@@ -2,12 +2,15 @@
 
 #include "tests/support/profile.h"
 #include "velmora/db/connection.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/output_window.h"
 
 #include <QUuid>
 
 namespace velmora::test {
 
-HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path, const QString& ffmpeg) {
+HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path, const QString& ffmpeg,
+                       bool start_players) {
     _folder = make_temp_dir(QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
     const QString settings_path = _folder + QStringLiteral("/settings.json");
     const QString db_path = _folder + QStringLiteral("/velmorahost.db");
@@ -20,10 +23,25 @@ HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path,
     _db = std::make_unique<db::ShowDB>(db_path);
     _show = std::make_unique<show::ShowManager>(*_db);
     _library = std::make_unique<library::LibraryManager>(*_settings, db_path);
+    ui::MainWindow::start_players_on_open = start_players;
     _window = std::make_unique<ui::MainWindow>(*_settings, *_db, *_show, *_library, mpv_path, ffmpeg);
+    ui::MainWindow::start_players_on_open = true;
 }
 
 HostWindow::~HostWindow() {
+    // The players stop before the audience windows they draw into close; the windows go
+    // before the host window, whose engine renders their CD+G pages.
+    if (_window) {
+        _window->engine->shutdown();
+        for (ui::OutputWindow*& w : _window->outputs) {
+            if (w == nullptr) continue;
+            w->fx->stop();
+            if (w->bgmv) w->bgmv->stop();
+            w->allow_close = true;
+            delete w;
+            w = nullptr;
+        }
+    }
     // The window goes first: it holds references to everything else.
     _window.reset();
     _library.reset();

@@ -18,8 +18,10 @@ namespace velmora::test {
 class HostWindow {
 public:
     // `settings_json` is written as the settings file before anything reads it (empty: none).
+    // With `start_players` the window starts its players and audience screens from the event
+    // loop, as the program does; without, they stay down unless the test starts them.
     explicit HostWindow(const QByteArray& settings_json = QByteArray(), const QString& mpv_path = QString(),
-                        const QString& ffmpeg = QString());
+                        const QString& ffmpeg = QString(), bool start_players = false);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;

@@ -24,6 +24,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -124,8 +125,12 @@ int run_show(Application& app, bool restored) {
     auto* library = new library::LibraryManager(*settings);
     auto* window = new MainWindow(*settings, *showdb, *show, *library, mpv, ffmpeg);
     window->show();
-    // Asked to end from outside (log-out, a terminal): close the window the usual way.
-    platform::on_end_request(window, threads::guard([window] { window->close(); }));
+    // Asked to end from outside (log-out, a terminal): close the window the usual way. A box
+    // still open (the welcome, a restore notice) would keep the run going after the window
+    // has closed, so a close that went through ends every event loop.
+    platform::on_end_request(window, threads::guard([window] {
+        if (window->close()) QCoreApplication::exit(0);
+    }));
 
     if (restored) {
         QPointer<MainWindow> w(window);

@@ -1,15 +1,58 @@
-// The host window's side of the audience screens that stands on its own: the players' device
-// pair from the settings and the Singer Display button following the real state.
+// The host window's side of the audience screens offscreen, without players: the players'
+// device pair, the Singer Display button following the real state, the missing player
+// program, what every screen shows from moment to moment, the UP NEXT background loaded once
+// per choice, and the texts composed from a real show.
 
 #include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/marquee_strip.h"
+#include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/main_window.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 using namespace velmora;
+using ui::MainWindow;
+using ui::OutputWindow;
+
+namespace {
+
+const QString kStar = QStringLiteral("      \u2605      ");
+const QString kBullet = QStringLiteral("   \u2022   ");
+const QString kNoBackground =
+    QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour.");
+
+QString picture(const QString& dir, const QString& name, QColor colour) {
+    QImage img(64, 36, QImage::Format_RGB32);
+    img.fill(colour);
+    const QString path = dir + QStringLiteral("/") + name;
+    EXPECT_TRUE(img.save(path));
+    return path;
+}
+
+db::SongRecord song(const QString& title, const QString& artist) {
+    db::SongRecord s;
+    s.path = QStringLiteral("/songs/") + title + QStringLiteral(".mp4");
+    s.title = title;
+    s.artist = artist;
+    s.duration = 200.0;
+    return s;
+}
+
+}  // namespace
 
 TEST(AudienceScreens, AudioDevicesFollowTheSettings) {
     test::HostWindow host;
@@ -52,4 +95,217 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     w._sync_display_button();
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(toggled.count(), 0);
+}
+
+// Without a player program the start from the event loop only tells the host; nothing is made,
+// and changing the outputs later does nothing either.
+TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
+    QString title, text;
+    bool answered = false;
+    test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        answered = true;
+        box->accept();
+    });
+    test::HostWindow host(QByteArray(), QString(), QString(), /*start_players=*/true);
+    MainWindow& w = host.window();
+    ASSERT_TRUE(test::wait_until([&] { return answered; }));
+    EXPECT_EQ(title, QStringLiteral("Video engine missing"));
+    EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nRun 'Setup Velmora Host.bat' again, or "
+                                   "set the mpv.exe location in Settings > Advanced, then restart."));
+    EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(w.engine->master, nullptr);
+    EXPECT_TRUE(w.engine->mirrors.empty());
+
+    w.settings.set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
+    w._sync_output_set();
+    EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+}
+
+// Every screen gets the same page and the same live state; the preview and its idle text follow.
+TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    w._create_output(0);
+    w._create_output(2);
+    ASSERT_NE(w.outputs[0], nullptr);
+    ASSERT_EQ(w.outputs[1], nullptr);
+    OutputWindow* v1 = w.outputs[0];
+    OutputWindow* v3 = w.outputs[2];
+
+    w.update_outputs();
+    EXPECT_FALSE(v1->isVisible());
+    EXPECT_FALSE(v3->isVisible());
+    EXPECT_EQ(w.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+
+    // A clip on Vid 3 alone brings every screen up, the others on UP NEXT.
+    v3->fx_playing = true;
+    w.update_outputs();
+    EXPECT_TRUE(v1->isVisible());
+    EXPECT_TRUE(v3->isVisible());
+    EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
+    EXPECT_EQ(v1->stack->currentIndex(), ui::PAGE_BREAK);
+
+    // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
+    // forgotten, and every screen shows the song.
+    w._looping = QStringLiteral("pad 3");
+    w.engine->loaded = true;
+    w.engine->mode = QStringLiteral("cdg");
+    w.update_outputs();
+    EXPECT_FALSE(w._looping.has_value());
+    EXPECT_FALSE(v3->fx_playing);
+    EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
+    EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
+    EXPECT_EQ(w.preview_stack->currentIndex(), 2);
+    EXPECT_EQ(w.preview_idle->text(), QString());
+
+    // Still loaded at the next call: a new looping clip is left alone.
+    w._looping = QStringLiteral("pad 4");
+    v3->fx_playing = true;
+    w.update_outputs();
+    EXPECT_TRUE(w._looping.has_value());
+    EXPECT_TRUE(v3->fx_playing);
+    v3->fx_playing = false;
+    w._looping.reset();
+
+    // Song over, Singer Display on: UP NEXT stays up, the button says so.
+    w.engine->loaded = false;
+    w.display_on = true;
+    w.update_outputs();
+    EXPECT_TRUE(v1->isVisible());
+    EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
+    EXPECT_EQ(w.preview_stack->currentIndex(), 0);
+    EXPECT_EQ(w.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
+    EXPECT_EQ(w.btn_display->text(), QStringLiteral("Singer Display: ON"));
+
+    w.display_on = false;
+    w.update_outputs();
+    EXPECT_FALSE(v1->isVisible());
+    EXPECT_FALSE(v3->isVisible());
+}
+
+// One load per choice, the cache reused for a dim change, a stale result dropped, a failed
+// load's status shown once, and the empty choice never loading.
+TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    w._create_output(0);
+    ui::BreakScreen* bs = w.outputs[0]->break_screen;
+    QSignalSpy loads(&w, &MainWindow::_bg_loaded);
+    QStatusBar* bar = w.statusBar();
+    const QString dir = test::make_temp_dir(QStringLiteral("backgrounds"));
+    const QString red = picture(dir, QStringLiteral("red.png"), Qt::red);
+    const QString blue = picture(dir, QStringLiteral("blue.png"), Qt::blue);
+
+    // Nothing chosen: the plain colour, no thread.
+    w._configure_outputs_content();
+    EXPECT_TRUE(bs->bg_frames.isEmpty());
+    EXPECT_FALSE(w._bg_loading.has_value());
+
+    // A still picture: one frame; applying twice while it loads starts one load.
+    w.settings.set("break_video", json::Json(red.toStdString()));
+    w._apply_break_video();
+    w._apply_break_video();
+    EXPECT_EQ(w._bg_loading, red);
+    ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
+    EXPECT_EQ(loads.count(), 1);
+    EXPECT_EQ(w._bg_choice, red);
+    EXPECT_EQ(w._bg_fps, 1.0);
+    EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
+
+    // Only the dim changes (a fraction is cut off): the cached frame again, no load.
+    w.settings.set("break_video_dim", json::Json("50.9"));
+    w.settings.set("break_video_fit", json::Json(""));
+    w._apply_break_video();
+    EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
+    EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
+    EXPECT_FALSE(w._bg_loading.has_value());
+
+    // Replaced while loading: the first result is dropped without a word.
+    w.settings.set("break_video", json::Json(blue.toStdString()));
+    w._apply_break_video();
+    const QByteArray red_frame = bs->bg_frames.value(0);
+    w._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
+    EXPECT_EQ(w._bg_choice, red);
+    EXPECT_EQ(bs->bg_frames.value(0), red_frame);
+    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == blue; }));
+    EXPECT_NE(bs->bg_frames.value(0), red_frame);
+    EXPECT_FALSE(bar->currentMessage().contains(QStringLiteral("Couldn't load")));
+
+    // A choice that gives nothing: the status once, the plain colour, and no second try.
+    const QString gone = dir + QStringLiteral("/gone.mp4");
+    w.settings.set("break_video", json::Json(gone.toStdString()));
+    w._apply_break_video();
+    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == gone; }));
+    EXPECT_EQ(bar->currentMessage(), kNoBackground);
+    EXPECT_TRUE(bs->bg_frames.isEmpty());
+    const int after_gone = int(loads.count());
+    bar->clearMessage();
+    w._apply_break_video();
+    EXPECT_EQ(loads.count(), after_gone);
+    EXPECT_EQ(bar->currentMessage(), QString());
+
+    // Back to nothing: a load of the empty choice, cached, no status.
+    w.settings.set("break_video", json::Json(""));
+    w._apply_break_video();
+    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice.isEmpty(); }));
+    EXPECT_EQ(bar->currentMessage(), QString());
+}
+
+// The break screens list the next four names, the audio-only screens the singer on stage, and
+// the marquee the now-singing piece, the numbered waiting list with its prefix and the
+// message; the settings and the theme's colours go with it.
+TEST(AudienceScreens, TextsFollowTheShow) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    w.settings.set("marquee_prefix", json::Json("UP:"));
+    w.settings.set("break_message", json::Json("Tip your KJ"));
+    w.settings.set("marquee_speed", json::Json("3"));
+    w.settings.set("marquee_size_break", json::Json(nullptr));
+    w.settings.set("marquee_during_songs", json::Json(false));
+    w.theme["marquee_bg"] = "#101010";
+    w.theme["marquee_text"] = "#fafafa";
+    w._create_output(0);
+    w._create_output(1);
+    OutputWindow* v1 = w.outputs[0];
+
+    // Nobody yet: the message alone.
+    w.refresh_display_content();
+    EXPECT_EQ(v1->marquee->text, QStringLiteral("Tip your KJ"));
+    EXPECT_TRUE(v1->break_screen->singers.isEmpty());
+
+    QList<qint64> ids;
+    for (const char* n : {"Ann", "Bob", "<Cy>", "Dee", "Eve"}) ids << *show.add_singer(QString::fromUtf8(n));
+    const qint64 ann_song = show.add_song(ids[0], song(QStringLiteral("Jolene"), QStringLiteral("  ")));
+    for (int i = 1; i < ids.size(); ++i) show.add_song(ids[i], song(QStringLiteral("Song"), QStringLiteral("Band")));
+    ASSERT_TRUE(show.start_item(ann_song).has_value());
+    w.refresh_display_content();
+
+    for (OutputWindow* v : {w.outputs[0], w.outputs[1]}) {
+        EXPECT_EQ(v->break_screen->singers,
+                  (QStringList{"Bob", "<Cy>", "Dee", "Eve"}));
+        EXPECT_EQ(v->audio_screen->singers, QStringList{"Ann"});
+        EXPECT_EQ(v->marquee->text,
+                  QStringLiteral("NOW SINGING: Ann - Jolene") + kStar + QStringLiteral("UP:   1. Bob") + kBullet +
+                      QStringLiteral("2. <Cy>") + kBullet + QStringLiteral("3. Dee") + kBullet +
+                      QStringLiteral("4. Eve") + kStar + QStringLiteral("Tip your KJ"));
+        EXPECT_FALSE(v->marquee_on);
+        EXPECT_DOUBLE_EQ(v->marquee_pct_break, 10.0);
+        EXPECT_DOUBLE_EQ(v->marquee_pct_song, 8.0);
+        EXPECT_EQ(v->marquee->bg, QColor(QStringLiteral("#101010")));
+        EXPECT_EQ(v->marquee->fg, QColor(QStringLiteral("#fafafa")));
+    }
+
+    // Numbers off, a singer on a break left out.
+    w.settings.set("marquee_numbers", json::Json(false));
+    show.set_away(ids[2], true);
+    w.refresh_display_content();
+    EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
+    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee")));
+
+    // The show's change reaches the screens through the refresh without a direct call.
+    show.set_away(ids[2], false);
+    ASSERT_TRUE(test::wait_until([&] { return v1->break_screen->singers.contains(QStringLiteral("<Cy>")); }));
 }

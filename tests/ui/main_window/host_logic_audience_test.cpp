@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace velmora::ui::host_logic;
 
 namespace {
@@ -204,4 +207,28 @@ TEST(AudienceLogic, BreakNamesKeepTheFirstFour) {
     EXPECT_EQ(break_names({}), QStringList());
     EXPECT_EQ(break_names({"a", "b"}), (QStringList{"a", "b"}));
     EXPECT_EQ(break_names({"a", "b", "c", "d", "e", "f"}), (QStringList{"a", "b", "c", "d"}));
+}
+
+TEST(AudienceLogic, SettingReadersForTheWindows) {
+    using velmora::json::Json;
+    namespace host_logic = velmora::ui::host_logic;
+    for (const auto& [v, want] : std::vector<std::pair<Json, bool>>{
+             {Json(), false}, {Json(false), false}, {Json(0), false}, {Json(0.0), false}, {Json(""), false},
+             {Json::array(), false}, {Json(true), true}, {Json(2), true}, {Json("0"), true}, {Json::array({1}), true}})
+        EXPECT_EQ(host_logic::setting_flag(v), want) << v.dump();
+
+    const Json outs = Json::parse(R"([{"enabled": 0, "screen": 1}, {"enabled": "yes"}, {"screen": 1.5},
+                                       "junk"])");
+    const std::vector<std::pair<int, std::pair<bool, int>>> cases{
+        {0, {false, 1}}, {1, {true, -1}}, {2, {false, -1}}, {3, {false, -1}}, {4, {false, -1}}, {-1, {false, -1}}};
+    for (const auto& [i, want] : cases) {
+        const host_logic::OutputSlot s = host_logic::output_slot(outs, i);
+        EXPECT_EQ(std::make_pair(s.enabled, s.screen), want) << i;
+    }
+    EXPECT_EQ(host_logic::output_slot(Json("x"), 0).screen, -1);
+    EXPECT_EQ(host_logic::mirror_name(2), QStringLiteral("vid3"));
+
+    EXPECT_EQ(host_logic::quoted(QStringLiteral("golden-spotlight")), QStringLiteral("'golden-spotlight'"));
+    EXPECT_EQ(host_logic::quoted(QStringLiteral("Bob's loop.mp4")), QStringLiteral("\"Bob's loop.mp4\""));
+    EXPECT_EQ(host_logic::quoted(QStringLiteral("a'b\"c\\d\ne")), QStringLiteral("'a\\'b\"c\\\\d\\ne'"));
 }

@@ -20,13 +20,14 @@ void MainWindow::open_history(qint64) {}
 // Runs the Settings dialog modally; on Save the edited copy becomes the live settings and is
 // written. Applying each changed group comes with the window's apply step.
 void MainWindow::open_settings_body(const QString& tab) {
+    const json::Json before = settings.data();
     dialogs::SettingsDialog dlg(settings, &library, this, tab);
     connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { library.rescan_all(); });
     if (dlg.exec() != QDialog::Accepted) return;
-    const json::Json before = settings.data();
     settings.update(dlg.data);
     settings.save();
     _songbook_settings_saved(before);
+    _apply_audience_settings(before);
 }
 json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
 void MainWindow::_follow_renames_bg() {}

@@ -1,14 +1,287 @@
-// The audience screens seen from the host window: the device pair of the players and the
-// Singer Display button that follows the real state.
+// The audience screens seen from the host window: the players and the output windows at
+// start-up, Vid 2 and Vid 3 following the settings, placing the windows on their monitors,
+// what every screen shows from moment to moment, the UP NEXT screen's settings and its
+// background, and the Singer Display button that follows the real state.
 
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/screens.h"
 #include "velmora/config/settings.h"
+#include "velmora/display/bgloop.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/audience/tips.h"
+#include "velmora/ui/audience/video_surface.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace velmora::ui {
+
+VELMORA_LOGGER(lcScreens, "velmora.ui.main_window")
+
+namespace {
+
+QString setting_text(const json::Json& v) { return json::to_qstring(v); }
+
+// The theme's colour under `key`, or the built-in one.
+QString theme_color(const json::Json& theme, const char* key, const char* fallback) {
+    if (theme.is_object()) {
+        auto it = theme.find(key);
+        if (it != theme.end() && it->is_string() && !it->get<std::string>().empty())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return QString::fromLatin1(fallback);
+}
+
+std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video->wid(), w.fx_surface->wid()}; }
+
+}  // namespace
+
+// ---- wiring --------------------------------------------------------------------------------
+
+void MainWindow::_apply_audience_settings(const json::Json& before) {
+    const json::Json after = settings.data();
+    std::set<std::string> keys;
+    if (before.is_object())
+        for (auto it = before.begin(); it != before.end(); ++it) keys.insert(it.key());
+    if (after.is_object())
+        for (auto it = after.begin(); it != after.end(); ++it) keys.insert(it.key());
+    auto value = [](const json::Json& obj, const std::string& k) {
+        return obj.is_object() && obj.contains(k) ? obj[k] : json::Json();
+    };
+    bool outputs_changed = false;
+    bool content_changed = false;
+    for (const std::string& k : keys) {
+        if (value(before, k) == value(after, k)) continue;
+        if (k == "outputs") outputs_changed = true;
+        if (k.rfind("break_", 0) == 0 || k.rfind("qr_", 0) == 0 || k.rfind("tip", 0) == 0 || k.rfind("marquee", 0) == 0)
+            content_changed = true;
+    }
+    if (outputs_changed) _sync_output_set();
+    if (outputs_changed || content_changed) _configure_outputs_content();
+}
+
+// ---- players and windows -------------------------------------------------------------------
+
+void MainWindow::_start_players_body() {
+    if (mpv_path.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Video engine missing"),
+                              QStringLiteral("mpv (the playback engine) was not found.\n\n"
+                                             "Run 'Setup Velmora Host.bat' again, or set the mpv.exe location in "
+                                             "Settings > Advanced, then restart."));
+        return;
+    }
+    _create_output(0);
+    engine->create_master(qint64(outputs[0]->video->wid()));
+    outputs[0]->start_fx_player();
+    engine->add_mirror(QStringLiteral("preview"), qint64(preview_video->wid()));
+    const json::Json records = settings[std::string("outputs")];
+    for (int i = 1; i <= 2; ++i) {
+        if (!host_logic::output_slot(records, i).enabled) continue;
+        _create_output(i);
+        engine->add_mirror(host_logic::mirror_name(i), qint64(outputs[i]->video->wid()));
+        outputs[i]->start_fx_player();
+    }
+    engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
+    if (engine->sfx) {
+        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, this, [this](const QString& reason, const QString&) {
+            if (reason != QLatin1String("stop")) _sfx_until = 0.0;
+        });
+    }
+    // Vid 1's clip player is the only one with sound: it plays on the effects device.
+    outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
+    if (_bgm_flag()) {
+        try {
+            _start_bgm();
+        } catch (...) {
+            log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
+        }
+    }
+    const bool muted = host_logic::setting_flag(settings[std::string("muted")]);
+    engine->set_muted(muted);
+    btn_mute->setChecked(muted);
+    place_outputs();
+    _configure_outputs_content();
+    update_outputs();
+}
+
+void MainWindow::_create_output(int i) {
+    auto* w = new OutputWindow(i, *engine->cdg, mpv_path, setting_text(settings[std::string("hwdec")]));
+    try {
+        w->owner_hwnd = qint64(winId());
+    } catch (...) {
+    }
+    try {
+        w->owner_center = [this]() -> std::optional<QPoint> { return frameGeometry().center(); };
+    } catch (...) {
+    }
+    connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
+    connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
+    connect(w, &OutputWindow::maximized, this,
+            [this] { QTimer::singleShot(150, this, [this] { fullscreen_output_here(); }); });
+    connect(w, &OutputWindow::escape, this, [this] { _free_host_screen(QStringLiteral("double-click")); });
+    // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
+    outputs[i] = w;
+    w->place(_safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
+    if (bgm) w->start_bgm_player();
+}
+
+void MainWindow::_reattach_output(int i) {
+    if (i < 0 || i >= outputs.size() || outputs[i] == nullptr) return;
+    OutputWindow* w = outputs[i];
+    const qint64 wid = qint64(w->video->wid());
+    if (i == 0 && engine->master) {
+        engine->master->reattach(wid);
+    } else if (mpvplayer::MpvProcess* mirror = engine->mirror(host_logic::mirror_name(i))) {
+        mirror->reattach(wid);
+    }
+    if (w->bgmv) w->bgmv->reattach(qint64(w->bgm_surface->wid()));
+}
+
+void MainWindow::_sync_output_set() {
+    if (mpv_path.isEmpty() || engine->master == nullptr) return;
+    const json::Json records = settings[std::string("outputs")];
+    for (int i = 1; i <= 2; ++i) {
+        const bool want = host_logic::output_slot(records, i).enabled;
+        const bool have = outputs[i] != nullptr;
+        if (want && !have) {
+            _create_output(i);
+            engine->add_mirror(host_logic::mirror_name(i), qint64(outputs[i]->video->wid()));
+            outputs[i]->start_fx_player();
+        } else if (have && !want) {
+            OutputWindow* w = outputs[i];
+            engine->remove_mirror(host_logic::mirror_name(i));
+            w->fx->stop();
+            w->allow_close = true;
+            w->close();
+            w->deleteLater();
+            outputs[i] = nullptr;
+        }
+    }
+    place_outputs();
+}
+
+// ---- placement -----------------------------------------------------------------------------
+
+void MainWindow::place_outputs() {
+    const json::Json records = settings[std::string("outputs")];
+    for (int i = 0; i < outputs.size(); ++i)
+        if (OutputWindow* w = outputs[i]) w->place(_safe_screen(host_logic::output_slot(records, i).screen));
+    update_outputs();
+}
+
+void MainWindow::reset_output_windows_body() {
+    int n = 0;
+    for (OutputWindow* w : outputs) {
+        if (w == nullptr) continue;
+        const std::pair<quint64, quint64> before = surface_ids(*w);
+        const bool was_visible = w->isVisible();
+        w->bring_into_view();
+        // New window flags hide a window: bring back the ones that were up.
+        if (was_visible) {
+            w->show();
+            w->raise();
+        }
+        ++n;
+        // New native surfaces: the window restarts its clip player and asks for the others.
+        w->_surfaces_moved(before);
+    }
+    bool any_visible = false;
+    for (OutputWindow* w : outputs)
+        if (w && w->isVisible()) any_visible = true;
+    if (n > 0 && !any_visible) btn_display->setChecked(true);
+    update_outputs();
+    status(host_logic::reset_status(n));
+}
+
+void MainWindow::fullscreen_output_here_body() {
+    std::vector<QRect> monitors;
+    for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+    std::vector<host_logic::WindowSpot> spots;
+    for (OutputWindow* w : outputs) {
+        host_logic::WindowSpot spot;
+        if (w) {
+            spot.present = true;
+            spot.screen_index = w->screen_index;
+            spot.centre = w->frameGeometry().center();
+        }
+        spots.push_back(spot);
+    }
+    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host_screen_index());
+    for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
+        if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
+        const int target = plan.targets[i];
+        outputs[int(i)]->place(target);
+        settings.edit([&](json::Json& stored) {
+            json::Json& recs = stored["outputs"];
+            if (!recs.is_array()) recs = json::Json::array();
+            while (recs.size() <= i) recs.push_back(json::Json{{"enabled", false}, {"screen", -1}});
+            if (!recs[i].is_object()) recs[i] = json::Json{{"enabled", false}};
+            recs[i]["screen"] = target;
+        });
+    }
+    if (plan.made > 0) {
+        settings.save();
+        update_outputs();
+    }
+    status(plan.status);
+}
+
+// ---- what every screen shows ----------------------------------------------------------------
+
+void MainWindow::update_outputs() {
+    try {
+        host_logic::OutputInputs in;
+        in.loaded = engine->loaded;
+        in.was_busy = _was_busy;
+        in.looping = _looping.has_value();
+        if (host_logic::decide_outputs(in).stop_clips) {
+            // Cleared first: the clip's end runs this again, which must not stop anything.
+            _looping.reset();
+            for (OutputWindow* w : outputs)
+                if (w) w->stop_fx();
+        }
+        _was_busy = in.loaded;
+        in.was_busy = _was_busy;
+        in.looping = _looping.has_value();
+        in.mode = engine->mode;
+        in.bgm_video = bgm_screens != nullptr && bgm_screens->on;
+        in.display_on = display_on;
+        in.clip_playing = false;
+        for (OutputWindow* w : outputs)
+            if (w && w->fx_playing) in.clip_playing = true;
+        const host_logic::OutputDecision d = host_logic::decide_outputs(in);
+        for (OutputWindow* w : outputs) {
+            if (w == nullptr) continue;
+            w->set_base_page(d.page);
+            w->set_live(d.live);
+        }
+        _sync_display_button();
+        preview_stack->setCurrentIndex(d.preview_page);
+        preview_idle->setText(d.idle_text);
+    } catch (...) {
+        log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
+    }
+}
 
 std::pair<QString, QString> MainWindow::_audio_devices() {
     return host_logic::audio_devices(json::to_qstring(settings[std::string("audio_device")]),
@@ -25,6 +298,89 @@ void MainWindow::_sync_display_button() {
     btn_display->setChecked(on);
     btn_display->setText(want);
     btn_display->blockSignals(was);
+}
+
+// ---- the UP NEXT screen's settings and background ---------------------------------------------
+
+void MainWindow::_configure_outputs_content() {
+    BreakColors colors;
+    colors.bg = theme_color(theme, "break_bg", "#0b0d12");
+    colors.title = theme_color(theme, "break_title", "#f0a020");
+    colors.text = theme_color(theme, "break_text", "#ffffff");
+    colors.next = theme_color(theme, "break_next", "#ffd54f");
+    const QString logo = setting_text(settings[std::string("break_logo")]);
+    for (OutputWindow* w : outputs) {
+        if (w == nullptr) continue;
+        w->break_screen->configure(
+            setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
+            setting_text(settings[std::string("qr_url")]), setting_text(settings[std::string("qr_caption")]), logo,
+            colors, host_logic::setting_number(settings[std::string("break_name_scale")], 130) / 100.0,
+            setting_text(settings.get("qr_image", "")), setting_text(settings.get("qr_side", "right")),
+            host_logic::setting_number(settings.get("qr_size", 100), 100) / 100.0,
+            setting_text(settings.get("qr_caption_color", "#e3262f")));
+        w->break_screen->set_tips(tip_entries(settings), host_logic::setting_flag(settings.get("tip_show_qr", true)));
+        w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
+    }
+    _apply_break_video();
+    refresh_display_content();
+}
+
+void MainWindow::_apply_break_video() {
+    const QString choice = setting_text(settings.get("break_video", ""));
+    // A whole number of percent (a fraction is cut off), held to a range that still fits one.
+    const double pct = std::trunc(host_logic::setting_number(settings.get("break_video_dim", 35), 35));
+    const double dim = std::clamp(pct, -1000.0, 1000.0) / 100.0;
+    QString fit = setting_text(settings.get("break_video_fit", "fill"));
+    if (fit.isEmpty()) fit = QStringLiteral("fill");
+
+    if (_bg_choice == choice) {
+        for (OutputWindow* w : outputs)
+            if (w) w->break_screen->set_background(_bg_frames, _bg_fps, dim, fit);
+        return;
+    }
+    if (_bg_loading == choice) return;
+    if (!_bg_hooked) {
+        connect(this, &MainWindow::_bg_loaded, this, &MainWindow::_on_bg_loaded, Qt::QueuedConnection);
+        _bg_hooked = true;
+    }
+    _bg_loading = choice;
+    // The result comes back through a relay of the GUI thread, so a load that ends after the
+    // window has gone emits nothing.
+    const QString ffmpeg_path = ffmpeg;
+    auto* relay = new QObject;
+    auto result = std::make_shared<display::Frames>();
+    auto deliver = [relay, win = QPointer<MainWindow>(this), choice, result] {
+        if (win) Q_EMIT win->_bg_loaded(choice, result->frames, result->fps);
+        relay->deleteLater();
+    };
+    try {
+        threads::start_thread(QString(), [choice, ffmpeg_path, relay, result, deliver = std::move(deliver)] {
+            try {
+                *result = display::load(choice, ffmpeg_path);
+            } catch (...) {
+                const std::exception_ptr e = std::current_exception();
+                log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
+                                              .arg(host_logic::quoted(choice), error_message(e)));
+                *result = display::Frames{};
+            }
+            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+        }).detach();
+    } catch (...) {
+        delete relay;
+        _bg_loading.reset();
+        throw;
+    }
+}
+
+void MainWindow::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
+    if (_bg_loading == choice) _bg_loading.reset();
+    if (choice != setting_text(settings.get("break_video", ""))) return;
+    if (!choice.isEmpty() && frames.isEmpty())
+        status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
+    _bg_choice = choice;
+    _bg_frames = frames;
+    _bg_fps = fps;
+    _apply_break_video();
 }
 
 }  // namespace velmora::ui

@@ -44,7 +44,7 @@ QPushButton* make_button(const QString& text, const QString& name, const QString
 
 }  // namespace
 
-QWidget* MainWindow::_build_controls(bool bgm) {
+QWidget* MainWindow::_build_controls(bool with_bgm) {
     auto* controls = new QWidget;
     auto* outer = new QVBoxLayout(controls);
     outer->setContentsMargins(6, 6, 6, 4);
@@ -86,7 +86,7 @@ QWidget* MainWindow::_build_controls(bool bgm) {
     connect(btn_eq, &QPushButton::clicked, this, [this] { open_eq(); });
     top->addWidget(btn_eq, 0, Qt::AlignVCenter);
 
-    if (bgm) {
+    if (with_bgm) {
         btn_bgm = make_button(QStringLiteral("🎵 BGM"), QString(),
                               QStringLiteral("Background music between singers (beta). Click to show or hide its "
                                              "window: the music keeps going either way."));

@@ -120,6 +120,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The sheet begins with the graded hover rules; the fade steps buttons through them.
     hoverfx::install(qApp);
 
+    _players_on_open = start_players_on_open;
     _wire();
 }
 
@@ -156,7 +157,10 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._keep_on_screen(); }},
         // One-time start-up work, by delay; the two 0 ms tasks run in this order.
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
-        {"_start_players", 0, TimerRow::Deferred, nullptr, [](W& w) { w._start_players(); }},
+        {"_start_players", 0, TimerRow::Deferred, nullptr,
+         [](W& w) {
+             if (w._players_on_open) w._start_players();
+         }},
         {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._maybe_new_night(); }},
         {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
         {"poll_requests", 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},

@@ -81,6 +81,7 @@ namespace live { class LiveRequests; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
+namespace bgm { class BackgroundMusic; class BgmScreens; }
 }  // namespace velmora
 
 namespace velmora::ui {
@@ -188,9 +189,9 @@ public:
     // ---- main window layout ---------------------------------------------------------------
     void _build_ui();
     void _build_docks(QWidget* controls, QWidget* pads);
-    // The controls block (transport bar over the live-controls row); with `bgm` the music pill
+    // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
-    QWidget* _build_controls(bool bgm);
+    QWidget* _build_controls(bool with_bgm);
     void _build_library_panel();
     void _build_preview_panel();
     void _build_rotation_panel();
@@ -254,7 +255,7 @@ public:
     void _sync_output_set();
     void _configure_outputs_content();
     void _apply_break_video();
-    void _on_bg_loaded(const QString& choice, const QList<QImage>& frames, double fps);
+    void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _sync_display_button();
     void update_outputs();
 
@@ -628,9 +629,35 @@ public:
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
+    // ---- audience screens (audience_screens.cpp, audience_texts.cpp) ----------------------
+    // Whether a window built from now on starts its players from the event loop (tests that
+    // build many windows without players turn it off); the window keeps what it was built with.
+    static inline bool start_players_on_open = true;
+    bool _players_on_open = true;
+    // After the Settings dialog saved: the audience part of applying the changes, given the
+    // settings as they were before the dialog.
+    void _apply_audience_settings(const json::Json& before);
+    // The background-music engine and its screens' follower; null until background music
+    // has started (show control).
+    bgm::BackgroundMusic* bgm = nullptr;
+    bgm::BgmScreens* bgm_screens = nullptr;
+    // Until when (seconds since the epoch) a sound effect counts as running; 0: none.
+    double _sfx_until = 0.0;
+    // A song was loaded at the previous page decision.
+    bool _was_busy = false;
+    // The sound pad whose looping clip runs on the screens (set by the pads), or none.
+    std::optional<QString> _looping;
+    // The UP NEXT background: the cached choice with its frames and rate, the choice being
+    // loaded, and whether the loader's signal is connected.
+    QString _bg_choice;
+    QList<QByteArray> _bg_frames;
+    double _bg_fps = 30.0;
+    std::optional<QString> _bg_loading;
+    bool _bg_hooked = false;
+
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
-    void _bg_loaded(const QString& choice, const QList<QImage>& frames, double fps);
+    void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
                            const QString& problem);
     void _renames_done(const QVariant& result);
@@ -682,11 +709,6 @@ private:
     void play_pad_body(int n);
     void play_meme_body(int n);
 
-    // The moving background now loaded behind UP NEXT: its choice, frames and frames per second.
-    QString _bg_choice;
-    QList<QImage> _bg_frames;
-    double _bg_fps = 30.0;
-    std::optional<QString> _bg_loading;
     bool _refresh_pending = false;
     bool _quitting = false;
     std::optional<json::Json> _pending_update;

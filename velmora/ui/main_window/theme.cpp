@@ -18,6 +18,8 @@ void MainWindow::apply_theme() {
     qApp->setStyleSheet(config::build_qss(theme, pt));
     if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
     update();
+    // The audience screens take the break-screen colours from the theme just read.
+    _configure_outputs_content();
 }
 
 }  // namespace velmora::ui

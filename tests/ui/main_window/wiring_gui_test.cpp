@@ -124,8 +124,8 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
     MainWindow& w = host.window();
-    ASSERT_TRUE(w.songbook->timer()->isActive());  // the first publish waits 30 s
-    EXPECT_EQ(w.songbook->timer()->interval(), 30000);
+    ASSERT_TRUE(w.songbook->_timer->isActive());  // the first publish waits 30 s
+    EXPECT_EQ(w.songbook->_timer->interval(), 30000);
     int delivered = 0;
     QObject context;
     QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
@@ -133,7 +133,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }, 5000));
     ASSERT_TRUE(w._bg_lib_timer->isActive());
-    EXPECT_EQ(w.songbook->timer()->interval(), 90000);
+    EXPECT_EQ(w.songbook->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
     const int first_left = w._bg_lib_timer->remainingTime();

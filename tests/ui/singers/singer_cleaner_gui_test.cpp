@@ -179,6 +179,7 @@ TEST(SingerCleaner, PagesListTheRightSingers) {
                 if (!t->item(r, c)) continue;
                 EXPECT_FALSE(t->item(r, c)->flags() & Qt::ItemIsEditable);
                 EXPECT_EQ(bool(t->item(r, c)->flags() & Qt::ItemIsUserCheckable), c == 0);
+                EXPECT_EQ(t->item(r, c)->data(Qt::CheckStateRole).isValid(), c == 0);
             }
 }
 

@@ -46,7 +46,8 @@ QPushButton* push(const char* text) { return new QPushButton(QString::fromUtf8(t
 
 QTableWidgetItem* _item(const QString& text, std::optional<bool> check) {
     auto* it = new QTableWidgetItem(text);
-    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    // Qt's default flags make every item tickable; only a cell given a tick state may be.
+    it->setFlags(it->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
     if (check) {
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(*check ? Qt::Checked : Qt::Unchecked);

@@ -7,13 +7,21 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/singers/singer_cleaner.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace velmora::ui {
 
-void MainWindow::open_singer_cleaner() {}
+// Runs the Singer Cleaner modally; however it was closed, every list is redrawn from the show.
+void MainWindow::open_singer_cleaner() {
+    {
+        singers::SingerCleanerDialog dlg(*this);
+        dlg.exec();
+    }
+    refresh_all();
+}
 void MainWindow::open_singers_dialog() {}
 void MainWindow::open_history_selected() {}
 void MainWindow::open_history(qint64) {}

@@ -1,0 +1,103 @@
+#pragma once
+// The Singer Cleaner window: four pages of clean-up candidates among the saved singers
+// (look-alike names to merge, sign-ups who never sang, names to capitalise, singers not seen for
+// months), each with a tick column and one action, and one backup of the show before the first
+// change. Nobody in tonight's rotation or with songs waiting is listed. GUI thread only; it reads
+// and writes the show through the main thread's connection.
+//
+// singer_cleaner.cpp          frame, pages and ticks
+// singer_cleaner_lists.cpp    filling the lists, keep boxes, page switching
+// singer_cleaner_actions.cpp  merge, remove, fix capitals, the backup first
+
+#include "velmora/singer_clean/names.h"
+#include "velmora/singer_clean/snapshot.h"
+#include "velmora/ui/singers/cleaner_texts.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace SQLite { class Database; }
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::ui { class MainWindow; }
+
+namespace velmora::ui::singers {
+
+// A read-only cell; with `check` also a tick box, ticked or not.
+QTableWidgetItem* _item(const QString& text, std::optional<bool> check = std::nullopt);
+
+class SingerCleanerDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Opened by the host window: its show, its settings, and its refresh_all as the redraw.
+    explicit SingerCleanerDialog(MainWindow& win);
+    // What the window uses of its host: the show, the settings handed to the backup, and the
+    // host's redraw after each change.
+    SingerCleanerDialog(db::ShowDB& sdb, config::Settings& settings, std::function<void()> redraw,
+                        QWidget* parent = nullptr);
+
+    QTableWidget* _table(const QStringList& headers);
+    void _page(const QString& note, QTableWidget* table, const QList<QPushButton*>& buttons, QLayout* extra = nullptr);
+    void _build_pages();
+    void _show(int i);
+    void _tick(QTableWidget* table, bool on);
+    void refresh();
+    void _others(int r);
+    QList<int> _checked_rows(QTableWidget* table) const;
+    bool _backup_first();
+    void _done(const QString& msg);
+    void _do_merge();
+    void _do_remove(QTableWidget* table, const QString& who);
+    void _do_caps();
+
+    db::ShowDB& sdb;
+    config::Settings& settings;
+    std::function<void()> redraw;
+    SQLite::Database& con;
+    bool backed_up = false;
+    int refreshes = 0;  // how many times the lists were read
+
+    QHBoxLayout* tabs = nullptr;
+    QList<QPushButton*> tab_btns;
+    QStackedWidget* pages = nullptr;
+    QLabel* status = nullptr;
+
+    QTableWidget* t_dupes = nullptr;
+    QTableWidget* t_unsung = nullptr;
+    QTableWidget* t_caps = nullptr;
+    QTableWidget* t_old = nullptr;
+    QPushButton* b_merge = nullptr;
+    QPushButton* b_unsung = nullptr;
+    QPushButton* b_caps = nullptr;
+    QPushButton* b_old = nullptr;
+    QSpinBox* months = nullptr;
+
+    QList<singer_clean::LookalikeGroup> groups;
+    QList<QComboBox*> keep_boxes;
+    QList<singer_clean::SingerRow> unsung;
+    QList<std::pair<singer_clean::SingerRow, QString>> caps;
+    QList<singer_clean::SingerRow> old;
+
+private:
+    // After a data call failed part-way: the lists and the host window show the database as it
+    // is now, then the error goes on.
+    void _after_failure();
+};
+
+}  // namespace velmora::ui::singers

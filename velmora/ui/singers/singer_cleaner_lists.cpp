@@ -1,0 +1,84 @@
+// Filling the Singer Cleaner's four lists from one read of the saved singers, the keep boxes and
+// "Merge into it" cells of the look-alike page, the page-button counts, the status line and the
+// page switching.
+
+#include "velmora/ui/singers/singer_cleaner.h"
+
+#include "velmora/singer_clean/caps.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+namespace velmora::ui::singers {
+
+namespace sc = velmora::singer_clean;
+
+void SingerCleanerDialog::refresh() {
+    ++refreshes;
+    const sc::Snapshot snap = sc::load(con);
+    groups = sc::find_lookalikes(snap.rows, snap.busy);
+    unsung = sc::find_unsung(snap.rows, snap.busy);
+    caps = sc::find_caps(snap.rows, snap.busy);
+    old = sc::find_inactive(snap.rows, snap.busy, months->value());
+
+    // Old rows, their keep boxes included, go before the new ones are made.
+    t_dupes->setRowCount(0);
+    t_dupes->setRowCount(int(groups.size()));
+    keep_boxes.clear();
+    for (int r = 0; r < groups.size(); ++r) {
+        const sc::LookalikeGroup& g = groups[r];
+        t_dupes->setItem(r, 0, _item(QString(), g.sure));
+        auto* box = new QComboBox;
+        for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
+        t_dupes->setCellWidget(r, 1, box);
+        keep_boxes.append(box);
+        t_dupes->setItem(r, 3, _item(why_text(g.sure)));
+        _others(r);
+    }
+
+    t_unsung->setRowCount(0);
+    t_unsung->setRowCount(int(unsung.size()));
+    for (int r = 0; r < unsung.size(); ++r) {
+        t_unsung->setItem(r, 0, _item(QString(), true));
+        t_unsung->setItem(r, 1, _item(unsung[r].name));
+        t_unsung->setItem(r, 2, _item(date_part(unsung[r].created)));
+    }
+
+    t_caps->setRowCount(0);
+    t_caps->setRowCount(int(caps.size()));
+    for (int r = 0; r < caps.size(); ++r) {
+        t_caps->setItem(r, 0, _item(QString(), true));
+        t_caps->setItem(r, 1, _item(caps[r].first.name));
+        t_caps->setItem(r, 2, _item(caps[r].second));
+    }
+
+    t_old->setRowCount(0);
+    t_old->setRowCount(int(old.size()));
+    for (int r = 0; r < old.size(); ++r) {
+        t_old->setItem(r, 0, _item(QString(), false));
+        t_old->setItem(r, 1, _item(old[r].name));
+        t_old->setItem(r, 2, _item(QString::number(old[r].sung)));
+        t_old->setItem(r, 3, _item(_last(old[r])));
+    }
+
+    const qint64 counts[] = {groups.size(), unsung.size(), caps.size(), old.size()};
+    for (int i = 0; i < tab_btns.size(); ++i) tab_btns[i]->setText(tab_text(TAB_LABELS()[i], counts[i]));
+    status->setText(status_text(snap.rows.size(), snap.busy.size()));
+}
+
+void SingerCleanerDialog::_others(int r) {
+    const qint64 keep = keep_boxes[r]->currentData().toLongLong();
+    t_dupes->setItem(r, 2, _item(others_text(groups[r].members, keep)));
+}
+
+void SingerCleanerDialog::_show(int i) {
+    pages->setCurrentIndex(i);
+    for (int k = 0; k < tab_btns.size(); ++k) tab_btns[k]->setChecked(k == i);
+}
+
+}  // namespace velmora::ui::singers

@@ -158,6 +158,9 @@ Q_SIGNALS:
     void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
 
 private:
+    // After a publish of this dialog's own succeeds, the "Picked for you" data follows on a
+    // thread of its own ("SongbookPicks"), forced, with the list just published.
+    void _connect_songbook_picks();
     // The folder box of "Add Folder...": a normalised-later path, or "" when cancelled.
     QString _ask_folder();
 };

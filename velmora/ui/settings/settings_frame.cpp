@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
     lay->addWidget(buttons);
+    _connect_songbook_picks();
 }
 
 // The Songbook page arrives with its own work; until then it is an empty page.

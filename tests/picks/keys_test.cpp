@@ -1,0 +1,106 @@
+#include "velmora/picks/picks.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using json::Json;
+
+namespace {
+QString u(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+TEST(PicksNorm, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Renée & The Night-Owls", "renee and the night owls"},
+        {"Rene\xcc\x81" "e", "renee"},  // e + combining acute
+        {"Café", "cafe"},
+        {"Rock 'n' Roll Girl", "rock n roll girl"},
+        {"Don\xe2\x80\x99t Stop", "dont stop"},
+        {"Don`t Stop", "dont stop"},
+        {"Up/Down", "up down"},
+        {"R&B", "r and b"},
+        {"Straße", "stra e"},
+        {"Æther", "ther"},
+        {"ÉCOLE 2000", "ecole 2000"},
+        {"Москва Nights", "nights"},
+        {"  the \t words  ", "the words"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(picks::norm(u(in)), u(out)) << in;
+    EXPECT_EQ(picks::norm(Json()), QString());
+    EXPECT_EQ(picks::norm(Json(0)), QString());
+    EXPECT_EQ(picks::norm(Json("")), QString());
+    EXPECT_EQ(picks::norm(Json(12)), QStringLiteral("12"));
+}
+
+TEST(PicksParse, Table) {
+    struct Case {
+        const char* in;
+        const char* out;  // "yyyy-MM-dd HH:mm:ss", or nullptr for nothing
+    };
+    const Case cases[] = {
+        {"2024-01-05 21:30:00", "2024-01-05 21:30:00"},
+        {"2024-01-05 21:30:00.123456", "2024-01-05 21:30:00"},
+        {"2024-01-05 21:30:00+02:00", "2024-01-05 21:30:00"},
+        {"2024-1-5 1:2:3", "2024-01-05 01:02:03"},
+        {"2024-1-5\t \t1:02:03", "2024-01-05 01:02:03"},
+        {"2024-01-05\t \t21:30:00", nullptr},  // only the first 19 characters are read
+        {"2024-02-29 10:00:00", "2024-02-29 10:00:00"},
+        {"2024-01-05", nullptr},
+        {"2024-01-05T21:30:00", nullptr},
+        {"", nullptr},
+        {"2023-02-29 10:00:00", nullptr},
+        {"2024-02-30 10:00:00", nullptr},
+        {"2024-01-05 21:30:60", nullptr},
+        {"2024-13-05 21:30:00", nullptr},
+        {"0000-01-05 21:30:00", nullptr},
+        {"yesterday", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto got = picks::_parse(u(c.in));
+        if (!c.out) {
+            EXPECT_FALSE(got.has_value()) << c.in;
+        } else {
+            ASSERT_TRUE(got.has_value()) << c.in;
+            EXPECT_EQ(got->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), u(c.out)) << c.in;
+        }
+    }
+}
+
+TEST(PicksBook, FindTable) {
+    const picks::SongList songs{{u("The Night Owls"), u("Blue Moon")},
+                                {u("Sam Reed"), u("Blue Moon")},
+                                {u("Kay Lee"), u("Only Song")},
+                                {u(""), u("Lonely Tune")},
+                                {u("Kay Lee"), u("")}};
+    const picks::CleanFn as_is = [](const QString& a, const QString& t, const QString&) { return std::pair{a, t}; };
+    const picks::Book book(songs, as_is);
+    EXPECT_EQ(book.by_t.value(u("blue moon")), (std::vector<int>{0, 1}));
+    ASSERT_EQ(book.artist_of.size(), 5u);
+    EXPECT_EQ(book.artist_of[4], u("kay lee"));
+
+    struct Case {
+        const char* artist;
+        const char* title;
+        std::optional<int> pos;
+    };
+    const Case cases[] = {
+        {"Night Owls", "Blue Moon", 0},  {"sam reed", "BLUE MOON", 1},      {"Reed", "blue moon!", 1},
+        {"", "Blue Moon", std::nullopt}, {"Someone Else", "Blue Moon", std::nullopt},
+        {"Anybody", "Only Song", 2},     {"", "Lonely Tune", 3},            {"X", "Lonely Tune", 3},
+        {"Sam Reed", "", std::nullopt},  {"e", "Blue Moon", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(book.find(u(c.artist), u(c.title)), c.pos) << c.artist << " | " << c.title;
+}
+
+// The song book indexes both the raw and the cleaned names; the lowest position keeps a pair.
+TEST(PicksBook, CleanedNamesAndDuplicates) {
+    const picks::SongList songs{{u("Pell, Dana"), u("Harbour Kites [Karaoke Version]")},
+                                {u("Dana Pell"), u("Harbour Kites")},
+                                {u("ZK1234-05"), u("")}};
+    const picks::Book book(songs, picks::_clean());
+    EXPECT_EQ(book.find(u("Dana Pell"), u("Harbour Kites")), 0);
+    EXPECT_EQ(book.find(u("Pell, Dana"), u("Harbour Kites [Karaoke Version]")), 0);
+    EXPECT_EQ(book.by_t.value(u("harbour kites")), (std::vector<int>{0, 1}));
+    EXPECT_EQ(book.artist_of, (std::vector<QString>{u("dana pell"), u("dana pell"), u("zk1234 05")}));
+}

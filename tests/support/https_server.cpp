@@ -176,6 +176,11 @@ private:
         }
         head += "Connection: close\r\n\r\n";
         sock->write(head);
+        if (reply.redirect_to.isEmpty() && reply.cut_after >= 0) {
+            sock->write(reply.body.left(reply.cut_after));
+            sock->disconnectFromHost();
+            return;
+        }
         if (reply.redirect_to.isEmpty() && reply.chunk_bytes > 0) {
             _send_piece(sock, reply, 0);
             return;

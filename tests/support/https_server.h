@@ -35,6 +35,7 @@ struct Reply {
     QByteArray content_type = "application/json";
     int chunk_bytes = 0;        // > 0: send the body in pieces of this size...
     int chunk_delay_ms = 0;     // ...with this pause before each piece after the first
+    int cut_after = -1;         // >= 0: announce the whole body, send this many bytes, hang up
 
     static Reply with(int status, const QByteArray& body, int delay_ms = 0) {
         Reply r;
@@ -50,6 +51,14 @@ struct Reply {
         r.content_type = "application/octet-stream";
         r.chunk_bytes = chunk_bytes;
         r.chunk_delay_ms = chunk_delay_ms;
+        return r;
+    }
+    // A reply that breaks off after `sent` bytes of the announced body.
+    static Reply cut(const QByteArray& body, int sent) {
+        Reply r;
+        r.body = body;
+        r.content_type = "application/octet-stream";
+        r.cut_after = sent;
         return r;
     }
     static Reply silence() {

@@ -204,7 +204,9 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
     request.setTransferTimeout(impl->wait_ms);
     // Each redirect is checked here: never from https to a less safe scheme, and never off this
     // computer when the process is kept on loopback.
-    impl->nam->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    impl->nam->setRedirectPolicy(req.follow_redirects ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                      : QNetworkRequest::ManualRedirectPolicy);
+    const bool follow = req.follow_redirects;
     for (const auto& h : req.headers) request.setRawHeader(h.first, h.second);
 
     QNetworkReply* reply = nullptr;
@@ -232,8 +234,12 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
         }
     });
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [raw, reply] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [raw, reply, follow] {
         if (!raw->has_status()) return;
+        if (!follow) {
+            raw->final_headers = true;
+            return;
+        }
         int s = raw->status();
         // A redirect (its target attribute is set only after this signal) is followed or refused next.
         const bool redirect = (s == 301 || s == 302 || s == 303 || s == 305 || s == 307 || s == 308) &&

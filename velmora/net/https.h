@@ -45,6 +45,9 @@ struct Request {
     QByteArray method = "GET";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Off: a 3xx reply is final and throws HttpError like any other error status, so headers
+    // such as a bearer key never reach the address it names.
+    bool follow_redirects = true;
 };
 
 // An open reply with a success status; its body streams in as it is read.
@@ -77,8 +80,10 @@ private:
 // be loaded is warned about once and the system's roots serve alone.
 QSslConfiguration ssl_context();
 
-// Opens the request. `timeout` (seconds) bounds the connection and each wait for data. Redirects
-// are followed, never from https to a less safe scheme; the system proxy is used. An error status
+// Opens the request (any method; a body goes with every method but a bodiless GET). `timeout`
+// (seconds) bounds the connection and each wait for data, never the whole transfer. Redirects
+// are followed unless the request says otherwise, never from https to a less safe scheme; the
+// system proxy is used (never for this computer). An error status
 // throws HttpError, every other failure NetError. With VELMORA_NET_LOOPBACK_ONLY=1 in the
 // environment any host but this computer is refused before a connection is made.
 std::unique_ptr<Response> urlopen(const Request& req, double timeout);

@@ -1,0 +1,60 @@
+#include "velmora/song_maker/credits.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/song_maker/studio.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace velmora::song_maker {
+
+namespace {
+
+const char* const NESTED[] = {"account", "user", "billing", "wallet"};
+
+std::optional<double> search(const json::Json& me, int depth) {
+    if (!me.is_object() || depth > json::MAX_DEPTH) return std::nullopt;
+    for (const QString& k : CREDIT_KEYS) {
+        const std::string name = k.toStdString();
+        if (!me.contains(name)) continue;
+        const json::Json& v = me[name];
+        if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+        if (v.is_number()) return v.get<double>();
+    }
+    for (const char* name : NESTED) {
+        if (!me.contains(name)) continue;
+        if (auto found = search(me[name], depth + 1)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<double> credits_of(const json::Json& me) {
+    try {
+        return search(me, 0);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void CreditsFetch::start(const QString& key, const QString& base) {
+    // The pointer is made here and read only on the UI thread, where the answer lands.
+    QPointer<CreditsFetch> self(this);
+    QObject* home = QCoreApplication::instance();
+    threads::start_thread(QStringLiteral("StudioCredits"), [self, home, key, base] {
+        std::optional<double> count;
+        try {
+            CloudStudio studio(key, base);
+            count = credits_of(studio.account());
+        } catch (...) {
+            count = std::nullopt;
+        }
+        if (!home) return;
+        QMetaObject::invokeMethod(home, [self, count] {
+            if (self) Q_EMIT self->got(count);
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+}  // namespace velmora::song_maker

@@ -6,7 +6,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/songbook/common.h"
-#include "velmora/songbook/picks.h"
+#include "velmora/picks/picks.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -147,13 +147,13 @@ PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, c
                                    FRESH_SECONDS &&
                                _still_online(slug, client);
         if (unchanged) {
-            picks::refresh(live, songs, client, false);
+            velmora::picks::refresh(live, songs, client, false);
             return {true, QString(), QString()};
         }
 
         PublishResult r = publish(snapshot, songs, client);
         if (r.ok) {
-            picks::refresh(live, songs, client, true);
+            velmora::picks::refresh(live, songs, client, true);
             json::Json state = json::Json::object();
             state["songbook_hash"] = fp.toStdString();
             state["songbook_published_at"] = now_seconds();

@@ -139,8 +139,14 @@ void _refresh(const QStringList& folders, const std::optional<QStringList>& skip
             all = _files.paths();
         }
         QStringList gone;
-        for (const QString& p : std::as_const(all))
-            if (!seen.contains(p) && _norm_root(containing_folder(p)).startsWith(root)) gone.append(p);
+        QHash<QString, bool> belongs;  // containing folder -> lies under root
+        for (const QString& p : std::as_const(all)) {
+            if (seen.contains(p)) continue;
+            const QString dir = containing_folder(p);
+            auto it = belongs.find(dir);
+            if (it == belongs.end()) it = belongs.insert(dir, _norm_root(dir).startsWith(root));
+            if (*it) gone.append(p);
+        }
         if (!gone.isEmpty()) {
             std::lock_guard lock(_lock);
             _files.remove(gone);

@@ -80,39 +80,60 @@ bool _tok_in(const QString& tok, const QSet<QString>& hay) {
     return false;
 }
 
-double score(const Entry& entry, const QString& path, const QString& artist, const QString& title) {
+namespace {
+
+// What score needs of the wanted artist and title, made once per search.
+struct Wanted {
+    QStringList title_words;
+    QString title_folded;  // the wanted title cleaned and folded
+    QString title_joined;
+    QStringList artist_words;
+    QString artist_joined;
+};
+
+Wanted wanted(const QString& artist, const QString& title) {
+    Wanted w;
+    w.title_folded = text::normalize_text(clean_title(title));
+    w.title_words = long_words(w.title_folded);
+    if (w.title_words.isEmpty()) w.title_words = words(text::normalize_text(title));
+    w.title_joined = w.title_words.join(QString());
+    QString bare_artist = artist;
+    bare_artist.remove(feat_re());
+    w.artist_words = long_words(text::normalize_text(bare_artist));
+    w.artist_joined = w.artist_words.join(QString());
+    return w;
+}
+
+double score_wanted(const Entry& entry, const QString& path, const Wanted& w) {
+    if (w.title_words.isEmpty()) return 0.0;
     const QStringList hay_words = words(entry.h);
     const QSet<QString> hay(hay_words.begin(), hay_words.end());
 
-    const QString want_title = text::normalize_text(clean_title(title));
-    QStringList tw = long_words(want_title);
-    if (tw.isEmpty()) tw = words(text::normalize_text(title));
-    if (tw.isEmpty()) return 0.0;
-
-    QString bare_artist = artist;
-    bare_artist.remove(feat_re());
-    const QStringList aw = long_words(text::normalize_text(bare_artist));
-
-    const QString joined = tw.join(QString());
     int hits = 0;
-    for (const QString& w : tw)
-        if (_tok_in(w, hay)) ++hits;
-    const bool all = hits == tw.size() || hay.contains(joined);
-    if (!all && double(hits) / double(tw.size()) < 0.8) return 0.0;
+    for (const QString& t : w.title_words)
+        if (_tok_in(t, hay)) ++hits;
+    const bool all = hits == w.title_words.size() || hay.contains(w.title_joined);
+    if (!all && double(hits) / double(w.title_words.size()) < 0.8) return 0.0;
 
     double total = all ? 0.75 : 0.6;
     const QString tag = text::normalize_text(clean_title(entry.t));
-    if (!tag.isEmpty() && tag == want_title) total += 0.15;
-    if (!aw.isEmpty()) {
+    if (!tag.isEmpty() && tag == w.title_folded) total += 0.15;
+    if (!w.artist_words.isEmpty()) {
         int ahits = 0;
-        for (const QString& w : aw)
-            if (_tok_in(w, hay)) ++ahits;
-        if (ahits == aw.size() || hay.contains(aw.join(QString()))) total += 0.15;
+        for (const QString& a : w.artist_words)
+            if (_tok_in(a, hay)) ++ahits;
+        if (ahits == w.artist_words.size() || hay.contains(w.artist_joined)) total += 0.15;
         else if (ahits > 0) total += 0.05;
         else total -= 0.3;
     }
     if (is_video_ext(file_ext(path.mid(path.lastIndexOf(u'/') + 1)))) total -= 0.05;
     return std::min(total, 1.0);
+}
+
+}  // namespace
+
+double score(const Entry& entry, const QString& path, const QString& artist, const QString& title) {
+    return score_wanted(entry, path, wanted(artist, title));
 }
 
 std::vector<std::pair<double, QString>> find(const QStringList& folders, const QString& artist,
@@ -128,6 +149,7 @@ std::vector<std::pair<double, QString>> find(const QStringList& folders, const Q
     }
     std::vector<std::pair<double, QString>> out;
     if (roots.isEmpty()) return out;
+    const Wanted want = wanted(artist, title);
     for (const auto& [path, e] : snap) {
         const QString key = platform::fold_path_case(path);
         bool under = false;
@@ -137,7 +159,7 @@ std::vector<std::pair<double, QString>> find(const QStringList& folders, const Q
                 break;
             }
         if (!under || !e) continue;
-        const double s = score(*e, path, artist, title);
+        const double s = score_wanted(*e, path, want);
         if (s >= 0.45 && QFileInfo::exists(path)) out.emplace_back(s, path);
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) {

@@ -35,8 +35,22 @@ bool skipped(const QString& folder, const QStringList& skip_roots) {
 
 }  // namespace
 
+// The pattern can only match a name that starts with "~" or holds a dot before one of the
+// letters its markers begin with; most names hold neither, and skip the pattern.
+static bool may_be_temp(const QString& name) {
+    if (name.startsWith(u'~')) return true;
+    for (qsizetype i = name.indexOf(u'.'); i >= 0 && i + 1 < name.size(); i = name.indexOf(u'.', i + 1)) {
+        switch (name[i + 1].toLower().unicode()) {
+        case 'p': case 't': case 'y': case 'c': case 'f': return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 bool _skip_name(const QString& name) {
-    return temp_re().match(name).hasMatch() || name.toLower().contains(QLatin1String("karaoke"));
+    if (may_be_temp(name) && temp_re().match(name).hasMatch()) return true;
+    return name.contains(QLatin1String("karaoke"), Qt::CaseInsensitive);
 }
 
 QString _norm_root(const QString& folder) {

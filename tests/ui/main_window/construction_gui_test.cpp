@@ -5,7 +5,7 @@
 #include "tests/support/profile.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/music_index/show_running.h"
+#include "velmora/music_index/music_index.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"

@@ -5,7 +5,7 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/app/freezewatch.h"
-#include "velmora/music_index/show_running.h"
+#include "velmora/music_index/music_index.h"
 #include "velmora/playback/chain.h"
 #include "velmora/playback/engine.h"
 #include "velmora/requests/sheet_fetch.h"

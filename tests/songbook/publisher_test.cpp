@@ -83,9 +83,11 @@ struct Watch {
     QStringList lines;
 };
 
+// The songbook's own calls; the picks that follow a good publish have their own tests.
 QList<QByteArray> paths(const test::HttpsServer& server) {
     QList<QByteArray> out;
-    for (const test::Received& r : server.received()) out << r.path;
+    for (const test::Received& r : server.received())
+        if (r.path != "/v1/songbook/picks") out << r.path;
     return out;
 }
 

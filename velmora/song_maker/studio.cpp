@@ -247,7 +247,13 @@ void Studio::download(const QString& pid, const QString& dest) {
         }
         if (!out.flush()) throw OSError(QStringLiteral("Can't write %1").arg(QDir::toNativeSeparators(part)));
         out.close();
+        // A connection that closes early can end the read without an error: the length the
+        // studio announced decides whether the video is whole.
+        bool announced = false;
+        const qint64 expected = r->header("Content-Length").trimmed().toLongLong(&announced);
         r->close();
+        if (announced && size != expected)
+            throw net::NetError(QStringLiteral("The video download broke off after %1 of %2 bytes.").arg(size).arg(expected));
         if (size < 50000) throw StudioError(QStringLiteral("The finished video came back empty."));
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(QFile::encodeName(part).toStdString()),

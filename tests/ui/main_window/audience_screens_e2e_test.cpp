@@ -191,9 +191,10 @@ TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             shot = screen_shot(dir + QStringLiteral("/up_next.png"));
-            // The strip along the bottom, its white text coming in.
-            return !shot.isNull() && count_colour(shot, strip_bg, 980) > 20000 &&
-                   count_colour(shot, QColor(Qt::white), 980) > 300;
+            // The strip along the screen's bottom, its white text coming in. With one monitor the
+            // singer screen covers the host window, so it is soon a normal window again: the strip
+            // is then the window's, not the monitor's.
+            return !shot.isNull() && count_colour(shot, strip_bg) > 5000 && count_colour(shot, QColor(Qt::white)) > 300;
         },
         30000));
     EXPECT_EQ(shot.size(), QSize(1920, 1080));

@@ -69,7 +69,10 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
                   QStringLiteral("The singer screen was covering Host, so it's a normal window again. Drag it onto the "
                                  "TV and maximize it there for full screen."));
         std::pair<quint64, quint64> after{vid1.video->wid(), vid1.fx_surface->wid()};
-        EXPECT_EQ(moved.count(), after != before ? 1 : 0);
+        // Each renewal of the surfaces is announced (the rebuild and the show after it may each
+        // renew them); nothing is announced when they stayed.
+        if (after != before) EXPECT_GE(moved.count(), 1);
+        else EXPECT_EQ(moved.count(), 0);
         // The clip player draws into the clip surface as it is now, moved there only if it changed.
         EXPECT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(after.second)));
 
@@ -84,7 +87,10 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
                   QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and maximize it there "
                                  "for full screen."));
         after = {vid1.video->wid(), vid1.fx_surface->wid()};
-        EXPECT_EQ(moved.count(), after != before ? 1 : 0);
+        // Each renewal of the surfaces is announced (the rebuild and the show after it may each
+        // renew them); nothing is announced when they stayed.
+        if (after != before) EXPECT_GE(moved.count(), 1);
+        else EXPECT_EQ(moved.count(), 0);
         EXPECT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(after.second)));
 
         w.outputs[0] = nullptr;

@@ -122,7 +122,7 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
 }
 
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
-    test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
+    test::HostWindow host(QByteArray(R"({"songbook_enabled": true, "songbook_slug": "friday-night"})"));
     MainWindow& w = host.window();
     ASSERT_TRUE(w.songbook->_timer->isActive());  // the first publish waits 30 s
     EXPECT_EQ(w.songbook->_timer->interval(), 30000);

@@ -180,9 +180,9 @@ TEST(WidgetTree, MembersAsBuilt) {
         {w.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
         // The constructor draws the first state of every panel.
         {w.lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
-        {w.lbl_rot_count, "QLabel", "", "muted", nullptr},
+        {w.lbl_rot_count, "QLabel", "0 singers", "muted", nullptr},  // after the first redraw
         {w.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
-        {w.lbl_queue, "QLabel", "QUEUE", "", nullptr},
+        {w.lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
         {w.lbl_item_key, "QLabel", "0", "", nullptr},
         {w.lbl_item_tempo, "QLabel", "100%", "", nullptr},
         {w.btn_fx_stop, "QPushButton", "■ Stop\n(Esc)", "pad", "Stop any sound effect or video clip that is playing (Esc)"},

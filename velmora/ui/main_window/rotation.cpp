@@ -4,21 +4,146 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/lists.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QInputDialog>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStringListModel>
 
 #include <algorithm>
 
 namespace velmora::ui {
 
-void MainWindow::refresh_rotation() {}
-void MainWindow::refresh_queue() {}
+namespace {
+
+QString theme_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
+
+}  // namespace
+
+void MainWindow::refresh_rotation() {
+    const QList<qint64> rotation = show_mgr.rotation();
+    const QList<qint64> first = show_mgr.upcoming(1, false);
+    // The next singer's id, 0 (no singer has it) when nobody waits.
+    const qint64 next = first.isEmpty() ? 0 : first.first();
+    const QString cur_colour = theme_colour(theme, "current_singer");
+    const QString next_colour = theme_colour(theme, "next_singer");
+    const QString muted = theme_colour(theme, "muted_text");
+    const double remaining = engine && engine->loaded ? std::max(0.0, engine->duration - engine->time_pos) : 0.0;
+    // One wait list for the whole pass; each row reads its own entry from it.
+    const QList<show::Wait> waits = show_mgr.wait_list(remaining, _changeover());
+    const std::optional<qint64> stage = show_mgr.on_stage();
+    const QString since = show_mgr.night_started();
+
+    QListWidgetItem* remembered = nullptr;
+    {
+        // Scoped, so a failing read mid-pass never leaves the list deaf.
+        const QSignalBlocker block(rotation_list);
+        rotation_list->clear();
+        int place = 0;
+        for (qint64 sid : rotation) {
+            host_logic::RotationRowInputs in;
+            in.place = ++place;
+            in.name = sdb.singer_name(sid);
+            in.waiting = sdb.queue_count(sid);
+            in.sung = sdb.sung_tonight(sid, since);
+            in.on_break = show_mgr.away().contains(sid);
+            in.on_stage = stage == sid;
+            in.next = !first.isEmpty() && next == sid;
+            if (in.next && _next_problem) {
+                const QList<db::QueueRow> q = sdb.queue(sid);
+                if (!q.isEmpty() && q.first().id == _next_problem->first) in.problem = _next_problem->second;
+            }
+            const show::WaitInfo w = show::ShowManager::wait_of(waits, sid);
+            in.ahead = w.ahead;
+            in.seconds = w.seconds;
+            in.current_singer_colour = cur_colour;
+            in.next_singer_colour = next_colour;
+            in.muted_colour = muted;
+            const host_logic::RotationRowLook look = host_logic::rotation_row(in);
+
+            auto* item = new QListWidgetItem(look.text);
+            item->setData(Qt::UserRole, sid);
+            if (!look.background.isEmpty()) item->setBackground(QBrush(QColor(look.background)));
+            if (!look.foreground.isEmpty()) item->setForeground(QBrush(QColor(look.foreground)));
+            item->setToolTip(look.tooltip);
+            rotation_list->addItem(item);
+            if (selected_singer == sid) remembered = item;
+        }
+        if (remembered)
+            rotation_list->setCurrentItem(remembered);
+        else if (selected_singer && !rotation.contains(*selected_singer))
+            selected_singer.reset();
+    }
+    lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
+
+    // The model is reset only when the names changed, so typing in the add-singer edit is not
+    // disturbed by refreshes that change no name.
+    const QStringList names = sdb.singer_names();
+    if (singer_completer_model->stringList() != names) singer_completer_model->setStringList(names);
+}
+
+void MainWindow::refresh_queue() {
+    const std::optional<qint64> keep = _current_item_id();
+    {
+        const QSignalBlocker block(queue_list);
+        queue_list->clear();
+        if (!selected_singer) {
+            lbl_queue->setText(host_logic::queue_header(std::nullopt));
+        } else {
+            lbl_queue->setText(host_logic::queue_header(sdb.singer_name(*selected_singer)));
+            const double limit = host_logic::setting_number(settings.get("long_song_seconds", 300), 300.0);
+            const QString long_colour = theme_colour(theme, "long_song");
+            const QString cur_colour = theme_colour(theme, "current_singer");
+            const std::optional<qint64> playing = show_mgr.playing_item();
+            int place = 0;
+            for (const db::QueueRow& row : sdb.queue(*selected_singer)) {
+                host_logic::QueueRowInputs in;
+                in.place = ++place;
+                in.title = row.title;
+                in.artist = row.artist;
+                in.path = row.path;
+                in.duration = row.duration;
+                in.key = row.key;
+                in.tempo = row.tempo;
+                in.playing = playing == row.id;
+                in.long_song_seconds = limit;
+                const host_logic::QueueRowLook look = host_logic::queue_row(in);
+
+                auto* item = new QListWidgetItem(look.text);
+                item->setData(Qt::UserRole, row.id);
+                item->setToolTip(look.tooltip);
+                if (look.long_song && !in.playing) item->setForeground(QBrush(QColor(long_colour)));
+                if (in.playing) {
+                    item->setBackground(QBrush(QColor(cur_colour)));
+                    item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
+                    QFont f = item->font();
+                    f.setBold(true);
+                    item->setFont(f);
+                    item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
+                }
+                queue_list->addItem(item);
+                if (keep == row.id) queue_list->setCurrentItem(item);
+                if (look.needs_length) library.request_duration(row.path);
+            }
+        }
+    }
+    _update_item_controls();
+}
+
 void MainWindow::_learn_changeover() {}
-double MainWindow::_changeover() { return 45.0; }
+double MainWindow::_changeover() { return host_logic::changeover(settings.get("changeover_seconds", 75)); }
 QHash<qint64, double> MainWindow::estimated_waits(const QList<qint64>&) { return {}; }
-QString MainWindow::_fmt_wait(double) { return QString(); }
+QString MainWindow::_fmt_wait(double sec) { return host_logic::fmt_wait(sec); }
 void MainWindow::_queue_new_singer(const SongList& songs) {
     if (const std::optional<qint64> sid = ask_singer()) queue_songs(*sid, songs);
 }
@@ -63,8 +188,25 @@ void MainWindow::on_rotation_menu(const QPoint&) {}
 void MainWindow::on_play_singer_now_body() {}
 void MainWindow::rename_singer(qint64) {}
 void MainWindow::remove_singer(qint64) {}
-std::optional<qint64> MainWindow::_current_item_id() { return std::nullopt; }
-void MainWindow::_update_item_controls() {}
+std::optional<qint64> MainWindow::_current_item_id() {
+    const QListWidgetItem* item = queue_list->currentItem();
+    if (!item) return std::nullopt;
+    return item->data(Qt::UserRole).toLongLong();
+}
+
+void MainWindow::_update_item_controls() {
+    std::optional<db::QueueRow> row;
+    if (const std::optional<qint64> id = _current_item_id()) row = sdb.queue_item(*id);
+    const QString accent = theme_colour(theme, "accent");
+    const host_logic::PillLook key =
+        host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
+    const host_logic::PillLook tempo =
+        host_logic::tempo_pill(row ? std::optional<qint64>(row->tempo) : std::nullopt, accent, PILL_CSS);
+    lbl_item_key->setText(key.text);
+    lbl_item_key->setStyleSheet(key.style);
+    lbl_item_tempo->setText(tempo.text);
+    lbl_item_tempo->setStyleSheet(tempo.style);
+}
 void MainWindow::adjust_item_body(int, int) {}
 void MainWindow::on_songs_dropped_on_queue_body(const SongList&) {}
 void MainWindow::on_queue_reordered_body() {}

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora;
-using library_tools::AddWantedDialog;
+using ui::library_tools::AddWantedDialog;
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(LibraryTools, WantedListRunsModallyOverTheHostWindow) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     bool shown = false;
-    test::answer_modal<library_tools::WantedDialog>([&](library_tools::WantedDialog* d) {
+    test::answer_modal<ui::library_tools::WantedDialog>([&](ui::library_tools::WantedDialog* d) {
         shown = d->parent() == &w && d->isModal();
         d->reject();
     });

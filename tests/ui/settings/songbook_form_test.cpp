@@ -51,7 +51,7 @@ TEST(SongbookFormVerdict, EachKindOfLinkGetsItsLineAndButtons) {
          FIX},
         {"SONGS is not SONG", form(QStringLiteral("/forms/d/e/1FAIp/viewform?usp=pp_url&entry.1=SONGS")), WARN, true,
          true, FIX},
-        {"an edit link tidied", form(QStringLiteral("/forms/u/1/d/AbC/edit?usp=pp_url&entry.5=SONG")), EDIT, false,
+        {"an edit link tidied", form(QStringLiteral("/forms/u/1/d/AbC/prefill?entry.5=SONG&usp=pp_url#/edit")), EDIT, false,
          true, CHECK},
         {"pre-filled", QStringLiteral("  ") + form(QStringLiteral("/forms/d/e/1FAIp/viewform?usp=pp_url&entry.5=SONG")),
          GOOD, false, true, CHECK},

@@ -9,7 +9,7 @@
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
-//   menus.cpp           menu bar, section tabs, the music window's room, launchers, theme
+//   menus.cpp           menu bar, section tabs, the music window's room, guide launchers, theme
 //   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
 //   rotation.cpp        rotation and queue panel, waits
 //   library_panel.cpp   library search, table and its menus
@@ -21,6 +21,7 @@
 //   updates.cpp         update checks and offers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
+//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
 //
 // Texts and decisions the window shows live in host_logic.h as pure functions.
 //
@@ -85,6 +86,8 @@ namespace bgm { class BackgroundMusic; class BgmScreens; }
 }  // namespace velmora
 
 namespace velmora::ui {
+
+namespace health { class HealthDialog; }
 
 namespace bgm_window {
 class BgmWindow;
@@ -511,6 +514,8 @@ public:
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1); empty until the players start.
     QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
     std::optional<qint64> selected_singer;
+    // The Library Health Check window: none until the host first opens it, then kept for the run.
+    health::HealthDialog* _health_dialog = nullptr;
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;

@@ -1,0 +1,111 @@
+#include "tests/support/profile.h"
+#include "velmora/base/json.h"
+#include "velmora/config/settings.h"
+#include "velmora/live/live_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace velmora;
+using json::Json;
+
+namespace {
+
+QString settings_path() { return test::make_temp_dir(QStringLiteral("live")) + QStringLiteral("/settings.json"); }
+
+std::vector<std::string> keys_of(const Json& obj) {
+    std::vector<std::string> out;
+    for (auto it = obj.begin(); it != obj.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+}  // namespace
+
+TEST(LiveExchange, PhoneRequestsAreOnOnlyWithTheSongbookAndAnAddress) {
+    struct Case { Json live, book, slug; bool on; };
+    const Case cases[] = {
+        {true, true, "my-bar", true},
+        {true, true, "  ", false},
+        {true, true, nullptr, false},
+        {true, false, "my-bar", false},
+        {false, true, "my-bar", false},
+        {1, "yes", "x", true},
+        {0, true, "x", false},
+    };
+    for (const Case& c : cases) {
+        config::Settings settings(settings_path());
+        settings.set("live_requests", c.live);
+        settings.set("songbook_enabled", c.book);
+        settings.set("songbook_slug", c.slug);
+        EXPECT_EQ(live::requests_enabled(settings), c.on) << c.live.dump() << c.book.dump() << c.slug.dump();
+        live::LiveRequests lr(nullptr, &settings);
+        EXPECT_EQ(lr.enabled(), c.on);
+    }
+    live::LiveRequests without_settings;
+    EXPECT_FALSE(without_settings.enabled());
+}
+
+TEST(LiveExchange, BodyKeysInOrderWithSettingsReadAfresh) {
+    config::Settings settings(settings_path());
+    settings.set("songbook_slug", "  My-Bar ");
+    const QList<live::QueueEntry> queue{{QStringLiteral("Ann"), 175.6}, {QStringLiteral("Bo \U0001F3A4"), 450.0}};
+    Json body = live::sync_body(settings, true, QStringLiteral("Cy"), queue, 12);
+    EXPECT_EQ(keys_of(body), (std::vector<std::string>{"slug", "open", "now", "queue", "ack", "notify_at", "accepts"}));
+    EXPECT_EQ(json::dumps(body),
+              "{\"slug\": \"my-bar\", \"open\": true, \"now\": \"Cy\", \"queue\": [{\"n\": \"Ann\", \"w\": 175}, "
+              "{\"n\": \"Bo \\ud83c\\udfa4\", \"w\": 450}], \"ack\": 12, \"notify_at\": 2, \"accepts\": \"all\"}");
+
+    // A change takes effect with the next body.
+    settings.set("live_book_only", true);
+    settings.set("live_notify_at", 4);
+    body = live::sync_body(settings, true, QString(), {}, 0);
+    EXPECT_EQ(body["accepts"], "book");
+    EXPECT_EQ(body["notify_at"], 4);
+    EXPECT_EQ(body["now"], "");
+    EXPECT_EQ(body["queue"], Json::array());
+
+    // The closing body closes the page: nobody up, nobody waiting, whatever the show holds.
+    body = live::sync_body(settings, false, QStringLiteral("Cy"), queue, 12);
+    EXPECT_EQ(body["open"], false);
+    EXPECT_EQ(body["now"], "");
+    EXPECT_EQ(body["queue"], Json::array());
+    EXPECT_EQ(body["ack"], 12);
+    EXPECT_FALSE(body.contains("links"));
+}
+
+TEST(LiveExchange, SettingsReadAsNumbers) {
+    struct Case { Json value; int notify_at; double changeover; };
+    const Case cases[] = {
+        {nullptr, 2, 75.0},  {0, 2, 75.0},       {"", 2, 75.0},     {false, 2, 75.0},
+        {4, 4, 4.0},         {"4", 4, 4.0},      {3.7, 3, 3.7},     {"  5 ", 5, 5.0},
+        {"abc", 2, 75.0},    {"0", 2, 75.0},     {0.4, 2, 0.4},     {90, 90, 90.0},
+        {1e300, 2, 1e300},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(live::notify_at_of(c.value), c.notify_at) << c.value.dump();
+        EXPECT_DOUBLE_EQ(live::changeover_of(c.value), c.changeover) << c.value.dump();
+    }
+}
+
+TEST(LiveExchange, RemainingTimeOfTheSongPlaying) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { bool loaded, playing; std::optional<double> duration, pos; double remaining; };
+    const Case cases[] = {
+        {true, true, 200.0, 99.4, 100.6},
+        {false, true, 200.0, 10.0, 0.0},       // nothing loaded
+        {true, false, 200.0, 10.0, 0.0},       // the show has no playing item
+        {true, true, std::nullopt, 10.0, 0.0}, // no duration yet: never below 0
+        {true, true, 200.0, std::nullopt, 200.0},
+        {true, true, 100.0, 130.0, 0.0},
+        {true, true, nan, 10.0, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(live::remaining_of(c.loaded, c.playing, c.duration, c.pos), c.remaining, 1e-9);
+}
+
+TEST(LiveExchange, QueueWaitsDropTheFraction) {
+    const Json q = live::queue_json({{QStringLiteral("A"), 175.6}, {QStringLiteral("B"), 75.0}, {QStringLiteral("?"), 0.99}});
+    EXPECT_EQ(json::dumps(q), "[{\"n\": \"A\", \"w\": 175}, {\"n\": \"B\", \"w\": 75}, {\"n\": \"?\", \"w\": 0}]");
+    EXPECT_EQ(live::queue_json({}), Json::array());
+}

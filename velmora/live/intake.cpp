@@ -1,0 +1,137 @@
+// Reading the phone requests that a sync's reply carries.
+#include "velmora/base/text.h"
+#include "velmora/live/live_requests.h"
+#include "velmora/requests/keys.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <limits>
+
+namespace velmora::live {
+
+namespace {
+
+constexpr int NAME_CUT = 40;
+constexpr int PHONE_CUT = 40;
+constexpr int NOTE_CUT = 140;
+
+const json::Json& field(const json::Json& entry, const char* key) {
+    static const json::Json none;
+    if (!entry.is_object()) return none;
+    const auto it = entry.find(key);
+    return it == entry.end() ? none : *it;
+}
+
+// A whole number from a number or a text of digits; nullopt otherwise.
+std::optional<long long> whole_number(const json::Json& v) {
+    if (v.is_number_integer()) return v.get<long long>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > 9e15) return std::nullopt;
+        return static_cast<long long>(std::trunc(d));
+    }
+    if (v.is_string()) {
+        const QString s = QString::fromStdString(v.get<std::string>());
+        if (s.isEmpty()) return std::nullopt;
+        for (const QChar c : s)
+            if (c < u'0' || c > u'9') return std::nullopt;
+        bool ok = false;
+        const long long n = s.toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+// A singer id: a whole number above 0, or a text made only of digits naming one.
+std::optional<qint64> singer_id(const json::Json& v) {
+    if (!reply_value_set(v)) return std::nullopt;
+    if (!v.is_number_integer() && !v.is_string()) return std::nullopt;  // 17.5 is no id
+    const auto n = whole_number(v);
+    if (!n || *n <= 0) return std::nullopt;
+    return *n;
+}
+
+}  // namespace
+
+bool reply_value_set(const json::Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return value.get<long long>() != 0;
+    if (value.is_number_unsigned()) return value.get<unsigned long long>() != 0;
+    if (value.is_number_float()) return value.get<double>() != 0.0;
+    if (value.is_string()) return !value.get<std::string>().empty();
+    if (value.is_array() || value.is_object()) return !value.empty();
+    return false;
+}
+
+QString reply_text(const json::Json& value) {
+    if (!reply_value_set(value)) return QString();
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer()) return QString::number(value.get<long long>());
+    if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
+    if (value.is_number_float()) return QString::fromStdString(json::float_repr(value.get<double>()));
+    return QString();
+}
+
+QString collapse_space(const QString& s) { return text::split_ws(s).join(u' '); }
+
+QString cut_code_points(const QString& s, int n) {
+    int units = 0;
+    for (int points = 0; points < n && units < s.size(); ++points) {
+        const bool pair = s.at(units).isHighSurrogate() && units + 1 < s.size() && s.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return s.left(units);
+}
+
+IncomingRequest read_request(const json::Json& entry, double now) {
+    IncomingRequest r;
+    if (const auto id = whole_number(field(entry, "id")); id && reply_value_set(field(entry, "id"))) r.id = *id;
+
+    const QString name = cut_code_points(collapse_space(reply_text(field(entry, "name"))), NAME_CUT);
+    const QString artist = collapse_space(reply_text(field(entry, "artist")));
+    const QString title = collapse_space(reply_text(field(entry, "title")));
+    if (title.isEmpty()) return r;
+    r.store = true;
+
+    qint64 at = static_cast<qint64>(std::trunc(now));
+    const json::Json& at_field = field(entry, "at");
+    if (reply_value_set(at_field)) {
+        // A time beyond the dates that can be shown counts as unreadable: the arrival time stands.
+        if (const auto n = whole_number(at_field); n && *n > 0 && *n < 253402300799LL) at = *n;
+    }
+    r.ts = QDateTime::fromSecsSinceEpoch(at).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+
+    r.query = artist.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
+    r.raw = QStringLiteral("\U0001F4F1 ") + name + QStringLiteral(" - ") + title;
+    if (!artist.isEmpty()) r.raw += QStringLiteral(" - ") + artist;
+    if (!reply_value_set(field(entry, "in_book"))) r.raw += QStringLiteral("  (not in songbook)");
+
+    r.phone = cut_code_points(reply_text(field(entry, "phone")), PHONE_CUT);
+    r.sid = singer_id(field(entry, "sid"));
+    r.note = cut_code_points(reply_text(field(entry, "note")), NOTE_CUT);
+    r.name = name;
+
+    // A key change typed into the song or the name belongs in the note; a failure keeps the
+    // texts as far as they were worked out.
+    try {
+        std::tie(r.query, r.note) = requests::move_key_to_note(r.query, r.note);
+    } catch (...) {
+    }
+    try {
+        std::tie(r.name, r.note) = requests::key_out_of_name(r.name, r.note);
+    } catch (...) {
+    }
+    return r;
+}
+
+QString intake_status(int count, const json::Json& last) {
+    const json::Json& name = field(last, "name");
+    const json::Json& title = field(last, "title");
+    QString who = reply_value_set(name) ? reply_text(name) : QStringLiteral("?");
+    QString song = title.is_string() ? QString::fromStdString(title.get<std::string>()) : reply_text(title);
+    return QStringLiteral("\U0001F4F1 ") + QString::number(count) + QStringLiteral(" phone request") +
+           (count > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(": ") + who + QStringLiteral(" - ") + song;
+}
+
+}  // namespace velmora::live

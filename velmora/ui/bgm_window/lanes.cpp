@@ -30,22 +30,7 @@ ZoomWaves::ZoomWaves(QWidget* parent, mpvplayer::Clock clock)
     setMouseTracking(true);
 }
 
-// ---- least bodies: the lanes' painting, mouse handling and drops replace these ------------
-
-void ZoomWaves::wheelEvent(QWheelEvent* e) { QWidget::wheelEvent(e); }
-void ZoomWaves::mousePressEvent(QMouseEvent* e) { QWidget::mousePressEvent(e); }
-void ZoomWaves::_set_guide(std::optional<double> x, bool lane_next) {
-    _guide_x = x;
-    _guide_next = lane_next;
-}
-void ZoomWaves::leaveEvent(QEvent* e) { QWidget::leaveEvent(e); }
-void ZoomWaves::mouseMoveEvent(QMouseEvent* e) { QWidget::mouseMoveEvent(e); }
-void ZoomWaves::mouseReleaseEvent(QMouseEvent* e) { QWidget::mouseReleaseEvent(e); }
-QStringList ZoomWaves::_songs_in(const QDropEvent*) const { return {}; }
-void ZoomWaves::dragEnterEvent(QDragEnterEvent* e) { e->ignore(); }
-void ZoomWaves::dragMoveEvent(QDragMoveEvent* e) { e->ignore(); }
-void ZoomWaves::dragLeaveEvent(QDragLeaveEvent* e) { QWidget::dragLeaveEvent(e); }
-void ZoomWaves::dropEvent(QDropEvent* e) { e->ignore(); }
+// ---- least bodies: the lanes' strips, lyrics and painting replace these ------------------
 
 const LaneStrip& ZoomWaves::_strip(const QString& key, const bgm::Peaks& peaks, int h, const QColor&, double,
                                    const bgm::Spans& spans) {

@@ -103,5 +103,7 @@ void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<
 // Runs refresh(settings, songs, shared client, force) on a new detached thread named
 // "SongbookPicks". `settings` must outlive the thread (the program's one settings object does).
 void refresh_in_background(config::Settings& settings, SongList songs, bool force = true);
+// How many of those runs have not ended yet (whoever drops `settings` waits for none).
+int background_runs();
 
 }  // namespace velmora::picks

@@ -3,6 +3,8 @@
 
 #include "velmora/picks/picks.h"
 
+#include <atomic>
+
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
@@ -132,10 +134,27 @@ void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<
     }
 }
 
+namespace {
+
+std::atomic<int> running_in_background{0};
+
+}  // namespace
+
+int background_runs() { return running_in_background.load(); }
+
 void refresh_in_background(config::Settings& settings, SongList songs, bool force) {
-    threads::start_thread(QStringLiteral("SongbookPicks"), [&settings, songs = std::move(songs), force] {
-        refresh(settings, songs, nullptr, force);
-    }).detach();
+    ++running_in_background;
+    try {
+        threads::start_thread(QStringLiteral("SongbookPicks"), [&settings, songs = std::move(songs), force] {
+            struct Done {
+                ~Done() { --running_in_background; }
+            } done;
+            refresh(settings, songs, nullptr, force);
+        }).detach();
+    } catch (...) {
+        --running_in_background;
+        throw;
+    }
 }
 
 }  // namespace velmora::picks

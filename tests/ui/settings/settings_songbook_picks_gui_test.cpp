@@ -5,6 +5,7 @@
 #include "tests/support/wait.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "velmora/config/paths.h"
+#include "velmora/picks/picks.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
 #include <QDateTime>
@@ -52,6 +53,8 @@ TEST(SettingsDialogSongbook, ASucceededPublishSendsThePicksForcedWithThePublishe
     ASSERT_TRUE(server.wait_for_requests(1, 30000));
     // The worker is done once the new fingerprint is in the settings file.
     ASSERT_TRUE(test::wait_until([&] { return !test::read_text(settings->path()).contains(QStringLiteral("\"songbook_picks_hash\": \"0\"")); }));
+    // The settings outlive the run that writes them.
+    ASSERT_TRUE(test::wait_until([] { return picks::background_runs() == 0; }));
     ASSERT_EQ(server.received().size(), 1);
     const Json body = Json::parse(server.received().first().body.toStdString());
     EXPECT_EQ(body["slug"], "my-show");

@@ -1,5 +1,6 @@
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
+#include "tests/song_maker/error_of.h"
 #include "velmora/base/version.h"
 #include "velmora/config/settings.h"
 #include "velmora/song_maker/studio.h"
@@ -13,14 +14,7 @@ using namespace velmora::song_maker;
 
 namespace {
 
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StudioError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no StudioError>");
-}
+QString error_of(const std::function<void()>& f) { return test::studio_error_of(f); }
 
 const QString CANT_REACH = QStringLiteral("Can't reach Velmora Studio. Check this computer's internet connection.");
 

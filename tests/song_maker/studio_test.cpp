@@ -1,5 +1,6 @@
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
+#include "tests/song_maker/error_of.h"
 #include "velmora/song_maker/studio.h"
 
 #include <QDir>
@@ -13,14 +14,7 @@ using namespace velmora::song_maker;
 
 namespace {
 
-QString error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const StudioError& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no StudioError>");
-}
+QString error_of(const std::function<void()>& f) { return test::studio_error_of(f); }
 
 QString dead_url() {
     // A port that was just in use and is closed now refuses connections.

@@ -59,6 +59,7 @@ struct Lanes {
     ZoomWaves z;
     QImage img{W, H, QImage::Format_ARGB32_Premultiplied};
     explicit Lanes(double lead) {
+        z.setMinimumHeight(84);  // as the window holds it
         z.resize(W, H);
         z.now_peaks = song_peaks(0.0);
         z.next_peaks = song_peaks(1.0);

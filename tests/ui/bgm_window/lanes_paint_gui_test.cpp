@@ -244,7 +244,9 @@ TEST(ZoomWavesPaint, ARealSongOnTheLanes) {
 
     bw::reset_palette();
     ZoomWaves z;
+    z.setMinimumHeight(84);  // as the window holds it
     z.resize(1920, 110);
+    ASSERT_EQ(z.height(), 110);
     z.now_peaks = bw::_drawn(*now_rec);
     z.next_peaks = bw::_drawn(*next_rec);
     z.pos = 24.0;

@@ -76,6 +76,22 @@ double click_next_lead(double start, double press_x, int w, double seconds, long
 
 bool throttle_due(double now, double last) { return now - last > DRAG_THROTTLE; }
 
+std::pair<double, double> strip_range(double start, double seconds) {
+    return {std::max(0.0, start - 1.5 * seconds), start + 1.5 * seconds};
+}
+
+int strip_width(double t0, double t1, double pps) {
+    const double w = std::trunc((t1 - t0) * pps);
+    return std::isfinite(w) ? static_cast<int>(std::clamp(w, 1.0, 1e6)) : 1;
+}
+
+bool strip_fits(const LaneStrip& s, const bgm::Peaks& peaks, const bgm::Spans& spans, double pps, int h, double start,
+                double seconds) {
+    const double half = seconds / 2.0;
+    return s.peaks == peaks && s.spans == spans && s.pps == pps && s.h == h &&
+           s.t0 <= std::max(0.0, start - half) && start + half <= s.t1;
+}
+
 QString drop_hint_text(bool over_now, bool singer_on) {
     if (!over_now) return QStringLiteral("Drop to play NEXT (after this song)");
     return singer_on ? QStringLiteral("Drop to play when the singer finishes") : QStringLiteral("Drop to PLAY NOW");

@@ -4,11 +4,16 @@
 // texts of the drop hint and which dropped files are playable. The widget's handlers and its
 // paint read these so they can be checked by tables.
 
+#include "velmora/bgm/track_data.h"
+
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace velmora::ui::bgm_window {
+
+struct LaneStrip;
 
 // The lanes divide the height here: a point at y < LANE_SPLIT × height is over the upper lane.
 inline constexpr double LANE_SPLIT = 0.6;
@@ -76,6 +81,20 @@ double click_next_lead(double start, double press_x, int w, double seconds, long
 // Whether a drag step at clock reading `now` sends its value, the last one having gone out at
 // `last`.
 bool throttle_due(double now, double last);
+
+// The song times a lane's strip is laid out over around `start`: one and a half views of
+// `seconds` either side, cut at the song's beginning.
+std::pair<double, double> strip_range(double start, double seconds);
+
+// Width in pixels of a strip from `t0` to `t1` at `pps` pixels a second: at least 1.
+int strip_width(double t0, double t1, double pps);
+
+// Whether the stored strip `s` still shows the lane: drawn from the very same peaks and spans
+// (pointers), at the same scale and height, and its time range holding the visible window,
+// half a view either side of `start`. Before half a view into the song the window's left edge
+// counts as 0, where such a strip begins anyway.
+bool strip_fits(const LaneStrip& s, const bgm::Peaks& peaks, const bgm::Spans& spans, double pps, int h, double start,
+                double seconds);
 
 // The hint written on the lane under a drag of songs.
 QString drop_hint_text(bool over_now, bool singer_on);

@@ -2,7 +2,6 @@
 
 #include "velmora/base/text.h"
 #include "velmora/net/service.h"
-#include "velmora/recap/layout.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -58,10 +57,24 @@ QString _venue_line(const QString& venue, const QDateTime& day) {
 
 QString _footer() { return QStringLiteral("Hosted with Velmora Host  \u2022  ") + net::WEB_ADDRESS; }
 
+Prepared prepare(const Performances& perf, bool show_names, const QString& logo_path) {
+    Prepared out{plan(perf, show_names, logo_path), QPixmap()};
+    if (!logo_path.isEmpty()) {
+        const QPixmap logo(logo_path);
+        if (!logo.isNull()) out.logo = logo.scaled(420, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return out;
+}
+
 QImage render(const Performances& perf, const QString& venue, bool show_names, const json::Json& theme,
               const QString& logo_path) {
+    return draw(perf, venue, show_names, theme, prepare(perf, show_names, logo_path));
+}
+
+QImage draw(const Performances& perf, const QString& venue, bool show_names, const json::Json& theme,
+            const Prepared& prepared) {
     const Stats s = stats(perf);
-    const Plan pl = plan(perf, show_names, logo_path);
+    const Plan& pl = prepared.plan;
     const int height = pl.height;
 
     QImage img(W, height, QImage::Format_ARGB32_Premultiplied);
@@ -85,13 +98,9 @@ QImage render(const Performances& perf, const QString& venue, bool show_names, c
     p.drawEllipse(QRectF(0.55 * W, -0.18 * height, 0.8 * W, 0.8 * W));
 
     qreal y = 60;
-    if (!logo_path.isEmpty()) {
-        const QPixmap logo(logo_path);
-        if (!logo.isNull()) {
-            const QPixmap scaled = logo.scaled(420, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            p.drawPixmap(int((W - scaled.width()) / 2.0), int(y), scaled);
-            y += scaled.height() + 20;
-        }
+    if (!prepared.logo.isNull()) {
+        p.drawPixmap(int((W - prepared.logo.width()) / 2.0), int(y), prepared.logo);
+        y += prepared.logo.height() + 20;
     }
 
     const QDateTime day = s.first ? s.first->at : QDateTime::currentDateTime();

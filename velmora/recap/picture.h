@@ -7,10 +7,12 @@
 // GUI thread only (pixmaps and fonts).
 
 #include "velmora/base/json.h"
+#include "velmora/recap/layout.h"
 #include "velmora/recap/tonight.h"
 
 #include <QDateTime>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,20 @@ std::optional<QString> _duration(const QDateTime& first, const QDateTime& last);
 QString _venue_line(const QString& venue, const QDateTime& day);
 // The footer: "Hosted with Velmora Host  •  " and the maker's web address.
 QString _footer();
+
+// What the venue text never changes: the layout plan and the logo scaled into 420 x 150 (null
+// when there is none). Worth keeping while only the venue is edited: the plan measures the
+// names up to some 120 times.
+struct Prepared {
+    Plan plan;
+    QPixmap logo;
+};
+Prepared prepare(const Performances& perf, bool show_names, const QString& logo_path);
+
+// The picture drawn from a prepared plan and logo (made for the same performances and names
+// choice).
+QImage draw(const Performances& perf, const QString& venue, bool show_names, const json::Json& theme,
+            const Prepared& prepared);
 
 // The picture for tonight's performances. `theme` maps colour keys to "#rrggbb" texts; a
 // missing key takes the default break-screen colour. Errors reach the caller.

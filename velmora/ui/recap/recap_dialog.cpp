@@ -3,7 +3,6 @@
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/recap/picture.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/filepick.h"
 
@@ -137,8 +136,10 @@ RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Jso
 }
 
 QImage RecapDialog::_image() const {
-    return velmora::recap::render(perf, venue->currentText(), names->isChecked(), theme,
-                                  json_text(settings.get("break_logo")));
+    const bool shown = names->isChecked();
+    std::optional<velmora::recap::Prepared>& prepared = _prepared[shown ? 1 : 0];
+    if (!prepared) prepared = velmora::recap::prepare(perf, shown, json_text(settings.get("break_logo")));
+    return velmora::recap::draw(perf, venue->currentText(), shown, theme, *prepared);
 }
 
 void RecapDialog::_draw() {

@@ -6,6 +6,7 @@
 // reads the show through the main thread's connection.
 
 #include "velmora/base/json.h"
+#include "velmora/recap/picture.h"
 #include "velmora/recap/tonight.h"
 
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -69,6 +71,9 @@ public:
     QPushButton* copy_btn = nullptr;
     QPushButton* close_btn = nullptr;
     QImage img;
+    // The plan and scaled logo for names off [0] and on [1], made at the first draw of each:
+    // typing the venue changes neither, and the plan is the slow part of a redraw.
+    mutable std::optional<velmora::recap::Prepared> _prepared[2];
 };
 
 }  // namespace velmora::ui::recap

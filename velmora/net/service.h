@@ -13,9 +13,11 @@
 
 namespace velmora::net {
 
-// The maker's service address. The service itself is not part of this build: point
-// VELMORA_SERVICE_URL at one to reach it.
-inline const QString DEFAULT_SERVICE_URL = QStringLiteral("https://service.velmorahost.invalid");
+// The maker's web address as people type it (shown on posted pictures), and its service address
+// below it. The service itself is not part of this build: point VELMORA_SERVICE_URL at one to
+// reach it.
+inline const QString WEB_ADDRESS = QStringLiteral("velmorahost.invalid");
+inline const QString DEFAULT_SERVICE_URL = QStringLiteral("https://service.") + WEB_ADDRESS;
 
 // The computer's network name; "PC" when empty; at most 60 characters.
 QString machine_name();

@@ -1,12 +1,15 @@
 #include "velmora/ui/application.h"
 
 #include "velmora/base/threads.h"
+#include "velmora/recap/layout.h"
 
 #include <QWidget>
 
 namespace velmora::ui {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    velmora::recap::register_font_substitute();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

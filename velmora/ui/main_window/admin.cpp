@@ -6,6 +6,7 @@
 
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
+#include "velmora/ui/recap/recap_dialog.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/singers/singer_cleaner.h"
 
@@ -48,7 +49,11 @@ void MainWindow::restore_backup() {}
 void MainWindow::export_history_csv() {}
 void MainWindow::choose_backup_folder() {}
 void MainWindow::on_new_night() {}
-void MainWindow::on_night_recap() {}
+// Runs the Night Recap modally over tonight's history.
+void MainWindow::on_night_recap() {
+    recap::RecapDialog dlg(*this);
+    dlg.exec();
+}
 void MainWindow::on_bring_back_rotation() {}
 void MainWindow::on_undo_last() {}
 void MainWindow::_maybe_new_night() {}

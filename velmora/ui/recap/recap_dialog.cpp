@@ -1,0 +1,191 @@
+#include "velmora/ui/recap/recap_dialog.h"
+
+#include "velmora/base/text.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/filepick.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <string>
+
+namespace velmora::ui::recap {
+
+namespace {
+
+QString json_text(const json::Json& v) {
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+}
+
+// Saves the settings; the settings object logs its own failures, nothing more is done here.
+void save_quietly(config::Settings& settings) {
+    try {
+        settings.save();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+QStringList _venue_list(const json::Json& stored) {
+    QStringList out;
+    if (!stored.is_array()) return out;
+    for (const json::Json& v : stored)
+        if (const QString t = json_text(v); !t.isEmpty()) out << t;
+    return out;
+}
+
+QString _first_venue(const QStringList& venues, const json::Json& by_day, const QString& weekday) {
+    if (by_day.is_object()) {
+        const auto it = by_day.find(weekday.toStdString());
+        if (it != by_day.end())
+            if (const QString t = json_text(*it); !t.isEmpty()) return t;
+    }
+    return venues.isEmpty() ? QString() : venues.first();
+}
+
+json::Json _venues_after(const json::Json& stored, const QString& venue) {
+    json::Json out = json::Json::array();
+    out.push_back(venue.toStdString());
+    const QString key = venue.toLower();
+    for (const QString& v : _venue_list(stored)) {
+        if (out.size() >= MAX_VENUES) break;
+        if (v.toLower() != key) out.push_back(v.toStdString());
+    }
+    return out;
+}
+
+QString _weekday_of(const QDateTime& at) { return QString::number(at.date().dayOfWeek() - 1); }
+
+int _preview_height(int dialog_height) { return std::max(300, dialog_height - 140); }
+
+RecapDialog::RecapDialog(MainWindow& win)
+    : RecapDialog(win.sdb, win.settings, win.theme, [&win](const QString& msg) { win.status(msg); }, &win) {}
+
+RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Json theme_,
+                         std::function<void(const QString&)> status_, QWidget* parent)
+    : QDialog(parent), settings(settings_), theme(std::move(theme_)), status(std::move(status_)) {
+    setWindowTitle(QStringLiteral("Night Recap"));
+    perf = velmora::recap::tonight(sdb);
+    auto* lay = new QVBoxLayout(this);
+    if (perf.isEmpty()) {
+        lay->addWidget(new QLabel(QStringLiteral("No songs have been sung yet, so there's nothing to recap.\n"
+                                                 "After a show, come back here for a picture to post on Facebook.")));
+        close_btn = new QPushButton(QStringLiteral("Close"));
+        connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
+        lay->addWidget(close_btn);
+        return;
+    }
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Venue:")));
+    venue = new QComboBox;
+    venue->setEditable(true);
+    venue->setInsertPolicy(QComboBox::NoInsert);
+    const QStringList venues = _venue_list(settings.get("recap_venues"));
+    venue->addItems(venues);
+    top->addWidget(venue, 1);
+
+    _weekday = _weekday_of(perf.first().at);
+    venue->setCurrentText(_first_venue(venues, settings.get("recap_venue_by_day"), _weekday));
+    venue->lineEdit()->setPlaceholderText(QStringLiteral("Type the venue, or pick one you've used before (optional)"));
+
+    names = new QCheckBox(QStringLiteral("List the singers' names"));
+    const json::Json shown = settings.get("recap_names");
+    names->setChecked(!(shown.is_boolean() && !shown.get<bool>()));
+    top->addWidget(names);
+    lay->addLayout(top);
+
+    preview = new QLabel;
+    preview->setAlignment(Qt::AlignCenter);
+    lay->addWidget(preview, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    save_btn = new QPushButton(QStringLiteral("Save picture..."));
+    save_btn->setDefault(true);
+    copy_btn = new QPushButton(QStringLiteral("Copy picture"));
+    close_btn = new QPushButton(QStringLiteral("Close"));
+    buttons->addWidget(save_btn);
+    buttons->addWidget(copy_btn);
+    buttons->addWidget(close_btn);
+    lay->addLayout(buttons);
+
+    connect(save_btn, &QPushButton::clicked, this, &RecapDialog::_save);
+    connect(copy_btn, &QPushButton::clicked, this, &RecapDialog::_copy);
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(venue, &QComboBox::currentTextChanged, this, &RecapDialog::_draw);
+    connect(names, &QCheckBox::toggled, this, &RecapDialog::_draw);
+
+    resize(560, 820);
+    _draw();
+}
+
+QImage RecapDialog::_image() const {
+    const bool shown = names->isChecked();
+    std::optional<velmora::recap::Prepared>& prepared = _prepared[shown ? 1 : 0];
+    if (!prepared) prepared = velmora::recap::prepare(perf, shown, json_text(settings.get("break_logo")));
+    return velmora::recap::draw(perf, venue->currentText(), shown, theme, *prepared);
+}
+
+void RecapDialog::_draw() {
+    img = _image();
+    preview->setPixmap(QPixmap::fromImage(img.scaledToHeight(_preview_height(height()), Qt::SmoothTransformation)));
+}
+
+void RecapDialog::_remember() {
+    const QString v = text::strip(venue->currentText());
+    if (!v.isEmpty()) {
+        settings.set("recap_venues", _venues_after(settings.get("recap_venues"), v));
+        json::Json by_day = settings.get("recap_venue_by_day");
+        if (!by_day.is_object()) by_day = json::Json::object();
+        by_day[_weekday.toStdString()] = v.toStdString();
+        settings.set("recap_venue_by_day", by_day);
+    }
+    settings.set("recap_names", names->isChecked());
+    save_quietly(settings);
+}
+
+void RecapDialog::_save() {
+    _remember();
+    const QString date = perf.first().at.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dir = json_text(settings.get("recap_dir"));
+    const QString start = !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : filepick::place(QStringLiteral("desktop"));
+    QString path = filepick::save_file(this, QStringLiteral("Save recap picture"),
+                                       QStringLiteral("Karaoke recap ") + date + QStringLiteral(".png"),
+                                       QStringLiteral("PNG picture (*.png)"), QStringLiteral("recap"), start);
+    if (path.isEmpty()) return;
+    if (!path.toLower().endsWith(QStringLiteral(".png"))) path += QStringLiteral(".png");
+    if (!img.save(path, "PNG")) {
+        QMessageBox::warning(this, QStringLiteral("Night Recap"),
+                             QStringLiteral("Couldn't save the picture there. Try another folder."));
+        return;
+    }
+    status(QStringLiteral("Recap saved: ") + path);
+    settings.set("recap_dir", QFileInfo(path).absolutePath().toStdString());
+    save_quietly(settings);
+}
+
+void RecapDialog::_copy() {
+    _remember();
+    QGuiApplication::clipboard()->setImage(img);
+    status(QStringLiteral("Recap copied - paste it into a Facebook post (Ctrl+V)"));
+}
+
+}  // namespace velmora::ui::recap
+
+#include "moc_recap_dialog.cpp"

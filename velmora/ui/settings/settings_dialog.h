@@ -19,6 +19,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 namespace velmora::config { class Settings; }
@@ -33,6 +34,10 @@ struct SongbookPublished {
     bool success = false;
     QString sentence;
     QList<QPair<QString, QString>> songs;  // (artist, title)
+    // On success: the fingerprint of what was published (made on the publishing thread) and
+    // the time the result was stored, in seconds since the epoch.
+    QString hash;
+    double published_at = 0;
 };
 
 class SettingsDialog : public QDialog {
@@ -121,6 +126,27 @@ public:
     QComboBox* hwdec = nullptr;    // the item text is the stored mode
     QComboBox* gpu_pref = nullptr;  // item data "auto" / "high" / "power"
     QCheckBox* crash_reports = nullptr;
+    // Songbook page
+    QCheckBox* sb_enabled = nullptr;
+    QLineEdit* sb_title = nullptr;
+    QComboBox* sb_theme = nullptr;  // item text = look label, item data = look key
+    QLineEdit* sb_slug = nullptr;
+    QLabel* sb_slug_msg = nullptr;  // plain text: the address's problem or the "Check" answer
+    QLineEdit* sb_form = nullptr;
+    QPushButton* sb_form_test = nullptr;
+    QPushButton* sb_form_fix = nullptr;
+    QLabel* sb_form_msg = nullptr;  // plain text: the verdict on the form link
+    QPushButton* sb_check = nullptr;
+    QPushButton* sb_pub = nullptr;
+    QPushButton* sb_open = nullptr;
+    QPushButton* sb_copy = nullptr;
+    QPushButton* sb_down = nullptr;
+    QLabel* sb_status = nullptr;  // rich text: everything from outside in it is escaped
+    QLabel* _sb_help = nullptr;
+    // The host has edited the address field in this dialog: the name no longer drives it.
+    bool _sb_slug_touched = false;
+    // `_sb_published` reaches the page's result handler (connected by the first publish).
+    bool _sb_hooked = false;
 
     // The background list's action entry: opens the file box, never stored.
     static const QString PICK_ENTRY;
@@ -146,6 +172,8 @@ public:
     QWidget* _audio_tab();
     QWidget* _advanced_tab();
     QWidget* _songbook_tab();
+    // Copies the Songbook page's five fields into `data`; checks nothing.
+    void _sb_collect();
     // Points the QR code at the host's online songbook page.
     void _qr_use_songbook();
     // Picks a media file into `edit` (starting in the folder it names) and names an empty
@@ -158,6 +186,17 @@ Q_SIGNALS:
     void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
 
 private:
+    // The Songbook page's handlers (settings_songbook*.cpp), named as the page calls them.
+    QString url() const;  // the page address from the address field as it reads now
+    void title_edited(const QString& name);
+    void slug_edited();
+    void check();
+    void publish();
+    void published(const SongbookPublished& result);
+    void take_down();
+    void form_check();
+    void form_fix();
+    void form_test();
     // After a publish of this dialog's own succeeds, the "Picked for you" data follows on a
     // thread of its own ("SongbookPicks"), forced, with the list just published.
     void _connect_songbook_picks();

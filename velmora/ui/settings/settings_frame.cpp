@@ -44,9 +44,6 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     _connect_songbook_picks();
 }
 
-// The Songbook page arrives with its own work; until then it is an empty page.
-QWidget* SettingsDialog::_songbook_tab() { return new QWidget; }
-
 }  // namespace velmora::ui::dialogs
 
 #include "moc_settings_dialog.cpp"

@@ -1,5 +1,5 @@
-// "Use my songbook" on the Singer Display page: the QR code points at the host's songbook page.
-// Until the Songbook page exists this takes the saved web-address name.
+// "Use my songbook" on the Singer Display page: the QR code points at the host's songbook page,
+// named by the Songbook page's address field as it reads now, else by the saved address.
 
 #include "velmora/songbook/songbook.h"
 #include "velmora/ui/settings/settings_dialog.h"
@@ -11,7 +11,11 @@
 namespace velmora::ui::dialogs {
 
 void SettingsDialog::_qr_use_songbook() {
-    const QString name = json::to_qstring(value_or(data, "songbook_slug", "")).trimmed().toLower();
+    QString name = sb_slug ? sb_slug->text().trimmed().toLower() : QString();
+    if (name.isEmpty()) {
+        const json::Json saved = value_or(data, "songbook_slug", "");
+        if (saved.is_string()) name = json::to_qstring(saved).trimmed().toLower();
+    }
     if (name.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("QR code"),
                                  QStringLiteral("Set up your Online Songbook first (Songbook tab: pick a web address "

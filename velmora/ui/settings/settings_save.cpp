@@ -1,8 +1,10 @@
 // Save: copies the pages' controls into `data`, checks them and accepts the dialog.
 
+#include "velmora/config/settings.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/settings/songbook_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <cmath>
@@ -133,7 +136,31 @@ void SettingsDialog::_save() {
     data["gpu_pref"] = data_or(gpu_pref, QStringLiteral("auto"));
     data["crash_reports"] = crash_reports->isChecked();
 
-    // The Songbook page's collect and checks come with that page.
+    // Songbook: the page's fields, then (only while it is on) its checks.
+    _sb_collect();
+    auto text_at = [this](const char* key) {
+        const json::Json v = value_or(data, key, "");
+        return v.is_string() ? json::to_qstring(v) : QString();
+    };
+    const json::Json saved_link = settings.get("songbook_form_url", "");
+    const SongbookSaveCheck sb = songbook_save_check(
+        truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
+        text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());
+    if (!sb.problem.isEmpty()) {
+        QMessageBox::warning(this, QString::fromLatin1(SB_TITLE), sb.problem);
+        return;
+    }
+    if (sb.ask_form) {
+        QMessageBox box(QMessageBox::Warning, QString::fromLatin1(SB_TITLE), form_question_text(),
+                        QMessageBox::NoButton, this);
+        box.setInformativeText(form_question_info());
+        QPushButton* fix = box.addButton(QStringLiteral("Fix the link"), QMessageBox::RejectRole);
+        box.addButton(QStringLiteral("Save anyway"), QMessageBox::AcceptRole);
+        box.setDefaultButton(fix);
+        box.setEscapeButton(fix);
+        box.exec();
+        if (box.clickedButton() == fix || box.clickedButton() == nullptr) return;
+    }
     accept();
 }
 

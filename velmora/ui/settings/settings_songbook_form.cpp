@@ -1,7 +1,19 @@
-// The Songbook page's sign-up form link: the live verdict on what the host pasted.
+// The Songbook page's sign-up form link: the live verdict on what the host pasted, "Fix it for
+// me" (opens the form as a singer would and makes the pre-filled link) and "Test".
 
 #include "velmora/songbook/songbook.h"
+#include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/songbook_form.h"
+#include "velmora/ui/settings/songbook_page.h"
+#include "velmora/ui/settings/worker_wait.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace velmora::ui::dialogs {
 
@@ -44,6 +56,63 @@ SongbookSaveCheck songbook_save_check(bool enabled, const QString& title, const 
     // A link already saved was asked about (or published) before: never ask again.
     r.ask_form = !form_url.isEmpty() && !songbook::form_prefills_song(form_url) && form_url != saved_form_url;
     return r;
+}
+
+QString form_fix_message(const QString& link, const QString& sentence, const std::optional<bool>& linked,
+                         const QString& slug) {
+    if (link.isEmpty()) return sentence;
+    QString msg = QStringLiteral("Done! Host made your sign-up link, so tapping a song fills it into your form. ") + sentence;
+    if (linked.has_value() && !*linked && !slug.isEmpty())
+        msg += QStringLiteral(
+            "\n\nOne more step: your form doesn't link to your songbook yet. Click Copy Link here, then in Google "
+            "Forms click in the description under your form's title, type the words singers will tap (like TAP HERE "
+            "TO FIND YOUR SONG), highlight them, click the chain-link button, paste, and click OK.");
+    msg += QStringLiteral("\n\nClick Save & Publish Now to use the new link.");
+    return msg;
+}
+
+void SettingsDialog::form_check() {
+    const FormVerdict v = form_verdict(sb_form->text());
+    sb_form_msg->setText(v.line);
+    sb_form_msg->setStyleSheet(v.line_style);
+    sb_form_test->setEnabled(v.test_enabled);
+    sb_form_fix->setText(v.fix_text);
+    sb_form_fix->setEnabled(v.fix_enabled);
+    sb_form_fix->setStyleSheet(v.fix_style);
+}
+
+void SettingsDialog::form_fix() {
+    const QString slug = sb_slug->text().trimmed().toLower();
+    const QString typed = sb_form->text();
+    sb_form_fix->setEnabled(false);
+    sb_form_msg->setText(QStringLiteral("Opening your form..."));
+    std::optional<songbook::PrefillResult> result;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        result = wait_for_worker<songbook::PrefillResult>(QStringLiteral("SongbookFormFix"),
+                                                          [typed, slug] { return songbook::auto_prefill(typed, slug); });
+    }
+    if (!result) return;  // the program is quitting
+    if (!result->link.isEmpty() && result->link != sb_form->text())
+        sb_form->setText(result->link);
+    else
+        form_check();
+    QMessageBox box(result->link.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
+                    QString::fromLatin1(SB_TITLE), form_fix_message(result->link, result->sentence, result->linked, slug),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);  // question titles come from the form's page
+    box.exec();
+    form_check();
+}
+
+void SettingsDialog::form_test() {
+    const QString link = songbook::clean_form_url(sb_form->text());
+    if (link.isEmpty() || !songbook::form_problem(link).isEmpty()) return;
+    QDesktopServices::openUrl(
+        QUrl(QString(link).replace(QStringLiteral("SONG"), QStringLiteral("Journey+-+Don%27t+Stop+Believin%27"))));
 }
 
 QString form_question_text() { return QStringLiteral("Your sign-up form link doesn't fill in the song."); }

@@ -130,10 +130,15 @@ QList<HealthRecord> shown_rows(const QList<HealthRecord>& records) {
     struct Key {
         QByteArray artist, title;
     };
+    // Plain ASCII, the usual case, is lowered without the full Unicode mapping.
+    auto low = [](const QString& s) {
+        for (QChar c : s)
+            if (c.unicode() >= 0x80) return text::lower(s).toUtf8();
+        return s.toLatin1().toLower();
+    };
     std::vector<Key> keys;
     keys.reserve(records.size());
-    for (const HealthRecord& r : records)
-        keys.push_back({text::lower(r.artist).toUtf8(), text::lower(r.title).toUtf8()});
+    for (const HealthRecord& r : records) keys.push_back({low(r.artist), low(r.title)});
     std::vector<qsizetype> order(records.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {

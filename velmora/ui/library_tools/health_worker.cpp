@@ -145,9 +145,10 @@ bool HealthWorker::_check_songs(HealthResult& res) {
     const QString mp3 = QStringLiteral(".mp3");
     const QString missing = QStringLiteral("missing"), unreadable = QStringLiteral("unreadable"),
                   tiny = QStringLiteral("tiny"), audio_no_cdg = QStringLiteral("audio_no_cdg");
-    // Copies: duplicate key -> position in `sets`, sets in the order first seen.
-    QHash<QString, qsizetype> set_of;
-    std::vector<QList<HealthRecord>> sets;
+    // Rows that may be copies, in row order, and how many of them have each size: only a size
+    // shared by two or more of them can make a set, so only those rows are folded.
+    std::vector<qsizetype> candidates;
+    QHash<int64_t, int> per_size;
     for (qsizetype n = 0; n < n_rows; ++n) {
         if (stopped()) return false;
         if (n > 0 && n % PROGRESS_EVERY == 0)
@@ -164,15 +165,27 @@ bool HealthWorker::_check_songs(HealthResult& res) {
         if (size != 0 && size < TINY_BYTES && row.ext != cdg) res.add(tiny, e);
         if (row.ext == mp3) res.add(audio_no_cdg, e);
         if (size > 0 && !text::strip(e.artist).isEmpty() && !text::strip(e.title).isEmpty()) {
-            const QString key = text::normalize_text(e.artist + QStringLiteral(" | ") + e.title) + QLatin1Char('|') +
-                                QString::number(size);
-            auto it = set_of.constFind(key);
-            if (it == set_of.constEnd()) {
-                set_of.insert(key, qsizetype(sets.size()));
-                sets.push_back({e});
-            } else {
-                sets[size_t(*it)].append(e);
-            }
+            candidates.push_back(n);
+            ++per_size[size];
+        }
+    }
+    // Copies: duplicate key -> position in `sets`, sets in the order first seen.
+    QHash<QString, qsizetype> set_of;
+    std::vector<QList<HealthRecord>> sets;
+    for (qsizetype n : candidates) {
+        if (stopped()) return false;
+        const SongRow& row = rows[size_t(n)];
+        const int64_t size = *row.size;
+        if (per_size.value(size) < 2) continue;
+        const HealthRecord& e = row.entry;
+        const QString key =
+            text::normalize_text(e.artist + QStringLiteral(" | ") + e.title) + QLatin1Char('|') + QString::number(size);
+        auto it = set_of.constFind(key);
+        if (it == set_of.constEnd()) {
+            set_of.insert(key, qsizetype(sets.size()));
+            sets.push_back({e});
+        } else {
+            sets[size_t(*it)].append(e);
         }
     }
     for (const QList<HealthRecord>& set : sets)

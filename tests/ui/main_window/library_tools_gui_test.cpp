@@ -3,8 +3,8 @@
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
-#include "velmora/ui/health/health_dialog.h"
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
+#include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/wanted_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
 
@@ -58,7 +58,7 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     EXPECT_EQ(w._health_dialog, nullptr);
 
     w.open_health_check();
-    QPointer<ui::health::HealthDialog> first = w._health_dialog;
+    QPointer<ui::library_tools::HealthDialog> first = w._health_dialog;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), &w);
     EXPECT_TRUE(first->isVisible());
@@ -71,7 +71,7 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(w._health_dialog, first.data());
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(w.findChildren<ui::health::HealthDialog*>().size(), 1);
+    EXPECT_EQ(w.findChildren<ui::library_tools::HealthDialog*>().size(), 1);
 }
 
 TEST(LibraryTools, WantedListRunsModallyOverTheHostWindow) {

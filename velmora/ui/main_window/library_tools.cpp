@@ -3,8 +3,8 @@
 
 #include "velmora/db/showdb.h"
 #include "velmora/songbook/wanted.h"
-#include "velmora/ui/health/health_dialog.h"
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
+#include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/wanted_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
 
@@ -13,7 +13,7 @@
 namespace velmora::ui {
 
 void MainWindow::open_health_check() {
-    if (_health_dialog == nullptr) _health_dialog = new health::HealthDialog(this);
+    if (_health_dialog == nullptr) _health_dialog = new library_tools::HealthDialog(this);
     _health_dialog->setModal(false);
     _health_dialog->show();
     _health_dialog->raise();

@@ -87,7 +87,7 @@ namespace bgm { class BackgroundMusic; class BgmScreens; }
 
 namespace velmora::ui {
 
-namespace health { class HealthDialog; }
+namespace library_tools { class HealthDialog; }
 
 namespace bgm_window {
 class BgmWindow;
@@ -515,7 +515,7 @@ public:
     QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
     std::optional<qint64> selected_singer;
     // The Library Health Check window: none until the host first opens it, then kept for the run.
-    health::HealthDialog* _health_dialog = nullptr;
+    library_tools::HealthDialog* _health_dialog = nullptr;
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;

@@ -1,0 +1,220 @@
+#include "velmora/ui/library_tools/health_dialog.h"
+
+#include "velmora/base/json.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/platform/reveal.h"
+#include "velmora/ui/library_tools/health_worker.h"
+#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmora::ui::library_tools {
+
+namespace {
+
+QLabel* plain_label(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// The folder part of a path: everything before its last separator (trailing separators of that
+// part dropped, unless it is the root).
+QString folder_of(const QString& path) {
+    qsizetype i = path.size();
+    auto sep = [](QChar c) { return c == QLatin1Char('/') || (config::IS_WINDOWS && c == QLatin1Char('\\')); };
+    while (i > 0 && !sep(path[i - 1])) --i;
+    QString head = path.left(i);
+    qsizetype end = head.size();
+    while (end > 0 && sep(head[end - 1])) --end;
+    return end == 0 ? head : head.left(end);
+}
+
+}  // namespace
+
+namespace detail {
+
+PreviewPop::PreviewPop() : QLabel(nullptr) {
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setStyleSheet(QStringLiteral("QLabel { background:#000; border:2px solid #f5c542; color:#ddd; padding:2px; }"));
+    setAlignment(Qt::AlignCenter);
+    setTextFormat(Qt::PlainText);
+}
+
+void PreviewPop::show_at(const QImage&, const QString&) {}
+
+}  // namespace detail
+
+HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
+    setWindowTitle(QStringLiteral("Library Health Check"));
+    resize(980, 600);
+    auto* lay = new QVBoxLayout(this);
+
+    lbl = plain_label(WAITING_TEXT, this);
+    lbl->setWordWrap(true);
+    lay->addWidget(lbl);
+
+    auto* body = new QHBoxLayout;
+    groups = new QListWidget(this);
+    groups->setFixedWidth(330);
+    connect(groups, &QListWidget::currentRowChanged, this, threads::guard([this](int row) { _show_group(row); }));
+    body->addWidget(groups);
+
+    auto* column = new QVBoxLayout;
+    desc = plain_label(QString(), this);
+    desc->setWordWrap(true);
+    desc->setObjectName(QStringLiteral("muted"));
+    column->addWidget(desc);
+
+    table = new QTableWidget(0, 3, this);
+    table->setHorizontalHeaderLabels({QStringLiteral("Artist"), QStringLiteral("Title"), QStringLiteral("File")});
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setColumnWidth(0, 160);
+    table->setColumnWidth(1, 200);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setWordWrap(false);
+    connect(table, &QTableWidget::cellDoubleClicked, this, threads::guard([this](int, int) { _reveal(); }));
+    table->setMouseTracking(true);
+    connect(table, &QTableWidget::cellEntered, this,
+            threads::guard([this](int row, int col) { _hover_cell(row, col); }));
+    _viewport = table->viewport();
+    _viewport->installEventFilter(this);
+    column->addWidget(table, 1);
+    body->addLayout(column, 1);
+    lay->addLayout(body, 1);
+
+    _pop = new detail::PreviewPop;
+    _hover_timer = new QTimer(this);
+    _hover_timer->setSingleShot(true);
+    _hover_timer->setInterval(350);
+    connect(_hover_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _hover_fire(); }));
+    connect(this, &HealthDialog::_preview_ready, this,
+            threads::guard([this](const QString& path, const QImage& img) { _got_preview(path, img); }));
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [this, buttons](const QString& text, void (HealthDialog::*fn)()) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, threads::guard([this, fn](auto&&...) { (this->*fn)(); }));
+        buttons->addWidget(b);
+        return b;
+    };
+    button(QStringLiteral("Show in folder"), &HealthDialog::_reveal);
+    button(QStringLiteral("Export this list..."), &HealthDialog::_export);
+    button(QStringLiteral("Check again"), &HealthDialog::start);
+    b_move = button(QStringLiteral("Move to a folder..."), &HealthDialog::_move_out);
+    b_move->setToolTip(
+        QStringLiteral("Move the selected files (or the whole group) out of your library into a folder "
+                       "you pick. Nothing is deleted, and it can be undone."));
+    buttons->addStretch(1);
+    QLabel* note = plain_label(QStringLiteral("Nothing is moved or deleted unless you click Move."), this);
+    note->setObjectName(QStringLiteral("muted"));
+    buttons->addWidget(note);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close);
+    lay->addLayout(buttons);
+
+    start();
+}
+
+HealthDialog::~HealthDialog() {
+    if (worker) worker->stop();
+    _join();
+    delete _pop;
+}
+
+QString HealthDialog::_db_file() const {
+    QString file;
+    try {
+        file = database_file(win->sdb.con());
+    } catch (...) {
+    }
+    return file.isEmpty() ? config::DB_PATH() : file;
+}
+
+void HealthDialog::_join() {
+    if (_thread.joinable()) _thread.join();
+}
+
+void HealthDialog::start() {
+    groups->clear();
+    table->setRowCount(0);
+    if (worker && _running) return;
+    _running = true;
+    lbl->setText(CHECKING_TEXT);
+
+    QStringList roots;
+    const json::Json folders = win->settings["library_folders"];
+    if (folders.is_array())
+        for (const auto& f : folders)
+            if (f.is_string()) roots << json::to_qstring(f);
+
+    // The previous check has delivered its result: its thread is at its end.
+    _join();
+    worker = std::make_shared<detail::HealthWorker>(_db_file(), roots);
+    connect(worker.get(), &detail::HealthWorker::progress, lbl, &QLabel::setText);
+    connect(worker.get(), &detail::HealthWorker::done, this,
+            threads::guard([this](const HealthResult& r) { _done(r); }));
+    // The thread holds the worker too: nothing it still emits from is ever freed under it.
+    _thread = threads::start_thread(QStringLiteral("health-check"), [w = worker] { w->run(); });
+}
+
+QString HealthDialog::_current_path() const {
+    const int row = table->currentRow();
+    if (row < 0) return QString();
+    const QTableWidgetItem* item = table->item(row, 2);
+    return item ? item->text() : QString();
+}
+
+void HealthDialog::_reveal() {
+    const QString path = _current_path();
+    if (path.isEmpty()) return;
+    if (config::IS_WINDOWS && QFileInfo::exists(path)) {
+        platform::select_in_file_browser(path);
+        return;
+    }
+    const QString folder = folder_of(path);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        return;
+    }
+    QMessageBox::information(this, QStringLiteral("Show in folder"),
+                             QStringLiteral("That folder isn't there anymore (the drive may be unplugged)."));
+}
+
+// ---- the hover preview and moving files out come with their own change -------------------------
+
+void HealthDialog::_hover_cell(int, int) {}
+void HealthDialog::_hover_fire() {}
+void HealthDialog::_show_preview(const QString&) {}
+bool HealthDialog::eventFilter(QObject*, QEvent*) { return false; }
+void HealthDialog::_move_out() {}
+
+void HealthDialog::hideEvent(QHideEvent* e) {
+    _pop->hide();
+    QDialog::hideEvent(e);
+}
+
+}  // namespace velmora::ui::library_tools
+
+#include "moc_health_dialog.cpp"

@@ -1,0 +1,119 @@
+#pragma once
+// The "Library Health Check" window. Made once by the host window and kept for the whole run:
+// closing it only hides it, and a check that is running goes on and fills the hidden window.
+// The groups found are listed on the left, the chosen group's files in a table on the right;
+// from there the host opens a file's folder, saves a group as CSV or checks again.
+//
+// GUI thread. Each check runs on a "health-check" thread (health_worker.h) with a connection of
+// its own; its texts and result come back queued. The window owns that thread: destroying the
+// window stops a running check and waits for its thread, so no check outlives the window.
+//
+// Files: health_dialog.cpp (building, starting a check, "Show in folder"), health_results.cpp
+// (the result in the list and the table), health_export.cpp (the CSV export).
+
+#include "velmora/ui/library_tools/health_groups.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace velmora::ui {
+
+class MainWindow;
+
+namespace library_tools {
+
+namespace detail {
+
+class HealthWorker;
+
+// The small floating picture beside the mouse pointer that shows a file's hover preview.
+// A top-level tool-tip window of its own that never takes the focus.
+class PreviewPop : public QLabel {
+    Q_OBJECT
+public:
+    PreviewPop();
+    // Shows `img`, or `text` when there is no usable picture, next to the mouse pointer.
+    void show_at(const QImage& img, const QString& text);
+};
+
+}  // namespace detail
+
+// Writes `records` to `path` (created or replaced) as UTF-8 CSV with a byte-order mark under
+// the header "Artist", "Title", "File": CR LF after every row, quoted fields where needed, and a
+// leading apostrophe on values a spreadsheet would run as formulas. The file is replaced only
+// once complete: on a failure (OSError) an older file stays as it was.
+void write_health_csv(const QList<HealthRecord>& records, const QString& path);
+
+class HealthDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `win` is the host window and the dialog's parent. Starts the first check; shows nothing.
+    explicit HealthDialog(MainWindow* win);
+    ~HealthDialog() override;
+    HealthDialog(const HealthDialog&) = delete;
+    HealthDialog& operator=(const HealthDialog&) = delete;
+
+    // Empties the list and the table and starts a check, unless one is running.
+    void start();
+    // A check's result: stored in `res`, then shown.
+    void _done(const HealthResult& res);
+    // Shows group `i` of HEALTH_GROUPS (nothing for a row outside it).
+    void _show_group(int i);
+    void _hover_cell(int row, int _col);
+    void _hover_fire();
+    // A preview picture (null: none) for `path`: cached, and shown when that file is under the mouse.
+    void _got_preview(const QString& path, const QImage& img);
+    void _show_preview(const QString& path);
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+    // The file path of the table's current row, or "".
+    QString _current_path() const;
+    // Opens the current row's folder in the system's file browser.
+    void _reveal();
+    // Saves the current group, every record in the check's order, as CSV where the host says.
+    void _export();
+    void _move_out();
+
+    MainWindow* win;
+    HealthResult res;
+    QLabel* lbl = nullptr;
+    QListWidget* groups = nullptr;
+    QLabel* desc = nullptr;
+    QTableWidget* table = nullptr;
+    QWidget* _viewport = nullptr;
+    detail::PreviewPop* _pop = nullptr;  // no parent: deleted with the window
+    QHash<QString, QImage> _previews;    // a null picture: nothing to show for that file
+    QString _hover_path;
+    QTimer* _hover_timer = nullptr;
+    QPushButton* b_move = nullptr;
+    // The latest check's worker (none before the first start) and whether a check runs.
+    std::shared_ptr<detail::HealthWorker> worker;
+    bool _running = false;
+
+Q_SIGNALS:
+    void _preview_ready(const QString& path, const QImage& img);
+
+protected:
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    // The show database file the check reads: the host window's.
+    QString _db_file() const;
+    // Waits for the thread of the latest check (which has ended or been told to stop).
+    void _join();
+
+    std::thread _thread;
+};
+
+}  // namespace library_tools
+}  // namespace velmora::ui

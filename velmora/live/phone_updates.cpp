@@ -53,6 +53,9 @@ PhoneUpdates LiveRequests::_phone_updates() {
 
         SQLite::Statement count(con, "SELECT COUNT(*), MAX(sung_at) FROM history WHERE singer_id=?");
         SQLite::Statement sent(con, "SELECT sig FROM phone_history_sent WHERE singer_id=?");
+        // The display name as ShowDB.singer_name gives it, with the statement prepared once:
+        // every linked singer is looked at on every sync.
+        SQLite::Statement named(con, "SELECT name FROM singers WHERE id=?");
         for (const qint64 sid : singers) {
             count.reset();
             count.bind(1, static_cast<int64_t>(sid));
@@ -62,7 +65,9 @@ PhoneUpdates LiveRequests::_phone_updates() {
                 rows = count.getColumn(0).getInt64();
                 latest = db::opt_text(count.getColumn(1));
             }
-            const QString name = sdb.singer_name(sid);
+            named.reset();
+            named.bind(1, static_cast<int64_t>(sid));
+            const QString name = named.executeStep() ? db::text(named.getColumn(0)) : QStringLiteral("?");
             const QString sig = history_signature(rows, latest, name);
 
             sent.reset();

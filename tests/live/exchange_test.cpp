@@ -39,11 +39,7 @@ TEST(LiveExchange, PhoneRequestsAreOnOnlyWithTheSongbookAndAnAddress) {
         settings.set("songbook_enabled", c.book);
         settings.set("songbook_slug", c.slug);
         EXPECT_EQ(live::requests_enabled(settings), c.on) << c.live.dump() << c.book.dump() << c.slug.dump();
-        live::LiveRequests lr(nullptr, &settings);
-        EXPECT_EQ(lr.enabled(), c.on);
     }
-    live::LiveRequests without_settings;
-    EXPECT_FALSE(without_settings.enabled());
 }
 
 TEST(LiveExchange, BodyKeysInOrderWithSettingsReadAfresh) {

@@ -1,21 +1,28 @@
 // The body of a sync: which page, whether requests are open, who is up and rough waits.
+#include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
 #include "velmora/live/live_requests.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+
+#include <SQLiteCpp/Statement.h>
 
 #include <cmath>
 
 namespace velmora::live {
 
-namespace {
+VELMORA_LOGGER(lcLive, "velmora.live")
 
-// A setting counts as set when it is true, a non-zero number or a non-empty text.
 bool setting_set(const json::Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0.0;
     if (v.is_string()) return !v.get<std::string>().empty();
     return false;
 }
+
+namespace {
 
 // A number read from a setting that may be a number or a decimal text.
 std::optional<double> setting_number(const json::Json& v) {
@@ -83,6 +90,54 @@ json::Json sync_body(const config::Settings& settings, bool open_, const QString
     body["notify_at"] = notify_at_of(settings.get("live_notify_at", DEFAULT_NOTIFY_AT));
     body["accepts"] = setting_set(settings.get("live_book_only", false)) ? "book" : "all";
     return body;
+}
+
+std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
+    const show::ShowManager& mgr = _host.live_show();
+    const db::ShowDB& sdb = _host.live_db();
+    const std::optional<qint64> on_stage = mgr.on_stage();
+    const QString now = on_stage ? sdb.singer_name(*on_stage) : QString();
+    const double changeover = changeover_of(_host.live_settings().get("changeover_seconds", DEFAULT_CHANGEOVER));
+    double remaining = 0.0;
+    if (const playback::PlaybackEngine* e = _host.live_engine())
+        remaining = remaining_of(e->loaded, mgr.playing_item().has_value(), e->duration, e->time_pos);
+    QList<QueueEntry> queue;
+    for (const show::Wait& w : mgr.wait_list(remaining, changeover)) queue.append({sdb.singer_name(w.singer_id), w.seconds});
+    return {now, queue};
+}
+
+json::Json LiveRequests::_payload(bool open_) {
+    QString now;
+    QList<QueueEntry> queue;
+    if (open_) std::tie(now, queue) = _rotation();
+
+    json::Json out = json::Json::object();
+    json::Json mark;
+    if (open_) {
+        try {
+            PhoneUpdates u = _phone_updates();
+            json::Json unlinks = json::Json::array();
+            SQLite::Statement st(_host.live_db().con(), "SELECT phone FROM phone_unlinks LIMIT 50");
+            while (st.executeStep()) unlinks.push_back(st.getColumn(0).getString());
+            if (!u.links.empty() || !u.histories.empty() || !unlinks.empty()) {
+                mark = json::Json::object();
+                mark["phones"] = std::move(u.phones);
+                mark["sigs"] = std::move(u.sigs);
+                mark["unlinks"] = unlinks;
+                out["links"] = std::move(u.links);
+                out["histories"] = std::move(u.histories);
+                out["unlinks"] = std::move(unlinks);
+            }
+        } catch (...) {
+            log::exception(lcLive(), QStringLiteral("phone history"));
+            out = json::Json::object();
+            mark = nullptr;
+        }
+    }
+    const json::Json body = sync_body(_host.live_settings(), open_, now, queue, ack);
+    for (auto it = body.begin(); it != body.end(); ++it) out[it.key()] = it.value();
+    if (!mark.is_null()) out["_mark"] = std::move(mark);
+    return out;
 }
 
 }  // namespace velmora::live

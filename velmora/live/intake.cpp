@@ -1,20 +1,30 @@
 // Reading the phone requests that a sync's reply carries.
+#include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/requests/keys.h"
+#include "velmora/requests/tables.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace velmora::live {
+
+VELMORA_LOGGER(lcLive, "velmora.live")
 
 namespace {
 
 constexpr int NAME_CUT = 40;
 constexpr int PHONE_CUT = 40;
 constexpr int NOTE_CUT = 140;
+constexpr int ERROR_CUT = 140;
+
+double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 const json::Json& field(const json::Json& entry, const char* key) {
     static const json::Json none;
@@ -132,6 +142,69 @@ QString intake_status(int count, const json::Json& last) {
     QString song = title.is_string() ? QString::fromStdString(title.get<std::string>()) : reply_text(title);
     return QStringLiteral("\U0001F4F1 ") + QString::number(count) + QStringLiteral(" phone request") +
            (count > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(": ") + who + QStringLiteral(" - ") + song;
+}
+
+void LiveRequests::_on_synced(const SyncResult& result) {
+    // The marks came with this sync's result: a later sync started meanwhile has its own.
+    if (result.err.isEmpty() && result.marks.is_object()) {
+        try {
+            const json::Json none;
+            _mark_phone_updates(result.marks.value("phones", none), result.marks.value("sigs", none),
+                                result.marks.value("unlinks", none));
+        } catch (...) {
+            log::exception(lcLive(), QStringLiteral("phone history mark"));
+        }
+    }
+    if (!result.err.isEmpty()) {
+        const QString cut = cut_code_points(result.err, ERROR_CUT);
+        if (cut != state.error) log::warning(lcLive(), QStringLiteral("phone requests: ") + log::plain(result.err));
+        state.error = cut;
+        return;
+    }
+    state.last_ok = now_seconds();
+    state.error.clear();
+    state.push = result.push;
+    if (result.requests.empty()) return;
+
+    SQLite::Database& con = _host.live_db().con();
+    requests::ensure_table(con);
+    qint64 new_ack = ack;
+    int added = 0;
+    {
+        db::Transaction batch(con);
+        for (const json::Json& entry : result.requests) {
+            const double now = now_seconds();
+            const IncomingRequest r = read_request(entry, now);
+            new_ack = std::max(new_ack, r.id);
+            if (!r.store) continue;
+            added += db::exec(con,
+                              "INSERT OR IGNORE INTO form_requests(ts, raw, name, query, note, got_at, phone, phone_sid) "
+                              "VALUES (?,?,?,?,?,?,?,?)",
+                              r.ts, r.raw, r.name, r.query, r.note, now, r.phone, r.sid);
+            // A link to a singer who is not saved would pass to whoever gets that id next.
+            if (!r.phone.isEmpty() && r.sid && _singer_exists(*r.sid))
+                db::exec(con, "INSERT OR IGNORE INTO phone_links(phone, singer_id, linked_at, pushed) VALUES (?,?,?,1)",
+                         r.phone, *r.sid, now);
+        }
+        batch.commit();
+    }
+    // Acknowledged only once stored: after a failed batch the service sends it again.
+    ack = new_ack;
+
+    if (added > 0) {
+        _host.live_status(intake_status(added, result.requests.back()));
+        _host.live_update_badge();
+        _host.live_refresh_inbox();
+    }
+    tick();
+}
+
+bool LiveRequests::_singer_exists(qint64 sid) {
+    return db::guarded([&] {
+        SQLite::Statement st(_host.live_db().con(), "SELECT 1 FROM singers WHERE id=?");
+        st.bind(1, static_cast<int64_t>(sid));
+        return st.executeStep();
+    });
 }
 
 }  // namespace velmora::live

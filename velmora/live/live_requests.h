@@ -1,22 +1,37 @@
 #pragma once
 // Phone requests: singers send requests from the online songbook on their phones, the program
-// syncs with the maker's service and the requests wait in the Requests Inbox.
+// syncs with the maker's service every 5 seconds and the requests wait in the Requests Inbox;
+// nothing is queued without the host.
 //
-// Built so far: whether phone requests are on, the sync's state, and the pure pieces of the
-// exchange (the body sent: who is up and the rough waits, the host's choices) and of the intake
-// (how one received request becomes a stored row). The periodic sync itself is not wired yet, so
-// `startup` and `shutdown` still do nothing.
+//   exchange.cpp       what a sync sends: the page, who is up and the rough waits, the choices
+//   phone_updates.cpp  phone links, unlinks and song histories not yet sent, marked after a sync
+//   intake.cpp         the reply's requests read and stored, the sync's outcome recorded
+//   client.cpp         LiveRequests: the timer, one sync at a time on a worker, closing syncs
+//
+// LiveRequests lives on the main thread (its parent is the host window) and reaches the window
+// only through LiveHost. Each sync posts on a detached "LiveRequests" thread and hands its
+// result back through a relay that outlives the client.
 
 #include "velmora/base/json.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <utility>
 
+class QTimer;
+
 namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::show { class ShowManager; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::net { class ServiceClient; }
+
 
 namespace velmora::live {
 
@@ -29,6 +44,8 @@ inline constexpr int DEFAULT_NOTIFY_AT = 2;
 
 // ---- the exchange: what is sent ----
 
+// A setting counts as set when it is true, a non-zero number or a non-empty text.
+bool setting_set(const json::Json& v);
 // Whether phone requests are on: `live_requests`, `songbook_enabled` and a non-blank
 // `songbook_slug` all set.
 bool requests_enabled(const config::Settings& settings);
@@ -85,31 +102,147 @@ IncomingRequest read_request(const json::Json& entry, double now);
 // The status line after `count` new rows; `last` is the last entry received.
 QString intake_status(int count, const json::Json& last);
 
+// ---- phone links and song histories ----
+
+// At most this many links and unlinks, and this many histories of at most HISTORY_SONGS songs,
+// go in one sync.
+inline constexpr int LINKS_PER_SYNC = 50;
+inline constexpr int HISTORIES_PER_SYNC = 10;
+inline constexpr int HISTORY_SONGS = 200;
+
+// A singer's history signature: "<rows>|<latest sung_at or None>|<name>". It changes when they
+// sing, a history row of theirs comes or goes, or their name changes.
+QString history_signature(qint64 rows, const std::optional<QString>& latest, const QString& name);
+
+// What the phone step gathered: the "links" and "histories" arrays, and the marks of what they
+// carry ("phones" of the links, "sigs" as [singer id, signature] pairs).
+struct PhoneUpdates {
+    json::Json links = json::Json::array();
+    json::Json histories = json::Json::array();
+    json::Json phones = json::Json::array();
+    json::Json sigs = json::Json::array();
+};
+
+// ---- the client ----
+
+// What the phone-request client needs of the host window. Main thread only.
+class LiveHost {
+public:
+    virtual ~LiveHost() = default;
+    virtual config::Settings& live_settings() = 0;
+    virtual show::ShowManager& live_show() = 0;
+    virtual db::ShowDB& live_db() = 0;
+    // The karaoke engine, or null when there is none.
+    virtual const playback::PlaybackEngine* live_engine() const = 0;
+    // A line in the status bar (and the log).
+    virtual void live_status(const QString& text) = 0;
+    // Shows the number of waiting requests on the Requests button.
+    virtual void live_update_badge() = 0;
+    // Reloads the Requests Inbox when it is open and visible.
+    virtual void live_refresh_inbox() = 0;
+};
+
+// The outcome of one sync, handed from its worker to the main thread in one piece, so that the
+// marks and "push" that the intake applies are those of this sync and no other.
+struct SyncResult {
+    json::Json requests = json::Json::array();  // the reply's "requests" after a good sync
+    QString err;                                // empty after a good sync, else the failure text
+    json::Json marks;                           // the sync's "_mark" (null when it carried none)
+    bool push = false;                          // the reply's "push" (after a good sync only)
+};
+
+namespace detail {
+// Carries each sync's result from its worker to the main thread and tells whether a sync is in
+// flight. Made on the main thread, shared by the client and each worker it starts, deleted on
+// the main thread; a worker that ends after the client has gone reaches only this.
+class SyncRelay : public QObject {
+    Q_OBJECT
+public:
+    std::atomic<bool> busy{false};
+Q_SIGNALS:
+    void synced(const velmora::live::SyncResult& result);
+};
+}  // namespace detail
+
 class LiveRequests : public QObject {
     Q_OBJECT
 public:
-    // `settings` may be null (then phone requests count as off).
-    explicit LiveRequests(QObject* parent = nullptr, const config::Settings* settings = nullptr);
+    // Starts nothing. `host` outlives the object (it is normally its parent too).
+    explicit LiveRequests(LiveHost& host, QObject* parent = nullptr);
+    ~LiveRequests() override;
+
     // Whether phone requests are switched on with a songbook to take them from.
     bool enabled() const;
+    // Syncs every SYNC_MS from now, the first after 1.5 s, when enabled.
+    void startup();
+    // Call after the setting changes: enabled, the timer runs and a sync goes at once; otherwise
+    // the timer stops and one closing sync tells the service that requests are closed.
+    void apply();
+    // The program closes: when enabled, stops the timer and sends the closing sync, waiting at
+    // most CLOSE_TIMEOUT_S for it on a helper thread (no event loop runs meanwhile).
+    void shutdown();
+    // One sync when enabled.
+    void tick();
 
-    // The last sync: when it last worked (seconds since the epoch, 0 before the first) and the
-    // text of its problem when it failed (empty after a good one).
+    // The last syncs: when one last worked (seconds since the epoch, 0 before the first), the
+    // failure text of the last (at most 140 characters, empty after a good one), and whether
+    // the service can alert phones (from the last good reply).
     struct State {
         double last_ok = 0.0;
         QString error;
         bool push = false;
     } state;
-    // The highest phone-request id received since start.
+    // The highest phone-request id received and stored since start.
     qint64 ack = 0;
+    // True from the start of a sync until its worker has its answer.
+    bool busy() const;
+    QTimer* timer() const { return _timer; }
 
-    // Starts the periodic sync when phone requests are on; the sync is not wired yet.
-    void startup();
-    // Stops the sync and sends the closing one when phone requests are on; not wired yet.
-    void shutdown();
+    // The service client of every sync; null: the program's shared one, fetched at each sync.
+    std::shared_ptr<const net::ServiceClient> client;
+
+    // ---- the sync, one step at a time (main thread unless said) ----
+    // The record to send: the phone keys and "_mark" (regular syncs with something to send),
+    // then "slug", "open", "now", "queue", "ack", "notify_at", "accepts".
+    json::Json _payload(bool open_ = true);
+    // "now" and "queue": who is on stage and the waiting singers with their waits.
+    std::pair<QString, QList<QueueEntry>> _rotation();
+    // Phone links, changed histories and their marks not yet sent.
+    PhoneUpdates _phone_updates();
+    // After a good sync: what it carried counts as sent.
+    void _mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks);
+    // Starts one sync on a worker, or drops a regular payload / retries a closing one in 1.5 s
+    // while a sync is in flight.
+    void _send(json::Json payload);
+    // Posts "token" and the payload to "/v1/live/sync" on the calling thread.
+    std::pair<int, json::Json> _post(const json::Json& payload, double timeout = SYNC_TIMEOUT_S) const;
+    // The end of every sync, on the main thread: marks, state, stored requests, ack, next sync.
+    void _on_synced(const SyncResult& result);
+
+    // The worker's part of a sync, on any thread: post and read the reply. Never throws.
+    static SyncResult run_sync(const std::shared_ptr<const net::ServiceClient>& client, json::Json payload,
+                               double timeout = SYNC_TIMEOUT_S);
+    // The body posted: "token" first, then the payload's entries in order.
+    static json::Json wire_body(const net::ServiceClient& client, const json::Json& payload);
+
+    inline static constexpr double SYNC_TIMEOUT_S = 10.0;
+    inline static constexpr double CLOSE_TIMEOUT_S = 4.0;
+    inline static constexpr int FIRST_SYNC_MS = 1500;
+    inline static constexpr int CLOSE_RETRY_MS = 1500;
+
+Q_SIGNALS:
+    // Each finished sync, on the main thread; `_on_synced` is connected to it.
+    void synced(const velmora::live::SyncResult& result);
 
 private:
-    const config::Settings* _settings = nullptr;
+    std::shared_ptr<const net::ServiceClient> _client() const;
+    bool _singer_exists(qint64 sid);
+
+    LiveHost& _host;
+    QTimer* _timer = nullptr;
+    std::shared_ptr<detail::SyncRelay> _relay;
 };
 
 }  // namespace velmora::live
+
+Q_DECLARE_METATYPE(velmora::live::SyncResult)

@@ -193,7 +193,7 @@ void MainWindow::_wire() {
 
     // The online songbook follows the library in the background.
     _start_songbook();
-    live = new live::LiveRequests(this, &settings);
+    live = new live::LiveRequests(*this, this);
     live->startup();
 
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));

@@ -29,6 +29,7 @@
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
+#include "velmora/live/live_requests.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/library_search.h"
@@ -151,7 +152,7 @@ bool _is_video(const QString& path);
 // nothing else changes. A null or empty text gives "".
 QString _esc(const QString& s);
 
-class MainWindow : public QMainWindow, public StatusTarget {
+class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -727,6 +728,16 @@ private:
     std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
     requests::Fetcher* _req_fetcher = nullptr;
+
+    // ---- phone requests: what the phone-request client reads and calls (requests.cpp) ----
+public:
+    config::Settings& live_settings() override { return settings; }
+    show::ShowManager& live_show() override { return show_mgr; }
+    db::ShowDB& live_db() override { return sdb; }
+    const playback::PlaybackEngine* live_engine() const override { return engine; }
+    void live_status(const QString& text) override { status(text); }
+    void live_update_badge() override { update_requests_badge(); }
+    void live_refresh_inbox() override;
 };
 
 }  // namespace velmora::ui

@@ -224,7 +224,11 @@ void MainWindow::open_requests() {
     _req_dialog->activateWindow();
 }
 
-void MainWindow::open_live_settings() { live::open_settings(this); }
+void MainWindow::open_live_settings() { live::open_settings(this, settings, live, *this); }
+
+void MainWindow::live_refresh_inbox() {
+    if (_req_dialog && _req_dialog->isVisible()) _req_dialog->refresh();
+}
 
 void MainWindow::refresh_songmaker_menu() {
     const bool on = song_maker::available(settings);

@@ -69,6 +69,17 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QImage screen_shot(const QString& png) {
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return {};
+    }
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms) {
     QElapsedTimer t;
     t.start();

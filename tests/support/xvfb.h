@@ -1,6 +1,7 @@
 #pragma once
 // A private X server (Xvfb) for tests that look at real windows, and small xdotool helpers.
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,10 @@ void expect_passes_on_display(const QString& display, const char* marker, const 
 
 // Runs xdotool with the arguments on the display; returns its standard output (trimmed).
 QString xdotool(const QString& display, const QStringList& args, int timeout_ms = 10000);
+
+// The whole screen of the current display saved to `png` by ImageMagick's import and read back
+// as RGB32; a null image when the grab failed or took over 30 s.
+QImage screen_shot(const QString& png);
 
 // Window ids whose title matches the regular expression, waiting up to timeout_ms for one.
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms);

@@ -69,6 +69,17 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QImage screen_shot(const QString& png) {
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return {};
+    }
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms) {
     QElapsedTimer t;
     t.start();
@@ -108,17 +119,6 @@ void expect_passes_on_display(const QString& display, const char* marker, const 
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
-}
-
-QImage screen_shot(const QString& png) {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace velmora::test

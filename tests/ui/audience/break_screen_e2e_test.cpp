@@ -24,18 +24,6 @@ namespace {
 const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 const QString LINK = QStringLiteral("https://example.org/signup?night=42");
 
-// The whole X screen as a picture, saved at `png` (kept when a folder for shots is given).
-QImage screen_shot(const QString& png) {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 // How many pixels of `box` are within `tol` of `color` in every channel.
 int count_near(const QImage& img, const QRect& box, QColor color, int tol = 12) {
     int n = 0;
@@ -93,7 +81,7 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/up-next-1920.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/up-next-1920.png"));
             return !shot.isNull() && count_near(shot, QRect(54, 54, 1028, 129), QColor(0xf0, 0xa0, 0x20)) > 500;
         },
         20000));
@@ -116,7 +104,7 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/up-next-loop-1920.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/up-next-loop-1920.png"));
             return !shot.isNull() && count_near(shot, QRect(1150, 880, 40, 40), want, 6) == 1600;
         },
         20000));
@@ -131,7 +119,7 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
         QElapsedTimer settle;
         settle.start();
         test::wait_until([&] { return settle.elapsed() > 500; }, 2000);
-        screen_shot(dir + QStringLiteral("/up-next-480.png"));
+        test::screen_shot(dir + QStringLiteral("/up-next-480.png"));
     }
 }
 

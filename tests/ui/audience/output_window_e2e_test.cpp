@@ -249,17 +249,6 @@ const QColor STRIP_BG(0x20, 0x30, 0x60);
 // A screenshot of the busy private X server can take long on a loaded machine.
 constexpr int SHOT_WAIT_MS = 60000;
 
-QImage screen_shot(const QString& png) {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 bool near(QColor c, QColor want, int tol) {
     return std::abs(c.red() - want.red()) <= tol && std::abs(c.green() - want.green()) <= tol &&
            std::abs(c.blue() - want.blue()) <= tol;
@@ -346,7 +335,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/vid1-break.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/vid1-break.png"));
             // The strip's text scrolls in from the right: wait until enough of it is on screen.
             return !shot.isNull() && strip_rows(shot, QRect(0, 900, 1920, 180)) == 108 &&
                    count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500 &&
@@ -369,7 +358,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/vid1-video.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/vid1-video.png"));
             return !shot.isNull() && strip_rows(shot, QRect(0, 0, 1920, 1080)) == 86 &&
                    count_near(shot, QRect(300, 100, 1300, 800), green, 24) > 900000;
         },
@@ -386,7 +375,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/vid1-window.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/vid1-window.png"));
             return !shot.isNull() && strip_rows(shot, inside) == 43 &&
                    count_near(shot, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
         },
@@ -403,7 +392,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/vid2-window.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/vid2-window.png"));
             return !shot.isNull() && strip_rows(shot, vid2.geometry()) == 54;
         },
         SHOT_WAIT_MS))

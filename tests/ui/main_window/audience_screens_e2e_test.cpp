@@ -128,17 +128,6 @@ db::SongRecord song(const QString& title, const QString& artist) {
     return s;
 }
 
-QImage screen_shot(const QString& png) {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 int count_colour(const QImage& img, QColor want, int from_row = 0) {
     int n = 0;
     for (int y = from_row; y < img.height(); y += 2)
@@ -190,7 +179,7 @@ TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
     QImage shot;
     ASSERT_TRUE(test::wait_until(
         [&] {
-            shot = screen_shot(dir + QStringLiteral("/up_next.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/up_next.png"));
             // The strip along the screen's bottom, its white text coming in. With one monitor the
             // singer screen covers the host window, so it is soon a normal window again: the strip
             // is then the window's, not the monitor's.

@@ -23,17 +23,6 @@ namespace {
 
 const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 
-QImage screen_shot(const QString& png) {
-    QProcess p;
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QImage(png).convertToFormat(QImage::Format_RGB32);
-}
-
 int count_color(const QImage& img, const QRect& box, QRgb color) {
     int n = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
@@ -73,7 +62,7 @@ TEST(WaveformOnScreen, HostWindowShowsTheTone) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();
-            shot = screen_shot(dir + QStringLiteral("/waveform-1920.png"));
+            shot = test::screen_shot(dir + QStringLiteral("/waveform-1920.png"));
             return !shot.isNull() && count_color(shot, QRect(cut, box.top(), 1, box.height()), cursor) > box.height() / 2;
         },
         20000));

@@ -55,7 +55,6 @@ void MainWindow::on_night_recap() {
     dlg.exec();
 }
 void MainWindow::on_bring_back_rotation() {}
-void MainWindow::on_undo_last() {}
 void MainWindow::_maybe_new_night() {}
 // Hands the path to the desktop's own opener: no shell ever reads it.
 void MainWindow::_open_path(const QString& path) {

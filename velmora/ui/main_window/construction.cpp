@@ -200,9 +200,8 @@ void MainWindow::_wire() {
     connect(&library, &library::LibraryManager::duration_ready, this,
             threads::guard([this](const QString& path, double dur) { _on_duration(path, dur); }));
     connect(this, &MainWindow::_next_checked_sig, this,
-            threads::guard([this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem) {
-                _next_check_done(key, row, problem);
-            }));
+            threads::guard([this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
+                                  const QString& found) { _next_check_done(key, row, problem, found); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.

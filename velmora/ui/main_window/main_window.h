@@ -279,7 +279,9 @@ public:
     // ---- audience screen texts ------------------------------------------------------------
     void refresh_next_up();
     void _check_next_song();
-    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem);
+    // `found`: where the check's worker found a missing file in the library (empty: nowhere).
+    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
+                          const QString& found = QString());
     void refresh_display_content();
     QStringList singer_names_tonight();
 
@@ -355,8 +357,10 @@ public:
     void start_next();
     void start_item(qint64 qid);  // safe
     void _start_after_fade(qint64 qid, double secs);
-    // The row as it is, or a fresh copy after its file was found elsewhere; none on failure.
-    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row);
+    // After the search for a missing queued file (`found`: the library copy, or none): points
+    // the queue row at the copy and tells the host, answering the row read again (none when it
+    // is gone); with nothing found logs it and answers the row as given.
+    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
     QString _wave_source(const QString& path);
     void start_countdown();
     void cancel_countdown();
@@ -661,11 +665,41 @@ public:
     std::optional<QString> _bg_loading;
     bool _bg_hooked = false;
 
+    // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
+    // Steps of a start after the row is marked playing and its file is known: silent start,
+    // play, changeover, waveform, Singer Display off, redraw.
+    void _start_row(const db::QueueRow& row);
+    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
+    // the result unless a newer start took over meanwhile.
+    void _relocate_then_start(const db::QueueRow& row);
+    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
+    // One look at an interruption fade: starts the chosen row once the song is gone or the
+    // deadline (monotonic seconds) passed; gives up when a later choice took over.
+    void _fade_check(qint64 qid, double deadline);
+    // Monotonic seconds: `_monotonic` when set, else the steady clock.
+    double _mono_now() const;
+    // A start has been tried since the program started.
+    bool _show_started = false;
+    // The row chosen while the playing song fades out for an interruption.
+    std::optional<qint64> _pending_start;
+    // Counts the starts that marked a row; a relocation result of an older one is dropped.
+    int _start_gen = 0;
+    // When the last rotation song ended ("eof" or "stopped"), monotonic seconds, and the clock
+    // (tests inject theirs). The changeover learning declares the same two members: when both
+    // are in, one copy goes.
+    std::optional<double> _last_song_end;
+    std::function<double()> _monotonic;
+    // The colour last put on the time label.
+    std::optional<QString> _last_time_col;
+    // What tests read of the tick's private state.
+    bool get_ready_flag() const { return _get_ready; }
+    int wave_token() const { return _wave_token; }
+
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
-                           const QString& problem);
+                           const QString& problem, const QString& found);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);

@@ -22,7 +22,6 @@ void MainWindow::_bgm_pv_reattach() {}
 void MainWindow::_bgm_toggle_dock() {}
 void MainWindow::_bgm_pop_out() {}
 void MainWindow::_bgm_dock_in() {}
-void MainWindow::_build_shortcuts() {}
 void MainWindow::open_welcome() {}
 void MainWindow::open_tour() {}
 void MainWindow::open_video_tutorials() {}

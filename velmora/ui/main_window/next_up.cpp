@@ -7,12 +7,15 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/relocate.h"
 #include "velmora/library/silence.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QFileInfo>
@@ -63,17 +66,35 @@ void MainWindow::_check_next_song() {
         // the main thread, so a check that ends after the window has gone emits nothing.
         const bool measure = dialogs::truthy(settings.get("skip_silent_start", true));
         const QString ffmpeg_path = ffmpeg;
+        // A missing file is looked for in the library on the worker, over its own connection
+        // (none for a database without a file: the result then says nowhere).
+        QString db_file;
+        try {
+            db_file = database_file(sdb.con());
+        } catch (...) {
+            db_file.clear();
+        }
         auto* relay = new QObject;
         auto problem = std::make_shared<QString>();
-        auto deliver = [relay, win = QPointer<MainWindow>(this), key, row = *row, problem] {
-            if (win) Q_EMIT win->_next_checked_sig(key, row, *problem);
+        auto found = std::make_shared<QString>();
+        auto deliver = [relay, win = QPointer<MainWindow>(this), key, row = *row, problem, found] {
+            if (win) Q_EMIT win->_next_checked_sig(key, row, *problem, *found);
             relay->deleteLater();
         };
         try {
-            threads::start_thread(QStringLiteral("NextSongCheck"), [key, measure, ffmpeg_path, relay, problem,
+            threads::start_thread(QStringLiteral("NextSongCheck"), [key, row = *row, measure, ffmpeg_path, db_file,
+                                                                    relay, problem, found,
                                                                     deliver = std::move(deliver)] {
                 try {
                     *problem = host_logic::next_song_file_problem(key.path);
+                    if (*problem == QLatin1String("missing") && !db_file.isEmpty()) {
+                        try {
+                            const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
+                            *found = library::find_moved_song(row, *con).value_or(QString());
+                        } catch (...) {
+                            log::exception(lcNext(), QStringLiteral("next song search"));
+                        }
+                    }
                     if (problem->isEmpty() && measure) {
                         try {
                             library::background_priority();
@@ -98,12 +119,15 @@ void MainWindow::_check_next_song() {
     }
 }
 
-void MainWindow::_next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in) {
+void MainWindow::_next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in,
+                                  const QString& found_path) {
     _next_checking = false;
     try {
         QString problem = problem_in;
         if (problem == QLatin1String("missing")) {
-            const std::optional<db::QueueRow> found = _relocate_if_missing(row);
+            const std::optional<QString> where =
+                found_path.isEmpty() ? std::nullopt : std::optional<QString>(found_path);
+            const std::optional<db::QueueRow> found = _relocate_if_missing(row, where);
             if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
             const QFileInfo info(found->path);
             if (found->path != row.path && !found->path.isEmpty() && info.exists() && info.isFile()) {

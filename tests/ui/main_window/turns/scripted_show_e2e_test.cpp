@@ -1,0 +1,200 @@
+// A short show run through the host window as start-up builds it, on a private 1920 x 1080 X
+// server with the real mpv drawing into the real audience window: two singers, an mp3+CD+G
+// pair and a short video queued, the first turn started by the Next Singer button and played
+// to its end, the second by Ctrl+N and stopped before it counts as sung, then the finished
+// song put back. After each step the log's status lines and the show database are checked; a
+// screenshot is taken while the CD+G song is on (the test program runs itself again on the
+// server).
+
+#include "tests/support/cdg_stream.h"
+#include "tests/support/fake_mpv.h"
+#include "tests/support/host_window.h"
+#include "tests/support/media.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/db/showdb.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace velmora;
+using ui::MainWindow;
+
+namespace {
+
+const char* const ON_SCREEN = "VELMORA_TEST_SCRIPTED_SHOW";
+constexpr int LONG_WAIT_MS = 90000;
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// The status lines logged since `from` characters into the log.
+QStringList status_lines(qsizetype from) {
+    QStringList out;
+    for (const QString& line : test::read_log().mid(from).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QStringLiteral("status: "));
+        if (at >= 0) out << line.mid(at + 8);
+    }
+    return out;
+}
+
+// A CD+G stream that fills the whole picture with 16 colours at once, then idles for `seconds`.
+QByteArray picture_cdg(int seconds) {
+    test::CdgStream s;
+    s.palette(false, test::CdgStream::distinct_colours(false));
+    s.palette(true, test::CdgStream::distinct_colours(true));
+    s.memory_preset(1);
+    s.border_preset(2);
+    s.pattern();
+    s.idle(300 * seconds);
+    return s.bytes();
+}
+
+ui::SongDict song(const QString& path, const QString& artist, const QString& title) {
+    ui::SongDict d = json::Json::object();
+    d["path"] = path.toStdString();
+    d["artist"] = artist.toStdString();
+    d["title"] = title.toStdString();
+    return d;
+}
+
+// How many of the CD+G palette's twelve strong colours (no black, white or grey: nothing else
+// on the screen has them) cover at least 40 of the sampled pixels.
+int cdg_colours_seen(const QImage& img) {
+    QList<QColor> want;
+    for (bool high : {false, true})
+        for (int rgb : test::CdgStream::distinct_colours(high)) {
+            const int r = (rgb >> 8) & 0xF, g = (rgb >> 4) & 0xF, b = rgb & 0xF;
+            if (r == g && g == b) continue;
+            want << QColor(r * 17, g * 17, b * 17);
+        }
+    QList<int> counts(want.size(), 0);
+    for (int y = 0; y < img.height(); y += 4)
+        for (int x = 0; x < img.width(); x += 4) {
+            const QColor c = img.pixelColor(x, y);
+            for (qsizetype i = 0; i < want.size(); ++i)
+                if (std::abs(c.red() - want[i].red()) <= 10 && std::abs(c.green() - want[i].green()) <= 10 &&
+                    std::abs(c.blue() - want[i].blue()) <= 10)
+                    ++counts[i];
+        }
+    return int(std::count_if(counts.begin(), counts.end(), [](int n) { return n >= 40; }));
+}
+
+}  // namespace
+
+TEST(ScriptedShow, TwoTurnsAndAnUndo) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside ScriptedShow.OnAPrivateXServer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    test::use_runtime_dir_in_profile();
+    log::setup_logging(config::LOG_DIR());
+    const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
+    const QString dir = test::make_temp_dir(QStringLiteral("scripted-show"));
+    const QString shot_dir = shots.isEmpty() ? dir : shots;
+
+    // The songs: a CD+G file with its mp3 partner, and a video.
+    const QString cdg = test::write_file(dir + QStringLiteral("/Dolly - Jolene.cdg"), picture_cdg(8));
+    ASSERT_FALSE(test::make_tone(dir + QStringLiteral("/Dolly - Jolene.mp3"), 6.0).isEmpty());
+    const QString clip = test::make_video(dir + QStringLiteral("/Band - Clip.mp4"), 30.0, 640, 360);
+    ASSERT_FALSE(clip.isEmpty());
+
+    test::HostWindow host(R"({"outputs": [{"enabled": true, "screen": 0}, {"enabled": false}, {"enabled": false}],
+                              "stop_fade_seconds": 0.5, "crash_reports": false})",
+                          tool("mpv"), tool("ffmpeg"), /*start_players=*/true);
+    MainWindow& w = host.window();
+    db::ShowDB& sdb = host.db();
+    w.show();
+    w.engine->player_timings.connect_deadline_s = 30.0;
+    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.engine->master && w.engine->master->alive(); },
+                                 LONG_WAIT_MS));
+
+    // Two singers, a song each (through the window's own queueing).
+    qsizetype mark = test::read_log().size();
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    const qint64 bo = *host.show().add_singer(QStringLiteral("Bo"));
+    ASSERT_EQ(w.queue_songs(ann, {song(cdg, QStringLiteral("Dolly"), QStringLiteral("Jolene"))}), 1);
+    ASSERT_EQ(w.queue_songs(bo, {song(clip, QStringLiteral("Band"), QStringLiteral("Clip"))}), 1);
+    const qint64 ann_song = sdb.queue(ann).front().id;
+    const qint64 bo_song = sdb.queue(bo).front().id;
+
+    // Next Singer: Ann's CD+G song on the audience window.
+    w.btn_next->click();
+    ASSERT_TRUE(w.engine->loaded);
+    EXPECT_EQ(w.engine->mode, QStringLiteral("cdg"));
+    EXPECT_EQ(host.show().playing_item(), ann_song);
+    EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), QString::number(ann_song));
+    EXPECT_FALSE(w.display_on);
+    ui::OutputWindow* vid1 = w.outputs[0];
+    ASSERT_TRUE(test::wait_until([&] { return vid1->isVisible() && vid1->stack->currentIndex() == ui::PAGE_CDG; }));
+    // The CD+G picture is on the screen: its strong colours show.
+    QImage shot;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            shot = test::screen_shot(shot_dir + QStringLiteral("/cdg_song.png"));
+            return !shot.isNull() && cdg_colours_seen(shot) >= 10;
+        },
+        30000));
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
+
+    // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
+    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
+    EXPECT_TRUE(status_lines(mark).contains(
+        QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back")));
+    EXPECT_TRUE(sdb.queue(ann).isEmpty());
+    ASSERT_EQ(sdb.history(ann).size(), 1);
+    EXPECT_EQ(sdb.history(ann).front().title, QStringLiteral("Jolene"));
+    EXPECT_EQ(host.show().playing_item(), std::nullopt);
+    EXPECT_TRUE(w.display_on);
+
+    // Ctrl+N: Bo's video; stopped after two seconds, so it stays in his queue.
+    mark = test::read_log().size();
+    // The shortcuts work while a window of the program is active.
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w, 5000)) QApplication::setActiveWindow(&w);
+    ASSERT_NE(QApplication::activeWindow(), nullptr);
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded; }));
+    EXPECT_EQ(w.engine->mode, QStringLiteral("video"));
+    EXPECT_EQ(host.show().playing_item(), bo_song);
+    ASSERT_TRUE(test::wait_until([&] { return w.engine->time_pos > 2.0; }, LONG_WAIT_MS));
+    w.btn_stop->click();
+    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }));
+    EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("'Clip' was stopped early - kept in Bo's queue")));
+    ASSERT_EQ(sdb.queue(bo).size(), 1);
+    EXPECT_EQ(sdb.queue(bo).front().id, bo_song);
+    EXPECT_TRUE(sdb.history(bo).isEmpty());
+    EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), std::nullopt);
+
+    // Put the finished song back: on top of Ann's queue, out of the history, Ann up next.
+    mark = test::read_log().size();
+    w.on_undo_last();
+    EXPECT_EQ(status_lines(mark),
+              QStringList{QStringLiteral("Put Ann's last song back at the top of their queue - they're up next")});
+    ASSERT_EQ(sdb.queue(ann).size(), 1);
+    EXPECT_EQ(sdb.queue(ann).front().path, cdg);
+    EXPECT_TRUE(sdb.history(ann).isEmpty());
+    EXPECT_EQ(host.show().next_up().singer, ann);
+}
+
+TEST(ScriptedShow, OnAPrivateXServer) {
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    for (const char* name : {"import", "mpv", "ffmpeg"})
+        if (tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed";
+    test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
+    if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("ScriptedShow.TwoTurnsAndAnUndo"), 240000,
+                                   {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
+}

@@ -1,0 +1,567 @@
+// Running turns in the host window over a real show database, the real mpv (no picture, no
+// sound) and songs made by ffmpeg: starting a turn (no singer, no song, a web address, a row
+// gone, an unplayable file, silent starts, empty key and tempo, a moved file found by the
+// "relocate" worker), interrupting a playing song (the question, the fade and its length, a
+// third choice, a fade cut at its deadline), ending a turn by every reason, the transport
+// buttons, the auto-play countdown, the tick's time label and GET READY, the live read-outs,
+// the waveform token, the burst of library changes, and putting the last song back.
+
+#include "tests/support/host_window.h"
+#include "tests/support/media.h"
+#include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "tests/support/song_files.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/silence.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "velmora/waveform/loader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using ui::MainWindow;
+
+namespace {
+
+constexpr int LONG_WAIT_MS = 60000;
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// The songs every test shares, made once.
+struct Songs {
+    QString dir, long_tone, long_b, long_c, short_tone, lead5, lead19, lone_cdg;
+};
+const Songs& songs() {
+    static const Songs s = [] {
+        Songs m;
+        m.dir = test::make_temp_dir(QStringLiteral("turn-songs"));
+        m.long_tone = test::make_tone(m.dir + QStringLiteral("/Band - Long.mp3"), 40.0);
+        m.long_b = test::make_tone(m.dir + QStringLiteral("/Band - Long B.mp3"), 40.0, 0.0, 660);
+        m.long_c = test::make_tone(m.dir + QStringLiteral("/Band - Long C.mp3"), 40.0, 0.0, 880);
+        m.short_tone = test::make_tone(m.dir + QStringLiteral("/Band - Short.mp3"), 1.5);
+        m.lead5 = test::make_tone(m.dir + QStringLiteral("/Band - Lead5.mp3"), 1.0, 5.0);
+        m.lead19 = test::make_tone(m.dir + QStringLiteral("/Band - Lead19.mp3"), 1.0, 1.9);
+        m.lone_cdg = test::write_file(m.dir + QStringLiteral("/Band - Lone.cdg"), test::cdg_bytes(300));
+        return m;
+    }();
+    return s;
+}
+
+db::SongRecord record(const QString& path, const QString& title, const QString& artist = QStringLiteral("Band")) {
+    db::SongRecord r;
+    r.path = path;
+    r.artist = artist;
+    r.title = title;
+    return r;
+}
+
+// A window with its master player only (no audience windows unless a test makes one).
+class Turns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+        (void)songs();
+        static const bool logging = [] {
+            log::setup_logging(config::LOG_DIR());
+            return true;
+        }();
+        Q_UNUSED(logging);
+        host = std::make_unique<test::HostWindow>(
+            QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
+            tool("mpv"), tool("ffmpeg"));
+        MainWindow& win = w();
+        win.engine->player_timings.connect_deadline_s = 30.0;
+        win.engine->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return win.engine->master->alive(); }, LONG_WAIT_MS));
+    }
+    void TearDown() override { host.reset(); }
+
+    MainWindow& w() { return host->window(); }
+    show::ShowManager& show() { return host->show(); }
+    db::ShowDB& sdb() { return host->db(); }
+    void set(const char* key, const char* json) { host->settings().set(key, json::Json::parse(json)); }
+    QString bar() { return w().statusBar()->currentMessage(); }
+    qint64 times_sung(qint64 sid) {
+        qint64 n = 0;
+        for (const db::HistorySong& h : sdb().history(sid)) n += h.times;
+        return n;
+    }
+    qint64 singer(const char* name) { return *show().add_singer(QString::fromUtf8(name)); }
+    qint64 queue(qint64 sid, const QString& path, const char* title) {
+        return show().add_song(sid, record(path, QString::fromUtf8(title)));
+    }
+    bool loaded_with(const QString& path) {
+        return w().engine->loaded && w().engine->media && QFileInfo(w().engine->media->first) == QFileInfo(path);
+    }
+    // Stops whatever plays (closing its turn) and empties tonight's show.
+    void reset() {
+        w().engine->stop();
+        show().finish_item(false);
+        for (qint64 sid : show().rotation()) show().remove_from_rotation(sid);
+        w().statusBar()->clearMessage();
+    }
+
+    std::unique_ptr<test::HostWindow> host;
+};
+
+}  // namespace
+
+TEST_F(Turns, StartingATurn) {
+    MainWindow& win = w();
+    // Nobody in the rotation.
+    win.on_next_singer();
+    EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
+    EXPECT_FALSE(win._show_started);
+
+    // The next singer has nobody's song; nobody else is started.
+    const qint64 ann = singer("Ann");
+    const qint64 bo = singer("Bo");
+    queue(bo, songs().long_tone, "Long");
+    win.on_next_singer();
+    EXPECT_EQ(bar(), QStringLiteral("Ann is next but has no song yet - drag a song onto their name, or right-click "
+                                    "them \u2192 Skip Their Turn"));
+    EXPECT_FALSE(win.engine->loaded);
+    reset();
+
+    struct Case {
+        const char* what;
+        QString path;
+        std::optional<double> start;  // none: the start is refused
+        QString line;                 // the status line after a refused start
+        bool queued_after = true;
+    };
+    const Case cases[] = {
+        {"a web address", QStringLiteral("https://songs.example.invalid/x.mp3"), std::nullopt,
+         QStringLiteral("'Song' is an old web song and can't be played anymore. Remove it from the queue and pick a "
+                        "song from the library.")},
+        {"an unplayable file", songs().lone_cdg, std::nullopt,
+         QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")},
+        {"a 5.0 s silent start", songs().lead5, 2.5, QString()},
+        {"a 1.9 s silent start", songs().lead19, 0.0, QString()},
+    };
+    ASSERT_TRUE(library::silence::measure(tool("ffmpeg"), songs().lead5).has_value());
+    ASSERT_TRUE(library::silence::measure(tool("ffmpeg"), songs().lead19).has_value());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 sid = singer("Cy");
+        const qint64 qid = queue(sid, c.path, "Song");
+        // Singer Display on before: a start switches it off without its handler.
+        win.btn_display->setChecked(true);
+        ASSERT_TRUE(win.display_on);
+        win.start_item(qid);
+        EXPECT_TRUE(win._show_started);
+        EXPECT_TRUE(sdb().queue_item(qid).has_value());
+        if (!c.start) {
+            EXPECT_FALSE(win.engine->loaded);
+            EXPECT_EQ(bar(), c.line);
+            EXPECT_EQ(show().playing_item(), std::nullopt);
+            EXPECT_TRUE(win.display_on);
+        } else {
+            ASSERT_TRUE(loaded_with(c.path));
+            EXPECT_NEAR(win.engine->time_pos, *c.start, 0.15);
+            EXPECT_EQ(show().playing_item(), qid);
+            EXPECT_FALSE(win.display_on);
+            EXPECT_FALSE(win.btn_display->isChecked());
+            EXPECT_EQ(win.btn_display->text(), QStringLiteral("Singer Display: OFF"));
+            EXPECT_EQ(win.wave_token(), win.waveloader->token());
+            EXPECT_TRUE(win.wave->peaks().isEmpty());
+        }
+        reset();
+    }
+
+    // A row removed meanwhile ends the start without a word.
+    win.start_item(987654);
+    EXPECT_TRUE(bar().isEmpty());
+    EXPECT_FALSE(win.engine->loaded);
+
+    // An empty key and a tempo of 0 play as recorded.
+    const qint64 sid = singer("Di");
+    const qint64 qid = queue(sid, songs().long_tone, "Long");
+    db::exec(sdb().con(), "UPDATE queue SET key=NULL, tempo=0 WHERE id=?", qid);
+    win.start_item(qid);
+    ASSERT_TRUE(win.engine->loaded);
+    EXPECT_EQ(win.engine->key, 0);
+    EXPECT_EQ(win.engine->tempo, 100);
+    Q_UNUSED(ann);
+}
+
+TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
+    MainWindow& win = w();
+    const QString lib = test::make_temp_dir(QStringLiteral("moved-lib"));
+    const QString copy = lib + QStringLiteral("/NEW HOME/band - long.MP3");
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    ASSERT_TRUE(QFile::copy(songs().long_tone, copy));
+    db::exec(sdb().con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, lib);
+    const qint64 sid = singer("Ed");
+    const QString gone = QStringLiteral("/gone/away/Band - Long.mp3");
+    const qint64 qid = queue(sid, gone, "Long");
+    win.start_item(qid);
+    // Marked at once, played when the worker answers.
+    EXPECT_EQ(show().playing_item(), qid);
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->loaded; }));
+    EXPECT_TRUE(loaded_with(copy));
+    EXPECT_EQ(sdb().queue_item(qid)->path, copy);
+    EXPECT_EQ(bar(), QStringLiteral("Found 'Long' in a different folder - playing it from there"));
+    reset();
+
+    // A newer start takes over from one still waiting for its search.
+    const qint64 fa = singer("Fa");
+    const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
+    const qint64 other = queue(fa, songs().long_b, "Other");
+    win.start_item(lost);
+    win.start_item(other);
+    ASSERT_TRUE(loaded_with(songs().long_b));
+    QTest::qWait(500);
+    EXPECT_EQ(show().playing_item(), other);
+    EXPECT_TRUE(loaded_with(songs().long_b));
+    EXPECT_EQ(sdb().queue_item(lost)->path, QStringLiteral("/gone/x/Nowhere.mp3"));
+}
+
+TEST_F(Turns, InterruptingAPlayingSong) {
+    MainWindow& win = w();
+    const qint64 sid = singer("Gus");
+    const qint64 a = queue(sid, songs().long_tone, "A");
+    const qint64 b = queue(sid, songs().long_b, "B");
+    const auto play_a = [&] {
+        reset();
+        show().add_singer(QStringLiteral("Gus"));
+        win.start_item(a);
+        ASSERT_TRUE(loaded_with(songs().long_tone));
+        ASSERT_TRUE(test::wait_until([&] { return win.engine->time_pos > 0.2; }));
+    };
+
+    // The question: No keeps the song, but a running countdown is cancelled all the same.
+    set("confirm_interrupt", "true");
+    play_a();
+    win.countdown_left = 9;
+    win.count_timer->start();
+    {
+        test::ModalAnswer no(QStringLiteral("No"));
+        win.start_item(b);
+        EXPECT_EQ(no.seen().title, QStringLiteral("Interrupt song?"));
+        EXPECT_EQ(no.seen().text, QStringLiteral("A song is playing. Stop it and start this one?"));
+    }
+    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_EQ(show().playing_item(), a);
+    EXPECT_TRUE(loaded_with(songs().long_tone));
+    // Yes fades the song out (2 s at most), closes its turn as stopped early, then starts the other.
+    set("stop_fade_seconds", "10");
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        win.start_item(b);
+    }
+    EXPECT_EQ(win._pending_start, b);
+    EXPECT_DOUBLE_EQ(win.engine->_fade_dec, 100.0 / (2.0 * 20.0));
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
+    EXPECT_EQ(show().playing_item(), b);
+    EXPECT_TRUE(sdb().queue_item(a).has_value());
+
+    // Without the question: the fade length by the setting, or a stop at once.
+    set("confirm_interrupt", "false");
+    struct Case {
+        const char* stored;
+        bool paused, muted;
+        std::optional<double> fade;  // none: stopped at once
+    };
+    const Case cases[] = {
+        {"\"abc\"", false, false, 2.0}, {"\"1.5\"", false, false, 1.5}, {"0", false, false, std::nullopt},
+        {"4", true, false, std::nullopt}, {"4", false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        set("stop_fade_seconds", c.stored);
+        play_a();
+        if (c.paused) {
+            win.engine->toggle_pause();
+            ASSERT_TRUE(test::wait_until([&] { return win.engine->paused; }));
+        }
+        if (c.muted) win.engine->set_muted(true);
+        win.start_item(b);
+        if (c.fade) {
+            EXPECT_EQ(win._pending_start, b);
+            EXPECT_DOUBLE_EQ(win.engine->_fade_dec, 100.0 / (*c.fade * 20.0));
+            ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
+        } else {
+            EXPECT_TRUE(loaded_with(songs().long_b));
+        }
+        EXPECT_EQ(show().playing_item(), b);
+        win.engine->set_muted(false);
+    }
+
+    // A third choice during the fade: only the third starts.
+    set("stop_fade_seconds", "1");
+    const qint64 c3 = queue(sid, songs().long_c, "C");
+    play_a();
+    win.start_item(b);
+    win.start_item(c3);
+    EXPECT_EQ(win._pending_start, c3);
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(show().playing_item(), c3);
+    EXPECT_TRUE(loaded_with(songs().long_c));
+
+    // A fade that never ends is cut at its deadline (the fade's length and 2.5 s).
+    set("stop_fade_seconds", "1");
+    play_a();
+    double now = 1000.0;
+    win._monotonic = [&] { return now; };
+    win.start_item(b);
+    win.engine->_fade_timer->stop();  // the song stays loaded as if it never got quiet
+    QTest::qWait(400);
+    EXPECT_TRUE(loaded_with(songs().long_tone));
+    now += 3.6;
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 5000));
+    EXPECT_EQ(show().playing_item(), b);
+    win._monotonic = nullptr;
+}
+
+TEST_F(Turns, EndingATurn) {
+    MainWindow& win = w();
+    set("auto_play_next", "true");
+    set("auto_play_delay", "5");
+    struct Case {
+        const char* reason;
+        double played;
+        const char* threshold;
+        bool sung;
+        bool display_on;
+        bool countdown;
+    };
+    const Case cases[] = {
+        {"eof", 3.0, "30", true, true, true},         {"stopped", 29.9, "30", false, true, false},
+        {"stopped", 30.0, "30", true, true, false},   {"stopped", 0.0, "0", true, true, false},
+        {"error", 100.0, "30", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(c.played));
+        reset();
+        win.btn_display->setChecked(false);
+        set("sung_threshold_seconds", c.threshold);
+        const qint64 hal = singer("Hal");
+        const qint64 qid = queue(hal, songs().long_tone, "Tune");
+        queue(singer("Ivy"), songs().short_tone, "Next");
+        ASSERT_TRUE(show().start_item(qid).has_value());
+        const qint64 sung_before = times_sung(hal);
+        win._last_song_end = 1.0;
+        win._on_song_ended(QString::fromLatin1(c.reason), c.played);
+        EXPECT_EQ(show().playing_item(), std::nullopt);
+        EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
+        EXPECT_EQ(times_sung(hal) - sung_before, c.sung ? 1 : 0);
+        const QString line = c.sung ? QStringLiteral("Hal finished 'Tune' (saved to history). Undo: Show menu > Put "
+                                                     "Last Song Back")
+                                    : QStringLiteral("'Tune' was stopped early - kept in Hal's queue");
+        EXPECT_TRUE(test::read_log().contains(QStringLiteral("status: ") + line));
+        EXPECT_EQ(win.display_on, c.display_on);
+        EXPECT_EQ(win.count_timer->isActive(), c.countdown);
+        if (c.countdown) {
+            EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
+        }
+        EXPECT_EQ(win._last_song_end.value_or(0) != 1.0, std::string(c.reason) != "error");
+        win.cancel_countdown();
+    }
+    // A song end with no rotation song playing changes nothing of the show.
+    reset();
+    const qint64 jo = singer("Jo");
+    const qint64 qid = queue(jo, songs().long_tone, "Tune");
+    win._last_song_end.reset();
+    win._on_song_ended(QStringLiteral("eof"), 10.0);
+    EXPECT_TRUE(sdb().queue_item(qid).has_value());
+    EXPECT_FALSE(win._last_song_end.has_value());
+    EXPECT_FALSE(win.count_timer->isActive());
+}
+
+TEST_F(Turns, TransportAndTheRealEnd) {
+    MainWindow& win = w();
+    set("auto_show_singer_display", "false");
+    const qint64 kim = singer("Kim");
+    const qint64 s1 = queue(kim, songs().short_tone, "Short");
+    const qint64 l1 = queue(kim, songs().long_tone, "Long");
+
+    // Play with nothing loaded starts the next singer; the song plays to its end and is sung.
+    win.on_play_pause();
+    ASSERT_TRUE(loaded_with(songs().short_tone));
+    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u23F8 Pause"));
+    ASSERT_TRUE(test::wait_until([&] { return !win.engine->loaded; }, LONG_WAIT_MS));
+    EXPECT_FALSE(sdb().queue_item(s1).has_value());
+    EXPECT_EQ(sdb().history(kim).size(), 1);
+    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("-"));
+
+    // Pause, resume, start over.
+    win.start_item(l1);
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->time_pos > 1.0; }));
+    win.on_play_pause();
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->paused; }));
+    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
+    win.on_restart();
+    EXPECT_LT(win.engine->time_pos, 0.5);
+    ASSERT_TRUE(test::wait_until([&] { return !win.engine->paused; }));
+    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
+
+    // Stop before the threshold: kept, no countdown even with auto-play on.
+    set("auto_play_next", "true");
+    win.on_stop();
+    EXPECT_FALSE(win.engine->loaded);
+    EXPECT_TRUE(sdb().queue_item(l1).has_value());
+    EXPECT_FALSE(win.count_timer->isActive());
+
+    // Stop All: the song fades and the line says everything stopped.
+    set("stop_fade_seconds", "0.5");
+    win.start_item(l1);
+    ASSERT_TRUE(win.engine->loaded);
+    win.on_stop_all();
+    EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
+    EXPECT_TRUE(win.engine->fade_running());
+    ASSERT_TRUE(test::wait_until([&] { return !win.engine->loaded; }, 10000));
+    EXPECT_TRUE(sdb().queue_item(l1).has_value());
+}
+
+TEST_F(Turns, Countdown) {
+    MainWindow& win = w();
+    win._create_output(0);
+    ui::BreakScreen* screen = win.outputs[0]->break_screen;
+    set("auto_play_delay", "3");
+    const qint64 lu = singer("Lu");
+    const qint64 mo = singer("Mo");
+    queue(lu, songs().long_tone, "L");
+    const qint64 mo_song = queue(mo, songs().short_tone, "M");
+
+    win.start_countdown();
+    EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 3..."));
+    EXPECT_EQ(bar(), QStringLiteral("Auto-start: Lu starts in 3...  (press Stop to cancel)"));
+    EXPECT_TRUE(win.count_timer->isActive());
+    win._countdown_tick();
+    EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 2..."));
+    // A change of the rotation shows at the next tick.
+    show().make_next(mo);
+    win._countdown_tick();
+    EXPECT_EQ(screen->countdown, QStringLiteral("Mo starts in 1..."));
+    win._countdown_tick();
+    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_TRUE(screen->countdown.isEmpty());
+    EXPECT_EQ(show().playing_item(), mo_song);
+    EXPECT_TRUE(loaded_with(songs().short_tone));
+    reset();
+    queue(lu, songs().long_tone, "L");
+
+    // Cancelled by Stop, by Singer Display off and by a start.
+    const std::function<void()> cancels[] = {
+        [&] { win.on_stop(); },
+        [&] {
+            win.btn_display->setChecked(true);
+            win.btn_display->setChecked(false);
+        },
+        [&] { win.start_item(987654); },
+    };
+    for (const auto& cancel : cancels) {
+        win.start_countdown();
+        ASSERT_TRUE(win.count_timer->isActive());
+        cancel();
+        EXPECT_FALSE(win.count_timer->isActive());
+        EXPECT_EQ(win.countdown_left, 0);
+        EXPECT_TRUE(screen->countdown.isEmpty());
+    }
+    // A delay that is no number counts as 15.
+    set("auto_play_delay", "\"soon\"");
+    win.start_countdown();
+    EXPECT_EQ(win.countdown_left, 15);
+    win.cancel_countdown();
+}
+
+TEST_F(Turns, TickAndLiveLabels) {
+    MainWindow& win = w();
+    // Between songs: the next song's key and tempo, its length in the time label.
+    const qint64 ned = singer("Ned");
+    const qint64 qid = queue(ned, songs().long_tone, "Long");
+    db::exec(sdb().con(), "UPDATE queue SET key=-2, tempo=NULL, duration=420 WHERE id=?", qid);
+    win.refresh_all();
+    EXPECT_EQ(win.lbl_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(win.lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
+    EXPECT_EQ(win.lbl_tempo->text(), QStringLiteral("100%"));
+    EXPECT_EQ(win.lbl_tempo->styleSheet(), ui::PILL_CSS);
+    EXPECT_EQ(win.lbl_sync->text(), QStringLiteral("0ms"));
+    win._tick();
+    EXPECT_EQ(win.lbl_time->text(), QStringLiteral("Next: 7:00"));
+    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
+
+    // During the song: its own key, position and length; the style only on a colour change.
+    db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
+    win.start_item(qid);
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->duration > 0 && win.engine->time_pos > 0.5; }));
+    EXPECT_EQ(win.lbl_key->text(), QStringLiteral("+3"));
+    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
+    win._tick();
+    EXPECT_TRUE(win.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
+    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
+    EXPECT_GT(win.wave->dur(), 39.0);
+    win.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
+    win._tick();
+    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
+
+    // GET READY near the end of a song over 60 s; the flag follows the position both ways.
+    win.engine->stop();
+    win.engine->loaded = true;
+    struct Case {
+        double dur, pos;
+        bool ready;
+    };
+    for (const Case& c : {Case{61, 16.1, true}, Case{61, 10, false}, Case{60, 59, false}, Case{100, 55, false},
+                          Case{100, 55.1, true}}) {
+        win.engine->duration = c.dur;
+        win.engine->time_pos = c.pos;
+        win._tick();
+        EXPECT_EQ(win.get_ready_flag(), c.ready) << c.dur << " " << c.pos;
+    }
+    win.engine->loaded = false;
+    win._tick();
+    EXPECT_FALSE(win.get_ready_flag());
+
+    // Only the current waveform request's peaks are drawn.
+    win._on_wave_ready(win.wave_token() + 1, {0.5, 0.7});
+    EXPECT_TRUE(win.wave->peaks().isEmpty());
+    win._on_wave_ready(win.wave_token(), {0.5, 0.7});
+    EXPECT_EQ(win.wave->peaks().size(), 2);
+
+    // A burst of library changes: one refresh, 4 s after the first.
+    win._library_changed();
+    const int first = win._bg_lib_timer->remainingTime();
+    EXPECT_GT(first, 3000);
+    QTest::qWait(300);
+    for (int i = 0; i < 9; ++i) win._library_changed();
+    EXPECT_LT(win._bg_lib_timer->remainingTime(), first - 200);
+}
+
+TEST_F(Turns, PutTheLastSongBack) {
+    MainWindow& win = w();
+    win.on_undo_last();
+    EXPECT_EQ(bar(), QStringLiteral("Nothing to undo"));
+    const qint64 ola = singer("Ola");
+    const qint64 qid = queue(ola, songs().short_tone, "Short");
+    ASSERT_TRUE(show().start_item(qid).has_value());
+    win._on_song_ended(QStringLiteral("eof"), 1.5);
+    ASSERT_FALSE(sdb().queue_item(qid).has_value());
+    win.on_undo_last();
+    EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));
+    EXPECT_EQ(sdb().queue(ola).size(), 1);
+    EXPECT_TRUE(sdb().history(ola).isEmpty());
+}

@@ -1,0 +1,322 @@
+// Running turns: starting a singer's song (with the question and short fade before an
+// interruption, and the search for a queued file that moved), closing the turn when the song
+// ends, the transport buttons, the auto-play countdown and the Singer Display button.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/relocate.h"
+#include "velmora/library/silence.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "velmora/waveform/loader.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <chrono>
+
+namespace velmora::ui {
+
+namespace {
+VELMORA_LOGGER(lcTurns, "velmora.ui.main_window")
+}  // namespace
+
+double MainWindow::_mono_now() const {
+    if (_monotonic) return _monotonic();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- starting a turn -----------------------------------------------------------------------
+
+void MainWindow::on_next_singer_body() { start_next(); }
+
+void MainWindow::start_next() {
+    const show::NextUp next = show_mgr.next_up();
+    if (!next.item) {
+        _status_next_has_no_song(next.singer);
+        return;
+    }
+    start_item(next.item->id);
+}
+
+void MainWindow::_status_next_has_no_song(std::optional<qint64> sid) {
+    status(host_logic::no_song_line(sid, sid ? sdb.singer_name(*sid) : QString()));
+}
+
+void MainWindow::start_item_body(qint64 qid) {
+    _show_started = true;
+    cancel_countdown();
+    if (engine->loaded) {
+        if (dialogs::truthy(settings.get("confirm_interrupt", true))) {
+            const auto answer =
+                QMessageBox::question(this, QStringLiteral("Interrupt song?"),
+                                      QStringLiteral("A song is playing. Stop it and start this one?"),
+                                      QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) return;
+        }
+        // Read again after the question: the song may have ended while it was open.
+        if (!engine->paused && !engine->muted) {
+            const double secs = host_logic::interruption_fade(settings.get("stop_fade_seconds", 4.0));
+            if (secs > 0) {
+                _start_after_fade(qid, secs);
+                return;
+            }
+        }
+        // Stopping reports the song's end, which closes the interrupted turn first.
+        engine->stop();
+    }
+    if (const std::optional<db::QueueRow> row = sdb.queue_item(qid); row && is_web_path(row->path)) {
+        status(host_logic::old_web_song_line(row->title));
+        return;
+    }
+    const std::optional<db::QueueRow> row = show_mgr.start_item(qid);
+    if (!row) return;
+    ++_start_gen;
+    // The one file test on this thread; any search for a moved file runs on a worker.
+    if (!row->path.isEmpty() && QFileInfo::exists(row->path)) {
+        _start_row(*row);
+        return;
+    }
+    _relocate_then_start(*row);
+}
+
+void MainWindow::_relocate_then_start(const db::QueueRow& row) {
+    const int gen = _start_gen;
+    QString db_file;
+    try {
+        db_file = database_file(sdb.con());
+    } catch (...) {
+        db_file.clear();
+    }
+    if (db_file.isEmpty()) {
+        // A database without a file: no other connection can read it, so it is searched here.
+        _relocated(gen, row, library::find_moved_song(row, sdb.con()), QString());
+        return;
+    }
+    auto* relay = new QObject;
+    auto found = std::make_shared<std::optional<QString>>();
+    auto error = std::make_shared<QString>();
+    auto deliver = [relay, win = QPointer<MainWindow>(this), gen, row, found, error] {
+        if (win) threads::run_guarded([&] { win->_relocated(gen, row, *found, *error); });
+        relay->deleteLater();
+    };
+    try {
+        threads::start_thread(QStringLiteral("relocate"), [db_file, row, found, error, relay,
+                                                           deliver = std::move(deliver)] {
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
+                *found = library::find_moved_song(row, *con);
+            } catch (const std::exception& e) {
+                *error = QString::fromUtf8(e.what());
+            } catch (...) {
+                *error = QStringLiteral("the library could not be searched");
+            }
+            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+        }).detach();
+    } catch (...) {
+        delete relay;
+        throw;
+    }
+}
+
+void MainWindow::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
+                            const QString& error) {
+    safe("start_item", [&] {
+        // A newer start marked another row meanwhile, or the turn was closed another way.
+        if (gen != _start_gen || show_mgr.playing_item() != row.id) return;
+        if (!error.isEmpty()) throw Error(error);
+        const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
+        if (!now || !sdb.queue_item(row.id)) {
+            // The row went while its file was looked for: nothing plays, so it is not playing.
+            show_mgr.finish_item(false);
+            return;
+        }
+        _start_row(*now);
+    });
+}
+
+std::optional<db::QueueRow> MainWindow::_relocate_if_missing(const db::QueueRow& row,
+                                                             const std::optional<QString>& found) {
+    if (!found) {
+        log::warning(lcTurns(), QStringLiteral("Queued song not found anywhere in the library: %1").arg(log::plain(row.path)));
+        return row;
+    }
+    log::info(lcTurns(),
+              QStringLiteral("Relocated queued song %1 -> %2").arg(log::plain(row.path), log::plain(*found)));
+    db::exec(sdb.con(), "UPDATE queue SET path=? WHERE id=?", *found, row.id);
+    status(host_logic::found_elsewhere_line(row.title));
+    return sdb.queue_item(row.id);
+}
+
+void MainWindow::_start_row(const db::QueueRow& row) {
+    double start = 0.0;
+    if (dialogs::truthy(settings.get("skip_silent_start", true))) {
+        try {
+            start = library::silence::skip_for(row.path);
+        } catch (...) {
+            start = 0.0;
+        }
+    }
+    if (!engine->play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+        show_mgr.finish_item(false);
+        status(host_logic::could_not_play_line(row.title));
+        return;
+    }
+    _learn_changeover();
+    _wave_token = waveloader->load(_wave_source(row.path));
+    wave->clear();
+    {
+        const QSignalBlocker quiet(btn_display);
+        btn_display->setChecked(false);
+        display_on = false;
+        btn_display->setText(QStringLiteral("Singer Display: OFF"));
+    }
+    update_outputs();
+    refresh_all();
+}
+
+void MainWindow::_start_after_fade(qint64 qid, double secs) {
+    _pending_start = qid;
+    engine->fade_picture = false;
+    engine->fade_stop(secs);
+    const double deadline = _mono_now() + secs + 2.5;
+    QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
+}
+
+void MainWindow::_fade_check(qint64 qid, double deadline) {
+    if (_pending_start != qid) return;
+    if (engine->loaded && _mono_now() < deadline) {
+        QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
+        return;
+    }
+    _pending_start.reset();
+    if (engine->loaded) engine->stop();
+    start_item(qid);
+}
+
+QString MainWindow::_wave_source(const QString& path) {
+    if (!engine->media) return path;
+    return engine->media->second ? *engine->media->second : engine->media->first;
+}
+
+// ---- the end of a song and the transport -----------------------------------------------------
+
+void MainWindow::_on_song_ended_body(const QString& reason, double played) {
+    const std::optional<qint64> playing = show_mgr.playing_item();
+    if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _last_song_end = _mono_now();
+    if (!playing) {
+        update_outputs();
+        return;
+    }
+    const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+    const bool sung = host_logic::counts_as_sung(reason, played, threshold);
+    // Read before the turn closes: a sung song leaves the queue.
+    const std::optional<db::QueueRow> row = sdb.queue_item(*playing);
+    show_mgr.finish_item(sung);
+    wave->clear();
+    if (row) status(host_logic::end_of_song_line(sung, sdb.singer_name(row->singer_id), row->title));
+    if (dialogs::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
+        btn_display->setChecked(true);
+    if (dialogs::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
+    update_outputs();
+    refresh_all();
+}
+
+void MainWindow::_on_engine_state() {
+    _update_live_labels();
+    update_outputs();
+}
+
+void MainWindow::on_play_pause_body() {
+    if (engine->loaded)
+        engine->toggle_pause();
+    else
+        start_next();
+}
+
+void MainWindow::on_stop_body() {
+    cancel_countdown();
+    const double secs = host_logic::stop_fade(settings.get("stop_fade_seconds", 4.0));
+    if (!engine->loaded && bgm != nullptr && (bgm->level > 0.5 || bgm->audible_target() > 0)) {
+        bgm->stop();
+        status(QStringLiteral(
+            "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
+        return;
+    }
+    if (engine->loaded) {
+        engine->fade_picture = dialogs::truthy(settings.get("stop_fade_picture", true));
+        engine->fade_stop(secs);
+    }
+}
+
+void MainWindow::on_stop_all_body() {
+    if (engine->loaded) on_stop();
+    if (bgm != nullptr) bgm->stop();
+    status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
+}
+
+void MainWindow::on_restart_body() { engine->restart(); }
+
+// ---- the auto-play countdown and Singer Display ----------------------------------------------
+
+void MainWindow::start_countdown() {
+    const show::NextUp next = show_mgr.next_up();
+    if (!next.item) {
+        if (next.singer) _status_next_has_no_song(next.singer);
+        return;
+    }
+    countdown_left = host_logic::countdown_seconds(settings[std::string("auto_play_delay")]);
+    count_timer->start();
+    _countdown_tick(true);
+}
+
+void MainWindow::_countdown_tick(bool initial) {
+    if (!initial) --countdown_left;
+    if (countdown_left <= 0) {
+        cancel_countdown();
+        if (!engine->loaded) start_next();
+        return;
+    }
+    const show::NextUp next = show_mgr.next_up();
+    const QString line =
+        host_logic::countdown_line(next.singer ? sdb.singer_name(*next.singer) : QString(), countdown_left);
+    for (OutputWindow* w : outputs)
+        if (w != nullptr) w->break_screen->set_countdown(line);
+    statusBar()->showMessage(host_logic::countdown_status(line));
+}
+
+void MainWindow::cancel_countdown() {
+    if (count_timer->isActive()) count_timer->stop();
+    countdown_left = 0;
+    for (OutputWindow* w : outputs)
+        if (w != nullptr) w->break_screen->set_countdown(QString());
+}
+
+void MainWindow::on_display_toggled_body(bool on) {
+    display_on = on;
+    btn_display->setText(QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+    if (!on) cancel_countdown();
+    update_outputs();
+}
+
+}  // namespace velmora::ui

@@ -425,7 +425,9 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     sub->actions()[singers.indexOf(QStringLiteral("Bob"))]->trigger();
     EXPECT_EQ(queued_titles(host, bob), (QStringList{"One", "Three", "Four"}));
     {
-        // Bob has all three queued: the host is asked and adds them all the same.
+        // Queueing for Bob made him the selected singer; the entry names Ann again. Bob has all
+        // three queued: the host is asked and adds them all the same.
+        w.selected_singer = ann;
         test::ModalAnswer anyway(QStringLiteral("Add anyway"));
         menu->actions()[0]->trigger();
         EXPECT_TRUE(anyway.answered());

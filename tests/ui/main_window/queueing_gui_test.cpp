@@ -12,6 +12,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queueing.h"
 
@@ -308,9 +309,10 @@ TEST_F(DroppedFiles, PairsTypesDoublesAndTheLibrary) {
     EXPECT_EQ(lib[0]["duration"], json::Json(181.0));
 
     // The look-up seeks the path index rather than reading every song.
-    SQLite::Statement plan(*con, "EXPLAIN QUERY PLAN SELECT id FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    SQLite::Statement plan(*con, std::string("EXPLAIN QUERY PLAN SELECT ") + library::SONG_ROW_COLUMNS +
+                                     " FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
     ASSERT_TRUE(plan.executeStep());
-    EXPECT_NE(QString::fromUtf8(plan.getColumn(3).getText()).indexOf("USING INDEX idx_songs_path_nocase"), -1);
+    EXPECT_EQ(QString::fromUtf8(plan.getColumn(3).getText()), "SEARCH songs USING INDEX idx_songs_path_nocase (path=?)");
 }
 
 TEST_F(DroppedFiles, AFailingLookupCostsOnlyTheLibrarysNames) {

@@ -120,8 +120,8 @@ TEST_F(LoggedTest, InitDbCreatesTheCoreSchemaQuietly) {
               (QStringList{"songs", "songs_stamp", "singers", "rotation", "queue", "history", "prefs", "bad_files",
                            "state", "singer_aliases"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
-              (QStringList{"idx_songs_root", "idx_songs_artist", "idx_queue_singer", "idx_history_singer",
-                           "idx_history_singer_sung"}));
+              (QStringList{"idx_songs_root", "idx_songs_artist", "idx_songs_path_nocase", "idx_queue_singer",
+                           "idx_history_singer", "idx_history_singer_sung"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY rowid"),
               (QStringList{"songs_stamp_insert", "songs_stamp_update", "songs_stamp_delete"}));
     EXPECT_TRUE(db_log_lines().isEmpty()) << test::read_log().toStdString();
@@ -159,6 +159,7 @@ TEST_F(LoggedTest, InitDbAddsWhatIsMissingAndKeepsTheRest) {
         db::exec(*con, "INSERT INTO singers(name, created) VALUES ('Ann', '2025-01-01 10:00:00')");
         db::exec(*con, "INSERT INTO state(k, v) VALUES ('turn', '3')");
         db::exec(*con, "DROP TABLE singer_aliases");
+        db::exec(*con, "DROP INDEX idx_songs_path_nocase");  // a file from before that index
     }
     auto before = [&] {
         auto con = db::connect(path);
@@ -168,9 +169,11 @@ TEST_F(LoggedTest, InitDbAddsWhatIsMissingAndKeepsTheRest) {
     db::init_db(path);
     QStringList schema_after = before();
     for (const QString& entry : schema_without_aliases) schema_after.removeOne(entry);
-    ASSERT_EQ(schema_after.size(), 2);  // the table and the index of its primary key
-    EXPECT_EQ(schema_after[1], QStringLiteral("indexsqlite_autoindex_singer_aliases_1"));
-    EXPECT_TRUE(schema_after[0].startsWith(QLatin1String("tablesinger_aliasesCREATE TABLE singer_aliases")));
+    ASSERT_EQ(schema_after.size(), 3);  // the path index, the table and the index of its primary key
+    EXPECT_EQ(schema_after[0], QStringLiteral("indexidx_songs_path_nocaseCREATE INDEX idx_songs_path_nocase ON "
+                                              "songs(path COLLATE NOCASE)"));
+    EXPECT_EQ(schema_after[2], QStringLiteral("indexsqlite_autoindex_singer_aliases_1"));
+    EXPECT_TRUE(schema_after[1].startsWith(QLatin1String("tablesinger_aliasesCREATE TABLE singer_aliases")));
     schema_after = before();
     db::init_db(path);
     EXPECT_EQ(before(), schema_after);  // a complete file is left as it is

@@ -109,6 +109,38 @@ void ModalAnswer::_poll() {
         w->close();
 }
 
+ModalAnswers::ModalAnswers(QStringList buttons, std::function<void(QWidget*)> fill, int timeout_ms)
+    : _buttons(std::move(buttons)), _fill(std::move(fill)), _timeout_ms(timeout_ms) {
+    _timer.setInterval(10);
+    connect(&_timer, &QTimer::timeout, this, &ModalAnswers::_next);
+    _next();
+    _timer.start();
+}
+
+ModalAnswers::~ModalAnswers() { qDeleteAll(_answers); }
+
+void ModalAnswers::_next() {
+    if (!_answers.isEmpty() && !_answers.back()->answered()) return;
+    if (_answers.size() == _buttons.size()) {
+        _timer.stop();
+        return;
+    }
+    _answers << new ModalAnswer(_buttons[_answers.size()], _fill, _timeout_ms);
+}
+
+int ModalAnswers::answered() const {
+    int n = 0;
+    for (const ModalAnswer* a : _answers) n += a->answered() ? 1 : 0;
+    return n;
+}
+
+QList<ModalSeen> ModalAnswers::seen() const {
+    QList<ModalSeen> out;
+    for (const ModalAnswer* a : _answers)
+        if (a->answered()) out << a->seen();
+    return out;
+}
+
 bool choose_in_file_dialog(QFileDialog* dialog, const QString& path, int timeout_ms) {
     const bool folder = QFileInfo(path).isDir();
     const bool chosen = wait_until(

@@ -80,6 +80,30 @@ private:
     ModalSeen _seen;
 };
 
+// Answers several modal boxes in turn: the first box gets the first caption, the box that
+// opens after it the second, and so on; `fill` runs first on each box. Records what each box
+// showed.
+class ModalAnswers : public QObject {
+    Q_OBJECT
+public:
+    explicit ModalAnswers(QStringList buttons, std::function<void(QWidget*)> fill = {}, int timeout_ms = 20000);
+    ~ModalAnswers() override;
+
+    // How many boxes were answered so far.
+    int answered() const;
+    // What each answered box showed, in order.
+    QList<ModalSeen> seen() const;
+
+private:
+    void _next();
+
+    QStringList _buttons;
+    std::function<void(QWidget*)> _fill;
+    int _timeout_ms;
+    QList<ModalAnswer*> _answers;
+    QTimer _timer;
+};
+
 // A button's caption without its '&' access marks.
 QString caption(const QString& text);
 

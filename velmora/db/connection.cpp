@@ -27,6 +27,9 @@ CREATE TABLE IF NOT EXISTS songs (
 );
 CREATE INDEX IF NOT EXISTS idx_songs_root ON songs(root);
 CREATE INDEX IF NOT EXISTS idx_songs_artist ON songs(artist COLLATE NOCASE);
+-- Files dropped on the lists are looked up by path without regard to letter case, which the
+-- binary UNIQUE index of `path` cannot serve: this one makes that look-up a seek.
+CREATE INDEX IF NOT EXISTS idx_songs_path_nocase ON songs(path COLLATE NOCASE);
 -- A number that every change of a row of `songs` moves on, whoever makes it: copies of the
 -- table kept in memory compare it to tell whether the songs changed at all.
 CREATE TABLE IF NOT EXISTS songs_stamp (id INTEGER PRIMARY KEY CHECK (id = 1), n INTEGER NOT NULL);

@@ -424,17 +424,24 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     ASSERT_EQ(singers.size(), 2);  // Bob on a break is offered too
     sub->actions()[singers.indexOf(QStringLiteral("Bob"))]->trigger();
     EXPECT_EQ(queued_titles(host, bob), (QStringList{"One", "Three", "Four"}));
-    menu->actions()[0]->trigger();
+    {
+        // Queueing for Bob made him the selected singer; the entry names Ann again. Bob has all
+        // three queued: the host is asked and adds them all the same.
+        w.selected_singer = ann;
+        test::ModalAnswer anyway(QStringLiteral("Add anyway"));
+        menu->actions()[0]->trigger();
+        EXPECT_TRUE(anyway.answered());
+    }
     EXPECT_EQ(queued_titles(host, ann), (QStringList{"Two", "One", "Three", "Four"}));
 
     // "Add to new singer..." with an existing name queues for that singer.
     {
-        test::ModalAnswer ok(QStringLiteral("OK"), [](QWidget* box) {
-            static_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Bob"));
+        test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("Add anyway")}, [](QWidget* box) {
+            if (auto* input = qobject_cast<QInputDialog*>(box)) input->setTextValue(QStringLiteral("Bob"));
         });
         std::unique_ptr<QMenu> single(w._library_menu({picked[1]}));
         single->actions()[2]->trigger();
-        EXPECT_TRUE(ok.answered());
+        EXPECT_EQ(answers.answered(), 2);
     }
     EXPECT_EQ(queued_titles(host, bob), (QStringList{"One", "Three", "Four", "Three"}));
 

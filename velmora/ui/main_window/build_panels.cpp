@@ -141,9 +141,8 @@ void MainWindow::_build_rotation_panel() {
             [this](const QPoint& p) { on_rotation_menu(p); });
     connect(rotation_list, &RotationList::songs_dropped, this,
             [this](qint64 sid, const SongList& songs) { on_songs_dropped_on_singer(sid, songs); });
-    connect(rotation_list, &RotationList::files_dropped, this, [this](qint64 sid, const QStringList& paths) {
-        on_songs_dropped_on_singer(sid, _songs_from_files(paths));
-    });
+    connect(rotation_list, &RotationList::files_dropped, this,
+            [this](qint64 sid, const QStringList& paths) { _songs_from_files(paths, FileDrop::Rotation, sid); });
     connect(rotation_list, &RotationList::order_changed, this, [this] { on_rotation_reordered(); });
     connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         open_history(item->data(Qt::UserRole).toLongLong());
@@ -190,7 +189,7 @@ void MainWindow::_build_queue_panel() {
     connect(queue_list, &QueueList::songs_dropped, this,
             [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
     connect(queue_list, &QueueList::files_dropped, this,
-            [this](const QStringList& paths) { on_songs_dropped_on_queue(_songs_from_files(paths)); });
+            [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
     connect(queue_list, &QueueList::order_changed, this, [this] { on_queue_reordered(); });
     connect(queue_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
     connect(queue_list, &QListWidget::itemDoubleClicked, this,

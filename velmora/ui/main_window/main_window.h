@@ -25,7 +25,7 @@
 //
 // Texts and decisions the window shows live in host_logic.h as pure functions.
 //
-// Main (GUI) thread only. Worker threads hand results back through the five queued signals.
+// Main (GUI) thread only. Worker threads hand results back through queued signals.
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
@@ -131,6 +131,8 @@ struct QueueDouble {
     SongDict song;
     QStringList others;
     bool own = false;
+    // Where the song stands in the list being queued (the same record, not an equal one).
+    qsizetype index = -1;
 };
 
 // The look of the small value boxes (key, tempo, sync): a translucent grey box.
@@ -394,7 +396,11 @@ public:
     void on_add_singer();  // safe
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
     void on_rotation_reordered();  // safe
-    SongList _songs_from_files(const QStringList& paths);
+    // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
+    // records come back through _files_read to the handler of the list dropped on, with the
+    // singer id taken at the drop (-1: no singer row; unused for the queue).
+    enum class FileDrop { Rotation, Queue };
+    void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
     void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     void on_rotation_menu(const QPoint& pos);
     void on_play_singer_now();  // safe
@@ -407,6 +413,17 @@ public:
     void on_queue_reordered();                              // safe
     void on_queue_menu(const QPoint& pos);
     void _queue_move(qint64 qid, bool top = true);
+    // ---- singer and queue actions: menus, dropped files, song book (rotation_panel.cpp,
+    // queue_panel.cpp, queueing.cpp, songbook_export.cpp) ----
+    // The rotation list's right-click menu for a singer row (none: the click was below the
+    // rows), not yet shown; on_rotation_menu runs it.
+    QMenu* _rotation_menu(std::optional<qint64> sid);
+    // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
+    QMenu* _queue_menu(qint64 qid);
+    // A drop's song records back from the "drop-files" worker.
+    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
+    // The "songbook-export" worker's end: the status line, or the warning box with the error.
+    void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
 
     // ---- show administration --------------------------------------------------------------
     void open_singer_cleaner();
@@ -703,6 +720,9 @@ Q_SIGNALS:
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
+    // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.
+    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
+    void _songbook_written(const QString& path, qint64 songs, const QString& error);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

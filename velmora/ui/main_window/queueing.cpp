@@ -1,0 +1,273 @@
+// Queueing songs for a singer, the one door every added song goes through: the check for songs
+// already waiting in a queue (with the host's question), notes on songs sung tonight, the
+// singer's saved key and tempo, a key change left by a request's note; and songs made from
+// files dropped on the lists, found on the "drop-files" worker.
+
+#include "velmora/ui/main_window/queueing.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/base/text.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/song_rows.h"
+#include "velmora/library/tags.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+
+#include <memory>
+#include <utility>
+
+VELMORA_LOGGER(lcQueueing, "velmora.ui.main_window")
+
+namespace velmora::ui {
+
+namespace {
+
+QString field(const SongDict& s, const char* key) {
+    return s.is_object() ? json::to_qstring(s.value(key, json::Json())) : QString();
+}
+
+// The song record a queued song dictionary stands for.
+db::SongRecord record_of(const SongDict& s) {
+    db::SongRecord rec;
+    rec.path = field(s, "path");
+    rec.artist = field(s, "artist");
+    rec.title = field(s, "title");
+    rec.discid = field(s, "discid");
+    const json::Json d = s.is_object() ? s.value("duration", json::Json()) : json::Json();
+    if (d.is_number()) rec.duration = d.get<double>();
+    return rec;
+}
+
+SongDict file_song_dict(const host_logic::FileSong& f) {
+    SongDict d = json::Json::object();
+    d["path"] = json::from_qstring(f.path);
+    d["artist"] = json::from_qstring(f.artist);
+    d["title"] = json::from_qstring(f.title);
+    d["discid"] = json::from_qstring(f.discid);
+    d["duration"] = nullptr;
+    return d;
+}
+
+// The library's row of a file, compared without letter case (a seek on the NOCASE path index).
+std::optional<library::SongRow> library_row(SQLite::Database& con, const QString& path) {
+    SQLite::Statement st(con, std::string("SELECT ") + library::SONG_ROW_COLUMNS +
+                                  " FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    st.bind(1, path.toStdString());
+    if (!st.executeStep()) return std::nullopt;
+    return library::read_song_row(st);
+}
+
+bool is_file(const QString& path) { return QFileInfo(path).isFile(); }
+
+}  // namespace
+
+DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths) {
+    DroppedSongs out;
+    QSet<QString> taken;
+    const QString cdg = QStringLiteral(".cdg");
+    for (QString path : paths) {
+        QString ext = text::file_ext(path).toLower();
+        if (!detail::SONG_FILE_EXTS().contains(ext)) {
+            ++out.skipped;
+            continue;
+        }
+        // A file with a CD+G file of its name beside it is that karaoke pair.
+        if (ext != cdg) {
+            const QString stem = path.left(path.size() - text::file_ext(path).size());
+            for (const QString& candidate : {stem + cdg, stem + QStringLiteral(".CDG")}) {
+                if (is_file(candidate)) {
+                    path = candidate;
+                    ext = cdg;
+                    break;
+                }
+            }
+        }
+        if (ext == cdg && !library::sibling_audio(path)) {
+            ++out.skipped;
+            continue;
+        }
+        const QString clean = QDir::toNativeSeparators(QDir::cleanPath(path));
+        const QString folded = clean.toLower();
+        if (taken.contains(folded)) continue;
+        taken.insert(folded);
+
+        std::optional<library::SongRow> row;
+        try {
+            row = library_row(con, clean);
+        } catch (...) {
+            log::exception(lcQueueing(), QStringLiteral("library lookup for a dropped file"));
+        }
+        out.songs << (row ? song_dict(*row) : file_song_dict(host_logic::song_from_file_name(clean)));
+    }
+    return out;
+}
+
+QList<QueueDouble> MainWindow::_queue_doubles(qint64 sid, const SongList& songs) {
+    QList<QueueDouble> doubles;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const QList<db::SingerRef> refs = sdb.queued_with_ids(record_of(songs[i]), sid);
+        if (refs.isEmpty()) continue;
+        QueueDouble d;
+        d.song = songs[i];
+        d.index = i;
+        for (const db::SingerRef& r : refs) {
+            if (r.id == sid)
+                d.own = true;
+            else
+                d.others << r.name;
+        }
+        doubles << d;
+    }
+    return doubles;
+}
+
+std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongList& songs,
+                                                       const QList<QueueDouble>& doubles) {
+    QList<host_logic::DoubleFacts> facts;
+    for (const QueueDouble& d : doubles) facts << host_logic::DoubleFacts{field(d.song, "title"), field(d.song, "path"), d.others, d.own};
+    const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, sdb.singer_name(sid));
+
+    // Titles and names come from tags, file names and phones: shown as plain text.
+    QMessageBox box(this);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(q.title);
+    box.setText(q.text);
+    box.setInformativeText(q.informative);
+    QList<QPushButton*> buttons;
+    for (const host_logic::AnswerButton& b : q.buttons) {
+        const QMessageBox::ButtonRole role = b.role == host_logic::AnswerRole::Accept ? QMessageBox::AcceptRole
+                                             : b.role == host_logic::AnswerRole::Action ? QMessageBox::ActionRole
+                                                                                          : QMessageBox::RejectRole;
+        buttons << box.addButton(b.text, role);
+    }
+    box.setDefaultButton(buttons[q.default_button]);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked && clicked == buttons[0]) return songs;
+    if (clicked && q.only_new_button >= 0 && clicked == buttons[q.only_new_button]) {
+        QSet<qsizetype> repeated;
+        for (const QueueDouble& d : doubles) repeated.insert(d.index);
+        SongList fresh;
+        for (qsizetype i = 0; i < songs.size(); ++i)
+            if (!repeated.contains(i)) fresh << songs[i];
+        return fresh;
+    }
+    return std::nullopt;
+}
+
+int MainWindow::queue_songs_body(qint64 sid, const SongList& songs, bool ask) {
+    QStringList notes;
+    const QList<QueueDouble> doubles = _queue_doubles(sid, songs);
+    SongList adding = songs;
+    if (!doubles.isEmpty() && ask) {
+        std::optional<SongList> answer = _ask_about_doubles(sid, songs, doubles);
+        if (!answer) {
+            status(host_logic::nothing_added_status());
+            return 0;
+        }
+        adding = std::move(*answer);
+    } else if (!doubles.isEmpty()) {
+        const QString own = sdb.singer_name(sid);
+        for (const QueueDouble& d : doubles) {
+            QStringList names = d.others;
+            if (d.own) names << own;
+            notes << host_logic::already_queued_note(field(d.song, "title"), names);
+        }
+    }
+
+    QList<db::SongRecord> records;
+    for (const SongDict& s : adding) records << record_of(s);
+    const QString since = show_mgr.night_started();
+    for (const db::SongRecord& rec : records) {
+        const QStringList sang = sdb.sung_since(rec, since);
+        if (!sang.isEmpty()) notes << host_logic::sung_tonight_note(rec.title, sang);
+    }
+    for (const db::SongRecord& rec : records) {
+        show_mgr.add_song(sid, rec);
+        if (!rec.duration || *rec.duration == 0) library.request_duration(rec.path);
+    }
+    selected_singer = sid;
+
+    const std::optional<std::pair<qint64, int>> note_key = std::exchange(pending_note_key, std::nullopt);
+    if (note_key && note_key->first == sid && records.size() == 1) {
+        apply_key_to_last(sid, note_key->second);
+        return 1;
+    }
+
+    bool pref_applied = false;
+    for (const db::SongRecord& rec : records) {
+        if (sdb.get_pref(sid, rec)) {
+            pref_applied = true;
+            break;
+        }
+    }
+    status(host_logic::queued_status(records.size(), sdb.singer_name(sid), pref_applied, notes));
+    refresh_all();
+    return int(records.size());
+}
+
+void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
+    const QString file = [this] {
+        try {
+            return database_file(sdb.con());
+        } catch (...) {
+            return QString();
+        }
+    }();
+    // A database without a file (tests) is only reachable through the window's own connection.
+    if (file.isEmpty()) {
+        const DroppedSongs found = songs_from_files(sdb.con(), paths);
+        _on_files_read(int(target), sid, found.songs, found.skipped);
+        return;
+    }
+    connect(this, &MainWindow::_files_read, this, &MainWindow::_on_files_read, Qt::UniqueConnection);
+    // The answer comes back through an object of the main thread that outlives the window, so a
+    // worker that ends after the window has gone emits nothing.
+    auto found = std::make_shared<DroppedSongs>();
+    auto* relay = new QObject;
+    auto deliver = [relay, win = QPointer<MainWindow>(this), found, target, sid] {
+        if (win) Q_EMIT win->_files_read(int(target), sid, found->songs, found->skipped);
+        relay->deleteLater();
+    };
+    try {
+        threads::start_thread(QStringLiteral("drop-files"), [file, paths, found, relay, deliver = std::move(deliver)] {
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(file);
+                *found = songs_from_files(*con, paths);
+            } catch (...) {
+                // Only opening the database can fail here: the drop then gives nothing.
+                log::exception(lcQueueing(), QStringLiteral("dropped files"));
+            }
+            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+        }).detach();
+    } catch (...) {
+        delete relay;
+        throw;
+    }
+}
+
+void MainWindow::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
+    if (songs.isEmpty() && skipped > 0) status(host_logic::no_karaoke_files_status());
+    if (target == int(FileDrop::Rotation))
+        on_songs_dropped_on_singer(sid, songs);
+    else
+        on_songs_dropped_on_queue(songs);
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,176 @@
+// What the host does to singers from the rotation side of the panel: adding a typed singer,
+// naming one whenever an action needs a singer, selecting, storing a dragged order, songs
+// dropped on a singer row, the rotation list's right-click menu, starting a singer's next song
+// at once, renaming and removing.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/text.h"
+#include "velmora/db/showdb.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/lists.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
+
+namespace velmora::ui {
+
+namespace {
+
+// A box whose text may hold a singer's name: shown as plain text, modal over the window.
+QMessageBox::StandardButton plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                      const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+}  // namespace
+
+void MainWindow::on_add_singer_body() {
+    const QString typed = text::strip(add_singer_edit->text());
+    if (typed.isEmpty()) return;
+    const std::optional<qint64> sid = show_mgr.add_singer(typed);
+    add_singer_edit->clear();
+    if (QCompleter* c = add_singer_edit->completer()) c->popup()->hide();
+    // The completer may put its pick back once control returns to the event loop.
+    QTimer::singleShot(0, add_singer_edit, [edit = add_singer_edit] { edit->clear(); });
+    if (!sid) return;
+    selected_singer = sid;
+    status(QStringLiteral("Added ") + sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
+    refresh_all();
+    add_singer_edit->setFocus();
+}
+
+std::optional<qint64> MainWindow::ask_singer() {
+    bool ok = false;
+    const QString name = QInputDialog::getItem(this, QStringLiteral("Singer"),
+                                               QStringLiteral("Singer name (new or existing):"), sdb.singer_names(),
+                                               -1, true, &ok);
+    if (!ok || text::strip(name).isEmpty()) return std::nullopt;
+    const std::optional<qint64> sid = show_mgr.add_singer(name);
+    if (sid) selected_singer = sid;
+    return sid;
+}
+
+void MainWindow::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*) {
+    if (cur)
+        selected_singer = cur->data(Qt::UserRole).toLongLong();
+    else
+        selected_singer.reset();
+    refresh_queue();
+}
+
+void MainWindow::on_rotation_reordered_body() {
+    QList<qint64> order;
+    for (int i = 0; i < rotation_list->count(); ++i) order << rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    show_mgr.set_order(order);
+}
+
+void MainWindow::on_songs_dropped_on_singer_body(qint64 sid, const SongList& songs) {
+    if (songs.isEmpty()) return;
+    std::optional<qint64> target = sid;
+    if (sid < 0) target = ask_singer();
+    if (!target) return;
+    queue_songs(*target, songs);
+}
+
+QMenu* MainWindow::_rotation_menu(std::optional<qint64> sid) {
+    auto* menu = new QMenu(this);
+    if (!sid) {
+        menu->addAction(QStringLiteral("Add singer..."), this, [this] {
+            if (ask_singer()) refresh_all();
+        });
+        return menu;
+    }
+    const qint64 id = *sid;
+    show::ShowManager& mgr = show_mgr;
+    menu->addAction(QStringLiteral("▶  Make Next Singer"), this, [&mgr, id] { mgr.make_next(id); });
+    if (mgr.upcoming(1) == QList<qint64>{id})
+        menu->addAction(QStringLiteral("⏭  Skip Their Turn (this round)"), this, [&mgr] { mgr.skip_next(); });
+    menu->addAction(QStringLiteral("Sing Now (start their next song)"), this, [this] { on_play_singer_now(); });
+    if (mgr.away().contains(id))
+        menu->addAction(QStringLiteral("☕  Back From Break"), this, [&mgr, id] { mgr.set_away(id, false); });
+    else
+        menu->addAction(QStringLiteral("☕  On Break (skip until back)"), this, [&mgr, id] { mgr.set_away(id, true); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Move to Top"), this, [&mgr, id] {
+        QList<qint64> order{id};
+        for (qint64 other : mgr.rotation())
+            if (other != id) order << other;
+        mgr.set_order(order);
+    });
+    menu->addAction(QStringLiteral("Move to Bottom"), this, [&mgr, id] {
+        QList<qint64> order;
+        for (qint64 other : mgr.rotation())
+            if (other != id) order << other;
+        mgr.set_order(order << id);
+    });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Rename..."), this, [this, id] { rename_singer(id); });
+    menu->addAction(QStringLiteral("Song History..."), this, [this, id] { open_history(id); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Remove from Rotation"), this, [this, id] { remove_singer(id); });
+    return menu;
+}
+
+void MainWindow::on_rotation_menu(const QPoint& pos) {
+    QListWidgetItem* item = rotation_list->itemAt(pos);
+    std::optional<qint64> sid;
+    if (item) {
+        // The press has made the row current already; made sure of here, since "Sing Now"
+        // starts the selected singer.
+        rotation_list->setCurrentItem(item);
+        sid = item->data(Qt::UserRole).toLongLong();
+    }
+    const std::unique_ptr<QMenu> menu(_rotation_menu(sid));
+    menu->exec(rotation_list->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::on_play_singer_now_body() {
+    if (!selected_singer) return;
+    const qint64 sid = *selected_singer;
+    const std::optional<qint64> playing = show_mgr.playing_item();
+    for (const db::QueueRow& row : sdb.queue(sid)) {
+        if (playing == row.id) continue;
+        start_item(row.id);
+        return;
+    }
+    status(sdb.singer_name(sid) + QStringLiteral(" has no songs queued"));
+}
+
+void MainWindow::rename_singer(qint64 sid) {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Rename singer"), QStringLiteral("New name:"),
+                                               QLineEdit::Normal, sdb.singer_name(sid), &ok);
+    if (!ok || text::strip(name).isEmpty()) return;
+    if (!sdb.rename_singer(sid, name))
+        plain_box(this, QMessageBox::Warning, QStringLiteral("Rename"),
+                  QStringLiteral("Another saved singer already has that name."), QMessageBox::Ok);
+    refresh_all();
+}
+
+void MainWindow::remove_singer(qint64 sid) {
+    if (show_mgr.on_stage() == sid) {
+        plain_box(this, QMessageBox::Information, QStringLiteral("Remove singer"),
+                  QStringLiteral("That singer is singing right now. Stop the song first."), QMessageBox::Ok);
+        return;
+    }
+    const qint64 count = sdb.queue_count(sid);
+    if (count > 0 &&
+        plain_box(this, QMessageBox::Question, QStringLiteral("Remove singer"),
+                  host_logic::remove_question(sdb.singer_name(sid), count),
+                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    show_mgr.remove_from_rotation(sid);
+}
+
+}  // namespace velmora::ui

@@ -209,11 +209,11 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
     QList<std::pair<QString, double>> answers;
     QObject::connect(&host.library(), &library::LibraryManager::duration_ready, &w,
                      [&](const QString& path, double secs) { answers.append({path, secs}); });
-    host.library().start(config::find_tool(QStringLiteral("ffprobe")));
-
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     host.show().add_song(ann, song(QStringLiteral("Tone"), std::nullopt, tone));
     host.show().add_song(ann, song(QStringLiteral("Broken"), -1.0));
+    // Started once the show is written: the workers' start-up writes then meet only reads.
+    host.library().start(config::find_tool(QStringLiteral("ffprobe")));
     w.selected_singer = ann;
     w.refresh_all();
     EXPECT_EQ(texts(w.queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),

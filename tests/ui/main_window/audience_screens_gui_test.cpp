@@ -287,10 +287,12 @@ TEST(AudienceScreens, TextsFollowTheShow) {
         EXPECT_EQ(v->break_screen->singers,
                   (QStringList{"Bob", "<Cy>", "Dee", "Eve"}));
         EXPECT_EQ(v->audio_screen->singers, QStringList{"Ann"});
+        // Waits from the 200 s songs and the default changeover of 75 s (nothing is loaded).
         EXPECT_EQ(v->marquee->text,
-                  QStringLiteral("NOW SINGING: Ann - Jolene") + kStar + QStringLiteral("UP:   1. Bob") + kBullet +
-                      QStringLiteral("2. <Cy>") + kBullet + QStringLiteral("3. Dee") + kBullet +
-                      QStringLiteral("4. Eve") + kStar + QStringLiteral("Tip your KJ"));
+                  QStringLiteral("NOW SINGING: Ann - Jolene") + kStar + QStringLiteral("UP:   1. Bob - (up next)") +
+                      kBullet + QStringLiteral("2. <Cy> - (6 minutes)") + kBullet +
+                      QStringLiteral("3. Dee - (10 minutes)") + kBullet + QStringLiteral("4. Eve - (15 minutes)") +
+                      kStar + QStringLiteral("Tip your KJ"));
         EXPECT_FALSE(v->marquee_on);
         EXPECT_DOUBLE_EQ(v->marquee_pct_break, 10.0);
         EXPECT_DOUBLE_EQ(v->marquee_pct_song, 8.0);
@@ -303,7 +305,12 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     show.set_away(ids[2], true);
     w.refresh_display_content();
     EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
-    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee")));
+    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob - (up next)") + kBullet +
+                                           QStringLiteral("Dee - (6 minutes)")));
+    // Wait times off: names only.
+    w.settings.set("marquee_wait_times", json::Json(false));
+    w.refresh_display_content();
+    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee") + kBullet));
 
     // The show's change reaches the screens through the refresh without a direct call.
     show.set_away(ids[2], false);

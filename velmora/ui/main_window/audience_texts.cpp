@@ -14,14 +14,6 @@
 
 namespace velmora::ui {
 
-namespace {
-
-// A waiting singer's text from the wait estimate: already a text, or seconds to be written.
-[[maybe_unused]] QString wait_text(const QString& text) { return text; }
-[[maybe_unused]] QString wait_text(double seconds) { return MainWindow::_fmt_wait(seconds); }
-
-}  // namespace
-
 void MainWindow::refresh_display_content() {
     QStringList upcoming_names;
     for (qint64 sid : show_mgr.upcoming(4, false)) upcoming_names << sdb.singer_name(sid);
@@ -46,11 +38,11 @@ void MainWindow::refresh_display_content() {
     }
     if (!order.isEmpty()) {
         const bool with_waits = host_logic::setting_flag(settings.get("marquee_wait_times", true));
-        const auto waits = with_waits ? estimated_waits(order) : decltype(estimated_waits(order)){};
+        const QHash<qint64, QString> waits = with_waits ? estimated_waits(order) : QHash<qint64, QString>();
         for (qint64 sid : order) {
             host_logic::WaitingSinger s;
             s.name = sdb.singer_name(sid);
-            if (auto it = waits.constFind(sid); it != waits.constEnd()) s.wait = wait_text(it.value());
+            if (auto it = waits.constFind(sid); it != waits.constEnd()) s.wait = it.value();
             in.waiting.push_back(s);
         }
     }

@@ -7,6 +7,8 @@
 #include "velmora/base/text.h"
 #include "velmora/ui/settings/format.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <string>
 
@@ -142,10 +144,11 @@ QString fmt_wait(double sec) {
 
 QHash<qint64, QString> wait_texts(const std::vector<std::pair<qint64, double>>& wait_list,
                                   const QList<qint64>& order) {
+    const QSet<qint64> wanted(order.begin(), order.end());
     QHash<qint64, QString> out;
     for (std::size_t k = 0; k < wait_list.size(); ++k) {
         const auto& [sid, seconds] = wait_list[k];
-        if (!order.contains(sid)) continue;
+        if (!wanted.contains(sid)) continue;
         out.insert(sid, k == 0 ? QStringLiteral("up next") : fmt_wait(seconds));
     }
     return out;

@@ -11,7 +11,9 @@
 
 namespace velmora::ui {
 
-// Tonight's rotation.
+// Tonight's rotation. Drops of library songs or song files name the singer row under the drop
+// point (-1 below the last row); hovering songs make the row under them current; the wheel
+// moves whole rows.
 class RotationList : public QListWidget {
     Q_OBJECT
 public:
@@ -30,9 +32,15 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+
+public:
+    // Wheel rotation received but not yet turned into whole rows (120 units a notch); kept for
+    // the widget's life, so fine-grained wheels stay exact.
+    int _wheel_accum = 0;
 };
 
-// The queue of the singer selected in the rotation.
+// The queue of the singer selected in the rotation; drops go to that singer, and the current row
+// never moves while a drag hovers.
 class QueueList : public QListWidget {
     Q_OBJECT
 public:

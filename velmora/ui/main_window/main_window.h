@@ -314,8 +314,15 @@ public:
     // ---- waits ----------------------------------------------------------------------------
     void _learn_changeover();
     double _changeover();
-    QHash<qint64, double> estimated_waits(const QList<qint64>& order);
+    QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
     static QString _fmt_wait(double sec);
+    // ---- changeover learning (waits.cpp): the song end it measures from and its clock ----
+    // `_monotonic` when the last queue song ended by "eof" or "stopped" (the song-end handler
+    // sets it); the next song start's _learn_changeover takes it, learned or not.
+    std::optional<double> _last_song_end;
+    // Seconds on the system's monotonic clock; tests inject theirs.
+    static double _monotonic_seconds();
+    std::function<double()> _monotonic = &MainWindow::_monotonic_seconds;
 
     // ---- show control ---------------------------------------------------------------------
     void _save_play_position();

@@ -140,10 +140,6 @@ void MainWindow::refresh_queue() {
     _update_item_controls();
 }
 
-void MainWindow::_learn_changeover() {}
-double MainWindow::_changeover() { return host_logic::changeover(settings.get("changeover_seconds", 75)); }
-QHash<qint64, double> MainWindow::estimated_waits(const QList<qint64>&) { return {}; }
-QString MainWindow::_fmt_wait(double sec) { return host_logic::fmt_wait(sec); }
 void MainWindow::_queue_new_singer(const SongList& songs) {
     if (const std::optional<qint64> sid = ask_singer()) queue_songs(*sid, songs);
 }

@@ -1,0 +1,46 @@
+// Wait estimates and the changeover they are built on: the bounded changeover, its learning
+// from the gap between one song's end and the next song's start, and the marquee's wait texts.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace velmora::ui {
+
+double MainWindow::_monotonic_seconds() { return mpvplayer::monotonic_seconds(); }
+
+void MainWindow::_learn_changeover() {
+    // Each song end teaches at most once, whether or not its gap is then learned.
+    const std::optional<double> ended = std::exchange(_last_song_end, std::nullopt);
+    if (!ended) return;
+    const std::optional<double> learned = host_logic::learn_changeover(_changeover(), _monotonic() - *ended);
+    if (!learned) return;
+    settings.set("changeover_seconds", *learned);
+    settings.save();
+}
+
+double MainWindow::_changeover() { return host_logic::changeover(settings.get("changeover_seconds", 75)); }
+
+QHash<qint64, QString> MainWindow::estimated_waits(const QList<qint64>& order) {
+    const double changeover = _changeover();
+    // Unlike the rotation's tooltips, the marquee counts the rest of a song only while a queued
+    // song plays (not a loaded song of a sound pad or a preview).
+    double remaining = 0.0;
+    if (engine && engine->loaded && show_mgr.playing_item())
+        remaining = std::max(0.0, engine->duration - engine->time_pos);
+    std::vector<std::pair<qint64, double>> waits;
+    for (const show::Wait& w : show_mgr.wait_list(remaining, changeover)) waits.emplace_back(w.singer_id, w.seconds);
+    return host_logic::wait_texts(waits, order);
+}
+
+QString MainWindow::_fmt_wait(double sec) { return host_logic::fmt_wait(sec); }
+
+}  // namespace velmora::ui

@@ -708,11 +708,6 @@ public:
     std::optional<qint64> _pending_start;
     // Counts the starts that marked a row; a relocation result of an older one is dropped.
     int _start_gen = 0;
-    // When the last rotation song ended ("eof" or "stopped"), monotonic seconds, and the clock
-    // (tests inject theirs). The changeover learning declares the same two members: when both
-    // are in, one copy goes.
-    std::optional<double> _last_song_end;
-    std::function<double()> _monotonic;
     // The colour last put on the time label.
     std::optional<QString> _last_time_col;
     // What tests read of the tick's private state.

@@ -208,7 +208,6 @@ void HealthDialog::_hover_cell(int, int) {}
 void HealthDialog::_hover_fire() {}
 void HealthDialog::_show_preview(const QString&) {}
 bool HealthDialog::eventFilter(QObject*, QEvent*) { return false; }
-void HealthDialog::_move_out() {}
 
 void HealthDialog::hideEvent(QHideEvent* e) {
     _pop->hide();

@@ -9,7 +9,9 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QScreen>
 #include <QListWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -79,4 +81,22 @@ TEST(HealthHover, WaitLoadCacheAndLeave) {
     EXPECT_FALSE(d._pop->isVisible());
     EXPECT_TRUE(d._hover_path.isEmpty());
     d._in_flight.clear();
+}
+
+TEST(HealthHover, PopupStaysOnTheScreenAtItsEdges) {
+    lt::detail::PreviewPop pop;
+    QImage img(200, 150, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QRect g = QApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(g.center());
+    if (QCursor::pos() != g.center()) GTEST_SKIP() << "this platform can't place the mouse";
+    pop.show_at(img, QString());
+    EXPECT_EQ(pop.pos(), g.center() + QPoint(18, 18));
+    const QPoint corner = g.bottomRight() - QPoint(5, 5);
+    QCursor::setPos(corner);
+    pop.show_at(img, QString());
+    EXPECT_EQ(pop.pos(), corner - QPoint(pop.width() + 12, pop.height() + 12));
+    pop.show_at(QImage(), QStringLiteral("No picture for this file"));
+    EXPECT_EQ(pop.text(), "No picture for this file");
+    EXPECT_TRUE(pop.pixmap().isNull());
 }

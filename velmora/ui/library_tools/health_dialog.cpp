@@ -56,8 +56,6 @@ PreviewPop::PreviewPop() : QLabel(nullptr) {
     setTextFormat(Qt::PlainText);
 }
 
-void PreviewPop::show_at(const QImage&, const QString&) {}
-
 }  // namespace detail
 
 HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
@@ -106,6 +104,8 @@ HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
     _hover_timer->setSingleShot(true);
     _hover_timer->setInterval(350);
     connect(_hover_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _hover_fire(); }));
+    _relay = std::shared_ptr<detail::PreviewRelay>(new detail::PreviewRelay, [](detail::PreviewRelay* r) { r->deleteLater(); });
+    connect(_relay.get(), &detail::PreviewRelay::ready, this, &HealthDialog::_preview_ready);
     connect(this, &HealthDialog::_preview_ready, this,
             threads::guard([this](const QString& path, const QImage& img) { _got_preview(path, img); }));
 
@@ -141,6 +141,7 @@ HealthDialog::~HealthDialog() {
     if (worker) worker->stop();
     _join();
     delete _pop;
+    _pop = nullptr;
 }
 
 QString HealthDialog::_db_file() const {
@@ -201,14 +202,6 @@ void HealthDialog::_reveal() {
     QMessageBox::information(this, QStringLiteral("Show in folder"),
                              QStringLiteral("That folder isn't there anymore (the drive may be unplugged)."));
 }
-
-// ---- the hover preview and moving files out come with their own change -------------------------
-
-void HealthDialog::_hover_cell(int, int) {}
-void HealthDialog::_hover_fire() {}
-void HealthDialog::_show_preview(const QString&) {}
-bool HealthDialog::eventFilter(QObject*, QEvent*) { return false; }
-void HealthDialog::_move_out() {}
 
 void HealthDialog::hideEvent(QHideEvent* e) {
     _pop->hide();

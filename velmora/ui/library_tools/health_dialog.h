@@ -9,7 +9,8 @@
 // window stops a running check and waits for its thread, so no check outlives the window.
 //
 // Files: health_dialog.cpp (building, starting a check, "Show in folder"), health_results.cpp
-// (the result in the list and the table), health_export.cpp (the CSV export).
+// (the result in the list and the table), health_export.cpp (the CSV export), health_hover.cpp
+// (the hover preview), health_move_run.cpp (moving files out).
 
 #include "velmora/ui/library_tools/health_groups.h"
 
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -45,6 +47,15 @@ public:
     PreviewPop();
     // Shows `img`, or `text` when there is no usable picture, next to the mouse pointer.
     void show_at(const QImage& img, const QString& text);
+};
+
+// Hands finished preview pictures from the "health-preview" threads to the GUI thread. It lives
+// on the GUI thread; the threads hold it too, so a thread that ends after its window is gone
+// emits into a relay nobody listens to any more.
+class PreviewRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void ready(const QString& path, const QImage& img);
 };
 
 }  // namespace detail
@@ -95,6 +106,12 @@ public:
     QHash<QString, QImage> _previews;    // a null picture: nothing to show for that file
     QString _hover_path;
     QTimer* _hover_timer = nullptr;
+    // Preview runs under way, by path: at most MAX_PREVIEW_RUNS, never two for one path.
+    QSet<QString> _in_flight;
+    static constexpr int MAX_PREVIEW_RUNS = 2;
+    std::shared_ptr<detail::PreviewRelay> _relay;
+    // Starts a preview run for `path` when it has none and a run is free; true when one runs.
+    bool _start_preview(const QString& path);
     QPushButton* b_move = nullptr;
     // The latest check's worker (none before the first start) and whether a check runs.
     std::shared_ptr<detail::HealthWorker> worker;

@@ -51,6 +51,9 @@ void HealthDialog::_show_group(int i) {
 
 void HealthDialog::_got_preview(const QString& path, const QImage& img) {
     _previews.insert(path, img);
+    _in_flight.remove(path);
+    // A run has come free: the file under the mouse may be waiting for one.
+    if (!_hover_path.isEmpty() && !_previews.contains(_hover_path)) _start_preview(_hover_path);
     if (path == _hover_path) _show_preview(path);
 }
 

@@ -1,0 +1,286 @@
+// Moving problem files out of the library: the mover, and the window's "Move to a folder..."
+// run with its dialogs, its progress, the move log and the undo script.
+
+#include "velmora/base/errors.h"
+#include "velmora/base/json.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/library/manager.h"
+#include "velmora/platform/undo_script.h"
+#include "velmora/ui/library_tools/health_dialog.h"
+#include "velmora/ui/library_tools/health_move.h"
+#include "velmora/ui/library_tools/move_log.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSet>
+#include <QTableWidget>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace velmora::ui::library_tools {
+
+VELMORA_LOGGER(lcMove, "velmora.ui.library_tools")
+
+namespace {
+
+[[noreturn]] void fail(const QString& what, const QString& path, int err) {
+    throw OSError(QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+#ifndef _WIN32
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+// rename() that fails with EEXIST instead of replacing; -1 with errno set on failure.
+int rename_noreplace(const QByteArray& from, const QByteArray& to) {
+    return int(::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE));
+}
+
+// Copies `src` into a new file `part` (which must not exist) with its mode and times.
+void copy_into(const QByteArray& src, const QByteArray& part, const MoveFaults& faults) {
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail(QStringLiteral("open"), QFile::decodeName(src), errno);
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int e = errno;
+        ::close(in);
+        fail(QStringLiteral("stat"), QFile::decodeName(src), e);
+    }
+    const int out = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        fail(QStringLiteral("create"), QFile::decodeName(part), e);
+    }
+    int err = 0;
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        if (faults.fail_copy) {
+            err = EIO;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buf.data() + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (err) break;
+    }
+    if (!err) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::fchmod(out, st.st_mode & 07777) != 0 || ::futimens(out, times) != 0 || ::fsync(out) != 0) err = errno;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err) err = errno;
+    if (err) {
+        ::unlink(part.constData());
+        fail(QStringLiteral("copy to"), QFile::decodeName(part), err);
+    }
+}
+#endif
+
+}  // namespace
+
+void move_file(const QString& src, const QString& dest, const MoveFaults& faults) {
+#ifdef _WIN32
+    if (faults.fail_copy || !QFile::rename(src, dest)) throw OSError(QStringLiteral("can't move ") + src);
+#else
+    const QByteArray s = QFile::encodeName(src), d = QFile::encodeName(dest);
+    if (rename_noreplace(s, d) == 0) return;
+    if (errno != EXDEV) fail(QStringLiteral("rename to"), dest, errno);
+    // Another volume: copy next to the destination, put it in place, then remove the source.
+    const QByteArray part = d + ".velmora-part";
+    copy_into(s, part, faults);
+    if (rename_noreplace(part, d) != 0) {
+        const int e = errno;
+        ::unlink(part.constData());
+        fail(QStringLiteral("rename to"), dest, e);
+    }
+    if (faults.keep_source || ::unlink(s.constData()) != 0) {
+        const int e = faults.keep_source ? EACCES : errno;
+        ::unlink(d.constData());
+        fail(QStringLiteral("remove"), src, e);
+    }
+#endif
+}
+
+namespace {
+
+// Runs move_file on a worker thread while the GUI thread keeps handling events.
+void move_waiting(const QString& src, const QString& dest) {
+    std::exception_ptr error;
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread t = threads::start_thread(QStringLiteral("health-move"), [&] {
+        try {
+            move_file(src, dest);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finished = true;
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    if (!finished) loop.exec();
+    t.join();
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+void HealthDialog::_move_out() {
+    // A run in the middle of a check would hand its own result to the check's `_done`.
+    if (_running) return;
+    const int row = groups->currentRow();
+    if (row < 0 || row >= HEALTH_GROUPS().size()) return;
+    const HealthGroup group = HEALTH_GROUPS()[row];
+    if (!MOVABLE_GROUPS().contains(group.key)) return;
+
+    QStringList selected;
+    QList<int> rows;
+    for (const QModelIndex& ix : table->selectionModel()->selectedRows()) rows << ix.row();
+    std::sort(rows.begin(), rows.end());
+    for (int r : rows)
+        if (const QTableWidgetItem* it = table->item(r, 2)) selected << it->text();
+
+    const MoveChoice choice = move_choice(group, res.records(group.key), selected);
+    const QStringList candidates = present_candidates(choice.candidates);
+    if (candidates.isEmpty()) {
+        QMessageBox::information(this, MOVE_TITLE, NOTHING_TO_MOVE);
+        return;
+    }
+
+    QStringList setting;
+    const json::Json folders = win->settings["library_folders"];
+    if (folders.is_array())
+        for (const auto& f : folders)
+            if (f.is_string()) setting << json::to_qstring(f);
+    const QStringList roots = library_folder_list(setting);
+
+    QString start_at;
+    if (!roots.isEmpty()) {
+        const QString parent = comparison_form(QFileInfo(roots.first()).path());
+        if (!parent.isEmpty() && parent != roots.first()) start_at = parent;
+    }
+    QString folder = QFileDialog::getExistingDirectory(this, MOVE_CAPTION, start_at,
+                                                       QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty()) return;
+    folder = comparison_form(folder);
+    if (inside_library(folder, roots)) {
+        QMessageBox::warning(this, MOVE_TITLE, INSIDE_LIBRARY);
+        return;
+    }
+
+    const QStringList moves = with_partners(candidates);
+    const qsizetype n = moves.size();
+    if (QMessageBox::question(this, MOVE_TITLE,
+                              confirm_text(choice.description, n, folder, platform::undo_script_name()),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+
+    QProgressDialog progress(QStringLiteral("Moving files..."), QStringLiteral("Stop"), 0, int(n), this);
+    progress.setWindowTitle(MOVE_TITLE);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(300);
+
+    MoveLog log(folder);
+    bool log_failed = false;
+    QList<MovedPair> moved;
+    qsizetype failed = 0;
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (qsizetype i = 0; i < n; ++i) {
+        if (progress.wasCanceled()) break;
+        progress.setValue(int(i));
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled()) break;
+        const QString& path = moves[i];
+        try {
+            const QString rel = relative_name(path, roots);
+            if (rel.isEmpty()) throw OSError(QStringLiteral("no safe name below the chosen folder"));
+            QString dest = QDir::cleanPath(inside + rel);
+            if (!dest.startsWith(inside)) throw OSError(QStringLiteral("the destination leaves the chosen folder"));
+            if (!QDir().mkpath(QFileInfo(dest).path())) throw OSError(QStringLiteral("can't make the folder of ") + dest);
+            dest = free_name(dest, path_taken);
+            move_waiting(path, dest);
+            moved.append({path, dest});
+        } catch (...) {
+            log::exception(lcMove(), QStringLiteral("move %1").arg(path));
+            ++failed;
+            continue;
+        }
+        if (!log_failed) {
+            try {
+                log.add(moved.back().first, moved.back().second);
+            } catch (...) {
+                log::exception(lcMove(), QStringLiteral("move log"));
+                log_failed = true;
+            }
+        }
+    }
+    progress.setValue(int(n));
+
+    if (!moved.isEmpty() && !log_failed) {
+        try {
+            platform::write_undo_script(folder, read_move_log(folder));
+        } catch (...) {
+            log::exception(lcMove(), QStringLiteral("move log"));
+            log_failed = true;
+        }
+    }
+
+    QSet<QString> gone;
+    for (const MovedPair& m : moved) gone.insert(m.first);
+    HealthResult kept;
+    for (const QString& key : res.keys()) {
+        if (key.startsWith(QLatin1Char('_'))) {
+            kept.add_all(key, res.records(key));
+            continue;
+        }
+        QList<HealthRecord> left;
+        for (const HealthRecord& r : res.records(key))
+            if (!gone.contains(r.path)) left << r;
+        kept.add_all(key, left);
+    }
+    _done(kept);
+    groups->setCurrentRow(row);
+
+    if (QMessageBox::question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        win->library.rescan_all();
+    } catch (...) {
+        log::exception(lcMove(), QStringLiteral("rescan after move"));
+    }
+}
+
+}  // namespace velmora::ui::library_tools

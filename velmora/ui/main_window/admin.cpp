@@ -38,10 +38,6 @@ void MainWindow::open_settings_body(const QString& tab) {
     _songbook_settings_saved(before);
     _apply_audience_settings(before);
 }
-json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
-void MainWindow::_follow_renames_bg() {}
-void MainWindow::import_rename_list() {}
-void MainWindow::import_karma() {}
 QString MainWindow::_backup_dir() { return QString(); }
 void MainWindow::_auto_backup(const QString&) {}
 void MainWindow::backup_now() {}

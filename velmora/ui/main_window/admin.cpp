@@ -44,14 +44,11 @@ void MainWindow::backup_now() {}
 void MainWindow::restore_backup() {}
 void MainWindow::export_history_csv() {}
 void MainWindow::choose_backup_folder() {}
-void MainWindow::on_new_night() {}
 // Runs the Night Recap modally over tonight's history.
 void MainWindow::on_night_recap() {
     recap::RecapDialog dlg(*this);
     dlg.exec();
 }
-void MainWindow::on_bring_back_rotation() {}
-void MainWindow::_maybe_new_night() {}
 // Hands the path to the desktop's own opener: no shell ever reads it.
 void MainWindow::_open_path(const QString& path) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

@@ -2,7 +2,10 @@
 
 #include "velmora/ui/main_window/host_logic.h"
 
+#include "velmora/base/errors.h"
 #include "velmora/history_import/writer.h"
+
+#include <QDateTime>
 
 namespace velmora::ui::host_logic {
 
@@ -42,6 +45,25 @@ QString import_summary(qint64 singers_new, qint64 singers_existing, qint64 histo
     return t + QStringLiteral("\nMatched to songs in your library: ") + grouped(matched_to_library) +
            QStringLiteral("\nSaved key changes: ") + grouped(keys_saved) +
            QStringLiteral("\n\nOpen any singer's History to see their songs.");
+}
+
+std::optional<QString> new_night_offer(qsizetype count, const QString& last_activity, const QDateTime& now) {
+    if (count == 0 || last_activity.isEmpty()) return std::nullopt;
+    const QDateTime at = QDateTime::fromString(last_activity, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!at.isValid()) throw ValueError(QStringLiteral("time data '") + last_activity + QStringLiteral("' does not parse"));
+    const double hours = double(at.secsTo(now)) / 3600.0;
+    if (hours < 8.0) return std::nullopt;
+    return QStringLiteral("The rotation last used ") + last_activity.left(16) + QStringLiteral(" is still loaded (") +
+           QString::number(count) +
+           QStringLiteral(" singers).\n\nStart a new night? (Saved singers, history and keys are kept.)\nChoose No "
+                          "to keep going with the saved rotation.");
+}
+
+QString bring_back_line(int brought) {
+    if (brought > 0)
+        return QStringLiteral("Brought back ") + QString::number(brought) +
+               QStringLiteral(" singer(s) and their queued songs");
+    return QStringLiteral("Everyone from the last rotation is already in tonight's rotation");
 }
 
 }  // namespace velmora::ui::host_logic

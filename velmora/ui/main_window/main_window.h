@@ -707,6 +707,8 @@ public:
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
     // The newest import's extraction folder; each import's job keeps its own until it ends.
     std::shared_ptr<QTemporaryDir> _hoster_tmp;
+    // New Night after the host said Yes: the backup, the clearing, the status line.
+    void _new_night_steps();
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

@@ -38,24 +38,17 @@ void MainWindow::open_settings_body(const QString& tab) {
     _songbook_settings_saved(before);
     _apply_audience_settings(before);
 }
-json::Json MainWindow::_follow_renames(bool) { return json::Json::object(); }
-void MainWindow::_follow_renames_bg() {}
-void MainWindow::import_rename_list() {}
-void MainWindow::import_karma() {}
 QString MainWindow::_backup_dir() { return QString(); }
 void MainWindow::_auto_backup(const QString&) {}
 void MainWindow::backup_now() {}
 void MainWindow::restore_backup() {}
 void MainWindow::export_history_csv() {}
 void MainWindow::choose_backup_folder() {}
-void MainWindow::on_new_night() {}
 // Runs the Night Recap modally over tonight's history.
 void MainWindow::on_night_recap() {
     recap::RecapDialog dlg(*this);
     dlg.exec();
 }
-void MainWindow::on_bring_back_rotation() {}
-void MainWindow::_maybe_new_night() {}
 // Hands the path to the desktop's own opener: no shell ever reads it.
 void MainWindow::_open_path(const QString& path) {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

@@ -68,6 +68,7 @@ class QPushButton;
 class QStackedWidget;
 class QStringListModel;
 class QTableView;
+class QTemporaryDir;
 class QTimer;
 
 namespace velmora {
@@ -84,6 +85,7 @@ namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
 namespace bgm { class BackgroundMusic; class BgmScreens; }
+namespace history_import { struct ImportCounts; }
 }  // namespace velmora
 
 namespace velmora::ui {
@@ -713,6 +715,19 @@ public:
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
     int wave_token() const { return _wave_token; }
+
+    // ---- renamed files and history import (admin_renames.cpp, admin_import.cpp) ----------
+    // Shows the start-up rename check's counts when songs were re-pointed.
+    void _renames_landed(const QVariant& result);
+    // The KDB.mdb preselected by the history import's file dialog, or empty.
+    QString _karma_start_file();
+    // Starts an import job on the "HistoryImport" worker behind the progress window.
+    void _start_history_import(
+        std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
+    // The newest import's extraction folder; each import's job keeps its own until it ends.
+    std::shared_ptr<QTemporaryDir> _hoster_tmp;
+    // New Night after the host said Yes: the backup, the clearing, the status line.
+    void _new_night_steps();
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

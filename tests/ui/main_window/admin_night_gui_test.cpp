@@ -1,0 +1,91 @@
+// The night on the host window: the start-up offer's rule, New Night with its backup and status,
+// bringing the cleared rotation back and putting the last sung song back.
+
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "velmora/base/errors.h"
+#include "velmora/db/song_records.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QDateTime>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+TEST(NewNightOffer, AsksFromEightHoursOnWithARotation) {
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2024-05-02 20:00:00"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    struct Case {
+        const char* name;
+        qsizetype count;
+        QString at;
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"7 h 59", 3, QStringLiteral("2024-05-02 12:01:00"), false},
+        {"8 h 00", 3, QStringLiteral("2024-05-02 12:00:00"), true},
+        {"empty rotation", 0, QStringLiteral("2024-04-01 12:00:00"), false},
+        {"nothing stored", 3, QString(), false},
+        {"future", 3, QStringLiteral("2024-05-03 12:00:00"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::host_logic::new_night_offer(c.count, c.at, now).has_value(), c.offered);
+    }
+    EXPECT_EQ(*ui::host_logic::new_night_offer(3, QStringLiteral("2024-05-02 11:00:00"), now),
+              QStringLiteral("The rotation last used 2024-05-02 11:00 is still loaded (3 singers).\n\nStart a new night? "
+                             "(Saved singers, history and keys are kept.)\nChoose No to keep going with the saved "
+                             "rotation."));
+    EXPECT_THROW(ui::host_logic::new_night_offer(3, QStringLiteral("yesterday"), now), ValueError);
+}
+
+TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    show.add_singer(QStringLiteral("Bob"));
+    db::SongRecord song;
+    song.path = QStringLiteral("/songs/a.cdg");
+    song.title = QStringLiteral("A");
+    show.add_song(ann, song);
+    w.selected_singer = ann;
+
+    {  // No: nothing changes.
+        test::ModalAnswer no(QStringLiteral("No"));
+        w.on_new_night();
+        ASSERT_TRUE(no.answered());
+        EXPECT_EQ(no.seen().title, QStringLiteral("New night"));
+        EXPECT_EQ(show.rotation().size(), 2);
+    }
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        w.on_new_night();
+        ASSERT_TRUE(yes.answered());
+    }
+    EXPECT_TRUE(show.rotation().isEmpty());
+    EXPECT_FALSE(w.selected_singer.has_value());
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
+
+    w.on_bring_back_rotation();
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Brought back 2 singer(s) and their queued songs"));
+    EXPECT_EQ(show.rotation().size(), 2);
+    w.on_bring_back_rotation();
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Everyone from the last rotation is already in tonight's rotation"));
+}
+
+TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    test::ModalAnswer box(QStringLiteral("OK"));
+    w.on_bring_back_rotation();
+    ASSERT_TRUE(box.answered());
+    EXPECT_EQ(box.seen().title, QStringLiteral("Bring Back Last Rotation"));
+    EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("There's no cleared rotation to bring back yet.")));
+    w.on_undo_last();
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
+}

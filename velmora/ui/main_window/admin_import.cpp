@@ -1,0 +1,248 @@
+// Show administration: singers and their history brought in from other hosting programs'
+// databases and exports and from this program's backups. Files are recognised and read here;
+// the import itself runs on the "HistoryImport" worker behind a progress window.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/db/showdb.h"
+#include "velmora/history_import/access.h"
+#include "velmora/history_import/csv.h"
+#include "velmora/history_import/zips.h"
+#include "velmora/ui/dialogs/column_map_dialog.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/import_bridge.h"
+#include "velmora/ui/main_window/library_search.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcImport, "velmora.ui.main_window")
+
+namespace {
+
+const QString TITLE = QStringLiteral("Import Singer History");
+
+// The wait cursor for the life of a scope, undone whatever happens.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// An import run: the progress callback and the show database file to write.
+using Job = std::function<history_import::ImportCounts(const history_import::Progress&, const QString&)>;
+
+}  // namespace
+
+QString MainWindow::_karma_start_file() {
+    const QString home = QDir::homePath();
+    for (const QString& rel : {QStringLiteral("Documents/Karma Data/KDB.mdb"),
+                               QStringLiteral("Documents/Karaosoft Data/KDB.mdb"),
+                               QStringLiteral("Desktop/Karaosoft Data/KDB.mdb")}) {
+        const QString p = home + QLatin1Char('/') + rel;
+        if (QFileInfo(p).isFile()) return p;
+    }
+    return QString();
+}
+
+void MainWindow::import_karma() {
+    const QString chosen = QFileDialog::getOpenFileName(
+        this,
+        QStringLiteral("Choose singer history: a Velmora Host backup .zip or exported CSV, Karma KDB.mdb, Hoster "
+                       "singers.mdb or backup .zip, or a CSV/TXT"),
+        _karma_start_file(),
+        QStringLiteral("Singer history (*.mdb *.zip *.csv *.txt *.tsv);;Database (*.mdb);;Hoster backup (*.zip);;"
+                       "Exported history (*.csv *.txt *.tsv);;All files (*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (chosen.isEmpty()) return;
+
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+    QString to_read = chosen;
+    QString kind;
+    Job job;
+    // The extraction folder this import reads from: the job holds it until the worker ends.
+    std::shared_ptr<QTemporaryDir> tmp;
+    try {
+        if (ext == QLatin1String(".zip")) {
+            tmp = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vlm-hoster-XXXXXX"));
+            if (!tmp->isValid())
+                throw OSError(QStringLiteral("Couldn't make a temporary folder: ") + tmp->errorString());
+            _hoster_tmp = tmp;
+            std::optional<QString> hoster, mine;
+            {
+                WaitCursor wait;
+                hoster = history_import::extract_hoster_zip(chosen, tmp->path());
+                if (!hoster) mine = history_import::extract_velmora_zip(chosen, tmp->path());
+            }
+            if (hoster) {
+                to_read = *hoster;
+                ext = QStringLiteral(".mdb");
+            } else if (mine) {
+                to_read = *mine;
+                ext = QStringLiteral(".csv");
+            } else {
+                QMessageBox::information(this, TITLE,
+                                         QStringLiteral("That .zip isn't a Velmora Host or Hoster backup.\n\nChoose a "
+                                                        "Velmora Host backup .zip, the singer-history.csv you "
+                                                        "exported, or your old program's history file."));
+                return;
+            }
+        }
+        if (ext == QLatin1String(".mdb")) {
+            {
+                WaitCursor wait;
+                kind = history_import::detect_access_kind(to_read);
+                if (kind == QLatin1String("unknown")) {
+                    const std::optional<QString> alt = history_import::hoster_singers_file(to_read);
+                    if (alt && !alt->isEmpty() && *alt != to_read &&
+                        history_import::detect_access_kind(*alt) == QLatin1String("hoster")) {
+                        to_read = *alt;
+                        kind = QStringLiteral("hoster");
+                    }
+                }
+            }
+            if (kind == QLatin1String("hoster")) {
+                job = [to_read, tmp](const history_import::Progress& p, const QString& db) {
+                    return history_import::import_hoster(to_read, p, db);
+                };
+            } else if (kind == QLatin1String("karma")) {
+                job = [to_read, tmp](const history_import::Progress& p, const QString& db) {
+                    return history_import::import_karma(to_read, p, db);
+                };
+            } else {
+                QMessageBox::information(
+                    this, TITLE,
+                    QStringLiteral("This database layout isn't supported for direct import yet.\n\nMost hosting "
+                                   "programs can export singer history to a spreadsheet or CSV file. Export it there, "
+                                   "then choose that file here instead."));
+                return;
+            }
+        } else {
+            const history_import::CsvContents csv = history_import::read_csv(to_read);
+            if (csv.rows.isEmpty()) {
+                QMessageBox::warning(this, TITLE, QStringLiteral("That file has no rows to import."));
+                return;
+            }
+            history_import::ColumnMapping mapping;
+            {
+                dialogs::ColumnMapDialog dlg(csv.headers, csv.rows, history_import::guess_mapping(csv.headers), this);
+                if (dlg.exec() != QDialog::Accepted) return;
+                mapping = dlg.mapping;
+            }
+            const QString file_date =
+                QFileInfo(to_read).lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            job = [records = history_import::records_from_csv(csv.rows, mapping, file_date),
+                   tmp](const history_import::Progress& p, const QString& db) {
+                return history_import::import_records(records, p, db);
+            };
+        }
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        log::exception(lcImport(), QStringLiteral("history import prep failed"), e);
+        QMessageBox::warning(this, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
+        return;
+    }
+
+    if (ext == QLatin1String(".mdb")) {
+        const QString source = kind == QLatin1String("hoster") ? QStringLiteral("MTU Hoster")
+                               : kind == QLatin1String("karma") ? QStringLiteral("Karma")
+                                                                : QString();
+        if (QMessageBox::question(this, TITLE, host_logic::import_question(source, chosen),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    _start_history_import(std::move(job));
+}
+
+void MainWindow::_start_history_import(
+    std::function<history_import::ImportCounts(const history_import::Progress&, const QString&)> job) {
+    // The worker writes through a connection of its own to the window's database file.
+    QString db_file;
+    try {
+        db_file = database_file(sdb.con());
+    } catch (...) {
+        db_file.clear();
+    }
+    if (db_file.isEmpty()) db_file = config::DB_PATH();
+    auto* bridge = new Bridge(this);
+    auto* dlg = new QProgressDialog(QStringLiteral("Starting..."), QString(), 0, 0, this);
+    dlg->setWindowTitle(QStringLiteral("Importing Singer History"));
+    dlg->setCancelButton(nullptr);
+    dlg->setMinimumDuration(0);
+    dlg->setWindowModality(Qt::WindowModal);
+    dlg->setModal(true);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(bridge, &Bridge::progress, dlg, &QProgressDialog::setLabelText);
+    connect(bridge, &Bridge::done, this,
+            [this, bridge, dlg = QPointer<QProgressDialog>(dlg)](const std::optional<history_import::ImportCounts>& s,
+                                                                  const QString& error) {
+                bridge->deleteLater();
+                if (dlg) dlg->close();
+                if (!s) {
+                    QMessageBox::warning(this, TITLE,
+                                         QStringLiteral("The import didn't finish:\n") + error +
+                                             QStringLiteral("\n\nNothing was changed. The details are in the log "
+                                                            "(Help > Open Log Folder)."));
+                    return;
+                }
+                QMessageBox::information(this, QStringLiteral("Singer history import complete"),
+                                         host_logic::import_summary(s->singers_new, s->singers_existing,
+                                                                    s->history_imported, s->history_skipped,
+                                                                    s->matched_to_library, s->keys_saved));
+                refresh_all();
+            });
+    dlg->show();
+
+    // The worker's texts reach the bridge through a relay that lives until the last one is
+    // delivered, so a result that lands after the window has gone is dropped.
+    auto* relay = new QObject;
+    QPointer<Bridge> to = bridge;
+    auto post = [relay, to](std::function<void(Bridge*)> f, bool last) {
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, to, f = std::move(f), last] {
+                if (to) f(to.data());
+                if (last) relay->deleteLater();
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        threads::start_thread(QStringLiteral("HistoryImport"), [job = std::move(job), db_file, post] {
+            std::optional<history_import::ImportCounts> summary;
+            QString error;
+            try {
+                const history_import::Progress progress = [&post](const QString& text) {
+                    post([text](Bridge* b) { Q_EMIT b->progress(text); }, false);
+                };
+                summary = job(progress, db_file);
+            } catch (...) {
+                const std::exception_ptr e = std::current_exception();
+                log::exception(lcImport(), QStringLiteral("Singer history import failed"), e);
+                error = error_message(e);
+            }
+            post([summary, error](Bridge* b) { Q_EMIT b->done(summary, error); }, true);
+        }).detach();
+    } catch (...) {
+        delete relay;
+        throw;
+    }
+}
+
+}  // namespace velmora::ui
+
+#include "moc_import_bridge.cpp"

@@ -98,6 +98,9 @@ TEST(Lists, LibrarySongsDroppedOnARowOrBelowTheRows) {
     Night n;
     ui::RotationList* rot = n.w.rotation_list;
     ASSERT_EQ(rot->count(), 3);
+    // What the list signals, without the window's queueing (which would ask for singers).
+    QObject::disconnect(rot, &ui::RotationList::songs_dropped, &n.w, nullptr);
+    QObject::disconnect(rot, &ui::RotationList::files_dropped, &n.w, nullptr);
     QList<std::pair<qint64, QStringList>> got;
     QObject::connect(rot, &ui::RotationList::songs_dropped, &n.w,
                      [&](qint64 sid, const ui::SongList& songs) { got.append({sid, paths_of(songs)}); });
@@ -168,6 +171,8 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
     ASSERT_EQ(queue->count(), 2);
     queue->setCurrentRow(0);
     QList<QStringList> got;
+    // What the list signals, without the window's queueing.
+    QObject::disconnect(queue, &ui::QueueList::songs_dropped, &n.w, nullptr);
     QObject::connect(queue, &ui::QueueList::songs_dropped, &n.w,
                      [&](const ui::SongList& songs) { got << paths_of(songs); });
     const auto md = library_drag(n.w);

@@ -226,11 +226,15 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
         EXPECT_NEAR(secs, length, 0.2);
     }
 
-    // Stored on the queue rows of that file (the window's duration handler does this and asks
-    // for a redraw), the next redraw shows the length.
-    host.db().update_durations_for_path(answers[0].first, answers[0].second);
-    w.refresh_all();
-    EXPECT_EQ(w.queue_list->item(0)->text(), QStringLiteral("1. Tone – Artist   [0:03]"));
+    // The window stores the answer on the queue rows of that file and redraws by itself.
+    ASSERT_TRUE(test::wait_until(
+        [&] { return w.queue_list->count() == 2 && w.queue_list->item(0)->text() == QStringLiteral("1. Tone – Artist   [0:03]"); },
+        30000))
+        << w.queue_list->item(0)->text().toStdString();
+    const QList<db::QueueRow> rows = host.db().queue(ann);
+    ASSERT_TRUE(rows[0].duration.has_value());
+    EXPECT_NEAR(*rows[0].duration, length, 0.2);
+    EXPECT_EQ(w.queue_list->item(1)->text(), QStringLiteral("2. Broken – Artist   [--:--]"));
 }
 
 TEST(RotationPanel, EstimatedWaitsAreTheMarqueeTexts) {

@@ -1,7 +1,8 @@
 // The host's singer and queue actions on a real window over a real show database: adding a
 // typed singer, naming one in the singer dialog, the rotation menu's entries and their effects,
 // renaming and removing; the queue's key and tempo steps (live on the song playing now), its
-// dragged order, its menu and songs dropped on it.
+// dragged order, its menu and songs dropped on it; a right-click on a row of either list opens
+// that row's menu.
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -12,6 +13,8 @@
 #include "velmora/ui/main_window/lists.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,6 +67,27 @@ QAction* entry(QMenu* menu, const QString& text) {
 void trigger(MainWindow& w, std::optional<qint64> sid, const QString& text) {
     std::unique_ptr<QMenu> menu(w._rotation_menu(sid));
     if (QAction* a = entry(menu.get(), text)) a->trigger();
+}
+
+// Right-clicks `list` on `row` as the mouse does, picks `pick` in the menu that opens and
+// returns that menu's entries (empty when none opened).
+QStringList right_click(QListWidget* list, int row, const QString& pick) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll.stop();
+        seen = entries(menu);
+        if (QAction* a = entry(menu, pick)) a->trigger();
+        menu->close();
+    });
+    poll.start();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &e);
+    return seen;
 }
 
 class Actions : public ::testing::Test {
@@ -393,4 +418,31 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     Q_EMIT w.rotation_list->songs_dropped(-1, {dict("F")});
     EXPECT_TRUE(dropped.answered());
     EXPECT_EQ(sdb.queue_count(*sdb.singer_id_for(QStringLiteral("Zoe"))), 1);
+}
+
+TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
+    for (const char* t : {"A", "B", "C"}) show.add_song(bob, record(t));
+    show.set_away(bob, true);
+    w.selected_singer = ann;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.refresh_all();
+    ASSERT_EQ(w.rotation_list->count(), 2);
+
+    // Bob's row, not the current one: his menu (he is on break), acting on him.
+    const QStringList menu = right_click(w.rotation_list, 1, QStringLiteral("Move to Top"));
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_TRUE(menu.contains(QStringLiteral("☕  Back From Break")));
+    EXPECT_EQ(names(), (QStringList{"Bob", "Ann"}));
+    EXPECT_EQ(w.selected_singer, bob);
+
+    // The queue's third row: removed is that song.
+    w.refresh_all();
+    const QList<qint64> ids = queue_ids(bob);
+    ASSERT_EQ(w.queue_list->count(), 3);
+    EXPECT_EQ(right_click(w.queue_list, 2, QStringLiteral("Remove from Queue")),
+              (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
+    EXPECT_EQ(queue_ids(bob), (QList<qint64>{ids[0], ids[1]}));
 }

@@ -1,6 +1,7 @@
 // A short show run through the host window as start-up builds it, on a private 1920 x 1080 X
-// server with the real mpv drawing into the real audience window: two singers, an mp3+CD+G
-// pair and a short video queued, the first turn started by the Next Singer button and played
+// server with the real mpv drawing into the real audience window: two singers typed into the
+// add-singer line, an mp3+CD+G pair and a short video dropped as files on their rotation rows,
+// the first turn started by the Next Singer button and played
 // to its end, the second by Ctrl+N and stopped before it counts as sung, then the finished
 // song put back. After each step the log's status lines and the show database are checked; a
 // screenshot is taken while the CD+G song is on (the test program runs itself again on the
@@ -19,15 +20,21 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,12 +71,27 @@ QByteArray picture_cdg(int seconds) {
     return s.bytes();
 }
 
-ui::SongDict song(const QString& path, const QString& artist, const QString& title) {
-    ui::SongDict d = json::Json::object();
-    d["path"] = path.toStdString();
-    d["artist"] = artist.toStdString();
-    d["title"] = title.toStdString();
-    return d;
+// A drag of files from outside that enters the rotation list over the singer's row and is let
+// go there.
+void drop_files_on_row(QListWidget* list, qint64 sid, const QStringList& paths) {
+    QListWidgetItem* row = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toLongLong() == sid) row = list->item(i);
+    ASSERT_NE(row, nullptr);
+    const QPoint at = list->visualItemRect(row).center();
+    QMimeData md;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    md.setUrls(urls);
+    ASSERT_TRUE(md.hasFormat(QStringLiteral("text/uri-list")));
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &md, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &md, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &md, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
 }
 
 // How many of the CD+G palette's twelve strong colours (no black, white or grey: nothing else
@@ -121,12 +143,29 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.engine->master && w.engine->master->alive(); },
                                  LONG_WAIT_MS));
 
-    // Two singers, a song each (through the window's own queueing).
+    // Two singers typed into the add-singer line, each confirmed with Return.
     qsizetype mark = test::read_log().size();
-    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    const qint64 bo = *host.show().add_singer(QStringLiteral("Bo"));
-    ASSERT_EQ(w.queue_songs(ann, {song(cdg, QStringLiteral("Dolly"), QStringLiteral("Jolene"))}), 1);
-    ASSERT_EQ(w.queue_songs(bo, {song(clip, QStringLiteral("Band"), QStringLiteral("Clip"))}), 1);
+    for (const char* name : {"Ann", "Bo"}) {
+        QTest::keyClicks(w.add_singer_edit, QString::fromLatin1(name));
+        QTest::keyClick(w.add_singer_edit, Qt::Key_Return);
+    }
+    ASSERT_EQ(host.show().rotation().size(), 2);
+    const qint64 ann = *sdb.singer_id_for(QStringLiteral("Ann"));
+    const qint64 bo = *sdb.singer_id_for(QStringLiteral("Bo"));
+    EXPECT_EQ(host.show().rotation(), (QList<qint64>{ann, bo}));
+    EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("Added Bo to the rotation")));
+
+    // The song files dropped on each singer's row, as from a file manager: Ann gets the CD+G
+    // pair (both files, one song), Bo the video. The files are read on the drop worker.
+    ASSERT_TRUE(test::wait_until([&] { return w.rotation_list->count() == 2; }));
+    drop_files_on_row(w.rotation_list, ann, {cdg, dir + QStringLiteral("/Dolly - Jolene.mp3")});
+    ASSERT_TRUE(test::wait_until([&] { return sdb.queue(ann).size() == 1; }));
+    drop_files_on_row(w.rotation_list, bo, {clip});
+    ASSERT_TRUE(test::wait_until([&] { return sdb.queue(bo).size() == 1; }));
+    EXPECT_EQ(sdb.queue(ann).front().path, cdg);
+    EXPECT_EQ(sdb.queue(ann).front().title, QStringLiteral("Jolene"));
+    EXPECT_EQ(sdb.queue(bo).front().path, clip);
+    EXPECT_EQ(sdb.queue(bo).front().title, QStringLiteral("Clip"));
     const qint64 ann_song = sdb.queue(ann).front().id;
     const qint64 bo_song = sdb.queue(bo).front().id;
 

@@ -4,7 +4,8 @@
 // "relocate" worker), interrupting a playing song (the question, the fade and its length, a
 // third choice, a fade cut at its deadline), ending a turn by every reason, the transport
 // buttons, the auto-play countdown, the tick's time label and GET READY, the live read-outs,
-// the waveform token, the burst of library changes, and putting the last song back.
+// the waveform token, the burst of library changes, putting the last song back, and the
+// rotation and queue menus' "Sing Now" / "Play Now" starting the real song.
 
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -27,15 +28,19 @@
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace velmora;
 using ui::MainWindow;
@@ -434,6 +439,35 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     EXPECT_TRUE(win.engine->fade_running());
     ASSERT_TRUE(test::wait_until([&] { return !win.engine->loaded; }, 10000));
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
+}
+
+TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
+    MainWindow& win = w();
+    const qint64 ann = singer("Ann");
+    const qint64 bo = singer("Bo");
+    queue(ann, songs().long_tone, "Long");
+    const qint64 bo_first = queue(bo, songs().long_b, "Long B");
+    const qint64 bo_second = queue(bo, songs().long_c, "Long C");
+    const auto pick = [](QMenu* menu, const QString& text) {
+        const std::unique_ptr<QMenu> owned(menu);
+        for (QAction* a : owned->actions())
+            if (a->text() == text) return a->trigger(), true;
+        return false;
+    };
+
+    // "Sing Now" on Bo, who is not next: his first song plays, out of turn.
+    win.selected_singer = bo;
+    ASSERT_TRUE(pick(win._rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }));
+    EXPECT_EQ(show().playing_item(), bo_first);
+    EXPECT_EQ(show().on_stage(), bo);
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->time_pos > 0.5; }));
+
+    // "Play Now" on his second song takes over at once (no question, no fade here).
+    ASSERT_TRUE(pick(win._queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }));
+    EXPECT_EQ(show().playing_item(), bo_second);
+    EXPECT_TRUE(sdb().queue_item(bo_first).has_value());
 }
 
 TEST_F(Turns, Countdown) {

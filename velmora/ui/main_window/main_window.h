@@ -474,6 +474,10 @@ public:
     // The one update checker and the status bar's update button (updates.cpp).
     net::UpdateChecker* updater = nullptr;
     QPushButton* btn_update = nullptr;
+    const std::optional<json::Json>& pending_update() const { return _pending_update; }
+    bool update_snoozed() const { return _update_snoozed; }
+    // Which way the next check result is shown (a manual check's boxes, or quietly).
+    void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the

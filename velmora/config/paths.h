@@ -10,6 +10,8 @@
 namespace velmora::config {
 
 inline const QString APP_NAME = QStringLiteral("Velmora Host");
+// The maker's web site (ends with "/").
+inline const QString SITE_URL = QStringLiteral("https://velmora.example/");
 QString APP_VERSION();
 #ifdef Q_OS_WIN
 inline constexpr bool IS_WINDOWS = true;

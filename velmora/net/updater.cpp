@@ -1,5 +1,7 @@
 #include "velmora/net/updater.h"
 
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/https.h"
@@ -8,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
+#include <limits>
 #include <memory>
 
 #ifndef _WIN32
@@ -17,9 +22,13 @@
 #include <unistd.h>
 #endif
 
+VELMORA_LOGGER(lcUpdater, "velmora.updater")
+
 namespace velmora::net {
 
 namespace {
+
+constexpr qint64 FEED_MAX_BYTES = 262144;
 
 constexpr qint64 CHUNK = 262144;
 // No real installer comes near this; a transfer past it is stopped rather than filling the disk.
@@ -46,6 +55,150 @@ QString text_of(const json::Json& info, const char* key) {
 }
 
 }  // namespace
+
+std::vector<qint64> parse_version(const QString& v) {
+    static const QRegularExpression re(QStringLiteral("\\A\\s*v?(\\d+(?:\\.\\d+)*)(.*)\\n?\\z"));
+    const QRegularExpressionMatch m = re.match(v);
+    if (!m.hasMatch()) return {0};
+    std::vector<qint64> key;
+    for (const QString& part : m.captured(1).split(QLatin1Char('.'))) {
+        bool ok = false;
+        const qint64 n = part.toLongLong(&ok);
+        key.push_back(ok ? n : std::numeric_limits<qint64>::max());  // only absurdly long runs fail
+    }
+    while (key.size() < 3) key.push_back(0);
+    key.push_back(m.captured(2).trimmed().isEmpty() ? 1 : 0);
+    return key;
+}
+
+bool is_newer(const QString& remote, const QString& local) { return parse_version(remote) > parse_version(local); }
+
+bool _allowed_url(const QString& url) { return url.startsWith(QStringLiteral("https://")); }
+
+json::Json fetch_feed(const QString& url, double timeout) {
+    if (!_allowed_url(url)) throw ValueError(QStringLiteral("Update address must start with https://"));
+    Request req;
+    req.url = QUrl(url);
+    req.headers << qMakePair(QByteArray("User-Agent"), USER_AGENT().toUtf8())
+                << qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache"));
+    std::unique_ptr<Response> reply = urlopen(req, timeout);
+    // One bounded read; read() may hand back less than asked, so keep going up to the cap.
+    QByteArray body;
+    while (body.size() < FEED_MAX_BYTES) {
+        const QByteArray chunk = reply->read(FEED_MAX_BYTES - body.size());
+        if (chunk.isEmpty()) break;
+        body += chunk;
+    }
+    reply->close();
+    // The JSON reader would pass over a byte-order mark silently; the feed must not carry one.
+    if (body.startsWith("\xEF\xBB\xBF"))
+        throw ValueError(QStringLiteral("The update information starts with a byte-order mark."));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(utf8.decode(body));
+    if (utf8.hasError()) throw ValueError(QStringLiteral("The update information is not UTF-8 text."));
+    json::Json feed = json::loads(body);
+    if (!feed.is_object() || !feed.contains("version"))
+        throw ValueError(QStringLiteral("Update information is not in the expected format"));
+    return feed;
+}
+
+json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
+                     const QString& released) {
+    QFile f(installer);
+    if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(installer, f.errorString()));
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    while (!f.atEnd()) {
+        const QByteArray chunk = f.read(CHUNK);
+        if (chunk.isEmpty() && f.error() != QFile::NoError)
+            throw OSError(QStringLiteral("Couldn't read %1: %2").arg(installer, f.errorString()));
+        digest.addData(chunk);
+        size += chunk.size();
+    }
+    json::Json list = json::Json::array();
+    for (const QString& n : notes) list.push_back(n.toStdString());
+    json::Json feed = json::Json::object();
+    feed["version"] = version.toStdString();
+    feed["released"] = released.toStdString();
+    feed["notes"] = list;
+    feed["windows"] = json::Json::object();
+    feed["windows"]["url"] = url.toStdString();
+    feed["windows"]["sha256"] = digest.result().toHex().toStdString();
+    feed["windows"]["size"] = size;
+    return feed;
+}
+
+// The tie between a check thread and its checker: cleared when the checker goes.
+struct UpdateChecker::Link {
+    QMutex mutex;
+    UpdateChecker* self = nullptr;
+};
+
+namespace {
+
+struct Outcome {
+    int kind = 0;  // 0 up to date, 1 update available, 2 failed
+    json::Json feed;
+    QString text;
+};
+
+Outcome check_feed(const QString& feed_url) {
+    const QString current = QString::fromLatin1(APP_VERSION);
+    Outcome out;
+    try {
+        json::Json feed = fetch_feed(feed_url.isEmpty() ? DEFAULT_FEED_URL : feed_url);
+        const json::Json& v = feed["version"];
+        const QString remote = v.is_string() ? QString::fromStdString(v.get<std::string>())
+                                             : (v.is_null() ? QString() : QString::fromStdString(json::dumps(v)));
+        if (is_newer(remote, current) && feed.contains("windows") && feed["windows"].is_object()) {
+            out.kind = 1;
+            out.feed = std::move(feed);
+        } else {
+            out.text = current;
+        }
+    } catch (const std::exception& e) {
+        const QString msg = QString::fromUtf8(e.what());
+        log::info(lcUpdater(), QStringLiteral("Update check failed: %1").arg(msg));
+        out.kind = 2;
+        out.text = QStringLiteral("Couldn't check for updates (no internet connection, or the update server isn't "
+                                  "reachable). Try again later.\n\nDetails: ") +
+                   msg.left(200);
+    }
+    return out;
+}
+
+void deliver(UpdateChecker* c, const Outcome& out) {
+    if (out.kind == 1)
+        Q_EMIT c->update_available(out.feed);
+    else if (out.kind == 2)
+        Q_EMIT c->failed(out.text);
+    else
+        Q_EMIT c->up_to_date(out.text);
+    c->_busy = false;
+}
+
+}  // namespace
+
+UpdateChecker::UpdateChecker(const QString& url, QObject* parent)
+    : QObject(parent), feed_url(url), _link(std::make_shared<Link>()) {
+    _link->self = this;
+}
+
+UpdateChecker::~UpdateChecker() {
+    QMutexLocker lock(&_link->mutex);
+    _link->self = nullptr;
+}
+
+void UpdateChecker::check() {
+    if (_busy.exchange(true)) return;
+    threads::start_thread(QStringLiteral("update-check"), [link = _link, url = feed_url] {
+        const Outcome out = check_feed(url);
+        QMutexLocker lock(&link->mutex);
+        if (link->self) deliver(link->self, out);
+    }).detach();
+}
+
+void UpdateChecker::_run() { deliver(this, check_feed(feed_url)); }
 
 QString USER_AGENT() { return QStringLiteral("VelmoraHost/") + QLatin1String(APP_VERSION); }
 
@@ -84,7 +237,7 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
                            double timeout) {
     const QString url = text_of(info, "url");
     const QString want = text_of(info, "sha256").trimmed().toLower();
-    if (!url.startsWith(QStringLiteral("https://")))
+    if (!_allowed_url(url))
         throw UserError(QStringLiteral("Download address must start with https://"));
     static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
     if (!hex64.match(want).hasMatch())
@@ -144,3 +297,5 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
 }
 
 }  // namespace velmora::net
+
+#include "moc_updater.cpp"

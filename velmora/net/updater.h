@@ -1,5 +1,11 @@
 #pragma once
-// Program updates: the verified download of the installer that the update feed names.
+// Program updates: the update feed (a small JSON document at an https address naming the newest
+// version and its Windows installer with its SHA-256), the background check that reads it, and
+// the verified download of the installer that the feed names.
+//
+// The feed is trusted because it comes only over HTTPS with peer and host-name checks on (the
+// one TLS configuration of net::urlopen), from the built-in address or the host's own setting;
+// nothing downloaded runs unless its SHA-256 equals the feed's, and on Linux nothing runs at all.
 //
 // download_installer runs on the thread that calls it (a worker thread: it blocks for the whole
 // transfer); its progress and cancel callbacks are called on that thread.
@@ -7,14 +13,67 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 
+#include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace velmora::net {
 
 // "VelmoraHost/<version>": the User-Agent of update requests.
 QString USER_AGENT();
+
+// Where the maker publishes the update feed; used when the checker's own address is empty.
+inline const QString DEFAULT_FEED_URL = QStringLiteral("https://velmora.example/updates/feed.json");
+
+// The comparable key of a version text: the dotted numbers (at least three, zeros added), then
+// 1 for a plain release or 0 when anything follows the numbers; {0} for a text without a version.
+std::vector<qint64> parse_version(const QString& v);
+// Whether `remote` is a strictly higher version than `local`.
+bool is_newer(const QString& remote, const QString& local);
+// Whether an address may be fetched for updates: it starts with "https://" exactly.
+bool _allowed_url(const QString& url);
+
+// Reads the feed at `url` (https only; refused before anything is sent otherwise): one read of
+// at most 262,144 bytes, strict UTF-8 without a byte-order mark, a JSON object with "version".
+// Throws with a message that says what went wrong; catches and logs nothing.
+json::Json fetch_feed(const QString& url, double timeout = 8.0);
+
+// The feed record for a freshly built installer (for the publisher; the program never calls it).
+json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
+                     const QString& released = QString());
+
+// The program's background update check. check() returns at once; each check that starts runs
+// on a new "update-check" thread and ends in exactly one signal, queued to this object's thread.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdateChecker(const QString& feed_url = QString(), QObject* parent = nullptr);
+    // A check still running is abandoned: its thread ends without a signal.
+    ~UpdateChecker() override;
+
+    // Starts one check unless one is running (then nothing happens). Main thread only.
+    void check();
+    // The body of the check thread.
+    void _run();
+
+    const QString feed_url;
+    std::atomic<bool> _busy{false};
+
+Q_SIGNALS:
+    void update_available(const velmora::json::Json& feed);
+    void up_to_date(const QString& current);
+    void failed(const QString& msg);
+
+public:
+    struct Link;
+
+private:
+    std::shared_ptr<Link> _link;
+};
 
 // A download stopped because the caller asked it to ("Download cancelled").
 class DownloadCancelled : public Error {

@@ -6,6 +6,11 @@ namespace velmora::ui {
 // dialog take its place.
 bool maybe_first_run(MainWindow*) { return false; }
 
+// The guides are not part of this build yet: the Help menu's launchers reach these and nothing opens.
+void show_welcome(MainWindow*) {}
+void start_tour(MainWindow*) {}
+void show_videos(MainWindow*) {}
+
 // No sign-up is ever left pending without the welcome screen, so there is nothing to send.
 void retry_pending_optin(config::Settings&) {}
 

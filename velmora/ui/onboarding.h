@@ -13,6 +13,13 @@ class MainWindow;
 // not seen it; otherwise shows nothing and returns false.
 bool maybe_first_run(MainWindow* window);
 
+// The guides, also brought back from the Help menu at any time: the welcome screen with its
+// follow-ups (sets and saves "onboarding_seen"), the hands-on spotlight tour over the live
+// window (a second call while it runs changes nothing) and the offline video tutorials (modal).
+void show_welcome(MainWindow* window);
+void start_tour(MainWindow* window);
+void show_videos(MainWindow* window);
+
 // Sends a mailing-list sign-up that could not be sent earlier, when one is pending.
 void retry_pending_optin(config::Settings& settings);
 

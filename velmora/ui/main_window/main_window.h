@@ -9,7 +9,7 @@
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
-//   menus.cpp           menu bar, section tabs, the music window's room, guide launchers, theme
+//   menus.cpp           menu bar, section tabs, the music window's room, theme
 //   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
 //   rotation.cpp        rotation and queue panel, waits
 //   library_panel.cpp   library search, table and its menus
@@ -19,6 +19,7 @@
 //   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
 //   keys.cpp            key handling
 //   updates.cpp         update checks and offers
+//   help.cpp            the About box, the free printable tools and the guide launchers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
@@ -83,6 +84,7 @@ namespace songbook { class SongbookPublisher; }
 namespace live { class LiveRequests; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
+namespace net { class UpdateChecker; }  // update checks (updates.cpp)
 namespace mpvplayer { class MpvProcess; }
 namespace bgm { class BackgroundMusic; class BgmScreens; }
 namespace history_import { struct ImportCounts; }
@@ -495,6 +497,13 @@ public:
     void _on_update_failed(const QString& msg);
     void _offer_update_when_idle();
     void _update_button_clicked();
+    // The one update checker and the status bar's update button (updates.cpp).
+    net::UpdateChecker* updater = nullptr;
+    QPushButton* btn_update = nullptr;
+    const std::optional<json::Json>& pending_update() const { return _pending_update; }
+    bool update_snoozed() const { return _update_snoozed; }
+    // Which way the next check result is shown (a manual check's boxes, or quietly).
+    void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the

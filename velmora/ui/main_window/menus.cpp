@@ -7,8 +7,6 @@
 namespace velmora::ui {
 
 void MainWindow::_build_menu() {}
-void MainWindow::show_about() {}
-void MainWindow::_open_free_tool(const QString&) {}
 void MainWindow::_build_section_tabs() {}
 void MainWindow::_style_section_tabs() {}
 void MainWindow::_show_section(int) {}
@@ -22,9 +20,6 @@ void MainWindow::_bgm_pv_reattach() {}
 void MainWindow::_bgm_toggle_dock() {}
 void MainWindow::_bgm_pop_out() {}
 void MainWindow::_bgm_dock_in() {}
-void MainWindow::open_welcome() {}
-void MainWindow::open_tour() {}
-void MainWindow::open_video_tutorials() {}
 void MainWindow::show_hotkeys() {}
 
 }  // namespace velmora::ui

@@ -1,17 +1,147 @@
-// Update checks and offers.
-// Bodies are filled in as each part of the window is built; until then a method does
-// nothing and gives a neutral result.
+// Update checks and offers: the window's one update checker, what each result shows, and the
+// offer of a found update only between songs, up to starting the installer and closing.
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/threads.h"
+#include "velmora/base/version.h"
+#include "velmora/config/settings.h"
+#include "velmora/net/updater.h"
+#include "velmora/platform/installer.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/main_window/host_logic.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
 namespace velmora::ui {
 
-void MainWindow::_start_update_checks() {}
-void MainWindow::check_for_updates(bool) {}
-void MainWindow::_on_update_available(const json::Json&) {}
-void MainWindow::_on_up_to_date(const QString&) {}
-void MainWindow::_on_update_failed(const QString&) {}
-void MainWindow::_offer_update_when_idle() {}
-void MainWindow::_update_button_clicked() {}
+namespace {
+
+// Texts in these boxes come from the network or the file system: always shown as plain text.
+void plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString version_text(const json::Json& feed) {
+    if (!feed.is_object() || !feed.contains("version")) return QString();
+    const json::Json& v = feed["version"];
+    if (v.is_string()) return json::to_qstring(v);
+    return v.is_null() ? QString() : QString::fromStdString(json::dumps(v));
+}
+
+}  // namespace
+
+void MainWindow::_start_update_checks() {
+    const json::Json feed = settings.get("update_feed", "");
+    updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
+    connect(updater, &net::UpdateChecker::update_available, this,
+            threads::guard([this](const json::Json& f) { _on_update_available(f); }));
+    connect(updater, &net::UpdateChecker::up_to_date, this,
+            threads::guard([this](const QString& c) { _on_up_to_date(c); }));
+    connect(updater, &net::UpdateChecker::failed, this, threads::guard([this](const QString& m) { _on_update_failed(m); }));
+
+    btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), this);
+    btn_update->setToolTip(
+        QStringLiteral("A new version of Velmora Host is ready. Click to see what's new and install (after the show is fine)."));
+    btn_update->setStyleSheet(
+        QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
+    connect(btn_update, &QPushButton::clicked, this, threads::guard([this](bool) { _update_button_clicked(); }));
+    btn_update->hide();
+    statusBar()->addPermanentWidget(btn_update);
+
+    if (host_logic::setting_flag(settings.get("check_updates", true)))
+        QTimer::singleShot(4000, this, threads::guard([this] { check_for_updates(false); }));
+}
+
+void MainWindow::check_for_updates(bool manual) {
+    if (!updater) return;
+    _manual_update_check = manual;
+    if (manual) status(QStringLiteral("Checking for updates..."));
+    updater->check();
+}
+
+void MainWindow::_on_up_to_date(const QString& current) {
+    if (_manual_update_check)
+        plain_box(this, QMessageBox::Information, QStringLiteral("Updates"),
+                  QStringLiteral("You have the latest version (") + current + QStringLiteral(")."));
+}
+
+void MainWindow::_on_update_failed(const QString& msg) {
+    if (_manual_update_check) plain_box(this, QMessageBox::Information, QStringLiteral("Updates"), msg);
+}
+
+void MainWindow::_on_update_available(const json::Json& feed) {
+    const QString version = version_text(feed);
+    if (!_manual_update_check) {
+        const json::Json skip = settings.get("skip_version", "");
+        if (skip.is_string() && json::to_qstring(skip) == version) return;
+    }
+    _pending_update = feed;
+    btn_update->setText(QStringLiteral("⬆ Update ") + version + QStringLiteral(" ready"));
+    if (_manual_update_check || !_show_started) {
+        _offer_update_when_idle();
+        // An offer that could not open once the show has begun would wait unseen (the tick
+        // offers only before the first song): the button carries it instead.
+        if (_pending_update && _show_started) btn_update->show();
+    } else {
+        btn_update->show();
+    }
+}
+
+void MainWindow::_offer_update_when_idle() {
+    if (!_pending_update || engine->loaded || QApplication::activeModalWidget()) return;
+    const json::Json feed = *_pending_update;
+    _pending_update.reset();
+    btn_update->hide();
+
+    QPointer<dialogs::UpdateDialog> dlg = new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), this);
+    dlg->exec();
+    if (!dlg) return;
+    const QString action = dlg->result_action;
+    const std::optional<QString> path = dlg->path;
+    delete dlg;
+
+    if (action == QStringLiteral("later")) {
+        _pending_update = feed;
+        _update_snoozed = true;
+        btn_update->show();
+    } else if (action == QStringLiteral("skip")) {
+        settings.set("skip_version", version_text(feed).toStdString());
+        settings.save();
+    } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
+        if (engine->loaded) {
+            plain_box(this, QMessageBox::Information, QStringLiteral("Update"),
+                      QStringLiteral("A song started - the update will install after the show. Use Help > Check for Updates."));
+            return;
+        }
+        try {
+            platform::start_installer(*path);
+        } catch (const std::exception& e) {
+            plain_box(this, QMessageBox::Warning, QStringLiteral("Update"),
+                      QStringLiteral("Couldn't start the installer:\n") + QString::fromUtf8(e.what()) +
+                          QStringLiteral("\n\nYou can run it yourself from:\n") + *path);
+            return;
+        }
+        _quitting = true;
+        close();
+    }
+}
+
+void MainWindow::_update_button_clicked() {
+    if (engine->loaded) {
+        plain_box(this, QMessageBox::Information, QStringLiteral("Update"),
+                  QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));
+        return;
+    }
+    _offer_update_when_idle();
+}
 
 }  // namespace velmora::ui

@@ -1,0 +1,267 @@
+#include "tests/support/https_server.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/base/version.h"
+#include "velmora/config/paths.h"
+#include "velmora/net/updater.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using velmora::json::Json;
+
+namespace {
+
+class Updater : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::test_pki().ok) GTEST_SKIP() << "openssl could not make the test certificates";
+    }
+};
+
+QString sha(const QByteArray& b) {
+    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
+}
+
+Json record(const QString& url, const QString& digest, Json size = nullptr) {
+    Json r = {{"url", url.toStdString()}, {"sha256", digest.toStdString()}};
+    if (!size.is_null()) r["size"] = size;
+    return r;
+}
+
+QStringList folder_files() {
+    return QDir(net::update_download_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void clear_folder() {
+    for (const QString& f : folder_files()) QFile::remove(QDir(net::update_download_dir()).filePath(f));
+}
+
+// The three signals of one checker, recorded in order as "kind: text".
+struct Results {
+    explicit Results(net::UpdateChecker& c) {
+        QObject::connect(&c, &net::UpdateChecker::update_available, &c,
+                         [this](const Json& f) { seen << QStringLiteral("available: ") + QString::fromStdString(json::dumps(f)); });
+        QObject::connect(&c, &net::UpdateChecker::up_to_date, &c, [this](const QString& v) { seen << "up to date: " + v; });
+        QObject::connect(&c, &net::UpdateChecker::failed, &c, [this](const QString& m) { seen << "failed: " + m; });
+    }
+    QStringList seen;
+};
+
+}  // namespace
+
+TEST(UpdaterVersions, KeysAndComparison) {
+    using K = std::vector<qint64>;
+    EXPECT_EQ(net::parse_version("1.10.2"), K({1, 10, 2, 1}));
+    EXPECT_EQ(net::parse_version("v1.10.2-beta"), K({1, 10, 2, 0}));
+    EXPECT_EQ(net::parse_version(" 2"), K({2, 0, 0, 1}));
+    EXPECT_EQ(net::parse_version("1.2.3.4"), K({1, 2, 3, 4, 1}));
+    EXPECT_EQ(net::parse_version("1.2.x"), K({1, 2, 0, 0}));
+    EXPECT_EQ(net::parse_version("007.1"), K({7, 1, 0, 1}));
+    EXPECT_EQ(net::parse_version("1.2.0\n"), K({1, 2, 0, 1}));
+    EXPECT_EQ(net::parse_version("1.2.0\nrc"), K({0}));  // the rest may not run past a line break
+    for (const char* none : {"V1.2", "", "latest", "..1"}) EXPECT_EQ(net::parse_version(none), K({0})) << none;
+
+    struct Case { const char* remote; const char* local; bool newer; };
+    const Case cases[] = {{"1.10.0", "1.9.9", true},   {"1.2", "1.2.0", false},        {"1.2.0", "1.2", false},
+                          {"1.2.0", "1.2.0-beta", true}, {"1.2.0-rc1", "1.2.0-beta", false}, {"1.2.0.1", "1.2.0", true},
+                          {"1.2", "1.2.0.0", true},      {"1.2.0 ", "1.2.0", false},     {"word", "0.0.1", false}};
+    for (const Case& c : cases) EXPECT_EQ(net::is_newer(c.remote, c.local), c.newer) << c.remote << " vs " << c.local;
+
+    EXPECT_TRUE(net::_allowed_url("https://a/b"));
+    for (const char* bad : {"http://a/b", "HTTPS://a/b", " https://a/b", "file:///x"}) EXPECT_FALSE(net::_allowed_url(bad));
+}
+
+TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    // Headers, unknown keys kept.
+    server.push(test::Reply::with(200, R"({"version": "9.0", "extra": [1, 2], "windows": {"url": "https://x/a.exe"}})"));
+    const Json feed = net::fetch_feed(server.url() + "/feed.json");
+    EXPECT_EQ(feed["extra"], Json({1, 2}));
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(server.received()[0].headers.value("user-agent"), QByteArray("VelmoraHost/") + APP_VERSION);
+    EXPECT_EQ(server.received()[0].headers.value("cache-control"), "no-cache");
+
+    // Bytes past 262,144 never count: a document that ends just past the cap is cut and fails,
+    // one that ends at the cap followed by junk passes.
+    QByteArray at_cap = R"({"version": "1.0", "pad": ")";
+    at_cap += QByteArray(262144 - at_cap.size() - 2, 'p') + "\"}";
+    ASSERT_EQ(at_cap.size(), 262144);
+    server.push(test::Reply::with(200, at_cap + "garbage that would break the JSON"));
+    EXPECT_EQ(net::fetch_feed(server.url() + "/f")["version"], "1.0");
+    QByteArray past_cap = at_cap;
+    past_cap.insert(20, "pp");
+    server.push(test::Reply::with(200, past_cap));
+    EXPECT_THROW(net::fetch_feed(server.url() + "/f"), Error);
+
+    struct Bad { QByteArray body; const char* message; };
+    const Bad bad[] = {{"\xEF\xBB\xBF{\"version\": \"1.0\"}", "byte-order mark"},
+                       {"[1, 2]", "Update information is not in the expected format"},
+                       {"{\"notes\": []}", "Update information is not in the expected format"},
+                       {"{\"version\": \"1.0\xff\"}", "UTF-8"}};
+    for (const Bad& b : bad) {
+        server.push(test::Reply::with(200, b.body));
+        try {
+            net::fetch_feed(server.url() + "/f");
+            ADD_FAILURE() << b.body.toStdString();
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(b.message)) << e.what();
+        }
+    }
+
+    // Plain http is refused before anything is sent; a redirect from https to http fails.
+    const int before = server.received().size();
+    try {
+        net::fetch_feed(QStringLiteral("http://127.0.0.1:1/feed.json"));
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Update address must start with https://");
+    }
+    test::HttpsServer plain(false, true);
+    ASSERT_TRUE(plain.ok());
+    plain.set_fallback(test::Reply::with(200, R"({"version": "9.0"})"));
+    server.push(test::Reply::redirect(plain.url() + "/feed.json"));
+    EXPECT_THROW(net::fetch_feed(server.url() + "/moved"), Error);
+    EXPECT_EQ(server.received().size(), before + 1);
+    EXPECT_TRUE(plain.received().isEmpty());
+}
+
+TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
+    log::setup_logging(config::LOG_DIR());
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    const QByteArray newer = R"({"version": "99.0", "windows": {"url": "https://x/a.exe"}, "mine": true})";
+    server.push(test::Reply::with(200, newer, 300));  // slow: the second check comes while it runs
+    net::UpdateChecker checker(server.url() + "/feed.json");
+    Results r(checker);
+    checker.check();
+    checker.check();
+    ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
+    ASSERT_TRUE(test::wait_until([&] { return !checker._busy; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.received().size(), 1);
+    ASSERT_EQ(r.seen.size(), 1);
+    EXPECT_EQ(r.seen[0], "available: " + QString::fromStdString(json::dumps(json::loads(newer))));
+
+    // Not newer, newer without an installer record, a word: up to date with our own version.
+    for (const QByteArray& body : {QByteArray(R"({"version": "0.1", "windows": {}})"), QByteArray(R"({"version": "99.0"})"),
+                                  QByteArray(R"({"version": null, "windows": {}})")}) {
+        r.seen.clear();
+        server.push(test::Reply::with(200, body));
+        checker.check();
+        ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
+        EXPECT_EQ(r.seen, QStringList{QStringLiteral("up to date: ") + APP_VERSION}) << body.toStdString();
+    }
+
+    // A failure: the host's text with the first 200 characters of the details, the log whole.
+    r.seen.clear();
+    const QByteArray long_body = "{\"version\": " + QByteArray(300, '[');
+    server.push(test::Reply::with(200, long_body));
+    ASSERT_TRUE(test::wait_until([&] { return !checker._busy; }, 5000));
+    checker.check();
+    ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
+    ASSERT_EQ(r.seen.size(), 1);
+    EXPECT_TRUE(r.seen[0].startsWith("failed: Couldn't check for updates (no internet connection, or the update server "
+                                     "isn't reachable). Try again later.\n\nDetails: "))
+        << r.seen[0].toStdString();
+    EXPECT_TRUE(test::read_log().contains("Update check failed: ")) << "log line";
+
+    // An http feed address fails without traffic.
+    net::UpdateChecker http(QStringLiteral("http://127.0.0.1:1/feed"));
+    Results hr(http);
+    http._run();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hr.seen.size(), 1);
+    EXPECT_TRUE(hr.seen[0].endsWith("Details: Update address must start with https://"));
+    log::shutdown_logging();
+}
+
+TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    clear_folder();
+    const QByteArray body(600000, 'i');
+    const QString digest = sha(body);
+
+    // Bad addresses and digests are refused before any request.
+    struct Refused { Json info; const char* message; };
+    const Refused refused[] = {
+        {record("http://127.0.0.1/a.exe", digest), "Download address must start with https://"},
+        {record(server.url() + "/a.exe", digest.left(63)), "The update is missing its safety checksum, so it won't be installed."},
+        {record(server.url() + "/a.exe", digest.left(63) + "g"), "The update is missing its safety checksum, so it won't be installed."},
+        {record(server.url() + "/a.exe", QString()), "The update is missing its safety checksum, so it won't be installed."}};
+    for (const Refused& c : refused) {
+        try {
+            net::download_installer(c.info);
+            ADD_FAILURE() << c.message;
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_THROW(net::download_installer(record(server.url() + "/a.exe", digest, "lots")), ValueError);
+    EXPECT_TRUE(server.received().isEmpty());
+
+    // File names from addresses; a digest in capitals with blanks is accepted; a wrong "size"
+    // still passes and is the progress total.
+    struct Named { const char* tail; const char* name; };
+    const Named names[] = {{"/dl/Setup-2.0.exe?token=abc", "Setup-2.0.exe"}, {"/dl/", "VelmoraHost-Setup.exe"},
+                           {"/dl/setup", "setup.exe"}, {"/dl/SETUP.EXE", "SETUP.EXE"}, {"/dl/..%2f.-x y.exe", "2f.-xy.exe"}};
+    for (const Named& n : names) {
+        server.push(test::Reply::with(200, body));
+        QList<QPair<qint64, qint64>> calls;
+        const QString path = net::download_installer(record(server.url() + n.tail, "  " + digest.toUpper() + " ", 1234),
+                                                     [&](qint64 done, qint64 total) { calls << qMakePair(done, total); });
+        EXPECT_EQ(QFileInfo(path).fileName(), n.name);
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(net::update_download_dir()).absoluteFilePath());
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.last(), qMakePair(qint64(body.size()), qint64(1234)));
+        for (int i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
+    EXPECT_EQ(server.received()[0].headers.value("user-agent"), QByteArray("VelmoraHost/") + APP_VERSION);
+
+    // Without "size" the total is the reply's length.
+    server.push(test::Reply::with(200, body));
+    qint64 total = -1;
+    net::download_installer(record(server.url() + "/dl/setup", digest), [&](qint64, qint64 t) { total = t; });
+    EXPECT_EQ(total, body.size());
+
+    // A mismatch leaves the older installer as it was and no ".part".
+    const QString kept = QDir(net::update_download_dir()).filePath("setup.exe");
+    server.push(test::Reply::with(200, QByteArray(600000, 'X')));
+    try {
+        net::download_installer(record(server.url() + "/dl/setup", digest));
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "The downloaded update didn't pass its safety check (it may be damaged). Nothing was "
+                               "installed - please try again.");
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), body);
+    EXPECT_FALSE(folder_files().join(' ').contains(".part"));
+
+    // A cancel before the first read: the cancel kind, nothing left behind.
+    clear_folder();
+    server.push(test::Reply::with(200, body));
+    int asked = 0;
+    EXPECT_THROW(net::download_installer(record(server.url() + "/dl/c.exe", digest), {}, [&] { return ++asked > 0; }),
+                 net::DownloadCancelled);
+    EXPECT_TRUE(folder_files().isEmpty()) << folder_files().join(' ').toStdString();
+}
+
+TEST(UpdaterFeed, MakeFeedDescribesTheInstaller) {
+    const QByteArray bytes = "MZ fake installer";
+    const QString path = test::write_file(test::make_temp_dir("feed") + "/setup.exe", bytes);
+    const Json feed = net::make_feed(path, "2.1.0", "https://x/setup.exe", {"One", "Two"}, "2026-11-20");
+    EXPECT_EQ(json::dumps(feed),
+              R"({"version": "2.1.0", "released": "2026-11-20", "notes": ["One", "Two"], "windows": {"url": "https://x/setup.exe", "sha256": ")" +
+                  sha(bytes).toStdString() + R"(", "size": 17}})");
+    EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
+}

@@ -1,0 +1,230 @@
+// The window's side of updates (the prompt rules, the answers of the offer) and the Help box
+// and free-tool commands.
+
+#include "tests/support/host_window.h"
+#include "tests/support/https_server.h"
+#include "tests/support/profile.h"
+#include "tests/support/url_recorder.h"
+#include "tests/support/wait.h"
+#include "velmora/base/version.h"
+#include "velmora/config/paths.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace velmora;
+using velmora::json::Json;
+using velmora::ui::MainWindow;
+using velmora::ui::dialogs::UpdateDialog;
+
+namespace {
+
+// Watches for the window's modal boxes: records each message box as "title|text" and closes
+// it; answers each offer dialog with `answer` (recorded as "offer").
+struct BoxWatch {
+    explicit BoxWatch(std::function<void(UpdateDialog*)> a = {}) : answer(std::move(a)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                seen << box->windowTitle() + "|" + box->text();
+                box->done(QMessageBox::Ok);
+            } else if (auto* d = qobject_cast<UpdateDialog*>(w)) {
+                seen << QStringLiteral("offer");
+                if (answer) answer(d);
+                else d->reject();
+            }
+        });
+        timer.start(5);
+    }
+    QTimer timer;
+    std::function<void(UpdateDialog*)> answer;
+    QStringList seen;
+};
+
+const Json FEED = {{"version", "9.0"}, {"windows", {{"url", "https://x.invalid/a.exe"}}}};
+
+}  // namespace
+
+TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
+    enum State { Idle, Loaded, Started, Modal };
+    struct Row {
+        bool manual;
+        const char* result;  // "up", "failed", "found", "skipped"
+        State state;
+        QStringList seen;    // boxes shown and offers opened while the result is handled
+        bool button;         // the update button afterwards
+        bool pending;
+    };
+    const QString latest = QStringLiteral("Updates|You have the latest version (") + APP_VERSION + ").";
+    const Row rows[] = {
+        {true, "up", Idle, {latest}, false, false},
+        {true, "up", Loaded, {latest}, false, false},
+        {false, "up", Idle, {}, false, false},
+        {true, "failed", Modal, {"Updates|No luck <b>here</b>"}, false, false},
+        {false, "failed", Idle, {}, false, false},
+        {true, "found", Idle, {"offer"}, true, true},      // answered later: waits for the host
+        {true, "found", Loaded, {}, true, true},           // our choice: the button shows it
+        {true, "found", Modal, {}, false, true},           // the tick offers it once the box closes
+        {false, "found", Idle, {"offer"}, true, true},
+        {false, "found", Started, {}, true, true},
+        {false, "found", Loaded, {}, true, true},
+        {false, "found", Modal, {}, false, true},
+        {false, "skipped", Idle, {}, false, false},
+        {true, "skipped", Idle, {"offer"}, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.manual ? "manual " : "automatic ") + r.result + " state " + std::to_string(r.state));
+        test::HostWindow host(R"({"check_updates": false, "skip_version": "9.0x"})");
+        MainWindow& w = host.window();
+        if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
+        w.engine->loaded = r.state == Loaded;
+        w._show_started = r.state == Loaded || r.state == Started;
+        QDialog other(&w);
+        other.setModal(true);
+        if (r.state == Modal) {
+            other.show();
+            ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }, 5000));
+        }
+        BoxWatch watch;
+        w.set_manual_update_check(r.manual);
+        const std::string res = r.result;
+        if (res == "up") w._on_up_to_date(QString::fromLatin1(APP_VERSION));
+        else if (res == "failed") w._on_update_failed("No luck <b>here</b>");
+        else w._on_update_available(FEED);
+        EXPECT_EQ(watch.seen, r.seen);
+        EXPECT_EQ(w.btn_update->isVisibleTo(&w), r.button);
+        EXPECT_EQ(w.pending_update().has_value(), r.pending);
+        if (r.pending) {
+            EXPECT_EQ(w.btn_update->text(), "⬆ Update 9.0 ready");
+        }
+        if (r.state == Modal && r.pending) {
+            other.close();
+            EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); }, 3000)) << "offered from the tick";
+        }
+        w.engine->loaded = false;
+    }
+}
+
+TEST(UpdatePrompts, AnswersOfTheOffer) {
+    test::HostWindow host(R"({"check_updates": false})");
+    MainWindow& w = host.window();
+    w.show();
+
+    {  // Skip: stored and saved; nothing pending.
+        BoxWatch watch([](UpdateDialog* d) { d->_skip(); });
+        w.set_manual_update_check(true);
+        w._on_update_available(FEED);
+        EXPECT_EQ(watch.seen, QStringList{"offer"});
+        EXPECT_FALSE(w.pending_update());
+        EXPECT_FALSE(w.btn_update->isVisible());
+        EXPECT_EQ(host.settings().get("skip_version"), "9.0");
+        bool saved = false;
+        for (const QString& f : QDir(host.folder()).entryList(QDir::Files))
+            saved = saved || test::read_text(QDir(host.folder()).filePath(f)).contains("\"skip_version\": \"9.0\"");
+        EXPECT_TRUE(saved);
+    }
+    const QString installer = test::write_file(test::make_temp_dir("inst") + "/Setup.exe", "MZ");
+    auto installed = [&](UpdateDialog* d) {
+        d->result_action = QStringLiteral("installed");
+        d->path = installer;
+        d->accept();
+    };
+    {  // Installed, but here nothing is started: the warning names the file; the window stays.
+        BoxWatch watch(installed);
+        w._on_update_available(FEED);
+        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }, 5000));
+        EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nUpdates install on Windows only.\n\n"
+                                 "You can run it yourself from:\n" + installer);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.pending_update());
+    }
+    {  // A song started while the dialog was open: not installed, nothing left.
+        BoxWatch watch([&](UpdateDialog* d) {
+            w.engine->loaded = true;
+            installed(d);
+        });
+        w._on_update_available(FEED);
+        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }, 5000));
+        EXPECT_EQ(watch.seen[1], "Update|A song started - the update will install after the show. Use Help > Check for Updates.");
+        EXPECT_FALSE(w.btn_update->isVisible());
+    }
+    {  // The button during a song, then between songs; "later" sets the snooze.
+        BoxWatch watch;
+        w.set_manual_update_check(false);
+        w._show_started = true;
+        Json newer = FEED;
+        newer["version"] = "9.1";  // 9.0 is skipped by now
+        w._on_update_available(newer);  // after the show began: the button only
+        ASSERT_TRUE(w.btn_update->isVisible());
+        w._update_button_clicked();
+        EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
+                                          "install the update."});
+        w.engine->loaded = false;
+        w._update_button_clicked();
+        EXPECT_EQ(watch.seen.last(), "offer");
+        EXPECT_TRUE(w.update_snoozed());
+        EXPECT_TRUE(w.btn_update->isVisible());
+    }
+}
+
+TEST(UpdatePrompts, ManualCheckAgainstTheFeed) {
+    if (!test::test_pki().ok) GTEST_SKIP() << "no test certificates";
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    server.set_fallback(test::Reply::with(200, R"({"version": "9.0", "windows": {"url": "https://x.invalid/a.exe"}})"));
+    test::HostWindow host(QByteArray(R"({"check_updates": true, "update_feed": ")") + server.url().toUtf8() + "/feed\"}");
+    MainWindow& w = host.window();
+    BoxWatch watch;
+    // The automatic check runs 4 s after start and offers (answered later).
+    ASSERT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); }, 20000));
+    EXPECT_EQ(server.received().size(), 1);
+    watch.seen.clear();
+    w.check_for_updates(true);
+    ASSERT_TRUE(test::wait_until([&] { return !watch.seen.isEmpty(); }, 20000));
+    EXPECT_EQ(watch.seen, QStringList{"offer"});
+}
+
+TEST(HelpCommands, AboutAndFreeTools) {
+    test::HostWindow host(R"({"check_updates": false})");
+    MainWindow& w = host.window();
+    BoxWatch watch;
+    w.show_about();
+    ASSERT_EQ(watch.seen.size(), 1);
+    EXPECT_EQ(watch.seen[0], "Velmora Host|Velmora Host " + QString::fromLatin1(APP_VERSION) +
+                                 "\nKaraoke hosting by Velmora.\n\nData folder:\n" + QDir::toNativeSeparators(config::DATA_DIR()));
+
+    const QString tools = QDir(config::ASSETS_DIR()).filePath("tools");
+    const bool have_poster = QFileInfo::exists(QDir(tools).filePath("poster.html"));
+    {
+        test::UrlRecorder urls({"http", "https", "file"});
+        w._open_free_tool("poster.html");
+        w._open_free_tool("nothing-here.html");
+        ASSERT_EQ(urls.opened().size(), 2);
+        if (have_poster) {
+            EXPECT_EQ(urls.opened()[0], QUrl::fromLocalFile(QDir(tools).filePath("poster.html")));
+        }
+        EXPECT_EQ(urls.opened()[1].toString(), config::SITE_URL + "nothing-here");
+        EXPECT_EQ(watch.seen.size(), 1);
+    }
+    {  // An opener that fails: the address in a box.
+        test::UrlRecorder other({"mailto"});
+        watch.seen.clear();
+        QDesktopServices::setUrlHandler("https", nullptr, nullptr);
+        w._open_free_tool("missing.html");
+        if (!watch.seen.isEmpty()) {
+            EXPECT_EQ(watch.seen[0], "Free KJ Tools|Open this in your web browser:\n" + config::SITE_URL + "missing");
+        }
+    }
+}

@@ -7,6 +7,9 @@
 
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -33,6 +36,7 @@ struct WantedCheck::State {
     std::optional<std::pair<int, QList<WantedLookup>>> job;
     int latest = 0;
     bool stop = false;
+    SQLite::Database* con = nullptr;  // the thread's connection while it has one, under `mutex`
     std::shared_ptr<Relay> relay;
 
     bool current(int gen) {
@@ -60,8 +64,12 @@ WantedCheck::WantedCheck(const QString& db_file, QObject* parent) : QObject(pare
     });
     connect(_state->relay.get(), &Relay::checked, this, &WantedCheck::checked);
     std::shared_ptr<State> st = _state;
-    threads::start_thread(QStringLiteral("WantedCheck"), [st] {
+    _thread = threads::start_thread(QStringLiteral("WantedCheck"), [st] {
         std::unique_ptr<SQLite::Database> con;
+        const auto forget_con = [&] {
+            std::lock_guard lock(st->mutex);
+            st->con = nullptr;
+        };
         for (;;) {
             std::pair<int, QList<WantedLookup>> job;
             {
@@ -75,8 +83,12 @@ WantedCheck::WantedCheck(const QString& db_file, QObject* parent) : QObject(pare
                 try {
                     con = db::connect(st->file);
                     library::keep_search_copy(*con);
+                    std::lock_guard lock(st->mutex);
+                    if (st->stop) break;
+                    st->con = con.get();
                 } catch (...) {
                     log::exception(lcWanted(), QStringLiteral("wanted list check"));
+                    forget_con();
                     con.reset();
                 }
             }
@@ -86,15 +98,19 @@ WantedCheck::WantedCheck(const QString& db_file, QObject* parent) : QObject(pare
                 Q_EMIT st->relay->checked(job.first, id, found);
             }
         }
-    }).detach();
+        forget_con();
+    });
 }
 
 WantedCheck::~WantedCheck() {
     {
         std::lock_guard lock(_state->mutex);
         _state->stop = true;
+        // A search under way gives up at once, so the wait below is short.
+        if (_state->con) sqlite3_interrupt(_state->con->getHandle());
     }
     _state->cv.notify_all();
+    if (_thread.joinable()) _thread.join();
 }
 
 void WantedCheck::post(int gen, const QList<WantedLookup>& rows) {

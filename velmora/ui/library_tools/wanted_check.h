@@ -4,14 +4,16 @@
 // tells, row by row, whether the library has each listed song now. Answers carry the generation
 // of the list they were asked for, so a list reloaded since can drop them.
 //
-// Made, fed and dropped on the GUI thread. The thread is detached: dropping the checker only
-// asks it to stop, so closing the window never waits for a search; answers then go nowhere.
+// Made, fed and dropped on the GUI thread. Dropping the checker interrupts a search under way
+// and waits for the thread to end (a moment), so the thread never outlives what it reads;
+// answers still queued then go nowhere.
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace SQLite {
@@ -48,6 +50,7 @@ public:
 
 private:
     std::shared_ptr<State> _state;
+    std::thread _thread;
 };
 
 }  // namespace velmora::ui::library_tools

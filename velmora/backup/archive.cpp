@@ -148,8 +148,12 @@ void prune_auto_backups(const QString& folder) {
     for (qsizetype i = 0; i + AUTO_KEEP < autos.size(); ++i) QFile::remove(autos[i].filePath());
 }
 
-QString make_backup(config::Settings& settings, bool is_auto, const QString& reason) {
-    const QString folder = backup_dir(settings);
+QString make_backup(config::Settings& settings, bool is_auto, const QString& reason, const QString& in_folder) {
+    QString folder = in_folder;
+    if (folder.isEmpty())
+        folder = backup_dir(settings);
+    else
+        detail::make_dirs(folder);
     const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
     const QString part = target + QStringLiteral(".part");
     {

@@ -32,6 +32,8 @@ void prune_auto_backups(const QString& folder);
 
 // Writes one archive and returns its path; sets `last_backup_at` and saves the settings.
 // Every failure raises; a failed backup never leaves a file under the final ".zip" name.
-QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString());
+// `folder`, when given, is used (and made) in place of the settings' backup folder.
+QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString(),
+                    const QString& folder = QString());
 
 }  // namespace velmora::backup

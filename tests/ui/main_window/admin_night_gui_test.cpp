@@ -3,6 +3,9 @@
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "velmora/backup/archive.h"
+#include "velmora/config/settings.h"
 #include "velmora/base/errors.h"
 #include "velmora/db/song_records.h"
 #include "velmora/show/manager.h"
@@ -10,6 +13,8 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -88,4 +93,39 @@ TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("There's no cleared rotation to bring back yet.")));
     w.on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
+}
+
+// New Night backs up first: one automatic archive in the chosen folder. When the chosen folder
+// can't be made (a file stands on its path), the archive goes to the default folder in Documents
+// and the host's choice is kept.
+TEST(NewNight, BacksUpFirstAndFallsBackToDocuments) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    host.show().add_singer(QStringLiteral("Ann"));
+    const auto autos = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("Velmora Host Backup * (auto).zip")}, QDir::Files);
+    };
+
+    const QString chosen = test::make_temp_dir(QStringLiteral("chosen-backups"));
+    host.settings().set("backup_folder", chosen.toStdString());
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        w.on_new_night();
+        ASSERT_TRUE(yes.answered());
+    }
+    EXPECT_EQ(autos(chosen).size(), 1);
+
+    const QString blocked = test::make_temp_dir(QStringLiteral("blocked")) + QStringLiteral("/file");
+    QFile f(blocked);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    host.settings().set("backup_folder", (blocked + QStringLiteral("/backups")).toStdString());
+    host.show().add_singer(QStringLiteral("Bo"));
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        w.on_new_night();
+        ASSERT_TRUE(yes.answered());
+    }
+    EXPECT_EQ(autos(backup::default_dir()).size(), 1);
+    EXPECT_EQ(host.settings().get("backup_folder"), (blocked + QStringLiteral("/backups")).toStdString());
 }

@@ -39,7 +39,6 @@ void MainWindow::open_settings_body(const QString& tab) {
     _apply_audience_settings(before);
 }
 QString MainWindow::_backup_dir() { return QString(); }
-void MainWindow::_auto_backup(const QString&) {}
 void MainWindow::backup_now() {}
 void MainWindow::restore_backup() {}
 void MainWindow::export_history_csv() {}

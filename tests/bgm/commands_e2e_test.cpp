@@ -2,9 +2,8 @@
 // by hand: playing a song now (silent, audible, during a singer), a song taken with a start
 // point, the level filter switched live, and seeking.
 
-#include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/config/paths.h"
+#include "tests/support/bgm_players.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
@@ -19,16 +18,9 @@ using json::Json;
 
 namespace {
 
-constexpr int LONG_WAIT_MS = 30000;
-
-struct FakeKaraoke : bgm::KaraokeView {
-    bool is_loaded = false;
-    bool karaoke_loaded() const override { return is_loaded; }
-};
-
 QString tone_a, tone_b, tone_c;
 
-class BgmCommandsE2E : public ::testing::Test {
+class BgmCommandsE2E : public test::BgmPlayersTest {
 protected:
     static void SetUpTestSuite() {
         test::use_runtime_dir_in_profile();
@@ -39,41 +31,10 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(tone_a.isEmpty() || tone_b.isEmpty() || tone_c.isEmpty());
-        log::setup_logging(config::LOG_DIR());
-        bgm::CLOSING.store(false);
-        m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"));
-        m->set_clock([this] { return clock; });
-        m->start();
-        m->_timer->stop();
-        ASSERT_TRUE(test::wait_until([&] { return m->decks[0].player->alive() && m->decks[1].player->alive(); },
-                                     LONG_WAIT_MS));
+        BgmPlayersTest::SetUp();
+        make(nullptr, true);
         m->tracks = {tone_a, tone_b, tone_c};
     }
-    void TearDown() override {
-        if (m) m->shutdown();
-        m.reset();
-        bgm::CLOSING.store(false);
-        log::shutdown_logging();
-    }
-    void step(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            clock += 0.04;
-            m->_tick();
-        }
-    }
-    static Json get(bgm::Deck& d, const char* prop) {
-        std::optional<Json> reply;
-        d.player->command(Json::array({"get_property", prop}), [&](const Json&, const Json& v) { reply = v; });
-        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
-        return reply.value_or(Json("no reply"));
-    }
-    static bool wait_loaded(bgm::Deck& d) {
-        return test::wait_until([&] { return !d.loading && !d.path.isEmpty(); }, LONG_WAIT_MS);
-    }
-
-    FakeKaraoke k;
-    double clock = 100.0;
-    std::unique_ptr<BackgroundMusic> m;
 };
 
 }  // namespace

@@ -1,10 +1,9 @@
 // The background-music engine on two real headless players with ffmpeg tones: first on a stepped
 // 40 ms clock with the step run by hand, then on the engine's own timer.
 
-#include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/config/paths.h"
 #include "velmora/library/scan.h"
+#include "tests/support/bgm_players.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
@@ -21,16 +20,9 @@ using json::Json;
 
 namespace {
 
-constexpr int LONG_WAIT_MS = 30000;
-
-struct FakeKaraoke : bgm::KaraokeView {
-    bool is_loaded = false;
-    bool karaoke_loaded() const override { return is_loaded; }
-};
-
 QString tone_a, tone_b, tone_short;
 
-class BgmE2E : public ::testing::Test {
+class BgmE2E : public test::BgmPlayersTest {
 protected:
     static void SetUpTestSuite() {
         test::use_runtime_dir_in_profile();
@@ -41,46 +33,8 @@ protected:
     }
     void SetUp() override {
         ASSERT_FALSE(tone_a.isEmpty() || tone_b.isEmpty() || tone_short.isEmpty());
-        log::setup_logging(config::LOG_DIR());
-        bgm::CLOSING.store(false);
+        BgmPlayersTest::SetUp();
     }
-    void TearDown() override {
-        if (m) m->shutdown();
-        m.reset();
-        bgm::CLOSING.store(false);
-        log::shutdown_logging();
-    }
-
-    // An engine with both players connected. stepped: the clock moves only in step(), and the
-    // engine's timer is stopped so that every step is the test's.
-    void make(const Json& options, bool stepped) {
-        m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), options);
-        if (stepped) m->set_clock([this] { return clock; });
-        m->start();
-        if (stepped) m->_timer->stop();
-        ASSERT_TRUE(test::wait_until([&] { return m->decks[0].player->alive() && m->decks[1].player->alive(); },
-                                     LONG_WAIT_MS));
-    }
-    void step(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            clock += 0.04;
-            m->_tick();
-        }
-    }
-    // Asks a player for a property and waits for the answer.
-    static Json get(bgm::Deck& d, const char* prop) {
-        std::optional<Json> reply;
-        d.player->command(Json::array({"get_property", prop}), [&](const Json&, const Json& v) { reply = v; });
-        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
-        return reply.value_or(Json("no reply"));
-    }
-    bool wait_loaded(bgm::Deck& d) {
-        return test::wait_until([&] { return !d.loading && !d.path.isEmpty(); }, LONG_WAIT_MS);
-    }
-
-    FakeKaraoke k;
-    double clock = 100.0;
-    std::unique_ptr<BackgroundMusic> m;
 };
 
 }  // namespace

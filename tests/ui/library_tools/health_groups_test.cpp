@@ -132,7 +132,9 @@ TEST(HealthExport, WritesEveryRecordInTheResultsOrderAsCsv) {
         const QString path = dir + QStringLiteral("/out.csv");
         write_health_csv(c.records, path);
         EXPECT_EQ(read_bytes(path), header + c.rows);
-        if (c.records.isEmpty()) EXPECT_EQ(read_bytes(path).size(), 22);
+        if (c.records.isEmpty()) {
+            EXPECT_EQ(read_bytes(path).size(), 22);
+        }
     }
 
     // Past the table's cap: every record.

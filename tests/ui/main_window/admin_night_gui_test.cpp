@@ -5,7 +5,9 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "velmora/backup/archive.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
 #include "velmora/base/errors.h"
 #include "velmora/db/song_records.h"
 #include "velmora/show/manager.h"
@@ -106,6 +108,8 @@ TEST(NewNight, BacksUpFirstAndFallsBackToDocuments) {
         return QDir(folder).entryList({QStringLiteral("Velmora Host Backup * (auto).zip")}, QDir::Files);
     };
 
+    // Backups copy the program's own database file; the harness keeps its show elsewhere.
+    db::init_db(config::DB_PATH());
     const QString chosen = test::make_temp_dir(QStringLiteral("chosen-backups"));
     host.settings().set("backup_folder", chosen.toStdString());
     {

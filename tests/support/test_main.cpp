@@ -9,6 +9,7 @@
 #include "tests/support/marquee_script.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!profile.isValid()) return 2;
     qputenv("XDG_CONFIG_HOME", profile.path().toUtf8());
+    // The user's Documents folder (default backups) is the profile's too, never the real one.
+    {
+        QFile dirs(profile.path() + QStringLiteral("/user-dirs.dirs"));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DOCUMENTS_DIR=\"" + profile.path().toUtf8() + "/Documents\"\n");
+    }
     qputenv("XDG_RUNTIME_DIR", "");
     velmora::threads::mark_main_thread();
     velmora::ui::Application app(argc, argv);

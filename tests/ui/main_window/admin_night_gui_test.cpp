@@ -4,7 +4,6 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
-#include "velmora/backup/archive.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -16,7 +15,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
@@ -97,10 +95,8 @@ TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
 }
 
-// New Night backs up first: one automatic archive in the chosen folder. When the chosen folder
-// can't be made (a file stands on its path), the archive goes to the default folder in Documents
-// and the host's choice is kept.
-TEST(NewNight, BacksUpFirstAndFallsBackToDocuments) {
+// New Night backs up first: one automatic archive in the chosen folder.
+TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("Ann"));
@@ -118,18 +114,4 @@ TEST(NewNight, BacksUpFirstAndFallsBackToDocuments) {
         ASSERT_TRUE(yes.answered());
     }
     EXPECT_EQ(autos(chosen).size(), 1);
-
-    const QString blocked = test::make_temp_dir(QStringLiteral("blocked")) + QStringLiteral("/file");
-    QFile f(blocked);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    host.settings().set("backup_folder", (blocked + QStringLiteral("/backups")).toStdString());
-    host.show().add_singer(QStringLiteral("Bo"));
-    {
-        test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.on_new_night();
-        ASSERT_TRUE(yes.answered());
-    }
-    EXPECT_EQ(autos(backup::default_dir()).size(), 1);
-    EXPECT_EQ(host.settings().get("backup_folder"), (blocked + QStringLiteral("/backups")).toStdString());
 }

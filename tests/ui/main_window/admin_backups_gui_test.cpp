@@ -23,11 +23,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QStatusBar>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace velmora;
@@ -41,12 +43,14 @@ struct Answers {
     QList<test::ModalSeen> seen() const { return boxes ? boxes->seen() : QList<test::ModalSeen>(); }
 };
 
-// Picks `path` in the next file dialog, then clicks `buttons` on the boxes that follow, in turn.
-std::shared_ptr<Answers> choose(const QString& path, const QStringList& buttons = {}) {
+// Picks `path` in the next file dialog, then clicks `buttons` on the boxes that follow, in turn
+// (`fill` first sees each box).
+std::shared_ptr<Answers> choose(const QString& path, const QStringList& buttons = {},
+                                std::function<void(QWidget*)> fill = {}) {
     auto answers = std::make_shared<Answers>();
-    test::answer_modal<QFileDialog>([answers, path, buttons](QFileDialog* d) {
+    test::answer_modal<QFileDialog>([answers, path, buttons, fill](QFileDialog* d) {
         EXPECT_TRUE(test::choose_in_file_dialog(d, path));
-        if (!buttons.isEmpty()) answers->boxes = std::make_unique<test::ModalAnswers>(buttons);
+        if (!buttons.isEmpty()) answers->boxes = std::make_unique<test::ModalAnswers>(buttons, fill);
     });
     return answers;
 }
@@ -122,7 +126,11 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     ui::MainWindow& w = host.window();
     fill_live_db(1234, {sung(0, QStringLiteral("2024-01-01 20:00:00"), QStringLiteral("A"), QStringLiteral("T")),
                         sung(1, QStringLiteral("2024-01-01 20:05:00"), QStringLiteral("B"), QStringLiteral("U"))});
-    const QString chosen = test::make_temp_dir(QStringLiteral("chosen"));
+    // A folder name that would read as markup: the boxes show it as it is.
+    const QString chosen = test::make_temp_dir(QStringLiteral("<b>stick"));
+    const auto plain = [](QWidget* box) {
+        for (QLabel* label : box->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    };
 
     {
         auto no = choose(chosen, {QStringLiteral("No")});
@@ -139,7 +147,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     test::UrlRecorder opened({QStringLiteral("file")});
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
-        auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")});
+        auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")}, plain);
         w.choose_backup_folder();
         ASSERT_EQ(yes->answered(), 2);
         const QStringList made = zips(chosen);

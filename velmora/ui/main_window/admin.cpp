@@ -38,11 +38,6 @@ void MainWindow::open_settings_body(const QString& tab) {
     _songbook_settings_saved(before);
     _apply_audience_settings(before);
 }
-QString MainWindow::_backup_dir() { return QString(); }
-void MainWindow::backup_now() {}
-void MainWindow::restore_backup() {}
-void MainWindow::export_history_csv() {}
-void MainWindow::choose_backup_folder() {}
 // Runs the Night Recap modally over tonight's history.
 void MainWindow::on_night_recap() {
     recap::RecapDialog dlg(*this);

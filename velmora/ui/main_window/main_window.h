@@ -577,6 +577,10 @@ public:
     QPushButton* btn_eq = nullptr;
     // The one house EQ panel, made on the first open_eq and kept for the window's life.
     EqPanel* _eq_panel = nullptr;
+    // Live key, tempo, sync, volume and the house EQ
+    // Writes the settings 1500 ms after the last volume or mute change (single shot, restarted
+    // by every change); made by the first _save_soon.
+    QTimer* _save_soon_t = nullptr;
     QPushButton* btn_bgm = nullptr;   // only with background music
     StepVolume* bgm_vol = nullptr;    // only with background music
     BgmPill* bgm_pill = nullptr;      // only with background music

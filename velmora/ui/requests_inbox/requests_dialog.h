@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,8 @@ public:
     void make_selected();
     void _close_selected(const QString& status);
     void dismiss_all();
+    // How the make-a-song dialog opens (the Song Maker's open_make_dialog).
+    std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_dialog;
 
     MainWindow* win = nullptr;
     SQLite::Database& con;
@@ -162,6 +165,8 @@ private:
     QStringList _tonight_names();
     QList<qint64> _rotation();
     std::optional<qint64> _singer_id(const QString& name);
+    // A request closed with `status`: stored, then the Requests button and the list follow.
+    void _closed(qint64 rid, const QString& status);
 
     // Workers replaced after they died; kept until the window goes, so that replacing one never
     // waits for a search it may still be finishing.

@@ -1,0 +1,208 @@
+// The Requests Inbox acting on real requests: the panel of the selected request, the question
+// before a second singer is made for one person, adding a request to the show, unmatching a
+// phone, and closing requests through the library search, Songs We Didn't Have, the Song Maker
+// and dismissing. Boxes are answered as the host would.
+
+#include "tests/support/modal.h"
+#include "tests/ui/requests_inbox/inbox_fixture.h"
+#include "velmora/db/showdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTest>
+
+#include <SQLiteCpp/Statement.h>
+
+using namespace velmora;
+using ui::requests_inbox::RequestsDialog;
+
+namespace {
+
+// No modal box may open while this lives; one that does is closed and counted.
+class NoBox {
+public:
+    NoBox() : _answer(QStringLiteral("\x01"), {}, 1500) {}
+    bool none() const { return !_answer.answered() && _answer.seen().title.isEmpty(); }
+
+private:
+    test::ModalAnswer _answer;
+};
+
+class Actions : public Inbox {
+protected:
+    QString status_line() { return win().statusBar()->currentMessage(); }
+    QString request_status(qint64 rid) {
+        return QString::fromStdString(
+            con().execAndGet("SELECT status FROM form_requests WHERE id=" + std::to_string(rid)).getString());
+    }
+    QList<db::QueueRow> queue_of(qint64 sid) { return host->db().queue(sid); }
+    std::optional<qint64> linked_to(const QString& phone) {
+        SQLite::Statement st(con(), "SELECT singer_id FROM phone_links WHERE phone=?");
+        st.bind(1, phone.toStdString());
+        if (!st.executeStep()) return std::nullopt;
+        return st.getColumn(0).getInt64();
+    }
+    QStringList combo() const {
+        QStringList out;
+        for (int i = 0; i < dlg->cb_song->count(); ++i) out << dlg->cb_song->itemText(i);
+        return out;
+    }
+    QPushButton* button(const QString& text) {
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    // Every wanted row as "artist | title | singers | asked".
+    QStringList wanted() {
+        QStringList out;
+        SQLite::Statement st(con(), "SELECT artist, title, singers, asked FROM wanted ORDER BY id");
+        while (st.executeStep())
+            out << QStringLiteral("%1 | %2 | %3 | %4")
+                       .arg(QString::fromStdString(st.getColumn(0).getString()),
+                            QString::fromStdString(st.getColumn(1).getString()),
+                            QString::fromStdString(st.getColumn(2).getString()))
+                       .arg(st.getColumn(3).getInt());
+        return out;
+    }
+    void history(qint64 sid, int n, const QString& last) {
+        for (int i = 0; i < n; ++i) {
+            test::HistoryRow row;
+            row.singer_id = sid;
+            row.sung_at = i == n - 1 ? last : QStringLiteral("2020-01-01 20:00:00");
+            row.title = QStringLiteral("T%1").arg(i);
+            test::add_history(con(), row);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
+    const qint64 avery = singer(QStringLiteral("Avery Lane"));
+    db::exec(con(), "INSERT INTO phone_links (phone, singer_id, linked_at, pushed) VALUES ('ph-known', ?, 0, 1)", avery);
+    const qint64 sheet = add_request(QStringLiteral("t1"), QStringLiteral("avery lan"), QStringLiteral("ironvale fade to black"));
+    const qint64 fresh = add_request(QStringLiteral("t2"), QStringLiteral("Zed"), QStringLiteral("juno reed crown"), {},
+                                     QStringLiteral("ph-new"));
+    const qint64 known = add_request(QStringLiteral("t3"), QStringLiteral("Ave typed"), QStringLiteral("crown"), {},
+                                     QStringLiteral("ph-known"));
+    const qint64 sid_only = add_request(QStringLiteral("t4"), QStringLiteral("Someone"), QStringLiteral("wagon wheel"),
+                                        {}, QString(), avery);
+    const qint64 lost = add_request(QStringLiteral("t5"), QStringLiteral("Bo"), QStringLiteral("zzqx unknown tune"));
+    RequestsDialog& d = open();
+
+    // Before the worker answers: the searching placeholder, and nothing to add.
+    ASSERT_EQ(d._current_id(), sheet);
+    EXPECT_EQ(combo(), QStringList{QStringLiteral("(searching your library...)")});
+    EXPECT_FALSE(d.cb_song->currentData().isValid());
+    EXPECT_FALSE(d.btn_add->isEnabled());
+    ASSERT_TRUE(settled());
+
+    const struct {
+        qint64 rid;
+        QString phone;
+        bool link_box;
+        bool unlink;
+        QString name;
+        QStringList songs;
+    } cases[] = {
+        // A sheet request: no phone line; the name as tonight's closest singer.
+        {sheet, QString(), false, false, QStringLiteral("Avery Lane"),
+         {QStringLiteral("Ironvale - Fade To Black   [SC8123-05]")}},
+        {fresh, QStringLiteral("📱 new phone"), true, false, QStringLiteral("Zed"),
+         {QStringLiteral("Juno Reed - Crown")}},
+        // A linked phone: the saved singer's name, not the one typed on the phone.
+        {known, QStringLiteral("📱 known phone"), false, true, QStringLiteral("Avery Lane"),
+         {QStringLiteral("Juno Reed - Crown")}},
+        {sid_only, QStringLiteral("📱 known phone"), false, false, QStringLiteral("Avery Lane"),
+         {QStringLiteral("Nora Wells - Wagon Wheel")}},
+        {lost, QString(), false, false, QStringLiteral("Bo"), {QStringLiteral("(no match - use Search the library)")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.rid));
+        d._select_id(c.rid);
+        EXPECT_EQ(d.lbl_phone->text(), c.phone);
+        EXPECT_TRUE(d.lbl_phone->toolTip().startsWith(QStringLiteral("A known phone was matched")));
+        EXPECT_EQ(d.chk_link->isVisibleTo(&d), c.link_box);
+        EXPECT_FALSE(d.chk_link->isChecked());
+        EXPECT_EQ(d.btn_unlink->isVisibleTo(&d), c.unlink);
+        EXPECT_EQ(d.ed_name->text(), c.name);
+        EXPECT_EQ(combo(), c.songs);
+        EXPECT_EQ(d.btn_add->isEnabled(), c.rid != lost);
+        EXPECT_EQ(d.cb_song->currentData().isValid(), c.rid != lost);
+        EXPECT_TRUE(d.lbl_duet->isHidden());
+    }
+
+    // The match list in its own order, the singer's own copy starred, the first one current.
+    requests::Match own;
+    own.song.artist = QStringLiteral("Juno Reed");
+    own.song.title = QStringLiteral("Crown");
+    own.song.discid = QStringLiteral("KX100-07");
+    own.sung_before = 3;
+    requests::Match other;
+    other.song.artist = QStringLiteral("Aaron");
+    other.song.title = QStringLiteral("Crown");
+    d._matches[fresh] = {own, other};
+    d._select_id(fresh);
+    EXPECT_EQ(combo(), (QStringList{QStringLiteral("★ Their version (sung 3x)  Juno Reed - Crown   [KX100-07]"),
+                                    QStringLiteral("Aaron - Crown")}));
+    EXPECT_EQ(d.cb_song->currentIndex(), 0);
+    EXPECT_EQ(d.cb_song->currentData().value<requests::Match>(), own);
+
+    // The link tick belongs to its request: kept over refreshes, cleared by another request.
+    d.chk_link->setChecked(true);
+    d.refresh();
+    d.refresh();
+    EXPECT_TRUE(d.chk_link->isChecked());
+    d._select_id(sheet);
+    d._select_id(fresh);
+    EXPECT_FALSE(d.chk_link->isChecked());
+
+    // Nothing waiting: an empty panel that adds nothing; the phone line stays as it was.
+    db::exec(con(), "UPDATE form_requests SET status='dismissed'");
+    d.refresh();
+    EXPECT_EQ(d.cb_song->count(), 0);
+    EXPECT_FALSE(d.btn_add->isEnabled());
+    EXPECT_EQ(d.ed_name->text(), QString());
+    EXPECT_TRUE(d.lbl_duet->isHidden());
+    EXPECT_EQ(d.lbl_phone->text(), QStringLiteral("📱 new phone"));
+    EXPECT_TRUE(d.chk_link->isVisibleTo(&d));
+}
+
+TEST_F(Actions, DuetLineShowsNamesAsTextAndItsLinksGiveThePlainName) {
+    singer(QStringLiteral("Sam"));
+    const QString odd = QStringLiteral("Kim & \"Co\" <b>'x'</b>");
+    const qint64 kim = test::add_singer(con(), odd);
+    host->db().remember_alias(QStringLiteral("Kim"), kim);
+    const qint64 bo = singer(QStringLiteral("Bo"));
+    db::exec(con(), "INSERT INTO phone_links (phone, singer_id, linked_at, pushed) VALUES ('ph', ?, 0, 1)", bo);
+    add_request(QStringLiteral("t1"), QStringLiteral("Kim + Sam"), QStringLiteral("crown"), {}, QStringLiteral("ph"));
+    RequestsDialog& d = open();
+
+    // On the turn of the one not yet in the rotation, though the phone is Bo's.
+    EXPECT_EQ(d.ed_name->text(), odd);
+    ASSERT_FALSE(d.lbl_duet->isHidden());
+    const QString line = d.lbl_duet->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("goes on <b>Kim &amp; &quot;Co&quot; &lt;b&gt;&#x27;x&#x27;&lt;/b&gt;</b>'s turn (Sam is already in the rotation)")))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(odd));
+
+    // The label hands back what its links carry; each gives its own name, as typed.
+    QStringList targets;
+    static const QRegularExpression href(QStringLiteral("href='([^']*)'"));
+    for (auto it = href.globalMatch(line); it.hasNext();) targets << it.next().captured(1);
+    ASSERT_EQ(targets.size(), 2);
+    Q_EMIT d.lbl_duet->linkActivated(targets[1]);
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Sam"));
+    Q_EMIT d.lbl_duet->linkActivated(targets[0]);
+    EXPECT_EQ(d.ed_name->text(), odd);
+    Q_EMIT d.lbl_duet->linkActivated(QStringLiteral("https://example.com/"));  // nothing of ours
+    EXPECT_EQ(d.ed_name->text(), odd);
+}

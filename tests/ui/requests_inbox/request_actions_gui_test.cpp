@@ -206,3 +206,112 @@ TEST_F(Actions, DuetLineShowsNamesAsTextAndItsLinksGiveThePlainName) {
     Q_EMIT d.lbl_duet->linkActivated(QStringLiteral("https://example.com/"));  // nothing of ours
     EXPECT_EQ(d.ed_name->text(), odd);
 }
+
+TEST_F(Actions, SameSingerQuestionAsksOnlyWhenANameCouldBeASavedSingers) {
+    const qint64 jerry_s = singer(QStringLiteral("Jerry S"));  // in the rotation
+    history(jerry_s, 3, QStringLiteral("2024-03-05 20:15:00"));
+    for (const char* n : {"Kim A", "Kim B", "Kim C", "Kim D", "Kim E"}) test::add_singer(con(), QString::fromLatin1(n));
+    history(*host->db().singer_id_for(QStringLiteral("Kim C")), 1, QStringLiteral("whenever"));
+    test::add_singer(con(), QStringLiteral("Rock & <Roll> Jo"));
+    RequestsDialog& d = open();
+
+    {  // The same name in other capitals, or no look-alike: no question, the name as typed.
+        NoBox none;
+        EXPECT_EQ(d.confirm_singer(QStringLiteral("JERRY S")), QStringLiteral("JERRY S"));
+        EXPECT_EQ(d.confirm_singer(QStringLiteral("Zed")), QStringLiteral("Zed"));
+        EXPECT_TRUE(none.none());
+    }
+
+    // One look-alike: "this singer", remembered unless the host unticks it.
+    d.ed_name->setText(QStringLiteral("Jerry"));
+    bool ticked = false;
+    test::ModalAnswer one(QStringLiteral("Yes, it's Jerry S"),
+                          [&](QWidget* w) { ticked = static_cast<QMessageBox*>(w)->checkBox()->isChecked(); });
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Jerry")), QStringLiteral("Jerry S"));
+    EXPECT_EQ(one.seen().title, QStringLiteral("Same singer?"));
+    EXPECT_EQ(one.seen().text, QStringLiteral("Is <b>Jerry</b> the same person as this singer?<br><br>"
+                                              "• <b>Jerry S</b> — in the rotation now · 3 songs sung, last on "
+                                              "Mar 5, 2024"));
+    EXPECT_EQ(one.seen().buttons,
+              (QStringList{"Yes, it's Jerry S", "No, new singer “Jerry”", "Cancel"}));
+    EXPECT_EQ(one.seen().default_button, QStringLiteral("Yes, it's Jerry S"));
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Jerry S"));
+    EXPECT_EQ(host->db().alias_for(QStringLiteral("JERRY")), jerry_s);
+
+    // Five look-alikes: the first four, none ticked; "No" stores nothing even when ticked.
+    d.ed_name->setText(QStringLiteral("Kim"));
+    test::ModalAnswer five(QStringLiteral("No, new singer “Kim”"),
+                           [&](QWidget* w) {
+                               auto* box = static_cast<QMessageBox*>(w);
+                               ticked = box->checkBox()->isChecked();
+                               box->checkBox()->setChecked(true);
+                           });
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Kim")), QStringLiteral("Kim"));
+    EXPECT_FALSE(ticked);
+    EXPECT_EQ(five.seen().buttons.size(), 6);
+    EXPECT_EQ(five.seen().buttons.front(), QStringLiteral("Yes, it's Kim C"));  // most songs sung first
+    EXPECT_TRUE(five.seen().text.startsWith(QStringLiteral("Is <b>Kim</b> the same person as one of these singers?")));
+    EXPECT_TRUE(five.seen().text.contains(QStringLiteral("• <b>Kim C</b> — 1 song sung<br>")));
+    EXPECT_EQ(five.seen().text.count(QStringLiteral("no songs sung yet")), 3);
+    EXPECT_EQ(host->db().alias_for(QStringLiteral("Kim")), std::nullopt);
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Kim"));
+
+    // Names are text: escaped in the question, whole on the buttons and the check box.
+    QString remember;
+    test::ModalAnswer odd(QStringLiteral("Cancel"),
+                          [&](QWidget* w) { remember = static_cast<QMessageBox*>(w)->checkBox()->text(); });
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Rock & <Roll>")), std::nullopt);
+    EXPECT_TRUE(odd.seen().text.startsWith(QStringLiteral("Is <b>Rock &amp; &lt;Roll&gt;</b> the same person")))
+        << odd.seen().text.toStdString();
+    EXPECT_TRUE(odd.seen().text.contains(QStringLiteral("<b>Rock &amp; &lt;Roll&gt; Jo</b>")));
+    EXPECT_EQ(odd.seen().buttons.mid(0, 2),
+              (QStringList{"Yes, it's Rock & <Roll> Jo", "No, new singer “Rock & <Roll>”"}));
+    EXPECT_EQ(test::caption(remember), QStringLiteral("Remember it: when “Rock & <Roll>” signs up, it's that singer"));
+}
+
+TEST_F(Actions, SameSingerAnswers) {
+    const qint64 jerry_s = singer(QStringLiteral("Jerry S"));
+    const qint64 jerry_t = test::add_singer(con(), QStringLiteral("Jerry T"));
+    RequestsDialog& d = open();
+    const auto press = [](Qt::Key key) {
+        test::answer_modal<QMessageBox>([key](QMessageBox* box) { QTest::keyClick(box, key); });
+    };
+
+    // Enter: yes to the first in ranking order (tonight's first); two look-alikes remember nothing.
+    d.ed_name->setText(QStringLiteral("Jerry"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Jerry")), QStringLiteral("Jerry S"));
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Jerry S"));
+    EXPECT_EQ(host->db().alias_for(QStringLiteral("Jerry")), std::nullopt);
+
+    // Yes to the second, with the box ticked by the host: remembered.
+    test::ModalAnswer second(QStringLiteral("Yes, it's Jerry T"),
+                             [](QWidget* w) { static_cast<QMessageBox*>(w)->checkBox()->setChecked(true); });
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Jerry")), QStringLiteral("Jerry T"));
+    EXPECT_EQ(host->db().alias_for(QStringLiteral("Jerry")), jerry_t);
+
+    // Escape and Cancel: none, the name field untouched.
+    d.ed_name->setText(QStringLiteral("jerry"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("jerry")), std::nullopt);
+    test::ModalAnswer cancel(QStringLiteral("Cancel"));
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("jerry")), std::nullopt);
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("jerry"));
+
+    // A sign-up name that cannot be stored: the yes still counts.
+    db::exec(con(), "CREATE TRIGGER no_alias BEFORE INSERT ON singer_aliases BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db::exec(con(), "DELETE FROM singers WHERE id=?", jerry_t);
+    test::ModalAnswer refused(QStringLiteral("Yes, it's Jerry S"));  // one look-alike: ticked
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Jerr")), QStringLiteral("Jerry S"));
+    EXPECT_TRUE(refused.answered());
+    EXPECT_EQ(host->db().alias_for(QStringLiteral("Jerr")), std::nullopt);
+
+    // Look-alikes that cannot be read: no question, the name as typed.
+    db::exec(con(), "ALTER TABLE history RENAME TO history_away");
+    NoBox none;
+    EXPECT_EQ(d.confirm_singer(QStringLiteral("Jerry")), QStringLiteral("Jerry"));
+    EXPECT_TRUE(none.none());
+    (void)jerry_s;
+}

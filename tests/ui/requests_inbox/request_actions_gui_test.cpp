@@ -315,3 +315,177 @@ TEST_F(Actions, SameSingerAnswers) {
     EXPECT_TRUE(none.none());
     (void)jerry_s;
 }
+
+TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
+    singer(QStringLiteral("Avery Lane"));
+    const qint64 al = singer(QStringLiteral("Al"));
+    singer(QStringLiteral("Cy"));
+    const qint64 nora_req = add_request(QStringLiteral("t1"), QStringLiteral("Nora"),
+                                        QStringLiteral("ironvale fade to black"), QStringLiteral("down 1 key"));
+    const qint64 al_req = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("juno reed crown"));
+    const qint64 al_again = add_request(QStringLiteral("t3"), QStringLiteral("Al"), QStringLiteral("wagon wheel"),
+                                        QStringLiteral("up 1"));
+    RequestsDialog& d = open();
+    d.show();
+    ASSERT_TRUE(settled());
+    win().update_requests_badge();
+    ASSERT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests (3)"));
+
+    // Enter in the name box presses "Add to queue".
+    ASSERT_EQ(d._current_id(), nora_req);
+    QTest::keyClick(d.ed_name, Qt::Key_Return);
+    const std::optional<qint64> nora = host->db().singer_id_for(QStringLiteral("Nora"));
+    ASSERT_TRUE(nora);
+    EXPECT_TRUE(host->show().rotation().contains(*nora));
+    const QList<db::QueueRow> queued = queue_of(*nora);
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued[0].path, QStringLiteral("/k/fade.cdg"));
+    EXPECT_EQ(queued[0].key, -1);
+    EXPECT_EQ(status_line(), QStringLiteral("Key set to -1 for Nora's song (from their note)"));
+    EXPECT_EQ(request_status(nora_req), QStringLiteral("added"));
+    EXPECT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    ASSERT_EQ(d.table->rowCount(), 2);
+    EXPECT_EQ(d._current_id(), al_req);
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Al"));
+
+    // A double-click does the same. A singer already in the rotation keeps their place; a key
+    // left waiting by the library search goes onto the song when the note asks for none...
+    const QList<qint64> order = host->show().rotation();
+    win().pending_note_key = std::pair(al, 2);
+    Q_EMIT d.table->cellDoubleClicked(0, 3);
+    EXPECT_EQ(host->show().rotation(), order);
+    ASSERT_EQ(queue_of(al).size(), 1);
+    EXPECT_EQ(queue_of(al)[0].path, QStringLiteral("/k/crown.cdg"));
+    EXPECT_EQ(queue_of(al)[0].key, 2);
+    EXPECT_EQ(win().pending_note_key, std::nullopt);
+    EXPECT_EQ(request_status(al_req), QStringLiteral("added"));
+
+    // ...and the request's own note replaces it.
+    win().pending_note_key = std::pair(al, 2);
+    ASSERT_EQ(d._current_id(), al_again);
+    d.btn_add->click();
+    ASSERT_EQ(queue_of(al).size(), 2);
+    EXPECT_EQ(queue_of(al)[1].key, 1);
+    EXPECT_EQ(d.table->rowCount(), 0);
+    EXPECT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests"));
+}
+
+TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
+    const qint64 sam = singer(QStringLiteral("Sam"));
+    const qint64 duet = add_request(QStringLiteral("t1"), QStringLiteral("Sam & Susan"), QStringLiteral("juno reed crown"));
+    const qint64 lost = add_request(QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("zzqx unknown tune"));
+    RequestsDialog& d = open();
+    ASSERT_TRUE(settled());
+
+    // Nobody named: asked for, nothing added.
+    d.ed_name->setText(QStringLiteral("  \t "));
+    test::ModalAnswer who(QStringLiteral("OK"));
+    d.add_selected();
+    EXPECT_EQ(who.seen().title, QStringLiteral("Who's singing?"));
+    EXPECT_EQ(who.seen().text, QStringLiteral("Type the singer's name first."));
+    EXPECT_EQ(d.focusWidget(), d.ed_name);
+    EXPECT_EQ(request_status(duet), QStringLiteral("new"));
+
+    // A duet goes once, on the turn in the name box; the partner gets nothing.
+    d.refresh();
+    ASSERT_EQ(d.ed_name->text(), QStringLiteral("Susan"));
+    d.btn_add->click();
+    const std::optional<qint64> susan = host->db().singer_id_for(QStringLiteral("Susan"));
+    ASSERT_TRUE(susan);
+    EXPECT_EQ(queue_of(*susan).size(), 1);
+    EXPECT_TRUE(queue_of(sam).isEmpty());
+    EXPECT_EQ(request_status(duet), QStringLiteral("added"));
+
+    // No song to add: neither the button, nor a double-click, nor Enter does anything.
+    ASSERT_EQ(d._current_id(), lost);
+    NoBox none;
+    d.add_selected();
+    Q_EMIT d.table->cellDoubleClicked(0, 0);
+    EXPECT_TRUE(none.none());
+    EXPECT_EQ(request_status(lost), QStringLiteral("new"));
+    EXPECT_EQ(host->db().singer_id_for(QStringLiteral("Bo")), std::nullopt);
+}
+
+TEST_F(Actions, AddingLinksThePhoneOnlyWhenTicked) {
+    const qint64 bo = singer(QStringLiteral("Bo"));
+    host->show().add_song(bo, db::SongRecord{QStringLiteral("/k/crown.cdg"), QStringLiteral("Juno Reed"),
+                                             QStringLiteral("Crown"), {}, 180.0});
+    const qint64 jerry_s = singer(QStringLiteral("Jerry S"));
+    const qint64 dup = add_request(QStringLiteral("t1"), QStringLiteral("Al"), QStringLiteral("juno reed crown"), {},
+                                   QStringLiteral("ph-al"));
+    const qint64 asked = add_request(QStringLiteral("t2"), QStringLiteral("Jerr"), QStringLiteral("wagon wheel"), {},
+                                     QStringLiteral("ph-q"));
+    const qint64 unticked = add_request(QStringLiteral("t3"), QStringLiteral("Zed"), QStringLiteral("fade to black"), {},
+                                        QStringLiteral("ph-z"));
+    RequestsDialog& d = open();
+    ASSERT_TRUE(settled());
+
+    // Declining a song already queued keeps the request; the singer and the link stay made.
+    d.chk_link->setChecked(true);
+    test::ModalAnswer decline(QStringLiteral("Don't add"));
+    d.btn_add->click();
+    EXPECT_EQ(decline.seen().title, QStringLiteral("Already in a queue"));
+    const std::optional<qint64> al = host->db().singer_id_for(QStringLiteral("Al"));
+    ASSERT_TRUE(al);
+    EXPECT_TRUE(host->show().rotation().contains(*al));
+    EXPECT_EQ(linked_to(QStringLiteral("ph-al")), al);
+    EXPECT_TRUE(queue_of(*al).isEmpty());
+    EXPECT_EQ(request_status(dup), QStringLiteral("new"));
+    EXPECT_EQ(status_line(), QStringLiteral("Nothing added - that song is already queued."));
+
+    // What the panel showed when the host pressed Add is what is added, whatever the question's
+    // wait brought to the panel meanwhile.
+    d._select_id(asked);
+    d.chk_link->setChecked(true);
+    test::ModalAnswer same(QStringLiteral("Yes, it's Jerry S"), [&](QWidget*) {
+        d._select_id(unticked);
+        d.chk_link->setChecked(false);
+    });
+    d.btn_add->click();
+    EXPECT_TRUE(same.answered());
+    EXPECT_EQ(request_status(asked), QStringLiteral("added"));
+    ASSERT_EQ(queue_of(jerry_s).size(), 1);
+    EXPECT_EQ(queue_of(jerry_s)[0].path, QStringLiteral("/k/wagon.cdg"));
+    EXPECT_EQ(linked_to(QStringLiteral("ph-q")), jerry_s);
+
+    // Unticked: queued without a link.
+    d._select_id(unticked);
+    ASSERT_TRUE(d.chk_link->isVisibleTo(&d));
+    d.btn_add->click();
+    EXPECT_EQ(request_status(unticked), QStringLiteral("added"));
+    EXPECT_EQ(linked_to(QStringLiteral("ph-z")), std::nullopt);
+}
+
+TEST_F(Actions, UnmatchPhoneAsksThenShowsANewPhone) {
+    const qint64 avery = singer(QStringLiteral("Avery <b>Lane</b>"));
+    db::exec(con(), "INSERT INTO phone_links (phone, singer_id, linked_at, pushed) VALUES ('ph-k', ?, 0, 1)", avery);
+    add_request(QStringLiteral("t1"), QStringLiteral("Ave"), QStringLiteral("crown"), {}, QStringLiteral("ph-k"),
+                avery);
+    const qint64 sheet = add_request(QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("crown"));
+    RequestsDialog& d = open();
+    ASSERT_FALSE(d.btn_unlink->isHidden());
+
+    test::ModalAnswer no(QStringLiteral("No"));
+    d.btn_unlink->click();
+    EXPECT_TRUE(no.answered());
+    EXPECT_EQ(no.seen().title, QStringLiteral("Unmatch phone"));
+    EXPECT_EQ(no.seen().text, ui::requests_inbox::unmatch_text(QStringLiteral("Avery <b>Lane</b>")));
+    EXPECT_EQ(linked_to(QStringLiteral("ph-k")), avery);
+    EXPECT_EQ(d.lbl_phone->text(), QStringLiteral("📱 known phone"));
+
+    test::ModalAnswer yes(QStringLiteral("Yes"));
+    d.btn_unlink->click();
+    EXPECT_TRUE(yes.answered());
+    EXPECT_EQ(linked_to(QStringLiteral("ph-k")), std::nullopt);
+    EXPECT_EQ(con().execAndGet("SELECT COUNT(*) FROM phone_unlinks WHERE phone='ph-k'").getInt(), 1);
+    EXPECT_EQ(d.lbl_phone->text(), QStringLiteral("📱 new phone"));
+    EXPECT_TRUE(d.chk_link->isVisibleTo(&d));
+    EXPECT_TRUE(d.btn_unlink->isHidden());
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Ave"));
+
+    // A request without a phone has nothing to unmatch.
+    d._select_id(sheet);
+    NoBox none;
+    d._unlink();
+    EXPECT_TRUE(none.none());
+}

@@ -6,6 +6,7 @@
 #include "tests/support/modal.h"
 #include "tests/ui/requests_inbox/inbox_fixture.h"
 #include "velmora/db/showdb.h"
+#include "velmora/songbook/wanted.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +64,7 @@ protected:
     // Every wanted row as "artist | title | singers | asked".
     QStringList wanted() {
         QStringList out;
+        songbook::ensure_wanted_table(con());
         SQLite::Statement st(con(), "SELECT artist, title, singers, asked FROM wanted ORDER BY id");
         while (st.executeStep())
             out << QStringLiteral("%1 | %2 | %3 | %4")
@@ -488,4 +490,177 @@ TEST_F(Actions, UnmatchPhoneAsksThenShowsANewPhone) {
     NoBox none;
     d._unlink();
     EXPECT_TRUE(none.none());
+}
+
+TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
+    const qint64 other = singer(QStringLiteral("Other"));
+    singer(QStringLiteral("Jerry S"));
+    const qint64 keyed = add_request(QStringLiteral("t1"), QStringLiteral("Nora"), QStringLiteral("paper kites"),
+                                     QStringLiteral("down 1 key"));
+    const qint64 plain = add_request(QStringLiteral("t2"), QStringLiteral("Cy"), QStringLiteral("crown"));
+    const qint64 unnamed = add_request(QStringLiteral("t3"), QString(), QStringLiteral("wagon"));
+    const qint64 cancelled = add_request(QStringLiteral("t4"), QStringLiteral("Jerr"), QStringLiteral("fade"));
+    RequestsDialog& d = open();
+    win().show();
+
+    // A typed name: the singer joins the rotation, is selected, and the note's key waits.
+    d.search_selected();
+    const std::optional<qint64> nora = host->db().singer_id_for(QStringLiteral("Nora"));
+    ASSERT_TRUE(nora);
+    EXPECT_TRUE(host->show().rotation().contains(*nora));
+    EXPECT_EQ(win().selected_singer, nora);
+    EXPECT_EQ(win().pending_note_key, std::optional(std::pair(*nora, -1)));
+    EXPECT_EQ(win().search->text(), QStringLiteral("paper kites"));
+    EXPECT_EQ(win().focusWidget(), win().search);
+    EXPECT_EQ(request_status(keyed), QStringLiteral("searched"));
+    EXPECT_EQ(status_line(), QStringLiteral("Pick the song for Nora in the library, then add it as usual."));
+
+    // A note without a key clears a waiting one.
+    ASSERT_EQ(d._current_id(), plain);
+    d.search_selected();
+    EXPECT_EQ(win().pending_note_key, std::nullopt);
+    EXPECT_EQ(request_status(plain), QStringLiteral("searched"));
+
+    // No name: nobody added or selected, the waiting key kept, "them".
+    ASSERT_EQ(d._current_id(), unnamed);
+    ASSERT_EQ(d.ed_name->text(), QString());
+    win().pending_note_key = std::pair(other, 3);
+    const QList<qint64> order = host->show().rotation();
+    d.search_selected();
+    EXPECT_EQ(host->show().rotation(), order);
+    EXPECT_EQ(win().pending_note_key, std::optional(std::pair(other, 3)));
+    EXPECT_EQ(win().search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(request_status(unnamed), QStringLiteral("searched"));
+    EXPECT_EQ(status_line(), QStringLiteral("Pick the song for them in the library, then add it as usual."));
+
+    // The host cancels the same-singer question: nothing changes.
+    ASSERT_EQ(d._current_id(), cancelled);
+    test::ModalAnswer cancel(QStringLiteral("Cancel"));
+    d.search_selected();
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_EQ(request_status(cancelled), QStringLiteral("new"));
+    EXPECT_EQ(win().search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(host->db().singer_id_for(QStringLiteral("Jerr")), std::nullopt);
+}
+
+TEST_F(Actions, WeDontHaveItLogsTheSongWithTheTypedName) {
+    const struct {
+        QString query;
+        QString name;
+        QString logged;
+        QString message;
+    } cases[] = {
+        {"Nora Wells - Paper Kites", "Sam", "Nora Wells | Paper Kites | Sam | 1",
+         "Added 'Nora Wells - Paper Kites' to Songs We Didn't Have"},
+        // The same song again, whatever the separator: one more ask.
+        {"paper kites by nora wells", "", "Nora Wells | Paper Kites | Sam | 2",
+         "Added 'paper kites by nora wells' to Songs We Didn't Have"},
+        {"Nora Wells – Paper Kites", "Al", "Nora Wells | Paper Kites | Sam, Al | 3",
+         "Added 'Nora Wells – Paper Kites' to Songs We Didn't Have"},
+        {"just a title", "", " | just a title |  | 1", "Added 'just a title' to Songs We Didn't Have"},
+        {"!!!", "Bo", "", "Nothing logged - the request has no song text"},
+    };
+    QList<qint64> ids;
+    for (const auto& c : cases) ids << add_request(QStringLiteral("t"), QStringLiteral("x"), c.query);
+    RequestsDialog& d = open();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.query.toStdString());
+        ASSERT_EQ(d._current_id(), ids[i]);
+        d.ed_name->setText(c.name);
+        d.wanted_selected();  // never asks about the singer
+        EXPECT_EQ(request_status(ids[i]), QStringLiteral("wanted"));
+        EXPECT_EQ(status_line(), c.message);
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(wanted().contains(c.logged)) << wanted().join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(wanted().size(), 2);
+    EXPECT_EQ(d.table->rowCount(), 0);
+}
+
+TEST_F(Actions, BuyAndMakeItLogsTheSongAndOpensTheSongMaker) {
+    singer(QStringLiteral("Jerry S"));
+    const qint64 named = add_request(QStringLiteral("t1"), QStringLiteral("Jerr"), QStringLiteral("Nora Wells - Kites"));
+    const qint64 unnamed = add_request(QStringLiteral("t2"), QString(), QStringLiteral("Crowns by Juno"));
+    RequestsDialog& d = open();
+    QStringList opened;
+    d.make_dialog = [&](QWidget* host_window, const QString& artist, const QString& title, const QString& singer_name) {
+        EXPECT_EQ(host_window, &win());
+        opened << artist + QLatin1Char('|') + title + QLatin1Char('|') + singer_name;
+    };
+
+    // Cancelling the same-singer question stops everything.
+    test::ModalAnswer cancel(QStringLiteral("Cancel"));
+    d.make_selected();
+    EXPECT_TRUE(cancel.answered());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(wanted().isEmpty());
+    EXPECT_EQ(request_status(named), QStringLiteral("new"));
+
+    test::ModalAnswer yes(QStringLiteral("Yes, it's Jerry S"));
+    d.make_selected();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Nora Wells|Kites|Jerry S")});
+    EXPECT_EQ(wanted(), QStringList{QStringLiteral("Nora Wells | Kites | Jerry S | 1")});
+    EXPECT_EQ(request_status(named), QStringLiteral("making"));
+
+    // Without a name nothing is asked and the singer is empty; nobody joins the rotation.
+    ASSERT_EQ(d._current_id(), unnamed);
+    const QList<qint64> order = host->show().rotation();
+    NoBox none;
+    d.make_selected();
+    EXPECT_TRUE(none.none());
+    EXPECT_EQ(opened.last(), QStringLiteral("Juno|Crowns|"));
+    EXPECT_EQ(request_status(unnamed), QStringLiteral("making"));
+    EXPECT_EQ(host->show().rotation(), order);
+}
+
+TEST_F(Actions, DismissOneOrAllThatWereCounted) {
+    RequestsDialog& d = open();
+    {  // Nothing waiting: nothing asked, and the one-request actions do nothing.
+        NoBox none;
+        d.dismiss_all();
+        d._close_selected(QStringLiteral("dismissed"));
+        d.search_selected();
+        d.wanted_selected();
+        d.make_selected();
+        d.add_selected();
+        EXPECT_TRUE(none.none());
+    }
+
+    const qint64 one = add_request(QStringLiteral("t1"), QStringLiteral("A"), QStringLiteral("crown"));
+    const qint64 two = add_request(QStringLiteral("t2"), QStringLiteral("B"), QStringLiteral("crown"));
+    const qint64 three = add_request(QStringLiteral("t3"), QStringLiteral("C"), QStringLiteral("crown"));
+    d.refresh();
+    win().update_requests_badge();
+    button(QStringLiteral("Dismiss"))->click();
+    EXPECT_EQ(request_status(one), QStringLiteral("dismissed"));
+    EXPECT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    EXPECT_EQ(d._current_id(), two);
+
+    // The Delete key, while the inbox is the active window.
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(d.table, Qt::Key_Delete);
+    EXPECT_EQ(request_status(two), QStringLiteral("dismissed"));
+
+    // "1 waiting requests"; No leaves it waiting.
+    test::ModalAnswer no(QStringLiteral("No"));
+    d.dismiss_all();
+    EXPECT_EQ(no.seen().title, QStringLiteral("Dismiss all?"));
+    EXPECT_EQ(no.seen().text, QStringLiteral("Clear all 1 waiting requests from the inbox?"));
+    EXPECT_EQ(request_status(three), QStringLiteral("new"));
+
+    // A request stored while the question is open was never counted: it stays waiting.
+    qint64 late = 0;
+    test::ModalAnswer yes(QStringLiteral("Yes"), [&](QWidget*) {
+        late = add_request(QStringLiteral("t4"), QStringLiteral("D"), QStringLiteral("crown"));
+    });
+    button(QStringLiteral("Dismiss all"))->click();
+    EXPECT_TRUE(yes.answered());
+    EXPECT_EQ(request_status(three), QStringLiteral("dismissed"));
+    EXPECT_EQ(request_status(late), QStringLiteral("new"));
+    EXPECT_EQ(d.table->rowCount(), 1);
+    EXPECT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests (1)"));
 }

@@ -158,14 +158,19 @@ TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
     EXPECT_EQ(d.cb_song->currentIndex(), 0);
     EXPECT_EQ(d.cb_song->currentData().value<requests::Match>(), own);
 
-    // The link tick belongs to its request: kept over refreshes, cleared by another request.
+    // The link tick and a name typed over the suggestion belong to their request: kept over
+    // refreshes, dropped for another request.
     d.chk_link->setChecked(true);
+    d.ed_name->setText(QStringLiteral("Zed Two"));
     d.refresh();
     d.refresh();
     EXPECT_TRUE(d.chk_link->isChecked());
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Zed Two"));
     d._select_id(sheet);
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Avery Lane"));
     d._select_id(fresh);
     EXPECT_FALSE(d.chk_link->isChecked());
+    EXPECT_EQ(d.ed_name->text(), QStringLiteral("Zed"));
 
     // Nothing waiting: an empty panel that adds nothing; the phone line stays as it was.
     db::exec(con(), "UPDATE form_requests SET status='dismissed'");
@@ -379,6 +384,8 @@ TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
     RequestsDialog& d = open();
     ASSERT_TRUE(settled());
 
+    ASSERT_EQ(d.ed_name->text(), QStringLiteral("Susan"));  // the duet's turn
+
     // Nobody named: asked for, nothing added.
     d.ed_name->setText(QStringLiteral("  \t "));
     test::ModalAnswer who(QStringLiteral("OK"));
@@ -389,8 +396,7 @@ TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
     EXPECT_EQ(request_status(duet), QStringLiteral("new"));
 
     // A duet goes once, on the turn in the name box; the partner gets nothing.
-    d.refresh();
-    ASSERT_EQ(d.ed_name->text(), QStringLiteral("Susan"));
+    d.ed_name->setText(QStringLiteral("Susan"));
     d.btn_add->click();
     const std::optional<qint64> susan = host->db().singer_id_for(QStringLiteral("Susan"));
     ASSERT_TRUE(susan);

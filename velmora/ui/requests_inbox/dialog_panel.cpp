@@ -20,6 +20,7 @@ void RequestsDialog::_on_select() {
     if (!r) {
         // The phone line stays as it was: nothing is there to say about a phone.
         ed_name->clear();
+        _name_for.reset();
         lbl_duet->hide();
         return;
     }
@@ -37,15 +38,22 @@ void RequestsDialog::_on_select() {
     btn_unlink->setVisible(has_phone && linked);
 
     const std::optional<DuetAnswer> duet = duet_pick(r->name);
+    QString suggested;
     if (duet) {
-        ed_name->setText(duet->turn);
+        suggested = duet->turn;
         _duet_names = duet->everyone;
         lbl_duet->setText(duet_line(*duet));
     } else if (linked) {
-        ed_name->setText(win->sdb.singer_name(*linked));
+        suggested = win->sdb.singer_name(*linked);
     } else {
-        ed_name->setText(signup_name(r->name, _tonight_names()));
+        suggested = signup_name(r->name, _tonight_names());
     }
+    // Refreshes come every few seconds while the host works: what they typed (or picked from
+    // the duet line) for this request is kept; another request gets its own suggestion.
+    const bool typed_over = _name_for == r->id && ed_name->text() != _name_given;
+    if (!typed_over) ed_name->setText(suggested);
+    _name_for = r->id;
+    _name_given = suggested;
     lbl_duet->setVisible(duet.has_value());
 
     if (const auto it = _matches.find(r->id); it != _matches.end())

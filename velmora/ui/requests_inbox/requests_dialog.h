@@ -145,6 +145,10 @@ public:
 
     // The request for which the link box was last reset.
     std::optional<qint64> _chk_for;
+    // The request whose singer name the panel last suggested, and that name: a name the host
+    // typed over it stays while the same request is shown again.
+    std::optional<qint64> _name_for;
+    QString _name_given;
     // The names the duet line links to, by the index its links carry.
     QStringList _duet_names;
 

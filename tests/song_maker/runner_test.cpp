@@ -247,13 +247,20 @@ TEST_F(Runner, OtherErrorsNameTheirKindAndAreLogged) {
                                          host.folder + QStringLiteral("/blocker/sub"));
     run(blocked);
     EXPECT_EQ(reports.last(), qMakePair(QStringLiteral("Something went wrong (OSError)"), QStringLiteral("failed")));
+    // An error of a kind from outside the program: its name without namespace.
+    reports.clear();
+    push_create(false);
+    server.push(record(R"({"status": "syncing"})"));
+    maker->pause = [](double) { throw std::runtime_error("clock broke"); };
+    run(make_job());
+    EXPECT_EQ(reports.last(), qMakePair(QStringLiteral("Something went wrong (runtime_error)"), QStringLiteral("failed")));
     // The studio's own refusal is the host's text and not logged as a failure.
     reports.clear();
     server.push(test::Reply::with(503, R"({"detail": "Studio is busy, try later"})"));
     run(make_job());
     EXPECT_EQ(reports, (Reports{{"Studio is busy, try later", "failed"}}));
     log::shutdown_logging();
-    EXPECT_EQ(test::read_log().mid(start).count(QStringLiteral("song maker job failed")), 2);
+    EXPECT_EQ(test::read_log().mid(start).count(QStringLiteral("song maker job failed")), 3);
 }
 
 TEST_F(Runner, StartRunsTheJobOnItsOwnNamedThreadAndFinishesOnceAfterItsLastReport) {

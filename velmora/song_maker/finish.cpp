@@ -59,9 +59,17 @@ std::optional<json::Json> find_song_row(SQLite::Database& con, const QString& pa
             db::bind_all(st, QDir::toNativeSeparators(QDir::cleanPath(path)));
             if (auto row = first_match(st, key)) return row;
         }
-        SQLite::Statement st(con, "SELECT * FROM songs WHERE path LIKE ? ESCAPE '\\'");
-        db::bind_all(st, QStringLiteral("%") + library::like_literal(QFileInfo(path).fileName()));
-        return first_match(st, key);
+        // The walk reads the paths alone (a scan of the path index, much smaller than the
+        // rows), then the one row that matches.
+        SQLite::Statement walk(con, "SELECT rowid, path FROM songs WHERE path LIKE ? ESCAPE '\\'");
+        db::bind_all(walk, QStringLiteral("%") + library::like_literal(QFileInfo(path).fileName()));
+        while (walk.executeStep()) {
+            if (path_key(QString::fromStdString(walk.getColumn(1).getString())) != key) continue;
+            SQLite::Statement st(con, "SELECT * FROM songs WHERE rowid = ?");
+            st.bind(1, walk.getColumn(0).getInt64());
+            if (st.executeStep()) return row_json(st);
+        }
+        return std::nullopt;
     });
 }
 

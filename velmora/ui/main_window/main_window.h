@@ -32,6 +32,7 @@
 #include "velmora/db/records.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/library/song_rows.h"
+#include "velmora/song_maker/jobs.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/library_search.h"
 
@@ -158,7 +159,7 @@ bool _is_video(const QString& path);
 // nothing else changes. A null or empty text gives "".
 QString _esc(const QString& s);
 
-class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost {
+class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost, public velmora::song_maker::SongMakerHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -822,6 +823,18 @@ public:
     void live_status(const QString& text) override { status(text); }
     void live_update_badge() override { update_requests_badge(); }
     void live_refresh_inbox() override;
+
+    // Song Maker host: what the job owner reads and calls (song_maker_host.cpp); `status`,
+    // `queue_songs` and `singer_names_tonight` above serve it as they are.
+public:
+    // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
+    velmora::song_maker::SongMaker* song_maker = nullptr;
+    config::Settings& maker_settings() override { return settings; }
+    SQLite::Database& main_con() override;
+    std::optional<qint64> add_singer(const QString& name) override;
+    void _note_change(const QString& path) override;
+    void ready_notice(const QString& label, const QString& extra, const QString& offer,
+                      std::function<void()> take_offer) override;
 };
 
 }  // namespace velmora::ui

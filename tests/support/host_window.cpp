@@ -10,8 +10,10 @@
 namespace velmora::test {
 
 HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path, const QString& ffmpeg,
-                       bool start_players) {
-    _folder = make_temp_dir(QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
+                       bool start_players, const QString& folder) {
+    _folder = folder.isEmpty()
+                  ? make_temp_dir(QStringLiteral("host-") + QUuid::createUuid().toString(QUuid::Id128).left(8))
+                  : folder;
     const QString settings_path = _folder + QStringLiteral("/settings.json");
     const QString db_path = _folder + QStringLiteral("/velmorahost.db");
     if (!settings_json.isEmpty()) write_file(settings_path, settings_json);

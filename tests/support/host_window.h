@@ -20,8 +20,11 @@ public:
     // `settings_json` is written as the settings file before anything reads it (empty: none).
     // With `start_players` the window starts its players and audience screens from the event
     // loop, as the program does; without, they stay down unless the test starts them.
+    // With `folder` (an earlier window's folder()) the settings and show database found there
+    // are opened again, as at the next start of the program.
     explicit HostWindow(const QByteArray& settings_json = QByteArray(), const QString& mpv_path = QString(),
-                        const QString& ffmpeg = QString(), bool start_players = false);
+                        const QString& ffmpeg = QString(), bool start_players = false,
+                        const QString& folder = QString());
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;

@@ -743,6 +743,28 @@ public:
     // New Night after the host said Yes: the backup, the clearing, the status line.
     void _new_night_steps();
 
+    // Orderly close and crash resume (shutdown.cpp, show_tick.cpp)
+    // The question before closing while a song is loaded; true when the host said Yes.
+    bool _confirm_quit();
+    // The close from the agreement on: layout, the playing song, the backup, then every timer,
+    // window, player and worker in turn.
+    void _close_steps();
+    // Runs one close step that may fail without stopping the rest (its error is logged under
+    // `label`).
+    void _close_step(const QString& label, const std::function<void()>& step);
+    // Called with a guarded close step's label right before it runs (a seam for tests).
+    std::function<void(const QString& label)> on_close_step;
+    // The background-music window, once made; none before.
+    BgmWindow* _bgm_win = nullptr;
+    bool quitting() const { return _quitting; }
+    // Closes the window without the question (as the update installer's start does); the
+    // close's answer.
+    bool quit_without_asking();
+    // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
+    // `_wall_clock` when set (tests), else the system clock.
+    std::function<double()> _wall_clock;
+    double _wall_now() const;
+
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);

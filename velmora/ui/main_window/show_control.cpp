@@ -7,8 +7,6 @@
 
 namespace velmora::ui {
 
-void MainWindow::_save_play_position() {}
-void MainWindow::_offer_resume() {}
 bool MainWindow::_bgm_flag() { return false; }
 void MainWindow::_start_bgm() {}
 bool MainWindow::_bgm_busy() { return false; }

@@ -1,31 +1,134 @@
-// The orderly close.
-// Bodies are filled in as each part of the window is built; until then a method does
-// nothing and gives a neutral result.
+// The orderly close: ask before cutting off a singer, keep the layout, settle the song, back up
+// when one is due, then stop every timer, window, player and worker the host window owns.
+//
+// The close blocks the GUI thread while the players quit and the archive is written; every wait
+// is bounded (a player gets 1.5 s to quit, then is killed; the phone sync waits at most 4 s) and
+// the windows are hidden before the long steps so the screens clear at once.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/screens.h"
+#include "velmora/config/settings.h"
+#include "velmora/library/manager.h"
 #include "velmora/live/live_requests.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/host_logic.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace velmora::ui {
 
 namespace {
+
 VELMORA_LOGGER(lcShutdown, "velmora.ui.main_window")
+
+QString base64_text(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
 }  // namespace
 
-void MainWindow::closeEvent(QCloseEvent* e) {
-    _save_library_header();
-    // The phone page closes requests; the wait for the service is bounded.
-    if (live) {
-        try {
-            live->shutdown();
-        } catch (...) {
-            log::exception(lcShutdown(), QStringLiteral("phone requests shutdown"));
-        }
+double MainWindow::_wall_now() const {
+    return _wall_clock ? _wall_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+bool MainWindow::quit_without_asking() {
+    _quitting = true;
+    return close();
+}
+
+bool MainWindow::_confirm_quit() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("A song is playing. Quit anyway?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.raise();
+    return box.exec() == QMessageBox::Yes;
+}
+
+// A step that may fail without harm to the rest: its error is logged under `label` and the
+// close goes on with the next step.
+void MainWindow::_close_step(const QString& label, const std::function<void()>& step) {
+    try {
+        if (on_close_step) on_close_step(label);
+        step();
+    } catch (...) {
+        log::exception(lcShutdown(), label);
     }
-    QMainWindow::closeEvent(e);
+}
+
+void MainWindow::_close_steps() {
+    _quitting = true;
+    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _show_section(0); });
+    _close_step(QStringLiteral("save on close"), [this] {
+        settings.set("window_geometry", json::from_qstring(base64_text(saveGeometry())));
+        settings.set("window_state", json::from_qstring(base64_text(saveState(0))));
+        _save_library_header();
+        settings.save();
+    });
+
+    if (show_mgr.playing_item()) {
+        const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+        show_mgr.finish_item(host_logic::counts_as_sung(QStringLiteral("stopped"), engine->time_pos, threshold));
+    }
+
+    if (host_logic::backup_due(settings.get("last_backup_at", 0), _wall_now())) {
+        _close_step(QStringLiteral("hide before backup"), [this] {
+            QList<QWidget*> windows{this, _bgm_win};
+            for (OutputWindow* w : outputs) windows << w;
+            for (QWidget* w : windows)
+                if (w && w->isVisible()) w->hide();
+        });
+        _auto_backup(QStringLiteral("on close"));
+    }
+
+    ui_timer->stop();
+    if (_bgm_win) {
+        _close_step(QStringLiteral("background music window close"), [this] {
+            BgmWindow* win = _bgm_win;
+            _bgm_win = nullptr;
+            win->close();
+            win->deleteLater();
+        });
+    }
+    if (bgm) {
+        _close_step(QStringLiteral("background music shutdown"), [this] {
+            settings.set("bgm", json::Json(bgm->opt));
+            settings.save();
+            if (bgm_screens) bgm_screens->shutdown();
+            bgm->shutdown();
+        });
+    }
+    engine->shutdown();
+    for (OutputWindow* w : outputs) {
+        if (!w) continue;
+        if (w->fx) w->fx->stop();
+        if (w->bgmv) w->bgmv->stop();
+        w->allow_close = true;
+        w->close();
+    }
+    if (live) _close_step(QStringLiteral("phone requests shutdown"), [this] { live->shutdown(); });
+    library.stop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (engine && engine->loaded && !_quitting && !_confirm_quit()) {
+        e->ignore();
+        return;
+    }
+    // A step that is not expected to fail ends the close where it failed; the error is reported
+    // as any other the program did not catch, and the window still closes (its players end with
+    // the process).
+    threads::run_guarded([this] { _close_steps(); });
+    e->accept();
 }
 
 }  // namespace velmora::ui

@@ -3,7 +3,7 @@
 // add-singer line, an mp3+CD+G pair and a short video dropped as files on their rotation rows,
 // the first turn started by the Next Singer button and played
 // to its end, the second by Ctrl+N and stopped before it counts as sung, then the finished
-// song put back. After each step the log's status lines and the show database are checked; a
+// song put back, and the window closed during a song. After each step the log's status lines and the show database are checked; a
 // screenshot is taken while the CD+G song is on (the test program runs itself again on the
 // server).
 
@@ -11,12 +11,15 @@
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
+#include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/showdb.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
@@ -24,6 +27,8 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QDropEvent>
 #include <QImage>
@@ -226,6 +231,42 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     EXPECT_EQ(sdb.queue(ann).front().path, cdg);
     EXPECT_TRUE(sdb.history(ann).isEmpty());
     EXPECT_EQ(host.show().next_up().singer, ann);
+
+    // Closing during Bo's video: the question answered Yes; the layout is kept, the song stays
+    // in his queue (short of the sung threshold), and no player process is left running.
+    w.start_item(bo_song);
+    ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded && w.engine->time_pos > 1.0; }, LONG_WAIT_MS));
+    QList<qint64> players;
+    const auto add_player = [&](mpvplayer::MpvProcess* p) {
+        if (p && p->process() && p->process()->processId() > 0) players << p->process()->processId();
+    };
+    add_player(w.engine->master);
+    add_player(w.engine->sfx);
+    for (const auto& [name, mirror] : w.engine->mirrors) add_player(mirror);
+    for (ui::OutputWindow* out : w.outputs) {
+        if (!out) continue;
+        add_player(out->fx);
+        add_player(out->bgmv);
+    }
+    ASSERT_FALSE(players.isEmpty());
+    host.settings().set("last_backup_at", json::Json(double(QDateTime::currentSecsSinceEpoch())));
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        EXPECT_TRUE(w.close());
+        ASSERT_TRUE(yes.answered());
+        EXPECT_EQ(yes.seen().text, QStringLiteral("A song is playing. Quit anyway?"));
+    }
+    const QString saved = test::read_text(host.folder() + QStringLiteral("/settings.json"));
+    for (const char* key : {"\"window_geometry\"", "\"window_state\"", "\"library_header\""})
+        EXPECT_TRUE(saved.contains(QString::fromLatin1(key))) << key;
+    ASSERT_EQ(sdb.queue(bo).size(), 1);
+    EXPECT_EQ(sdb.queue(bo).front().id, bo_song);
+    EXPECT_TRUE(sdb.history(bo).isEmpty());
+    EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), std::nullopt);
+    EXPECT_FALSE(vid1->isVisible());
+    for (qint64 pid : players)
+        EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000))
+            << "player " << pid << " still runs";
 }
 
 TEST(ScriptedShow, OnAPrivateXServer) {

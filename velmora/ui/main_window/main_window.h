@@ -311,9 +311,6 @@ public:
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
-    // After the Settings dialog saved: publishes at once when the songbook is on and one of its
-    // page settings differs from `before`.
-    void _songbook_settings_saved(const json::Json& before);
 
     // ---- waits ----------------------------------------------------------------------------
     void _learn_changeover();
@@ -679,9 +676,6 @@ public:
     // build many windows without players turn it off); the window keeps what it was built with.
     static inline bool start_players_on_open = true;
     bool _players_on_open = true;
-    // After the Settings dialog saved: the audience part of applying the changes, given the
-    // settings as they were before the dialog.
-    void _apply_audience_settings(const json::Json& before);
     // The background-music engine and its screens' follower; null until background music
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
@@ -737,6 +731,20 @@ public:
     std::shared_ptr<QTemporaryDir> _hoster_tmp;
     // New Night after the host said Yes: the backup, the clearing, the status line.
     void _new_night_steps();
+
+    // Applying settings, theme, shortcuts and launchers (admin_settings.cpp, theme.cpp, keys.cpp,
+    // admin_launchers.cpp)
+    // Hands a saved Settings change to the running show, step by step in the order of
+    // host_logic::apply_plan; `saved` tells whether the settings file was written.
+    void _apply_settings(const json::Json& before, const json::Json& after, bool saved);
+    // The list keys of the four watched widgets; true when the key was used up.
+    bool _list_key(QObject* obj, int key);
+    // The sound pad playing now through the effects player, and the one whose clip plays now on
+    // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
+    std::optional<std::pair<QString, int>> _live_sfx;
+    std::optional<std::pair<QString, int>> _live_fx;
+    // The Background Music window once it has been made (first use); null before.
+    BgmWindow* _bgm_win = nullptr;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

@@ -8,6 +8,9 @@
 #include "velmora/base/log.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/roots.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
@@ -165,4 +168,35 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     EXPECT_EQ(host->statusBar()->currentMessage(), "Settings are in use, but couldn't be written to disk");
     EXPECT_FALSE(before.isEmpty());
     ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
+    test::HostWindow host(R"({"library_folders": ["/m/old", "/m/kept"], "new_singer_position": "bottom"})");
+    db::exec(host.db().con(), "INSERT INTO songs (path, root, ext, mtime) VALUES ('/m/kept/a.cdg', '/m/kept', '.cdg', 5)");
+    const Json before = host.settings().data();
+    host.settings().edit([](Json& d) {
+        d["new_singer_position"] = "next";
+        d["sfx_device"] = "hw:9";
+        d["loudness_mode"] = "tame";
+        d["library_folders"] = {"/m/kept", "/m/new"};
+        d["prefer_tags"] = true;
+    });
+    while (host.library().tasks.get(std::chrono::milliseconds(0))) {
+    }
+    host->_apply_settings(before, host.settings().data(), true);
+
+    EXPECT_EQ(host.show().new_singer_position(), "next");
+    EXPECT_EQ(host->engine->sfx_device, "hw:9");
+    EXPECT_EQ(host->engine->audio_device, "auto");
+    EXPECT_EQ(host->engine->loudness, "tame");
+    EXPECT_EQ(count_songs(host.db(), "mtime = 0"), 1);  // every file is read again
+    // The old folder goes before the new one comes; then the full rescan.
+    QStringList kinds;
+    while (auto task = host.library().tasks.get(std::chrono::milliseconds(0)))
+        kinds << task->kind + (task->folder.isEmpty() ? QString() : QStringLiteral(" ") + task->folder);
+    ASSERT_GE(kinds.size(), 3);
+    EXPECT_EQ(kinds[0], QStringLiteral("remove_root ") + library::normal_path(QStringLiteral("/m/old")));
+    EXPECT_EQ(kinds[1], QStringLiteral("scan ") + library::normal_path(QStringLiteral("/m/new")));
+    EXPECT_TRUE(kinds.mid(2).contains(QStringLiteral("sync_roots"))) << kinds.join(", ").toStdString();
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
 }

@@ -9,6 +9,8 @@
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/db/sql.h"
+#include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/hoverfx.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -70,6 +74,38 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
     // Ann stays where she was; the three come in by the placement policy (the end of the rotation).
     EXPECT_EQ(show.rotation(), (QList<qint64>{ann, bob, saved[0], saved[1], saved[2]}));
     EXPECT_GE(refreshes, 1);
+}
+
+TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuestion) {
+    test::HostWindow host;
+    const QString file = test::make_temp_dir(QStringLiteral("history")) + QStringLiteral("/Band - Song.mp4");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    const qint64 bob = *host.show().add_singer(QStringLiteral("Bob"));
+    db::exec(host.db().con(),
+             "INSERT INTO history (singer_id, path, artist, title, discid, sung_at) VALUES (?, ?, 'Band', 'Song', '', "
+             "'2026-01-02 21:00:00')",
+             ann, file);
+    host.show().add_song(bob, db::SongRecord{file, QStringLiteral("Band"), QStringLiteral("Song"), {}, {}});
+
+    QString asked;
+    test::answer_modal<ui::dialogs::HistoryDialog>([&](ui::dialogs::HistoryDialog* d) {
+        EXPECT_EQ(d->singer_id, ann);
+        d->table->selectRow(0);
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String("Add anyway")) b->click();
+        });
+        d->_add();
+    });
+    host->selected_singer = ann;
+    host->open_history_selected();
+    EXPECT_FALSE(asked.isEmpty());
+    ASSERT_EQ(host.db().queue(ann).size(), 1);
+    EXPECT_EQ(host.db().queue(ann)[0].path, file);
 }
 
 TEST(OpenPath, HandsTheAbsolutePathToXdgOpenAsItsOnlyArgument) {

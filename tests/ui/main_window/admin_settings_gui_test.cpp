@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -90,6 +91,7 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
     EXPECT_EQ(count_songs(host.db()), 3);
     EXPECT_EQ(count_songs(host.db(), "ext = '.cdg'"), 2);
     EXPECT_EQ(host.library().tasks.size(), tasks_before);  // no rescan queued
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);     // the wait cursor is gone again
     EXPECT_EQ(lib_changed.count(), 1);
     EXPECT_EQ(log.with("settings saved, changed:"), QStringList{"settings saved, changed: skip_plain_audio"});
     EXPECT_EQ(log.with("status: Left"), QStringList{"status: Left 1,234 plain audio files out of the karaoke library"});

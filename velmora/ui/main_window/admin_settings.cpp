@@ -17,11 +17,24 @@
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace velmora::ui {
 
 VELMORA_LOGGER(lcSettings, "velmora.ui.main_window")
+
+namespace {
+
+// The wait cursor while a whole-library statement runs on this thread; back in every outcome.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 void MainWindow::open_settings_body(const QString& tab) {
     const json::Json before = settings.data();
@@ -73,14 +86,22 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
         case ApplyStep::Reparse:
             library.request_reparse();
             break;
-        case ApplyStep::TagRescan:
+        case ApplyStep::TagRescan: {
+            const WaitCursor wait;
             library::forget_scan_times(sdb.con());
             library.rescan_all();
             break;
-        case ApplyStep::PlainAudioOn:
-            status(host_logic::plain_audio_status(library::drop_plain_audio_rows(sdb.con())));
+        }
+        case ApplyStep::PlainAudioOn: {
+            int removed = 0;
+            {
+                const WaitCursor wait;
+                removed = library::drop_plain_audio_rows(sdb.con());
+            }
+            status(host_logic::plain_audio_status(removed));
             Q_EMIT library.changed();
             break;
+        }
         case ApplyStep::PlainAudioOff:
             library.rescan_all();
             break;

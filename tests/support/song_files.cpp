@@ -98,6 +98,21 @@ bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>&
     return zip_close(z) == 0;
 }
 
+QByteArray read_zip_member(const QString& zip_path, const QString& name) {
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY, &code);
+    if (!z) return {};
+    QByteArray out;
+    if (zip_file_t* f = zip_fopen(z, name.toUtf8().constData(), 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return out;
+}
+
 bool spoil_zip_crcs(const QString& zip_path) {
     QFile f(zip_path);
     if (!f.open(QIODevice::ReadWrite)) return false;

@@ -28,6 +28,9 @@ bool make_zip(const QString& zip_path, const QString& folder, const QStringList&
 // entries end in "/"), Deflate-compressed unless stored is set.
 bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored = false);
 
+// A member of a zip read whole; empty when the zip or the member can't be read.
+QByteArray read_zip_member(const QString& zip_path, const QString& name);
+
 // Changes the CRC-32 recorded for every member of a zip (local headers and central directory),
 // so the data no longer matches it.
 bool spoil_zip_crcs(const QString& zip_path);

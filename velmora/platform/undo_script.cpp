@@ -2,13 +2,20 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/text.h"
-#include "velmora/config/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
 namespace velmora::platform {
+
+namespace {
+#ifdef Q_OS_WIN
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+}  // namespace
 
 const QByteArray& UNDO_BAT() {
     static const QByteArray text = [] {
@@ -47,7 +54,7 @@ const QByteArray& UNDO_BAT() {
 }
 
 QString undo_script_name() {
-    return config::IS_WINDOWS ? QStringLiteral("Put files back.bat") : QStringLiteral("Put files back.sh");
+    return ON_WINDOWS ? QStringLiteral("Put files back.bat") : QStringLiteral("Put files back.sh");
 }
 
 QByteArray shell_quote(const QByteArray& s) {
@@ -103,9 +110,9 @@ void write_undo_script(const QString& folder, const QList<std::pair<QString, QSt
     QSaveFile f(QDir(folder).filePath(undo_script_name()));
     if (!f.open(QIODevice::WriteOnly))
         throw OSError(QStringLiteral("can't write %1: %2").arg(f.fileName(), f.errorString()));
-    const QByteArray data = config::IS_WINDOWS ? UNDO_BAT() : undo_sh(records);
+    const QByteArray data = ON_WINDOWS ? UNDO_BAT() : undo_sh(records);
     f.write(data);
-    if (!config::IS_WINDOWS)
+    if (!ON_WINDOWS)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                          QFileDevice::ExeOther);

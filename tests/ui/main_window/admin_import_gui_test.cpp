@@ -11,18 +11,23 @@
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/main_window.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMutex>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace velmora;
 
@@ -295,4 +300,112 @@ TEST(HistoryImport, KarmaDatabaseIsAskedAboutAndAFailedImportSaysSo) {
     EXPECT_TRUE(failed.seen().text.endsWith(
         QStringLiteral("\n\nNothing was changed. The details are in the log (Help > Open Log Folder).")));
     EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers"), 0);
+}
+
+namespace {
+
+// Answers every file with Hoster's layout (one singer, no songs sung) and notes what it opened.
+// While `hold` is set, a read off the GUI thread (the import's worker) waits for it to clear.
+class HosterReader : public history_import::AccessReader {
+public:
+    std::atomic<bool> hold{false};
+    std::atomic<bool> worker_waiting{false};
+
+    std::unique_ptr<history_import::AccessDatabase> open(const QString& path) override {
+        {
+            QMutexLocker lock(&_mutex);
+            _opened << path;
+        }
+        if (QThread::currentThread() != qApp->thread()) {
+            worker_waiting = true;
+            for (int i = 0; i < 3000 && hold; ++i) QThread::msleep(10);
+        }
+        test::FakeAccessFile f;
+        f.tables[QStringLiteral("Singers")] = {{QStringLiteral("SingerId"), {history_import::Value(int64_t(1))}},
+                                               {QStringLiteral("Name"), {history_import::Value(QStringLiteral("Zed"))}}};
+        f.tables[QStringLiteral("Songs")] = {{QStringLiteral("SingerId"), {}}};
+        test::FakeAccessReader one;
+        one.files[path] = f;
+        return one.open(path);
+    }
+    QStringList opened() {
+        QMutexLocker lock(&_mutex);
+        return _opened;
+    }
+
+private:
+    QMutex _mutex;
+    QStringList _opened;
+};
+
+// Clicks `button` on the next message box, passing over the import's progress window; the
+// box's title lands in the result.
+std::shared_ptr<QString> click_on_box(QMessageBox::StandardButton button) {
+    auto title = std::make_shared<QString>();
+    test::answer_modal<QMessageBox>([title, button](QMessageBox* b) {
+        *title = b->windowTitle();
+        b->button(button)->click();
+    });
+    return title;
+}
+
+struct UseHosterReader {
+    std::shared_ptr<HosterReader> reader = std::make_shared<HosterReader>();
+    UseHosterReader() { history_import::set_access_reader(reader); }
+    ~UseHosterReader() { history_import::set_access_reader(nullptr); }
+};
+
+}  // namespace
+
+// A zip holding both Hoster's database and this program's history export is read as Hoster's.
+TEST(HistoryImport, ZipWithBothMembersIsReadAsHosters) {
+    test::HostWindow host;
+    UseHosterReader use;
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("both.zip"));
+    ASSERT_TRUE(test::write_zip(zip, {{QStringLiteral("singer-history.csv"), "Singer,Title\nAnn,A\n"},
+                                      {QStringLiteral("Backup/Singers.MDB"), "mdb"}}));
+    test::ModalAnswer no(QStringLiteral("No"));
+    run_import(host.window(), zip);
+    ASSERT_TRUE(no.answered());
+    EXPECT_EQ(no.seen().text, ui::host_logic::import_question(QStringLiteral("MTU Hoster"), zip));
+    ASSERT_EQ(use.reader->opened().size(), 1);
+    const QFileInfo read(use.reader->opened()[0]);
+    EXPECT_EQ(read.fileName(), QStringLiteral("singers.mdb"));
+    EXPECT_TRUE(read.dir().dirName().startsWith(QStringLiteral("vlm-hoster-")));
+    EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers"), 0);
+}
+
+// A second import started while the first one's worker still reads leaves the first one's
+// unpacked files in place; they go once that worker has ended.
+TEST(HistoryImport, SecondImportKeepsTheFirstOnesFiles) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    UseHosterReader use;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.zip"));
+    const QString second = dir.filePath(QStringLiteral("second.zip"));
+    ASSERT_TRUE(test::write_zip(first, {{QStringLiteral("singers.mdb"), "one"}}));
+    ASSERT_TRUE(test::write_zip(second, {{QStringLiteral("singers.mdb"), "two"}}));
+
+    use.reader->hold = true;
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        run_import(w, first);
+        ASSERT_TRUE(yes.answered());
+    }
+    ASSERT_TRUE(wait_for([&] { return use.reader->worker_waiting.load(); }));
+    const QString first_file = use.reader->opened().back();
+    const auto asked = click_on_box(QMessageBox::No);
+    run_import(w, second);
+    EXPECT_EQ(*asked, QStringLiteral("Import Singer History"));
+    EXPECT_NE(QFileInfo(use.reader->opened().back()).path(), QFileInfo(first_file).path());
+    EXPECT_TRUE(QFileInfo::exists(first_file));
+
+    const auto done = click_on_box(QMessageBox::Ok);
+    use.reader->hold = false;
+    ASSERT_TRUE(wait_for([&] { return !done->isEmpty(); }));
+    EXPECT_EQ(*done, QStringLiteral("Singer history import complete"));
+    EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers WHERE name = 'Zed'"), 1);
+    EXPECT_TRUE(wait_for([&] { return !QFileInfo::exists(QFileInfo(first_file).path()); }));
 }

@@ -1,6 +1,7 @@
 // The singer windows opened from the host window, opening files and folders in the system's own
 // program, and putting the theme into effect.
 
+#include "tests/support/fake_opener.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -41,11 +42,6 @@ public:
     }
     int calls = 0;
 };
-
-QString read_all(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 }  // namespace
 
@@ -110,32 +106,22 @@ TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuest
 
 TEST(OpenPath, HandsTheAbsolutePathToXdgOpenAsItsOnlyArgument) {
     test::HostWindow host;
-    const QString bin = test::make_temp_dir(QStringLiteral("fake-opener"));
-    const QString record = bin + QStringLiteral("/args.txt");
-    QFile script(bin + QStringLiteral("/xdg-open"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                     .arg(record)
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray old_path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ":" + old_path);
-
-    // A name that starts with "-" goes over as an absolute path, never as an option.
     const QString folder = test::make_temp_dir(QStringLiteral("open-me"));
-    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("-n songs")));
-    const QString before = QDir::currentPath();
-    QDir::setCurrent(folder);
-    host->_open_path(QStringLiteral("-n songs"));
-    QDir::setCurrent(before);
-    EXPECT_TRUE(test::wait_until([&] { return QFile::exists(record); }, 10000));
-    EXPECT_EQ(read_all(record), folder + QStringLiteral("/-n songs\n"));
+    {
+        test::FakeOpener opener;
+        // A name that starts with "-" goes over as an absolute path, never as an option.
+        ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("-n songs")));
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(folder);
+        host->_open_path(QStringLiteral("-n songs"));
+        QDir::setCurrent(before);
+        EXPECT_EQ(opener.next_run(), QStringList{folder + QStringLiteral("/-n songs")});
 
-    host->_open_path(QStringLiteral("/no/such/folder"));
-    EXPECT_EQ(host->statusBar()->currentMessage(), "Couldn't open /no/such/folder: No such file or directory");
-
+        host->_open_path(QStringLiteral("/no/such/folder"));
+        EXPECT_EQ(host->statusBar()->currentMessage(), "Couldn't open /no/such/folder: No such file or directory");
+    }
     // No opener at all: the status line says why.
+    const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QByteArray("/nonexistent"));
     host->_open_path(folder);
     qputenv("PATH", old_path);

@@ -4,11 +4,13 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/song_files.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/base/errors.h"
 #include "velmora/db/song_records.h"
+#include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -113,5 +115,48 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
         w.on_new_night();
         ASSERT_TRUE(yes.answered());
     }
-    EXPECT_EQ(autos(chosen).size(), 1);
+    const QStringList made = autos(chosen);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(test::read_zip_member(QDir(chosen).filePath(made[0]), QStringLiteral("READ ME.txt")))
+                    .contains(QStringLiteral(" - before New Night\n")));
+}
+
+// A sung song goes back to the top of its singer's queue once; the second undo has nothing left.
+TEST(NewNight, UndoPutsTheSungSongBackOnce) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    show.add_singer(QStringLiteral("Bob"));
+    db::SongRecord song;
+    song.path = QStringLiteral("/songs/a.cdg");
+    song.title = QStringLiteral("A");
+    const qint64 qid = show.add_song(ann, song);
+    ASSERT_TRUE(show.start_item(qid).has_value());
+    show.finish_item(true);
+    ASSERT_TRUE(host.db().queue(ann).isEmpty());
+
+    w.on_undo_last();
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Put Ann's last song back at the top of their queue - they're up next"));
+    ASSERT_EQ(host.db().queue(ann).size(), 1);
+    EXPECT_EQ(host.db().queue(ann)[0].path, song.path);
+    w.on_undo_last();
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
+    EXPECT_EQ(host.db().queue(ann).size(), 1);
+}
+
+// While a song is loaded, New Night asks nothing and clears nothing.
+TEST(NewNight, RefusedWhileASongIsLoaded) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    host.show().add_singer(QStringLiteral("Ann"));
+    w.engine->loaded = true;
+    test::ModalAnswer box(QStringLiteral("OK"));
+    w.on_new_night();
+    w.engine->loaded = false;
+    ASSERT_TRUE(box.answered());
+    EXPECT_EQ(box.seen().title, QStringLiteral("New night"));
+    EXPECT_EQ(box.seen().text, QStringLiteral("Stop the current song first."));
+    EXPECT_EQ(host.show().rotation().size(), 1);
 }

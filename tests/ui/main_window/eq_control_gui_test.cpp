@@ -58,6 +58,7 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     ui::EqPanel* panel = w._eq_panel;
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->custom, host.settings().get("eq_presets"));
     w.open_eq();  // the same panel again, never a second one
     EXPECT_EQ(w._eq_panel, panel);
     EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
@@ -79,4 +80,18 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     Q_EMIT panel->changed(Json::parse(R"({"low": 0, "mid": 0, "mid_f": 2000, "high": 0})"));
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ"));
     EXPECT_TRUE(w.btn_eq->styleSheet().isEmpty());
+}
+
+TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
+    test::HostWindow host{QByteArray(R"({"eq": {"low": 40, "mid": 0, "mid_f": 50, "high": 0}})")};
+    ui::MainWindow& w = host.window();
+    // The stored EQ is taken cleaned, and the button shows it from the start.
+    EXPECT_EQ(host->engine->eq.value("low", 0.0), 12.0);
+    EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+
+    w.open_eq();
+    ASSERT_NE(w._eq_panel, nullptr);
+    EXPECT_EQ(w._eq_panel->eq, host->engine->eq);
+    EXPECT_TRUE(w._eq_panel->custom.is_object());
+    EXPECT_TRUE(w._eq_panel->custom.empty());
 }

@@ -138,3 +138,73 @@ TEST(InboxTexts, DuetReasons) {
     EXPECT_EQ(in_rotation_reason({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}),
               QStringLiteral("A and B and C are already in the rotation"));
 }
+
+TEST(InboxTexts, SongEntries) {
+    requests::Match m = match(QStringLiteral("Band"), QStringLiteral("Song"), 3);
+    m.song.discid = QStringLiteral("KX100-07");
+    EXPECT_EQ(song_entry(m), QStringLiteral("★ Their version (sung 3x)  Band - Song   [KX100-07]"));
+    EXPECT_EQ(song_entry(match(QStringLiteral("Band"), QStringLiteral("Song"))), QStringLiteral("Band - Song"));
+    EXPECT_EQ(song_entry(match(QStringLiteral("Band"), QStringLiteral("Song"), 0)), QStringLiteral("Band - Song"));
+    m.sung_before = 12;
+    m.song.artist = QStringLiteral("<b>A&B</b>");  // a combo box entry is plain text: kept as it is
+    EXPECT_EQ(song_entry(m), QStringLiteral("★ Their version (sung 12x)  <b>A&B</b> - Song   [KX100-07]"));
+
+    EXPECT_EQ(phone_text(true, true), QStringLiteral("📱 known phone"));
+    EXPECT_EQ(phone_text(true, false), QStringLiteral("📱 known phone"));
+    EXPECT_EQ(phone_text(false, true), QStringLiteral("📱 new phone"));
+    EXPECT_EQ(phone_text(false, false), QString());
+    EXPECT_TRUE(phone_tip().endsWith(QStringLiteral("until you tick \"Send their songs to this phone\".")));
+}
+
+TEST(InboxTexts, DuetLineEscapesEveryNameAndLinksByIndex) {
+    const DuetAnswer d{QStringLiteral("Kim <3"),
+                       {QStringLiteral("Al & \"Bo\""), QStringLiteral("O'Neil")},
+                       QStringLiteral("Al & \"Bo\" and O'Neil are already in the rotation"),
+                       {QStringLiteral("Al & \"Bo\""), QStringLiteral("Kim <3"), QStringLiteral("O'Neil")}};
+    EXPECT_EQ(duet_line(d),
+              QStringLiteral("🎤 <b>Duet</b>: goes on <b>Kim &lt;3</b>'s turn (Al &amp; &quot;Bo&quot; and "
+                             "O&#x27;Neil are already in the rotation), singing with Al &amp; &quot;Bo&quot;, "
+                             "O&#x27;Neil. Put it on someone else's turn: "
+                             "<a href='0' style='color:#8ab4f8'>Al &amp; &quot;Bo&quot;</a> · "
+                             "<a href='1' style='color:#8ab4f8'>Kim &lt;3</a> · "
+                             "<a href='2' style='color:#8ab4f8'>O&#x27;Neil</a>"));
+}
+
+TEST(InboxTexts, SameSingerQuestion) {
+    const auto cand = [](QString name, qint64 sung, QString last, bool tonight) {
+        return db::SimilarSinger{1, name, sung, last, tonight};
+    };
+    const struct {
+        db::SimilarSinger c;
+        QString line;
+    } lines[] = {
+        {cand("Jerry S", 3, "2025-03-05 20:15:00", true),
+         "• <b>Jerry S</b> — in the rotation now · 3 songs sung, last on Mar 5"},
+        {cand("Jerry S", 1, "2023-11-30 20:15:00", false), "• <b>Jerry S</b> — 1 song sung, last on Nov 30, 2023"},
+        {cand("Jerry S", 2, "sometime", false), "• <b>Jerry S</b> — 2 songs sung"},
+        {cand("Jerry S", 0, "", true), "• <b>Jerry S</b> — in the rotation now · no songs sung yet"},
+        {cand("A&B <i>", 0, "", false), "• <b>A&amp;B &lt;i&gt;</b> — no songs sung yet"},
+    };
+    for (const auto& l : lines) EXPECT_EQ(candidate_line(l.c, 2025), l.line) << l.line.toStdString();
+
+    EXPECT_EQ(same_singer_text(QStringLiteral("Jo & <Al>"), {QStringLiteral("L1")}),
+              QStringLiteral("Is <b>Jo &amp; &lt;Al&gt;</b> the same person as this singer?<br><br>L1"));
+    EXPECT_EQ(same_singer_text(QStringLiteral("Jo"), {QStringLiteral("L1"), QStringLiteral("L2")}),
+              QStringLiteral("Is <b>Jo</b> the same person as one of these singers?<br><br>L1<br>L2"));
+    // Captions are plain text; "&" doubled so that it shows and marks no shortcut.
+    EXPECT_EQ(yes_caption(QStringLiteral("Jo & <Al>")), QStringLiteral("Yes, it's Jo && <Al>"));
+    EXPECT_EQ(no_caption(QStringLiteral("R&B")), QStringLiteral("No, new singer “R&&B”"));
+    EXPECT_EQ(remember_caption(QStringLiteral("Jo")), QStringLiteral("Remember it: when “Jo” signs up, it's that singer"));
+}
+
+TEST(InboxTexts, ClosingMessages) {
+    EXPECT_EQ(searched_status(QStringLiteral("Nora")),
+              QStringLiteral("Pick the song for Nora in the library, then add it as usual."));
+    EXPECT_EQ(searched_status(QString()), QStringLiteral("Pick the song for them in the library, then add it as usual."));
+    EXPECT_EQ(wanted_status(QStringLiteral("Nora - Kites"), 2), QStringLiteral("Added 'Nora - Kites' to Songs We Didn't Have"));
+    EXPECT_EQ(wanted_status(QStringLiteral("!!"), 0), QStringLiteral("Nothing logged - the request has no song text"));
+    EXPECT_EQ(dismiss_all_text(1), QStringLiteral("Clear all 1 waiting requests from the inbox?"));
+    EXPECT_EQ(unmatch_text(QStringLiteral("Al %1 & <b>")),
+              QStringLiteral("Unmatch this phone from Al %1 & <b>?\n\nAl %1 & <b>'s songs will disappear from that "
+                             "phone, and its next request comes in as a new phone."));
+}

@@ -310,6 +310,25 @@ EqButtonLook eq_button_look(const json::Json& eq, const json::Json& theme);
 
 }  // namespace velmora::ui::host_logic
 
+namespace velmora::ui::host_logic {
+
+// Live key, tempo, sync, volume and the house EQ (host_logic_live.cpp)
+
+// The live key after a step: `current` + `delta` held within -limit..+limit (a key stored
+// beyond the limit comes back to it with the next step in either direction).
+int live_key(int current, int delta, int limit);
+// The live tempo after a step, held within 50..150 percent.
+int live_tempo(int current, int delta);
+// The sync offset after a step, held within -2000..2000 ms.
+int live_sync(int current, int delta);
+// The Mute button's text: "🔇 Muted" while muted, else "🔊 Mute".
+QString mute_text(bool on);
+// The box shown after the display-scaling switch changed: its title and its text.
+QString dpi_title();
+QString dpi_message(bool on);
+
+}  // namespace velmora::ui::host_logic
+
 
 #include <QPoint>
 #include <QRect>

@@ -16,7 +16,8 @@
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
 //   show_control.cpp    transport, live controls, turns, countdown, background-music control
 //   pads.cpp            sound pads and clips
-//   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
+//   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
+//                       renames, history import, backups, New Night
 //   keys.cpp            key handling
 //   updates.cpp         update checks and offers
 //   help.cpp            the About box, the free printable tools and the guide launchers
@@ -32,6 +33,7 @@
 #include "velmora/db/records.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/library/song_rows.h"
+#include "velmora/song_maker/jobs.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/library_search.h"
 
@@ -158,7 +160,7 @@ bool _is_video(const QString& path);
 // nothing else changes. A null or empty text gives "".
 QString _esc(const QString& s);
 
-class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost {
+class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost, public velmora::song_maker::SongMakerHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -574,6 +576,10 @@ public:
     QPushButton* btn_eq = nullptr;
     // The one house EQ panel, made on the first open_eq and kept for the window's life.
     EqPanel* _eq_panel = nullptr;
+    // Live key, tempo, sync, volume and the house EQ
+    // Writes the settings 1500 ms after the last volume or mute change (single shot, restarted
+    // by every change); made by the first _save_soon.
+    QTimer* _save_soon_t = nullptr;
     QPushButton* btn_bgm = nullptr;   // only with background music
     StepVolume* bgm_vol = nullptr;    // only with background music
     BgmPill* bgm_pill = nullptr;      // only with background music
@@ -826,6 +832,18 @@ public:
     void live_status(const QString& text) override { status(text); }
     void live_update_badge() override { update_requests_badge(); }
     void live_refresh_inbox() override;
+
+    // Song Maker host: what the job owner reads and calls (song_maker_host.cpp); `status`,
+    // `queue_songs` and `singer_names_tonight` above serve it as they are.
+public:
+    // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
+    velmora::song_maker::SongMaker* song_maker = nullptr;
+    config::Settings& maker_settings() override { return settings; }
+    SQLite::Database& main_con() override;
+    std::optional<qint64> add_singer(const QString& name) override;
+    void _note_change(const QString& path) override;
+    void ready_notice(const QString& label, const QString& extra, const QString& offer,
+                      std::function<void()> take_offer) override;
 };
 
 }  // namespace velmora::ui

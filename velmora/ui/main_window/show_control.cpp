@@ -16,14 +16,6 @@ bool MainWindow::_bgm_stop_karaoke(double) { return false; }
 void MainWindow::_bgm_save(const json::Json&) {}
 void MainWindow::_bgm_set_volume(int) {}
 void MainWindow::_bgm_glow() {}
-void MainWindow::open_feedback_body(const QString&) {}
 void MainWindow::open_bgm_body() {}
-void MainWindow::on_mute_body(bool) {}
-void MainWindow::on_volume(int) {}
-void MainWindow::_save_soon() {}
-void MainWindow::adjust_live_key(int) {}
-void MainWindow::adjust_live_tempo(int) {}
-void MainWindow::adjust_sync(int) {}
-void MainWindow::_toggle_dpi(bool) {}
 
 }  // namespace velmora::ui

@@ -33,7 +33,8 @@ const QStringList RequestsDialog::COLS = {QStringLiteral("Time"), QStringLiteral
                                           QStringLiteral("They asked for"),
                                           QStringLiteral("Best match in your library"), QStringLiteral("Note")};
 
-RequestsDialog::RequestsDialog(MainWindow* main) : QDialog(main), win(main), con(main->sdb.con()) {
+RequestsDialog::RequestsDialog(MainWindow* main)
+    : QDialog(main), make_dialog(&song_maker::open_make_dialog), win(main), con(main->sdb.con()) {
     setWindowTitle(QStringLiteral("Requests Inbox"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     using threads::guard;

@@ -1,18 +1,95 @@
 // Closing the selected request other ways: library search, Songs We Didn't Have, Song Maker,
-// dismissing one or all. Filled in by the next part of the inbox.
+// dismissing one or all. Each writes the request's status first, then the Requests button and
+// the list follow; a message or dialog comes last.
 
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
+#include "velmora/db/names.h"
+#include "velmora/db/sql.h"
+#include "velmora/requests/keys.h"
+#include "velmora/show/manager.h"
+#include "velmora/songbook/wanted.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <algorithm>
+
 namespace velmora::ui::requests_inbox {
 
-void RequestsDialog::search_selected() {}
+void RequestsDialog::_closed(qint64 rid, const QString& status) {
+    requests::set_status(con, rid, status);
+    win->update_requests_badge();
+    refresh();
+}
 
-void RequestsDialog::wanted_selected() {}
+void RequestsDialog::search_selected() {
+    const std::optional<requests::RequestRow> r = _row();
+    if (!r) return;
+    const QString typed = db::clean_name(ed_name->text());
+    QString who;
+    if (!typed.isEmpty()) {
+        const std::optional<QString> name = confirm_singer(typed);
+        if (!name) return;
+        who = *name;
+        if (const std::optional<qint64> sid = win->show_mgr.add_singer(who)) {
+            win->selected_singer = *sid;
+            win->refresh_all();
+            const int key = requests::key_change(r->note);
+            win->pending_note_key = key != 0 ? std::optional(std::pair(*sid, key)) : std::nullopt;
+        }
+    }
+    win->search->setText(r->query);
+    // The host types next in the library's search box, so its window comes forward.
+    win->activateWindow();
+    win->search->setFocus();
+    _closed(r->id, QStringLiteral("searched"));
+    win->status(searched_status(who));
+}
 
-void RequestsDialog::make_selected() {}
+void RequestsDialog::wanted_selected() {
+    const std::optional<requests::RequestRow> r = _row();
+    if (!r) return;
+    const auto [artist, title] = songbook::guess_artist_title(r->query);
+    const int count = songbook::add_wanted(con, artist, title, db::clean_name(ed_name->text()));
+    _closed(r->id, QStringLiteral("wanted"));
+    win->status(wanted_status(r->query, count));
+}
 
-void RequestsDialog::_close_selected(const QString& status) { Q_UNUSED(status); }
+void RequestsDialog::make_selected() {
+    const std::optional<requests::RequestRow> r = _row();
+    if (!r) return;
+    const auto [artist, title] = songbook::guess_artist_title(r->query);
+    QString who = db::clean_name(ed_name->text());
+    if (!who.isEmpty()) {
+        const std::optional<QString> name = confirm_singer(who);
+        if (!name) return;
+        who = *name;
+    }
+    songbook::add_wanted(con, artist, title, who);
+    _closed(r->id, QStringLiteral("making"));
+    make_dialog(win, artist, title, who);
+}
 
-void RequestsDialog::dismiss_all() {}
+void RequestsDialog::_close_selected(const QString& status) {
+    const std::optional<requests::RequestRow> r = _row();
+    if (!r) return;
+    _closed(r->id, status);
+}
+
+void RequestsDialog::dismiss_all() {
+    const QList<requests::RequestRow> waiting = requests::pending(con);
+    if (waiting.isEmpty()) return;
+    // Only what the host was told about: a request stored while the question is open stays.
+    qint64 last = 0;
+    for (const requests::RequestRow& r : waiting) last = std::max(last, r.id);
+    const auto answer = QMessageBox::question(this, QStringLiteral("Dismiss all?"), dismiss_all_text(waiting.size()),
+                                              QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    db::exec(con, "UPDATE form_requests SET status='dismissed' WHERE status='new' AND id<=?", last);
+    win->update_requests_badge();
+    refresh();
+}
 
 }  // namespace velmora::ui::requests_inbox

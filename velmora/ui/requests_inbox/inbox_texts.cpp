@@ -116,4 +116,97 @@ QString in_rotation_reason(const QStringList& in_rotation) {
            QStringLiteral(" already in the rotation");
 }
 
+QString phone_text(bool linked, bool has_phone) {
+    if (linked) return QStringLiteral("\U0001F4F1 known phone");
+    if (has_phone) return QStringLiteral("\U0001F4F1 new phone");
+    return QString();
+}
+
+QString phone_tip() {
+    return QStringLiteral("A known phone was matched to this saved singer before, so their requests arrive with their "
+                          "name. A new phone isn't matched to anyone until you tick \"Send their songs to this "
+                          "phone\".");
+}
+
+QString song_entry(const requests::Match& m) {
+    QString out;
+    if (m.sung_before.value_or(0) != 0)
+        out = QStringLiteral("\u2605 Their version (sung ") + QString::number(*m.sung_before) + QStringLiteral("x)  ");
+    out += m.song.artist + QStringLiteral(" - ") + m.song.title;
+    if (!m.song.discid.isEmpty()) out += QStringLiteral("   [") + m.song.discid + QLatin1Char(']');
+    return out;
+}
+
+QString duet_line(const DuetAnswer& d) {
+    QStringList links;
+    for (qsizetype i = 0; i < d.everyone.size(); ++i)
+        links << QStringLiteral("<a href='%1' style='color:%2'>").arg(i).arg(QLatin1String(LINK_COLOUR)) +
+                     _esc(d.everyone[i]) + QStringLiteral("</a>");
+    return QStringLiteral("\U0001F3A4 <b>Duet</b>: goes on <b>") + _esc(d.turn) + QStringLiteral("</b>'s turn (") +
+           _esc(d.reason) + QStringLiteral("), singing with ") + _esc(d.partners.join(QStringLiteral(", "))) +
+           QStringLiteral(". Put it on someone else's turn: ") + links.join(QStringLiteral(" \u00B7 "));
+}
+
+namespace {
+
+// A caption shows "&" only when it is doubled; single ones would mark a shortcut key.
+QString amp(const QString& t) {
+    QString out = t;
+    out.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return out;
+}
+
+}  // namespace
+
+QString candidate_line(const db::SimilarSinger& c, int this_year) {
+    QStringList facts;
+    if (c.tonight) facts << QStringLiteral("in the rotation now");
+    if (c.sung != 0) {
+        QString sung = QString::number(c.sung) + QStringLiteral(" song") +
+                       (c.sung == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" sung");
+        const QString last = _short_date(c.last, this_year);
+        if (!last.isEmpty()) sung += QStringLiteral(", last on ") + last;
+        facts << sung;
+    } else {
+        facts << QStringLiteral("no songs sung yet");
+    }
+    return QStringLiteral("\u2022 <b>") + _esc(c.name) + QStringLiteral("</b> \u2014 ") +
+           facts.join(QStringLiteral(" \u00B7 "));
+}
+
+QString same_singer_text(const QString& name, const QStringList& lines) {
+    return QStringLiteral("Is <b>") + _esc(name) + QStringLiteral("</b> the same person as ") +
+           (lines.size() == 1 ? QStringLiteral("this singer") : QStringLiteral("one of these singers")) +
+           QStringLiteral("?<br><br>") + lines.join(QStringLiteral("<br>"));
+}
+
+QString yes_caption(const QString& saved_name) { return QStringLiteral("Yes, it's ") + amp(saved_name); }
+
+QString no_caption(const QString& name) {
+    return QStringLiteral("No, new singer \u201C") + amp(name) + QStringLiteral("\u201D");
+}
+
+QString remember_caption(const QString& name) {
+    return QStringLiteral("Remember it: when \u201C") + amp(name) + QStringLiteral("\u201D signs up, it's that singer");
+}
+
+QString unmatch_text(const QString& singer) {
+    return QStringLiteral("Unmatch this phone from ") + singer + QStringLiteral("?\n\n") + singer +
+           QStringLiteral("'s songs will disappear from that phone, and its next request comes in as a new phone.");
+}
+
+QString searched_status(const QString& name) {
+    return QStringLiteral("Pick the song for ") + (name.isEmpty() ? QStringLiteral("them") : name) +
+           QStringLiteral(" in the library, then add it as usual.");
+}
+
+QString wanted_status(const QString& query, int count) {
+    if (count == 0) return QStringLiteral("Nothing logged - the request has no song text");
+    return QStringLiteral("Added '") + query + QStringLiteral("' to Songs We Didn't Have");
+}
+
+QString dismiss_all_text(qsizetype count) {
+    return QStringLiteral("Clear all ") + QString::number(count) + QStringLiteral(" waiting requests from the inbox?");
+}
+
 }  // namespace velmora::ui::requests_inbox

@@ -5,6 +5,7 @@
 //
 // Pure functions: any thread may call them.
 
+#include "velmora/db/records.h"
 #include "velmora/requests/ranking.h"
 
 #include <QList>
@@ -84,5 +85,45 @@ inline constexpr const char* REASON_FEWEST = "fewest songs waiting";
 inline constexpr const char* REASON_FIRST = "first name on the sign-up";
 // "Sam is already in the rotation", "Sam and Al are already in the rotation".
 QString in_rotation_reason(const QStringList& in_rotation);
+
+// ---- the panel of the selected request ----
+
+// The phone line: "📱 known phone" when the request's phone (or its stored singer) is tied to a
+// saved singer, "📱 new phone" for a phone tied to no one, "" without a phone.
+QString phone_text(bool linked, bool has_phone);
+// The phone line's tooltip.
+QString phone_tip();
+// One song choice: "★ Their version (sung 3x)  Band - Song   [KX100-07]"; the star part only
+// for a copy this singer has sung, the bracket only with a disc id.
+QString song_entry(const requests::Match& m);
+// The placeholders of an empty song list.
+inline constexpr const char* SEARCHING_ENTRY = "(searching your library...)";
+inline constexpr const char* NO_MATCH_ENTRY = "(no match - use Search the library)";
+// The duet line (rich text). Every name is escaped; the link of the i-th name of `everyone`
+// carries the target "i", so a click can hand back the plain name whatever it holds.
+QString duet_line(const DuetAnswer& d);
+
+// ---- the same-singer question ----
+
+// "• <b>Jerry S</b> — in the rotation now · 3 songs sung, last on Mar 5"; dates of
+// `this_year` carry no year.
+QString candidate_line(const db::SimilarSinger& c, int this_year);
+// The question (rich text, the typed name escaped) over the candidates' lines.
+QString same_singer_text(const QString& name, const QStringList& lines);
+// Button and check-box captions: plain text, every "&" doubled so a name shows whole.
+QString yes_caption(const QString& saved_name);
+QString no_caption(const QString& name);
+QString remember_caption(const QString& name);
+
+// ---- closing requests ----
+
+// The "Unmatch phone" question (plain text).
+QString unmatch_text(const QString& singer);
+// After handing a request to the library search; an empty name reads "them".
+QString searched_status(const QString& name);
+// After logging a request as wanted; `count` is what add_wanted returned (0: nothing logged).
+QString wanted_status(const QString& query, int count);
+// The "Dismiss all?" question.
+QString dismiss_all_text(qsizetype count);
 
 }  // namespace velmora::ui::requests_inbox

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,8 @@ public:
     void make_selected();
     void _close_selected(const QString& status);
     void dismiss_all();
+    // How the make-a-song dialog opens (the Song Maker's open_make_dialog).
+    std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_dialog;
 
     MainWindow* win = nullptr;
     SQLite::Database& con;
@@ -142,6 +145,10 @@ public:
 
     // The request for which the link box was last reset.
     std::optional<qint64> _chk_for;
+    // The request whose singer name the panel last suggested, and that name: a name the host
+    // typed over it stays while the same request is shown again.
+    std::optional<qint64> _name_for;
+    QString _name_given;
     // The names the duet line links to, by the index its links carry.
     QStringList _duet_names;
 
@@ -162,6 +169,8 @@ private:
     QStringList _tonight_names();
     QList<qint64> _rotation();
     std::optional<qint64> _singer_id(const QString& name);
+    // A request closed with `status`: stored, then the Requests button and the list follow.
+    void _closed(qint64 rid, const QString& status);
 
     // Workers replaced after they died; kept until the window goes, so that replacing one never
     // waits for a search it may still be finishing.

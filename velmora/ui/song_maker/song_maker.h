@@ -10,8 +10,14 @@
 class QWidget;
 
 namespace velmora::config { class Settings; }
+namespace velmora::song_maker { class SongMaker; }
+namespace velmora::ui { class MainWindow; }
 
 namespace velmora::ui::song_maker {
+
+// The window's job owner (MainWindow::song_maker), made with the window as its parent on the
+// first call and kept for the run.
+velmora::song_maker::SongMaker& get_maker(MainWindow& win);
 
 // Whether the Song Maker's menu entries show.
 bool available(const config::Settings& settings);

@@ -1,0 +1,204 @@
+// What happens on the main thread when a job ends: status lines, the ready notice, and queueing
+// the saved song once the library lists it. The owner's timers are driven by hand.
+
+#include "tests/song_maker/maker_host.h"
+#include "tests/support/profile.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/db/sql.h"
+#include "velmora/songbook/wanted.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using namespace velmora::song_maker;
+
+namespace {
+
+class Finish : public ::testing::Test {
+protected:
+    void SetUp() override {
+        maker = std::make_unique<SongMaker>(host);
+        maker->after = [this](int ms, std::function<void()> fn) { timers.append({ms, std::move(fn)}); };
+        saved = QDir(host.folder).filePath(QStringLiteral("made/Avery Lane - Blue Door.mp4"));
+    }
+    // A job that ended ready (its file saved) or failed.
+    std::shared_ptr<Job> ended(const QString& singer, bool ready = true) {
+        auto job = std::make_shared<Job>(QStringLiteral("Avery Lane"), QStringLiteral("Blue Door"), QStringLiteral("/in.mp3"),
+                                         QString(), false, singer, host.folder + QStringLiteral("/made"));
+        if (ready) {
+            job->set_result(saved);
+            job->_set_status(QStringLiteral("Ready"), QStringLiteral("ready"));
+        } else {
+            job->_set_status(QStringLiteral("Studio is busy"), QStringLiteral("failed"));
+        }
+        maker->jobs.append(job);
+        return job;
+    }
+    // Fires the next armed timer; false when none is armed.
+    bool fire(int want_ms = -1) {
+        if (timers.isEmpty()) return false;
+        auto [ms, fn] = timers.takeFirst();
+        if (want_ms >= 0) {
+            EXPECT_EQ(ms, want_ms);
+        }
+        fn();
+        return true;
+    }
+    qint64 wanted_done(const QString& norm) {
+        SQLite::Statement st(host.sdb->con(), "SELECT done FROM wanted WHERE norm = ?");
+        st.bind(1, norm.toStdString());
+        return st.executeStep() ? st.getColumn(0).getInt64() : -1;
+    }
+    void ask(const QString& singer) { songbook::add_wanted(host.sdb->con(), QStringLiteral("Avery Lane"), QStringLiteral("Blue Door"), singer); }
+
+    test::MakerHost host;
+    std::unique_ptr<SongMaker> maker;
+    QList<QPair<int, std::function<void()>>> timers;
+    QString saved;
+};
+
+}  // namespace
+
+TEST_F(Finish, AFailedJobOnlyTellsTheStatusLine) {
+    ask(QStringLiteral("Ann"));
+    auto job = ended(QStringLiteral("Sam"), false);
+    maker->_on_finished(job->id);
+    maker->_on_finished(job->id + 1000);  // no such job: nothing
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("⚠ Song Maker: 'Avery Lane - Blue Door' didn't finish - Studio is busy")});
+    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_TRUE(timers.isEmpty());
+    EXPECT_EQ(wanted_done(QStringLiteral("avery lane blue door")), 0);
+}
+
+TEST_F(Finish, AReadySongForASingerLandsInTheirQueueOnceTheLibraryListsIt) {
+    ask(QStringLiteral("Ann"));
+    auto job = ended(QStringLiteral("Sam"));
+    maker->_on_finished(job->id);
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("🎵 'Avery Lane - Blue Door' is ready - adding it to Sam's queue...")});
+    EXPECT_EQ(wanted_done(QStringLiteral("avery lane blue door")), 1);
+    EXPECT_TRUE(host.notices.isEmpty());
+    ASSERT_TRUE(fire(1500));  // not listed yet: a miss
+    EXPECT_TRUE(host.rotation_names().isEmpty());
+    host.add_library_song(saved, QStringLiteral("Avery Lane"), QStringLiteral("Blue Door"));
+    ASSERT_TRUE(fire(2000));
+    EXPECT_FALSE(fire());
+    EXPECT_EQ(host.rotation_names(), QStringList{QStringLiteral("Sam")});
+    EXPECT_EQ(host.queued_for(QStringLiteral("Sam")), QStringList{saved});
+    EXPECT_EQ(host.asked, QList<bool>{false});
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].label, QStringLiteral("Avery Lane - Blue Door"));
+    EXPECT_EQ(host.notices[0].extra, QStringLiteral("It's in Sam's queue."));
+    EXPECT_TRUE(host.notices[0].offer.isEmpty());
+    EXPECT_FALSE(host.notices[0].take);
+}
+
+TEST_F(Finish, WithoutASingerTheNoticeOffersTheSongToWhoAsked) {
+    for (const QString& name : {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")}) ask(name);
+    host.show->add_singer(QStringLiteral("Ann"));
+    host.show->add_singer(QStringLiteral("Bob"));
+    host.add_library_song(saved);
+    auto job = ended(QString());
+    maker->_on_finished(job->id);
+    EXPECT_EQ(host.statuses, QStringList{QStringLiteral("🎵 'Avery Lane - Blue Door' is ready")});
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].extra, QStringLiteral("Bob asked for this one."));
+    EXPECT_EQ(host.notices[0].offer, QStringLiteral("Bob"));
+    EXPECT_TRUE(host.queued_for(QStringLiteral("Bob")).isEmpty());  // nothing until the host says so
+    EXPECT_TRUE(timers.isEmpty());
+
+    host.notices[0].take();  // "Add to Bob's queue": looks at once
+    EXPECT_EQ(job->singer(), QStringLiteral("Bob"));
+    EXPECT_EQ(host.queued_for(QStringLiteral("Bob")), QStringList{saved});
+    ASSERT_EQ(host.notices.size(), 2);
+    EXPECT_EQ(host.notices[1].extra, QStringLiteral("It's in Bob's queue."));
+}
+
+TEST_F(Finish, NobodyAskedGivesAPlainNotice) {
+    auto job = ended(QString());
+    maker->_on_finished(job->id);
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_TRUE(host.notices[0].extra.isEmpty());
+    EXPECT_TRUE(host.notices[0].offer.isEmpty());
+    EXPECT_TRUE(timers.isEmpty());
+    EXPECT_EQ(wanted_done(QStringLiteral("avery lane blue door")), -1);  // no entry is made
+}
+
+TEST_F(Finish, AFileTheLibraryNeverListsEndsAfter45LooksWithOneNudge) {
+    host.note_fails = true;  // what the nudge throws is swallowed
+    auto job = ended(QStringLiteral("Sam"));
+    maker->_on_finished(job->id);
+    int looks = 0;
+    while (fire(looks == 0 ? 1500 : 2000)) {
+        ++looks;
+        EXPECT_EQ(host.noted.size(), looks >= 3 ? 1 : 0) << looks;
+        EXPECT_EQ(host.notices.size(), looks >= 45 ? 1 : 0) << looks;
+    }
+    EXPECT_EQ(looks, 45);
+    EXPECT_EQ(host.noted, QStringList{saved});
+    ASSERT_EQ(host.notices.size(), 1);
+    EXPECT_EQ(host.notices[0].extra, QStringLiteral("It's saved, but the library hasn't picked it up yet - search for it and add it by hand."));
+    EXPECT_TRUE(host.rotation_names().isEmpty());
+
+    // Asking again for that job starts a new count.
+    maker->queue_for(job->id, QStringLiteral("Sam"));
+    EXPECT_EQ(maker->_queue_waits.value(job->id), 1);
+    maker->queue_for(job->id, QString());  // no singer: nothing
+    maker->queue_for(job->id + 1000, QStringLiteral("Sam"));
+    EXPECT_EQ(maker->_queue_waits.value(job->id), 1);
+}
+
+TEST_F(Finish, ADatabaseErrorCountsAsAMissAndIsLogged) {
+    log::setup_logging(config::LOG_DIR());
+    const int start = int(test::read_log().size());
+    host.add_library_song(saved);
+    auto job = ended(QStringLiteral("Sam"));
+    // The songs table is out of reach for one look (as during a restore or another program's
+    // schema change).
+    db::exec(host.sdb->con(), "ALTER TABLE songs RENAME TO songs_away");
+    maker->_on_finished(job->id);
+    ASSERT_TRUE(fire(1500));
+    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_EQ(timers.size(), 1);
+    db::exec(host.sdb->con(), "ALTER TABLE songs_away RENAME TO songs");
+    ASSERT_TRUE(fire(2000));
+    EXPECT_EQ(host.queued_for(QStringLiteral("Sam")), QStringList{saved});
+    log::shutdown_logging();
+    EXPECT_EQ(test::read_log().mid(start).count(QStringLiteral("couldn't look up the made song in the library")), 1);
+}
+
+TEST(FindSongRow, TheSameFileWhateverTheSpellingOfItsPath) {
+    test::MakerHost host;
+    const QString dir = host.folder + QStringLiteral("/lib");
+    const QString wanted = dir + QStringLiteral("/new/50%_off - A.mp4");
+    const struct {
+        QString stored;
+        bool same;
+    } cases[] = {
+        {wanted, true},
+        {dir + QStringLiteral("//new/./50%_off - A.mp4"), true},
+        {dir + QStringLiteral("/x/../new/50%_off - A.mp4"), true},
+        {dir + QStringLiteral("/other/50%_off - A.mp4"), false},
+        {dir + QStringLiteral("/new/50%Xoff - A.mp4"), false},
+#ifdef Q_OS_WIN
+        {dir + QStringLiteral("\\new\\50%_OFF - a.mp4"), true},
+#else
+        {dir + QStringLiteral("/new/50%_OFF - a.mp4"), false},  // another file on this system
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        db::exec(host.sdb->con(), "DELETE FROM songs");
+        host.add_library_song(dir + QStringLiteral("/other/decoy.mp4"));
+        host.add_library_song(c.stored);
+        const auto row = find_song_row(host.sdb->con(), wanted);
+        ASSERT_EQ(row.has_value(), c.same);
+        if (c.same) {
+            EXPECT_EQ(json::to_qstring((*row)["path"]), c.stored);
+            EXPECT_EQ((*row)["duration"].get<double>(), 200.0);
+            EXPECT_TRUE((*row)["id"].is_number_integer());
+            EXPECT_TRUE((*row).contains("search"));
+        }
+    }
+}

@@ -1,0 +1,248 @@
+// The host's live sound controls in the real window: key and tempo of the playing song (real
+// mpv, no picture, no sound) held to their limits and remembered on the queue row and for the
+// singer; key and tempo going to the queued song between songs; the sync offset kept in memory
+// until the next save; volume and mute written once after a burst; the display-scaling switch
+// written before its message shows; the feedback form's settings save.
+
+#include "tests/support/host_window.h"
+#include "tests/support/media.h"
+#include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/song_records.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/stepper.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using ui::MainWindow;
+
+namespace {
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+QJsonObject on_disk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+QDateTime written_at(const QString& path) { return QFileInfo(path).lastModified(); }
+
+db::SongRecord record(const QString& path, const QString& title) {
+    db::SongRecord r;
+    r.path = path;
+    r.artist = QStringLiteral("Band");
+    r.title = title;
+    return r;
+}
+
+}  // namespace
+
+TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
+    if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+    const QString dir = test::make_temp_dir(QStringLiteral("live-songs"));
+    const QString song = test::make_tone(dir + QStringLiteral("/Band - Long.mp3"), 40.0);
+    test::HostWindow host(QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
+                          tool("mpv"), tool("ffmpeg"));
+    MainWindow& w = host.window();
+    w.engine->player_timings.connect_deadline_s = 30.0;
+    w.engine->create_master(std::nullopt);
+    ASSERT_TRUE(test::wait_until([&] { return w.engine->master->alive(); }, 60000));
+
+    // The singer's saved key lies beyond today's limit of 4, the tempo at the top.
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    const qint64 qid = host.show().add_song(ann, record(song, QStringLiteral("Long")));
+    host.show().set_item_settings(qid, 6, 150);
+    w.start_item(qid);
+    ASSERT_TRUE(w.engine->loaded);
+    ASSERT_EQ(w.engine->key, 6);
+    const auto stored = [&] {
+        const db::QueueRow row = *host.db().queue_item(qid);
+        const std::optional<db::KeyTempo> pref = host.db().get_pref(ann, db::song_of(row));
+        EXPECT_EQ(pref, (db::KeyTempo{row.key, row.tempo}));
+        return db::KeyTempo{row.key, row.tempo};
+    };
+
+    w.adjust_live_key(1);  // back within the limit, whichever way
+    EXPECT_EQ(w.engine->key, 4);
+    EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
+    EXPECT_EQ(w.lbl_key->text(), QStringLiteral("+4"));
+    w.adjust_live_key(1);
+    EXPECT_EQ(w.engine->key, 4);
+    w.adjust_live_key(-1);
+    EXPECT_EQ(w.engine->key, 3);
+
+    w.adjust_live_tempo(1);  // 150 is the top
+    EXPECT_EQ(w.engine->tempo, 150);
+    w.adjust_live_tempo(-1);
+    EXPECT_EQ(w.engine->tempo, 149);
+    EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
+    EXPECT_EQ(w.lbl_tempo->text(), QStringLiteral("149%"));
+
+    // Limit 0: whatever is pressed, the key goes to 0 and stays there.
+    host.settings().set("max_key_steps", 0);
+    w.adjust_live_key(1);
+    EXPECT_EQ(w.engine->key, 0);
+    w.adjust_live_key(-1);
+    EXPECT_EQ(w.engine->key, 0);
+    EXPECT_EQ(stored().key, 0);
+    // A limit that is no number counts as 4 (no error).
+    host.settings().set("max_key_steps", "lots");
+    for (int i = 0; i < 6; ++i) w.adjust_live_key(-1);
+    EXPECT_EQ(w.engine->key, -4);
+    EXPECT_EQ(w.engine->tempo, 149);
+
+    // A loaded song that is no queued turn changes live and is stored nowhere.
+    w.engine->stop();
+    host.show().finish_item(false);
+    const db::KeyTempo before = stored();
+    ASSERT_TRUE(w.engine->play_file(song, 0, 100));
+    ASSERT_FALSE(host.show().playing_item().has_value());
+    w.adjust_live_key(1);
+    w.adjust_live_tempo(1);
+    EXPECT_EQ(w.engine->key, 1);
+    EXPECT_EQ(w.engine->tempo, 101);
+    EXPECT_EQ(stored(), before);
+    w.engine->stop();
+}
+
+TEST(LiveControls, BetweenSongs) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    ASSERT_FALSE(w.engine->loaded);
+
+    // Key and tempo go to the queued song, never the engine.
+    w.adjust_live_key(1);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Select a queued song first"));
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    const qint64 qid = host.show().add_song(ann, record(QStringLiteral("/songs/Band - Song.mp3"), QStringLiteral("Song")));
+    w.selected_singer = ann;
+    w.adjust_live_key(1);
+    w.adjust_live_tempo(-1);
+    EXPECT_EQ(host.db().queue_item(qid)->key, 1);
+    EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
+    EXPECT_EQ(w.engine->key, 0);
+    EXPECT_EQ(w.engine->tempo, 100);
+
+    // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
+    const QString file = host.settings().path();
+    w.engine->audio_delay_ms = 1990;
+    w.adjust_sync(25);
+    EXPECT_EQ(w.engine->audio_delay_ms, 2000);
+    EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
+    EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
+    w.adjust_sync(25);
+    EXPECT_EQ(w.engine->audio_delay_ms, 2000);
+    EXPECT_NE(on_disk(file).value("sync_ms").toInt(), 2000);
+    w.engine->audio_delay_ms = -2000;
+    w.adjust_sync(-25);
+    EXPECT_EQ(w.engine->audio_delay_ms, -2000);
+    EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
+    QTest::qWait(1700);  // no delayed save is pending for it either
+    EXPECT_NE(on_disk(file).value("sync_ms").toInt(), -2000);
+    ASSERT_TRUE(host.settings().save());
+    EXPECT_EQ(on_disk(file).value("sync_ms").toInt(), -2000);
+}
+
+TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    const QString file = host.settings().path();
+    ASSERT_TRUE(host.settings().save());
+    const QDateTime first = written_at(file);
+
+    // Steps 200 ms apart through the controls themselves, the mute among them.
+    QDateTime last_step;
+    for (int v : {90, 80, 70, 60, 50}) {
+        w.vol->setValue(v);
+        if (v == 70) w.btn_mute->setChecked(true);
+        last_step = QDateTime::currentDateTime();
+        EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
+        QTest::qWait(200);
+    }
+    EXPECT_EQ(w.engine->volume, 50);
+    EXPECT_TRUE(w.engine->muted);
+    EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔇 Muted"));
+    EXPECT_EQ(host.settings().get("volume"), json::Json(50));
+    EXPECT_EQ(host.settings().get("muted"), json::Json(true));
+
+    ASSERT_TRUE(test::wait_until([&] { return on_disk(file).value("volume").toInt() == 50; }, 10000));
+    const QDateTime saved = written_at(file);
+    EXPECT_TRUE(on_disk(file).value("muted").toBool());
+    // 1500 ms after the last step (less a little for the file time's resolution).
+    EXPECT_GE(last_step.msecsTo(saved), 1400);
+    QTest::qWait(1700);
+    EXPECT_EQ(written_at(file), saved);  // once
+
+    w.btn_mute->setChecked(false);
+    EXPECT_FALSE(w.engine->muted);
+    EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔊 Mute"));
+
+    // Out-of-range values are held to 0..100.
+    w.on_volume(130);
+    EXPECT_EQ(w.engine->volume, 100);
+    EXPECT_EQ(host.settings().get("volume"), json::Json(100));
+    w.on_volume(-5);
+    EXPECT_EQ(w.engine->volume, 0);
+    EXPECT_EQ(host.settings().get("volume"), json::Json(0));
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            const QJsonObject now = on_disk(file);
+            return now.value("volume").toInt() == 0 && !now.value("muted").toBool();
+        },
+        10000));
+}
+
+TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    const QString file = host.settings().path();
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        std::optional<bool> on_disk_when_shown;
+        test::ModalAnswer answer(QStringLiteral("OK"), [&](QWidget*) {
+            const QJsonValue v = on_disk(file).value("dpi_whole_steps");
+            if (v.isBool()) on_disk_when_shown = v.toBool();
+        });
+        w._toggle_dpi(on);
+        ASSERT_TRUE(answer.answered());
+        EXPECT_EQ(answer.seen().title, QStringLiteral("Display scaling"));
+        EXPECT_EQ(answer.seen().text, ui::host_logic::dpi_message(on));
+        EXPECT_EQ(on_disk_when_shown, on);
+        EXPECT_EQ(host.settings().get("dpi_whole_steps"), json::Json(on));
+    }
+}
+
+TEST(LiveControls, FeedbackFormClosedStillSaves) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    // What the form would have stored in memory reaches the file however it closed.
+    host.settings().set("feedback_email", "host@example.invalid");
+    w.open_feedback();
+    EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), QStringLiteral("host@example.invalid"));
+    host.settings().set("feedback_email", "other@example.invalid");
+    w.open_feedback(QStringLiteral("Background Music (beta)"));
+    EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), QStringLiteral("other@example.invalid"));
+    EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
+        << w.statusBar()->currentMessage().toStdString();
+}

@@ -1,0 +1,169 @@
+#include "velmora/song_maker/jobs.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace velmora::song_maker {
+
+namespace {
+
+double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+
+QString setting_text(const config::Settings& settings, const char* key) {
+    const json::Json v = settings[key];
+    return v.is_string() ? json::to_qstring(v) : QString();
+}
+
+// Runs `fn` on the main thread, in the order posted.
+void post(std::function<void()> fn) {
+    QObject* home = QCoreApplication::instance();
+    if (!home) return;
+    QMetaObject::invokeMethod(home, [fn = std::move(fn)] { threads::run_guarded(fn); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---- Job ------------------------------------------------------------------------------------
+
+std::atomic<int> Job::_n{0};
+
+Job::Job(QString artist_, QString title_, QString song_, QString lyrics_, bool transcribe_, QString singer_,
+         QString out_folder_)
+    : id(++_n),
+      artist(std::move(artist_)),
+      title(std::move(title_)),
+      song(std::move(song_)),
+      lyrics(std::move(lyrics_)),
+      transcribe(transcribe_),
+      out_folder(std::move(out_folder_)),
+      started(now_seconds()),
+      _singer(std::move(singer_)) {}
+
+QString Job::label() const { return artist.isEmpty() ? title : artist + QStringLiteral(" - ") + title; }
+
+QString Job::state() const {
+    QMutexLocker hold(&_lock);
+    return _state;
+}
+QString Job::text() const {
+    QMutexLocker hold(&_lock);
+    return _text;
+}
+QString Job::result() const {
+    QMutexLocker hold(&_lock);
+    return _result;
+}
+QString Job::pid() const {
+    QMutexLocker hold(&_lock);
+    return _pid;
+}
+QString Job::singer() const {
+    QMutexLocker hold(&_lock);
+    return _singer;
+}
+void Job::_set_status(const QString& text_, const QString& state_) {
+    QMutexLocker hold(&_lock);
+    _text = text_;
+    _state = state_;
+}
+void Job::set_result(const QString& path) {
+    QMutexLocker hold(&_lock);
+    _result = path;
+}
+void Job::set_pid(const QString& pid_) {
+    QMutexLocker hold(&_lock);
+    _pid = pid_;
+}
+void Job::set_singer(const QString& name) {
+    QMutexLocker hold(&_lock);
+    _singer = name;
+}
+
+// ---- the run's context ------------------------------------------------------------------------
+
+namespace detail {
+
+std::unique_ptr<Studio> RunContext::studio() const {
+    const QString key = setting_text(*settings, KEY_STUDIO_KEY);
+    if (!key.isEmpty()) return std::make_unique<CloudStudio>(key, setting_text(*settings, KEY_STUDIO_CLOUD_URL));
+    return std::make_unique<Studio>(setting_text(*settings, KEY_STUDIO_URL));
+}
+
+void RunContext::say(Job& job, const QString& text, const QString& state) const {
+    job._set_status(text, state);
+    if (on_report) on_report(job);
+    post([owner = owner, id = job.id] {
+        if (owner) Q_EMIT owner->progress(id);
+    });
+}
+
+void RunContext::done(const Job& job) const {
+    post([owner = owner, id = job.id] {
+        if (owner) Q_EMIT owner->finished(id);
+    });
+}
+
+}  // namespace detail
+
+// ---- SongMaker ------------------------------------------------------------------------------
+
+SongMaker::SongMaker(SongMakerHost& host_, QObject* parent)
+    : QObject(parent), host(host_), _settings(host_.maker_settings()) {
+    connect(this, &SongMaker::finished, this, threads::guard([this](int jid) { _on_finished(jid); }));
+    clock = now_seconds;
+    pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
+    after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, threads::guard(std::move(fn))); };
+}
+
+SongMaker::~SongMaker() = default;
+
+std::unique_ptr<Studio> SongMaker::studio() const { return _context().studio(); }
+
+detail::RunContext SongMaker::_context() const {
+    detail::RunContext ctx;
+    ctx.owner = const_cast<SongMaker*>(this);
+    ctx.settings = &_settings;
+    ctx.clock = clock;
+    ctx.pause = pause;
+    ctx.on_report = on_report;
+    return ctx;
+}
+
+void SongMaker::start(std::shared_ptr<Job> job) {
+    if (!job) return;
+    jobs.append(job);
+    _ensure_banner();
+    threads::start_thread(QStringLiteral("SongMaker%1").arg(job->id), [ctx = _context(), job] {
+        detail::run_job(ctx, *job);
+    }).detach();
+    Q_EMIT progress(job->id);
+}
+
+std::shared_ptr<Job> SongMaker::job(int jid) const {
+    for (const auto& j : jobs)
+        if (j->id == jid) return j;
+    return nullptr;
+}
+
+void SongMaker::_say(Job& job_, const QString& text, const QString& state) {
+    job_._set_status(text, state);
+    Q_EMIT progress(job_.id);
+}
+
+void SongMaker::_ensure_banner() {}
+
+void SongMaker::_run(const std::shared_ptr<Job>& job_) {
+    if (job_) detail::run_job(_context(), *job_);
+}
+
+}  // namespace velmora::song_maker
+
+#include "moc_jobs.cpp"

@@ -6,6 +6,7 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/db/showdb.h"
+#include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -85,6 +87,21 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
     vol->setValue(3);
     Q_EMIT down->activated();
     EXPECT_EQ(vol->value(), 0);
+}
+
+TEST(Shortcuts, SyncAndMuteKeysReachTheLiveControls) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    const int start = w.engine->audio_delay_ms;
+    Q_EMIT shortcut(w, "Ctrl+]")->activated();
+    Q_EMIT shortcut(w, "Ctrl+]")->activated();
+    EXPECT_EQ(w.engine->audio_delay_ms, start + 50);
+    Q_EMIT shortcut(w, "Ctrl+[")->activated();
+    EXPECT_EQ(w.engine->audio_delay_ms, start + 25);
+    const bool muted = w.btn_mute->isChecked();
+    Q_EMIT shortcut(w, "Ctrl+M")->activated();
+    EXPECT_EQ(w.btn_mute->isChecked(), !muted);
+    EXPECT_EQ(host.settings()["muted"], !muted);  // the button's own signal ran the mute handler
 }
 
 TEST(Shortcuts, CtrlFPutsTheCursorInTheSearchWithItsTextSelected) {

@@ -2,6 +2,7 @@
 // window behind its "Details" button.
 
 #include "tests/support/host_window.h"
+#include "tests/support/https_server.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/song_maker/banner.h"
@@ -9,6 +10,7 @@
 #include "velmora/ui/song_maker/jobs_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -68,4 +70,29 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
     EXPECT_EQ(win._songmaker_jobs, jobs);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->table->rowCount(), 1);
+}
+
+TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits) {
+    test::HttpsServer studio(false, true);
+    ASSERT_TRUE(studio.ok());
+    studio.push(test::Reply::with(
+        200, "{\"code\": \"K-1\", \"url\": \"" + studio.url().toUtf8() + "/go\", \"secret\": \"s\"}"));
+    studio.push(test::Reply::with(200, R"({"status": "approved", "key": "sk-5", "email": "kj@bar.example"})"));
+    studio.push(test::Reply::with(200, R"({"credits": 2.5})"));
+    test::HostWindow host(QStringLiteral(R"({"studio_cloud_url": "%1"})").arg(studio.url()).toUtf8());
+    ui::MainWindow& win = host.window();
+    win.show();
+    win.open_studio_connect();
+    auto dialogs = win.findChildren<ConnectStudioDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    ConnectStudioDialog* d = dialogs[0];
+    QList<QUrl> opened;
+    d->open_url = [&](const QUrl& u) { opened << u; };
+    d->btn->click();
+    ASSERT_EQ(opened.size(), 1);
+    d->_poll();
+    EXPECT_EQ(host.settings().get("studio_key"), "sk-5");
+    ASSERT_TRUE(test::wait_until([&] { return d->lbl->text().contains(QStringLiteral("2.5 song credits left")); }, 15000));
+    EXPECT_TRUE(d->lbl->text().startsWith(QStringLiteral("✅ Connected to <b>kj@bar.example</b>.")));
+    d->close();
 }

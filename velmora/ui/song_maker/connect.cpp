@@ -248,8 +248,9 @@ void ConnectStudioDialog::_go() {
         // closed while it is being told.
         config::Settings& s = settings;
         QPointer<QWidget> host(win);
+        QPointer<ConnectStudioDialog> self(this);
         btn->setEnabled(false);
-        const auto done_ = _await([key, base = _base()] {
+        const auto told = _await([key, base = _base()] {
             try {
                 velmora::song_maker::CloudStudio studio(key, base);
                 studio.json("POST", QStringLiteral("/worker/host/disconnect"), json::Json::object());
@@ -260,7 +261,7 @@ void ConnectStudioDialog::_go() {
         s.set(velmora::song_maker::KEY_STUDIO_KEY, "");
         s.set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
         s.save();
-        if (!done_) {
+        if (!told && !self) {
             if (host) _refresh_songmaker_ui(host);
             return;
         }
@@ -278,12 +279,13 @@ void ConnectStudioDialog::_go() {
     }
     if (name.isEmpty()) name = QStringLiteral("Velmora Host");
     const bool was_enabled = btn->isEnabled();
+    QPointer<ConnectStudioDialog> self(this);
     btn->setEnabled(false);
     const auto result = _await([base = _base(), name] {
         return link_post(base, QStringLiteral("/worker/host/link/start"), json::Json{{"device", name.toStdString()}});
     });
+    if (self) btn->setEnabled(was_enabled);  // also when the dialog ended meanwhile, for its next showing
     if (!result) return;
-    btn->setEnabled(was_enabled);
     if (result->error) {
         try {
             std::rethrow_exception(result->error);

@@ -220,3 +220,24 @@ TEST_F(Archive, AFailedBackupLeavesNoArchiveAndKeepsTheLastTime) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(settings["last_backup_at"], 0);
 }
+
+TEST_F(Archive, NeverHoldsTheStudioKey) {
+    // An older settings file with the key in the clear, backed up before any save moved it out,
+    // and again after a link saved it.
+    test::write_file(config::SETTINGS_PATH(), R"({"studio_key": "sk-old", "volume": 40})");
+    config::Settings settings;
+    settings.set("backup_folder", folder.toStdString());
+    const QString before = backup::make_backup(settings);
+    settings.set("studio_key", "sk-new");
+    ASSERT_TRUE(settings.save());
+    clock = WHEN.addSecs(120);
+    const QString after = backup::make_backup(settings);
+    for (const QString& path : {before, after}) {
+        const QList<Member> members = read_zip(path);
+        ASSERT_EQ(members.size(), 4) << path.toStdString();
+        EXPECT_FALSE(members[2].data.contains("studio_key"));
+        EXPECT_FALSE(members[2].data.contains("sk-"));
+        EXPECT_TRUE(members[2].data.contains("\"volume\": 40"));
+    }
+    QFile::remove(settings.secret_path());
+}

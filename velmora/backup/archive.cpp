@@ -4,6 +4,7 @@
 #include "velmora/backup/history_csv.h"
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/base/json.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -98,6 +99,14 @@ std::optional<QByteArray> read_settings_file() {
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
+    // A studio key that an older version kept in the file (until the next save moves it out)
+    // stays out of the archive.
+    if (data.contains(config::SECRET_KEY)) {
+        if (auto parsed = json::try_loads(data); parsed && parsed->is_object() && parsed->contains(config::SECRET_KEY)) {
+            parsed->erase(config::SECRET_KEY);
+            data = QByteArray::fromStdString(json::dumps_indent(*parsed, 2));
+        }
+    }
     return data;
 }
 

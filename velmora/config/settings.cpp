@@ -165,6 +165,20 @@ void write_all(QFile& f, const QByteArray& bytes) {
         throw OSError(QStringLiteral("Cannot write %1: %2").arg(f.fileName(), f.errorString()));
 }
 
+// The secret as it rests in its file. On Windows the user's data protection belongs here (both
+// ways); elsewhere the file's owner-only permissions protect it.
+QByteArray protect_secret(const QByteArray& plain) { return plain; }
+QByteArray unprotect_secret(const QByteArray& stored) { return stored; }
+
+// The key file's text, or "" when it cannot be read (an unreadable key means not linked).
+QString read_secret_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString(QLatin1String(""));
+    const QByteArray bytes = f.read(SETTINGS_MAX_BYTES + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > SETTINGS_MAX_BYTES) return QString(QLatin1String(""));
+    return QString::fromUtf8(unprotect_secret(bytes));
+}
+
 }  // namespace
 
 int clamp_volume(const json::Json& v, int default_value) {
@@ -185,22 +199,43 @@ QString bad_copy_path(const QString& path) {
 
 Settings::Settings(const QString& path) : _path(path), _data(DEFAULT_SETTINGS()) { load(); }
 
+QString Settings::secret_path() const {
+    return QDir(QFileInfo(_path).absolutePath()).filePath(QLatin1String(STUDIO_KEY_FILE));
+}
+
+void Settings::_take_secret() {
+    auto it = _data.find(SECRET_KEY);
+    if (it == _data.end()) return;
+    _secret = *it;
+    _secret_dirty = true;
+    _data.erase(it);
+}
+
 void Settings::load() {
-    if (!QFileInfo::exists(_path)) return;
-    Json stored;
-    try {
-        stored = read_settings_file(_path);
-    } catch (...) {
-        log::exception(lcConfig(), QStringLiteral("Settings file unreadable; backing up and using defaults"));
-        keep_bad_copy(_path);
-        return;
+    std::optional<Json> stored;
+    if (QFileInfo::exists(_path)) {
+        try {
+            stored = read_settings_file(_path);
+        } catch (...) {
+            log::exception(lcConfig(), QStringLiteral("Settings file unreadable; backing up and using defaults"));
+            keep_bad_copy(_path);
+        }
     }
     std::lock_guard lock(_mutex);
-    overlay_and_repair(_data, stored);
+    if (stored) overlay_and_repair(_data, *stored);
+    // A plain key of an older settings file moves to the key file at the next save; a key file
+    // that exists holds the newer key.
+    _take_secret();
+    const QString key_file = secret_path();
+    if (QFileInfo::exists(key_file) || QFileInfo(key_file).isSymLink()) {
+        _secret = json::from_qstring(read_secret_file(key_file));
+        _secret_dirty = false;
+    }
 }
 
 json::Json Settings::operator[](const std::string& key) const {
     std::lock_guard lock(_mutex);
+    if (key == SECRET_KEY && _secret) return *_secret;
     auto it = _data.find(key);
     if (it != _data.end()) return *it;
     const Json& defaults = DEFAULT_SETTINGS();
@@ -210,6 +245,7 @@ json::Json Settings::operator[](const std::string& key) const {
 
 json::Json Settings::get(const std::string& key, const json::Json& fallback) const {
     std::lock_guard lock(_mutex);
+    if (key == SECRET_KEY) return _secret ? *_secret : fallback;
     auto it = _data.find(key);
     return it != _data.end() ? *it : fallback;
 }
@@ -217,22 +253,50 @@ json::Json Settings::get(const std::string& key, const json::Json& fallback) con
 void Settings::set(const std::string& key, json::Json value) {
     std::lock_guard lock(_mutex);
     _data[key] = std::move(value);
+    _take_secret();
 }
 
 void Settings::update(const json::Json& members) {
     if (!members.is_object()) throw ValueError(QStringLiteral("Settings can only be updated from an object"));
     std::lock_guard lock(_mutex);
     for (auto it = members.begin(); it != members.end(); ++it) _data[it.key()] = it.value();
+    _take_secret();
 }
 
 bool Settings::contains(const std::string& key) const {
     std::lock_guard lock(_mutex);
+    if (key == SECRET_KEY) return _secret.has_value();
     return _data.contains(key);
 }
 
 void Settings::edit(const std::function<void(json::Json&)>& change) {
     std::lock_guard lock(_mutex);
     change(_data);
+    if (!_data.is_object()) _data = Json::object();
+    _take_secret();
+}
+
+void Settings::_save_secret(const std::optional<json::Json>& secret) {
+    const QString path = secret_path();
+    const QString text = secret && secret->is_string() ? json::to_qstring(*secret)
+                         : secret && !secret->is_null() ? QString::fromStdString(json::dumps(*secret))
+                                                         : QString();
+    if (text.isEmpty()) {
+        if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
+            throw OSError(QStringLiteral("Cannot remove %1").arg(path));
+        return;
+    }
+    QTemporaryFile tmp(path + QStringLiteral(".XXXXXX.tmp"));
+    if (!tmp.open()) throw OSError(QStringLiteral("Cannot create a temporary file beside %1: %2").arg(path, tmp.errorString()));
+    // Owner only before a byte of the key is written.
+    if (!tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw OSError(QStringLiteral("Cannot protect %1").arg(tmp.fileName()));
+    write_all(tmp, protect_secret(text.toUtf8()));
+    tmp.close();
+    QString reason;
+    if (!platform::replace_file(tmp.fileName(), path, &reason))
+        throw OSError(QStringLiteral("Cannot replace %1: %2").arg(path, reason));
+    tmp.setAutoRemove(false);
 }
 
 json::Json Settings::data() const {
@@ -242,7 +306,15 @@ json::Json Settings::data() const {
 
 bool Settings::save() {
     std::lock_guard save_lock(_save_mutex);
-    Json snapshot = data();
+    Json snapshot;
+    std::optional<Json> secret;
+    bool secret_dirty = false;
+    {
+        std::lock_guard lock(_mutex);
+        snapshot = _data;
+        secret = _secret;
+        secret_dirty = _secret_dirty;
+    }
     std::vector<std::string> non_finite = null_non_finite(snapshot);
     if (!non_finite.empty()) {
         std::sort(non_finite.begin(), non_finite.end());
@@ -251,6 +323,17 @@ bool Settings::save() {
         for (const std::string& k : non_finite) names << QString::fromStdString(k);
         log::warning(lcConfig(), QStringLiteral("Settings saved with null for a number that is not finite in: %1")
                                      .arg(names.join(QStringLiteral(", "))));
+    }
+    // The key first: settings.json loses an older plain key only once the key file holds it.
+    if (secret_dirty) {
+        try {
+            _save_secret(secret);
+            std::lock_guard lock(_mutex);
+            if (_secret == secret) _secret_dirty = false;
+        } catch (...) {
+            log::exception(lcConfig(), QStringLiteral("Could not save settings"));
+            return false;
+        }
     }
     QFileInfo info(_path);
     QTemporaryFile tmp(QDir(info.absolutePath()).filePath(info.fileName() + QStringLiteral(".XXXXXX.tmp")));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace velmora::config {
@@ -18,6 +19,13 @@ namespace velmora::config {
 // The largest settings file read or written. The host's settings take a few kilobytes; a
 // larger file counts as unreadable, and a save that would write one is refused.
 inline constexpr qint64 SETTINGS_MAX_BYTES = qint64(16) * 1024 * 1024;
+
+// The one secret among the settings: the studio account key. It never goes into
+// "settings.json" or any copy of the settings (data(), backups, reports): it lives in its own
+// file beside it, STUDIO_KEY_FILE, readable by this user only and removed when emptied. get()
+// and operator[] hand it out plain.
+inline constexpr const char* SECRET_KEY = "studio_key";
+inline constexpr const char* STUDIO_KEY_FILE = "studio-key";
 
 // JSON-backed settings. Writes are atomic so a crash can't corrupt them.
 class Settings {
@@ -48,17 +56,26 @@ public:
     // JSON has no form for it.
     bool save();
 
-    // A copy of the whole object.
+    // A copy of the whole object, without the secret.
     json::Json data() const;
     const QString& path() const { return _path; }
+    // The secret's file: STUDIO_KEY_FILE in the settings file's folder.
+    QString secret_path() const;
 
 private:
     void load();
+    // Moves a secret that a caller or an older settings file put among the data to _secret.
+    // Caller holds _mutex.
+    void _take_secret();
+    // Writes or removes the secret's file when the secret changed in this run.
+    void _save_secret(const std::optional<json::Json>& secret);
 
     QString _path;
-    mutable std::mutex _mutex;  // guards _data
+    mutable std::mutex _mutex;  // guards _data, _secret and _secret_dirty
     std::mutex _save_mutex;     // keeps saves in the order their data was taken
     json::Json _data;
+    std::optional<json::Json> _secret;  // absent: never set
+    bool _secret_dirty = false;         // the file does not hold _secret yet
 };
 
 // A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).

@@ -158,8 +158,6 @@ void SongMaker::_say(Job& job_, const QString& text, const QString& state) {
     Q_EMIT progress(job_.id);
 }
 
-void SongMaker::_ensure_banner() {}
-
 void SongMaker::_run(const std::shared_ptr<Job>& job_) {
     if (job_) detail::run_job(_context(), *job_);
 }

@@ -148,7 +148,8 @@ public:
     // Sets the job's text and state and emits progress (main thread; a job's thread reports
     // through its RunContext).
     void _say(Job& job, const QString& text, const QString& state = QStringLiteral("working"));
-    // The toolbar strip; nothing until the banner is built.
+    // Makes the toolbar strip on the owner's window once (velmora/ui/song_maker/banner.cpp); a
+    // failure is logged and the job runs without it.
     void _ensure_banner();
 
     // The runner: one job from sending to saving, on the calling thread (runner.cpp). Every

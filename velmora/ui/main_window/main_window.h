@@ -95,6 +95,7 @@ namespace history_import { struct ImportCounts; }
 namespace velmora::ui {
 
 namespace library_tools { class HealthDialog; }
+namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
 
 namespace bgm_window {
 class BgmWindow;
@@ -863,6 +864,12 @@ public:
     void _note_change(const QString& path) override;
     void ready_notice(const QString& label, const QString& extra, const QString& offer,
                       std::function<void()> take_offer) override;
+
+    // Song Maker account link and banner
+public:
+    // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
+    // it only hides it).
+    velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
 };
 
 }  // namespace velmora::ui

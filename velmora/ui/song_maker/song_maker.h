@@ -1,7 +1,7 @@
 #pragma once
 // The Song Maker's entry points for the host window: linking the studio account, making a song
-// the library lacks, the jobs window and the own-music index. The make-a-song dialog, the jobs
-// window and the index are not built yet: those calls do nothing.
+// the library lacks, the jobs window and the own-music index. The make-a-song dialog is not built
+// yet: that call does nothing.
 
 #include <QString>
 

@@ -1,0 +1,155 @@
+#include "velmora/ui/song_maker/jobs_window.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/song_maker/jobs.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/song_maker.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace velmora::ui::song_maker {
+
+namespace {
+
+QList<std::shared_ptr<velmora::song_maker::Job>> newest_first(const velmora::song_maker::SongMaker& maker) {
+    QList<std::shared_ptr<velmora::song_maker::Job>> out(maker.jobs.rbegin(), maker.jobs.rend());
+    return out;
+}
+
+void inform(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Song Maker"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace
+
+QString started_text(double started) {
+    const QTime t = QDateTime::fromMSecsSinceEpoch(qint64(started * 1000.0)).time();
+    const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h12)
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString status_cell(const QString& state, const QString& text) {
+    if (state == QLatin1String("ready")) return QStringLiteral("✔ ") + text;
+    if (state == QLatin1String("failed")) return QStringLiteral("⚠ ") + text;
+    return QStringLiteral("⏳ ") + text;
+}
+
+QString tidy_name(const QString& name) { return name.simplified(); }
+
+JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m) : QDialog(w), win(w), maker(m) {
+    setWindowTitle(QStringLiteral("Song Maker (beta)"));
+    auto* lay = new QVBoxLayout(this);
+    table = new QTableWidget(0, 4, this);
+    table->setHorizontalHeaderLabels({QStringLiteral("Song"), QStringLiteral("For"), QStringLiteral("Status"),
+                                      QStringLiteral("Started")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    table->setColumnWidth(0, 280);
+    lay->addWidget(table);
+
+    auto* row = new QHBoxLayout;
+    auto* make = new QPushButton(QStringLiteral("🎵 Make a new song..."), this);
+    connect(make, &QPushButton::clicked, this, threads::guard([this](bool) { open_make_dialog(win); }));
+    row->addWidget(make);
+    btn_queue = new QPushButton(QStringLiteral("➕ Add to a singer's queue..."), this);
+    btn_queue->setToolTip(QStringLiteral("Put the selected finished song in a singer's queue"));
+    connect(btn_queue, &QPushButton::clicked, this, threads::guard([this](bool) { add_to_singer(); }));
+    row->addWidget(btn_queue);
+    row->addStretch(1);
+    auto* close_btn = new QPushButton(QStringLiteral("Close"), this);
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::close);
+    row->addWidget(close_btn);
+    lay->addLayout(row);
+
+    connect(&maker, &velmora::song_maker::SongMaker::progress, this, threads::guard([this](int) { refresh(); }));
+    connect(&maker, &velmora::song_maker::SongMaker::finished, this, threads::guard([this](int) { refresh(); }));
+    resize(760, 300);
+    refresh();
+}
+
+void JobsDialog::refresh() {
+    const auto jobs = newest_first(maker);
+    table->setRowCount(int(jobs.size()));
+    for (int r = 0; r < jobs.size(); ++r) {
+        const auto& j = jobs[r];
+        table->setItem(r, 0, new QTableWidgetItem(j->label()));
+        table->setItem(r, 1, new QTableWidgetItem(j->singer()));
+        table->setItem(r, 2, new QTableWidgetItem(status_cell(j->state(), j->text())));
+        table->setItem(r, 3, new QTableWidgetItem(started_text(j->started)));
+    }
+}
+
+std::shared_ptr<velmora::song_maker::Job> JobsDialog::_selected_job() const {
+    int top = -1;
+    for (const QModelIndex& i : table->selectionModel()->selectedIndexes())
+        if (top < 0 || i.row() < top) top = i.row();
+    const auto jobs = newest_first(maker);
+    if (top >= 0 && top < jobs.size()) return jobs[top];
+    return jobs.size() == 1 ? jobs[0] : nullptr;
+}
+
+void JobsDialog::add_to_singer() {
+    const auto job = _selected_job();
+    if (!job) {
+        inform(this, QStringLiteral("Pick a song in the list first."));
+        return;
+    }
+    const QString state = job->state();
+    if (state == QLatin1String("failed")) {
+        inform(this, QStringLiteral("Making that song failed - make it again from Songs We Didn't Have."));
+        return;
+    }
+    if (state != QLatin1String("ready")) {
+        inform(this, QStringLiteral("That song isn't finished yet. It'll be ready to add soon."));
+        return;
+    }
+    QStringList names;
+    try {
+        names = maker.host.singer_names_tonight();
+    } catch (...) {
+        names.clear();
+    }
+    QString suggested = job->singer();
+    if (suggested.isEmpty()) suggested = maker.requested_by(*job);
+    if (!suggested.isEmpty() && !names.contains(suggested)) names.prepend(suggested);
+    const int current = suggested.isEmpty() ? 0 : std::max(0, int(names.indexOf(suggested)));
+    bool ok = false;
+    const QString answer = QInputDialog::getItem(this, QStringLiteral("Add to a singer's queue"),
+                                                 QStringLiteral("Who is '") + job->label() + QStringLiteral("' for?"),
+                                                 names, current, true, &ok);
+    const QString name = tidy_name(answer);
+    if (ok && !name.isEmpty()) maker.queue_for(job->id, name);
+}
+
+velmora::song_maker::SongMaker& get_maker(MainWindow& win) {
+    if (!win.song_maker) win.song_maker = new velmora::song_maker::SongMaker(win, &win);
+    return *win.song_maker;
+}
+
+void open_jobs(QWidget* host) {
+    auto* win = qobject_cast<MainWindow*>(host);
+    if (!win) return;
+    if (!win->_songmaker_jobs) win->_songmaker_jobs = new JobsDialog(win, get_maker(*win));
+    win->_songmaker_jobs->refresh();
+    win->_songmaker_jobs->show();
+    win->_songmaker_jobs->raise();
+}
+
+}  // namespace velmora::ui::song_maker
+
+#include "moc_jobs_window.cpp"

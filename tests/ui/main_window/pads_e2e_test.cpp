@@ -1,7 +1,8 @@
 // Firing pads with the real player behind the recording relay (no picture, no sound): a sound
 // on the effects player until its end, a looping clip on every audience screen with a sound
 // over it, the loop stopped by its own pad, the quarter second a clip waits after a stop, and
-// a pad's new volume reaching only the screens still showing its clip.
+// a pad's new volume reaching only the screens still showing its clip; offscreen and again
+// with real audience windows on a private X server.
 
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
@@ -9,6 +10,7 @@
 #include "tests/support/mpv_relay.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 #include "velmora/config/settings.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
@@ -16,6 +18,7 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -71,10 +74,9 @@ bool last_load_is(test::RelayLog& log, const QString& player, const QString& pat
         10000);
 }
 
-}  // namespace
+const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 
-TEST(PadsE2E, FiringSoundsAndClips) {
-    if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+void fire_pads_and_clips() {
     test::use_runtime_dir_in_profile();
     const QString dir = test::make_temp_dir(QStringLiteral("pads-media"));
     const QString ding = test::make_tone(dir + QStringLiteral("/ding.wav"), 0.6);
@@ -106,12 +108,19 @@ TEST(PadsE2E, FiringSoundsAndClips) {
 
     // A sound pad: played once on the effects player at 68 (75 of a master 90), running until
     // the player reports its end; its loop flag means nothing.
+    QPushButton* pad = w.pad_buttons[0];
+    const QSize min = pad->minimumSize();
+    const QSize max = pad->maximumSize();
     w.play_pad(0);
     EXPECT_EQ(w._live_sfx, (PadRef{QStringLiteral("soundboard"), 0}));
     EXPECT_FALSE(w._looping.has_value());
     EXPECT_TRUE(w._effects_running());
     EXPECT_FALSE(w.pad_buttons[0]->styleSheet().isEmpty());
     ASSERT_TRUE(test::wait_until([&] { return !w._effects_running(); }, LONG_WAIT_MS));
+    // The flash is over and left the button's size as it was.
+    EXPECT_TRUE(pad->styleSheet().isEmpty());
+    EXPECT_EQ(pad->minimumSize(), min);
+    EXPECT_EQ(pad->maximumSize(), max);
     log.reload();
     EXPECT_TRUE(last_set_is(log, QStringLiteral("sfx"), "volume", 68));
     EXPECT_TRUE(last_load_is(log, QStringLiteral("sfx"), ding));
@@ -178,4 +187,27 @@ TEST(PadsE2E, FiringSoundsAndClips) {
     w.play_meme(1);
     EXPECT_TRUE(vid1->fx_playing);
     w.stop_all_effects();
+}
+
+}  // namespace
+
+TEST(PadsE2E, FiringSoundsAndClips) {
+    if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    fire_pads_and_clips();
+}
+
+// The same with real audience windows on a private X server.
+TEST(PadsOnScreen, FiringOnRealWindows) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside PadsOnScreen.OnAPrivateXServer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    fire_pads_and_clips();
+}
+
+TEST(PadsOnScreen, OnAPrivateXServer) {
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+    test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
+    if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("PadsOnScreen.FiringOnRealWindows"), 180000);
 }

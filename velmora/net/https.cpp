@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace velmora::net {
 
@@ -77,10 +78,17 @@ QString shown_url(const QUrl& url) {
 }  // namespace
 
 QSslConfiguration ssl_context() {
-    static std::once_flag once;
-    static QSslConfiguration ctx;
-    std::call_once(once, [] { ctx = build_context(); });  // a throw leaves the flag unset
-    return ctx;
+    // Built once per certificate list: a list named later (VELMORA_CA_FILE) gets its own.
+    static std::mutex mutex;
+    static std::optional<QSslConfiguration> ctx;
+    static QString built_for;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const QString list = ca_list_path();
+    if (!ctx || built_for != list) {
+        ctx = build_context();  // a throw leaves the last one in place
+        built_for = list;
+    }
+    return *ctx;
 }
 
 bool loopback_only() { return qEnvironmentVariable("VELMORA_NET_LOOPBACK_ONLY") == QLatin1String("1"); }

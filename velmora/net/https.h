@@ -76,8 +76,8 @@ private:
 };
 
 // The process's TLS client configuration: peer and host-name checks on, the system's roots plus
-// the certificate list (VELMORA_CA_FILE, else the system bundle). Built once; a list that cannot
-// be loaded is warned about once and the system's roots serve alone.
+// the certificate list (VELMORA_CA_FILE, else the system bundle). Built once per list; a list that
+// cannot be loaded is warned about once and the system's roots serve alone.
 QSslConfiguration ssl_context();
 
 // Opens the request (any method; a body goes with every method but a bodiless GET). `timeout`

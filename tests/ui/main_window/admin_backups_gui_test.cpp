@@ -8,7 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
-#include "tests/support/url_recorder.h"
+#include "tests/support/fake_opener.h"
 #include "velmora/backup/archive.h"
 #include "velmora/backup/machine.h"
 #include "velmora/backup/restore.h"
@@ -144,7 +144,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     EXPECT_TRUE(test::read_text(host.folder() + QStringLiteral("/settings.json")).contains(chosen));
     EXPECT_TRUE(zips(chosen).isEmpty());
 
-    test::UrlRecorder opened({QStringLiteral("file")});
+    test::FakeOpener opener;
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
         auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")}, plain);
@@ -162,8 +162,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
         EXPECT_TRUE(box.buttons.contains(QStringLiteral("Open Folder")));
         EXPECT_TRUE(readme(QDir(chosen).filePath(made[0])).contains(QStringLiteral(" - Back Up Now\n")));
     }
-    ASSERT_EQ(opened.opened().size(), 1);
-    EXPECT_EQ(opened.opened()[0], QUrl::fromLocalFile(chosen));
+    EXPECT_EQ(opener.next_run(), QStringList{chosen});
     EXPECT_GE(host.settings().get("last_backup_at").get<double>(), before);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace velmora::ui {
 
@@ -55,30 +54,6 @@ QString theme_color(const json::Json& theme, const char* key, const char* fallba
 std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video->wid(), w.fx_surface->wid()}; }
 
 }  // namespace
-
-// ---- wiring --------------------------------------------------------------------------------
-
-void MainWindow::_apply_audience_settings(const json::Json& before) {
-    const json::Json after = settings.data();
-    std::set<std::string> keys;
-    if (before.is_object())
-        for (auto it = before.begin(); it != before.end(); ++it) keys.insert(it.key());
-    if (after.is_object())
-        for (auto it = after.begin(); it != after.end(); ++it) keys.insert(it.key());
-    auto value = [](const json::Json& obj, const std::string& k) {
-        return obj.is_object() && obj.contains(k) ? obj[k] : json::Json();
-    };
-    bool outputs_changed = false;
-    bool content_changed = false;
-    for (const std::string& k : keys) {
-        if (value(before, k) == value(after, k)) continue;
-        if (k == "outputs") outputs_changed = true;
-        if (k.rfind("break_", 0) == 0 || k.rfind("qr_", 0) == 0 || k.rfind("tip", 0) == 0 || k.rfind("marquee", 0) == 0)
-            content_changed = true;
-    }
-    if (outputs_changed) _sync_output_set();
-    if (outputs_changed || content_changed) _configure_outputs_content();
-}
 
 // ---- players and windows -------------------------------------------------------------------
 

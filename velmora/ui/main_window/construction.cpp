@@ -22,7 +22,6 @@
 #include "velmora/live/live_requests.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/onboarding.h"
-#include "velmora/ui/widgets/hoverfx.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -117,8 +116,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _build_shortcuts();
     apply_theme();
     _update_eq_button();
-    // The sheet begins with the graded hover rules; the fade steps buttons through them.
-    hoverfx::install(qApp);
 
     _players_on_open = start_players_on_open;
     _wire();

@@ -1,23 +1,38 @@
-// Key handling: the window's application-wide shortcuts, and the keys of the search box, the
-// library table and both lists.
+// Key handling: the window's application-wide shortcuts, the Hotkeys box, and the keys of the
+// search box, the library table and both lists.
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/log.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/widgets/stepper.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 
 namespace velmora::ui {
 
+VELMORA_LOGGER(lcKeys, "velmora.ui.main_window")
+
 void MainWindow::_build_shortcuts() {
-    // Each shortcut works whichever window of the program is active.
+    // Each shortcut works whichever window of the program is active. Every handler is bound
+    // when its shortcut is made (the pad loop binds its own index).
     const auto sc = [this](const QString& seq, std::function<void()> fn) {
         auto* s = new QShortcut(QKeySequence(seq), this);
         s->setContext(Qt::ApplicationShortcut);
         connect(s, &QShortcut::activated, this, std::move(fn));
     };
+    // The section switch exists only with the section tabs (background music on for the run).
+    const bool with_tabs = findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
     const std::pair<const char*, std::function<void()>> table[] = {
         {"Ctrl+Space", [this] { on_play_pause(); }},
         {"Ctrl+S", [this] { on_stop(); }},
@@ -26,21 +41,97 @@ void MainWindow::_build_shortcuts() {
         {"Ctrl+M", [this] { btn_mute->toggle(); }},
         {"Ctrl+D", [this] { btn_display->toggle(); }},
         {"Ctrl+N", [this] { on_next_singer(); }},
+        {"Ctrl+E", [this] { open_eq(); }},
+        {"Ctrl+F",
+         [this] {
+             _show_section(0);
+             search->setFocus();
+             search->selectAll();
+         }},
+        {"Ctrl+B", [this] { open_bgm(); }},
         {"Ctrl+Up", [this] { adjust_live_key(1); }},
         {"Ctrl+Down", [this] { adjust_live_key(-1); }},
         {"Ctrl+[", [this] { adjust_sync(-25); }},
         {"Ctrl+]", [this] { adjust_sync(25); }},
         {"Ctrl+Shift+Up", [this] { vol->setValue(vol->value() + 5); }},
         {"Ctrl+Shift+Down", [this] { vol->setValue(vol->value() - 5); }},
+        {"Escape", [this] { stop_all_effects(); }},
     };
-    for (const auto& [seq, fn] : table) sc(QString::fromLatin1(seq), fn);
+    for (const auto& [seq, fn] : table) {
+        if (!with_tabs && QLatin1String(seq) == QLatin1String("Ctrl+B")) continue;
+        sc(QString::fromLatin1(seq), fn);
+    }
     for (int n = 1; n <= 9; ++n) {
         sc(QStringLiteral("F%1").arg(n), [this, n] { play_pad(n - 1); });
         sc(QStringLiteral("Shift+F%1").arg(n), [this, n] { play_meme(n - 1); });
     }
 }
 
-void MainWindow::_install_key_handlers() {}
-bool MainWindow::eventFilter(QObject* obj, QEvent* ev) { return QMainWindow::eventFilter(obj, ev); }
+void MainWindow::show_hotkeys() { QMessageBox::information(this, QStringLiteral("Hotkeys"), host_logic::hotkeys_text()); }
+
+void MainWindow::_install_key_handlers() {
+    for (QObject* w : std::initializer_list<QObject*>{search, lib_view, queue_list, rotation_list})
+        if (w) w->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::KeyPress) {
+        try {
+            if (_list_key(obj, static_cast<QKeyEvent*>(ev)->key())) return true;
+        } catch (...) {
+            log::exception(lcKeys(), QStringLiteral("key handler"));
+        }
+    }
+    return QMainWindow::eventFilter(obj, ev);
+}
+
+bool MainWindow::_list_key(QObject* obj, int key) {
+    if (obj == search) {
+        if (key == Qt::Key_Down && lib_model->rowCount() > 0) {
+            lib_view->setFocus();
+            lib_view->selectRow(0);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            if (_effects_running())
+                stop_all_effects();
+            else
+                search->clear();
+            return true;
+        }
+        return false;
+    }
+    if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        const SongList songs = _selected_songs();
+        if (songs.isEmpty()) return true;
+        const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
+        if (sid) queue_songs(*sid, songs);
+        return true;
+    }
+    if (obj == lib_view && key == Qt::Key_Escape) {
+        if (_effects_running()) {
+            stop_all_effects();
+        } else {
+            search->setFocus();
+            search->selectAll();
+        }
+        return true;
+    }
+    if (obj == rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (QListWidgetItem* item = rotation_list->currentItem()) remove_singer(item->data(Qt::UserRole).toLongLong());
+        return true;
+    }
+    if (obj == queue_list && key == Qt::Key_Delete) {
+        const std::optional<qint64> qid = _current_item_id();
+        if (!qid) return true;
+        if (qid == show_mgr.playing_item()) {
+            status(QStringLiteral("That song is playing now - stop it first"));
+            return true;
+        }
+        show_mgr.remove_song(*qid);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace velmora::ui

@@ -16,7 +16,8 @@
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
 //   show_control.cpp    transport, live controls, turns, countdown, background-music control
 //   pads.cpp            sound pads and clips
-//   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
+//   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
+//                       renames, history import, backups, New Night
 //   keys.cpp            key handling
 //   updates.cpp         update checks and offers
 //   help.cpp            the About box, the free printable tools and the guide launchers
@@ -316,9 +317,6 @@ public:
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
-    // After the Settings dialog saved: publishes at once when the songbook is on and one of its
-    // page settings differs from `before`.
-    void _songbook_settings_saved(const json::Json& before);
 
     // ---- waits ----------------------------------------------------------------------------
     void _learn_changeover();
@@ -688,9 +686,6 @@ public:
     // build many windows without players turn it off); the window keeps what it was built with.
     static inline bool start_players_on_open = true;
     bool _players_on_open = true;
-    // After the Settings dialog saved: the audience part of applying the changes, given the
-    // settings as they were before the dialog.
-    void _apply_audience_settings(const json::Json& before);
     // The background-music engine and its screens' follower; null until background music
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
@@ -768,14 +763,21 @@ public:
     // `_wall_clock` when set (tests), else the system clock.
     std::function<double()> _wall_clock;
     double _wall_now() const;
+    // Applying settings, theme, shortcuts and launchers (admin_settings.cpp, theme.cpp, keys.cpp,
+    // admin_launchers.cpp)
+    // Hands a saved Settings change to the running show, step by step in the order of
+    // host_logic::apply_plan; `saved` tells whether the settings file was written.
+    void _apply_settings(const json::Json& before, const json::Json& after, bool saved);
+    // The list keys of the four watched widgets; true when the key was used up.
+    bool _list_key(QObject* obj, int key);
+    // The sound pad playing now through the effects player, and the one whose clip plays now on
+    // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
+    std::optional<std::pair<QString, int>> _live_sfx;
+    std::optional<std::pair<QString, int>> _live_fx;
 
     // Sound pads (pads.cpp)
     // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
     QMenu* _pad_menu(const QString& bank, int n);
-    // The pad whose sound was last started on the effects player, and the pad whose clip was
-    // last sent to the screens.
-    std::optional<PadRef> _live_sfx;
-    std::optional<PadRef> _live_fx;
     // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
     double _fx_stopped_at = 0.0;
 

@@ -20,6 +20,5 @@ void MainWindow::_bgm_pv_reattach() {}
 void MainWindow::_bgm_toggle_dock() {}
 void MainWindow::_bgm_pop_out() {}
 void MainWindow::_bgm_dock_in() {}
-void MainWindow::show_hotkeys() {}
 
 }  // namespace velmora::ui

@@ -21,8 +21,4 @@ void MainWindow::_start_songbook() {
     pub->startup();
 }
 
-void MainWindow::_songbook_settings_saved(const json::Json& before) {
-    if (songbook && velmora::songbook::publish_after_settings(before, settings.data())) songbook->publish_now(false);
-}
-
 }  // namespace velmora::ui

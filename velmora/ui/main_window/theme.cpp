@@ -1,25 +1,55 @@
-// The host window's theme: the colours in use, the application style sheet and a redraw.
+// The host window's theme: the colours in use, the application style sheet and everything that
+// takes its colours from the theme rather than from the sheet.
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/log.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/widgets/hoverfx.h"
+#include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
 #include <QTimer>
 
 namespace velmora::ui {
 
+VELMORA_LOGGER(lcTheme, "velmora.ui.main_window")
+
+namespace {
+
+QString color_of(const json::Json& t, const char* key) {
+    auto it = t.find(key);
+    return it != t.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+}  // namespace
+
 void MainWindow::apply_theme() {
-    json::Json stored = settings[std::string("theme")];
+    // The window keeps its own copy: later edits of the settings reach it only through here.
+    const json::Json stored = settings[std::string("theme")];
     theme = stored.is_object() ? stored : json::Json::object();
-    json::Json font = settings[std::string("font_size")];
+    const json::Json font = settings[std::string("font_size")];
     const int pt = font.is_number() ? font.get<int>() : 10;
     qApp->setStyleSheet(config::build_qss(theme, pt));
+    // The hover fade draws with the sheet's hover rules; it is made once for the application.
+    hoverfx::install(qApp);
+    if (wave)
+        wave->set_colors(color_of(theme, "wave_bg"), color_of(theme, "wave_played"), color_of(theme, "wave_unplayed"),
+                         color_of(theme, "wave_cursor"));
+    // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
-    update();
-    // The audience screens take the break-screen colours from the theme just read.
     _configure_outputs_content();
+    _style_section_tabs();
+    if (_bgm_win) {
+        try {
+            _bgm_win->apply_theme(theme);
+        } catch (...) {
+            log::exception(lcTheme(), QStringLiteral("background music window theme"));
+        }
+    }
+    refresh_all();
 }
 
 }  // namespace velmora::ui

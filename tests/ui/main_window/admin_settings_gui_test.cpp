@@ -1,0 +1,204 @@
+// Saving the Settings dialog from the host window: what the host changed is kept and reaches the
+// running show, what other parts stored meanwhile survives, and a settings file that can't be
+// written leaves the new values in force and says so.
+
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "velmora/base/log.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/roots.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/settings/settings_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace velmora;
+using velmora::ui::dialogs::SettingsDialog;
+using json::Json;
+
+namespace {
+
+// Every line the window logs, collected while it lives.
+class LogLines {
+public:
+    LogLines() {
+        _id = log::add_sink([this](const log::Record& r) {
+            std::lock_guard lock(_m);
+            _lines << r.text;
+        });
+    }
+    ~LogLines() { log::remove_sink(_id); }
+    QStringList with(const QString& part) const {
+        std::lock_guard lock(_m);
+        QStringList out;
+        for (const QString& l : _lines)
+            if (l.contains(part)) out << l;
+        return out;
+    }
+
+private:
+    int _id = 0;
+    mutable std::mutex _m;
+    QStringList _lines;
+};
+
+qint64 count_songs(db::ShowDB& sdb, const char* where = "1") {
+    SQLite::Statement st(sdb.con(), std::string("SELECT COUNT(*) FROM songs WHERE ") + where);
+    st.executeStep();
+    return st.getColumn(0).getInt64();
+}
+
+// 1,234 plain audio rows (one with an upper-case extension) and three CD+G songs.
+void add_songs(db::ShowDB& sdb) {
+    db::exec(sdb.con(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1233) "
+             "INSERT INTO songs (path, root, ext, mtime) SELECT '/m/plain' || i || '.mp3', '/m', '.mp3', 5 FROM n");
+    db::exec(sdb.con(), "INSERT INTO songs (path, root, ext, mtime) VALUES ('/m/LOUD.WAV', '/m', '.WAV', 5)");
+    for (const char* p : {"/m/a.cdg", "/m/b.cdg", "/m/c.zip"})
+        db::exec(sdb.con(), "INSERT INTO songs (path, root, ext, mtime) VALUES (?, '/m', ?, 5)", p,
+                 QFileInfo(QString::fromLatin1(p)).suffix().prepend(QLatin1Char('.')));
+}
+
+}  // namespace
+
+TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
+    test::HostWindow host;
+    add_songs(host.db());
+    LogLines log;
+    QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
+    const std::size_t tasks_before = host.library().tasks.size();
+
+    test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        d->_save();
+    });
+    host->open_settings();
+
+    EXPECT_EQ(count_songs(host.db()), 3);
+    EXPECT_EQ(count_songs(host.db(), "ext = '.cdg'"), 2);
+    EXPECT_EQ(host.library().tasks.size(), tasks_before);  // no rescan queued
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);     // the wait cursor is gone again
+    EXPECT_EQ(lib_changed.count(), 1);
+    EXPECT_EQ(log.with("settings saved, changed:"), QStringList{"settings saved, changed: skip_plain_audio"});
+    EXPECT_EQ(log.with("status: Left"), QStringList{"status: Left 1,234 plain audio files out of the karaoke library"});
+    EXPECT_EQ(log.with("status: Settings saved").size(), 1);
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
+    EXPECT_EQ(host.settings()["skip_plain_audio"], true);
+
+    // Turning it off again asks the library for a full rescan.
+    test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
+        d->skip_plain->setChecked(false);
+        d->_save();
+    });
+    host->open_settings();
+    EXPECT_GT(host.library().tasks.size(), tasks_before);
+}
+
+TEST(ApplySettings, CancelStoresNothingAndSaveKeepsWhatOthersStoredMeanwhile) {
+    test::HostWindow host(R"({"new_singer_position": "bottom"})");
+    LogLines log;
+    test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
+        d->new_pos->setCurrentIndex(2);
+        d->reject();
+    });
+    host->open_settings(QStringLiteral("Show & Rotation"));
+    EXPECT_TRUE(log.with("settings saved").isEmpty());
+    EXPECT_EQ(host.show().new_singer_position(), "bottom");
+
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->new_pos->setCurrentIndex(2);
+        // Another part of the program stores its keys while the dialog is open.
+        host.settings().set("last_backup_at", 1234567);
+        host.settings().set("songbook_hash", "abc");
+        d->_save();
+    });
+    host->open_settings(QStringLiteral("Show & Rotation"));
+    const QString policy = json::to_qstring(host.settings()["new_singer_position"]);
+    EXPECT_NE(policy, "bottom");
+    EXPECT_EQ(host.show().new_singer_position(), policy);
+    EXPECT_EQ(host.settings()["last_backup_at"], 1234567);
+    EXPECT_EQ(host.settings()["songbook_hash"], "abc");
+    QFile file(host.settings().path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json stored = json::loads(file.readAll());
+    EXPECT_EQ(stored["last_backup_at"], 1234567);
+    EXPECT_EQ(json::to_qstring(stored["new_singer_position"]), policy);
+    EXPECT_EQ(log.with("settings saved, changed:"), QStringList{"settings saved, changed: new_singer_position"});
+}
+
+TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
+    test::HostWindow host;
+    ASSERT_TRUE(host.settings().save());
+    const QString path = host.settings().path();
+    QFile old_file(path);
+    const QByteArray before = old_file.open(QIODevice::ReadOnly) ? old_file.readAll() : QByteArray();
+    old_file.close();
+    // The settings file's place is taken by a folder with something in it, so the rename over
+    // it fails (the tests run as root, who can write anywhere).
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/keep")));
+
+    QString title, text;
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        d->_save();
+    });
+    host->open_settings();
+
+    EXPECT_EQ(title, "Settings");
+    EXPECT_TRUE(text.contains(QLatin1String("couldn't be written to disk")));
+    EXPECT_EQ(host.settings()["skip_plain_audio"], true);
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings are in use, but couldn't be written to disk");
+    EXPECT_FALSE(before.isEmpty());
+    ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
+    test::HostWindow host(R"({"library_folders": ["/m/old", "/m/kept"], "new_singer_position": "bottom"})");
+    db::exec(host.db().con(), "INSERT INTO songs (path, root, ext, mtime) VALUES ('/m/kept/a.cdg', '/m/kept', '.cdg', 5)");
+    const Json before = host.settings().data();
+    host.settings().edit([](Json& d) {
+        d["new_singer_position"] = "next";
+        d["sfx_device"] = "hw:9";
+        d["loudness_mode"] = "tame";
+        d["library_folders"] = {"/m/kept", "/m/new"};
+        d["prefer_tags"] = true;
+    });
+    while (host.library().tasks.get(std::chrono::milliseconds(0))) {
+    }
+    host->_apply_settings(before, host.settings().data(), true);
+
+    EXPECT_EQ(host.show().new_singer_position(), "next");
+    EXPECT_EQ(host->engine->sfx_device, "hw:9");
+    EXPECT_EQ(host->engine->audio_device, "auto");
+    EXPECT_EQ(host->engine->loudness, "tame");
+    EXPECT_EQ(count_songs(host.db(), "mtime = 0"), 1);  // every file is read again
+    // The old folder goes before the new one comes; then the full rescan.
+    QStringList kinds;
+    while (auto task = host.library().tasks.get(std::chrono::milliseconds(0)))
+        kinds << task->kind + (task->folder.isEmpty() ? QString() : QStringLiteral(" ") + task->folder);
+    ASSERT_GE(kinds.size(), 3);
+    EXPECT_EQ(kinds[0], QStringLiteral("remove_root ") + library::normal_path(QStringLiteral("/m/old")));
+    EXPECT_EQ(kinds[1], QStringLiteral("scan ") + library::normal_path(QStringLiteral("/m/new")));
+    EXPECT_TRUE(kinds.mid(2).contains(QStringLiteral("sync_roots"))) << kinds.join(", ").toStdString();
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
+}

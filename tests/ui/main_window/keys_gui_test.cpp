@@ -1,0 +1,233 @@
+// The host window's keyboard: its application-wide shortcuts and the keys of the search box, the
+// library table and both lists.
+
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/db/showdb.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/stepper.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+QShortcut* shortcut(ui::MainWindow& w, const char* seq) {
+    for (QShortcut* s : w.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(QString::fromLatin1(seq))) return s;
+    return nullptr;
+}
+
+// Hands a key press to the window's filter as the watched widget would, and says whether it
+// was used up.
+bool press(ui::MainWindow& w, QObject* obj, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent ev(QEvent::KeyPress, key, mods);
+    return w.eventFilter(obj, &ev);
+}
+
+library::SongRow song(qint64 id, const char* title) {
+    library::SongRow r;
+    r.id = id;
+    r.path = QStringLiteral("/songs/%1.mp4").arg(QString::fromLatin1(title));
+    r.artist = QStringLiteral("Band");
+    r.title = QString::fromLatin1(title);
+    r.ext = QStringLiteral(".mp4");
+    return r;
+}
+
+}  // namespace
+
+TEST(Shortcuts, ThirtyFourWithoutTheSectionTabsEachApplicationWideAndNoneBeyondF9) {
+    test::HostWindow host;
+    const QList<QShortcut*> all = host->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+    QStringList keys;
+    for (QShortcut* s : all) {
+        keys << s->key().toString();
+        EXPECT_EQ(s->context(), Qt::ApplicationShortcut) << s->key().toString().toStdString();
+    }
+    ASSERT_EQ(all.size(), 34) << keys.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(keys.mid(0, 9), (QStringList{"Ctrl+Space", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+R", "Ctrl+M", "Ctrl+D",
+                                            "Ctrl+N", "Ctrl+E", "Ctrl+F"}));
+    EXPECT_FALSE(keys.contains("Ctrl+B"));
+    EXPECT_EQ(keys.mid(15, 4), (QStringList{"Esc", "F1", "Shift+F1", "F2"}));
+    EXPECT_EQ(keys.last(), "Shift+F9");
+    EXPECT_EQ(shortcut(host.window(), "F10"), nullptr);
+}
+
+TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
+    test::HostWindow host;
+    QShortcut* up = shortcut(host.window(), "Ctrl+Shift+Up");
+    QShortcut* down = shortcut(host.window(), "Ctrl+Shift+Down");
+    ASSERT_TRUE(up && down);
+    ui::StepVolume* vol = host->vol;
+    vol->setValue(98);
+    QSignalSpy changed(vol, &ui::StepVolume::valueChanged);
+    Q_EMIT up->activated();
+    EXPECT_EQ(vol->value(), 100);
+    Q_EMIT up->activated();
+    EXPECT_EQ(vol->value(), 100);
+    EXPECT_EQ(changed.count(), 1);  // no change reported at the top
+    vol->setValue(3);
+    Q_EMIT down->activated();
+    EXPECT_EQ(vol->value(), 0);
+}
+
+TEST(Shortcuts, SyncAndMuteKeysReachTheLiveControls) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    const int start = w.engine->audio_delay_ms;
+    Q_EMIT shortcut(w, "Ctrl+]")->activated();
+    Q_EMIT shortcut(w, "Ctrl+]")->activated();
+    EXPECT_EQ(w.engine->audio_delay_ms, start + 50);
+    Q_EMIT shortcut(w, "Ctrl+[")->activated();
+    EXPECT_EQ(w.engine->audio_delay_ms, start + 25);
+    const bool muted = w.btn_mute->isChecked();
+    Q_EMIT shortcut(w, "Ctrl+M")->activated();
+    EXPECT_EQ(w.btn_mute->isChecked(), !muted);
+    EXPECT_EQ(host.settings()["muted"], !muted);  // the button's own signal ran the mute handler
+}
+
+TEST(Shortcuts, CtrlFPutsTheCursorInTheSearchWithItsTextSelected) {
+    test::HostWindow host;
+    host->show();
+    host->search->setText(QStringLiteral("queen"));
+    host->search->deselect();
+    Q_EMIT shortcut(host.window(), "Ctrl+F")->activated();
+    EXPECT_EQ(host->search->selectedText(), "queen");
+}
+
+TEST(Shortcuts, HotkeysBoxShowsTheList) {
+    test::HostWindow host;
+    test::ModalAnswer ok(QStringLiteral("OK"));
+    host->show_hotkeys();
+    ASSERT_TRUE(ok.answered());
+    EXPECT_EQ(ok.seen().title, "Hotkeys");
+    EXPECT_TRUE(ok.seen().text.startsWith(QLatin1String("Ctrl+Space   Play / Pause")));
+}
+
+TEST(ListKeys, SearchBoxDownMovesToTheFirstRowOnlyWhenThereIsOne) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    QCoreApplication::processEvents();  // the start-up search has answered
+    w.lib_model->set_rows({});
+    EXPECT_FALSE(press(w, w.search, Qt::Key_Down));
+    w.lib_model->set_rows({song(1, "One"), song(2, "Two"), song(3, "Three")});
+    w.lib_view->selectRow(2);
+    EXPECT_TRUE(press(w, w.search, Qt::Key_Down));
+    const QModelIndexList rows = w.lib_view->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].row(), 0);
+    // Other keys go on to the box.
+    EXPECT_FALSE(press(w, w.search, Qt::Key_A));
+}
+
+TEST(ListKeys, ReturnAndEnterInTheLibraryQueueOnTheSingerOrAsk) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    QCoreApplication::processEvents();
+    w.lib_model->set_rows({song(1, "One"), song(2, "Two")});
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+
+    // Nothing selected: used up, nothing asked.
+    w.lib_view->clearSelection();
+    w.selected_singer = ann;
+    EXPECT_TRUE(press(w, w.lib_view, Qt::Key_Return));
+    EXPECT_TRUE(host.db().queue(ann).isEmpty());
+
+    const struct {
+        const char* name;
+        int key;
+        bool with_singer;
+        qsizetype queued_after;
+    } cases[] = {
+        {"Return with a singer", Qt::Key_Return, true, 1},
+        {"keypad Enter with a singer", Qt::Key_Enter, true, 2},
+        {"Return without a singer: the question is cancelled", Qt::Key_Return, false, 2},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.lib_view->selectRow(row++ % 2);
+        if (c.with_singer) {
+            w.selected_singer = ann;
+        } else {
+            w.selected_singer.reset();
+            test::answer_modal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+        }
+        EXPECT_TRUE(press(w, w.lib_view, c.key));
+        EXPECT_EQ(host.db().queue(ann).size(), c.queued_after);
+    }
+}
+
+TEST(ListKeys, RotationAndQueueKeys) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    // Delete in the rotation with no current row: used up, nothing removed.
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    w.refresh_all();
+    w.rotation_list->setCurrentItem(nullptr);
+    EXPECT_TRUE(press(w, w.rotation_list, Qt::Key_Delete));
+    EXPECT_TRUE(press(w, w.rotation_list, Qt::Key_Backspace));
+    EXPECT_EQ(host.show().rotation().size(), 1);
+
+    db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
+    db::SongRecord b{QStringLiteral("/songs/b.mp4"), QStringLiteral("X"), QStringLiteral("B"), {}, {}};
+    const qint64 qa = host.show().add_song(ann, a);
+    const qint64 qb = host.show().add_song(ann, b);
+    ASSERT_TRUE(host.show().start_item(qa));
+    w.selected_singer = ann;
+    w.refresh_all();
+
+    const auto select_item = [&](qint64 qid) {
+        for (int i = 0; i < w.queue_list->count(); ++i)
+            if (w.queue_list->item(i)->data(Qt::UserRole).toLongLong() == qid) w.queue_list->setCurrentRow(i);
+        ASSERT_EQ(w._current_item_id(), qid);
+    };
+    select_item(qa);
+    EXPECT_TRUE(press(w, w.queue_list, Qt::Key_Delete));
+    EXPECT_EQ(w.statusBar()->currentMessage(), "That song is playing now - stop it first");
+    EXPECT_EQ(host.db().queue(ann).size(), 2);
+
+    select_item(qb);
+    EXPECT_FALSE(press(w, w.queue_list, Qt::Key_Backspace));
+    EXPECT_EQ(host.db().queue(ann).size(), 2);
+    EXPECT_TRUE(press(w, w.queue_list, Qt::Key_Delete));
+    EXPECT_EQ(host.db().queue(ann).size(), 1);
+}
+
+TEST(ListKeys, AFailingKeyIsLoggedAndPassedOn) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    QStringList lines;
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.text.startsWith(QLatin1String("key handler"))) lines << r.text;
+    });
+    // The queue's selected row points at a queue item whose database is closed under it.
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
+    host.show().add_song(ann, a);
+    w.selected_singer = ann;
+    w.refresh_all();
+    w.queue_list->setCurrentRow(0);
+    db::exec(host.db().con(), "DROP TABLE queue");
+    EXPECT_FALSE(press(w, w.queue_list, Qt::Key_Delete));
+    log::remove_sink(sink);
+    EXPECT_EQ(lines.size(), 1);
+}

@@ -1,0 +1,147 @@
+// The Settings dialog from the host window: on Save the host's changes are kept and handed, group
+// by group, to the parts of the running show that own them.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/log.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/row_sweeps.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/songbook/publisher.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/settings/settings_dialog.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcSettings, "velmora.ui.main_window")
+
+namespace {
+
+// The wait cursor while a whole-library statement runs on this thread; back in every outcome.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void MainWindow::open_settings_body(const QString& tab) {
+    const json::Json before = settings.data();
+    dialogs::SettingsDialog dlg(settings, &library, this, tab);
+    // The rescan button acts at once, whatever the host presses afterwards.
+    connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { library.rescan_all(); });
+    if (dlg.exec() != QDialog::Accepted) return;
+
+    // Only the keys the host changed are written: what other parts stored while the dialog was
+    // open (picks, publish hashes, the last backup time) stays.
+    const json::Json after = dlg.data;
+    const std::vector<std::string> keys = host_logic::changed_keys(before, after);
+    settings.edit([&](json::Json& stored) {
+        for (const std::string& k : keys) {
+            if (after.contains(k))
+                stored[k] = after[k];
+            else
+                stored.erase(k);
+        }
+    });
+    const bool saved = settings.save();
+    log::info(lcSettings(), host_logic::settings_saved_log(keys));
+    _apply_settings(before, after, saved);
+}
+
+void MainWindow::_apply_settings(const json::Json& before, const json::Json& after, bool saved) {
+    using host_logic::ApplyStep;
+    const host_logic::ApplyPlan plan = host_logic::apply_plan(before, after);
+    for (ApplyStep step : plan.steps) {
+        switch (step) {
+        case ApplyStep::SingerPosition:
+            show_mgr.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
+            break;
+        case ApplyStep::Loudness:
+            if (engine) engine->set_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
+            break;
+        case ApplyStep::AudioDevices: {
+            const auto [main_dev, sfx_dev] = _audio_devices();
+            if (engine) engine->set_audio_devices(main_dev, sfx_dev);
+            if (bgm) bgm->follow_device();
+            // Only Vid 1's clip player has sound.
+            if (outputs[0] && outputs[0]->fx) outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
+            break;
+        }
+        case ApplyStep::LibraryFolders:
+            for (const QString& f : plan.removed_folders) library.remove_root(f);
+            for (const QString& f : plan.added_folders) library.add_root(f);
+            break;
+        case ApplyStep::Reparse:
+            library.request_reparse();
+            break;
+        case ApplyStep::TagRescan: {
+            const WaitCursor wait;
+            library::forget_scan_times(sdb.con());
+            library.rescan_all();
+            break;
+        }
+        case ApplyStep::PlainAudioOn: {
+            int removed = 0;
+            {
+                const WaitCursor wait;
+                removed = library::drop_plain_audio_rows(sdb.con());
+            }
+            status(host_logic::plain_audio_status(removed));
+            Q_EMIT library.changed();
+            break;
+        }
+        case ApplyStep::PlainAudioOff:
+            library.rescan_all();
+            break;
+        case ApplyStep::SoundboardVolume:
+            if (!engine || !engine->sfx) break;
+            engine->sfx->set(QStringLiteral("volume"), config::clamp_volume(settings[std::string("soundboard_volume")], 90));
+            for (const auto* pad : {&_live_sfx, &_live_fx})
+                if (*pad) _apply_live_pad_volume((*pad)->first, (*pad)->second);
+            break;
+        case ApplyStep::PadLabels:
+            _update_pad_labels();
+            break;
+        case ApplyStep::OutputSet:
+            _sync_output_set();
+            break;
+        case ApplyStep::Theme:
+            apply_theme();
+            break;
+        case ApplyStep::ScreenContent:
+            _configure_outputs_content();
+            break;
+        case ApplyStep::RefreshAll:
+            refresh_all();
+            break;
+        case ApplyStep::UpdateOutputs:
+            update_outputs();
+            break;
+        case ApplyStep::Songbook:
+            if (songbook) songbook->publish_now(false);
+            break;
+        case ApplyStep::SavedStatus:
+            if (saved) {
+                status(QStringLiteral("Settings saved"));
+            } else {
+                status(host_logic::settings_unsaved_status());
+                QMessageBox::warning(this, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace velmora::ui

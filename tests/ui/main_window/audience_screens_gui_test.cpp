@@ -149,7 +149,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
-    w._looping = QStringLiteral("pad 3");
+    w._looping = ui::PadRef{QStringLiteral("soundboard"), 2};
     w.engine->loaded = true;
     w.engine->mode = QStringLiteral("cdg");
     w.update_outputs();
@@ -161,7 +161,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_EQ(w.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
-    w._looping = QStringLiteral("pad 4");
+    w._looping = ui::PadRef{QStringLiteral("soundboard"), 3};
     v3->fx_playing = true;
     w.update_outputs();
     EXPECT_TRUE(w._looping.has_value());

@@ -157,6 +157,10 @@ const QSet<QString>& SONG_FILE_EXTS();
 // True when the path's extension, in lower case, is a video type.
 bool _is_video(const QString& path);
 
+// Sound pads
+// A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
+using PadRef = std::pair<QString, int>;
+
 // Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
 // nothing else changes. A null or empty text gives "".
 QString _esc(const QString& s);
@@ -692,7 +696,7 @@ public:
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
     // The sound pad whose looping clip runs on the screens (set by the pads), or none.
-    std::optional<QString> _looping;
+    std::optional<PadRef> _looping;
     // The UP NEXT background: the cached choice with its frames and rate, the choice being
     // loaded, and whether the loader's signal is connected.
     QString _bg_choice;
@@ -771,6 +775,12 @@ public:
     // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
     std::optional<std::pair<QString, int>> _live_sfx;
     std::optional<std::pair<QString, int>> _live_fx;
+
+    // Sound pads (pads.cpp)
+    // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
+    QMenu* _pad_menu(const QString& bank, int n);
+    // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
+    double _fx_stopped_at = 0.0;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

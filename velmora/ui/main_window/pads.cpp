@@ -1,28 +1,281 @@
-// Sound pads and clips.
-// Bodies are filled in as each part of the window is built; until then a method does
-// nothing and gives a neutral result.
+// Sound pads and clips: the eighteen pad buttons' texts, their entries in the settings, the
+// right-click menu that edits them, and firing them: sounds on the effects player, video clips
+// over every audience screen.
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
 namespace velmora::ui {
 
-QString MainWindow::_pad_text(const QString&, const json::Json&, int) { return QString(); }
-void MainWindow::_update_pad_labels() {}
-json::Json MainWindow::_pad_entry(const QString&, int) { return json::Json::object(); }
-void MainWindow::_save_pad(const QString&, int, const json::Json&) {}
-void MainWindow::pad_menu(const QString&, int) {}
-void MainWindow::_set_pad(const QString&, int, const json::Json&) {}
-void MainWindow::_apply_live_pad_volume(const QString&, int) {}
-void MainWindow::_rename_pad(const QString&, int) {}
-void MainWindow::_pick_pad_sound(const QString&, int) {}
-void MainWindow::assign_pad(const QString&, int) {}
-void MainWindow::_flash(QPushButton*) {}
-int MainWindow::_pad_volume(const json::Json&) { return 100; }
-void MainWindow::play_pad_body(int) {}
-void MainWindow::play_meme_body(int) {}
-void MainWindow::_fire_pad(const QString&, int, QPushButton*, const QString&) {}
-void MainWindow::_play_clip(const QString&, int, bool) {}
-bool MainWindow::_effects_running() { return false; }
-void MainWindow::stop_all_effects() {}
+namespace {
+
+const QString SOUNDBOARD = QStringLiteral("soundboard");
+const QString MEMES = QStringLiteral("memes");
+
+// How long a started sound counts as playing when its end is never reported.
+constexpr double SFX_MAX_S = 30.0;
+// A clip never starts sooner than this after all effects were stopped.
+constexpr double CLIP_GUARD_S = 0.25;
+constexpr int FLASH_MS = 250;
+
+QString text_of(const json::Json& e, const char* key) {
+    if (!e.is_object()) return QString();
+    auto it = e.find(key);
+    return it == e.end() ? QString() : json::to_qstring(*it);
+}
+
+bool is_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+}  // namespace
+
+QString MainWindow::_pad_text(const QString& prefix, const json::Json& e, int width) {
+    return host_logic::pad_text(prefix, e, width);
+}
+
+void MainWindow::_update_pad_labels() {
+    for (const QString& bank : {SOUNDBOARD, MEMES}) {
+        const json::Json list = settings[bank.toStdString()];
+        const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? pad_buttons : meme_buttons;
+        for (int n = 0; n < buttons.size(); ++n) {
+            const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
+            buttons[n]->setText(_pad_text(host_logic::pad_key_text(bank, n), e, host_logic::pad_label_width(bank)));
+            buttons[n]->setToolTip(host_logic::pad_tooltip(e));
+        }
+    }
+}
+
+json::Json MainWindow::_pad_entry(const QString& bank, int n) {
+    const json::Json list = settings[bank.toStdString()];
+    if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
+    return json::Json{{"path", ""}, {"label", ""}};
+}
+
+void MainWindow::_save_pad(const QString& bank, int n, const json::Json& entry) {
+    json::Json list = settings[bank.toStdString()];
+    if (!list.is_array()) list = json::Json::array();
+    while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
+    list[size_t(n)] = entry;
+    settings.set(bank.toStdString(), std::move(list));
+    settings.save();
+    _update_pad_labels();
+}
+
+QMenu* MainWindow::_pad_menu(const QString& bank, int n) {
+    const host_logic::PadMenu items = host_logic::pad_menu_items(_pad_entry(bank, n));
+    auto* menu = new QMenu(this);
+    QMenu* volume = nullptr;
+    for (const host_logic::PadMenuItem& item : items.items) {
+        QMenu* into = menu;
+        if (item.volume_menu) {
+            if (!volume) volume = menu->addMenu(items.volume_title);
+            into = volume;
+        }
+        if (item.separator_before) into->addSeparator();
+        QAction* act = into->addAction(item.text);
+        act->setCheckable(item.checkable);
+        act->setChecked(item.checked);
+        if (!item.tooltip.isEmpty()) act->setToolTip(item.tooltip);
+        std::function<void()> run;
+        switch (item.action) {
+            case host_logic::PadAction::Assign: run = [this, bank, n] { assign_pad(bank, n); }; break;
+            case host_logic::PadAction::PickSound: run = [this, bank, n] { _pick_pad_sound(bank, n); }; break;
+            case host_logic::PadAction::Set:
+                run = [this, bank, n, changes = item.changes] { _set_pad(bank, n, changes); };
+                break;
+            case host_logic::PadAction::Rename: run = [this, bank, n] { _rename_pad(bank, n); }; break;
+            case host_logic::PadAction::Clear:
+                run = [this, bank, n] { _save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
+                break;
+        }
+        connect(act, &QAction::triggered, this, [run = std::move(run)](bool) { run(); });
+    }
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void MainWindow::pad_menu(const QString& bank, int n) {
+    const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? pad_buttons : meme_buttons;
+    QPushButton* button = buttons.value(n);
+    if (!button) return;
+    const std::unique_ptr<QMenu> menu(_pad_menu(bank, n));
+    menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+}
+
+void MainWindow::_set_pad(const QString& bank, int n, const json::Json& changes) {
+    json::Json e = _pad_entry(bank, n);
+    if (changes.is_object())
+        for (auto it = changes.begin(); it != changes.end(); ++it) e[it.key()] = it.value();
+    if (text_of(e, "sound").isEmpty()) e.erase("sound");
+    _save_pad(bank, n, e);
+    if (changes.is_object() && changes.contains("volume")) _apply_live_pad_volume(bank, n);
+}
+
+void MainWindow::_rename_pad(const QString& bank, int n) {
+    const json::Json e = _pad_entry(bank, n);
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
+                                                QLineEdit::Normal, text_of(e, "label"), &ok);
+    if (!ok) return;
+    _set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
+}
+
+void MainWindow::_pick_pad_sound(const QString& bank, int n) {
+    const QString path =
+        dialogs::pick_media_file(this, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
+    if (path.isEmpty()) return;
+    _set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
+}
+
+void MainWindow::assign_pad(const QString& bank, int n) {
+    const QString path = dialogs::pick_media_file(this, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
+    if (path.isEmpty()) return;
+    const QString stored = dialogs::normalise_folder(path);
+    _save_pad(bank, n,
+              json::Json{{"path", stored.toStdString()},
+                         {"label", host_logic::pad_assigned_label(stored).toStdString()},
+                         {"volume", 100}});
+}
+
+void MainWindow::_flash(QPushButton* b) {
+    if (!b) return;
+    const QSize min = b->minimumSize();
+    const QSize max = b->maximumSize();
+    const QPointer<QPushButton> held(b);
+    // The flash must never change the button's size.
+    const auto keep = [held, min, max] {
+        if (!held) return;
+        if (held->minimumSize() != min || held->maximumSize() != max) {
+            held->setMinimumSize(min);
+            held->setMaximumSize(max);
+        }
+    };
+    b->setStyleSheet(host_logic::pad_flash_css(theme));
+    keep();
+    QTimer::singleShot(FLASH_MS, b, threads::guard([held, keep] {
+                           if (!held) return;
+                           held->setStyleSheet(QString());
+                           keep();
+                       }));
+}
+
+int MainWindow::_pad_volume(const json::Json& e) { return host_logic::pad_volume(settings["soundboard_volume"], e); }
+
+void MainWindow::play_pad_body(int n) {
+    _fire_pad(SOUNDBOARD, n, pad_buttons.value(n), host_logic::pad_key_text(SOUNDBOARD, n));
+}
+
+void MainWindow::play_meme_body(int n) {
+    _fire_pad(MEMES, n, meme_buttons.value(n), host_logic::pad_key_text(MEMES, n));
+}
+
+void MainWindow::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
+    const json::Json e = _pad_entry(bank, n);
+    const QString path = text_of(e, "path");
+    if (path.isEmpty()) {
+        status(key + QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
+        return;
+    }
+    if (!is_file(path)) {
+        status(QStringLiteral("File not found for ") + key + QStringLiteral(": ") + path);
+        return;
+    }
+    const PadRef me{bank, n};
+    const bool video = _is_video(path);
+    const bool loop = video && host_logic::pad_loops(e);
+    // A looping clip's pad pressed again ends the loop.
+    if (loop && _looping == me && _effects_running()) {
+        stop_all_effects();
+        status(QStringLiteral("Stopped the ") + key + QStringLiteral(" loop"));
+        return;
+    }
+    _flash(button);
+    const int volume = _pad_volume(e);
+    if (!video) {
+        if (engine) engine->play_sound(path, volume);
+        _sfx_until = _wall_now() + SFX_MAX_S;
+        _live_sfx = me;
+        return;
+    }
+    _play_clip(path, volume, loop);
+    _live_fx = me;
+    _live_sfx.reset();
+    _looping = loop ? std::optional<PadRef>(me) : std::nullopt;
+    if (loop) status(key + QStringLiteral(" is looping - press Esc or ") + key + QStringLiteral(" again to stop it"));
+    const QString sound = text_of(e, "sound");
+    if (sound.isEmpty()) return;
+    if (!is_file(sound)) {
+        status(QStringLiteral("Added sound for ") + key + QStringLiteral(" not found: ") + sound);
+        return;
+    }
+    // The added sound plays at the master level, whatever the clip's own volume.
+    if (engine) engine->play_sound(sound, config::clamp_volume(settings["soundboard_volume"], 90));
+    _sfx_until = _wall_now() + SFX_MAX_S;
+}
+
+void MainWindow::_play_clip(const QString& path, int volume, bool loop) {
+    if (!is_file(path)) {
+        status(QStringLiteral("Clip not found: ") + path);
+        return;
+    }
+    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _mono_now()) * 1000.0);
+    if (wait > 0) {
+        QTimer::singleShot(wait, this, threads::guard([this, path, volume, loop] { _play_clip(path, volume, loop); }));
+        return;
+    }
+    for (OutputWindow* out : outputs) {
+        if (!out) continue;
+        out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, 100));
+        out->fx->set(QStringLiteral("loop-file"), loop ? "inf" : "no");
+        out->play_fx(path);
+        out->set_live(true);
+        out->bring_up();
+    }
+}
+
+void MainWindow::_apply_live_pad_volume(const QString& bank, int n) {
+    const PadRef me{bank, n};
+    const int volume = _pad_volume(_pad_entry(bank, n));
+    if (_live_sfx == me && _effects_running() && engine && engine->sfx)
+        engine->sfx->set(QStringLiteral("volume"), volume);
+    if (_live_fx == me)
+        for (OutputWindow* out : outputs)
+            if (out && out->fx_playing) out->fx->set(QStringLiteral("volume"), volume);
+}
+
+bool MainWindow::_effects_running() {
+    for (OutputWindow* out : outputs)
+        if (out && out->fx_playing) return true;
+    return _sfx_until > _wall_now();
+}
+
+void MainWindow::stop_all_effects() {
+    _fx_stopped_at = _mono_now();
+    _sfx_until = 0.0;
+    _looping.reset();
+    _live_sfx.reset();
+    _live_fx.reset();
+    if (engine) engine->stop_sound();
+    for (OutputWindow* out : outputs)
+        if (out) out->stop_fx();
+    update_outputs();
+}
 
 }  // namespace velmora::ui

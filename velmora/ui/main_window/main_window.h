@@ -14,7 +14,8 @@
 //   rotation.cpp        rotation and queue panel, waits
 //   library_panel.cpp   library search, table and its menus
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
-//   show_control.cpp    transport, live controls, turns, countdown, background-music control
+//   show_control.cpp    transport, live controls, turns, countdown
+//   bgm_control.cpp     background-music control and its indicator
 //   pads.cpp            sound pads and clips
 //   admin.cpp           singers and history dialogs, settings, renames, backups, New Night
 //   keys.cpp            key handling
@@ -69,6 +70,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QStringListModel;
+class QTabBar;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
@@ -764,6 +766,22 @@ public:
     // `_wall_clock` when set (tests), else the system clock.
     std::function<double()> _wall_clock;
     double _wall_now() const;
+
+    // Background music control
+    // The section tab bar (its last tab is Background Music); made with the section tabs, none
+    // before.
+    QTabBar* section_tabs = nullptr;
+    // The indicator's 60 ms timer (from the start of background music on) and the look it
+    // applied last (state and alpha step; none: the next pass applies its look).
+    QTimer* _bgm_glow_t = nullptr;
+    std::optional<std::pair<int, int>> _bgm_glow_last;
+    // The Background Music tab's glow, appended to the section tab bar's style sheet.
+    QString _tab_glow_css;
+    // The delayed write of the music's options; made by the first save.
+    QTimer* _bgm_save_t = nullptr;
+    // The screens the music-video follower reads, one per audience window or preview player
+    // (keyed by it; dropped with it).
+    QHash<const QObject*, QObject*> _bgm_targets;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

@@ -404,3 +404,23 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     EXPECT_EQ(w.btn_bgm->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
     EXPECT_EQ(stepped.count(), 0);
 }
+
+TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    bgm::BackgroundMusic* m = idle_music(w);
+    // Nothing heard and nothing to come: Stop leaves the music alone.
+    w.on_stop();
+    EXPECT_FALSE(m->held);
+    // Heard between singers: Stop holds it and says how it comes back.
+    m->level = 50.0;
+    w.on_stop();
+    EXPECT_TRUE(m->held);
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
+    // Stop All holds it whatever it was doing.
+    m->held = false;
+    m->level = 0.0;
+    w.on_stop_all();
+    EXPECT_TRUE(m->held);
+}

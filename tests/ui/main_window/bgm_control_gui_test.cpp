@@ -113,6 +113,12 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     w._create_output(2);  // a screen opened later gets its player and is followed
     ASSERT_NE(w.outputs[2]->bgmv, nullptr);
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
+    // A screen closed and opened again (perhaps at the same address) is followed anew.
+    delete w.outputs[2];
+    w.outputs[2] = nullptr;
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
+    w._create_output(2);
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
 
     // The engine's messages reach the status bar; the indicator has applied its first look.
     Q_EMIT w.bgm->message(QStringLiteral("Playlist saved"));

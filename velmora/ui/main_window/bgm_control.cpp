@@ -40,23 +40,26 @@ public:
         if (_w) return _w->bgmv;
         return _p.data();
     }
+    // Its window or player is gone.
+    bool gone() const { return !_w && !_p; }
 
 private:
     QPointer<OutputWindow> _w;
     QPointer<mpvplayer::MpvProcess> _p;
 };
 
-// The target of `source` (made the first time, dropped when the source goes).
+// The target of `source`, made the first time. One left by a source that is gone is made
+// again: a new window or player may sit at the same address.
 template <class Source>
 bgm::BgmvHost* target_of(MainWindow& w, Source* source) {
     auto it = w._bgm_targets.find(source);
-    if (it != w._bgm_targets.end()) return static_cast<BgmTarget*>(it.value());
+    if (it != w._bgm_targets.end()) {
+        auto* t = static_cast<BgmTarget*>(it.value());
+        if (!t->gone()) return t;
+        delete t;
+    }
     auto* t = new BgmTarget(source, &w);
     w._bgm_targets.insert(source, t);
-    QObject::connect(source, &QObject::destroyed, t, [&w, source, t] {
-        w._bgm_targets.remove(source);
-        t->deleteLater();
-    });
     return t;
 }
 

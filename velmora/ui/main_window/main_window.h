@@ -780,7 +780,7 @@ public:
     // The delayed write of the music's options; made by the first save.
     QTimer* _bgm_save_t = nullptr;
     // The screens the music-video follower reads, one per audience window or preview player
-    // (keyed by it; dropped with it).
+    // (keyed by it; children of the window).
     QHash<const QObject*, QObject*> _bgm_targets;
 
 Q_SIGNALS:

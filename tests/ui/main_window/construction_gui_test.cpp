@@ -207,8 +207,9 @@ TEST(WidgetTree, MembersAsBuilt) {
     EXPECT_EQ(w.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_TRUE(w.btn_wanted->isHidden());
     EXPECT_EQ(w.vol->value(), w.engine->volume);
-    EXPECT_EQ(w.bgm_pill, nullptr);
-    EXPECT_EQ(w.btn_bgm, nullptr);
+    // Background music is part of every start: its button and stepper sit in the pill.
+    ASSERT_NE(w.bgm_pill, nullptr);
+    EXPECT_EQ(w.btn_bgm->parentWidget(), w.bgm_pill);
     // Pills have a fixed width (first fitted with the font before the theme), so text never widens them.
     for (QLabel* pill : {w.lbl_key, w.lbl_tempo, w.lbl_sync, w.lbl_item_key, w.lbl_item_tempo}) {
         EXPECT_EQ(pill->minimumWidth(), pill->maximumWidth());
@@ -268,16 +269,16 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
         }
         return out;
     };
-    QWidget* plain = w._controls_w;
+    QWidget* plain = w._controls_w;  // the window's own, with the music pill
     EXPECT_EQ(transport_order(plain).join(','),
-              QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
-    std::unique_ptr<QWidget> with(w._build_controls(true));
-    EXPECT_EQ(transport_order(with.get()).join(','),
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     ASSERT_NE(w.bgm_pill, nullptr);
     EXPECT_EQ(w.bgm_pill->objectName(), QStringLiteral("bgmPill"));
     EXPECT_EQ(w.bgm_vol->value(), 60);  // an empty music group starts at 60
     EXPECT_EQ(w.bgm_vol->_step, 5);
+    std::unique_ptr<QWidget> without(w._build_controls(false));
+    EXPECT_EQ(transport_order(without.get()).join(','),
+              QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     // Live row: ... stretch, then Next Singer left of Singer Display at the right end.
     auto* live = qobject_cast<QBoxLayout*>(plain->layout()->itemAt(1)->layout());
     const int n = live->count();

@@ -1,11 +1,16 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/settings/theme_preview.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace velmora::ui::bgm_window {
@@ -51,6 +56,19 @@ BgmWindow::BgmWindow(bgm::BackgroundMusic* bgm_, QWidget* parent, OnSave on_save
     toprow->addLayout(preview_slot);
     root->addLayout(toprow);
     topcol->addWidget(zoom);
+
+    auto* volrow = new QHBoxLayout;
+    volrow->addWidget(new QLabel(QStringLiteral("Music vol")));
+    vol = new QSlider(Qt::Horizontal);
+    vol->setRange(0, 100);
+    vol->setValue(bgm ? static_cast<int>(bgm->_num("bgm_volume")) : 60);
+    connect(vol, &QSlider::valueChanged, this, [this](int v) {
+        if (!bgm) return;
+        bgm->set_volume(v);
+        on_save(bgm->opt);
+    });
+    volrow->addWidget(vol, 1);
+    topcol->addLayout(volrow);
     root->addStretch(1);
 }
 
@@ -62,8 +80,19 @@ void BgmWindow::apply_theme(const json::Json& theme) {
 }
 
 void BgmWindow::set_embedded(bool on) { _embedded = on; }
-bool BgmWindow::was_in_front() { return false; }
+bool BgmWindow::was_in_front() {
+    if (isActiveWindow()) return true;
+    return _left_front_at && mpvplayer::monotonic_seconds() - *_left_front_at < 0.8;
+}
+
 bool BgmWindow::covered() { return false; }
+
+void BgmWindow::changeEvent(QEvent* e) {
+    // A click on the host window's BGM button takes the focus first: remember when this window
+    // lost it, so that click still counts as made while the window was in front.
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) _left_front_at = mpvplayer::monotonic_seconds();
+    QDialog::changeEvent(e);
+}
 void BgmWindow::refresh(bool) {}
 
 }  // namespace velmora::ui::bgm_window

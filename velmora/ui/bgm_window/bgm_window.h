@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QSlider;
 class QVBoxLayout;
 
 namespace velmora::bgm {
@@ -55,14 +56,25 @@ public:
     QVBoxLayout* preview_slot;
     // The window sits inside the host window as a tab.
     bool _embedded = false;
+    // "Music vol", 0 to 100: the host's own moves set the engine's volume and save the options.
+    QSlider* vol;
 
     // Recolours the window with a theme (the palette, the style sheet with the same arrow
     // pictures, the lanes' pictures drawn again). An error passes to the caller.
     virtual void apply_theme(const json::Json& theme);
     void set_embedded(bool on);
-    bool was_in_front();
-    bool covered();
+    // The window is the active window, or stopped being it less than 0.8 s ago.
+    virtual bool was_in_front();
+    // Most of the window lies under other windows (never on this system).
+    virtual bool covered();
     void refresh(bool force_wave = false);
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    // When (monotonic seconds) the window last stopped being the active window; none yet.
+    std::optional<double> _left_front_at;
 };
 
 }  // namespace velmora::ui::bgm_window

@@ -14,7 +14,8 @@
 //   rotation.cpp        rotation and queue panel, waits
 //   library_panel.cpp   library search, table and its menus
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
-//   show_control.cpp    transport, live controls, turns, countdown, background-music control
+//   show_control.cpp    transport, live controls, turns, countdown
+//   bgm_control.cpp     background-music control and its indicator
 //   pads.cpp            sound pads and clips
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
 //                       renames, history import, backups, New Night
@@ -70,6 +71,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QStringListModel;
+class QTabBar;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
@@ -781,6 +783,22 @@ public:
     QMenu* _pad_menu(const QString& bank, int n);
     // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
     double _fx_stopped_at = 0.0;
+
+    // Background music control
+    // The section tab bar (its last tab is Background Music); made with the section tabs, none
+    // before.
+    QTabBar* section_tabs = nullptr;
+    // The indicator's 60 ms timer (from the start of background music on) and the look it
+    // applied last (state and alpha step; none: the next pass applies its look).
+    QTimer* _bgm_glow_t = nullptr;
+    std::optional<std::pair<int, int>> _bgm_glow_last;
+    // The Background Music tab's glow, appended to the section tab bar's style sheet.
+    QString _tab_glow_css;
+    // The delayed write of the music's options; made by the first save.
+    QTimer* _bgm_save_t = nullptr;
+    // The screens the music-video follower reads, one per audience window or preview player
+    // (keyed by it; children of the window).
+    QHash<const QObject*, QObject*> _bgm_targets;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.

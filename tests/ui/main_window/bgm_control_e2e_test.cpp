@@ -1,0 +1,65 @@
+// Background music as the program runs it: started with the players and the audience screens
+// over the real mpv, and closed with the window, its options written on the way out.
+
+#include "tests/support/fake_mpv.h"
+#include "tests/support/host_window.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/screens.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/stepper.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using ui::MainWindow;
+
+TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty()) GTEST_SKIP() << "mpv is not installed";
+    test::use_runtime_dir_in_profile();
+    // Vid 1 and Vid 3 in use, Vid 2 off; the saved music volume comes back.
+    test::HostWindow host(R"({"outputs": [{"enabled": true}, {"enabled": false, "screen": -1}, {"enabled": true}],
+                              "bgm": {"bgm_volume": 40}, "crash_reports": false})",
+                          mpv, QString(), /*start_players=*/true);
+    MainWindow& w = host.window();
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm != nullptr; }, 60000));
+    ASSERT_NE(w.bgm_screens, nullptr);
+    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 40.0);
+    ASSERT_TRUE(test::wait_until(
+        [&] { return w.bgm->decks[0].player && w.bgm->decks[0].player->alive() && w.bgm->decks[1].player->alive(); },
+        60000));
+    ASSERT_NE(w.outputs[0], nullptr);
+    ASSERT_NE(w.outputs[2], nullptr);
+    EXPECT_NE(w.outputs[0]->bgmv, nullptr);
+    EXPECT_NE(w.outputs[2]->bgmv, nullptr);
+    const QList<bgm::BgmvHost*> targets = w.bgm_screens->outputs();
+    ASSERT_EQ(targets.size(), 3);
+    EXPECT_EQ(targets[0]->bgmv(), w.outputs[0]->bgmv);
+    EXPECT_EQ(targets[1], nullptr);
+    EXPECT_EQ(targets[2]->bgmv(), w.outputs[2]->bgmv);
+    EXPECT_TRUE(w._bgm_glow_t->isActive());
+    // The stepper starts from the saved volume and the indicator keeps it there.
+    ASSERT_TRUE(test::wait_until([&] { return w._bgm_glow_last.has_value(); }, 5000));
+    EXPECT_EQ(w.bgm_vol->value(), 40);
+
+    // The window's close writes the engine's options and shuts the music down.
+    w.bgm->opt["bgm_volume"] = 55;
+    mpvplayer::MpvProcess* deck = w.bgm->decks[0].player;
+    w.close();
+    QFile f(host.settings().path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("bgm").toObject().value("bgm_volume").toInt(), 55);
+    EXPECT_TRUE(test::wait_until([&] { return !deck->alive(); }, 20000));
+    EXPECT_FALSE(w.bgm_screens->_t->isActive());
+}

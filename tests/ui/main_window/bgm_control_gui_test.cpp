@@ -1,0 +1,432 @@
+// Background music from the host window: starting the engine and its screens' follower over
+// real players, the engine's question before it takes a singer's song away (real mpv, a song
+// made by ffmpeg), the options' delayed save, the music volume, the Background Music window's
+// opener as its own window and as the section tab, and the indicator's look, tooltip and
+// stepper.
+
+#include "tests/support/host_window.h"
+#include "tests/support/media.h"
+#include "tests/support/modal.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/screens.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/bgm_window/pill.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/stepper.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace velmora;
+using ui::MainWindow;
+using Json = json::Json;
+
+namespace {
+
+constexpr int LONG_WAIT_MS = 60000;
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+const QString& song() {
+    static const QString path =
+        test::make_tone(test::make_temp_dir(QStringLiteral("bgm-songs")) + QStringLiteral("/Band - Long.mp3"), 100.0);
+    return path;
+}
+
+QJsonObject on_disk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+// An engine that is made but not started: its fields stand as the test sets them.
+bgm::BackgroundMusic* idle_music(MainWindow& w) {
+    w.bgm = new bgm::BackgroundMusic(w.engine, QString(), Json::object(), &w);
+    return w.bgm;
+}
+
+// A Background Music window whose "in front" and "covered" answers the test sets.
+struct ProbeWindow : ui::BgmWindow {
+    using BgmWindow::BgmWindow;
+    bool front = false;
+    bool cover = false;
+    bool was_in_front() override { return front; }
+    bool covered() override { return cover; }
+};
+
+bool have_tools() { return !tool("mpv").isEmpty() && !tool("ffmpeg").isEmpty(); }
+
+}  // namespace
+
+TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
+    if (!have_tools()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+    test::HostWindow host(QByteArray(R"({"bgm": {}, "crash_reports": false})"), tool("mpv"), tool("ffmpeg"));
+    MainWindow& w = host.window();
+    EXPECT_TRUE(w._bgm_flag());
+    // Before the start nothing answers to the volume.
+    w._bgm_set_volume(30);
+    EXPECT_EQ(w._bgm_save_t, nullptr);
+    EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
+
+    w._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
+    w._start_bgm();
+    ASSERT_NE(w.bgm, nullptr);
+    ASSERT_NE(w.bgm_screens, nullptr);
+    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
+    EXPECT_EQ(w.bgm->engine, static_cast<bgm::KaraokeView*>(w.engine));
+    EXPECT_EQ(w.bgm->mpv_path, tool("mpv"));
+    EXPECT_EQ(w.bgm->ffmpeg, tool("ffmpeg"));
+    EXPECT_EQ(w._bgm_win, nullptr);
+    ASSERT_NE(w._bgm_glow_t, nullptr);
+    EXPECT_TRUE(w._bgm_glow_t->isActive());
+    EXPECT_EQ(w._bgm_glow_t->interval(), 60);
+    ASSERT_NE(w.outputs[1]->bgmv, nullptr);
+
+    // The follower's list keeps the empty slots in place and is built afresh on each call.
+    auto players = [&] {
+        QList<mpvplayer::MpvProcess*> out;
+        for (bgm::BgmvHost* t : w.bgm_screens->outputs()) out << (t ? t->bgmv() : nullptr);
+        return out;
+    };
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
+    w._create_output(2);  // a screen opened later gets its player and is followed
+    ASSERT_NE(w.outputs[2]->bgmv, nullptr);
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
+    // A screen closed and opened again (perhaps at the same address) is followed anew.
+    delete w.outputs[2];
+    w.outputs[2] = nullptr;
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
+    w._create_output(2);
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
+
+    // The engine's messages reach the status bar; the indicator has applied its first look.
+    Q_EMIT w.bgm->message(QStringLiteral("Playlist saved"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
+    ASSERT_TRUE(test::wait_until([&] { return w._bgm_glow_last.has_value(); }, 5000));
+    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
+
+    // Volume from the host window: engine, options in memory, file once the burst is over.
+    w.bgm_vol->setValue(35);
+    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 35.0);
+    EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return on_disk(host.settings().path()).value("bgm").toObject().value("bgm_volume").toDouble() == 35.0; },
+        10000));
+}
+
+class StopKaraoke : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tools()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
+        (void)song();
+        host = std::make_unique<test::HostWindow>(
+            QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
+            tool("ffmpeg"));
+        MainWindow& w = host->window();
+        w.engine->player_timings.connect_deadline_s = 30.0;
+        w.engine->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return w.engine->master->alive(); }, LONG_WAIT_MS));
+    }
+    void play(bool paused = false) {
+        MainWindow& w = host->window();
+        db::SongRecord r;
+        r.path = song();
+        r.artist = QStringLiteral("Band");
+        r.title = QStringLiteral("Long");
+        const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
+        w.start_item(host->show().add_song(sid, r));
+        ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded && w.engine->time_pos > 0.2; }, LONG_WAIT_MS));
+        if (paused) {
+            w.engine->set_paused(true);
+            ASSERT_TRUE(test::wait_until([&] { return w.engine->paused; }, 10000));
+        }
+    }
+    void countdown() {
+        MainWindow& w = host->window();
+        w.countdown_left = 9;
+        w.count_timer->start();
+    }
+    std::unique_ptr<test::HostWindow> host;
+    int singers = 0;
+};
+
+TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
+    MainWindow& w = host->window();
+    {
+        // Nothing loaded: no question, the countdown ends, nothing to fade.
+        countdown();
+        test::ModalAnswer never(QStringLiteral("No"), {}, 1500);
+        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_FALSE(w.count_timer->isActive());
+        QTest::qWait(1600);
+        EXPECT_FALSE(never.answered());
+    }
+    {
+        // Playing, answered No: the song and the countdown go on.
+        play();
+        countdown();
+        test::ModalAnswer no(QStringLiteral("No"));
+        EXPECT_FALSE(w._bgm_stop_karaoke(0.5));
+        ASSERT_TRUE(no.answered());
+        EXPECT_EQ(no.seen().title, QStringLiteral("Play background music?"));
+        EXPECT_EQ(no.seen().text, QStringLiteral("A singer's song is on. Fade it out and play background music?"));
+        EXPECT_EQ(no.seen().buttons.size(), 2);
+        EXPECT_TRUE(w.count_timer->isActive());
+        QTest::qWait(800);
+        EXPECT_TRUE(w.engine->loaded);
+        EXPECT_FALSE(w.engine->paused);
+    }
+    {
+        // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
+        host->settings().set("stop_fade_picture", false);
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        ASSERT_TRUE(yes.answered());
+        EXPECT_FALSE(w.count_timer->isActive());
+        EXPECT_FALSE(w.engine->fade_picture);
+        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, 10000));
+    }
+}
+
+TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
+    MainWindow& w = host->window();
+    struct Case {
+        const char* name;
+        bool paused;
+        bool confirm;
+    };
+    for (const Case c : {Case{"paused, confirmation on", true, true}, Case{"playing, confirmation off", false, false}}) {
+        SCOPED_TRACE(c.name);
+        host->settings().set("confirm_interrupt", c.confirm);
+        play(c.paused);
+        countdown();
+        test::ModalAnswer never(QStringLiteral("No"), {}, 1500);
+        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_FALSE(w.count_timer->isActive());
+        EXPECT_TRUE(w.engine->fade_picture);
+        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, 10000));
+        QTest::qWait(1600);
+        EXPECT_FALSE(never.answered());
+    }
+}
+
+TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    const QString file = host.settings().path();
+    ASSERT_TRUE(host.settings().save());
+    const QDateTime first = QFileInfo(file).lastModified();
+    Json opt = {{"bgm_volume", 10}};
+    QDateTime last_call;
+    for (int v : {10, 20, 30}) {
+        opt["bgm_volume"] = v;
+        w._bgm_save(opt);
+        last_call = QDateTime::currentDateTime();
+        EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(v));  // in memory at once
+        EXPECT_EQ(QFileInfo(file).lastModified(), first);
+        QTest::qWait(300);
+    }
+    opt["bgm_volume"] = 99;  // a change after the save reaches the settings only with the next one
+    EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(30));
+    ASSERT_TRUE(test::wait_until([&] { return on_disk(file).value("bgm").toObject().value("bgm_volume").toInt() == 30; },
+                                 10000));
+    const QDateTime saved = QFileInfo(file).lastModified();
+    EXPECT_GE(last_call.msecsTo(saved), 1400);
+    QTest::qWait(1700);
+    EXPECT_EQ(QFileInfo(file).lastModified(), saved);  // once
+}
+
+TEST(BgmControl, OpenBgmAsItsOwnWindow) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    {
+        // Without music only the box; no window is made.
+        test::ModalAnswer ok(QStringLiteral("OK"));
+        w.open_bgm();
+        ASSERT_TRUE(ok.answered());
+        EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
+        EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
+        EXPECT_EQ(w._bgm_win, nullptr);
+    }
+    idle_music(w);
+    w.open_bgm();  // made and shown
+    ASSERT_NE(w._bgm_win, nullptr);
+    EXPECT_FALSE(w._bgm_win->_embedded);
+    EXPECT_TRUE(w._bgm_win->isVisible());
+    EXPECT_EQ(w._bgm_win->vol->value(), 60);
+    w._bgm_win->deleteLater();
+
+    auto* win = new ProbeWindow(w.bgm, &w);
+    w._bgm_win = win;
+    struct Case {
+        const char* name;
+        bool visible, minimised, front, cover;
+        bool shown_after;
+    };
+    const Case cases[] = {
+        {"in front: hidden", true, false, true, true, false},
+        {"visible, not covered: hidden", true, false, false, false, false},
+        {"mostly covered, not in front: raised", true, false, false, true, true},
+        {"hidden: shown", false, false, false, false, true},
+        {"minimised: shown normal", true, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        win->setVisible(c.visible);
+        if (c.minimised) win->showMinimized();
+        else if (c.visible) win->showNormal();
+        win->front = c.front;
+        win->cover = c.cover;
+        w.open_bgm();
+        EXPECT_EQ(win->isVisible(), c.shown_after);
+        if (c.shown_after) {
+            EXPECT_FALSE(win->isMinimized());
+        }
+    }
+    EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")));
+}
+
+TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    idle_music(w);
+    w.section_tabs = new QTabBar(&w);
+    w.section_tabs->addTab(QStringLiteral("Karaoke"));
+    w.section_tabs->addTab(QStringLiteral("Background Music"));
+    w.open_bgm();
+    ASSERT_NE(w._bgm_win, nullptr);
+    EXPECT_TRUE(w._bgm_win->_embedded);
+    EXPECT_EQ(w.section_tabs->currentIndex(), 1);
+    w.open_bgm();
+    EXPECT_EQ(w.section_tabs->currentIndex(), 0);
+
+    // With the host's own-window choice the window stands alone even beside the tabs.
+    test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
+    idle_music(own.window());
+    own->section_tabs = new QTabBar(&own.window());
+    own->open_bgm();
+    ASSERT_NE(own->_bgm_win, nullptr);
+    EXPECT_FALSE(own->_bgm_win->_embedded);
+    EXPECT_TRUE(own->_bgm_win->isVisible());
+}
+
+TEST(BgmControl, VolumeReachesTheWindowQuietly) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    idle_music(w);
+    w.open_bgm();
+    ASSERT_NE(w._bgm_win, nullptr);
+    QSignalSpy moved(w._bgm_win->vol, &QSlider::valueChanged);
+    w._bgm_set_volume(25);
+    EXPECT_EQ(w._bgm_win->vol->value(), 25);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 25.0);
+    EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
+    ASSERT_NE(w._bgm_save_t, nullptr);
+    EXPECT_TRUE(w._bgm_save_t->isActive());
+    // The window's own slider sets the engine and saves.
+    w._bgm_win->vol->setValue(45);
+    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 45.0);
+    EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
+}
+
+TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
+    MainWindow& w = host.window();
+    bgm::BackgroundMusic* m = idle_music(w);
+    double now = 0.4;  // the pulse at its brightest
+    w._monotonic = [&] { return now; };
+    QSignalSpy stepped(w.bgm_vol, &ui::StepVolume::valueChanged);
+    const Json theme = host.settings()[std::string("theme")];
+
+    // Off: nothing to play. First pass applies its look.
+    w._bgm_glow();
+    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0).pill_css);
+    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
+
+    // A volume set elsewhere shows on the stepper without coming back as a change.
+    m->opt["bgm_volume"] = 35.7;
+    w._bgm_glow();
+    EXPECT_EQ(w.bgm_vol->value(), 35);
+    EXPECT_EQ(stepped.count(), 0);
+    EXPECT_EQ(w._bgm_save_t, nullptr);
+
+    // Waiting, with the section tabs: the tab glows too.
+    w.section_tabs = new QTabBar(&w);
+    m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    w._bgm_glow();
+    EXPECT_EQ(w._tab_glow_css, ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
+    EXPECT_EQ(w.btn_bgm->toolTip(),
+              QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
+
+    // Playing: the pulse's look; the same step leaves the pill alone.
+    m->level = 50.0;
+    m->deck().path = QStringLiteral("/m/Song A.mp3");
+    w._bgm_glow();
+    const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
+    EXPECT_EQ(w.bgm_pill->styleSheet(), bright.pill_css);
+    EXPECT_EQ(w._tab_glow_css, bright.tab_css);
+    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
+    w.bgm_pill->setStyleSheet(QStringLiteral("/* untouched */"));
+    now = 0.4 + 1.6;  // one full pulse later: the same step
+    w._bgm_glow();
+    EXPECT_EQ(w.bgm_pill->styleSheet(), QStringLiteral("/* untouched */"));
+    now = 1.2;  // the dimmest point: a new step
+    w._bgm_glow();
+    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
+
+    // Held by the host and faded down: off, even with tracks.
+    m->level = 0.5;
+    m->held = true;
+    w._bgm_glow();
+    EXPECT_TRUE(w._tab_glow_css.isEmpty());
+    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off\n")));
+
+    // Without the pill the button carries the style sheet.
+    w.bgm_pill = nullptr;
+    m->held = false;
+    w._bgm_glow();
+    EXPECT_EQ(w.btn_bgm->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
+    EXPECT_EQ(stepped.count(), 0);
+}
+
+TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    bgm::BackgroundMusic* m = idle_music(w);
+    // Nothing heard and nothing to come: Stop leaves the music alone.
+    w.on_stop();
+    EXPECT_FALSE(m->held);
+    // Heard between singers: Stop holds it and says how it comes back.
+    m->level = 50.0;
+    w.on_stop();
+    EXPECT_TRUE(m->held);
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
+    // Stop All holds it whatever it was doing.
+    m->held = false;
+    m->level = 0.0;
+    w.on_stop_all();
+    EXPECT_TRUE(m->held);
+}

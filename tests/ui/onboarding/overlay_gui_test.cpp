@@ -46,6 +46,13 @@ TEST(SpotlightOverlay, DimsAllButTheHoleAndOutlinesIt) {
     EXPECT_EQ(img.pixel(hole.left() - 10, mid), qRgba(0, 0, 0, 165));
     EXPECT_EQ(img.pixel(hole.center().x(), hole.bottom() + 10), qRgba(0, 0, 0, 165));
 
+    // A card laid over the hole keeps its own part of the mask.
+    ov->keep_clear(QRect(150, 120, 100, 100));
+    EXPECT_TRUE(ov->mask().contains(QPoint(160, 130)));   // card over the hole
+    EXPECT_FALSE(ov->mask().contains(QPoint(110, 110)));  // hole outside the card
+    ov->keep_clear(QRect(300, 250, 50, 20));
+    EXPECT_EQ(ov->mask(), QRegion(0, 0, 400, 300).subtracted(QRegion(hole)));
+
     // Grown, the overlay's mask covers the new area too while the hole stays out.
     ov->show();
     ov->resize(800, 600);

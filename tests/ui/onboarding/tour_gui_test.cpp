@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,6 +162,22 @@ TEST(Tour, FolderSavedThroughStepOneIsAnnouncedAndMovesOn) {
     EXPECT_EQ(r.tour->i, 0);
     ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 1; }, 5000));
     EXPECT_EQ(r.tour->lbl_title->text(), "Find any song in a second");
+}
+
+TEST(Tour, StepSevenOpensTheSingerDisplayPage) {
+    Toured r;
+    for (int n = 0; n < 6; ++n) r.tour->next();
+    QString page;
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        auto* tabs = d->findChild<QTabWidget*>();
+        if (tabs) page = tabs->tabText(tabs->currentIndex());
+        d->reject();
+    });
+    r.tour->btn_action->click();
+    EXPECT_EQ(page, "Singer Display");
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_EQ(r.tour->i, 6);
+    EXPECT_TRUE(r.tour->lbl_ok->isHidden());
 }
 
 TEST(Tour, StepsDoneBeforeTheyShowWaitForNext) {

@@ -19,9 +19,22 @@ void Overlay::set_hole(const QRect& r) {
     update();
 }
 
+void Overlay::keep_clear(const QRect& r) {
+    if (r == _keep) return;
+    const bool was_in_hole = _keep.intersects(_hole);
+    _keep = r;
+    if (_masked && (was_in_hole || _keep.intersects(_hole))) _apply_mask();
+}
+
 void Overlay::_apply_mask() {
     const QRegion whole(QRect(QPoint(0, 0), size()));
-    setMask(_hole.isNull() ? whole : whole.subtracted(QRegion(_hole)));
+    if (_hole.isNull()) {
+        setMask(whole);
+        return;
+    }
+    QRegion m = whole.subtracted(QRegion(_hole));
+    if (_keep.intersects(_hole)) m = m.united(QRegion(_keep & _hole));
+    setMask(m);
 }
 
 void Overlay::resizeEvent(QResizeEvent* e) {

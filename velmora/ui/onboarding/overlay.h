@@ -20,6 +20,9 @@ public:
     // mask and repaints.
     void set_hole(const QRect& r);
     const QRect& hole() const { return _hole; }
+    // Keeps `r` (the card) inside the mask even where it lies over the hole, so a card laid over
+    // the spotlighted control stays whole and clickable. Re-masks only when `r` changes.
+    void keep_clear(const QRect& r);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -32,6 +35,7 @@ private:
     // A copy of the tour's colours: the overlay may outlive the tour by an event-loop turn.
     Colours _theme;
     QRect _hole;
+    QRect _keep;
     bool _masked = false;
 };
 

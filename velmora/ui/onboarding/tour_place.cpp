@@ -42,6 +42,7 @@ void Tour::_place() {
     if (hole != ov->hole()) ov->set_hole(hole);
     card->adjustSize();
     card->move(card_position(want.width(), want.height(), card->width(), card->height(), ov->hole()));
+    ov->keep_clear(card->geometry());
     if (!ov->isVisible()) ov->show();
     ov->raise();
 }

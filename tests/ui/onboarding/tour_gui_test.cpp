@@ -334,3 +334,27 @@ TEST(Tour, AnActionThatThrowsStillBringsTheStepBack) {
     EXPECT_EQ(r.tour->card->pos(),
               QPoint((s.width() - 380) / 2, (s.height() - r.tour->card->height()) / 2));
 }
+
+TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
+    Toured r;
+    for (int n = 0; n < 5; ++n) r.tour->next();  // step 6: the Controls dock
+    QDockWidget* controls = r.host->docks.value("controls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(r.tour->ov->hole().isNull());
+    controls->setFloating(true);
+    r.tour->_place();
+    EXPECT_TRUE(r.tour->ov->hole().isNull());
+    const QSize s = r.host->size();
+    EXPECT_EQ(r.tour->card->pos(), QPoint((s.width() - 380) / 2, (s.height() - r.tour->card->height()) / 2));
+    // Placing again with nothing changed keeps everything where it is.
+    const QRect geo = r.tour->ov->geometry();
+    const QPoint at = r.tour->card->pos();
+    r.tour->_place();
+    EXPECT_EQ(r.tour->ov->geometry(), geo);
+    EXPECT_EQ(r.tour->card->pos(), at);
+
+    QEvent move(QEvent::Move), key(QEvent::KeyPress);
+    EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &move));
+    EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &key));
+    EXPECT_FALSE(r.tour->eventFilter(r.host->search, &move));
+}

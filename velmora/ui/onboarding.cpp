@@ -1,14 +1,24 @@
 #include "velmora/ui/onboarding.h"
 
+#include "velmora/ui/onboarding/tour.h"
+
 namespace velmora::ui {
 
 // The welcome screen is not part of this build: the start-up's welcome box and the Settings
 // dialog take its place.
 bool maybe_first_run(MainWindow*) { return false; }
 
-// The guides are not part of this build yet: the Help menu's launchers reach these and nothing opens.
+// The welcome screen and the video tutorials are not part of this build yet: the Help menu's
+// launchers reach these and nothing opens.
 void show_welcome(MainWindow*) {}
-void start_tour(MainWindow*) {}
+
+void start_tour(MainWindow* window) {
+    if (!window || onboarding::running_tour(window)) return;
+    auto* tour = new onboarding::Tour(window);
+    // A stopped tour deletes itself; the finish page follows a completed tour once it exists.
+    tour->start();
+}
+
 void show_videos(MainWindow*) {}
 
 // No sign-up is ever left pending without the welcome screen, so there is nothing to send.

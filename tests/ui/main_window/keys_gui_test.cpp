@@ -231,3 +231,22 @@ TEST(ListKeys, AFailingKeyIsLoggedAndPassedOn) {
     log::remove_sink(sink);
     EXPECT_EQ(lines.size(), 1);
 }
+
+TEST(Shortcuts, FunctionKeysFireTheirOwnPads) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    // Empty pads answer with their own key's name, which shows which pad each key reached.
+    const struct {
+        const char* seq;
+        const char* pad;
+    } cases[] = {{"F1", "F1"}, {"F9", "F9"}, {"Shift+F1", "Shift+F1"}, {"Shift+F9", "Shift+F9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seq);
+        QShortcut* s = shortcut(w, c.seq);
+        ASSERT_NE(s, nullptr);
+        Q_EMIT s->activated();
+        EXPECT_EQ(w.statusBar()->currentMessage(),
+                  QString::fromLatin1(c.pad) +
+                      QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
+    }
+}

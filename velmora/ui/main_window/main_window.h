@@ -898,6 +898,11 @@ public:
     // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
     // it only hides it).
     velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
+
+    // Menu bar and section tabs
+public:
+    // The Video menu's scaling entry (made by the menus; null until then).
+    QAction* act_dpi = nullptr;
 };
 
 }  // namespace velmora::ui

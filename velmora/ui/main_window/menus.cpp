@@ -4,15 +4,119 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/library/manager.h"
+#include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/host_logic.h"
 
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 
 namespace velmora::ui {
 
-void MainWindow::_build_menu() {}
+// The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
+// keys are application-wide shortcuts, so no key is bound twice).
+void MainWindow::_build_menu() {
+    QMenuBar* bar = menuBar();
+    const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
+        QAction* a = m->addAction(text);
+        // An error that escapes a handler is logged; it never leaves the event loop.
+        connect(a, &QAction::triggered, this, [fn = std::move(fn)] { threads::run_guarded(fn); });
+        return a;
+    };
+
+    QMenu* show = bar->addMenu(QStringLiteral("&Show"));
+    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { on_new_night(); });
+    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { on_undo_last(); });
+    add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"), [this] { on_bring_back_rotation(); });
+    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { on_night_recap(); });
+    show->addSeparator();
+    add(show, QStringLiteral("Saved Singers..."), [this] { open_singers_dialog(); });
+    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { open_singer_cleaner(); });
+    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { open_requests(); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    add(show, QStringLiteral("Connect Google Form..."), [this] { setup_requests(); });
+    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { open_live_settings(); });
+    _songmaker_actions.clear();
+    _songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { open_song_maker_jobs(); });
+    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { open_studio_connect(); });
+    add(show, QStringLiteral("Import Singer History..."), [this] { import_karma(); });
+    add(show, QStringLiteral("Import Rename List (from Velmora Library)..."), [this] { import_rename_list(); });
+    QMenu* backups = show->addMenu(QStringLiteral("💾 Backups (singers && history)"));
+    add(backups, QStringLiteral("Back Up Now"), [this] { backup_now(); });
+    add(backups, QStringLiteral("Restore From Backup..."), [this] { restore_backup(); });
+    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { export_history_csv(); });
+    backups->addSeparator();
+    add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), [this] { choose_backup_folder(); });
+    // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
+    add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(_backup_dir()); });
+    if (_bgm_flag()) add(show, QStringLiteral("🎵 Background Music (beta)..."), [this] { open_bgm(); });
+    show->addSeparator();
+    add(show, QStringLiteral("Settings..."), [this] { open_settings(); })
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    show->addSeparator();
+    add(show, QStringLiteral("Exit"), [this] { close(); });
+
+    QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
+    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { open_settings(); });
+    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { library.rescan_all(); });
+    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { export_songbook(); });
+    lib->addSeparator();
+    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { open_health_check(); });
+    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { open_wanted(); });
+    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { log_wanted(); });
+    _songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { open_song_maker(); });
+    refresh_songmaker_menu();
+    add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
+        [this] { open_settings(QStringLiteral("Songbook")); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
+    act_lock->setCheckable(true);
+    connect(act_lock, &QAction::toggled, this, [this](bool on) { set_layout_locked(on); });
+    view->addAction(act_lock);
+    add(view, QStringLiteral("Reset Layout"), [this] { reset_layout(); });
+    view->addSeparator();
+    for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
+        if (QDockWidget* dock = docks.value(QString::fromLatin1(key))) view->addAction(dock->toggleViewAction());
+
+    QMenu* video = bar->addMenu(QStringLiteral("&Video"));
+    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { place_outputs(); });
+    add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
+        if (OutputWindow* vid1 = outputs.value(0)) vid1->set_live(true);
+    });
+    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), [this] { fullscreen_output_here(); });
+    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), [this] { reset_output_windows(); });
+    video->addSeparator();
+    act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
+    act_dpi->setCheckable(true);
+    // Set before the signal is connected: building the menu never runs the handler.
+    act_dpi->setChecked(host_logic::setting_flag(settings[std::string("dpi_whole_steps")]));
+    connect(act_dpi, &QAction::toggled, this, [this](bool on) { _toggle_dpi(on); });
+    video->addAction(act_dpi);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));
+    add(guides, QStringLiteral("Welcome Screen..."), [this] { open_welcome(); });
+    add(guides, QStringLiteral("Hands-on Tour"), [this] { open_tour(); });
+    add(guides, QStringLiteral("Video Tutorials..."), [this] { open_video_tutorials(); });
+    QMenu* tools = help->addMenu(QStringLiteral("🎁 Free KJ Tools"));
+    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { _open_free_tool(QStringLiteral("poster.html")); });
+    add(tools, QStringLiteral("Printable Request Slips..."), [this] { _open_free_tool(QStringLiteral("slips.html")); });
+    help->addSeparator();
+    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), [this] { open_feedback(); });
+    add(help, QStringLiteral("Check for Updates..."), [this] { check_for_updates(true); });
+    help->addSeparator();
+    add(help, QStringLiteral("Hotkeys..."), [this] { show_hotkeys(); });
+    add(help, QStringLiteral("Open Log Folder"), [this] { _open_path(config::LOG_DIR()); });
+    add(help, QStringLiteral("About"), [this] { show_about(); });
+}
 void MainWindow::_build_section_tabs() {}
 void MainWindow::_style_section_tabs() {}
 // Least form until the section tabs are built: the tab bar's current tab follows.

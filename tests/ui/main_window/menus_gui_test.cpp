@@ -1,0 +1,256 @@
+// The host window's menu bar: its entries in order with their keys, the two checkable entries,
+// the Song Maker pair and the entries that act on something made later.
+
+#include "tests/support/fake_opener.h"
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "velmora/config/settings.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+// Every entry of a menu, depth first, as "text|shortcut"; a separator is "-" and a sub-menu's
+// entries follow its own title with "> " in front.
+void walk(QMenu* menu, QStringList& out, const QString& indent = QString()) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << indent + QStringLiteral("-");
+        } else if (QMenu* sub = a->menu()) {
+            out << indent + a->text();
+            walk(sub, out, indent + QStringLiteral("> "));
+        } else {
+            out << indent + a->text() + QStringLiteral("|") + a->shortcut().toString();
+        }
+    }
+}
+
+QAction* entry(ui::MainWindow& w, const QString& text) {
+    for (QAction* a : w.menuBar()->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MenuBar, EveryEntryInOrderWithItsKey) {
+    test::HostWindow host;
+    QMenuBar* bar = host->menuBar();
+    QStringList titles;
+    QStringList got;
+    for (QAction* top : bar->actions()) {
+        titles << top->text();
+        got << QStringLiteral("[") + top->text() + QStringLiteral("]");
+        walk(top->menu(), got);
+    }
+    EXPECT_EQ(titles, (QStringList{"&Show", "&Library", "&View", "&Video", "&Help"}));
+    const QStringList want = {
+        "[&Show]",
+        "New Night (clear rotation && queues)...|",
+        "Put Last Song Back in Queue (undo)|",
+        "Bring Back Last Rotation (undo New Night)|",
+        "📸 Night Recap (picture for Facebook)...|",
+        "-",
+        "Saved Singers...|",
+        "🧹 Singer Cleaner (merge look-alikes, fix capitals)...|",
+        "📥 Requests Inbox (Google Form)...|Ctrl+I",
+        "Connect Google Form...|",
+        "📱 Phone Requests (beta)...|",
+        "🎵 Song Maker Jobs (beta)...|",
+        "🔗 Connect to Velmora Studio...|",
+        "Import Singer History...|",
+        "Import Rename List (from Velmora Library)...|",
+        "💾 Backups (singers && history)",
+        "> Back Up Now|",
+        "> Restore From Backup...|",
+        "> Export Singer History (CSV)...|",
+        "> -",
+        "> Choose Backup Folder (USB, OneDrive...)...|",
+        "> Open Backups Folder|",
+        "🎵 Background Music (beta)...|",
+        "-",
+        "Settings...|Ctrl+,",
+        "-",
+        "Exit|",
+        "[&Library]",
+        "Library Folders && Settings...|",
+        "Rescan All Folders Now|",
+        "Export Song Book (CSV)...|",
+        "-",
+        "🩺 Library Health Check...|",
+        "📝 Songs We Didn't Have...|",
+        "Log a Song We Didn't Have...|",
+        "🎵 Make a Song We Don't Have (beta)...|",
+        "📖 Online Songbook (for singers' phones)...|",
+        "[&View]",
+        "Lock Layout (no accidental dragging)|",
+        "Reset Layout|",
+        "-",
+        "Controls|",
+        "Singer Rotation|",
+        "Video Preview|",
+        "Singer Queue|",
+        "Waveform|",
+        "Soundboard + Memes|",
+        "[&Video]",
+        "Re-place Video Outputs on Monitors|",
+        "Show Vid 1 Window (for checking)|",
+        "🖵 Singer Screen Full Screen (hide its title bar)|",
+        "🖥 Reset Singer Screen Position|",
+        "-",
+        "Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)|",
+        "[&Help]",
+        "🚀 Getting Started",
+        "> Welcome Screen...|",
+        "> Hands-on Tour|",
+        "> Video Tutorials...|",
+        "🎁 Free KJ Tools",
+        "> Karaoke Schedule Poster Maker...|",
+        "> Printable Request Slips...|",
+        "-",
+        "💬 Send Feedback / Suggestion...|",
+        "Check for Updates...|",
+        "-",
+        "Hotkeys...|",
+        "Open Log Folder|",
+        "About|",
+    };
+    EXPECT_EQ(got, want) << got.join(QLatin1Char('\n')).toStdString();
+
+    // The dock entries are the docks' own show/hide actions; the checkable pair is the window's.
+    EXPECT_EQ(entry(host.window(), "Video Preview"), host->docks.value("preview")->toggleViewAction());
+    ASSERT_TRUE(host->act_lock && host->act_dpi);
+    EXPECT_TRUE(host->act_lock->isCheckable());
+    EXPECT_TRUE(host->act_dpi->isCheckable());
+    EXPECT_EQ(host->act_lock->parent(), &host.window());
+    EXPECT_EQ(host->act_dpi->parent(), &host.window());
+}
+
+// The two menu keys are bound once: no application-wide shortcut uses them, and pressing them in
+// the active window runs their entries (each opens its box, closed here).
+TEST(MenuBar, CtrlIAndCtrlCommaTriggerTheirEntries) {
+    test::HostWindow host;
+    for (QShortcut* s : host->findChildren<QShortcut*>()) {
+        EXPECT_NE(s->key(), QKeySequence(QStringLiteral("Ctrl+I")));
+        EXPECT_NE(s->key(), QKeySequence(QStringLiteral("Ctrl+,")));
+    }
+    host->show();
+    const struct {
+        const char* text;
+        int key;
+    } rows[] = {{"📥 Requests Inbox (Google Form)...", Qt::Key_I}, {"Settings...", Qt::Key_Comma}};
+    for (const auto& row : rows) {
+        QAction* a = entry(host.window(), QString::fromUtf8(row.text));
+        ASSERT_NE(a, nullptr) << row.text;
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window())) << row.text;
+        QSignalSpy spy(a, &QAction::triggered);
+        bool closed = false;
+        test::answer_modal_widget(
+            [&closed](QWidget* w) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+                else w->close();
+                closed = true;
+                return true;
+            },
+            20000);
+        QTest::keyClick(&host.window(), Qt::Key(row.key), Qt::ControlModifier);
+        EXPECT_EQ(spy.count(), 1) << row.text;
+        EXPECT_TRUE(test::wait_until([&] { return closed; }, 20000)) << row.text;
+    }
+}
+
+TEST(MenuBar, LockEntryFollowsTheLayoutLockBothWays) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    w.set_layout_locked(true);
+    EXPECT_TRUE(w.act_lock->isChecked());
+    w.set_layout_locked(false);
+    EXPECT_FALSE(w.act_lock->isChecked());
+    EXPECT_FALSE(host.settings().get("layout_locked").get<bool>());
+
+    w.act_lock->trigger();
+    EXPECT_TRUE(w.act_lock->isChecked());
+    EXPECT_TRUE(host.settings().get("layout_locked").get<bool>());
+    EXPECT_EQ(w.docks.value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
+}
+
+// Starting with the setting on ticks the entry without the restart message; a click then shows it
+// once and stores the new state.
+TEST(MenuBar, ScalingEntryStartsFromTheSettingSilently) {
+    test::HostWindow host(R"({"dpi_whole_steps": true})");
+    ui::MainWindow& w = host.window();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.act_dpi->isChecked());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(host.settings().get("dpi_whole_steps").get<bool>());
+
+    test::ModalAnswer ok(QStringLiteral("OK"));
+    w.act_dpi->trigger();
+    EXPECT_TRUE(ok.answered());
+    EXPECT_FALSE(w.act_dpi->isChecked());
+    EXPECT_FALSE(host.settings().get("dpi_whole_steps").get<bool>());
+
+    test::HostWindow plain;
+    EXPECT_FALSE(plain->act_dpi->isChecked());
+}
+
+// Both Song Maker entries are the refresh's list, in menu order; the studio link stays out of it.
+TEST(MenuBar, SongMakerEntriesShowAndHideTogether) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    ASSERT_EQ(w._songmaker_actions.size(), 2);
+    EXPECT_EQ(w._songmaker_actions[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
+    EXPECT_EQ(w._songmaker_actions[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
+    QAction* studio = entry(w, "🔗 Connect to Velmora Studio...");
+    ASSERT_NE(studio, nullptr);
+    EXPECT_FALSE(w._songmaker_actions.contains(studio));
+    for (QAction* a : w._songmaker_actions) a->setVisible(false);
+    w.refresh_songmaker_menu();
+    for (QAction* a : w._songmaker_actions) EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(studio->isVisible());
+}
+
+TEST(MenuBar, OpenBackupsFolderOpensTheFolderChosenLater) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    QTemporaryDir first;
+    QTemporaryDir later;
+    test::FakeOpener opener;
+    QAction* open = entry(w, "Open Backups Folder");
+    ASSERT_NE(open, nullptr);
+    host.settings().set("backup_folder", first.path().toStdString());
+    open->trigger();
+    EXPECT_EQ(opener.next_run(), QStringList{first.path()});
+    host.settings().set("backup_folder", later.path().toStdString());
+    open->trigger();
+    EXPECT_EQ(opener.next_run(), QStringList{later.path()});
+}
+
+TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    ASSERT_EQ(w.outputs.value(0), nullptr);
+    QAction* a = entry(w, "Show Vid 1 Window (for checking)");
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    EXPECT_EQ(w.outputs.value(0), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}

@@ -76,7 +76,24 @@ fs::path fs_path(const QString& folder) { return fs::path(QFile::encodeName(fold
 
 }  // namespace detail
 
+namespace {
+
+// Every in-between name starts with "~" or holds a dot followed by p, t, y or f (any case): most
+// names are settled by this scan without the pattern.
+bool may_be_temp(const QString& name) {
+    if (name.startsWith(QLatin1Char('~'))) return true;
+    for (qsizetype i = name.indexOf(QLatin1Char('.')); i >= 0 && i + 1 < name.size();
+         i = name.indexOf(QLatin1Char('.'), i + 1)) {
+        const char16_t c = name[i + 1].unicode() | 0x20;
+        if (c == u'p' || c == u't' || c == u'y' || c == u'f') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool _temp_name(const QString& name) {
+    if (!may_be_temp(name)) return false;
     const qsizetype dot = detail::ext_start(name);
     const QString stem = dot < 0 ? name : name.left(dot);
     return _TEMP_RE().match(stem).hasMatch() || _TEMP_RE().match(name).hasMatch();
@@ -134,10 +151,11 @@ struct Walk {
             if (ec) return;  // the listing broke off: keep what was found
             const fs::directory_entry& e = *it;
             std::error_code tec;
-            const fs::file_status own = e.symlink_status(tec);
+            // The listing's own entry type: no status read for files and plain folders.
+            const bool is_dir = !e.is_symlink(tec) && !tec && e.is_directory(tec);
             if (tec) continue;
             const QString name = detail::name_of(e.path());
-            if (fs::is_directory(own)) {
+            if (is_dir) {
                 if (depth >= max_depth) continue;
                 Times t;
                 if (!times_of(e.path(), t) || t.mtime < since - 5.0) continue;

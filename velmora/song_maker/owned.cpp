@@ -93,16 +93,17 @@ QStringList _list_music(const QString& folder, int max_depth, int max_files) {
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec) break;  // the listing broke off: keep what was taken
             std::error_code tec;
-            const fs::file_status own = it->symlink_status(tec);
+            // The listing's own entry type: no status read for files and plain folders.
+            const bool is_dir = !it->is_symlink(tec) && !tec && it->is_directory(tec);
             if (tec) continue;
             const QString name = detail::name_of(it->path());
-            if (fs::is_directory(own)) {
+            if (is_dir) {
                 if (cur.depth < max_depth && !name.startsWith(QLatin1Char('.')) && !name.startsWith(QLatin1Char('$')))
                     stack.push_back({it->path(), detail::join(cur.shown, name), cur.depth + 1});
                 continue;
             }
             if (!_OWNED_EXTS.contains(detail::lower_ext(name)) || _temp_name(name)) continue;
-            if (name.toLower().contains(QLatin1String("karaoke"))) continue;
+            if (name.contains(QLatin1String("karaoke"), Qt::CaseInsensitive)) continue;
             out << detail::join(cur.shown, name);
         }
     }

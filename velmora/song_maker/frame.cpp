@@ -20,7 +20,7 @@ const QStringList CREDIT_KEYS = {"credits", "credit_balance", "balance", "songs_
 
 const QRegularExpression& _TEMP_RE() {
     static const QRegularExpression re(QStringLiteral(R"((\.part|\.temp|\.tmp|\.ytdl|\.f\d{2,4})(\.\w{2,4})?$|^~)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 

@@ -795,3 +795,15 @@ QString bgm_tooltip(BgmState state, const QString& title, bool own_window);
 int bgm_stepper_value(const json::Json& opt);
 
 }  // namespace velmora::ui::host_logic
+
+// Menu bar and section tabs (host_logic_sections.cpp; theme_text_or lives in host_logic_bgm.cpp)
+namespace velmora::ui::host_logic {
+
+// A colour text of the theme, or `fallback` when the table has none or an empty one.
+QString theme_text_or(const json::Json& theme, const char* key, const char* fallback);
+
+// The section tabs' style sheet in the colours of `theme` (accent, muted_text and text, each
+// falling back to the house colour), with `glow` (the music tab's pulse rule) last.
+QString section_tabs_css(const json::Json& theme, const QString& glow);
+
+}  // namespace velmora::ui::host_logic

@@ -10,10 +10,7 @@
 
 namespace velmora::ui::host_logic {
 
-namespace {
-
-// A colour text of the theme, or `fallback` when the table has none or an empty one.
-QString theme_colour(const json::Json& theme, const char* key, const char* fallback) {
+QString theme_text_or(const json::Json& theme, const char* key, const char* fallback) {
     if (theme.is_object()) {
         auto it = theme.find(key);
         if (it != theme.end() && it->is_string() && !it->get<std::string>().empty())
@@ -21,8 +18,6 @@ QString theme_colour(const json::Json& theme, const char* key, const char* fallb
     }
     return QString::fromLatin1(fallback);
 }
-
-}  // namespace
 
 BgmState bgm_state(double level, bool held, bool has_ok_tracks, const QString& current) {
     if (level > 0.5) return BgmState::Playing;
@@ -35,14 +30,14 @@ double bgm_pulse(double t) { return 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi 
 BgmLook bgm_look(BgmState state, const json::Json& theme, double pulse) {
     BgmLook look;
     look.state = state;
-    const QColor accent(theme_colour(theme, "accent", "#f0a020"));
+    const QColor accent(theme_text_or(theme, "accent", "#f0a020"));
     const QString name = accent.name();
     switch (state) {
     case BgmState::Playing: {
         const int a = static_cast<int>(70.0 + 150.0 * pulse);
         const QString rgba = QStringLiteral("rgba(%1,%2,%3,%4)").arg(accent.red()).arg(accent.green()).arg(accent.blue()).arg(a);
         const QString hi = accent.lighter(130).name();
-        const QString ink = a > 140 ? theme_colour(theme, "accent_text", "#15171c") : QStringLiteral("#ffffff");
+        const QString ink = a > 140 ? theme_text_or(theme, "accent_text", "#15171c") : QStringLiteral("#ffffff");
         look.step = a / 6;
         look.pill_css = QStringLiteral("QFrame#bgmPill { background: %1; border: 2px solid %2; border-radius: 8px; }")
                             .arg(rgba, hi);
@@ -59,7 +54,7 @@ BgmLook bgm_look(BgmState state, const json::Json& theme, double pulse) {
         break;
     case BgmState::Off:
         look.pill_css = QStringLiteral("QFrame#bgmPill { border: 2px solid %1; border-radius: 8px; }")
-                            .arg(theme_colour(theme, "muted_text", "#8a90a2"));
+                            .arg(theme_text_or(theme, "muted_text", "#8a90a2"));
         break;
     }
     return look;

@@ -118,7 +118,11 @@ void MainWindow::_build_menu() {
     add(help, QStringLiteral("About"), [this] { show_about(); });
 }
 void MainWindow::_build_section_tabs() {}
-void MainWindow::_style_section_tabs() {}
+// The whole sheet is set again each time (theme changes and the music tab's glow both call this).
+void MainWindow::_style_section_tabs() {
+    if (!section_tabs) return;
+    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _tab_glow_css));
+}
 // Least form until the section tabs are built: the tab bar's current tab follows.
 void MainWindow::_show_section(int i) {
     if (section_tabs) section_tabs->setCurrentIndex(i);

@@ -1,0 +1,27 @@
+// The section tabs' style sheet.
+
+#include "velmora/ui/main_window/host_logic.h"
+
+#include <QColor>
+
+namespace velmora::ui::host_logic {
+
+// An accent that is no colour still goes into the borders as written; its tint is then black.
+QString section_tabs_css(const json::Json& theme, const QString& glow) {
+    const QString accent = theme_text_or(theme, "accent", "#f0a020");
+    const QString muted = theme_text_or(theme, "muted_text", "#8a90a2");
+    const QString text = theme_text_or(theme, "text", "#e8e8ec");
+    QColor rgb(accent);
+    if (!rgb.isValid()) rgb = QColor(0, 0, 0);
+    return QStringLiteral("QTabBar#sectionTabs::tab { padding: 4px 16px; margin: 2px 2px 0 2px; "
+                          "border: 1px solid transparent; border-bottom: 3px solid transparent; color: ") +
+           muted +
+           QStringLiteral("; font-weight: 600; background: transparent; }QTabBar#sectionTabs::tab:selected { color: ") +
+           text + QStringLiteral("; background: rgba(") + QString::number(rgb.red()) + QLatin1Char(',') +
+           QString::number(rgb.green()) + QLatin1Char(',') + QString::number(rgb.blue()) +
+           QStringLiteral(",80); border: 1px solid ") + accent + QStringLiteral("; border-bottom: 3px solid ") + accent +
+           QStringLiteral("; border-radius: 6px; }QTabBar#sectionTabs::tab:hover:!selected { border-bottom: 3px solid ") +
+           muted + QStringLiteral("; }") + glow;
+}
+
+}  // namespace velmora::ui::host_logic

@@ -70,7 +70,16 @@ QString join(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
 }
 
-QString name_of(const fs::path& p) { return QFile::decodeName(p.filename().native().c_str()); }
+QString name_of(const fs::path& p) {
+#if defined(Q_OS_WIN)
+    return QString::fromStdWString(p.filename().native());
+#else
+    // The text after the last separator, without building a path for it.
+    const std::string& s = p.native();
+    const size_t cut = s.rfind('/') + 1;  // npos + 1 == 0
+    return QFile::decodeName(QByteArray::fromRawData(s.data() + cut, qsizetype(s.size() - cut)));
+#endif
+}
 
 fs::path fs_path(const QString& folder) { return fs::path(QFile::encodeName(folder).toStdString()); }
 

@@ -105,9 +105,11 @@ TEST_F(Publisher, TimerFollowsStartupAndTheLastLibraryChange) {
     // A burst of changes: each restarts the countdown from 90 s.
     pub.library_changed();
     EXPECT_EQ(pub._timer->interval(), songbook::AUTO_DELAY_MS);
-    test::wait_until([] { return false; }, 400);
+    // A countdown this long is kept to whole seconds: wait over one, so a restart shows.
+    test::wait_until([] { return false; }, 1100);
+    const int before = pub._timer->remainingTime();
     for (int i = 0; i < 5; ++i) pub.library_changed();
-    EXPECT_GT(pub._timer->remainingTime(), songbook::AUTO_DELAY_MS - 300);
+    EXPECT_GT(pub._timer->remainingTime(), before + 500);
     EXPECT_FALSE(pub._busy);
 }
 

@@ -154,10 +154,14 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
         const size_t af_before = log.commands(QStringLiteral("vid1"), QStringLiteral("set_property")).size();
         const size_t cmd_before = log.commands(QStringLiteral("vid1"), QStringLiteral("af-command")).size();
         change();
-        // A get_property as a fence: its reply comes after those of the commands before it.
-        bool fenced = false;
-        master->command(Json::array({"get_property", "af"}), [&](const Json&, const Json&) { fenced = true; });
-        EXPECT_TRUE(test::wait_until([&] { return fenced; }, LONG_WAIT_MS));
+        // A get_property as a fence: its reply comes after those of the commands before it. A
+        // refused command makes the engine send a rebuild while handling that reply, which is
+        // after the first fence went out: a second fence is ordered behind the rebuild too.
+        for (int round = 0; round < 2; ++round) {
+            bool fenced = false;
+            master->command(Json::array({"get_property", "af"}), [&](const Json&, const Json&) { fenced = true; });
+            EXPECT_TRUE(test::wait_until([&] { return fenced; }, LONG_WAIT_MS));
+        }
         QCoreApplication::processEvents();
         log.reload();
         std::vector<Json> afs, cmds;

@@ -95,6 +95,8 @@ TEST_F(SettingsTest, LoadRepairsWhatTheRestOfTheProgramReliesOn) {
         {R"({"bgm": {"a": 1, "bgm_volume": 500}})", "bgm", {{"a", 1}, {"bgm_volume", 100}}},
         {R"({"bgm": {"bgm_volume": null}})", "bgm", {{"bgm_volume", 60}}},
         {R"({"bgm": {"a": 1}})", "bgm", {{"a", 1}}},
+        {R"({"bgm": {"bgm_zoom": 9.0, "bgm_folder": "/m", "bgm_list_name": "Fri", "bgm_pins": ["/m"], "bgm_cols": "x"}})",
+         "bgm", {{"bgm_zoom", 9.0}, {"bgm_folder", "/m"}, {"bgm_list_name", "Fri"}, {"bgm_pins", Json::array({"/m"})}, {"bgm_cols", "x"}}},
         {R"({"bgm": 5})", "bgm", 5},
         {R"({"theme": {"accent": "#123456", "extra": "#000001"}})", "theme", theme},
         {R"({"theme": null})", "theme", config::DEFAULT_THEME()},

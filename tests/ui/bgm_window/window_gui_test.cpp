@@ -155,6 +155,18 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     EXPECT_TRUE(r.m->held);
     EXPECT_TRUE(r.m->_stop_pending);
 
+    // The lanes and the strip both seek the playing song (a player made, not started).
+    mpvplayer::MpvProcess player(QStringLiteral("t"), QStringLiteral("mpv"));
+    r.m->deck().player = &player;
+    r.m->deck().path = QStringLiteral("/m/a.mp3");
+    r.w->zoom->seek_requested(12.5);
+    EXPECT_EQ(r.m->deck().pos, 12.5);
+    r.w->now_wave->seek_requested(30.0);
+    EXPECT_EQ(r.m->deck().pos, 30.0);
+    EXPECT_EQ(player.pending_count(), 2);
+    r.m->deck().player = nullptr;
+    r.m->deck().path.clear();
+
     // Two wheel steps in: the zoom is kept to one decimal and saved each time.
     r.saves.clear();
     for (int i = 0; i < 2; ++i) {

@@ -40,10 +40,12 @@ bool window_mostly_covered(WId id) {
         HWND me = reinterpret_cast<HWND>(id);
         RECT r{};
         if (!::GetWindowRect(me, &r)) return false;
-        // Without the compositor's library only the cloak test is left out.
-        DwmGetAttr dwm_attr = nullptr;
-        if (HMODULE dwm = ::LoadLibraryW(L"dwmapi.dll"))
-            dwm_attr = reinterpret_cast<DwmGetAttr>(::GetProcAddress(dwm, "DwmGetWindowAttribute"));
+        // Without the compositor's library only the cloak test is left out. Loaded once, and
+        // from the system folder only (never a copy lying beside the program).
+        static const DwmGetAttr dwm_attr = [] {
+            HMODULE dwm = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+            return dwm ? reinterpret_cast<DwmGetAttr>(::GetProcAddress(dwm, "DwmGetWindowAttribute")) : nullptr;
+        }();
         constexpr UINT PREV = 3;              // GW_HWNDPREV: the next window above
         constexpr int EXSTYLE = -20;          // GWL_EXSTYLE
         constexpr LONG TRANSPARENT_EX = 32;   // WS_EX_TRANSPARENT
@@ -59,7 +61,7 @@ bool window_mostly_covered(WId id) {
             a.tool_window = (ex & TOOL_EX) != 0;
             if (a.visible && !a.minimized && !a.click_through && !a.tool_window) {
                 std::int32_t cloaked = 0;
-                if (dwm_attr) dwm_attr(h, CLOAKED, &cloaked, sizeof cloaked);
+                if (dwm_attr) dwm_attr(h, CLOAKED, &cloaked, DWORD(sizeof cloaked));
                 a.cloaked = cloaked != 0;
                 RECT r2{};
                 a.rect_ok = !a.cloaked && ::GetWindowRect(h, &r2) != 0;

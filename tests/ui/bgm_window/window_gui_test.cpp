@@ -392,6 +392,14 @@ TEST(BgmWindowModes, SpacePlaysOnlyFromInsideTheWindow) {
     r.w->vol->setFocus();
     QTest::keyClick(r.w->vol, Qt::Key_Space);
     EXPECT_TRUE(r.m->held);
+
+    // Enter in a number box sets the value and clicks no button.
+    r.m->held = false;
+    QDoubleSpinBox* mix = r.boxes()[0];
+    mix->setFocus();
+    QTest::keyClick(mix, Qt::Key_Return);
+    EXPECT_FALSE(r.m->held);
+    EXPECT_TRUE(r.w->isVisible());
 }
 
 TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {

@@ -86,6 +86,9 @@ BgmWindow::BgmWindow(bgm::BackgroundMusic* bgm_, QWidget* parent, OnSave on_save
     dialogs::set_bgm_preview_hook(preview_theme);
     _build_top(theme);
     _build_rest();
+    // A dialog clicks its default button on Enter: Enter in a number box or a search field must
+    // not play, stop or dock the music.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 }
 
 void BgmWindow::_build_top(const json::Json& theme) {

@@ -139,6 +139,30 @@ TEST(BgmWindowFrame, BuildingReadsTheStoredOptionsAndChangesNothing) {
     EXPECT_FALSE(r.w->_dirty);  // the first refresh ran inside the constructor
 }
 
+TEST(BgmWindowFrame, OpensWithoutArrowPicturesWhenTheyCannotBeWritten) {
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    QStringList lines;
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.logger == QLatin1String("velmora.ui.bgm_window")) lines << r.text;
+    });
+    const bool had_tmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", blocker.toUtf8());
+    std::unique_ptr<Rig> r;
+    EXPECT_NO_THROW(r = std::make_unique<Rig>());
+    if (had_tmp) qputenv("TMPDIR", tmp);
+    else qunsetenv("TMPDIR");
+    log::remove_sink(sink);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->w->_arrows.has_value());
+    EXPECT_EQ(lines.filter(QStringLiteral("no arrow pictures")).size(), 1);
+    EXPECT_FALSE(r->w->styleSheet().contains(QStringLiteral("__UP__")));
+    r->w->apply_theme(Json{{"text", "#eeeeee"}});  // recolouring works without them too
+    EXPECT_FALSE(r->w->styleSheet().contains(QStringLiteral("__DOWN__")));
+}
+
 TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     Rig r;
     r.w->vol->setValue(59);

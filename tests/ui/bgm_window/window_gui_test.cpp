@@ -137,6 +137,17 @@ TEST(BgmWindowFrame, BuildingReadsTheStoredOptionsAndChangesNothing) {
     }
     EXPECT_EQ(r.w->windowTitle(), QStringLiteral("Background Music"));
     EXPECT_FALSE(r.w->_dirty);  // the first refresh ran inside the constructor
+
+    // At its narrowest only the three text labels give way, and not below 40 px.
+    r.w->now_title->setText(QString(300, QLatin1Char('x')));
+    r.w->show();
+    r.w->resize(840, 440);
+    QApplication::processEvents();
+    for (QLabel* l : {r.w->now_title, r.w->next_title, r.w->state}) EXPECT_GE(l->width(), 40);
+    EXPECT_LT(r.w->now_title->width(), 400);
+    EXPECT_EQ(r.w->vol->width(), 110);
+    EXPECT_EQ(r.w->meter->width(), 50);
+    EXPECT_GE(r.w->play->width(), 44);
 }
 
 TEST(BgmWindowFrame, OpensWithoutArrowPicturesWhenTheyCannotBeWritten) {

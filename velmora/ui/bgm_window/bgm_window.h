@@ -1,30 +1,59 @@
 #pragma once
-// The Background Music window: a tab of the host window or a window of its own, from which the
-// host runs the music between singers.
+// The Background Music window: a tab of the host window or a window of its own (say on a second
+// monitor), from which the host runs the music between singers: play, pause, stop, seek, pick
+// where the next song comes in, drop songs, zoom, volume, timings and options.
 //
-// Least form until the window itself is built: it styles itself from the host's theme (and
-// follows the Settings preview), holds the waveform lanes, and offers the calls the host window
-// makes, which do nothing yet. GUI thread only.
+// Built whole in its constructor (frame.cpp, then options.cpp); every control gets its value
+// before its signal is connected, so building the window neither acts on the engine nor saves.
+// Every change made in the window goes to the engine's options and then through `_save` to the
+// host's `on_save`; the window never writes the settings file itself. GUI thread only.
 
 #include "velmora/base/json.h"
 #include "velmora/bgm/track_data.h"
+#include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/ui/bgm_window/style.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QShortcut;
 class QSlider;
+class QTimer;
 class QVBoxLayout;
 
 namespace velmora::bgm {
 class BackgroundMusic;
 }
+namespace velmora::ui {
+class WaveformWidget;
+}
 
 namespace velmora::ui::bgm_window {
 
+class Bridge;
 class ZoomWaves;
+
+// The seconds the lanes show when the stored zoom is missing, not a number, or not above 0;
+// a stored value above 0 is held within 3 to 180 (the range the wheel keeps).
+double stored_zoom(const json::Json& value);
+// The volume slider's start value: a number or numeric text held within 0 to 100 (fractions cut
+// off, as the engine stores them); anything else 60.
+int stored_volume(const json::Json& value);
+// A menu option's tick: a missing key counts as on; a flag, a number (not 0) or a non-empty text
+// as stored; null and anything else as off.
+bool option_on(const json::Json& opt, const char* key);
 
 class BgmWindow : public QDialog {
     Q_OBJECT
@@ -32,6 +61,7 @@ public:
     // Stores the engine's options (a copy); the host window's settings writer.
     using OnSave = std::function<void(const json::Json& opt)>;
 
+    // `bgm`: the engine (null only in tests of the frame: the controls then reach nothing).
     // `theme`: the host theme's colours (null: none). Building calls no engine setter and no
     // `on_save`.
     explicit BgmWindow(bgm::BackgroundMusic* bgm, QWidget* parent = nullptr, OnSave on_save = {},
@@ -40,41 +70,133 @@ public:
     // The one empty span list every window hands for "no spans".
     static const bgm::Spans& NO_SPANS() { return bgm::empty_spans(); }
 
+    // ---- set at construction ----------------------------------------------------------------
     bgm::BackgroundMusic* bgm;
     // Never empty: a no-op when none was given.
     OnSave on_save;
-    // Opens the host's feedback form; set by the host window, may stay empty.
-    std::function<void()> feedback;
-    // Moves the window between the host window and a window of its own; set by the host window.
-    std::function<void()> on_dock;
     // The number boxes' arrow pictures (up, down), made once; none when they could not be
     // written (the boxes then have no arrow pictures).
     std::optional<ArrowFiles> _arrows;
-    // The two waveform lanes.
-    ZoomWaves* zoom;
-    // Empty column at the right of the lanes for the host window's screens preview.
-    QVBoxLayout* preview_slot;
-    // The window sits inside the host window as a tab.
-    bool _embedded = false;
-    // "Music vol", 0 to 100: the host's own moves set the engine's volume and save the options.
-    QSlider* vol;
 
-    // Recolours the window with a theme (the palette, the style sheet with the same arrow
-    // pictures, the lanes' pictures drawn again). An error passes to the caller.
-    virtual void apply_theme(const json::Json& theme);
+    // ---- set by the host window right after construction -------------------------------------
+    // Opens the host's feedback form; may stay empty (the options menu then offers no entry).
+    std::function<void()> feedback;
+    // Moves the window between the host window and a window of its own; the dock button does
+    // nothing while it is empty.
+    std::function<void()> on_dock;
+    // The window sits inside the host window as a tab (see set_embedded).
+    bool _embedded = false;
+
+    // ---- top block: lanes, strip, transport row ----------------------------------------------
+    ZoomWaves* zoom = nullptr;
+    // Empty column at the right of the lanes for the host window's screens preview.
+    QVBoxLayout* preview_slot = nullptr;
+    ui::WaveformWidget* now_wave = nullptr;
+    QPushButton* play = nullptr;
+    QLabel* now_title = nullptr;
+    QLabel* now_time = nullptr;
+    QLabel* next_title = nullptr;
+    QLabel* state = nullptr;
+    QProgressBar* meter = nullptr;
+    // "Music vol", 0 to 100: the host's own moves set the engine's volume and save the options.
+    QSlider* vol = nullptr;
+
+    // ---- option row ------------------------------------------------------------------------
+    QCheckBox* auto_ = nullptr;  // "Between singers"
+    QCheckBox* autoplay = nullptr;
+    QCheckBox* shuffle = nullptr;
+    QPushButton* dock_btn = nullptr;
+    // Space: Play/Pause while the focus is inside the window.
+    QShortcut* space = nullptr;
+
+    // ---- browser and playlist panes ----------------------------------------------------------
+    Bridge* bridge = nullptr;
+    int _gen = 0;
+    QVariantList _rows;
+    QString _folder;
+    // The browser's "found" line and the playlist's hint line (muted colour).
+    QLabel* found = nullptr;
+    QLabel* empty = nullptr;
+
+    // ---- refresh state ---------------------------------------------------------------------
+    // The playlist order last drawn; none makes the next refresh rebuild the rows.
+    std::optional<QStringList> _shown;
+    // Until when (monotonic seconds) an engine message holds the state line.
+    double _msg_until = 0.0;
+    // The playing and the next song whose waves the lanes show.
+    std::pair<QString, QString> _wave_for;
+    // The engine changed since the last refresh.
+    bool _dirty = true;
+    QTimer* _rt = nullptr;      // 150 ms: refresh when dirty and visible
+    QTimer* _smooth = nullptr;  // 33 ms: the lanes' smooth movement
+    // The window's own playhead clock: (position, monotonic time) anchor, its song, and
+    // whether the music played at the last tick.
+    std::pair<double, double> _pos_at{0.0, 0.0};
+    QString _pos_track;
+    bool _was_playing = false;
+
+    // ---- front test --------------------------------------------------------------------------
+    // The monotonic clock of the front test and the message hold (tests step it).
+    mpvplayer::Clock _clock = mpvplayer::monotonic_seconds;
+    // When the window last stopped being the active window; none yet.
+    std::optional<double> _left_front;
+
+    // ---- tab or own window (embed.cpp) -------------------------------------------------------
+    // Adapts the minimum size and the dock button to the mode; moves, shows and hides nothing.
     void set_embedded(bool on);
+    // Escape and the close button: nothing in the tab, hides the own window.
+    void reject() override;
     // The window is the active window, or stopped being it less than 0.8 s ago.
     virtual bool was_in_front();
-    // Most of the window lies under other windows (never on this system).
+    // Mostly hidden behind another window (Windows only; elsewhere it counts as showing).
     virtual bool covered();
+
+    // ---- theme (theme.cpp) -------------------------------------------------------------------
+    // Host's theme changed: recolor this window to match. An error passes to the caller.
+    virtual void apply_theme(const json::Json& theme);
+
+    // ---- options (options.cpp) ---------------------------------------------------------------
+    // A timing number box for option `key`, showing its stored value, wired to the engine.
+    QDoubleSpinBox* spin(const char* key, double lo, double hi, double step, const QString& tip);
+    // The "More options" menu as it stands now (a new menu, parent the window).
+    QMenu* _options_menu();
+    // Pops the options menu up at the mouse pointer and waits until it closes.
+    void _more_menu();
+    // The lanes zoomed: remembers the span (one decimal) and saves.
+    void _on_zoomed(double sec);
+    // The 150 ms tick: refresh when the engine changed and the window is visible.
+    void _throttled_refresh();
+
+    // ---- playlist view (rows.cpp, playlist_panel.cpp) ---------------------------------------
+    // Hands a copy of the engine's options to on_save.
+    void _save();
+    // The engine changed: the next tick redraws.
+    void _mark();
+    // Shows a message in the state line for 5 seconds.
+    void _msg(const QString& text);
+    // The playlist pane.
+    QWidget* _playlist();
+
+    // ---- live view (refresh.cpp, clock.cpp) -------------------------------------------------
     void refresh(bool force_wave = false);
+    void _animate();
+
+    // ---- browser (browser_panes.cpp) ---------------------------------------------------------
+    QWidget* _folders();
+    QWidget* _songs();
+    void _goto_folder(const QString& folder);
+    void _apply_search(bool relist = true);
+    void _on_listed(int generation, const QVariant& rows);
+    void _on_tagged(int generation, const QVariant& items);
+    void _on_matched(int generation, const QVariant& payload);
 
 protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    // When (monotonic seconds) the window last stopped being the active window; none yet.
-    std::optional<double> _left_front_at;
+    // The two halves of the constructor.
+    void _build_top(const json::Json& theme);
+    void _build_rest();
 };
 
 }  // namespace velmora::ui::bgm_window

@@ -1,0 +1,246 @@
+// The Background Music window's construction, second half: the option row (switches, timing
+// boxes, the options menu, the dock button), the browser split, the Space key, the refresh state,
+// the engine's signals and the two timers; and the option controls' handlers.
+
+#include "velmora/ui/bgm_window/bgm_window.h"
+
+#include "velmora/base/text.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/ui/bgm_window/lanes.h"
+#include "velmora/ui/bgm_window/module.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora::ui::bgm_window {
+
+namespace {
+
+// The timing boxes of the option row, in their order.
+struct SpinRow {
+    const char* label;
+    const char* key;
+    double lo, hi, step;
+    const char* tip;
+};
+constexpr SpinRow SPINS[] = {
+    {"Mix", "bgm_xfade", 0, 15, 1, "How long two background songs overlap"},
+    {"Wait", "bgm_delay", 0, 20, 0.5, "Quiet time after a karaoke song before music comes back"},
+    {"In", "bgm_fade_in", 0.2, 15, 0.5, "Fade-in length after a singer"},
+    {"Out", "bgm_fade_out", 0.2, 5, 0.1, "Fade-out length when a singer starts"},
+};
+
+// The options menu's switches, in their order.
+struct MenuRow {
+    const char* key;
+    const char* text;
+};
+constexpr MenuRow MENU[] = {
+    {"bgm_level", "Even out loud and quiet tracks"},
+    {"bgm_during_pause", "Play while a karaoke song is paused"},
+    {"bgm_lyrics", "Show lyrics on the waveform (.lrc file, or looked up online)"},
+    {"bgm_vocals", "Show where the singing is, in its own color (from stem files or the song's lyrics)"},
+};
+
+// The engine's flag, or its default without an engine.
+bool flag_of(const bgm::BackgroundMusic* m, const char* key, bool fallback) {
+    return m ? m->_flag(key) : fallback;
+}
+
+}  // namespace
+
+bool option_on(const json::Json& opt, const char* key) {
+    if (!opt.is_object()) return true;
+    auto it = opt.find(key);
+    if (it == opt.end()) return true;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0.0;
+    if (it->is_string()) return !it->get<std::string>().empty();
+    if (it->is_array() || it->is_object()) return !it->empty();
+    return false;
+}
+
+void BgmWindow::_build_rest() {
+    auto* root = static_cast<QVBoxLayout*>(layout());
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto check = [&](const QString& text, const QString& tip, const char* key, bool fallback) {
+        auto* c = new QCheckBox(text);
+        if (!tip.isEmpty()) c->setToolTip(tip);
+        c->setChecked(flag_of(bgm, key, fallback));
+        return c;
+    };
+    auto_ = check(QStringLiteral("Between singers"),
+                  QStringLiteral("Fade out when a karaoke song starts, come back after it ends"), "bgm_auto", true);
+    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!bgm) return;
+        bgm->set_auto(on);
+        _save();
+    });
+    row->addWidget(auto_);
+    autoplay = check(QStringLiteral("Autoplay"),
+                     QStringLiteral("Go on to the next background song by itself (off = stop after each song)"),
+                     "bgm_autoplay", true);
+    connect(autoplay, &QCheckBox::toggled, this, [this](bool on) {
+        if (!bgm) return;
+        bgm->set_option(QStringLiteral("bgm_autoplay"), on);
+        _save();
+    });
+    row->addWidget(autoplay);
+    shuffle = check(QStringLiteral("Shuffle"), QString(), "bgm_shuffle", false);
+    connect(shuffle, &QCheckBox::toggled, this, [this](bool on) {
+        if (!bgm) return;
+        bgm->set_option(QStringLiteral("bgm_shuffle"), on);
+        _save();
+    });
+    row->addWidget(shuffle);
+    for (QCheckBox* c : {auto_, autoplay, shuffle}) c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    for (const SpinRow& s : SPINS) {
+        auto* label = new QLabel(QString::fromUtf8(s.label));
+        row->addWidget(label);
+        row->addWidget(spin(s.key, s.lo, s.hi, s.step, QString::fromUtf8(s.tip)));
+    }
+    auto* more = new QPushButton(QStringLiteral("⚙"));
+    more->setToolTip(QStringLiteral("More options"));
+    more->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
+    connect(more, &QPushButton::clicked, this, &BgmWindow::_more_menu);
+    row->addWidget(more);
+    row->addStretch(1);
+
+    _embedded = false;
+    on_dock = nullptr;
+    dock_btn = new QPushButton(QStringLiteral("⧉ Own window"));
+    dock_btn->setStyleSheet(QStringLiteral("padding: 2px 10px;"));
+    connect(dock_btn, &QPushButton::clicked, this, [this] {
+        if (on_dock) on_dock();
+    });
+    row->addWidget(dock_btn);
+    root->addLayout(row);
+
+    bridge = new Bridge(this);
+    connect(bridge, &Bridge::listed, this, &BgmWindow::_on_listed);
+    connect(bridge, &Bridge::tagged, this, &BgmWindow::_on_tagged);
+    connect(bridge, &Bridge::matched, this, &BgmWindow::_on_matched);
+    _gen = 0;
+    _rows.clear();
+    _folder.clear();
+
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(_folders());
+    split->addWidget(_songs());
+    split->addWidget(_playlist());
+    split->setSizes({200, 440, 340});
+    for (int i = 0; i < split->count(); ++i) split->setCollapsible(i, false);
+    root->addWidget(split, 1);
+
+    space = new QShortcut(QKeySequence(Qt::Key_Space), this);
+    space->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(space, &QShortcut::activated, this, [this] {
+        if (bgm) bgm->toggle_hold();
+    });
+
+    _shown.reset();
+    _msg_until = 0.0;
+    _wave_for = {};
+    _dirty = true;
+    if (bgm) {
+        connect(bgm, &bgm::BackgroundMusic::changed, this, &BgmWindow::_mark);
+        connect(bgm, &bgm::BackgroundMusic::analyzed, this, [this](const QString&) { refresh(true); });
+        connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, [this](const QString&) { refresh(true); });
+    }
+    _rt = new QTimer(this);
+    _rt->setInterval(150);
+    connect(_rt, &QTimer::timeout, this, &BgmWindow::_throttled_refresh);
+    _rt->start();
+    if (bgm) connect(bgm, &bgm::BackgroundMusic::message, this, &BgmWindow::_msg);
+    _smooth = new QTimer(this);
+    _smooth->setInterval(33);
+    connect(_smooth, &QTimer::timeout, this, &BgmWindow::_animate);
+    _smooth->start();
+    _pos_at = {0.0, _clock()};
+    _pos_track.clear();
+    _was_playing = false;
+
+    QString first = json::to_qstring(bgm ? bgm->opt.value("bgm_folder", json::Json()) : json::Json());
+    if (first.isEmpty()) first = QDir::homePath() + QStringLiteral("/Music");
+    QTimer::singleShot(0, this, [this, first] { _goto_folder(first); });
+    refresh();
+}
+
+QDoubleSpinBox* BgmWindow::spin(const char* key, double lo, double hi, double step, const QString& tip) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(lo, hi);
+    box->setSingleStep(step);
+    box->setDecimals(1);
+    box->setSuffix(QStringLiteral("s"));
+    box->setFixedWidth(64);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setToolTip(tip);
+    // The box shows a stored value held to its range; the option itself keeps it until the host
+    // changes the box. A value that is no number shows the engine's default.
+    if (bgm) box->setValue(bgm->_num(key));
+    const QString k = QString::fromUtf8(key);
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this, k](double v) {
+        if (!bgm) return;
+        bgm->set_option(k, v);
+        _save();
+    });
+    return box;
+}
+
+QMenu* BgmWindow::_options_menu() {
+    auto* m = new QMenu(this);
+    const json::Json opt = bgm ? bgm->opt : json::Json::object();
+    for (const MenuRow& r : MENU) {
+        QAction* a = m->addAction(QString::fromUtf8(r.text));
+        a->setCheckable(true);
+        a->setChecked(option_on(opt, r.key));
+        const QString k = QString::fromUtf8(r.key);
+        connect(a, &QAction::toggled, this, [this, k](bool on) {
+            if (!bgm) return;
+            bgm->set_option(k, on);
+            _save();
+            refresh(true);
+        });
+    }
+    if (feedback) {
+        m->addSeparator();
+        connect(m->addAction(QStringLiteral("💬 Send feedback about Background Music...")), &QAction::triggered, this,
+                [this] {
+                    if (feedback) feedback();
+                });
+    }
+    return m;
+}
+
+void BgmWindow::_more_menu() {
+    QMenu* m = _options_menu();
+    m->exec(QCursor::pos());
+    m->deleteLater();
+}
+
+void BgmWindow::_on_zoomed(double sec) {
+    if (!bgm) return;
+    bgm->opt["bgm_zoom"] = text::round_to(sec, 1);
+    _save();
+}
+
+void BgmWindow::_throttled_refresh() {
+    if (_dirty && isVisible()) refresh();
+}
+
+}  // namespace velmora::ui::bgm_window

@@ -184,8 +184,13 @@ std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QObject* home = QCoreApplication::instance();
     threads::start_thread(QStringLiteral("StudioAlive"), [studio, out, home, waiting] {
-        out->alive = studio->alive();
-        if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+        try {
+            out->alive = studio->alive();
+            if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+        } catch (...) {
+            // Not an answer the clients know (a page that is not the studio's, say): unreachable.
+            log::exception(lcMake(), QStringLiteral("studio reachability test failed"), std::current_exception());
+        }
         QMetaObject::invokeMethod(home, [waiting] {
             if (waiting) waiting->quit();
         }, Qt::QueuedConnection);

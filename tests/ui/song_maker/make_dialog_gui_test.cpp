@@ -13,9 +13,11 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/songbook/wanted.h"
 #include "velmora/ui/song_maker/connect.h"
+#include "velmora/ui/song_maker/jobs_window.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -143,6 +145,25 @@ TEST_F(MakeDialog, OpensOneNewDialogPerCallWhenReady) {
     first->close();
     ASSERT_TRUE(test::wait_until([&] { return first.isNull(); }, 5000));
     EXPECT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
+}
+
+TEST_F(MakeDialog, TheLibraryMenuAndTheJobsWindowOpenIt) {
+    ui::MainWindow& win = open_host({{"songmaker_beta", true}});
+    QAction* entry = nullptr;
+    for (QAction* a : win.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("🎵 Make a Song We Don't Have (beta)...")) entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
+    open_jobs(&win);
+    ASSERT_NE(win._songmaker_jobs, nullptr);
+    make_dialog_test::button(win._songmaker_jobs, QStringLiteral("🎵 Make a new song..."))->click();
+    const auto dialogs = win.findChildren<MakeSongDialog*>();
+    ASSERT_EQ(dialogs.size(), 2);
+    for (MakeSongDialog* d : dialogs) {
+        EXPECT_EQ(d->parentWidget(), &win);
+        EXPECT_TRUE(d->_blank_open);
+    }
 }
 
 TEST_F(MakeDialog, TheOfflineLauncherAloneMakesItReady) {

@@ -527,6 +527,19 @@ TEST_F(MakeDialog, AnAccountThatCannotBeReachedSaysWhy) {
     }
 }
 
+TEST_F(MakeDialog, AStudioAddressOnAnotherComputerIsRefused) {
+    open_host({{"studio_url", "http://192.0.2.1:8765"}});
+    out_folder();
+    auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
+    test::ModalAnswer ok(QStringLiteral("OK"));
+    d->btn_make->click();
+    ASSERT_TRUE(ok.answered());
+    EXPECT_EQ(ok.seen().title, QStringLiteral("Velmora Studio"));
+    EXPECT_TRUE(ok.seen().text.startsWith(QLatin1String("The studio_url setting must point to this computer")));
+    EXPECT_TRUE(maker().jobs.isEmpty());
+    EXPECT_TRUE(d->isVisible());
+}
+
 TEST_F(MakeDialog, MakingStartsTheJobAndClosesTheDialog) {
     ui::MainWindow& win = open_host(local_studio());
     const QString out = out_folder();

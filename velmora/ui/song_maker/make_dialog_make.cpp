@@ -129,6 +129,12 @@ void MakeSongDialog::_make() {
 
     const std::optional<Reach> reach = _reach();
     if (!reach) return;  // closed while the studio was being asked
+    if (!reach->refused.isEmpty()) {
+        // A studio address the clients refuse (studio_url naming another computer): its reason.
+        log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)").arg(reach->refused));
+        plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach->refused, QMessageBox::Ok, this);
+        return;
+    }
     if (!reach->alive) {
         log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)")
                                 .arg(reach->cloud ? QStringLiteral("cloud") : reach->base));
@@ -165,10 +171,8 @@ std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
     try {
         studio = get_maker(*win).studio();
     } catch (const sm::StudioError& e) {
-        // A studio address the clients refuse: as unreachable, with the reason.
         Reach r;
-        r.cloud = true;
-        r.last_error = e.message();
+        r.refused = e.message();
         return r;
     }
     auto out = std::make_shared<Reach>();

@@ -26,9 +26,7 @@ class Optin : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::test_pki().ok) GTEST_SKIP() << "openssl could not make the test certificates";
-        log::setup_logging(config::LOG_DIR());
         QFile::remove(config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log")));
-        log::shutdown_logging();
         log::setup_logging(config::LOG_DIR());
     }
     void TearDown() override { log::shutdown_logging(); }

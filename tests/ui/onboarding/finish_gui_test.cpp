@@ -5,6 +5,8 @@
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/service.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -173,4 +175,19 @@ TEST(FinishOnTheWindow, TakesTheWindowsSettingsAndColours) {
     host.settings().set("optin_email", "host@example.com");
     FinishDialog again(&host.window());
     EXPECT_EQ(again.email, nullptr);
+}
+
+// The host window sends a kept sign-up again some seconds after it is built, on its own thread;
+// this process may reach only this computer, so the send fails and the record stays.
+TEST(StartUpRetry, TheWindowSendsAKeptSignUpAgain) {
+    log::setup_logging(config::LOG_DIR());
+    test::HostWindow host(
+        R"({"optin_email": "host@example.com", "optin_pending": {"email": "host@example.com", "kind": "tips"}})");
+    EXPECT_TRUE(test::wait_until(
+        [] { return test::read_log().contains(QStringLiteral("[optin-retry] velmora.net: service unreachable")); },
+        30000));
+    QTest::qWait(200);
+    EXPECT_EQ(host.settings()["optin_pending"], (Json{{"email", "host@example.com"}, {"kind", "tips"}}));
+    EXPECT_FALSE(test::read_log().contains(QStringLiteral("pending email sign-up")));
+    log::shutdown_logging();
 }

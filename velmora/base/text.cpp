@@ -94,6 +94,15 @@ QString file_ext(const QString& path) {
     return name.mid(dot).toString();
 }
 
+QString left_code_points(const QString& s, qsizetype n) {
+    qsizetype units = 0, points = 0;
+    while (units < s.size() && points < n) {
+        units += (s.at(units).isHighSurrogate() && units + 1 < s.size() && s.at(units + 1).isLowSurrogate()) ? 2 : 1;
+        ++points;
+    }
+    return s.left(units);
+}
+
 QString file_stem(const QString& path) {
     qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     QString name = path.mid(slash + 1);

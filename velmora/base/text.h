@@ -37,6 +37,10 @@ QString file_ext(const QString& path);
 // escaped, and control characters written \n, \r, \t, \xNN or \uNNNN ("it's" -> 'it\'s').
 QString quoted(const QString& s);
 
+// The first `n` characters of `s`, counting code points: a surrogate pair is one character and
+// is never split (a lone surrogate counts as one too).
+QString left_code_points(const QString& s, qsizetype n);
+
 // The name without its extension.
 QString file_stem(const QString& path);
 

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace velmora::net {
 
@@ -52,6 +53,11 @@ public:
     const QString mid;
     const QString token;
 };
+
+// How a caller reads a reply: taken when the status is 200 and the reply's "ok" is true (a
+// present, non-zero, non-empty value); otherwise not, with why: the reply's "message" as text
+// when it has a non-empty one, else "error " and the status ("error 503").
+std::pair<bool, QString> outcome(const PostResult& r);
 
 // The name a report on "/v1/crash" carries instead of the computer's name: "pc-" and the first 16
 // hex digits of SHA-256 of mid + ":" + host name, the same on every run.

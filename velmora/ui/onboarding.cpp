@@ -1,5 +1,6 @@
 #include "velmora/ui/onboarding.h"
 
+#include "velmora/ui/onboarding/optin.h"
 #include "velmora/ui/onboarding/tour.h"
 
 namespace velmora::ui {
@@ -21,7 +22,6 @@ void start_tour(MainWindow* window) {
 
 void show_videos(MainWindow*) {}
 
-// No sign-up is ever left pending without the welcome screen, so there is nothing to send.
-void retry_pending_optin(config::Settings&) {}
+void retry_pending_optin(config::Settings& settings) { onboarding::retry_pending_optin(settings, nullptr); }
 
 }  // namespace velmora::ui

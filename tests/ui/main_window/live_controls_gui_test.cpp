@@ -17,10 +17,12 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,13 +238,26 @@ TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
 TEST(LiveControls, FeedbackFormClosedStillSaves) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    // What the form would have stored in memory reaches the file however it closed.
-    host.settings().set("feedback_email", "host@example.invalid");
-    w.open_feedback();
-    EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), QStringLiteral("host@example.invalid"));
-    host.settings().set("feedback_email", "other@example.invalid");
-    w.open_feedback(QStringLiteral("Background Music (beta)"));
-    EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), QStringLiteral("other@example.invalid"));
+    // The form keeps the reply address in memory; the file has it however the form closed.
+    struct Case {
+        QString topic, shown, address;
+    };
+    for (const Case& c : {Case{QString(), "General", "host@example.invalid"},
+                          Case{"Background Music (beta)", "Background Music (beta)", "other@example.invalid"}}) {
+        QString shown_topic;
+        test::answer_modal<ui::feedback::FeedbackDialog>([&](ui::feedback::FeedbackDialog* form) {
+            shown_topic = form->topic->currentText();
+            // What a send would have stored in memory.
+            host.settings().set("feedback_email", c.address.toStdString());
+            form->reject();
+        });
+        if (c.topic.isEmpty())
+            w.open_feedback();
+        else
+            w.open_feedback(c.topic);
+        EXPECT_EQ(shown_topic, c.shown);
+        EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), c.address);
+    }
     EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
         << w.statusBar()->currentMessage().toStdString();
 }

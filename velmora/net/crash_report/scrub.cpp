@@ -1,5 +1,7 @@
 #include "velmora/net/crash_report/scrub.h"
 
+#include "velmora/base/text.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -65,14 +67,7 @@ QString path_sub(const QRegularExpressionMatch& m) {
 
 }  // namespace
 
-QString left_chars(const QString& text, qsizetype n) {
-    qsizetype i = 0, count = 0;
-    while (i < text.size() && count < n) {
-        i += (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        ++count;
-    }
-    return text.left(i);
-}
+QString left_chars(const QString& text, qsizetype n) { return velmora::text::left_code_points(text, n); }
 
 QString right_chars(const QString& text, qsizetype n) {
     qsizetype i = text.size(), count = 0;

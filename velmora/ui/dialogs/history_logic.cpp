@@ -68,15 +68,7 @@ const QStringList& history_headers() {
     return h;
 }
 
-QString left_code_points(const QString& s, int n) {
-    qsizetype units = 0;
-    int points = 0;
-    while (units < s.size() && points < n) {
-        units += (s.at(units).isHighSurrogate() && units + 1 < s.size() && s.at(units + 1).isLowSurrogate()) ? 2 : 1;
-        ++points;
-    }
-    return s.left(units);
-}
+QString left_code_points(const QString& s, int n) { return text::left_code_points(s, n); }
 
 namespace {
 std::pair<bool, QString> name_key(const QString& trimmed) { return {trimmed.isEmpty(), text::casefold(trimmed)}; }

@@ -11,7 +11,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic.h"
-#include "velmora/ui/widgets/feedback.h"
+#include "velmora/ui/feedback/form.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -98,7 +98,7 @@ void MainWindow::_toggle_dpi(bool on) {
 // The form may store a reply address in the settings; they are saved however it closed.
 void MainWindow::open_feedback_body(const QString& topic) {
     {
-        FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
+        feedback::FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
         form.exec();
     }
     settings.save();

@@ -9,6 +9,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/palette.h"
+#include "velmora/ui/bgm_window/playlist_list.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "tests/support/gtest_qt.h"
 
@@ -441,7 +442,9 @@ TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {
     Rig r;
     BgmWindow& w = *r.w;
     w.zoom->_cache.emplace();
-    w._shown = QStringList{QStringLiteral("/m/a.mp3")};
+    r.m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    w.refresh();
+    w.list->item(0)->setText(QStringLiteral("stale"));
     w._dirty = true;
     w.apply_theme(Json{{"window_bg", "#eef0f4"}, {"muted_text", "#123456"}, {"accent", "#aa5500"},
                        {"wave_bg", "#010203"}, {"next_singer", "#224466"}, {"wave_cursor", "#ff0000"}});
@@ -452,7 +455,9 @@ TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {
     EXPECT_EQ(c.played, QStringLiteral("#aa5500"));
     EXPECT_EQ(c.cursor, QStringLiteral("#ff0000"));
     EXPECT_FALSE(w.zoom->_cache.has_value());
-    EXPECT_FALSE(w._shown.has_value());
+    // The same playlist is drawn anew.
+    ASSERT_EQ(w.list->count(), 1);
+    EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("a"));
     EXPECT_FALSE(w._dirty);
     ASSERT_TRUE(w._arrows.has_value());
     EXPECT_TRUE(w.styleSheet().contains(w._arrows->first));

@@ -23,6 +23,7 @@
 #include <utility>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QMenu;
@@ -43,6 +44,7 @@ class WaveformWidget;
 namespace velmora::ui::bgm_window {
 
 class Bridge;
+class Playlist;
 class ZoomWaves;
 
 // The seconds the lanes show when the stored zoom is missing, not a number, or not above 0;
@@ -176,6 +178,26 @@ public:
     void _msg(const QString& text);
     // The playlist pane.
     QWidget* _playlist();
+    // Refills the playlist rows from the engine's list, keeping the host's row.
+    void _rebuild();
+
+    // ---- playlist pane and saved playlists (playlist_panel.cpp, saved_lists.cpp) -------------
+    QComboBox* lists = nullptr;  // the saved playlists
+    QLabel* count_lbl = nullptr;  // the caption over the list
+    Playlist* list = nullptr;
+    // The saved-playlists folder, made first (errors ignored).
+    static QString _list_dir();
+    // Refills the saved-playlists box and selects `select`, else the remembered list name, else
+    // the header. Loads nothing.
+    void _fill_lists(const QString& select = QString());
+    // Loads the saved playlist of row `i` of the box (the header: nothing).
+    void _pick_saved(int i);
+    // Makes the playlist file the engine's list.
+    void _load_file(const QString& path);
+    // Asks for any playlist file and loads it.
+    void _open_list();
+    // Saves the engine's list under a name the host types.
+    void _save_list();
 
     // ---- live view (refresh.cpp, clock.cpp) -------------------------------------------------
     void refresh(bool force_wave = false);

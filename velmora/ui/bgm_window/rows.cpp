@@ -1,13 +1,38 @@
-// What keeps the window in step with the engine and carries its changes out: the save, the
-// dirty mark and the state-line message.
+// What keeps the window in step with the engine and carries its changes out: the playlist rows,
+// the dirty mark, the save and the state-line message.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
 
+#include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/ui/bgm_window/module.h"
+#include "velmora/ui/bgm_window/playlist_list.h"
 
 #include <QLabel>
+#include <QListWidgetItem>
 
 namespace velmora::ui::bgm_window {
+
+void BgmWindow::_rebuild() {
+    const int row = list->currentRow();
+    const int keep = list->keep_row;
+    list->clear();
+    const QStringList tracks = bgm ? bgm->tracks : QStringList();
+    for (const QString& path : tracks) {
+        auto* it = new QListWidgetItem(text::file_stem(path));
+        it->setData(ROLE, path);
+        it->setToolTip(path);
+        list->addItem(it);
+    }
+    // A copy: a later change made in place to the engine's list still differs from it.
+    _shown = tracks;
+    if (keep >= 0) {
+        list->_reselect();
+        list->keep_row = -1;
+    } else if (row >= 0 && row < list->count()) {
+        list->setCurrentRow(row);
+    }
+}
 
 void BgmWindow::_save() {
     // A copy: the host's writer never holds the engine's own map.

@@ -113,6 +113,7 @@ public:
     QPushButton* btn_use_owned = nullptr;
     velmora::song_maker::Scored _owned;      // the last result taken, best first
     std::optional<OwnedKey> _owned_key;      // the latest search started
+    // done carries QVariant::fromValue(OwnedKey) and QVariant::fromValue(Scored).
     velmora::song_maker::OwnedSearch* _owned_sig = nullptr;
     QTimer* _owned_timer = nullptr;          // 700 ms, single shot
     QLabel* lbl_file = nullptr;

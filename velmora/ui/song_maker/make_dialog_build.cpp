@@ -1,17 +1,263 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/song_maker/credits.h"
+#include "velmora/song_maker/frame.h"
+#include "velmora/song_maker/links.h"
+#include "velmora/song_maker/studio.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/connect.h"
+#include "velmora/ui/song_maker/song_maker.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace velmora::ui::song_maker {
 
-MakeSongDialog::MakeSongDialog(MainWindow* w, const QString&, const QString&, const QString&, QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(w)), win(w) {}
+namespace sm = velmora::song_maker;
 
-QLabel* MakeSongDialog::_head(const QString&, const QString&) { return nullptr; }
+namespace {
 
-std::pair<QString, QString> MakeSongDialog::_song() const { return {}; }
+QString setting_text(const config::Settings& settings, const char* key) {
+    return json::to_qstring(settings.get(key));
+}
 
-void MakeSongDialog::_open(const QString&) {}
+// The maker's terms page, at the part on the rights to the music.
+QString terms_url() {
+    QString site = config::SITE_URL;
+    while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+    return site + QStringLiteral("/terms.html#s13b");
+}
+
+}  // namespace
+
+MakeSongDialog::MakeSongDialog(MainWindow* w, const QString& artist, const QString& title, const QString& singer,
+                               QWidget* parent)
+    : QDialog(parent ? parent : static_cast<QWidget*>(w)), win(w) {
+    setWindowTitle(QStringLiteral("Make a song we don't have (beta)"));
+    setMinimumWidth(620);
+    opened = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const config::Settings& settings = win->settings;
+
+    auto* lay = new QVBoxLayout(this);
+
+    // Credits line: only with an account, filled once the count comes back.
+    lbl_credits = new QLabel(this);
+    lbl_credits->setTextFormat(Qt::RichText);
+    lbl_credits->setOpenExternalLinks(true);
+    lbl_credits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbl_credits->setStyleSheet(QStringLiteral("padding:2px 2px 6px 2px"));
+    const QString key = setting_text(settings, sm::KEY_STUDIO_KEY);
+    if (!key.isEmpty()) {
+        lbl_credits->setText(QStringLiteral("<span style='color:#9aa3b2'>🎟 Checking your song credits…</span>"));
+        _cf = new sm::CreditsFetch(this);
+        connect(_cf, &sm::CreditsFetch::got, this,
+                threads::guard([this](std::optional<double> n) { _show_credits(n); }));
+        _cf->start(key, setting_text(settings, sm::KEY_STUDIO_CLOUD_URL));
+    } else {
+        lbl_credits->hide();
+    }
+    lay->addWidget(lbl_credits);
+
+    // Resume banner: its links act inside the dialog and never open a browser.
+    lbl_resume = new QLabel(this);
+    lbl_resume->setTextFormat(Qt::RichText);
+    lbl_resume->setWordWrap(true);
+    lbl_resume->setStyleSheet(QStringLiteral("background:rgba(240,180,41,0.12);border-radius:6px;padding:6px 8px"));
+    connect(lbl_resume, &QLabel::linkActivated, this, threads::guard([this](const QString& href) { _resume_link(href); }));
+    lbl_resume->hide();
+    lay->addWidget(lbl_resume);
+
+    auto* grid = new QGridLayout;
+    auto plain_label = [this](const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    ed_artist = new QLineEdit(artist, this);
+    ed_title = new QLineEdit(title, this);
+    ed_singer = new QLineEdit(singer, this);
+    ed_singer->setPlaceholderText(QStringLiteral("(optional) queued for them when it's ready"));
+    grid->addWidget(plain_label(QStringLiteral("Artist:")), 0, 0);
+    grid->addWidget(ed_artist, 0, 1);
+    grid->addWidget(plain_label(QStringLiteral("Song:")), 1, 0);
+    grid->addWidget(ed_title, 1, 1);
+    grid->addWidget(plain_label(QStringLiteral("For singer:")), 2, 0);
+    grid->addWidget(ed_singer, 2, 1);
+    lay->addLayout(grid);
+
+    // Step 1: the stores, each searched for the song as the form holds it at the click.
+    lay->addWidget(_head(QStringLiteral("1"), QStringLiteral("Buy it")));
+    auto* stores = new QHBoxLayout;
+    for (const auto& [name, address] : sm::store_links(QString(), QString())) {
+        Q_UNUSED(address);
+        auto* b = new QPushButton(QStringLiteral("🛒 ") + name, this);
+        connect(b, &QPushButton::clicked, this, threads::guard([this, name = name](bool) {
+                    const auto [a, t] = _song();
+                    for (const auto& [store, url] : sm::store_links(a, t))
+                        if (store == name) _open(url);
+                }));
+        stores->addWidget(b);
+    }
+    stores->addStretch(1);
+    lay->addLayout(stores);
+
+    // Step 2, first row: a copy the host already owns.
+    lay->addWidget(_head(QStringLiteral("2"), QStringLiteral("The song file")));
+    auto* owned_row = new QHBoxLayout;
+    lbl_owned = new QLabel(this);
+    lbl_owned->setTextFormat(Qt::RichText);
+    lbl_owned->setWordWrap(true);
+    owned_row->addWidget(lbl_owned, 1);
+    btn_use_owned = new QPushButton(QStringLiteral("Use this one"), this);
+    connect(btn_use_owned, &QPushButton::clicked, this, threads::guard([this](bool) { _use_owned(); }));
+    btn_use_owned->hide();
+    owned_row->addWidget(btn_use_owned);
+    auto* folders = new QPushButton(QStringLiteral("Music folders..."), this);
+    folders->setToolTip(QStringLiteral("Folders where you keep your own music (like your DJ Music folder). The Song "
+                                       "Maker looks there first, so you don't buy a song you already have."));
+    connect(folders, &QPushButton::clicked, this, threads::guard([this](bool) { _music_folders(); }));
+    owned_row->addWidget(folders);
+    lay->addLayout(owned_row);
+
+    _owned_sig = new sm::OwnedSearch(this);
+    connect(_owned_sig, &sm::OwnedSearch::done, this, threads::guard([this](const QVariant& k, const QVariant& r) {
+                _owned_found(k.value<OwnedKey>(), r.value<sm::Scored>());
+            }));
+    _owned_timer = new QTimer(this);
+    _owned_timer->setSingleShot(true);
+    _owned_timer->setInterval(700);
+    connect(_owned_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _search_owned(); }));
+    connect(ed_artist, &QLineEdit::textChanged, _owned_timer, [this](const QString&) { _owned_timer->start(); });
+    connect(ed_title, &QLineEdit::textChanged, _owned_timer, [this](const QString&) { _owned_timer->start(); });
+
+    // Step 2, second row: the file in hand (or the watch's wait) and the hand pick.
+    auto* file_row = new QHBoxLayout;
+    lbl_file = new QLabel(this);
+    lbl_file->setWordWrap(true);
+    file_row->addWidget(lbl_file, 1);
+    auto* pick = new QPushButton(QStringLiteral("Pick file..."), this);
+    connect(pick, &QPushButton::clicked, this, threads::guard([this](bool) { _pick(); }));
+    file_row->addWidget(pick);
+    lay->addLayout(file_row);
+
+    // Step 3: the lyrics, or the studio takes them down by ear.
+    lay->addWidget(_head(QStringLiteral("3"), QStringLiteral("Lyrics")));
+    auto* lyrics_row = new QHBoxLayout;
+    auto* find = new QPushButton(QStringLiteral("🔍 Find the lyrics"), this);
+    connect(find, &QPushButton::clicked, this, threads::guard([this](bool) {
+                const auto [a, t] = _song();
+                _open(sm::lyrics_link(a, t));
+            }));
+    lyrics_row->addWidget(find);
+    cb_ear = new QCheckBox(QStringLiteral("No time - let Velmora write them down by ear"), this);
+    connect(cb_ear, &QCheckBox::toggled, this, threads::guard([this](bool) { _update(); }));
+    lyrics_row->addWidget(cb_ear);
+    lyrics_row->addStretch(1);
+    lay->addLayout(lyrics_row);
+
+    ed_lyrics = new QPlainTextEdit(this);
+    ed_lyrics->setPlaceholderText(QStringLiteral("Paste the lyrics here"));
+    ed_lyrics->setMinimumHeight(170);
+    connect(ed_lyrics, &QPlainTextEdit::textChanged, this, threads::guard([this] { _update(); }));
+    lay->addWidget(ed_lyrics);
+
+    auto* rights = new QLabel(this);
+    rights->setTextFormat(Qt::RichText);
+    rights->setOpenExternalLinks(true);
+    rights->setWordWrap(true);
+    rights->setStyleSheet(QStringLiteral("color:#7d8596;font-size:11px"));
+    rights->setText(QStringLiteral("Only make tracks from songs you own or have the rights to use. Velmora doesn't "
+                                   "supply music and isn't responsible for how it's used. <a href='") +
+                    terms_url() + QStringLiteral("' style='color:#9aa3b2'>Terms</a>"));
+    lay->addWidget(rights);
+
+    auto* bottom = new QHBoxLayout;
+    lbl_out = new QLabel(this);
+    lbl_out->setTextFormat(Qt::PlainText);
+    lbl_out->setStyleSheet(QStringLiteral("color:#9aa3b2"));
+    bottom->addWidget(lbl_out, 1);
+    auto* later = new QPushButton(QStringLiteral("Later"), this);
+    later->setToolTip(QStringLiteral("Close this - the song stays in Songs We Didn't Have, and what you typed here is "
+                                     "kept for when you open it again"));
+    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(later);
+    btn_make = new QPushButton(QStringLiteral("🎵 Make it"), this);
+    btn_make->setDefault(true);
+    connect(btn_make, &QPushButton::clicked, this, threads::guard([this](bool) { _make(); }));
+    bottom->addWidget(btn_make);
+    lay->addLayout(bottom);
+
+    // The download watch.
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _scan(); }));
+    timer->start(sm::POLL_MS);
+
+    // Drafts: what the opening restores starts no save; edits after it do.
+    _draft_key.clear();
+    _blank_open = artist.isEmpty() && title.isEmpty();
+    _autosave = new QTimer(this);
+    _autosave->setSingleShot(true);
+    _autosave->setInterval(800);
+    connect(_autosave, &QTimer::timeout, this, threads::guard([this](auto&&...) { _save_draft(); }));
+    _resume(artist, title, singer);
+    for (QLineEdit* ed : {ed_artist, ed_title, ed_singer})
+        connect(ed, &QLineEdit::textChanged, _autosave, [this](const QString&) { _autosave->start(); });
+    connect(ed_lyrics, &QPlainTextEdit::textChanged, _autosave, [this] { _autosave->start(); });
+    connect(cb_ear, &QCheckBox::toggled, _autosave, [this](bool) { _autosave->start(); });
+
+    _update();
+    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { _search_owned(); }));
+}
+
+QLabel* MakeSongDialog::_head(const QString& n, const QString& text) {
+    auto* l = new QLabel;
+    l->setText(QStringLiteral("<b style='color:#f0b429'>") + n + QStringLiteral(".</b> <b>") + text +
+               QStringLiteral("</b>"));
+    l->setTextFormat(Qt::RichText);
+    return l;
+}
+
+std::pair<QString, QString> MakeSongDialog::_song() const {
+    return {ed_artist->text().simplified(), ed_title->text().simplified()};
+}
+
+void MakeSongDialog::_open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+
+void open_make_dialog(QWidget* host, const QString& artist, const QString& title, const QString& singer) {
+    auto* win = qobject_cast<MainWindow*>(host);
+    if (!win) return;
+    QWidget* top = _top(win);
+    if (sm::ready(&win->settings)) {
+        auto* d = new MakeSongDialog(win, artist, title, singer);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        _show_on_top(d);
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Connect to Velmora Studio"),
+                    QStringLiteral("Song Maker makes the karaoke track with your Velmora Studio account.\n\n"
+                                   "Connect this computer to your Studio account now? (One time only.)"),
+                    QMessageBox::Yes | QMessageBox::No, top);
+    if (box.exec() != QMessageBox::Yes) return;
+    QPointer<MainWindow> again(win);
+    open_connect(win, [again, artist, title, singer] {
+        if (again) open_make_dialog(again, artist, title, singer);
+    });
+}
 
 }  // namespace velmora::ui::song_maker
 

@@ -1,17 +1,226 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/song_maker/files.h"
+#include "velmora/song_maker/folders.h"
+#include "velmora/song_maker/frame.h"
+#include "velmora/song_maker/jobs.h"
+#include "velmora/song_maker/studio.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/song_maker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
 namespace velmora::ui::song_maker {
 
-void MakeSongDialog::_update() {}
+namespace sm = velmora::song_maker;
 
-void MakeSongDialog::_make() {}
+namespace {
 
-void MakeSongDialog::done(int r) { QDialog::done(r); }
+VELMORA_LOGGER(lcMake, "velmora.ui.song_maker")
 
-QString MakeSongDialog::_out_folder() const { return {}; }
+const QString GREY = QStringLiteral("#9aa3b2");
 
-void MakeSongDialog::_show_credits(std::optional<double>) {}
+// A message box whose text is shown as typed: names and service messages are never markup.
+int plain_box(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+              QWidget* parent) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
 
-std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() { return std::nullopt; }
+bool is_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// The path's last component and the folder that holds it, as written.
+std::pair<QString, QString> split_path(const QString& path) {
+    qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+#ifdef Q_OS_WIN
+    cut = std::max(cut, path.lastIndexOf(QLatin1Char('\\')));
+#endif
+    if (cut < 0) return {path, QString()};
+    return {path.mid(cut + 1), path.left(cut)};
+}
+
+}  // namespace
+
+QString MakeSongDialog::_out_folder() const {
+    return json::to_qstring(win->settings.get(sm::KEY_SONGMAKER_FOLDER));
+}
+
+void MakeSongDialog::_update() {
+    if (!file.isEmpty()) {
+        const auto [name, folder] = split_path(file);
+        lbl_file->setText(QStringLiteral("✔ <b>") + _esc(name) + QStringLiteral("</b><br><span style='color:") + GREY +
+                          QStringLiteral("'>") + _esc(folder) + QStringLiteral("</span>"));
+    } else {
+        QStringList names;
+        for (const QString& f : sm::watch_folders(win->settings)) names << _esc(split_path(f).first);
+        lbl_file->setText(QStringLiteral("Waiting for the download... (watching ") + names.join(QStringLiteral(", ")) +
+                          QStringLiteral(")"));
+    }
+    lbl_file->setTextFormat(Qt::RichText);
+
+    const QString out = _out_folder();
+    lbl_out->setText(out.isEmpty() ? QStringLiteral("You'll pick where new songs go the first time.")
+                                   : QStringLiteral("Saves to: ") + out);
+
+    const bool ear = cb_ear->isChecked();
+    const bool lyrics_ok = !ed_lyrics->toPlainText().trimmed().isEmpty() || ear;
+    ed_lyrics->setEnabled(!ear);
+    const bool has_title = !_song().second.isEmpty();
+    const bool ready = !file.isEmpty() && lyrics_ok && has_title;
+
+    if (_saved_file && *_saved_file != file) _autosave->start();
+    _saved_file = file;
+
+    btn_make->setEnabled(ready);
+    QStringList needs;
+    if (!has_title) needs << QStringLiteral("the song name");
+    if (file.isEmpty()) needs << QStringLiteral("the song file");
+    if (!lyrics_ok) needs << QStringLiteral("lyrics (or tick 'No time')");
+    btn_make->setToolTip(ready ? QString() : QStringLiteral("Needs: ") + needs.join(QStringLiteral(", ")));
+}
+
+void MakeSongDialog::_make() {
+    const auto [artist, title] = _song();
+    log::info(lcMake(), QStringLiteral("song maker: Make it clicked for '%1 - %2' (file: %3)")
+                            .arg(artist, title, file.isEmpty() ? QStringLiteral("none") : file));
+    if (!file.isEmpty() && !is_file(file)) _scan();
+    if (!is_file(file)) {
+        plain_box(QMessageBox::Warning, QStringLiteral("Song file"),
+                  QStringLiteral("That file isn't there anymore. If your download app turned it into another format, "
+                                 "click Pick file... and choose the finished song."),
+                  QMessageBox::Ok, this);
+        return;
+    }
+    QPointer<MakeSongDialog> self(this);
+    const QString out = ensure_out_folder(*win, this);
+    if (!self || out.isEmpty()) return;
+
+    sm::SongMaker& maker = get_maker(*win);
+    if (ed_singer->text().simplified().isEmpty()) {
+        const QString who = maker.requested_by(artist, title);
+        if (!who.isEmpty()) {
+            const int answer = plain_box(QMessageBox::Question, QStringLiteral("Who's it for?"),
+                                         who + QStringLiteral(" asked for this song.\n\nPut it in ") + who +
+                                             QStringLiteral("'s queue when it's ready?"),
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+            if (!self) return;
+            if (answer == QMessageBox::Cancel) return;
+            if (answer == QMessageBox::Yes) ed_singer->setText(who);
+        }
+    }
+
+    const std::optional<Reach> reach = _reach();
+    if (!reach) return;  // closed while the studio was being asked
+    if (!reach->alive) {
+        log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)")
+                                .arg(reach->cloud ? QStringLiteral("cloud") : reach->base));
+        if (reach->cloud) {
+            plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"),
+                      reach->last_error.isEmpty()
+                          ? QStringLiteral("Can't reach Velmora Studio right now. Try again in a minute.")
+                          : reach->last_error,
+                      QMessageBox::Ok, this);
+        } else {
+            offer_start_studio(this);
+        }
+        return;
+    }
+
+    auto job = std::make_shared<sm::Job>(artist, title, file, ed_lyrics->toPlainText().trimmed(), cb_ear->isChecked(),
+                                         ed_singer->text().simplified(), out);
+    maker.start(job);
+    win->status(QStringLiteral("🎵 Making '") + job->label() +
+                QStringLiteral("' - you'll get a notice when it's ready (Show > Song Maker)."));
+    timer->stop();
+    _autosave->stop();
+    try {
+        sm::delete_draft(!_draft_key.isEmpty() ? _draft_key : sm::draft_key(artist, title));
+    } catch (...) {
+        log::exception(lcMake(), QStringLiteral("song maker draft cleanup failed"), std::current_exception());
+    }
+    _made = true;
+    accept();
+}
+
+std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
+    std::shared_ptr<sm::Studio> studio;
+    try {
+        studio = get_maker(*win).studio();
+    } catch (const sm::StudioError& e) {
+        // A studio address the clients refuse: as unreachable, with the reason.
+        Reach r;
+        r.cloud = true;
+        r.last_error = e.message();
+        return r;
+    }
+    auto out = std::make_shared<Reach>();
+    out->cloud = studio->cloud();
+    out->base = studio->base;
+
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    QPointer<MakeSongDialog> self(this);
+    const int generation = _generation;
+    _wait = &loop;
+    btn_make->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QObject* home = QCoreApplication::instance();
+    threads::start_thread(QStringLiteral("StudioAlive"), [studio, out, home, waiting] {
+        out->alive = studio->alive();
+        if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+        QMetaObject::invokeMethod(home, [waiting] {
+            if (waiting) waiting->quit();
+        }, Qt::QueuedConnection);
+    }).detach();
+    loop.exec();
+    QApplication::restoreOverrideCursor();
+    if (!self) return std::nullopt;
+    _wait = nullptr;
+    if (_generation != generation) return std::nullopt;
+    _update();
+    return *out;
+}
+
+void MakeSongDialog::done(int r) {
+    timer->stop();
+    _autosave->stop();
+    if (!_made) _save_draft();
+    ++_generation;
+    if (_wait) _wait->quit();
+    QDialog::done(r);
+}
+
+void MakeSongDialog::_show_credits(std::optional<double> n) {
+    const QString link = QStringLiteral("&nbsp; <a href='") + sm::BUY_CREDITS_URL + QStringLiteral("' style='color:") +
+                         GREY + QStringLiteral("'>Buy more</a>");
+    if (!n) {
+        lbl_credits->setText(QStringLiteral("<span style='color:") + GREY +
+                             QStringLiteral("'>🎟 Couldn't check your song credits right now</span>") + link);
+    } else {
+        const QString colour = *n > 2 ? QStringLiteral("#f0b429") : QStringLiteral("#ff7a6b");
+        lbl_credits->setText(QStringLiteral("<span style='color:") + colour + QStringLiteral(";font-weight:600'>🎟 ") +
+                             QString::number(*n, 'g', 6) + QStringLiteral(" song credit") +
+                             (*n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" left</span>") + link);
+    }
+    lbl_credits->show();
+}
 
 }  // namespace velmora::ui::song_maker

@@ -1,13 +1,97 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
+#include "velmora/base/errors.h"
+#include "velmora/config/settings.h"
+#include "velmora/library/manager.h"
+#include "velmora/platform/launcher.h"
+#include "velmora/song_maker/frame.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/filepick.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
 namespace velmora::ui::song_maker {
 
-QString ensure_out_folder(MainWindow&, QWidget*) { return {}; }
+namespace sm = velmora::song_maker;
 
-void _make_library_root(MainWindow&, const QString&) {}
+namespace {
 
-bool _ask_on_top(QWidget*, const QString&, const QString&) { return false; }
+const QString NEW_SONGS = QStringLiteral("Velmora New Songs");
 
-bool offer_start_studio(QWidget*) { return false; }
+// The platform's separators, doubled ones folded, "." and resolvable ".." parts gone.
+QString normal_form(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+void plain_box(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+QString ensure_out_folder(MainWindow& win, QWidget* parent) {
+    const QString stored = json::to_qstring(win.settings.get(sm::KEY_SONGMAKER_FOLDER));
+    if (!stored.isEmpty() && QFileInfo(stored).isDir()) {
+        _make_library_root(win, stored);
+        return stored;
+    }
+    const QStringList roots = win.library.roots();
+    const QString suggested = normal_form(roots.isEmpty()
+                                              ? QDir::homePath() + QStringLiteral("/Music/") + NEW_SONGS
+                                              : roots.first() + QLatin1Char('/') + NEW_SONGS);
+    plain_box(QMessageBox::Information, QStringLiteral("Where should new songs go?"),
+              QStringLiteral("Pick (or make) a folder for the songs Velmora makes. It's added to your library, so they "
+                             "show up in search.\n\nSuggested: ") +
+                  suggested,
+              parent);
+    if (!QDir().mkpath(suggested)) throw OSError(QStringLiteral("Couldn't make the folder %1").arg(suggested));
+    const QString chosen = filepick::pick_folder(parent, QStringLiteral("Folder for new songs"),
+                                                 QStringLiteral("newsongs"), suggested, roots);
+    if (chosen.isEmpty()) {
+        QDir().rmdir(suggested);  // only when still empty; anything else is left as it is
+        return QString();
+    }
+    const QString folder = normal_form(chosen);
+    win.settings.set(sm::KEY_SONGMAKER_FOLDER, json::from_qstring(folder));
+    win.settings.save();
+    _make_library_root(win, chosen);
+    return folder;
+}
+
+void _make_library_root(MainWindow& win, const QString& folder) {
+    if (win.library._root_for(folder)) return;
+    win.library.add_root(folder);
+}
+
+bool _ask_on_top(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.raise();
+    box.activateWindow();
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool offer_start_studio(QWidget* parent) {
+    const QString launcher = sm::STUDIO_LAUNCHER();
+    if (QFileInfo(launcher).isFile()) {
+        if (!_ask_on_top(parent, QStringLiteral("Velmora Studio isn't running"),
+                         QStringLiteral("Velmora Studio (offline) needs to be running to make songs.\n\nStart it now?")))
+            return false;
+        if (const std::optional<QString> error = platform::start_launcher(launcher)) {
+            plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"), QStringLiteral("Couldn't start it: ") + *error,
+                      parent);
+            return false;
+        }
+        plain_box(QMessageBox::Information, QStringLiteral("Starting Velmora Studio"),
+                  QStringLiteral("It's starting in its own window. Give it about 20 seconds, then click Make it again."),
+                  parent);
+        return false;
+    }
+    plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio isn't running"),
+              QStringLiteral("Start 'Velmora Offline' on this PC, then click Make it again."), parent);
+    return false;
+}
 
 }  // namespace velmora::ui::song_maker

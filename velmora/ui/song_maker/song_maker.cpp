@@ -8,7 +8,6 @@
 namespace velmora::ui::song_maker {
 
 bool available(const config::Settings& settings) { return velmora::song_maker::available(&settings); }
-void open_make_dialog(QWidget*, const QString&, const QString&, const QString&) {}
 bool index_music_async(config::Settings& settings, bool force, std::function<void()> then) {
     return velmora::song_maker::index_music_async(settings, force, std::move(then));
 }

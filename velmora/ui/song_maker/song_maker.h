@@ -1,7 +1,6 @@
 #pragma once
 // The Song Maker's entry points for the host window: linking the studio account, making a song
-// the library lacks, the jobs window and the own-music index. The make-a-song dialog is not built
-// yet: that call does nothing.
+// the library lacks (make_dialog.h), the jobs window and the own-music index.
 
 #include <QString>
 
@@ -23,7 +22,8 @@ velmora::song_maker::SongMaker& get_maker(MainWindow& win);
 bool available(const config::Settings& settings);
 // The dialog that links this computer to the studio account; `then` runs once connected.
 void open_connect(QWidget* host, std::function<void()> then = {});
-// The make-a-song dialog, or first the offer to connect the studio account.
+// A new make-a-song dialog over the host window (several may be open), or first the offer to
+// connect the studio account, after which it opens. Returns at once; `host` is the MainWindow.
 void open_make_dialog(QWidget* host, const QString& artist = QString(), const QString& title = QString(),
                       const QString& singer = QString());
 // The Song Maker jobs window, made on first use, brought to the front.

@@ -69,28 +69,39 @@ TEST_F(MakeDialogFile, OlderFilesAreNotNew) {
     EXPECT_EQ(d.file, QString());
 }
 
-TEST_F(MakeDialogFile, TheWatchTicksOnWhileThePickerIsOpenAndThePickedFileWins) {
+TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFile) {
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
     const QString download = write_song(downloads + QStringLiteral("/Tom Waits - Hold On.mp3"), 400000);
-    const QString notes = test::write_file(home + QStringLiteral("/Desktop/hold on.txt"), "any file type goes");
+    const QString mine = write_song(mkdir(QStringLiteral("Picked")) + QStringLiteral("/mine.flac"), 1000);
+    // The music folders list stays open until the watch, on its own timer and listing on its
+    // worker, has taken the download.
     QString seen_while_open;
+    test::answer_modal_widget([&](QWidget* w) {
+        if (w == &d || d.file.isEmpty()) return false;
+        seen_while_open = d.file;
+        static_cast<QDialog*>(w)->accept();
+        return true;
+    });
+    d.timer->start(30);
+    d._music_folders();
+    d.timer->stop();
+    EXPECT_EQ(seen_while_open, download);
+
     QString title;
     test::answer_modal<QFileDialog>([&](QFileDialog* box) {
         title = box->windowTitle();
-        d.timer->start(30);  // the timer's own ticks, listing on the worker
-        test::wait_until([&] { return !d.file.isEmpty(); }, 10000);
-        seen_while_open = d.file;
-        EXPECT_TRUE(test::choose_in_file_dialog(box, notes));
+        EXPECT_TRUE(test::choose_in_file_dialog(box, mine));
     });
     d._pick();
-    d.timer->stop();
     EXPECT_EQ(title, QStringLiteral("Pick the song file"));
-    EXPECT_EQ(seen_while_open, download);
-    EXPECT_EQ(d.file, notes);
+    EXPECT_EQ(d.file, mine);
     EXPECT_TRUE(d._picked_by_hand);
+    d._scan();
+    d._scan();
+    EXPECT_EQ(d.file, mine);  // the hand pick puts the watch to rest
 
     // A cancelled picker changes nothing.
     test::answer_modal<QFileDialog>([](QFileDialog* box) { box->reject(); });
     d._pick();
-    EXPECT_EQ(d.file, notes);
+    EXPECT_EQ(d.file, mine);
 }

@@ -7,6 +7,7 @@
 #include "velmora/music_index/music_index.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,8 +50,13 @@ protected:
             poll->stop();
             poll->deleteLater();
             for (QAction* a : menu->actions()) seen << a->text();
-            if (index >= 0) menu->actions().at(index)->trigger();
-            menu->close();
+            if (index < 0) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(menu->actions().at(index));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(menu, &enter);
         });
         poll->start();
         dlg()._use_owned();

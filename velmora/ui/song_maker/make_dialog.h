@@ -140,6 +140,7 @@ private:
         bool cloud = false;
         QString base;
         QString last_error;
+        QString refused;  // why no client could be made for the studio the settings name
     };
     std::optional<Reach> _reach();
     QEventLoop* _wait = nullptr;

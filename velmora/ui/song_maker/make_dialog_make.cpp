@@ -129,6 +129,12 @@ void MakeSongDialog::_make() {
 
     const std::optional<Reach> reach = _reach();
     if (!reach) return;  // closed while the studio was being asked
+    if (!reach->refused.isEmpty()) {
+        // A studio address the clients refuse (studio_url naming another computer): its reason.
+        log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)").arg(reach->refused));
+        plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach->refused, QMessageBox::Ok, this);
+        return;
+    }
     if (!reach->alive) {
         log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)")
                                 .arg(reach->cloud ? QStringLiteral("cloud") : reach->base));
@@ -165,10 +171,8 @@ std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
     try {
         studio = get_maker(*win).studio();
     } catch (const sm::StudioError& e) {
-        // A studio address the clients refuse: as unreachable, with the reason.
         Reach r;
-        r.cloud = true;
-        r.last_error = e.message();
+        r.refused = e.message();
         return r;
     }
     auto out = std::make_shared<Reach>();
@@ -184,8 +188,13 @@ std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QObject* home = QCoreApplication::instance();
     threads::start_thread(QStringLiteral("StudioAlive"), [studio, out, home, waiting] {
-        out->alive = studio->alive();
-        if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+        try {
+            out->alive = studio->alive();
+            if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+        } catch (...) {
+            // Not an answer the clients know (a page that is not the studio's, say): unreachable.
+            log::exception(lcMake(), QStringLiteral("studio reachability test failed"), std::current_exception());
+        }
         QMetaObject::invokeMethod(home, [waiting] {
             if (waiting) waiting->quit();
         }, Qt::QueuedConnection);

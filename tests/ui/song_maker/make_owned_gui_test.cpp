@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <condition_variable>
+#include <functional>
 
 using namespace velmora;
 using velmora::song_maker::Scored;
@@ -29,6 +30,7 @@ protected:
         music_index::_reset_for_tests();
     }
     void TearDown() override {
+        music_index::set_sleeper({});
         music_index::_reset_for_tests();
         test::MakeDialogTest::TearDown();
     }
@@ -239,4 +241,45 @@ TEST_F(MakeDialogOwned, FindsAndTakesARealCopyInTheMusicFolder) {
     EXPECT_EQ(d.file, owned);
     EXPECT_TRUE(d._picked_by_hand);
     EXPECT_TRUE(d.btn_use_owned->isHidden());
+}
+
+TEST_F(MakeDialogOwned, NothingFoundWhileTheIndexIsStillBeingBuilt) {
+    auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
+    // A background refresh held inside its pause after the first file.
+    std::mutex m;
+    std::condition_variable cv;
+    bool paused = false, go_on = false;
+    music_index::set_sleeper([&](double) {
+        std::unique_lock lock(m);
+        paused = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return go_on; });
+    });
+    auto release = [&] {
+        {
+            std::lock_guard lock(m);
+            go_on = true;
+        }
+        cv.notify_all();
+        test::wait_until([] { return !music_index::busy(); }, 10000);
+    };
+    struct AtEnd {
+        std::function<void()> f;
+        ~AtEnd() { f(); }
+    } at_end{release};  // the refresh never outlives this test, even when an assertion ends it
+    write_song(music + QStringLiteral("/any.mp3"), 1000);
+    ASSERT_TRUE(music_index::refresh_async({music}));
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return paused; }));
+    }
+    ASSERT_TRUE(music_index::busy());
+    d._owned_found(*d._owned_key, {});
+    EXPECT_EQ(d.lbl_owned->text(), QStringLiteral("<span style='color:#9aa3b2'>Not found in the 0 songs indexed so far (still "
+                                                  "indexing your music in the background).</span>"));
+    release();
+    ASSERT_FALSE(music_index::busy());
+    music_index::set_sleeper({});
+    d._owned_found(*d._owned_key, {});
+    EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (")));
 }

@@ -41,6 +41,8 @@ protected:
     }
     void TearDown() override {
         _dialog.reset();
+        // No worker of this test may run on into the next one.
+        EXPECT_TRUE(wait_until([] { return ui::song_maker::running_workers() == 0; }, 20000));
         ui::song_maker::set_owned_finder({});
         velmora::song_maker::set_files_clock({});
         QFile::remove(velmora::song_maker::_drafts_path());

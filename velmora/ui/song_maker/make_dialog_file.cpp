@@ -10,7 +10,12 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace velmora::ui::song_maker {
 
@@ -24,6 +29,31 @@ void WatchRelay::put(std::vector<sm::NewAudio> found) {
 std::vector<sm::NewAudio> WatchRelay::take() {
     std::lock_guard lock(_lock);
     return std::move(_found);
+}
+
+namespace {
+
+std::atomic<int> workers{0};
+
+void wait_for_workers_at_exit() {
+    for (int i = 0; i < 500 && workers.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int running_workers() { return workers.load(); }
+
+void _start_worker(const QString& name, std::function<void()> body) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(wait_for_workers_at_exit); });
+    ++workers;
+    threads::start_thread(name, [body = std::move(body)]() mutable {
+        struct Done {
+            ~Done() { --workers; }
+        } done;
+        const std::function<void()> run = std::move(body);  // goes (with what it holds) before `done`
+        run();
+    }).detach();
 }
 
 namespace {
@@ -84,10 +114,10 @@ void MakeSongDialog::_scan() {
                 _listing.reset();
                 on_listing(*this, mine->take());
             }));
-    threads::start_thread(QStringLiteral("songmaker-watch"), [relay, folders, since] {
+    _start_worker(QStringLiteral("songmaker-watch"), [relay, folders, since] {
         relay->put(sm::find_new_audio(folders, since));
         Q_EMIT relay->listed();
-    }).detach();
+    });
 }
 
 }  // namespace velmora::ui::song_maker

@@ -1,7 +1,6 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
 #include "velmora/music_index/music_index.h"
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
@@ -70,7 +69,7 @@ void MakeSongDialog::_search_owned() {
     auto relay = std::make_shared<sm::OwnedSearch>();
     connect(relay.get(), &sm::OwnedSearch::done, _owned_sig, &sm::OwnedSearch::done);
     const config::Settings* settings = &win->settings;
-    threads::start_thread(QStringLiteral("songmaker-owned"), [relay, key, folders, artist, title, settings] {
+    _start_worker(QStringLiteral("songmaker-owned"), [relay, key, folders, artist, title, settings] {
         sm::Scored res;
         try {
             res = run_finder(folders, artist, title, settings);
@@ -79,7 +78,7 @@ void MakeSongDialog::_search_owned() {
             res.clear();
         }
         Q_EMIT relay->done(QVariant::fromValue(key), QVariant::fromValue(res));
-    }).detach();
+    });
 }
 
 void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {

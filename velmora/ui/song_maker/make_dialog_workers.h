@@ -37,4 +37,10 @@ using OwnedFinder = std::function<velmora::song_maker::Scored(const QStringList&
                                                               const QString& title, const config::Settings* settings)>;
 void set_owned_finder(OwnedFinder finder);
 
+// The dialog's workers (listings and owned searches) still running. They are daemon threads, so
+// the process waits at exit, at most 5 s, for the ones still running before its globals go.
+int running_workers();
+// Starts `body` on a detached named worker that running_workers counts.
+void _start_worker(const QString& name, std::function<void()> body);
+
 }  // namespace velmora::ui::song_maker

@@ -8,6 +8,8 @@
 #include "tests/support/profile.h"
 #include "tests/support/url_recorder.h"
 #include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/song_maker/files.h"
 #include "velmora/song_maker/jobs.h"
@@ -69,6 +71,11 @@ QPushButton* button(QWidget* w, const QString& text) {
     return nullptr;
 }
 
+// Waits until the credit count's thread has answered (it is not left running past the test).
+bool credits_came(MakeSongDialog* d) {
+    return test::wait_until([d] { return !d->lbl_credits->text().contains(QLatin1String("Checking")); });
+}
+
 class MakeDialog : public ::testing::Test {
 protected:
     void SetUp() override { QFile::remove(velmora::song_maker::_drafts_path()); }
@@ -110,9 +117,13 @@ protected:
         return m;
     }
     // Lets a started job end (the fake studio refuses the song) before the window goes.
+    // The owner's "didn't finish" line comes after the job's thread handed its end over.
     void let_jobs_end() {
         for (const auto& j : maker().jobs)
             EXPECT_TRUE(test::wait_until([&] { return j->state() == QLatin1String("failed"); }, 30000));
+        EXPECT_TRUE(test::wait_until([&] {
+            return host->window().statusBar()->currentMessage().contains(QLatin1String("didn't finish"));
+        }));
     }
 
     FakeHome home;
@@ -203,6 +214,7 @@ TEST_F(MakeDialog, NotReadyOffersTheAccountLinkFirst) {
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0]->ed_title->text(), QStringLiteral("Hit"));
     EXPECT_EQ(dialogs[0]->ed_singer->text(), QStringLiteral("Ann"));
+    EXPECT_TRUE(make_dialog_test::credits_came(dialogs[0]));
     delete links[0];
     delete dialogs[0];
 }
@@ -522,6 +534,7 @@ TEST_F(MakeDialog, AnAccountThatCannotBeReachedSaysWhy) {
         EXPECT_EQ(ok.seen().text, QString::fromUtf8(c.text));
         EXPECT_TRUE(maker().jobs.isEmpty());
         EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(make_dialog_test::credits_came(d.get()));
         d.reset();
         host.reset();
     }
@@ -581,6 +594,8 @@ TEST_F(MakeDialog, ClosingWhileTheStudioIsAskedMakesNothing) {
     open_host(local_studio());
     out_folder();
     studio.push(Reply::with(200, "{}", 1500));
+    log::setup_logging(config::LOG_DIR());
+    const auto logged_from = test::read_log().size();
     auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
     QTimer::singleShot(200, d.get(), [&] {
         EXPECT_FALSE(d->btn_make->isEnabled());
@@ -590,6 +605,13 @@ TEST_F(MakeDialog, ClosingWhileTheStudioIsAskedMakesNothing) {
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_TRUE(maker().jobs.isEmpty());
     EXPECT_FALSE(d->_made);
+    // The late answer changes nothing; the test waits for it so that the check's thread ends here.
+    EXPECT_TRUE(test::wait_until([&] {
+        return test::read_log().mid(logged_from).contains(
+            QLatin1String("song maker: the studio answered after the dialog closed"));
+    }));
+    EXPECT_TRUE(maker().jobs.isEmpty());
+    log::shutdown_logging();
 }
 
 // ---- the output folder ------------------------------------------------------------------------

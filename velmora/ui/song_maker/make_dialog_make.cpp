@@ -197,6 +197,7 @@ std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
         }
         QMetaObject::invokeMethod(home, [waiting] {
             if (waiting) waiting->quit();
+            else log::info(lcMake(), QStringLiteral("song maker: the studio answered after the dialog closed"));
         }, Qt::QueuedConnection);
     }).detach();
     loop.exec();

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -128,6 +129,7 @@ public:
     std::optional<QStringList> _other_keys;  // unset until the banner lists other drafts
     std::optional<QString> _saved_file;      // unset before the first _update
     bool _made = false;
+    std::shared_ptr<QObject> _listing;      // the download watch's listing in flight (make_dialog_file.cpp)
 
 private:
     // The studio reachability test on a worker thread while a local event loop keeps the window

@@ -1,9 +1,125 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
+#include "velmora/base/threads.h"
+#include "velmora/song_maker/folders.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/make_dialog_texts.h"
+#include "velmora/ui/song_maker/make_dialog_workers.h"
+#include "velmora/ui/widgets/filepick.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace velmora::ui::song_maker {
 
-void MakeSongDialog::_pick() {}
+namespace sm = velmora::song_maker;
 
-void MakeSongDialog::_scan() {}
+void WatchRelay::put(std::vector<sm::NewAudio> found) {
+    std::lock_guard lock(_lock);
+    _found = std::move(found);
+}
+
+std::vector<sm::NewAudio> WatchRelay::take() {
+    std::lock_guard lock(_lock);
+    return std::move(_found);
+}
+
+namespace {
+
+std::atomic<int> workers{0};
+
+void wait_for_workers_at_exit() {
+    for (int i = 0; i < 500 && workers.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int running_workers() { return workers.load(); }
+
+void _start_worker(const QString& name, std::function<void()> body) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(wait_for_workers_at_exit); });
+    ++workers;
+    threads::start_thread(name, [body = std::move(body)]() mutable {
+        struct Done {
+            ~Done() { --workers; }
+        } done;
+        const std::function<void()> run = std::move(body);  // goes (with what it holds) before `done`
+        run();
+    }).detach();
+}
+
+namespace {
+
+bool is_regular_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// One tick of the watch on a fresh listing: a hand-picked file that is there holds; a file that
+// vanished is let go; then a new download that stopped growing may be taken.
+void on_listing(MakeSongDialog& d, const std::vector<sm::NewAudio>& found) {
+    if (d._picked_by_hand && is_regular_file(d.file)) return;
+    if (!d.file.isEmpty() && !is_regular_file(d.file)) {
+        d.file.clear();
+        d._picked_by_hand = false;
+        d._update();
+    }
+    const auto [artist, title] = d._song();
+    const QString take = watch_choice(found, d._sizes, artist, title, d.file);
+    if (take.isEmpty()) return;
+    d.file = take;
+    d._update();
+}
+
+}  // namespace
+
+void MakeSongDialog::_pick() {
+    const QStringList watched = sm::watch_folders(win->settings);
+    const QString start = watched.isEmpty() ? QString() : watched.front();
+    const QString chosen = filepick::open_file(
+        this, QStringLiteral("Pick the song file"),
+        QStringLiteral("Songs and music videos (*.mp3 *.m4a *.flac *.wav *.ogg *.aac *.mp4 *.m4v *.mov *.mkv *.webm *.avi);;"
+                       "All files (*)"),
+        QStringLiteral("songfile"), start, sm::music_folders(win->settings));
+    if (chosen.isEmpty()) return;
+    file = chosen;
+    _picked_by_hand = true;
+    _update();
+}
+
+// The watch timer's tick lists the folders on a worker ("songmaker-watch"), one listing at a
+// time (a tick while one runs does nothing), and runs the tick's steps here on its result. Any
+// other caller (Make it, when the song file vanished) lists at once and waits for the result.
+void MakeSongDialog::_scan() {
+    const bool from_timer = timer && sender() == timer;
+    const QStringList folders = sm::watch_folders(win->settings);
+    const double since = opened - 20.0;
+    if (!from_timer) {
+        _listing.reset();  // an older listing still running is dropped when it ends
+        on_listing(*this, sm::find_new_audio(folders, since));
+        return;
+    }
+    if (_picked_by_hand && is_regular_file(file)) return;  // the hand pick holds: nothing to list
+    if (_listing) return;
+    auto relay = std::make_shared<WatchRelay>();
+    _listing = relay;
+    connect(relay.get(), &WatchRelay::listed, this, threads::guard([this, weak = std::weak_ptr<WatchRelay>(relay)] {
+                const auto mine = weak.lock();
+                if (!mine || _listing != mine) return;
+                _listing.reset();
+                on_listing(*this, mine->take());
+            }));
+    _start_worker(QStringLiteral("songmaker-watch"), [relay, folders, since] {
+        relay->put(sm::find_new_audio(folders, since));
+        Q_EMIT relay->listed();
+    });
+}
 
 }  // namespace velmora::ui::song_maker
+
+#include "moc_make_dialog_workers.cpp"

@@ -1,7 +1,70 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
+#include "velmora/base/json.h"
+#include "velmora/config/settings.h"
+#include "velmora/song_maker/frame.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/make_dialog_texts.h"
+#include "velmora/ui/widgets/filepick.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 namespace velmora::ui::song_maker {
 
-void MakeSongDialog::_music_folders() {}
+namespace sm = velmora::song_maker;
+
+void MakeSongDialog::_music_folders() {
+    config::Settings& settings = win->settings;
+    QDialog box(this);
+    box.setObjectName(QStringLiteral("music_folders"));
+    box.setWindowTitle(QStringLiteral("Your music folders"));
+    auto* lay = new QVBoxLayout(&box);
+    auto* note = new QLabel(QStringLiteral("The Song Maker checks these for a song you already own (your Music folder is "
+                                           "always checked). Add your DJ Music folder here."),
+                            &box);
+    note->setTextFormat(Qt::PlainText);
+    note->setWordWrap(true);
+    lay->addWidget(note);
+    auto* list = new QListWidget(&box);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    const json::Json stored = settings.get(sm::KEY_SONGMAKER_MUSIC);
+    if (stored.is_array())
+        for (const json::Json& item : stored)
+            if (const QString f = json::to_qstring(item); !f.isEmpty()) list->addItem(f);
+    lay->addWidget(list);
+    auto* row = new QHBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("Add folder..."), &box);
+    auto* remove = new QPushButton(QStringLiteral("Remove"), &box);
+    auto* done_btn = new QPushButton(QStringLiteral("Done"), &box);
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+    row->addWidget(done_btn);
+    lay->addLayout(row);
+    box.resize(560, 300);
+
+    connect(add, &QPushButton::clicked, &box, [&box, list] {
+        const QString picked = filepick::pick_folder(&box, QStringLiteral("Pick a music folder"), QStringLiteral("music"),
+                                                     filepick::place(QStringLiteral("music")));
+        if (picked.isEmpty()) return;
+        const QString folder = music_folder_form(picked);
+        if (list->findItems(folder, Qt::MatchExactly).isEmpty()) list->addItem(folder);
+    });
+    connect(remove, &QPushButton::clicked, &box, [list] { qDeleteAll(list->selectedItems()); });
+    connect(done_btn, &QPushButton::clicked, &box, &QDialog::accept);
+    box.exec();
+
+    json::Json folders = json::Json::array();
+    for (int i = 0; i < list->count(); ++i) folders.push_back(json::from_qstring(list->item(i)->text()));
+    settings.set(sm::KEY_SONGMAKER_MUSIC, folders);
+    settings.save();
+    _owned_key.reset();
+    _search_owned();
+}
 
 }  // namespace velmora::ui::song_maker

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
@@ -258,7 +259,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
 }
 
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {
-    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    test::HostWindow host(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     MainWindow& w = host.window();
     {
         // Without music only the box; no window is made.
@@ -311,24 +312,24 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     idle_music(w);
-    w.section_tabs = new QTabBar(&w);
-    w.section_tabs->addTab(QStringLiteral("Karaoke"));
-    w.section_tabs->addTab(QStringLiteral("Background Music"));
+    ASSERT_NE(w.section_tabs, nullptr);
     w.open_bgm();
     ASSERT_NE(w._bgm_win, nullptr);
     EXPECT_TRUE(w._bgm_win->_embedded);
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w._center->currentWidget(), w._bgm_win);
     w.open_bgm();
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
 
     // With the host's own-window choice the window stands alone even beside the tabs.
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     idle_music(own.window());
-    own->section_tabs = new QTabBar(&own.window());
     own->open_bgm();
     ASSERT_NE(own->_bgm_win, nullptr);
     EXPECT_FALSE(own->_bgm_win->_embedded);
     EXPECT_TRUE(own->_bgm_win->isVisible());
+    EXPECT_EQ(own->section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
@@ -352,7 +353,8 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
 }
 
 TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
-    test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
+    test::HostWindow host(
+        QByteArray(R"({"bgm_own_window": true, "crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
@@ -372,11 +374,12 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     EXPECT_EQ(stepped.count(), 0);
     EXPECT_EQ(w._bgm_save_t, nullptr);
 
-    // Waiting, with the section tabs: the tab glows too.
-    w.section_tabs = new QTabBar(&w);
+    // Waiting, with the window as the tab: the tab glows too, and the tab bar carries the glow last.
+    host.settings().set("bgm_own_window", false);
     m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
     w._bgm_glow();
     EXPECT_EQ(w._tab_glow_css, ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
+    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(w._tab_glow_css));
     EXPECT_EQ(w.btn_bgm->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 

@@ -54,19 +54,19 @@ library::SongRow song(qint64 id, const char* title) {
 
 }  // namespace
 
-TEST(Shortcuts, ThirtyFourWithoutTheSectionTabsEachApplicationWideAndNoneBeyondF9) {
+TEST(Shortcuts, ThirtyFiveWithTheSectionTabsEachApplicationWideAndNoneBeyondF9) {
     test::HostWindow host;
+    ASSERT_NE(host->section_tabs, nullptr);  // background music is on for the run: Ctrl+B switches
     const QList<QShortcut*> all = host->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
     QStringList keys;
     for (QShortcut* s : all) {
         keys << s->key().toString();
         EXPECT_EQ(s->context(), Qt::ApplicationShortcut) << s->key().toString().toStdString();
     }
-    ASSERT_EQ(all.size(), 34) << keys.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(keys.mid(0, 9), (QStringList{"Ctrl+Space", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+R", "Ctrl+M", "Ctrl+D",
-                                            "Ctrl+N", "Ctrl+E", "Ctrl+F"}));
-    EXPECT_FALSE(keys.contains("Ctrl+B"));
-    EXPECT_EQ(keys.mid(15, 4), (QStringList{"Esc", "F1", "Shift+F1", "F2"}));
+    ASSERT_EQ(all.size(), 35) << keys.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(keys.mid(0, 10), (QStringList{"Ctrl+Space", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+R", "Ctrl+M", "Ctrl+D",
+                                             "Ctrl+N", "Ctrl+E", "Ctrl+F", "Ctrl+B"}));
+    EXPECT_EQ(keys.mid(16, 4), (QStringList{"Esc", "F1", "Shift+F1", "F2"}));
     EXPECT_EQ(keys.last(), "Shift+F9");
     EXPECT_EQ(shortcut(host.window(), "F10"), nullptr);
 }

@@ -21,6 +21,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/songbook/publisher.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/onboarding.h"
 
 #include <QApplication>
@@ -270,6 +271,8 @@ MainWindow::~MainWindow() {
     music_index::set_show_running({});
     // The search worker reads _lib_gen and emits through this window: it ends first.
     _lib_search.reset();
+    // The music window as its own window has no parent to take it along.
+    if (_bgm_win && !_bgm_win->parent()) delete _bgm_win;
 }
 
 }  // namespace velmora::ui

@@ -1,8 +1,10 @@
-// The section tabs' style sheet.
+// The section tabs' style sheet and the sizes of the Background Music tab's room.
 
 #include "velmora/ui/main_window/host_logic.h"
 
 #include <QColor>
+
+#include <algorithm>
 
 namespace velmora::ui::host_logic {
 
@@ -22,6 +24,13 @@ QString section_tabs_css(const json::Json& theme, const QString& glow) {
            QStringLiteral(",80); border: 1px solid ") + accent + QStringLiteral("; border-bottom: 3px solid ") + accent +
            QStringLiteral("; border-radius: 6px; }QTabBar#sectionTabs::tab:hover:!selected { border-bottom: 3px solid ") +
            muted + QStringLiteral("; }") + glow;
+}
+
+int bgm_room_rotation_width(int width) { return std::max(300, std::min(width, 380)); }
+
+std::pair<int, int> bgm_room_split(int height) {
+    const int total = std::max(200, height);
+    return {total / 2, total - total / 2};
 }
 
 }  // namespace velmora::ui::host_logic

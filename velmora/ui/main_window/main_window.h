@@ -9,7 +9,8 @@
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
-//   menus.cpp           menu bar, section tabs, the music window's room, theme
+//   menus.cpp           menu bar
+//   sections.cpp        section tabs, the Background Music tab's room and docking, "On the screens"
 //   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
 //   rotation.cpp        rotation and queue panel, waits
 //   library_panel.cpp   library search, table and its menus
@@ -46,6 +47,7 @@
 #include <QMetaType>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -903,6 +905,30 @@ public:
 public:
     // The Video menu's scaling entry (made by the menus; null until then).
     QAction* act_dpi = nullptr;
+    // Background Music tab: its room and the "On the screens" box (sections.cpp)
+    // While the music tab has the room: the docks hidden for it ("preview", "waveform") and the
+    // queue moved under the rotation ("queue@rot"); none while the karaoke layout is in force.
+    std::optional<QStringList> _bgm_room;
+    // The dock layout from just before the room was last made.
+    QByteArray _bgm_room_state;
+    // The "On the screens" box, made with the music window; none before.
+    std::unique_ptr<BgmPreview> _bgm_pv;
+};
+
+// The "On the screens" box of the Background Music window: the host's own video preview while it
+// sits there (page 0), or a muted player following the screens' music video (page 1).
+struct BgmPreview {
+    QPointer<QFrame> box;            // the whole box, "bgmScreens"
+    QPointer<VideoSurface> surface;  // page 1: what the preview player draws into
+    // The preview player; none until the box is first in view.
+    QPointer<mpvplayer::MpvProcess> bgmv;
+    // The player was handed to the screens' follower on its last pass.
+    bool shown = false;
+    QPointer<QStackedWidget> stack;  // 256 x 144: holder, then surface
+    QPointer<QWidget> holder;        // page 0: the hint, or the host's preview while it is moved here
+    QPointer<QLabel> hint;
+    // The host's preview_stack sits in `holder`.
+    bool moved = false;
 };
 
 }  // namespace velmora::ui

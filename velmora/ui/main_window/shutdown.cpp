@@ -108,6 +108,7 @@ void MainWindow::_close_steps() {
         });
     }
     engine->shutdown();
+    if (_bgm_pv && _bgm_pv->bgmv) _close_step(QStringLiteral("bgm preview stop"), [this] { _bgm_pv->bgmv->stop(); });
     for (OutputWindow* w : outputs) {
         if (!w) continue;
         if (w->fx) w->fx->stop();

@@ -1,0 +1,361 @@
+// The section tabs in the menu bar's corner, the room the Background Music tab takes from the
+// video preview and the waveform (and gives back), moving the music window between tab and own
+// window, and the "On the screens" box's player over a real mpv.
+
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/wait.h"
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/screens.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmora;
+using ui::MainWindow;
+using Json = json::Json;
+
+namespace {
+
+// An engine that is made but not started.
+bgm::BackgroundMusic* idle_music(MainWindow& w) {
+    w.bgm = new bgm::BackgroundMusic(w.engine, QString(), Json::object(), &w);
+    return w.bgm;
+}
+
+QDockWidget* dock(MainWindow& w, const char* key) { return w.docks.value(QString::fromLatin1(key)); }
+
+// Each dock as "key:visible/floating/area", in the docks' build order.
+QStringList dock_states(MainWindow& w) {
+    QStringList out;
+    for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"}) {
+        QDockWidget* d = dock(w, key);
+        out << QStringLiteral("%1:%2/%3/%4")
+                   .arg(QString::fromLatin1(key))
+                   .arg(d->isVisible())
+                   .arg(d->isFloating())
+                   .arg(int(w.dockWidgetArea(d)));
+    }
+    return out;
+}
+
+bool own_window_on_disk(test::HostWindow& host) {
+    QFile f(host.settings().path());
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("bgm_own_window")).toBool();
+}
+
+// A shown host window with an idle engine.
+struct Shown {
+    explicit Shown(const QByteArray& json = QByteArray(R"({"crash_reports": false})"), const QString& mpv = QString())
+        : host(json, mpv) {
+        idle_music(host.window());
+        host->resize(1400, 900);
+        host->show();
+        (void)QTest::qWaitForWindowExposed(&host.window());
+    }
+    MainWindow& w() { return host.window(); }
+    test::HostWindow host;
+};
+
+}  // namespace
+
+TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
+    MainWindow& w = host.window();
+    QTabBar* tabs = w.section_tabs;
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(w.menuBar()->cornerWidget(Qt::TopRightCorner), tabs);
+    EXPECT_EQ(tabs->objectName(), QStringLiteral("sectionTabs"));
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("🎤  Karaoke"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("🎵  Background Music"));
+    EXPECT_EQ(tabs->tabToolTip(0), QStringLiteral("The song library and everything for your singers (Ctrl+B switches)"));
+    EXPECT_EQ(tabs->tabToolTip(1), QStringLiteral("Background music between singers (beta). The singer rotation stays "
+                                                  "in view. (Ctrl+B switches)"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(tabs->drawBase());
+    EXPECT_FALSE(tabs->expanding());
+    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_EQ(w._bgm_win, nullptr);  // nothing ran at build
+    EXPECT_EQ(tabs->styleSheet(), ui::host_logic::section_tabs_css(host.settings()[std::string("theme")], QString()));
+
+    // A new theme restyles the bar.
+    Json red = host.settings()[std::string("theme")];
+    red["accent"] = "#ff0000";
+    host.settings().set("theme", red);
+    w.apply_theme();
+    EXPECT_EQ(tabs->styleSheet(), ui::host_logic::section_tabs_css(red, QString()));
+    EXPECT_TRUE(tabs->styleSheet().contains(QStringLiteral("rgba(255,0,0,80)")));
+}
+
+TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
+    test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
+    MainWindow& w = host.window();
+    QSignalSpy changed(w.section_tabs, &QTabBar::currentChanged);
+    w._show_section(0);  // already current: nothing runs
+    EXPECT_EQ(changed.count(), 0);
+
+    test::ModalAnswer ok(QStringLiteral("OK"));
+    w.section_tabs->setCurrentIndex(1);  // as a click does
+    ASSERT_TRUE(ok.answered());
+    EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
+    EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
+    EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
+    EXPECT_EQ(w.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_EQ(w._bgm_win, nullptr);
+    EXPECT_FALSE(w._bgm_room.has_value());
+}
+
+TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
+    Shown s;
+    MainWindow& w = s.w();
+    const QStringList before = dock_states(w);
+    QAction* preview_entry = dock(w, "preview")->toggleViewAction();
+
+    w._show_section(1);
+    ui::BgmWindow* win = w._bgm_win;
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->_embedded);
+    EXPECT_EQ(w._center->currentWidget(), win);
+    EXPECT_TRUE(win->isVisible());
+    ASSERT_TRUE(w._bgm_room.has_value());
+    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "waveform", "queue@rot"}));
+    for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
+    for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
+    EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
+    // The host's preview sits in "On the screens"; View > Video Preview is greyed.
+    ui::BgmPreview* pv = w._bgm_pv.get();
+    ASSERT_NE(pv, nullptr);
+    EXPECT_TRUE(pv->moved);
+    EXPECT_EQ(w.preview_stack->parentWidget(), pv->holder.data());
+    EXPECT_FALSE(pv->hint->isVisible());
+    EXPECT_EQ(pv->box->parentWidget(), win);
+    EXPECT_FALSE(preview_entry->isEnabled());
+    EXPECT_EQ(preview_entry->toolTip(), QStringLiteral("Shown in \"On the screens\" on the Background Music tab"));
+    // A docked preview shown by other means is hidden again at the next sync.
+    dock(w, "preview")->show();
+    w._sync_preview_menu();
+    EXPECT_FALSE(dock(w, "preview")->isVisible());
+
+    // Asked again: nothing changes, the layout from before the first call is kept.
+    const QByteArray saved = w._bgm_room_state;
+    w._make_room_for_bgm(true);
+    EXPECT_EQ(w._bgm_room_state, saved);
+    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "waveform", "queue@rot"}));
+
+    w._show_section(0);
+    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_FALSE(pv->moved);
+    EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
+    EXPECT_EQ(w._preview_panel->layout()->indexOf(w.preview_stack), 0);
+    EXPECT_TRUE(preview_entry->isEnabled());
+    EXPECT_EQ(dock_states(w), before);
+
+    // The second switch reuses the window; giving back a room never made shows nothing.
+    w._show_section(1);
+    EXPECT_EQ(w._bgm_win, win);
+    w._show_section(0);
+    dock(w, "waveform")->hide();
+    w._make_room_for_bgm(false);
+    EXPECT_FALSE(dock(w, "waveform")->isVisible());
+}
+
+TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
+    Shown s;
+    MainWindow& w = s.w();
+    // A floating preview stays where the host put it; the box shows its hint.
+    dock(w, "preview")->setFloating(true);
+    dock(w, "queue")->hide();
+    w._show_section(1);
+    EXPECT_EQ(*w._bgm_room, (QStringList{"waveform"}));
+    EXPECT_TRUE(dock(w, "preview")->isVisible());
+    EXPECT_TRUE(dock(w, "preview")->isFloating());
+    EXPECT_FALSE(w._bgm_pv->moved);
+    EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
+    EXPECT_TRUE(w._bgm_pv->hint->isVisible());
+    QAction* entry = dock(w, "preview")->toggleViewAction();
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_FALSE(entry->toolTip().startsWith(QStringLiteral("Shown in")));
+    EXPECT_FALSE(dock(w, "queue")->isVisible());  // hidden before: not brought under the rotation
+    w._show_section(0);
+    EXPECT_TRUE(dock(w, "preview")->isFloating());
+    EXPECT_FALSE(dock(w, "queue")->isVisible());
+}
+
+// A floating rotation is the same case on a real X server (sections_e2e_test): the offscreen
+// platform cannot keep a floating dock beside a native window moved between parents.
+TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
+    Shown s;
+    MainWindow& w = s.w();
+    QDockWidget* rot = dock(w, "rotation");
+    rot->hide();
+    const QSize size = rot->size();
+    w._show_section(1);
+    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(rot->size(), size);
+    EXPECT_FALSE(rot->isVisible());
+    EXPECT_FALSE(dock(w, "queue")->isVisible());
+    w._show_section(0);
+    EXPECT_TRUE(dock(w, "queue")->isVisible());
+    EXPECT_FALSE(rot->isVisible());
+}
+
+TEST(BgmRoom, RotationWidthAndTheSplitUnderIt) {
+    const std::pair<int, int> widths[] = {{250, 300}, {300, 300}, {340, 340}, {380, 380}, {500, 380}};
+    for (const auto& [w, want] : widths) EXPECT_EQ(ui::host_logic::bgm_room_rotation_width(w), want) << w;
+    struct Split {
+        int height, top, bottom;
+    };
+    for (const Split c : {Split{601, 300, 301}, Split{600, 300, 300}, Split{150, 100, 100}, Split{0, 100, 100}})
+        EXPECT_EQ(ui::host_logic::bgm_room_split(c.height), std::make_pair(c.top, c.bottom)) << c.height;
+}
+
+TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
+    Shown s;
+    MainWindow& w = s.w();
+    const QStringList before = dock_states(w);
+    w._show_section(1);
+    ui::BgmWindow* win = w._bgm_win;
+    ASSERT_NE(win, nullptr);
+    ASSERT_TRUE(win->on_dock);
+
+    win->on_dock();  // the window's own dock button
+    EXPECT_EQ(w.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_EQ(w._center->indexOf(win), -1);
+    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_EQ(dock_states(w), before);
+    EXPECT_FALSE(win->_embedded);
+    EXPECT_TRUE(win->isWindow());
+    EXPECT_EQ(win->parent(), nullptr);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->isMaximized());
+    EXPECT_EQ(win->size(), QSize(1000, 600));
+    EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
+    EXPECT_TRUE(own_window_on_disk(s.host));
+    // In its own window the music never takes the room.
+    EXPECT_FALSE(w._bgm_room.has_value());
+
+    // The tab brings it back and shows it there with the room made.
+    w.section_tabs->setCurrentIndex(1);
+    EXPECT_TRUE(win->_embedded);
+    EXPECT_FALSE(win->isWindow());
+    EXPECT_EQ(w._center->currentWidget(), win);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(w.section_tabs->currentIndex(), 1);
+    ASSERT_TRUE(w._bgm_room.has_value());
+    EXPECT_TRUE(w._bgm_pv->moved);
+    EXPECT_FALSE(own_window_on_disk(s.host));
+
+    // Popped out again from the dock button, then back in by the button too.
+    win->on_dock();
+    ASSERT_FALSE(win->_embedded);
+    win->on_dock();
+    EXPECT_TRUE(win->_embedded);
+    EXPECT_EQ(w.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w._center->currentWidget(), win);
+}
+
+TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
+    QString folder;
+    {
+        Shown first;
+        first.w()._show_section(1);
+        first.w()._bgm_win->on_dock();
+        folder = first.host.folder();
+    }
+    test::HostWindow again(QByteArray(), QString(), QString(), false, folder);
+    idle_music(again.window());
+    ui::BgmWindow* win = again->_ensure_bgm_win();
+    EXPECT_FALSE(win->_embedded);
+    EXPECT_TRUE(win->isWindow());
+    EXPECT_EQ(again->_center->indexOf(win), -1);
+    EXPECT_FALSE(win->isVisible());  // made, never shown by the making
+    EXPECT_EQ(again->section_tabs->currentIndex(), 0);
+}
+
+TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    if (mpv.isEmpty()) GTEST_SKIP() << "mpv is not installed";
+    Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
+    MainWindow& w = s.w();
+    EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // no window yet
+    w._ensure_bgm_win();
+    EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // made, not in view
+    EXPECT_EQ(w._bgm_pv->bgmv, nullptr);
+
+    // A follower that takes no screens by itself: the test hands it the preview's record.
+    w.bgm_screens = new bgm::BgmScreens(w.bgm, [] { return QList<bgm::BgmvHost*>(); }, &w);
+    w.bgm_screens->shutdown();
+
+    w._show_section(1);
+    const QList<mpvplayer::MpvProcess*> first = w._bgm_pv_list();
+    ASSERT_EQ(first.size(), 1);
+    mpvplayer::MpvProcess* p = first[0];
+    EXPECT_EQ(p->name(), QStringLiteral("bgmv-preview"));
+    for (const char* arg : {"--hwdec=no", "--aid=no", "--mute=yes", "--audio-exclusive=no", "--keep-open=no"})
+        EXPECT_TRUE(p->command_line().contains(QString::fromLatin1(arg))) << arg;
+    EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w._bgm_pv->surface->wid())));
+    EXPECT_EQ(w._bgm_pv_list(), first);
+    int previews = 0;
+    for (auto* q : w.findChildren<mpvplayer::MpvProcess*>())
+        if (q->name() == QStringLiteral("bgmv-preview")) ++previews;
+    EXPECT_EQ(previews, 1);
+    ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
+
+    // The page: the music video between singers, the holder otherwise.
+    w.bgm_screens->on = true;
+    w._bgm_pv_list();
+    EXPECT_EQ(w._bgm_pv->stack->currentIndex(), 1);
+    w.bgm_screens->on = false;
+    w._bgm_pv_list();
+    EXPECT_EQ(w._bgm_pv->stack->currentIndex(), 0);
+
+    // Leaving rests the player once and makes the follower load afresh next time.
+    bgm::screens::Screen& rec = w.bgm_screens->_screens[p];
+    rec.p = p;
+    rec.path = QStringLiteral("/m/video.mp4");
+    w._show_section(0);
+    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
+    EXPECT_FALSE(w._bgm_pv->shown);
+    EXPECT_FALSE(w.bgm_screens->_screens[p].path.has_value());
+    w.bgm_screens->_screens[p].path = QStringLiteral("/m/video.mp4");
+    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
+    EXPECT_TRUE(w.bgm_screens->_screens[p].path.has_value());  // once per leaving
+    EXPECT_TRUE(p->alive());                                   // rested, not ended
+
+    // Back in view: the same player.
+    w._show_section(1);
+    EXPECT_EQ(w._bgm_pv_list(), first);
+    // A minimised own window is out of view.
+    w._bgm_win->on_dock();
+    EXPECT_EQ(w._bgm_pv_list(), first);
+    w._bgm_win->showMinimized();
+    ASSERT_TRUE(test::wait_until([&] { return w._bgm_win->isMinimized(); }, 5000));
+    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
+    w._bgm_win->showNormal();
+    EXPECT_EQ(w._bgm_pv_list(), first);
+}

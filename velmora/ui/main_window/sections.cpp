@@ -1,0 +1,320 @@
+// The section tabs (Karaoke and Background Music) in the menu bar's corner, the room the music
+// tab takes from the video preview and the waveform, moving the music window between tab and
+// own window, and its "On the screens" box.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/bgm/screens.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/host_logic.h"
+
+#include <QBoxLayout>
+#include <QDockWidget>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+namespace velmora::ui {
+
+namespace {
+VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
+}  // namespace
+
+// ---- section tabs ------------------------------------------------------------------------------
+
+// Only with background music for this run; the shortcuts, built next, look for the bar.
+void MainWindow::_build_section_tabs() {
+    section_tabs = nullptr;
+    if (!_bgm_flag()) return;
+    auto* tabs = new QTabBar;
+    tabs->setObjectName(QStringLiteral("sectionTabs"));
+    tabs->setDrawBase(false);
+    tabs->setExpanding(false);
+    // A click on a tab never takes the keys from the search box or the lists.
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->addTab(QStringLiteral("🎤  Karaoke"));
+    tabs->addTab(QStringLiteral("🎵  Background Music"));
+    tabs->setTabToolTip(0, QStringLiteral("The song library and everything for your singers (Ctrl+B switches)"));
+    tabs->setTabToolTip(1, QStringLiteral("Background music between singers (beta). The singer rotation stays in view. "
+                                          "(Ctrl+B switches)"));
+    // Karaoke is current and the centre already shows the library: nothing runs now.
+    connect(tabs, &QTabBar::currentChanged, this, [this](int i) { _section_changed(i); });
+    section_tabs = tabs;
+    _style_section_tabs();
+    menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
+}
+
+// The whole sheet is set again each time (theme changes and the music tab's glow both call this).
+void MainWindow::_style_section_tabs() {
+    if (!section_tabs) return;
+    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _tab_glow_css));
+}
+
+// The change itself runs in _section_changed; asking for the current section runs nothing.
+void MainWindow::_show_section(int i) {
+    if (section_tabs && section_tabs->currentIndex() != i) section_tabs->setCurrentIndex(i);
+}
+
+void MainWindow::_section_changed_body(int i) {
+    if (i != 1) {
+        _center->setCurrentWidget(_lib_panel);
+        _make_room_for_bgm(false);
+        return;
+    }
+    if (!bgm) {
+        {
+            // Back to Karaoke without running this again.
+            const QSignalBlocker quiet(section_tabs);
+            section_tabs->setCurrentIndex(0);
+        }
+        QMessageBox::information(this, QStringLiteral("Background Music"),
+                                 QStringLiteral("Background music isn't running (the video engine didn't start)."));
+        return;
+    }
+    BgmWindow* win = _ensure_bgm_win();
+    if (!win->_embedded) {
+        // In its own window: the tab brings it back (docking in makes the room itself).
+        _bgm_dock_in();
+        return;
+    }
+    _make_room_for_bgm(true);
+    _center->setCurrentWidget(win);
+    win->refresh(true);
+}
+
+// ---- the music window: made once, tab or own window -------------------------------------------
+
+BgmWindow* MainWindow::_ensure_bgm_win() {
+    if (_bgm_win) return _bgm_win;
+    // No parent: as its own window it stands beside the host window, not over it.
+    auto* win = new BgmWindow(
+        bgm, nullptr, [this](const json::Json& opt) { _bgm_save(opt); }, settings[std::string("theme")]);
+    win->feedback = [this] { open_feedback(QStringLiteral("Background Music (beta)")); };
+    win->on_dock = [this] { _bgm_toggle_dock(); };
+    _bgm_win = win;
+    try {
+        win->preview_slot->addWidget(_bgm_pv_widget()->box);
+    } catch (...) {
+        log::exception(lcSections(), QStringLiteral("bgm screens preview"));
+    }
+    if (section_tabs && !host_logic::setting_flag(settings[std::string("bgm_own_window")])) {
+        _center->addWidget(win);  // the current page stays
+        win->setWindowFlags(Qt::Widget);
+        win->set_embedded(true);
+    } else {
+        win->setWindowFlag(Qt::Window, true);
+        win->set_embedded(false);
+    }
+    return win;
+}
+
+// ---- the room: the preview and the waveform make way, the queue goes under the rotation ------
+
+void MainWindow::_make_room_for_bgm(bool on) {
+    BgmPreview* pv = _bgm_pv.get();
+    const auto later = [this](auto fn) { QTimer::singleShot(300, this, threads::guard(fn)); };
+    if (on) {
+        if (_bgm_room) return;  // already given: the layout saved then stays
+        _bgm_room_state = saveState();
+        QStringList room;
+        for (const char* key : {"preview", "queue", "waveform"}) {
+            QDockWidget* dock = docks.value(QString::fromLatin1(key));
+            if (dock && dock->isVisible() && !dock->isFloating()) room << QString::fromLatin1(key);
+        }
+        for (const QString& key : room) docks.value(key)->hide();
+        _bgm_room = room;
+        if (pv && pv->holder && room.contains(QStringLiteral("preview")) && !pv->moved) {
+            if (pv->hint) pv->hint->hide();
+            pv->holder->layout()->addWidget(preview_stack);
+            pv->moved = true;
+            later([this] { _check_preview_surface(); });
+        }
+        _sync_preview_menu();
+        QDockWidget* rot = docks.value(QStringLiteral("rotation"));
+        if (!rot || !rot->isVisible() || rot->isFloating()) return;
+        resizeDocks({rot}, {host_logic::bgm_room_rotation_width(rot->width())}, Qt::Horizontal);
+        QDockWidget* queue = docks.value(QStringLiteral("queue"));
+        if (!queue || !room.contains(QStringLiteral("queue"))) return;
+        splitDockWidget(rot, queue, Qt::Vertical);
+        queue->show();
+        _bgm_room->removeAll(QStringLiteral("queue"));
+        _bgm_room->append(QStringLiteral("queue@rot"));
+        const auto [top, bottom] = host_logic::bgm_room_split(rot->height());
+        resizeDocks({rot, queue}, {top, bottom}, Qt::Vertical);
+        return;
+    }
+
+    const std::optional<QStringList> room = std::exchange(_bgm_room, std::nullopt);
+    if (pv && pv->moved) {
+        if (auto* box = qobject_cast<QBoxLayout*>(_preview_panel->layout())) box->insertWidget(0, preview_stack, 3);
+        pv->moved = false;
+        if (pv->hint) pv->hint->show();
+        later([this] { _check_preview_surface(); });
+    }
+    _sync_preview_menu();
+    if (!room || room->isEmpty()) return;
+    for (const QString& entry : *room)
+        if (QDockWidget* dock = docks.value(entry.section(QLatin1Char('@'), 0, 0))) dock->show();
+    if (!_bgm_room_state.isEmpty()) restoreState(_bgm_room_state);
+    if (room->contains(QStringLiteral("preview"))) later([this] { _check_preview_surface(); });
+}
+
+// ---- tab or own window ---------------------------------------------------------------------------
+
+void MainWindow::_bgm_toggle_dock() {
+    if (!_bgm_win) return;
+    if (_bgm_win->_embedded) _bgm_pop_out();
+    else _bgm_dock_in();
+}
+
+void MainWindow::_bgm_pop_out() {
+    BgmWindow* win = _bgm_win;
+    _show_section(0);
+    // Again, for when the tabs were already on Karaoke.
+    _center->setCurrentWidget(_lib_panel);
+    _make_room_for_bgm(false);
+    _center->removeWidget(win);
+    win->setParent(nullptr);
+    win->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                        Qt::WindowCloseButtonHint);
+    win->set_embedded(false);
+    win->resize(1000, 600);
+    win->showNormal();
+    win->raise();
+    win->activateWindow();
+    QTimer::singleShot(300, this, threads::guard([this] { _bgm_pv_reattach(); }));
+    settings.set("bgm_own_window", true);
+    settings.save();
+}
+
+void MainWindow::_bgm_dock_in() {
+    BgmWindow* win = _bgm_win;
+    if (!section_tabs) return;  // no tab to come back to
+    win->hide();
+    _center->addWidget(win);
+    win->setWindowFlags(Qt::Widget);
+    win->set_embedded(true);
+    settings.set("bgm_own_window", false);
+    settings.save();
+    _show_section(1);
+    // The tabs made the room already unless they were on Background Music before.
+    _make_room_for_bgm(true);
+    _center->setCurrentWidget(win);
+    win->show();
+    win->refresh(true);
+    QTimer::singleShot(300, this, threads::guard([this] { _bgm_pv_reattach(); }));
+}
+
+// ---- "On the screens" ----------------------------------------------------------------------------
+
+BgmPreview* MainWindow::_bgm_pv_widget() {
+    if (_bgm_pv) return _bgm_pv.get();
+    auto pv = std::make_unique<BgmPreview>();
+    pv->box = new QFrame;
+    pv->box->setObjectName(QStringLiteral("bgmScreens"));
+    auto* col = new QVBoxLayout(pv->box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    auto* caption = new QLabel(QStringLiteral("ON THE SCREENS"));
+    caption->setObjectName(QStringLiteral("muted"));
+    caption->setToolTip(QStringLiteral("What your singer screens are showing: the singer's karaoke while someone sings, "
+                                       "the music video between singers"));
+    col->addWidget(caption);
+    pv->stack = new QStackedWidget;
+    pv->stack->setFixedSize(256, 144);
+    pv->holder = new QWidget;
+    auto* hold = new QVBoxLayout(pv->holder);
+    hold->setContentsMargins(0, 0, 0, 0);
+    pv->hint = new QLabel(QStringLiteral("The video preview is in\nits own window"));
+    pv->hint->setAlignment(Qt::AlignCenter);
+    pv->hint->setStyleSheet(QStringLiteral("background: black; color: #888;"));
+    hold->addWidget(pv->hint);
+    pv->surface = new VideoSurface;
+    pv->stack->addWidget(pv->holder);
+    pv->stack->addWidget(pv->surface);
+    col->addWidget(pv->stack);
+    col->addStretch(1);
+    _bgm_pv = std::move(pv);
+    return _bgm_pv.get();
+}
+
+// Runs on every pass of the screens' follower (ten times a second): once the player exists it
+// only reads flags.
+QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
+    BgmPreview* pv = _bgm_pv.get();
+    BgmWindow* win = _bgm_win;
+    if (!pv || !win || !pv->box) return {};
+    const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
+    if (in_view) {
+        if (!pv->bgmv) {
+            QString hwdec = json::to_qstring(settings[std::string("hwdec")]);
+            if (hwdec.isEmpty()) hwdec = QStringLiteral("auto-safe");
+            const QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"),
+                                   QStringLiteral("--mute=yes"), QStringLiteral("--audio-exclusive=no"),
+                                   QStringLiteral("--keep-open=no")};
+            auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
+                                                mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path, args,
+                                                {QStringLiteral("time-pos")}, this);
+            connect(p, &mpvplayer::MpvProcess::crashed, this,
+                    [](const QString& text) { log::warning(lcSections(), text); });
+            p->start(static_cast<qint64>(pv->surface->wid()));
+            pv->bgmv = p;
+        }
+        pv->shown = true;
+        const int page = bgm_screens && bgm_screens->on && !engine->loaded ? 1 : 0;
+        if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
+        return {pv->bgmv.data()};
+    }
+    if (!pv->shown) return {};
+    pv->shown = false;
+    // Rested, not ended: coming back into view only needs the follower to load the file again.
+    try {
+        if (pv->bgmv) {
+            pv->bgmv->stop_playback();
+            if (bgm_screens) {
+                auto it = bgm_screens->_screens.find(pv->bgmv.data());
+                if (it != bgm_screens->_screens.end()) bgm::BgmScreens::_reset(*it);
+            }
+        }
+    } catch (...) {
+        log::exception(lcSections(), QStringLiteral("bgm preview rest"));
+    }
+    return {};
+}
+
+// The surface's native window changes when the music window moves between tab and own window;
+// the player moves over without waiting for its old process to end.
+void MainWindow::_bgm_pv_reattach() {
+    try {
+        BgmPreview* pv = _bgm_pv.get();
+        if (!pv || !pv->bgmv || !pv->surface) return;
+        pv->bgmv->move_to_window(static_cast<qint64>(pv->surface->wid()));
+    } catch (...) {
+        log::exception(lcSections(), QStringLiteral("bgm preview reattach"));
+    }
+}
+
+// View > Video Preview is greyed while the preview sits in "On the screens", so it cannot open a
+// second, empty preview.
+void MainWindow::_sync_preview_menu() {
+    const bool moved = _bgm_pv && _bgm_pv->moved;
+    QDockWidget* dock = docks.value(QStringLiteral("preview"));
+    if (!dock) return;
+    QAction* entry = dock->toggleViewAction();
+    entry->setEnabled(!moved);
+    entry->setToolTip(moved ? QStringLiteral("Shown in \"On the screens\" on the Background Music tab") : QString());
+    if (moved && dock->isVisible() && !dock->isFloating()) dock->hide();
+}
+
+}  // namespace velmora::ui

@@ -150,6 +150,20 @@ TEST_F(SongsTest, SavePositionRoundsToATenth) {
     EXPECT_EQ(changes, 1);  // only the start
 }
 
+TEST_F(SongsTest, AStartedSongIsDatedBeforeItsFirstPositionSave) {
+    // A crash in a song's first seconds must still find it recent: its start is the time, not
+    // whatever an earlier song last saved (or nothing at all on a fresh profile).
+    const qint64 a = rotation_of({"A"})[0];
+    const qint64 q = queue(a, "/k/a.cdg");
+    sdb->set_state("playing_saved_at", "1600000000");
+    auto& m = start();
+    m.clock = 1734260007.8;
+    m.start_item(q);
+    EXPECT_EQ(state("playing_item"), QString::number(q));
+    EXPECT_EQ(state("playing_pos"), QStringLiteral("0"));
+    EXPECT_EQ(state("playing_saved_at"), QStringLiteral("1734260007"));
+}
+
 TEST_F(SongsTest, ItemSettingsAreKeptAndRemembered) {
     const qint64 a = rotation_of({"A"})[0];
     const qint64 q = sdb->add_to_queue(a, db::SongRecord{"/k/a.cdg", "Night Owls", "Blue Road", {}, {}});

@@ -52,8 +52,10 @@ bool has_stderr() {
     return ::fcntl(STDERR_FILENO, F_GETFD) != -1;
 }
 
-// Writes all of buf; false when the descriptor refused it.
-bool write_all(int fd, const char* data, qint64 len) {
+// Writes all of buf; false when the descriptor refused it (`written`, when given, gets what
+// went out before).
+bool write_all(int fd, const char* data, qint64 len, qint64* written = nullptr) {
+    if (written) *written = 0;
     while (len > 0) {
         ssize_t n = ::write(fd, data, size_t(len));
         if (n < 0) {
@@ -62,6 +64,7 @@ bool write_all(int fd, const char* data, qint64 len) {
         }
         data += n;
         len -= n;
+        if (written) *written += n;
     }
     return true;
 }
@@ -207,7 +210,16 @@ bool RotatingFile::write(const QByteArray& line) {
     if (_max > 0 && _size + line.size() >= _max) {
         if (!_rotate()) return false;  // this record is lost; the next one tries again
     }
-    if (!write_all(_fd, line.constData(), line.size())) return false;
+    qint64 written = 0;
+    if (!write_all(_fd, line.constData(), line.size(), &written)) {
+        // A full disk took only the start of the line: that piece goes again, so the next line
+        // is not glued to it (unless another process wrote after it meanwhile).
+        struct stat st {};
+        if (written > 0 && ::fstat(_fd, &st) == 0 && qint64(st.st_size) == _size + written &&
+            ::ftruncate(_fd, off_t(_size)) != 0)
+            _size += written;
+        return false;
+    }
     _size += line.size();
     return true;
 }

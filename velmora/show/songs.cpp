@@ -55,6 +55,9 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
         _set_current(row->singer_id);
         _db.set_state(QStringLiteral("playing_item"), qid);
         _db.set_state(QStringLiteral("playing_pos"), 0);
+        // Dated from the start: a crash before the first position save still finds a recent
+        // song to offer back, never one judged by the time an earlier song was last saved.
+        _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
         _playing_item = qid;
         _on_stage = row->singer_id;
         _interrupted_item = std::nullopt;

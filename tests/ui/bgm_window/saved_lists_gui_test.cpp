@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using bgm::BackgroundMusic;
@@ -328,3 +329,4 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
     r.w->_open_list();
     EXPECT_EQ(start, QDir(h.dir + QStringLiteral("/dj")).absolutePath());
 }
+}  // namespace VELMORA_UNITY_ID

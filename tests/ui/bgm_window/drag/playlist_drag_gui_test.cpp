@@ -22,6 +22,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 
@@ -121,3 +122,4 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
     EXPECT_EQ(reordered.count(), 0);
     reset_palette();
 }
+}  // namespace VELMORA_UNITY_ID

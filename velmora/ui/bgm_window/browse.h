@@ -13,10 +13,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,9 +44,16 @@ public:
     const QStringList dirs;
 
     // The texts as they stand now, read whole (any thread).
-    RowTextPtr text() const { return _text.load(); }
+    RowTextPtr text() const {
+        std::lock_guard<std::mutex> lock(_swap);
+        return _text;
+    }
     // Replaces the texts whole (GUI thread). The caches below stay as they are.
-    void set_text(RowText t) { _text.store(std::make_shared<const RowText>(std::move(t))); }
+    void set_text(RowText t) {
+        auto next = std::make_shared<const RowText>(std::move(t));
+        std::lock_guard<std::mutex> lock(_swap);
+        _text.swap(next);
+    }
 
     // Search caches: absent until first needed; only the running search writes them.
     std::optional<QStringList> _inits;  // initials of the artist, the title and the folders
@@ -56,7 +63,9 @@ public:
     std::optional<QSet<QString>> _tw;   // the title's words
 
 private:
-    std::atomic<RowTextPtr> _text;
+    // Guards only the swap of the pointer: a reader keeps the block it got.
+    mutable std::mutex _swap;
+    RowTextPtr _text;
 };
 using RowPtr = std::shared_ptr<Row>;
 using Rows = std::vector<RowPtr>;

@@ -64,7 +64,8 @@ struct Trees {
             }
         }
         QDir().mkpath(flat);
-        for (int i = 0; i < FLAT; ++i) touch(QStringLiteral("%1/Artist %2 - Song %3.mp3").arg(flat).arg(i % 300).arg(i));
+        for (int i = 0; i < FLAT; ++i)
+            touch(QStringLiteral("%1/Artist %2 - Song %3.mp3").arg(flat).arg(i % 300).arg(i));
         rows = listing(deep, true, std::numeric_limits<int>::max());
     }
     // What the listing worker does, without its thread.

@@ -26,7 +26,8 @@ QWidget* BgmWindow::_songs() {
     auto* box = new QVBoxLayout(pane);
     auto* row = new QHBoxLayout;
     search = new QLineEdit;
-    search->setPlaceholderText(QStringLiteral("🔍 Search this folder + subfolders (typos OK, *.mp4 for a file type)"));
+    search->setPlaceholderText(
+        QStringLiteral("🔍 Search this folder + subfolders (typos OK, *.mp4 for a file type)"));
     search->setClearButtonEnabled(true);
     kind = new QComboBox;
     kind->addItem(QStringLiteral("All"), QString());

@@ -145,7 +145,10 @@ Rows smart_match(const Rows& rows, const QString& query, int limit, const std::f
     }
 
     const QStringList words = normalize_text(plain.join(QLatin1Char(' '))).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) return Rows(pool->begin(), pool->begin() + static_cast<qsizetype>(std::min(cap, pool->size())));
+    if (words.isEmpty()) {
+        const auto n = static_cast<qsizetype>(std::min(cap, pool->size()));
+        return Rows(pool->begin(), pool->begin() + n);
+    }
 
     std::vector<Typed> distinct;
     std::vector<size_t> order;  // typed words as indexes into distinct, in typed order
@@ -156,7 +159,9 @@ Rows smart_match(const Rows& rows, const QString& query, int limit, const std::f
             d.t = t;
             d.len = cp_len(t);
             d.digits = digits_only(t);
-            d.nick = QString(NICKNAMES().value(t)).replace(QLatin1Char('_'), QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            d.nick = QString(NICKNAMES().value(t))
+                         .replace(QLatin1Char('_'), QLatin1Char(' '))
+                         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             d.typos = d.len >= 7 ? 2 : d.len >= 4 ? 1 : 0;
             distinct.push_back(std::move(d));
             known = distinct.end() - 1;

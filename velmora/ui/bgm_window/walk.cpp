@@ -79,7 +79,8 @@ std::optional<Rows> make_rows(std::vector<Found> found, const QString& folder,
     std::vector<std::pair<QString, size_t>> keys;
     keys.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) keys.emplace_back(found[i].path.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return code_point_less(a.first, b.first); });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return code_point_less(a.first, b.first); });
 
     const QString own = last_component(folder);
     Rows rows;

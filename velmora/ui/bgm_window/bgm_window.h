@@ -11,6 +11,7 @@
 #include "velmora/base/json.h"
 #include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/ui/bgm_window/browser.h"
 #include "velmora/ui/bgm_window/style.h"
 
 #include <QDialog>
@@ -26,6 +27,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -113,8 +115,6 @@ public:
 
     // ---- browser and playlist panes ----------------------------------------------------------
     Bridge* bridge = nullptr;
-    int _gen = 0;
-    QVariantList _rows;
     QString _folder;
     // The browser's "found" line and the playlist's hint line (muted colour).
     QLabel* found = nullptr;
@@ -207,9 +207,42 @@ public:
     QWidget* _folders();
     QWidget* _songs();
     void _goto_folder(const QString& folder);
-    void _apply_search(bool relist = true);
-    void _on_listed(int generation, const QVariant& rows);
     void _on_tagged(int generation, const QVariant& items);
+    // Fills the song table: `allrows` counted, `show` (its first SHOW_MAX) shown; `q` the search.
+    void _show_rows(const Rows& allrows, const Rows& show, const QString& q);
+    QLineEdit* search = nullptr;   // the search box
+    QComboBox* kind = nullptr;     // all / videos / audio
+    QTimer* _search_t = nullptr;   // 250 ms after the last change of the search box
+
+    // ---- browser listing and search (browser.cpp) -------------------------------------------
+    // The generations and the guarded bridge, shared with the listing and search threads.
+    BrowseShared& _browse();
+    std::shared_ptr<BrowseShared> _shared;
+    // The newest accepted listing and whether it holds the subfolders.
+    RowsPtr _rows = std::make_shared<const Rows>();
+    bool _rows_deep = false;
+    // The folder and depth of the listing on its way (none when it arrived).
+    std::optional<std::pair<QString, bool>> _pending;
+    // The search box held text at the last search.
+    bool _deep = false;
+    // The last deep listing: its folder, when it was accepted (`_clock`) and its rows.
+    struct DeepCache {
+        QString folder;
+        double at = 0.0;
+        RowsPtr rows;
+    };
+    std::optional<DeepCache> _deep_cache;
+    bool _searching = false;     // a search thread runs
+    bool _search_again = false;  // asked for again while it ran
+    // The walk's stop after this many files, and the search itself (tests swap them).
+    int _walk_limit = WALK_LIMIT;
+    Matcher _matcher = smart_match;
+    // Lists `_folder` (with subfolders while the search box holds text) on "bgm-list".
+    void _list_folder();
+    void _on_listed(int generation, const QVariant& payload);
+    // Shows the listing or searches it on "bgm-search"; `relist`: list again first when the depth
+    // the box asks for differs from the listing's.
+    void _apply_search(bool relist = true);
     void _on_matched(int generation, const QVariant& payload);
 
 protected:

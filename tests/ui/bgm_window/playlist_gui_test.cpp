@@ -265,7 +265,8 @@ TEST(PlaylistRows, RowsShowTheBareNameAndThePathAndFollowOnlyAChangedList) {
     const QStringList t = {"/m/a.b.mp3", "/m/a.b.mp3", "C:\\Music\\Song.flac", "/m/noext", "/m/.hidden"};
     r.show_tracks(t);
     ASSERT_EQ(r.w->list->count(), 5);
-    const QStringList names = {"a.b", "a.b", "Song", "noext", ".hidden"};
+    // The first song is next, so both of its rows carry the next mark.
+    const QStringList names = {"⏭  a.b", "⏭  a.b", "Song", "noext", ".hidden"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.w->list->item(i)->text(), names[i]);
         EXPECT_EQ(r.w->list->item(i)->data(ROLE).toString(), t[i]);

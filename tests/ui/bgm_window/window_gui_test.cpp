@@ -183,8 +183,11 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     EXPECT_EQ(r.m->opt["bgm_volume"], 59);
 
     r.m->level = 50.0;  // audible: Play holds it
+    r.m->tracks = {QStringLiteral("/m/a.mp3")};  // Play is enabled only with songs in the list
+    r.w->refresh();
     r.w->play->click();
     EXPECT_TRUE(r.m->held);
+    r.m->tracks.clear();
     r.m->held = false;
     for (QPushButton* b : r.w->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("⏹")) b->click();
@@ -457,7 +460,7 @@ TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {
     EXPECT_FALSE(w.zoom->_cache.has_value());
     // The same playlist is drawn anew.
     ASSERT_EQ(w.list->count(), 1);
-    EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("a"));
+    EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("⏭  a"));
     EXPECT_FALSE(w._dirty);
     ASSERT_TRUE(w._arrows.has_value());
     EXPECT_TRUE(w.styleSheet().contains(w._arrows->first));

@@ -233,6 +233,8 @@ public:
     static QHash<QString, bgm::TrackTags>& _tag_cache();
     // The Play button's last "on" state (polished again only when it changes).
     std::optional<bool> _play_on;
+    // Playlist rows' names by path (file name and video sign), so a pass works out each once.
+    QHash<QString, QString> _row_names;
 
     // ---- browser (browser_panes.cpp) ---------------------------------------------------------
     QWidget* _folders();

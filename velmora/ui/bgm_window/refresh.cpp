@@ -58,11 +58,14 @@ void BgmWindow::refresh(bool force_wave) {
     const QString cur = m.current();
     const QString up = m.upcoming();
     if (list) {
+        // Names of paths long gone from the list are let go now and then.
+        if (_row_names.size() > 2 * list->count() + 64) _row_names.clear();
         for (int i = 0, n = list->count(); i < n; ++i) {
             QListWidgetItem* it = list->item(i);
             const QString path = it->data(ROLE).toString();
-            const RowLook look =
-                row_look(row_name(path, bgm::is_video(path)), m.bad.contains(path), path == cur, path == up);
+            auto name = _row_names.constFind(path);
+            if (name == _row_names.cend()) name = _row_names.insert(path, row_name(path, bgm::is_video(path)));
+            const RowLook look = row_look(*name, m.bad.contains(path), path == cur, path == up);
             if (it->text() == look.text) continue;
             it->setText(look.text);
             it->setFont(look.bold ? bold : plain);

@@ -11,6 +11,7 @@
 #include "velmora/ui/bgm_window/playlist_list.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 #include "tests/support/profile.h"
 
 #include <QApplication>
@@ -73,7 +74,11 @@ struct Live {
         w->_rt->stop();
         w->_smooth->stop();
     }
-    ~Live() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Live() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     // `cur` plays on the active deck, `tracks` is the playlist, and the song after `cur` is next.
     void play(const QString& cur, double pos = 0.0, double dur = 200.0) {
         m->deck().path = cur;

@@ -12,6 +12,7 @@
 #include "velmora/ui/bgm_window/playlist_list.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,11 @@ struct Rig {
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
         w->_clock = [this] { return now; };
     }
-    ~Rig() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Rig() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     // The number boxes in row order.
     QList<QDoubleSpinBox*> boxes() const { return w->findChildren<QDoubleSpinBox*>(); }
 

@@ -9,6 +9,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 
@@ -50,7 +51,11 @@ struct Rig {
         m->_last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
     }
-    ~Rig() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Rig() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     QStringList entries() const {
         QStringList out;
         for (int i = 0; i < w->lists->count(); ++i) out << w->lists->itemText(i);

@@ -9,12 +9,15 @@
 // host's `on_save`; the window never writes the settings file itself. GUI thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/tags.h"
 #include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/ui/bgm_window/browser.h"
 #include "velmora/ui/bgm_window/style.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -200,8 +204,37 @@ public:
     void _save_list();
 
     // ---- live view (refresh.cpp, clock.cpp) -------------------------------------------------
+    // Brings rows, caption, decks, lanes, state line, meter and Play button up to date with the
+    // engine; `force_wave` hands the waveforms to the lanes again even for the same songs.
     void refresh(bool force_wave = false);
+    // The 33 ms tick: moves the Now Playing lane by the window's own playhead clock.
     void _animate();
+    // The music really moves now (audible, not paused, not still opening).
+    bool _playing();
+    // Where the playhead is now by the window's own clock.
+    double _smooth_pos();
+    // Steers the clock toward the player's last report; snaps on a new song, a pause or a jump.
+    void _sync_clock();
+    // Puts `text` into one line of `label`, elided at the right, the whole text as tool tip.
+    static void _fit(QLabel* label, const QString& text);
+    // The lanes' share of a refresh: lyrics, spans, peaks, the Up Next start line, the position.
+    void _feed_lanes(const QString& cur, const QString& up, bool force_wave);
+
+    // ---- track overlays (overlays.cpp) -----------------------------------------------------
+    // Where the singing is: the stem file's spans, else worked out from the lyrics (kept per
+    // song); NO_SPANS when neither is known. The same list again while nothing changed.
+    bgm::Spans _spans(const QString& path);
+    // Title, artist and length of a song, read once per path for the whole program.
+    static bgm::TrackTags _tags(const QString& path);
+    // The loudest value of each of at most `buckets` equal stretches of `peaks`.
+    static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
+    // Path -> (the lyric lines the spans were made from, the spans).
+    QHash<QString, std::pair<bgm::LyricLines, bgm::Spans>> _span_memo;
+    static QHash<QString, bgm::TrackTags>& _tag_cache();
+    // The Play button's last "on" state (polished again only when it changes).
+    std::optional<bool> _play_on;
+    // Playlist rows' names by path (file name and video sign), so a pass works out each once.
+    QHash<QString, QString> _row_names;
 
     // ---- browser (browser_panes.cpp) ---------------------------------------------------------
     QWidget* _folders();

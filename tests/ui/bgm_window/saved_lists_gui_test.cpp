@@ -6,6 +6,7 @@
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/platform/process.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "tests/support/gtest_qt.h"
@@ -32,15 +33,13 @@ using json::Json;
 
 namespace {
 
-// A fresh home folder for one test; the old one comes back afterwards.
+// A fresh saved-playlists folder (in the test profile's Documents) for one test.
 struct Home {
-    Home() : old(qgetenv("HOME")), dir(test::make_temp_dir(QStringLiteral("home"))) {
-        qputenv("HOME", dir.toUtf8());
-    }
-    ~Home() { qputenv("HOME", old); }
-    QString lists() const { return dir + QStringLiteral("/Documents/Velmora Background Playlists"); }
-    QByteArray old;
-    QString dir;
+    Home() { QDir(lists()).removeRecursively(); }
+    ~Home() { QDir(lists()).removeRecursively(); }
+    QString lists() const { return platform::documents_dir() + QStringLiteral("/Velmora Background Playlists"); }
+    // Room for songs and playlists kept elsewhere.
+    QString dir = test::make_temp_dir(QStringLiteral("home"));
 };
 
 struct Rig {

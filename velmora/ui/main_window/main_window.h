@@ -46,6 +46,7 @@
 #include <QMetaType>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,7 @@ namespace velmora::ui {
 
 namespace library_tools { class HealthDialog; }
 namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
+namespace onboarding { class Tour; }  // first-run onboarding
 
 namespace bgm_window {
 class BgmWindow;
@@ -903,6 +905,10 @@ public:
 public:
     // The Video menu's scaling entry (made by the menus; null until then).
     QAction* act_dpi = nullptr;
+
+    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end
+public:
+    QPointer<onboarding::Tour> _tour;
 };
 
 }  // namespace velmora::ui

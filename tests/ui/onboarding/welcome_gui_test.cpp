@@ -6,6 +6,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/base/json.h"
+#include "velmora/base/log.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
@@ -16,6 +17,7 @@
 #include "velmora/ui/onboarding/welcome.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -208,6 +210,29 @@ TEST(FirstRun, WelcomeMatrix) {
         if (w._tour) w._tour->stop(false);
         EXPECT_TRUE(w._tour.isNull()) << name;
     }
+}
+
+TEST(FirstRun, AFailedSaveStillShowsTheWelcome) {
+    test::HostWindow host(settings_json(false, false));
+    ui::MainWindow& w = host.window();
+    QFile::remove(host.settings().path());
+    ASSERT_TRUE(QDir().mkpath(host.settings().path()));  // a folder where the file goes
+    bool shown = false;
+    bool save_failed_first = false;
+    QStringList logged;
+    const int sink = log::add_sink([&](const log::Record& r) { logged << r.text; });
+    test::answer_modal<WelcomeDialog>([&](WelcomeDialog* d) {
+        shown = true;
+        save_failed_first = logged.join('\n').contains("Could not save settings");
+        d->btn_skip->click();
+    });
+    EXPECT_TRUE(ui::maybe_first_run(&w));
+    log::remove_sink(sink);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(save_failed_first);
+    EXPECT_EQ(host.settings()["onboarding_seen"], json::Json(true));  // kept for this run
+    EXPECT_FALSE(ui::maybe_first_run(&w));  // not again in the same run
+    QDir(host.settings().path()).removeRecursively();
 }
 
 // ---- the tour slot and the end of a tour -----------------------------------------------------

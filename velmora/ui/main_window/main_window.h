@@ -567,6 +567,8 @@ public:
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
+    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end.
+    QPointer<onboarding::Tour> _tour;
     // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
     struct RequestsState {
         double last_ok = 0.0;
@@ -905,10 +907,6 @@ public:
 public:
     // The Video menu's scaling entry (made by the menus; null until then).
     QAction* act_dpi = nullptr;
-
-    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end
-public:
-    QPointer<onboarding::Tour> _tour;
 };
 
 }  // namespace velmora::ui

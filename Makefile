@@ -43,7 +43,7 @@ FUZZ_SECONDS ?= 60
 
 fuzz: deps
 	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo; \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=; \
 	fi
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets
 	@bash scripts/fuzz --build $(FUZZ_BUILD_DIR) --seconds $(FUZZ_SECONDS)

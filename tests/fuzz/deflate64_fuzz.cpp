@@ -1,12 +1,4 @@
-// libFuzzer target for the Deflate64 decoder. Not part of the normal build; from the source
-// folder, build and run it by hand:
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fPIC -DQT_NO_KEYWORDS -I. \
-//     $(pkg-config --cflags Qt6Core libzip) tests/fuzz/deflate64_fuzz.cpp velmora/zip/deflate64.cpp \
-//     velmora/zip/deflate64_tables.cpp velmora/base/errors.cpp velmora/platform/memory.cpp \
-//     $(pkg-config --libs Qt6Core libzip zlib) -o /tmp/deflate64_fuzz
-//   /tmp/deflate64_fuzz -max_len=70000 -rss_limit_mb=1024 -max_total_time=60
-//
+// Fuzz target: the Deflate64 decoder (make fuzz builds and runs it with the others).
 // The first byte picks the mode (whole stream, a known size, a limit); the rest is the stream.
 // Any failure must be a Deflate64Error; the decoder must neither crash nor run away.
 

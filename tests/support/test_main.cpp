@@ -4,6 +4,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/marquee/protocol.h"
+#include "velmora/platform/process.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "tests/support/marquee_script.h"
@@ -46,5 +47,12 @@ int main(int argc, char** argv) {
     qputenv("XDG_RUNTIME_DIR", "");
     velmora::threads::mark_main_thread();
     velmora::ui::Application app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Workers the program detaches (lyrics look-ups, dropped files) may still be running. The
+    // program leaves with a hard exit so that none of them meets a half torn-down process; a
+    // test program leaves the same way, after removing its profile.
+    profile.remove();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    velmora::platform::hard_exit(result);
 }

@@ -190,6 +190,19 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     EXPECT_EQ(again->exitCode(), 0);
 }
 
+TEST_F(HostRun, AFirstStartWithoutSongFoldersWelcomesOnce) {
+    // The welcome comes up after the host window, and the settings file says it was seen while it
+    // is still open.
+    auto host = start();
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 30000).isEmpty());
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Welcome to Velmora Host$"), 30000).isEmpty());
+    EXPECT_TRUE(test::read_text(data_dir() + QStringLiteral("/settings.json")).contains("\"onboarding_seen\": true"));
+    ::kill(pid_t(host->processId()), SIGTERM);
+    finish(*host);
+    EXPECT_EQ(host->exitCode(), 0);
+    EXPECT_FALSE(log().contains(QStringLiteral("welcome screen")));
+}
+
 TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
     auto a = start();
     auto b = start();

@@ -12,23 +12,6 @@ namespace velmora::bgm {
 
 std::atomic<bool> CLOSING{false};
 
-const QSet<QString>& SOUND_EXT() {
-    static const QSet<QString> s{".aac", ".aif", ".aiff", ".alac", ".flac", ".m4a",
-                                 ".mp3", ".ogg", ".opus", ".wav", ".wma"};
-    return s;
-}
-
-const QSet<QString>& VIDEO_EXT() {
-    static const QSet<QString> s{".avi", ".flv", ".m4v", ".mkv", ".mov", ".mp4",
-                                 ".mpeg", ".mpg", ".ts", ".webm", ".wmv"};
-    return s;
-}
-
-const QSet<QString>& AUDIO_EXT() {
-    static const QSet<QString> s = SOUND_EXT() + VIDEO_EXT();
-    return s;
-}
-
 const json::Json& DEFAULTS() {
     static const json::Json d = {
         {"bgm_playlist", json::Json::array()},
@@ -49,12 +32,6 @@ const json::Json& DEFAULTS() {
     };
     return d;
 }
-
-QString last_ext(const QString& path) { return text::file_ext(path).toLower(); }
-
-bool is_music_file(const QString& path) { return AUDIO_EXT().contains(last_ext(path)); }
-
-bool is_video(const QString& path) { return !path.isEmpty() && VIDEO_EXT().contains(last_ext(path)); }
 
 BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_, const json::Json& options,
                                  QObject* parent, StopKaraoke stop_karaoke_, const QString& ffmpeg_, Busy busy_)

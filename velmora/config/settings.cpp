@@ -3,6 +3,7 @@
 #include "velmora/config/defaults.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/read_up_to.h"
 #include "velmora/platform/cache_files.h"
 #include "velmora/base/text.h"
 
@@ -129,7 +130,7 @@ Json read_settings_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
-    QByteArray bytes = f.read(SETTINGS_MAX_BYTES + 1);
+    QByteArray bytes = read_up_to(f, SETTINGS_MAX_BYTES);
     if (bytes.size() > SETTINGS_MAX_BYTES)
         throw ValueError(QStringLiteral("The file is larger than %1 bytes").arg(SETTINGS_MAX_BYTES));
     if (f.error() != QFileDevice::NoError)
@@ -174,7 +175,7 @@ QByteArray unprotect_secret(const QByteArray& stored) { return stored; }
 QString read_secret_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString(QLatin1String(""));
-    const QByteArray bytes = f.read(SETTINGS_MAX_BYTES + 1);
+    const QByteArray bytes = read_up_to(f, SETTINGS_MAX_BYTES);
     if (f.error() != QFileDevice::NoError || bytes.size() > SETTINGS_MAX_BYTES) return QString(QLatin1String(""));
     return QString::fromUtf8(unprotect_secret(bytes));
 }

@@ -2,6 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/fold.h"
+#include "velmora/base/read_up_to.h"
 #include "velmora/base/text.h"
 
 #include <QFile>
@@ -301,7 +302,7 @@ CsvContents read_csv(const QString& path) {
     if (f.size() > MAX_CSV_BYTES)
         throw UserError(QStringLiteral("%1 is too large to import: history files over 200 MB are not read.")
                             .arg(QFileInfo(path).fileName()));
-    QByteArray bytes = f.read(MAX_CSV_BYTES + 1);
+    QByteArray bytes = read_up_to(f, MAX_CSV_BYTES);
     if (f.error() != QFileDevice::NoError)
         throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
     if (bytes.size() > MAX_CSV_BYTES)

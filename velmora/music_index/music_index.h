@@ -78,6 +78,10 @@ void _load();
 // Writes _files to the index file through "music_index.tmp". Caller does not hold _lock.
 void _save();
 
+// The artist `a` and title `t` of the entries of those paths that have one (spelled exactly as
+// stored). Takes _lock and loads the index on first use; the caller does not hold _lock.
+QHash<QString, std::pair<QString, QString>> tags_of(const QStringList& paths);
+
 // ---- pacing --------------------------------------------------------------------------------
 // The pauses of the reader, the writer and the refresh, and the clock of the refresh, go through
 // these so tests can count them. Empty restores the real ones.

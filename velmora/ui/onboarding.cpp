@@ -1,26 +1,110 @@
 #include "velmora/ui/onboarding.h"
 
+#include "velmora/base/json.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/optin.h"
 #include "velmora/ui/onboarding/tour.h"
+#include "velmora/ui/onboarding/videos.h"
+#include "velmora/ui/onboarding/welcome.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QMessageBox>
+#include <QPointer>
 
 namespace velmora::ui {
 
-// The welcome screen is not part of this build: the start-up's welcome box and the Settings
-// dialog take its place.
-bool maybe_first_run(MainWindow*) { return false; }
+namespace {
 
-// The welcome screen and the video tutorials are not part of this build yet: the Help menu's
-// launchers reach these and nothing opens.
-void show_welcome(MainWindow*) {}
+QString& tutorials_dir_override() {
+    static QString dir;
+    return dir;
+}
+
+bool no_song_folders(const config::Settings& settings) {
+    const json::Json folders = settings["library_folders"];
+    return !folders.is_array() || folders.empty();
+}
+
+}  // namespace
+
+QString TUTORIALS_DIR() {
+    const QString& dir = tutorials_dir_override();
+    return dir.isEmpty() ? config::join(config::ASSETS_DIR(), QStringLiteral("tutorials")) : dir;
+}
+
+void set_tutorials_dir(const QString& dir) { tutorials_dir_override() = dir; }
+
+bool maybe_first_run(MainWindow* window) {
+    if (!no_song_folders(window->settings)) return false;
+    if (dialogs::truthy(window->settings["onboarding_seen"])) return false;
+    show_welcome(window);
+    return true;
+}
+
+void show_welcome(MainWindow* window) {
+    // Saved before anything shows, so the welcome never opens by itself a second time, even
+    // when the program ends while it is open. A failed save is logged by the settings.
+    window->settings.set("onboarding_seen", true);
+    window->settings.save();
+
+    int choice = onboarding::WelcomeDialog::SKIP;
+    {
+        onboarding::WelcomeDialog dialog(window);
+        dialog.exec();
+        choice = dialog.choice;
+    }
+    if (choice == onboarding::WelcomeDialog::TOUR) {
+        start_tour(window);
+        return;
+    }
+    if (choice == onboarding::WelcomeDialog::VIDEOS) {
+        show_videos(window);
+        if (no_song_folders(window->settings) &&
+            QMessageBox::question(window, QStringLiteral("Add your songs"),
+                                  QStringLiteral("Ready to add your karaoke song folders now?"),
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            window->open_settings(QStringLiteral("Library"));
+        return;
+    }
+    if (no_song_folders(window->settings))
+        window->status(QStringLiteral("Add your song folders from Library → Library Folders & Settings. The tour is "
+                                      "in Help → Getting Started."));
+}
 
 void start_tour(MainWindow* window) {
-    if (!window || onboarding::running_tour(window)) return;
+    if (!window || window->_tour) return;
     auto* tour = new onboarding::Tour(window);
-    // A stopped tour deletes itself; the finish page follows a completed tour once it exists.
+    window->_tour = tour;
+    // The end handler runs inside Tour::stop, from the button or key that ended the tour; a
+    // stopped tour deletes itself later.
+    QPointer<MainWindow> win(window);
+    QObject::connect(tour, &onboarding::Tour::finished, window, threads::guard([win](bool completed) {
+                         if (!win) return;
+                         win->_tour = nullptr;
+                         if (completed) _finish(win);
+                     }));
     tour->start();
 }
 
-void show_videos(MainWindow*) {}
+void show_videos(MainWindow* window) {
+    onboarding::VideoTutorialsDialog dialog(window);
+    dialog.exec();
+}
+
+void _finish(MainWindow* window) {
+    bool want_videos = false;
+    {
+        onboarding::FinishDialog page(window);
+        page.exec();
+        want_videos = page.want_videos;
+    }
+    if (want_videos) show_videos(window);
+    if (no_song_folders(window->settings))
+        window->status(QStringLiteral("Tip: add your song folders any time from Library → Library Folders & Settings"));
+}
 
 void retry_pending_optin(config::Settings& settings) { onboarding::retry_pending_optin(settings, nullptr); }
 

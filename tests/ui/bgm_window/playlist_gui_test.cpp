@@ -9,6 +9,7 @@
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/bgm_window/playlist_list.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 #include "tests/support/profile.h"
 
 #include <QApplication>
@@ -93,7 +94,11 @@ struct Rig {
         m->_last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
     }
-    ~Rig() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Rig() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     QPushButton* button(const QString& text) const {
         for (QPushButton* b : w->findChildren<QPushButton*>())
             if (b->text() == text) return b;
@@ -266,7 +271,8 @@ TEST(PlaylistRows, RowsShowTheBareNameAndThePathAndFollowOnlyAChangedList) {
     const QStringList t = {"/m/a.b.mp3", "/m/a.b.mp3", "C:\\Music\\Song.flac", "/m/noext", "/m/.hidden"};
     r.show_tracks(t);
     ASSERT_EQ(r.w->list->count(), 5);
-    const QStringList names = {"a.b", "a.b", "Song", "noext", ".hidden"};
+    // The first song is next, so both of its rows carry the next mark.
+    const QStringList names = {"⏭  a.b", "⏭  a.b", "Song", "noext", ".hidden"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.w->list->item(i)->text(), names[i]);
         EXPECT_EQ(r.w->list->item(i)->data(ROLE).toString(), t[i]);

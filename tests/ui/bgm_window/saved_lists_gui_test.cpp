@@ -6,9 +6,11 @@
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/platform/process.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 
@@ -32,15 +34,13 @@ using json::Json;
 
 namespace {
 
-// A fresh home folder for one test; the old one comes back afterwards.
+// A fresh saved-playlists folder (in the test profile's Documents) for one test.
 struct Home {
-    Home() : old(qgetenv("HOME")), dir(test::make_temp_dir(QStringLiteral("home"))) {
-        qputenv("HOME", dir.toUtf8());
-    }
-    ~Home() { qputenv("HOME", old); }
-    QString lists() const { return dir + QStringLiteral("/Documents/Velmora Background Playlists"); }
-    QByteArray old;
-    QString dir;
+    Home() { QDir(lists()).removeRecursively(); }
+    ~Home() { QDir(lists()).removeRecursively(); }
+    QString lists() const { return platform::documents_dir() + QStringLiteral("/Velmora Background Playlists"); }
+    // Room for songs and playlists kept elsewhere.
+    QString dir = test::make_temp_dir(QStringLiteral("home"));
 };
 
 struct Rig {
@@ -51,7 +51,11 @@ struct Rig {
         m->_last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
     }
-    ~Rig() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Rig() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     QStringList entries() const {
         QStringList out;
         for (int i = 0; i < w->lists->count(); ++i) out << w->lists->itemText(i);

@@ -12,6 +12,7 @@
 #include "velmora/ui/bgm_window/playlist_list.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +65,11 @@ struct Rig {
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
         w->_clock = [this] { return now; };
     }
-    ~Rig() { reset_palette(); }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Rig() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
     // The number boxes in row order.
     QList<QDoubleSpinBox*> boxes() const { return w->findChildren<QDoubleSpinBox*>(); }
 
@@ -184,8 +189,11 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     EXPECT_EQ(r.m->opt["bgm_volume"], 59);
 
     r.m->level = 50.0;  // audible: Play holds it
+    r.m->tracks = {QStringLiteral("/m/a.mp3")};  // Play is enabled only with songs in the list
+    r.w->refresh();
     r.w->play->click();
     EXPECT_TRUE(r.m->held);
+    r.m->tracks.clear();
     r.m->held = false;
     for (QPushButton* b : r.w->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("⏹")) b->click();
@@ -458,7 +466,7 @@ TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {
     EXPECT_FALSE(w.zoom->_cache.has_value());
     // The same playlist is drawn anew.
     ASSERT_EQ(w.list->count(), 1);
-    EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("a"));
+    EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("⏭  a"));
     EXPECT_FALSE(w._dirty);
     ASSERT_TRUE(w._arrows.has_value());
     EXPECT_TRUE(w.styleSheet().contains(w._arrows->first));

@@ -5,7 +5,6 @@
 #include "tests/support/gtest_qt.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
-#include "tests/support/wait.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
@@ -204,11 +203,10 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     QMimeData folder_only;
     folder_only.setUrls({QUrl::fromLocalFile(dir + QStringLiteral("/sub"))});
 
-    // The window reads dropped files on a worker; the test ends only once both answers are in, so
-    // no worker is left reading the show's database while the program exits.
-    int answers = 0;
-    QObject::connect(&n.w, &MainWindow::_files_read, &n.w, [&] { ++answers; });
+    // What the lists signal, without the window reading and queueing the files.
     ui::RotationList* rot = n.w.rotation_list;
+    QObject::disconnect(rot, &ui::RotationList::files_dropped, &n.w, nullptr);
+    QObject::disconnect(n.w.queue_list, &ui::QueueList::files_dropped, &n.w, nullptr);
     QList<std::pair<qint64, QStringList>> on_rot;
     QObject::connect(rot, &ui::RotationList::files_dropped, &n.w,
                      [&](qint64 sid, const QStringList& paths) { on_rot.append({sid, paths}); });
@@ -240,7 +238,6 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     EXPECT_FALSE(enter(queue, &folder_only, QPoint(5, 5)).accepted);
     EXPECT_FALSE(drop(queue, &folder_only, QPoint(5, 5)).accepted);
     EXPECT_EQ(on_queue.size(), 1);
-    EXPECT_TRUE(test::wait_until([&] { return answers == 2; }));
 }
 
 TEST(Lists, ARowOfOneListIsRefusedByTheOther) {

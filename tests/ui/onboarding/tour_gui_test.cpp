@@ -8,6 +8,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
 #include "velmora/ui/settings/settings_dialog.h"
@@ -125,7 +126,14 @@ TEST(Tour, EightStepsOnTheCardWithBackNextAndFinish) {
     EXPECT_EQ(t.i, 6);
     t.btn_next->click();
     QSignalSpy done(r.tour.data(), &Tour::finished);
+    // Finishing opens the finish page, modal, before the click returns.
+    bool finish_page = false;
+    test::answer_modal<ui::onboarding::FinishDialog>([&](ui::onboarding::FinishDialog* d) {
+        finish_page = true;
+        d->btn_go->click();
+    });
     t.btn_next->click();  // Finish
+    EXPECT_TRUE(finish_page);
     ASSERT_EQ(done.count(), 1);
     EXPECT_TRUE(done.first().first().toBool());
     EXPECT_EQ(t.i, 7);

@@ -9,11 +9,15 @@
 // host's `on_save`; the window never writes the settings file itself. GUI thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/tags.h"
 #include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/ui/bgm_window/browser.h"
 #include "velmora/ui/bgm_window/style.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,11 +25,13 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -113,8 +119,6 @@ public:
 
     // ---- browser and playlist panes ----------------------------------------------------------
     Bridge* bridge = nullptr;
-    int _gen = 0;
-    QVariantList _rows;
     QString _folder;
     // The browser's "found" line and the playlist's hint line (muted colour).
     QLabel* found = nullptr;
@@ -200,16 +204,78 @@ public:
     void _save_list();
 
     // ---- live view (refresh.cpp, clock.cpp) -------------------------------------------------
+    // Brings rows, caption, decks, lanes, state line, meter and Play button up to date with the
+    // engine; `force_wave` hands the waveforms to the lanes again even for the same songs.
     void refresh(bool force_wave = false);
+    // The 33 ms tick: moves the Now Playing lane by the window's own playhead clock.
     void _animate();
+    // The music really moves now (audible, not paused, not still opening).
+    bool _playing();
+    // Where the playhead is now by the window's own clock.
+    double _smooth_pos();
+    // Steers the clock toward the player's last report; snaps on a new song, a pause or a jump.
+    void _sync_clock();
+    // Puts `text` into one line of `label`, elided at the right, the whole text as tool tip.
+    static void _fit(QLabel* label, const QString& text);
+    // The lanes' share of a refresh: lyrics, spans, peaks, the Up Next start line, the position.
+    void _feed_lanes(const QString& cur, const QString& up, bool force_wave);
+
+    // ---- track overlays (overlays.cpp) -----------------------------------------------------
+    // Where the singing is: the stem file's spans, else worked out from the lyrics (kept per
+    // song); NO_SPANS when neither is known. The same list again while nothing changed.
+    bgm::Spans _spans(const QString& path);
+    // Title, artist and length of a song, read once per path for the whole program.
+    static bgm::TrackTags _tags(const QString& path);
+    // The loudest value of each of at most `buckets` equal stretches of `peaks`.
+    static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
+    // Path -> (the lyric lines the spans were made from, the spans).
+    QHash<QString, std::pair<bgm::LyricLines, bgm::Spans>> _span_memo;
+    static QHash<QString, bgm::TrackTags>& _tag_cache();
+    // The Play button's last "on" state (polished again only when it changes).
+    std::optional<bool> _play_on;
+    // Playlist rows' names by path (file name and video sign), so a pass works out each once.
+    QHash<QString, QString> _row_names;
 
     // ---- browser (browser_panes.cpp) ---------------------------------------------------------
     QWidget* _folders();
     QWidget* _songs();
     void _goto_folder(const QString& folder);
-    void _apply_search(bool relist = true);
-    void _on_listed(int generation, const QVariant& rows);
     void _on_tagged(int generation, const QVariant& items);
+    // Fills the song table: `allrows` counted, `show` (its first SHOW_MAX) shown; `q` the search.
+    void _show_rows(const Rows& allrows, const Rows& show, const QString& q);
+    QLineEdit* search = nullptr;   // the search box
+    QComboBox* kind = nullptr;     // all / videos / audio
+    QTimer* _search_t = nullptr;   // 250 ms after the last change of the search box
+
+    // ---- browser listing and search (browser.cpp) -------------------------------------------
+    // The generations and the guarded bridge, shared with the listing and search threads.
+    BrowseShared& _browse();
+    std::shared_ptr<BrowseShared> _shared;
+    // The newest accepted listing and whether it holds the subfolders.
+    RowsPtr _rows = std::make_shared<const Rows>();
+    bool _rows_deep = false;
+    // The folder and depth of the listing on its way (none when it arrived).
+    std::optional<std::pair<QString, bool>> _pending;
+    // The search box held text at the last search.
+    bool _deep = false;
+    // The last deep listing: its folder, when it was accepted (`_clock`) and its rows.
+    struct DeepCache {
+        QString folder;
+        double at = 0.0;
+        RowsPtr rows;
+    };
+    std::optional<DeepCache> _deep_cache;
+    bool _searching = false;     // a search thread runs
+    bool _search_again = false;  // asked for again while it ran
+    // The walk's stop after this many files, and the search itself (tests swap them).
+    int _walk_limit = WALK_LIMIT;
+    Matcher _matcher = smart_match;
+    // Lists `_folder` (with subfolders while the search box holds text) on "bgm-list".
+    void _list_folder();
+    void _on_listed(int generation, const QVariant& payload);
+    // Shows the listing or searches it on "bgm-search"; `relist`: list again first when the depth
+    // the box asks for differs from the listing's.
+    void _apply_search(bool relist = true);
     void _on_matched(int generation, const QVariant& payload);
 
 protected:

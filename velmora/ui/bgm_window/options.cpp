@@ -135,8 +135,7 @@ void BgmWindow::_build_rest() {
     connect(bridge, &Bridge::listed, this, &BgmWindow::_on_listed);
     connect(bridge, &Bridge::tagged, this, &BgmWindow::_on_tagged);
     connect(bridge, &Bridge::matched, this, &BgmWindow::_on_matched);
-    _gen = 0;
-    _rows.clear();
+    _browse();  // the browser's workers reach the window through the bridge from now on
     _folder.clear();
 
     auto* split = new QSplitter(Qt::Horizontal);

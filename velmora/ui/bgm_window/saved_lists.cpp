@@ -9,6 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/platform/process.h"
 #include "velmora/ui/widgets/filepick.h"
 
 #include <QComboBox>
@@ -46,7 +47,7 @@ QString list_name(const bgm::BackgroundMusic* m) {
 }  // namespace
 
 QString BgmWindow::_list_dir() {
-    const QString dir = QDir::homePath() + QStringLiteral("/Documents/Velmora Background Playlists");
+    const QString dir = platform::documents_dir() + QStringLiteral("/Velmora Background Playlists");
     QDir().mkpath(dir);  // a folder that can't be made shows up as an empty list or a failed save
     return dir;
 }

@@ -100,6 +100,7 @@ namespace velmora::ui {
 
 namespace library_tools { class HealthDialog; }
 namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
+namespace onboarding { class Tour; }  // first-run onboarding
 
 namespace bgm_window {
 class BgmWindow;
@@ -567,6 +568,8 @@ public:
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
+    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end.
+    QPointer<onboarding::Tour> _tour;
     // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
     struct RequestsState {
         double last_ok = 0.0;

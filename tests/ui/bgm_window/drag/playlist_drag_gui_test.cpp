@@ -12,6 +12,7 @@
 #include "velmora/ui/bgm_window/playlist_list.h"
 #include "tests/support/gtest_qt.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -121,5 +122,7 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
     EXPECT_EQ(w.list->paths(), songs);
     EXPECT_EQ(reordered.count(), 0);
     reset_palette();
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    test::wait_until([&] { return m._lyr_busy.isEmpty(); }, 20000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,0 +1,26 @@
+// Fuzz target: the drag data a drop brings: the input's first byte picks the type it travels
+// under (the program's own song list, or file addresses), the rest is the data. Any program may
+// offer either, so what is read back must be well formed.
+
+#include "tests/fuzz/fuzz_support.h"
+#include "velmora/ui/main_window/library_model.h"
+
+#include <QMimeData>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    QMimeData md;
+    const QByteArray payload = velmora::fuzz::bytes(data + 1, size - 1);
+    if (data[0] & 1) {
+        md.setData(velmora::ui::SONG_MIME, payload);
+        for (const velmora::ui::SongDict& song : velmora::ui::songs_from_mime(&md)) {
+            const auto path = song.find("path");
+            if (path == song.end() || !path->is_string() || path->get<std::string>().empty())
+                velmora::fuzz::fail("a song record without a path");
+        }
+    } else {
+        md.setData(QStringLiteral("text/uri-list"), payload);
+        (void)velmora::ui::_local_files(&md);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the fuzz targets: a private scratch folder (also the profile, so nothing
+// touches the real home) and a failure that every fuzzer sees as a crash.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora::fuzz {
+
+// The scratch folder of this process, made on first use. It is the profile too: the first call
+// points XDG_CONFIG_HOME at it, so it must come before anything reads the program's paths.
+inline const QString& scratch_dir() {
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-fuzz-XXXXXX"));
+    static const QString path = [] {
+        if (!dir.isValid()) {
+            std::fprintf(stderr, "fuzz: no scratch folder\n");
+            std::abort();
+        }
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        return dir.path();
+    }();
+    return path;
+}
+
+// Writes the input to a file of the scratch folder and returns its path.
+inline QString input_file(const char* name, const std::uint8_t* data, std::size_t size) {
+    const QString path = scratch_dir() + QLatin1Char('/') + QLatin1String(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+        std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}
+
+inline QByteArray bytes(const std::uint8_t* data, std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// A broken promise of the code under test: reported and ended like a crash.
+[[noreturn]] inline void fail(const char* what) {
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::abort();
+}
+
+}  // namespace velmora::fuzz

@@ -1,0 +1,24 @@
+// Fuzz target: staging a restore from a chosen backup file, given arbitrary database (or
+// archive) bytes. A file that is no sound backup is refused with an Error; the check never
+// lets the file act, and nothing is left pending after a refusal.
+
+#include "tests/fuzz/fuzz_support.h"
+#include "velmora/backup/restore.h"
+#include "velmora/base/errors.h"
+
+#include <QFileInfo>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    velmora::fuzz::scratch_dir();
+    const QString pending = velmora::backup::PENDING_RESTORE();
+    QFile::remove(pending);
+    const QString path = velmora::fuzz::input_file("backup.db", data, size);
+    try {
+        velmora::backup::stage_restore(path, 4 * 1024 * 1024);
+        if (!QFileInfo::exists(pending)) velmora::fuzz::fail("staged restore left nothing pending");
+    } catch (const velmora::Error&) {
+        if (QFileInfo::exists(pending)) velmora::fuzz::fail("refused restore left a pending file");
+    }
+    if (QFileInfo::exists(velmora::backup::restore_check_path())) velmora::fuzz::fail("check copy left behind");
+    return 0;
+}

@@ -1,0 +1,99 @@
+// The Background Music window live on the real engine with two headless players and real ffmpeg
+// tones: the first song has an ".lrc" beside it, the second starts after 2 s of silence. With the
+// music playing and the window shown, the lanes fill in by themselves.
+//
+// VELMORA_BGM_SHOT=<file.png>: also saves a picture of the window once it has filled in.
+
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/lyrics.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/bgm_window/lanes.h"
+#include "velmora/ui/bgm_window/playlist_list.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "tests/support/bgm_players.h"
+#include "tests/support/fake_mpv.h"
+#include "tests/support/media.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace velmora;
+using json::Json;
+using ui::bgm_window::BgmWindow;
+
+namespace {
+
+QString one, two;
+
+class BgmLiveE2E : public test::BgmPlayersTest {
+protected:
+    static void SetUpTestSuite() {
+        test::use_runtime_dir_in_profile();
+        const QString dir = test::make_temp_dir(QStringLiteral("bgm-live"));
+        one = test::make_tone(dir + "/Ada Greene - Coffee at Noon.mp3", 20.0, 0.0, 440);
+        two = test::make_tone(dir + "/Bo Lind - Paper Boats.mp3", 20.0, 2.0, 660);
+        test::write_file(dir + "/Ada Greene - Coffee at Noon.lrc",
+                         "[00:00.50]First line of the song\n[00:03.00]Second line sung\n[00:06.00]Third line\n");
+    }
+    void SetUp() override {
+        ASSERT_FALSE(one.isEmpty() || two.isEmpty());
+        BgmPlayersTest::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
+    make(Json{{"bgm_volume", 60}}, false);
+    m->ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(m->ffmpeg.isEmpty());
+    // The ".lrc" beside the song or nothing: no lyrics service here.
+    m->_lyrics_lookup = [](const QString& p, const QString& t, const QString& a, double d, const QString& dir,
+                           const bgm_lyrics::Names& alts) { return bgm_lyrics::lookup(p, t, a, d, dir, false, alts); };
+    m->tracks = {one, two};
+    m->held = false;
+
+    BgmWindow w(m.get());
+    w.resize(1200, 700);
+    w.show();
+    auto* z = w.zoom;
+    const bool filled = test::wait_until(
+        [&] {
+            return !z->now_peaks->empty() && !z->next_peaks->empty() && !z->now_lyrics->empty() &&
+                   std::abs(z->next_lead - 2.0) < 0.3 && z->pos > 0.5 && !w.now_wave->peaks().isEmpty();
+        },
+        LONG_WAIT_MS);
+    ASSERT_TRUE(filled) << "peaks " << z->now_peaks->size() << "/" << z->next_peaks->size() << " lyrics "
+                        << z->now_lyrics->size() << " lead " << z->next_lead << " pos " << z->pos;
+    EXPECT_EQ(z->now_lyrics->front().second, QStringLiteral("First line of the song"));
+    EXPECT_FALSE(z->now_spans->empty());  // worked out from the lyrics
+    EXPECT_TRUE(z->next_lyrics->empty());
+    EXPECT_FALSE(z->next_cued);
+    EXPECT_EQ(w.now_title->toolTip(), QStringLiteral("Coffee at Noon  –  Ada Greene"));
+    EXPECT_EQ(w.next_title->toolTip(), QStringLiteral("Next: Paper Boats – Bo Lind"));
+    EXPECT_TRUE(w.list->item(0)->text().startsWith(QStringLiteral("▶  ")));
+    EXPECT_TRUE(w.list->item(1)->text().startsWith(QStringLiteral("⏭  ")));
+    EXPECT_EQ(w.play->text(), QStringLiteral("⏸"));
+
+    // The playhead glides: it keeps moving forward between ticks, never backward.
+    double last = z->pos;
+    bool backward = false;
+    test::wait_until(
+        [&] {
+            backward = backward || z->pos < last - 0.05;
+            last = z->pos;
+            return false;
+        },
+        1000);
+    EXPECT_FALSE(backward);
+
+    if (const QString shot = qEnvironmentVariable("VELMORA_BGM_SHOT"); !shot.isEmpty()) w.grab().save(shot);
+}

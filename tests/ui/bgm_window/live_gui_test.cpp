@@ -1,0 +1,427 @@
+// The Background Music window live: the refresh (rows, marks, decks, state line, meter, Play),
+// the lanes' feeding, the window's own playhead clock and the track overlays. A real engine,
+// never started, whose state the tests set; the window's clock is stepped by hand.
+
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/karaoke.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/bgm_window/lanes.h"
+#include "velmora/ui/bgm_window/module.h"
+#include "velmora/ui/bgm_window/palette.h"
+#include "velmora/ui/bgm_window/playlist_list.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "tests/support/gtest_qt.h"
+#include "tests/support/wait.h"
+#include "tests/support/profile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace velmora;
+using namespace velmora::ui::bgm_window;
+using bgm::BackgroundMusic;
+using json::Json;
+
+namespace {
+
+const QString A = QStringLiteral("/m/Ada - One.mp3");
+const QString B = QStringLiteral("/m/Bo - Two.mp4");
+const QString C = QStringLiteral("/m/Cy - Three.mp3");
+
+bgm::Analysis analysis(size_t n, double lead = 0.0) {
+    auto rec = std::make_shared<bgm::AnalysisRecord>();
+    rec->peaks = std::make_shared<const std::vector<float>>(n, 0.5f);
+    rec->lead = lead;
+    return rec;
+}
+
+bgm::LyricLines lines(std::initializer_list<std::pair<double, QString>> l) {
+    return std::make_shared<const std::vector<std::pair<double, QString>>>(l);
+}
+
+// Counts the lanes' paints.
+struct Paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+// An idle engine and its window, both timers stopped; `now` is the window's clock.
+struct Live {
+    explicit Live(const Json& options = nullptr) {
+        reset_palette();
+        m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), options, nullptr, nullptr, QString(),
+                                              [this] { return singer; });
+        m->set_clock([] { return 100.0; });
+        m->_last_tick = 100.0;
+        // Requests stay pending: nothing comes back unless a test stores it.
+        m->_lyrics_lookup = [](auto&&...) { return std::vector<std::pair<double, QString>>{}; };
+        w = std::make_unique<BgmWindow>(m.get(), nullptr, [](const Json&) {});
+        w->_clock = [this] { return now; };
+        w->_rt->stop();
+        w->_smooth->stop();
+    }
+    // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
+    ~Live() {
+        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        reset_palette();
+    }
+    // `cur` plays on the active deck, `tracks` is the playlist, and the song after `cur` is next.
+    void play(const QString& cur, double pos = 0.0, double dur = 200.0) {
+        m->deck().path = cur;
+        m->deck().pos = pos;
+        m->deck().dur = dur;
+        m->deck().paused = false;
+        m->deck().loading = false;
+        m->level = 60.0;
+        m->_last = cur;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (int i = 0; i < w->list->count(); ++i) out << w->list->item(i)->text();
+        return out;
+    }
+
+    bgm::KaraokeView k;
+    std::unique_ptr<BackgroundMusic> m;
+    double now = 50.0;
+    bool singer = false;
+    std::unique_ptr<BgmWindow> w;
+};
+
+}  // namespace
+
+// ---- refresh ----------------------------------------------------------------------------------
+
+TEST(BgmLiveRefresh, RowsFollowTheEngineMarkedAndRebuiltOnlyOnChange) {
+    Live r;
+    r.m->tracks = {A, B, C};
+    r.play(A, 65, 232);
+    r.w->refresh();
+    EXPECT_EQ(r.texts(), (QStringList{"▶  Ada - One", "⏭  🎬 Bo - Two", "Cy - Three"}));
+    EXPECT_TRUE(r.w->list->item(0)->font().bold());
+    EXPECT_EQ(r.w->list->item(0)->foreground().color(), QColor(palette().GOLD));
+    EXPECT_EQ(r.w->list->item(1)->foreground().color(), QColor(palette().BLUE));
+    EXPECT_EQ(r.w->list->item(2)->foreground().style(), Qt::NoBrush);
+    EXPECT_EQ(r.w->count_lbl->text(), QStringLiteral("PLAYLIST · 3 SONGS"));
+    EXPECT_EQ(r.w->now_time->text(), QStringLiteral("1:05  -2:47"));
+    EXPECT_EQ(r.w->now_title->toolTip(), QStringLiteral("Ada - One.mp3"));  // missing file: its name
+    EXPECT_EQ(r.w->next_title->toolTip(), QStringLiteral("Next: Bo - Two.mp4"));
+    EXPECT_EQ(r.w->play->text(), QStringLiteral("⏸"));
+    EXPECT_EQ(r.w->play->property("on").toString(), QStringLiteral("true"));
+    EXPECT_EQ(r.w->meter->value(), 100);
+
+    // The same list: the rows stay the same items; a bad song turns grey and comes back plain.
+    QListWidgetItem* first = r.w->list->item(0);
+    r.m->bad.insert(C);
+    r.w->refresh();
+    EXPECT_EQ(r.w->list->item(0), first);
+    EXPECT_EQ(r.w->list->item(2)->text(), QStringLiteral("Cy - Three   (couldn't play)"));
+    EXPECT_EQ(r.w->list->item(2)->foreground().color(), QColor(128, 128, 128));
+    r.m->bad.clear();
+    r.w->refresh();
+    EXPECT_EQ(r.w->list->item(2)->text(), QStringLiteral("Cy - Three"));
+    EXPECT_EQ(r.w->list->item(2)->foreground().style(), Qt::NoBrush);
+    EXPECT_FALSE(r.w->list->item(2)->font().bold());
+
+    // During the host's row drag the rows wait; the first refresh after it rebuilds.
+    r.m->tracks = {C, A};
+    r.w->list->dragging = true;
+    r.w->refresh();
+    EXPECT_EQ(r.w->list->count(), 3);
+    EXPECT_EQ(r.w->count_lbl->text(), QStringLiteral("PLAYLIST · 2 SONGS"));
+    r.w->list->dragging = false;
+    r.w->refresh();
+    EXPECT_EQ(r.texts(), (QStringList{"⏭  Cy - Three", "▶  Ada - One"}));
+
+    // Nothing playing, nothing in the list.
+    r.m->tracks.clear();
+    r.m->deck().path.clear();
+    r.m->deck().dur = 0.0;
+    r.m->level = 0.0;
+    r.m->held = true;
+    r.w->refresh();
+    EXPECT_EQ(r.w->now_title->text(), QStringLiteral("—"));
+    EXPECT_EQ(r.w->now_time->text(), QString());
+    EXPECT_EQ(r.w->next_title->text(), QString());
+    EXPECT_EQ(r.w->next_title->toolTip(), QString());
+    EXPECT_EQ(r.w->play->text(), QStringLiteral("▶"));
+    EXPECT_EQ(r.w->play->property("on").toString(), QStringLiteral("false"));
+    EXPECT_FALSE(r.w->play->isEnabled());
+    EXPECT_FALSE(r.w->empty->isHidden());
+}
+
+TEST(BgmLiveRefresh, FitElidesWithTheWholeTextAsTipAndMessagesHoldFiveSeconds) {
+    QLabel l;
+    l.resize(200, 20);
+    const QString longer = QString(80, QLatin1Char('W'));
+    BgmWindow::_fit(&l, longer);
+    EXPECT_EQ(l.toolTip(), longer);
+    EXPECT_TRUE(l.text().endsWith(QStringLiteral("…")));
+    EXPECT_LE(l.fontMetrics().horizontalAdvance(l.text()), 196);
+    l.resize(10, 20);  // narrower than 34: 30 px anyway
+    BgmWindow::_fit(&l, longer);
+    EXPECT_LE(l.fontMetrics().horizontalAdvance(l.text()), 30);
+    EXPECT_GT(l.text().size(), 0);
+    BgmWindow::_fit(&l, QStringLiteral("—"));
+    EXPECT_EQ(l.text(), QStringLiteral("—"));
+
+    Live r;
+    r.now = 10.0;
+    r.w->_msg(QStringLiteral("Plays when the singer finishes: x"));
+    r.now = 15.0;  // not strictly past
+    r.w->refresh();
+    EXPECT_EQ(r.w->state->text(), QStringLiteral("Plays when the singer finishes: x"));
+    r.now = 15.01;
+    r.w->refresh();
+    EXPECT_EQ(r.w->state->toolTip(), r.m->state_text());
+}
+
+// ---- lanes ------------------------------------------------------------------------------------
+
+TEST(BgmLiveFeeding, LateAnalysesAreNoticedAndTheNextSongMovesUp) {
+    Live r;
+    r.m->tracks = {A, B, C};
+    r.play(A);
+    r.w->refresh();
+    // The playing song's analysis is out: the key is held back, every pass hands over again.
+    EXPECT_EQ(r.w->_wave_for, (std::pair<QString, QString>{}));
+    EXPECT_EQ(r.w->zoom->now_peaks, bgm::empty_peaks());
+    EXPECT_TRUE(r.w->now_wave->peaks().isEmpty());
+
+    const bgm::Analysis a = analysis(1600), b = analysis(400, 2.5);
+    r.m->info.store(A, a);
+    r.w->refresh();  // not forced: noticed
+    EXPECT_EQ(r.w->zoom->now_peaks, a->peaks);
+    EXPECT_EQ(r.w->now_wave->peaks().size(), 800);
+    EXPECT_EQ(r.w->_wave_for, (std::pair<QString, QString>{A, B}));
+    EXPECT_EQ(r.w->zoom->next_lead, 0.0);
+
+    r.m->info.store(B, b);  // the next song's analysis comes later
+    r.w->refresh();
+    EXPECT_EQ(r.w->zoom->next_peaks, b->peaks);
+    EXPECT_EQ(r.w->zoom->next_lead, 2.5);
+    EXPECT_FALSE(r.w->zoom->next_cued);
+
+    // The next song starts: its peaks move up, the new next song has none yet.
+    r.play(B);
+    r.w->refresh();
+    EXPECT_EQ(r.w->zoom->now_peaks, b->peaks);
+    EXPECT_EQ(r.w->zoom->next_peaks, bgm::empty_peaks());
+    EXPECT_EQ(r.w->_wave_for, (std::pair<QString, QString>{B, C}));
+    EXPECT_EQ(r.w->zoom->next_lead, 0.0);
+}
+
+TEST(BgmLiveFeeding, LyricsAndVocalsOptionsDecideRequestsAndLists) {
+    const struct {
+        bool lyrics, vocals;
+        bool want_lyrics, show_lyrics, show_spans;
+    } cases[] = {
+        {true, true, true, true, true},
+        {false, true, true, false, true},  // spans fall back to the lyrics: still asked for
+        {true, false, true, true, false},
+        {false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lyrics << c.vocals);
+        Live r(Json{{"bgm_lyrics", c.lyrics}, {"bgm_vocals", c.vocals}});
+        r.m->tracks = {A, B};
+        r.play(A);
+        r.m->lyrics.store(B, lines({{1.0, "la"}, {3.0, "la la"}}));
+        r.w->refresh();
+        EXPECT_EQ(r.m->_lyr_busy.contains(A), c.want_lyrics);
+        EXPECT_FALSE(r.m->_lyr_busy.contains(B));  // known already
+        EXPECT_EQ(r.w->zoom->next_lyrics == r.m->lyrics.get(B), c.show_lyrics);
+        EXPECT_EQ(r.w->zoom->now_lyrics, bgm::empty_lyrics());
+        EXPECT_EQ(!r.w->zoom->next_spans->empty(), c.show_spans);
+        EXPECT_EQ(r.w->zoom->now_spans, BgmWindow::NO_SPANS());
+    }
+}
+
+TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
+    Live r;
+    r.m->tracks = {A, B, C};
+    r.play(A);
+    r.m->info.store(A, analysis(500));
+    r.m->info.store(B, analysis(500, 1.5));
+    r.m->cue.insert(B, 30.0);
+    r.w->refresh();
+    EXPECT_EQ(r.w->zoom->next_lead, 30.0);
+    EXPECT_TRUE(r.w->zoom->next_cued);
+
+    // A drag on the Up Next lane keeps its own start line; on the Now lane its own position.
+    r.w->zoom->_drag = std::pair{10.0, 30.0};
+    r.w->zoom->_drag_lane = QStringLiteral("next");
+    r.w->zoom->next_lead = 42.0;
+    r.w->zoom->pos = 7.0;
+    r.w->refresh();
+    EXPECT_EQ(r.w->zoom->next_lead, 42.0);
+    EXPECT_EQ(r.w->zoom->pos, 7.0);
+    r.w->zoom->_drag.reset();
+
+    // The next song changes: its start point is forgotten, the lane waits at the new lead.
+    r.m->_last = B;
+    r.m->info.store(C, analysis(500, 4.0));
+    r.w->refresh();
+    EXPECT_TRUE(r.m->cue.isEmpty());
+    EXPECT_EQ(r.w->zoom->next_lead, 4.0);
+    EXPECT_FALSE(r.w->zoom->next_cued);
+
+    // An unchanged pass asks the lanes for no repaint; new lyrics do.
+    r.w->resize(1000, 600);
+    r.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r.w.get()));
+    r.m->level = 0.0;  // standing still: the position doesn't move
+    r.w->refresh();
+    QApplication::processEvents();
+    Paints paints;
+    r.w->zoom->installEventFilter(&paints);
+    r.w->refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(paints.n, 0);
+    r.m->lyrics.store(A, lines({{0.5, "hi"}}));
+    r.w->refresh();
+    QApplication::processEvents();
+    EXPECT_GT(paints.n, 0);
+}
+
+// ---- clock ------------------------------------------------------------------------------------
+
+TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
+    Live r;
+    r.m->tracks = {A, B};
+    r.play(A, 10.0);
+    r.w->_sync_clock();  // a new song snaps
+    EXPECT_EQ(r.w->_pos_track, A);
+    EXPECT_EQ(r.w->_pos_at, (std::pair{10.0, 50.0}));
+
+    r.now = 51.0;  // runs on in real time
+    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 11.0);
+    r.m->deck().pos = 11.3;  // 0.3 s ahead: 12 % of it taken over
+    r.w->_sync_clock();
+    EXPECT_NEAR(r.w->_pos_at.first, 11.036, 1e-9);
+    r.m->deck().pos = 11.536 + 0.5 - 0.0;  // 0.5 s off: snaps
+    r.w->_sync_clock();
+    EXPECT_EQ(r.w->_pos_at, (std::pair{12.036, 51.0}));
+
+    // At a tick: 1.5 s off snaps only with a known length.
+    r.w->_was_playing = true;
+    r.m->deck().pos = 14.0;
+    r.m->deck().dur = 0.0;
+    r.w->_animate();
+    EXPECT_DOUBLE_EQ(r.w->zoom->pos, 12.036);
+    r.m->deck().dur = 200.0;
+    r.w->_animate();
+    EXPECT_DOUBLE_EQ(r.w->zoom->pos, 14.0);
+
+    // Pause: the next tick stops the clock at the report; it stays there.
+    r.m->deck().paused = true;
+    r.m->deck().pos = 14.2;
+    r.w->_animate();
+    EXPECT_FALSE(r.w->_was_playing);
+    r.now = 60.0;
+    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.2);
+    r.m->deck().pos = 14.25;  // while paused each refresh re-anchors at the report
+    r.w->_sync_clock();
+    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.25);
+    r.m->deck().paused = false;
+    r.w->_animate();
+    EXPECT_TRUE(r.w->_was_playing);
+    r.now = 61.0;
+    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 15.25);
+
+    // Crossfade: the next song on the active deck; the refresh snaps to it.
+    r.play(B, 3.0);
+    r.w->_sync_clock();
+    EXPECT_EQ(r.w->_pos_track, B);
+    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 3.0);
+
+    // A drag on the Now lane owns the position while the button is down; a release that never
+    // reached the lanes ends it at the next tick.
+    r.m->info.store(B, analysis(5000));
+    r.w->resize(1000, 600);
+    r.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r.w.get()));
+    r.w->refresh();
+    QTest::mousePress(r.w->zoom, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    ASSERT_TRUE(r.w->zoom->_drag);
+    r.w->zoom->pos = 99.0;
+    r.w->_animate();
+    EXPECT_EQ(r.w->zoom->pos, 99.0);
+    QTest::mouseRelease(r.w.get(), Qt::LeftButton, {}, QPoint(-50, -50));
+    r.w->zoom->_drag = std::pair{20.0, 99.0};  // the lanes never saw the release
+    r.w->_animate();
+    EXPECT_FALSE(r.w->zoom->_drag);
+    EXPECT_DOUBLE_EQ(r.w->zoom->pos, 3.0);
+
+    // Nothing loaded: a tick changes nothing.
+    r.m->deck().path.clear();
+    r.m->deck().paused = true;
+    r.w->_animate();
+    EXPECT_TRUE(r.w->_was_playing);
+}
+
+// ---- overlays ---------------------------------------------------------------------------------
+
+TEST(BgmLiveOverlays, SpansTagsAndOverview) {
+    Live r;
+    EXPECT_EQ(r.w->_spans(QString()), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->_spans(A), BgmWindow::NO_SPANS());
+
+    // Stem spans win over lyrics; lyric spans are made once per lyrics list.
+    auto stem = std::make_shared<const std::vector<std::pair<double, double>>>(1, std::pair{1.0, 2.0});
+    r.m->vocals.store(A, stem);
+    r.m->lyrics.store(A, lines({{0.0, "x"}}));
+    EXPECT_EQ(r.w->_spans(A), stem);
+    r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));
+    const bgm::Spans first = r.w->_spans(B);
+    EXPECT_FALSE(first->empty());
+    EXPECT_EQ(r.w->_spans(B), first);
+    r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));  // new lyrics: made again
+    EXPECT_NE(r.w->_spans(B), first);
+    // The memo is emptied whole past 50 songs.
+    for (int i = 0; i < 50; ++i) {
+        const QString p = QStringLiteral("/m/s%1.mp3").arg(i);
+        r.m->lyrics.store(p, lines({{1.0, "a"}}));
+        r.w->_spans(p);
+    }
+    EXPECT_EQ(r.w->_span_memo.size(), 51);
+    r.m->lyrics.store(C, lines({{1.0, "a"}}));
+    r.w->_spans(C);
+    EXPECT_EQ(r.w->_span_memo.size(), 1);
+
+    // Tags of a missing file: its name, no artist, no length; cached.
+    const bgm::TrackTags t = BgmWindow::_tags(QStringLiteral("/gone/a.mp3"));
+    EXPECT_EQ(t.title, QStringLiteral("a.mp3"));
+    EXPECT_EQ(t.artist, QString());
+    EXPECT_EQ(t.seconds, 0.0);
+    // A real file named "Artist - Title": read once, then kept even after it goes.
+    const QString real = test::write_file(test::make_temp_dir() + QStringLiteral("/Ada - Song.mp3"), "junk");
+    EXPECT_EQ(BgmWindow::_tags(real).artist, QStringLiteral("Ada"));
+    QFile::remove(real);
+    EXPECT_EQ(BgmWindow::_tags(real).title, QStringLiteral("Song"));
+
+    // Overview: short lists as they are; 1,600 peaks in 800 buckets take the louder of each pair.
+    std::vector<float> p800(800, 0.25f), p1600(1600);
+    for (size_t i = 0; i < p1600.size(); ++i) p1600[i] = float(i % 7) / 10.0f;
+    EXPECT_EQ(BgmWindow::_overview(p800), QList<double>(800, 0.25));
+    const QList<double> o = BgmWindow::_overview(p1600);
+    ASSERT_EQ(o.size(), 800);
+    for (int i = 0; i < 800; ++i) ASSERT_EQ(o[i], double(std::max(p1600[2 * i], p1600[2 * i + 1]))) << i;
+    EXPECT_TRUE(BgmWindow::_overview({}).isEmpty());
+    EXPECT_EQ(BgmWindow::_overview(std::vector<float>(12000, 0.1f)).size(), 800);
+}

@@ -1,0 +1,75 @@
+// What the live view draws over and beside the waveforms: where the singing is, a song's tags
+// and the whole-song overview of the deck's strip. Each gives the same result again cheaply, as
+// the refresh asks for them every 150 ms.
+
+#include "velmora/ui/bgm_window/bgm_window.h"
+
+#include "velmora/bgm/engine.h"
+#include "velmora/bgm/lyrics.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::ui::bgm_window {
+
+namespace {
+// The memo and the tag cache are emptied whole when they grow past these.
+constexpr qsizetype SPAN_MEMO_MAX = 50;
+constexpr qsizetype TAG_CACHE_MAX = 400;
+}  // namespace
+
+bgm::Spans BgmWindow::_spans(const QString& path) {
+    if (!bgm) return NO_SPANS();
+    // The stem file's spans are exact: they win over the lyrics.
+    if (bgm::Spans v = bgm->vocals.get(path); v && !v->empty()) return v;
+    const bgm::LyricLines lines = bgm->lyrics.get(path);
+    if (!lines || lines->empty()) return NO_SPANS();
+    if (auto hit = _span_memo.constFind(path); hit != _span_memo.cend() && hit->first == lines) return hit->second;
+    bgm::Spans spans = std::make_shared<const std::vector<std::pair<double, double>>>(bgm_lyrics::vocal_spans(*lines));
+    if (_span_memo.size() > SPAN_MEMO_MAX) _span_memo.clear();
+    _span_memo.insert(path, {lines, spans});
+    return spans;
+}
+
+QHash<QString, bgm::TrackTags>& BgmWindow::_tag_cache() {
+    static QHash<QString, bgm::TrackTags> cache;
+    return cache;
+}
+
+bgm::TrackTags BgmWindow::_tags(const QString& path) {
+    auto& cache = _tag_cache();
+    if (auto it = cache.constFind(path); it != cache.cend()) return *it;
+    if (cache.size() > TAG_CACHE_MAX) cache.clear();
+    // A song that is gone (moved, on a drive that is away) is not read: its file name stands in.
+    bgm::TrackTags tags;
+    const QFileInfo fi(path);
+    if (fi.isFile())
+        tags = bgm::read_tags(path);
+    else
+        tags = {fi.fileName(), QString(), 0.0};
+    cache.insert(path, tags);
+    return tags;
+}
+
+QList<double> BgmWindow::_overview(const std::vector<float>& peaks, int buckets) {
+    const size_t n = peaks.size();
+    QList<double> out;
+    if (buckets <= 0) return out;
+    if (n <= size_t(buckets)) {
+        out.reserve(qsizetype(n));
+        for (float v : peaks) out << double(v);
+        return out;
+    }
+    const double step = double(n) / buckets;
+    out.reserve(buckets);
+    for (int i = 0; i < buckets; ++i) {
+        const auto a = size_t(std::floor(i * step));
+        const auto b = std::min(n, std::max(a + 1, size_t(std::floor((i + 1) * step))));
+        out << double(*std::max_element(peaks.begin() + qsizetype(a), peaks.begin() + qsizetype(b)));
+    }
+    return out;
+}
+
+}  // namespace velmora::ui::bgm_window

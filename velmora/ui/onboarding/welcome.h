@@ -1,0 +1,48 @@
+#pragma once
+// The welcome screen: greets a new host and asks how to start (the hands-on tour, the video
+// tutorials or neither). It only records the answer in `choice`; the caller acts on it.
+
+#include "velmora/ui/onboarding/style.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace velmora::ui {
+class MainWindow;
+}
+
+namespace velmora::ui::onboarding {
+
+class WelcomeDialog : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int TOUR = 1;
+    static constexpr int VIDEOS = 2;
+    static constexpr int SKIP = 3;
+
+    // Over the main window, in its colours, with the program's icon and tutorial count.
+    explicit WelcomeDialog(MainWindow* win);
+    // The same over any parent; `icon_path` may name no readable picture (the header then
+    // shows none).
+    WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials);
+
+    // Records `c` and closes the dialog (accepted).
+    void _pick(int c);
+    // Escape and the close box: SKIP, closed rejected.
+    void reject() override;
+
+    int choice = SKIP;
+    QLabel* icon = nullptr;
+    QLabel* title = nullptr;
+    QPushButton* btn_tour = nullptr;
+    QPushButton* btn_videos = nullptr;
+    QPushButton* btn_skip = nullptr;
+};
+
+// The videos button's label for a table of `count` tutorials.
+QString videos_label(int count);
+
+}  // namespace velmora::ui::onboarding

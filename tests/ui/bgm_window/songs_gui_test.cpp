@@ -295,13 +295,13 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
     EXPECT_FALSE(fresh[0]->text()->tagged);
     EXPECT_EQ(g.cell(0, 1), u("x"));
 
-    // Sorted by Title, then by Length: each result lands in its own row; rows filtered off
-    // change only their record.
+    // Sorted by Title (new titles reverse the order), then by Length (with a numeric tag artist,
+    // so titles and artists stay the row's own): each result lands in its own row; a row filtered
+    // off changes only its record.
     for (int col : {1, 3}) {
-        g.w->_tag_reader = [](const QString& path) {
-            const QString stem = QFileInfo(path).completeBaseName();  // "a".."e"
-            const double len = 60.0 * (5 - (stem[0].unicode() - 'a'));
-            return bgm::TrackTags{u("zz ") + stem, u("07"), len};  // numeric artist: titles kept
+        g.w->_tag_reader = [col](const QString& path) {
+            const int i = QFileInfo(path).completeBaseName()[0].unicode() - 'a';  // a..e = 0..4
+            return bgm::TrackTags{u("t") + QChar(u'e' - i), col == 1 ? u("Art") : u("07"), 60.0 * (5 - i)};
         };
         Rows five;
         for (const char* s : {"a", "b", "c", "d", "e"})
@@ -314,20 +314,20 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
         g.w->table->sortItems(col, Qt::AscendingOrder);
         g.w->_rows = std::make_shared<const Rows>(five);
         g.w->_show_rows(five, five, {});
-        // A result for the video (not on screen) too.
         TagBatch extra{{u("/m/v.mp4"), u("Vid"), u("Maker"), 10.0}};
         g.w->_on_tagged(g.w->_browse().gen.load(), QVariant::fromValue(extra));
         ASSERT_TRUE(wait_until([&] { return five[4]->text()->tagged; }, 5000));
         QTest::qWait(50);
-        for (const char* s : {"a", "b", "c", "d", "e"}) {
-            const int r = g.row_of_title(u(s));
-            ASSERT_GE(r, 0) << s << " col " << col;
-            EXPECT_EQ(g.cell(r, 2), u("Own")) << s;
-            EXPECT_EQ(g.w->table->item(r, 1)->data(ROLE).toString(), u("/m/") + u(s) + u(".mp3"));
-            EXPECT_EQ(g.cell(r, 3), QStringLiteral("%1:00").arg(5 - (s[0] - 'a')));
+        ASSERT_EQ(g.w->table->rowCount(), 5);
+        for (int r = 0; r < 5; ++r) {
+            const QString path = g.w->table->item(r, 1)->data(ROLE).toString();
+            const int i = QFileInfo(path).completeBaseName()[0].unicode() - 'a';
+            const QString title = col == 1 ? u("t") + QChar(u'e' - i) : QString(QChar(u'a' + i));
+            EXPECT_EQ(g.cell(r, 1), title) << path.toStdString() << " col " << col;
+            EXPECT_EQ(g.cell(r, 2), col == 1 ? u("Art") : u("Own")) << path.toStdString();
+            EXPECT_EQ(g.cell(r, 3), QStringLiteral("%1:00").arg(5 - i)) << path.toStdString();
         }
         EXPECT_EQ(five[5]->text()->title, u("Vid"));
-        EXPECT_EQ(g.w->table->rowCount(), 5);
     }
 }
 

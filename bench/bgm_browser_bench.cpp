@@ -6,17 +6,26 @@
 // - smart_match over the 50,000 rows for "gnr", "blk sbth", "metalica" and "*.mp4 love", caches
 //   cold (fresh rows) and warm, against only scanning each row's search text for the words.
 // The search runs on the main thread, as its pauses and cancel checks belong to the worker.
+// - the song table: one fill of 400 rows out of 40,000 with sorting on, against filling a plain
+//   table with the same 1,600 cells with sorting off; one batch of 120 tag results applied to a
+//   table sorted by Title, against setting the same texts on a plain table that does not sort.
 
 #include "velmora/bgm/engine.h"
+#include "velmora/bgm/karaoke.h"
 #include "velmora/config/paths.h"
 #include "velmora/music_index/music_index.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/browse.h"
+#include "velmora/ui/bgm_window/module.h"
+#include "velmora/ui/bgm_window/song_table.h"
+#include "velmora/ui/bgm_window/songs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -184,6 +193,96 @@ void BM_SearchFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// ---- the song table ---------------------------------------------------------------------------
+
+struct TableRig {
+    TableRig() {
+        m = std::make_unique<bgm::BackgroundMusic>(&k, QStringLiteral("mpv"), json::Json::object(), nullptr, nullptr,
+                                                   QString(), [] { return false; });
+        w = std::make_unique<BgmWindow>(m.get(), nullptr, [](const json::Json&) {});
+        w->table->sortItems(1, Qt::AscendingOrder);
+        for (int i = 0; i < 40000; ++i) {
+            RowText t;
+            t.title = QString::fromUtf8(WORDS[i % 20]) + QStringLiteral(" %1").arg(i);
+            t.artist = QString::fromUtf8(ARTISTS[i % 14]);
+            t.len = 100.0 + i % 300;
+            t.hay = t.title.toLower();
+            t.tagged = true;  // no tag thread during the fills
+            rows.push_back(std::make_shared<Row>(QStringLiteral("/music/%1.mp3").arg(i), QStringList{}, std::move(t)));
+        }
+        show.assign(rows.begin(), rows.begin() + SHOW_MAX);
+        w->_rows = std::make_shared<const Rows>(rows);
+    }
+    bgm::KaraokeView k;
+    std::unique_ptr<bgm::BackgroundMusic> m;
+    std::unique_ptr<BgmWindow> w;
+    Rows rows, show;
+};
+
+// Kept to the end: a window must not be destroyed after the application object.
+TableRig& table_rig() {
+    static TableRig* rig = new TableRig;
+    return *rig;
+}
+
+void BM_ShowRows(benchmark::State& state) {
+    TableRig& g = table_rig();
+    for (auto _ : state) g.w->_show_rows(g.rows, g.show, QString());
+}
+BENCHMARK(BM_ShowRows)->Unit(benchmark::kMillisecond);
+
+void BM_ShowRowsFloor(benchmark::State& state) {
+    TableRig& g = table_rig();
+    QTableWidget t(0, 4);
+    for (auto _ : state) {
+        t.setRowCount(0);
+        t.setRowCount(SHOW_MAX);
+        int i = 0;
+        for (const RowPtr& r : g.show) {
+            const RowTextPtr x = r->text();
+            t.setItem(i, 0, new QTableWidgetItem(QStringLiteral("♪")));
+            t.setItem(i, 1, new QTableWidgetItem(x->title));
+            t.setItem(i, 2, new QTableWidgetItem(x->artist));
+            t.setItem(i, 3, new QTableWidgetItem(QString::number(x->len)));
+            ++i;
+        }
+    }
+}
+BENCHMARK(BM_ShowRowsFloor)->Unit(benchmark::kMillisecond);
+
+void BM_TagBatch(benchmark::State& state) {
+    TableRig& g = table_rig();
+    TagBatch batch;
+    for (int i = 0; i < TAG_BATCH; ++i)
+        batch.push_back({g.show[static_cast<size_t>(i)]->path, QStringLiteral("zz %1").arg(i), QStringLiteral("Band"), 200.0});
+    const QVariant payload = QVariant::fromValue(batch);
+    std::vector<RowText> before;
+    for (int i = 0; i < TAG_BATCH; ++i) before.push_back(*g.show[static_cast<size_t>(i)]->text());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < TAG_BATCH; ++i) g.show[static_cast<size_t>(i)]->set_text(before[static_cast<size_t>(i)]);
+        g.w->_show_rows(g.rows, g.show, QString());
+        state.ResumeTiming();
+        g.w->_on_tagged(g.w->_browse().gen.load(), payload);
+    }
+}
+BENCHMARK(BM_TagBatch)->Unit(benchmark::kMillisecond);
+
+// The floor: the same 360 texts set on a plain table that does not sort.
+void BM_TagBatchFloor(benchmark::State& state) {
+    QTableWidget t(SHOW_MAX, 4);
+    for (int r = 0; r < SHOW_MAX; ++r)
+        for (int c = 0; c < 4; ++c) t.setItem(r, c, new QTableWidgetItem(QStringLiteral("x")));
+    for (auto _ : state) {
+        for (int r = 0; r < TAG_BATCH; ++r) {
+            t.item(r, 1)->setText(QStringLiteral("zz %1").arg(r));
+            t.item(r, 2)->setText(QStringLiteral("Band"));
+            t.item(r, 3)->setText(QStringLiteral("3:20"));
+        }
+    }
+}
+BENCHMARK(BM_TagBatchFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,6 +51,7 @@ namespace velmora::ui::bgm_window {
 
 class Bridge;
 class Playlist;
+class SongTable;
 class ZoomWaves;
 
 // The seconds the lanes show when the stored zoom is missing, not a number, or not above 0;
@@ -236,7 +237,7 @@ public:
     // Playlist rows' names by path (file name and video sign), so a pass works out each once.
     QHash<QString, QString> _row_names;
 
-    // ---- browser (browser_panes.cpp) ---------------------------------------------------------
+    // ---- browser (browser_panes.cpp, songs.cpp, tags.cpp) ------------------------------
     QWidget* _folders();
     QWidget* _songs();
     void _goto_folder(const QString& folder);
@@ -246,6 +247,22 @@ public:
     QLineEdit* search = nullptr;   // the search box
     QComboBox* kind = nullptr;     // all / videos / audio
     QTimer* _search_t = nullptr;   // 250 ms after the last change of the search box
+
+    // ---- song table, column layout and tags of the shown songs (songs.cpp, tags.cpp) --------
+    SongTable* table = nullptr;
+    QTimer* _cols_t = nullptr;  // 800 ms after the last column resize: _save_cols
+    // Where each shown song's Title cell stands (path to table row).
+    QHash<QString, int> _row_of;
+    // The rows of `_rows` by path, and the listing it was made from (none yet).
+    QHash<QString, RowPtr> _by_path;
+    RowsPtr _by_rows;
+    // Reads one file's tags on the "bgm-tags" thread (tests give their own).
+    std::function<bgm::TrackTags(const QString&)> _tag_reader;
+    void _remap_rows();
+    void _fit_cols();
+    void _save_cols();
+    // Reads the tags of the untagged rows of `rows` on "bgm-tags".
+    void _read_tags(const Rows& rows);
 
     // ---- browser listing and search (browser.cpp) -------------------------------------------
     // The generations and the guarded bridge, shared with the listing and search threads.

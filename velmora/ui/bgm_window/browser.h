@@ -27,6 +27,8 @@ struct BrowseShared {
     // Listing and search generations: written on the GUI thread, read by the workers.
     std::atomic<int> gen{0};
     std::atomic<int> sgen{0};
+    // Tag-request generation: every request for the shown rows makes the older one stale.
+    std::atomic<int> tgen{0};
     // The bridge, reached only while it lives (closed when it goes).
     Bridge* bridge = nullptr;
     bgm::MailboxPtr box;

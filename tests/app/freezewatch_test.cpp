@@ -10,6 +10,7 @@
 
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::app::FreezeWatch;
 
@@ -64,3 +65,4 @@ TEST(FreezeWatch, FreezeIsReportedWithStackAndItsEnd) {
     EXPECT_LE(o.captured(1).toDouble(), 4.0);
     log::shutdown_logging();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -36,6 +36,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 VELMORA_LOGGER(lcFullDisk, "velmora.test.full_disk")
@@ -276,3 +277,4 @@ TEST_F(FullDisk, LogLinesLostToAFullDiskLeaveNoBrokenLine) {
         }
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -182,3 +183,4 @@ TEST(GpuPrefTables, ChoicesAndLabels) {
     EXPECT_EQ(app::gpu_pref::LABELS[1].second, "High performance (the stronger chip, e.g. NVIDIA)");
     EXPECT_EQ(app::gpu_pref::LABELS[2].first, "power");
 }
+}  // namespace VELMORA_UNITY_ID

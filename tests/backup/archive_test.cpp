@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -241,3 +242,4 @@ TEST_F(Archive, NeverHoldsTheStudioKey) {
     }
     QFile::remove(settings.secret_path());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -164,3 +165,4 @@ TEST(Counts, CountsAShowDatabaseAndRefusesAnythingElse) {
     }
     EXPECT_FALSE(QFileInfo::exists(config::join(dir, "missing.db")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -121,3 +122,4 @@ TEST(HistoryCsv, AFailedExportLeavesTheChosenFileAsItWas) {
     EXPECT_EQ(read_bytes(out), earlier);
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"h.csv"});  // no temporary file left beside it
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(OutsideDb, EveryStatementStopsAtTheTimeLimitAndNothingIsWritten) {
@@ -22,3 +23,4 @@ TEST(OutsideDb, EveryStatementStopsAtTheTimeLimitAndNothingIsWritten) {
         EXPECT_EQ(e.getErrorCode(), SQLITE_INTERRUPT);
     }
 }
+}  // namespace VELMORA_UNITY_ID

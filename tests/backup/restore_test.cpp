@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -370,3 +371,4 @@ TEST_F(Restore, APendingRestoreDamagedSinceStagingIsSetAsideNotApplied) {
         QFile::remove(file("bad.db"));
     }
 }
+}  // namespace VELMORA_UNITY_ID

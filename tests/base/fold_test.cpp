@@ -4,6 +4,7 @@
 
 #include <random>
 
+namespace VELMORA_UNITY_ID {
 using velmora::text::_artist_words;
 using velmora::text::normalize_text;
 
@@ -127,3 +128,4 @@ TEST(TitleJunk, RemovesBracketedKaraokeTails) {
         EXPECT_EQ(t, u(c.out)) << c.in;
     }
 }
+}  // namespace VELMORA_UNITY_ID

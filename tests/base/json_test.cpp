@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using velmora::json::Json;
 namespace json = velmora::json;
 
@@ -61,3 +62,4 @@ TEST(Json, BadTextIsAValueError) {
     EXPECT_THROW(json::loads(std::string("{\"a\": ")), velmora::ValueError);
     EXPECT_EQ(json::loads(std::string("[1, 2.5]"))[1].get<double>(), 2.5);
 }
+}  // namespace VELMORA_UNITY_ID

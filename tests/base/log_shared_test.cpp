@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(SharedLogFile, WritersFollowEachOthersRotation) {
@@ -42,3 +43,4 @@ TEST(SharedLogFile, HelperLinesHaveNoThreadName) {
                     .hasMatch())
         << text.toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 VELMORA_LOGGER(lcTest, "velmora.test")
@@ -260,3 +261,4 @@ TEST_F(LogTest, SinksSeeWrittenRecordsAndNotTheirOwn) {
     EXPECT_EQ(file_had, QStringList({QStringLiteral("in file"), QStringLiteral("in file")}));
     EXPECT_EQ(test::read_log().count(QStringLiteral("from a sink")), 2);
 }
+}  // namespace VELMORA_UNITY_ID

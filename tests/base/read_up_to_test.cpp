@@ -6,6 +6,7 @@
 
 #include "tests/support/profile.h"
 
+namespace VELMORA_UNITY_ID {
 namespace {
 
 QByteArray pattern(qsizetype n) {
@@ -38,3 +39,4 @@ TEST(ReadUpTo, StopsOneByteOverTheLimit) {
     ASSERT_TRUE(buf.seek(40));
     EXPECT_EQ(velmora::read_up_to(buf, 1000), data.mid(40));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::text;
 
 TEST(Text, WhiteSpaceStripAndSplit) {
@@ -50,3 +51,4 @@ TEST(Text, QuotedLiteralsForLogLines) {
     };
     for (const auto& c : cases) EXPECT_EQ(quoted(c.in), c.out) << c.in.toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

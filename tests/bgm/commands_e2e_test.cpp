@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using json::Json;
@@ -121,3 +122,4 @@ TEST_F(BgmCommandsE2E, TakeSongWithAStartPointLevelFilterAndSeek) {
         return t.is_number() && t.get<double>() < 1.0;
     }, LONG_WAIT_MS));
 }
+}  // namespace VELMORA_UNITY_ID

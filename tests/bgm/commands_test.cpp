@@ -12,6 +12,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using json::Json;
@@ -411,3 +412,4 @@ TEST(BgmState, ScreenStateFollowsTheDeckShownAndItsBrightness) {
         EXPECT_DOUBLE_EQ(s->bright, c.bright);
     }
 }
+}  // namespace VELMORA_UNITY_ID

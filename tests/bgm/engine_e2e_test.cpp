@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using json::Json;
@@ -286,3 +287,4 @@ TEST_F(BgmE2E, TwoTonesCrossfadeOnTheRealTimer) {
     EXPECT_EQ(m->deck().path, two);
     EXPECT_TRUE(m->bad.isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using json::Json;
@@ -424,5 +425,6 @@ TEST(BgmLevel, TheKaraokeSignalRunsAStep) {
     EXPECT_TRUE(bgm::CLOSING.load());
     bgm::CLOSING.store(false);
 }
+}  // namespace VELMORA_UNITY_ID
 
 #include "engine_test.moc"

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -55,3 +56,4 @@ TEST(BgmFolderScan, LimitKeepsTheFirstFilesOfTheWalk) {
     EXPECT_TRUE(got[2].startsWith(root + "/sub/"));
     EXPECT_EQ(bgm::scan_folder(root).size(), 5);
 }
+}  // namespace VELMORA_UNITY_ID

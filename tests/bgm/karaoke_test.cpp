@@ -9,6 +9,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using playback::PlaybackEngine;
@@ -72,3 +73,4 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
     k.fade_stop(1.0);
     k._fade_timer->stop();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 
@@ -207,3 +208,4 @@ TEST(BgmLyricRequests, TrimsPast300SparePlayingAndNext) {
     EXPECT_TRUE(m.vocals.contains(path(5)) && m.vocals.contains(path(10)) && m.vocals.contains(path(400)));
     EXPECT_EQ(ready.count(), 0);
 }
+}  // namespace VELMORA_UNITY_ID

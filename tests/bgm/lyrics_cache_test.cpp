@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::bgm_lyrics;
 
@@ -128,3 +129,4 @@ TEST(BgmLyricsCache, FailedWriteLeavesNothing) {
     EXPECT_FALSE(write_entry(taken, {{1.0, "a"}}, 1.0));
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"bgm_lyrics"});
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::bgm_lyrics;
 using test::Reply;
@@ -277,3 +278,4 @@ TEST_F(LyricsLookup, ServiceDownWritesNothingAndLogsTheFileName) {
     EXPECT_EQ(lookup(song, "Song", "Band", 200.0, blocked + QStringLiteral("/c")), FOUND);
     EXPECT_EQ(server->received().size(), 2);
 }
+}  // namespace VELMORA_UNITY_ID

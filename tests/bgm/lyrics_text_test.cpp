@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::bgm_lyrics;
 
@@ -131,3 +132,4 @@ TEST(BgmLyricsText, NameCandidatesTable) {
         EXPECT_EQ(name_candidates(c.path, c.tag_title, c.tag_artist), c.want);
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 
@@ -136,3 +137,4 @@ TEST(BgmPlaylistFiles, LoadKeepsBadSongsAndThePlayOrderAndFailuresChangeNothing)
     EXPECT_TRUE(QFileInfo(dir + "/taken.m3u").isDir());
     EXPECT_THROW(m.save_playlist(dir + "/no/such/folder.m3u"), OSError);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using json::Json;
@@ -114,3 +115,4 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
             << "lead " << c.lead << " pos " << c.pos << ": at " << time_pos(d);
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 
@@ -118,3 +119,4 @@ TEST(BgmRequests, TrimAt301SparesPlayingAndNext) {
     m._on_analysis(path(400), nullptr);
     EXPECT_EQ(m.info.size(), 203);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
 using bgm::BgmScreens;
@@ -192,3 +193,4 @@ TEST(BgmScreensE2E, FollowsTheMusicVideoLoadPauseDriftSingerAndRecycle) {
     p2.stop();
     log::shutdown_logging();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using SpanList = std::vector<std::pair<double, double>>;
 
@@ -121,3 +122,4 @@ TEST(BgmStems, HungDecoderIsKilledAndLogged) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("stem file unreadable ") + song + ".vdjstems: "));
 }
+}  // namespace VELMORA_UNITY_ID

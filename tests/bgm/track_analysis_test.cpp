@@ -20,6 +20,7 @@
 #include <cmath>
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -260,3 +261,4 @@ TEST(BgmTags, NamesTagsAndLengths) {
     EXPECT_EQ(t.artist, "First");
     EXPECT_NEAR(t.seconds, 1.0, 0.1);
 }
+}  // namespace VELMORA_UNITY_ID

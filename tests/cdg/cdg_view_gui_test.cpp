@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using cdg::CdgRenderer;
 using test::CdgStream;
@@ -178,3 +179,4 @@ TEST_F(CdgViewTest, OnlyShownViewsRepaintAndClosedWindowsDropOut) {
     r.unload();
     EXPECT_EQ(r.views().size(), 2u);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using cdg::CdgDecoder;
 using test::CdgStream;
@@ -288,3 +289,4 @@ TEST(CdgDecoder, AgreesWithFfmpegOnRandomStreams) {
         EXPECT_EQ(bad, 0);
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using cdg::CdgRenderer;
 using test::CdgStream;
@@ -281,3 +282,4 @@ TEST(CdgRendererClock, TheDefaultClockIsMonotonicSeconds) {
     EXPECT_GT(b - a, 0.02);
     EXPECT_LT(b - a, 1.0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using cdg::CdgDecoder;
 
@@ -105,3 +106,4 @@ TEST(CdgSeek, AnyPathEqualsDecodingFromTheStart) {
         }
     }
 }
+}  // namespace VELMORA_UNITY_ID

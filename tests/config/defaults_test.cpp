@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -78,3 +79,4 @@ TEST(Defaults, ThemePresetsAreCompleteAndInOrder) {
     EXPECT_EQ(presets["Neon Night"]["current_singer"], "#7b1fa2");
     EXPECT_EQ(presets["Royal Purple"]["break_next"], "#ffd54f");
 }
+}  // namespace VELMORA_UNITY_ID

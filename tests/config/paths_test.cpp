@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -74,3 +75,4 @@ TEST(Paths, FileTypeTables) {
     EXPECT_EQ(config::CDG_AUDIO_EXTS(),
               (QStringList{".mp3", ".ogg", ".wav", ".flac", ".m4a", ".aac", ".wma"}));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using config::Settings;
 using json::Json;
@@ -319,3 +320,4 @@ TEST_F(SettingsTest, ConcurrentChangesAndSavesLeaveAWholeFile) {
     EXPECT_EQ(reread["songmaker_watch"].size(), 200u);
     EXPECT_EQ(reread.data(), s.data());
 }
+}  // namespace VELMORA_UNITY_ID

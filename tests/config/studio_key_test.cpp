@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -81,3 +82,4 @@ TEST(StudioKeyAtRest, AnUnreadableKeyFileMeansNotLinkedAndIsLeftAlone) {
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/studio-key")).isDir());
     EXPECT_FALSE(test::read_text(settings_in(dir)).contains(QStringLiteral("sk-plain")));
 }
+}  // namespace VELMORA_UNITY_ID

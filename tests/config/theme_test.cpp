@@ -9,6 +9,7 @@
 
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using config::Rgb;
@@ -185,3 +186,4 @@ TEST(Theme, EveryPresetSheetParsesInQt) {
     qInstallMessageHandler(old);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

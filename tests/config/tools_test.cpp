@@ -8,6 +8,7 @@
 
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -89,3 +90,4 @@ TEST(FindTool, FindsTheInstalledPlayerOnThisSystem) {
     EXPECT_TRUE(QFileInfo(mpv).isAbsolute());
     EXPECT_TRUE(mpv.endsWith(QStringLiteral("/mpv")));
 }
+}  // namespace VELMORA_UNITY_ID

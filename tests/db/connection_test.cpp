@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -295,3 +296,4 @@ TEST(ShowDBTest, OpensItsOwnConnectionOnly) {
     EXPECT_EQ(pragma(show.con(), "SELECT count(*) FROM sqlite_master"), QStringLiteral("0"));  // no schema
     EXPECT_THROW(db::ShowDB(test::make_temp_dir(QStringLiteral("folder"))), OperationalError);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,5 +1,6 @@
 #include "tests/db/db_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using db::KeyTempo;
 using db::SongRecord;
@@ -120,3 +121,4 @@ TEST_F(HistoryTest, PlainListings) {
         listed << r.artist + "|" + r.title + "|" + r.path + "|" + (r.duration ? QString::number(*r.duration) : "-");
     EXPECT_EQ(listed, (QStringList{"alpha|Ann|/r/3|-", "Alpha|zed|/r/1|-", "beta|One|/r/2|180.5"}));
 }
+}  // namespace VELMORA_UNITY_ID

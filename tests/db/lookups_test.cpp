@@ -1,5 +1,6 @@
 #include "tests/db/db_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using db::SingerRef;
 using db::SongRecord;
@@ -69,3 +70,4 @@ TEST_F(LookupsTest, SungSinceCountsEverySingerFromTheGivenTime) {
     EXPECT_EQ(show->sung_since(s, std::nullopt), QStringList{});
     EXPECT_EQ(show->sung_since(song("/b.cdg"), QStringLiteral("2025-01-01 00:00:00")), QStringList{"Bob"});
 }
+}  // namespace VELMORA_UNITY_ID

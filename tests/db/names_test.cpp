@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::db;
 
 namespace {
@@ -123,3 +124,4 @@ TEST(CleanName, CollapsesWhiteSpaceOnly) {
     EXPECT_EQ(clean_name(u(" \u3000 ")), QString());
     EXPECT_EQ(clean_name(u("a\u200bb")), u("a\u200bb"));  // a zero-width space is no white space
 }
+}  // namespace VELMORA_UNITY_ID

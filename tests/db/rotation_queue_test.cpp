@@ -1,5 +1,6 @@
 #include "tests/db/db_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using db::QueueItemUpdate;
 using db::SongRecord;
@@ -118,3 +119,4 @@ TEST_F(RotationQueueTest, InsertQueueTopPutsACopyFirst) {
     const qint64 carl = add_singer("Carl");
     EXPECT_EQ(show->queue_item(show->insert_queue_top(carl, *copy))->pos, 0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,5 +1,6 @@
 #include "tests/db/db_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using db::SimilarSinger;
 using SingersTest = test::ShowDbTest;
@@ -212,3 +213,4 @@ TEST_F(SingersTest, DeleteSingerRemovesTheirRowsTogether) {
     for (const char* sql : {per_table[0], per_table[1], per_table[2], per_table[4]}) EXPECT_EQ(count(sql), 1) << sql;
     EXPECT_TRUE(sqlite3_get_autocommit(con().getHandle()));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::db;
 
 namespace {
@@ -51,3 +52,4 @@ TEST(LooseKey, OfAStoredSongKey) {
     EXPECT_FALSE(loose_key_of_song_key("d:/songs/a.cdg"));             // a path key never matches
     EXPECT_FALSE(loose_key_of_song_key("band|"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,6 +1,7 @@
 #include "tests/db/db_fixture.h"
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using StateTest = test::ShowDbTest;
 
@@ -89,3 +90,4 @@ TEST_F(StateTest, FailuresReachTheCaller) {
     EXPECT_THROW(show->queue(1), OperationalError);
     EXPECT_THROW(show->queue_count(1), OperationalError);
 }
+}  // namespace VELMORA_UNITY_ID

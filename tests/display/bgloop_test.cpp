@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using display::Frames;
 
@@ -318,3 +319,4 @@ TEST_F(Bgloop, ShippedLoopsAreComplete) {
         EXPECT_EQ(last.size(), QSize(960, 540));
     }
 }
+}  // namespace VELMORA_UNITY_ID

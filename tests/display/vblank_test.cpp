@@ -13,6 +13,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using display::VBlankClock;
 using test::VBlankScript;
@@ -193,3 +194,4 @@ TEST_F(ClockTest, DestroyingTheClockEndsARunBlockedInAWait) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ticks, 0);
 }
+}  // namespace VELMORA_UNITY_ID

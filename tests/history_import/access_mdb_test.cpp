@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::history_import;
 namespace jet4 = velmora::test::jet4;
@@ -290,3 +291,4 @@ TEST(AccessFiles, AChildThatFailsIsOneClearError) {
     ProcessAccessReader capped(program(), 30000, 2000);
     EXPECT_THROW(capped.open(mdb)->read_table(QStringLiteral("Mixed")), AccessError);
 }
+}  // namespace VELMORA_UNITY_ID

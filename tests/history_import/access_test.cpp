@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::history_import;
 
@@ -326,3 +327,4 @@ TEST(AccessValues, BookIdsAndTexts) {
     EXPECT_EQ(as_text(NUL), QString());
     EXPECT_EQ(as_text(n(-4)), QStringLiteral("-4"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::history_import;
 
@@ -202,3 +203,4 @@ TEST(CsvRecords, ThisProgramsHistoryExportReadsBackUnchanged) {
     // The guard survives, but the tab behind it is white space that trimming takes.
     EXPECT_EQ(got[0].path, QStringLiteral("C:\\Karaoke\\Zo\u00eb, \u6b4c.cdg"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::history_import;
 
@@ -265,3 +266,4 @@ TEST_F(Repair, RepointsRowsWhoseFileMovedAndExists) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::history_import;
 
 namespace {
@@ -141,3 +142,4 @@ TEST(TempoPercent, PercentagesAndChangesFromNormalSpeed) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using history_import::ImportCounts;
 using history_import::ImportRecord;
@@ -278,3 +279,4 @@ TEST_F(ImportWriter, FailingDoneStillReturnsTheCounts) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::history_import;
 
@@ -113,3 +114,4 @@ TEST(BackupZips, Deflate64MembersAndRefusals) {
     EXPECT_THROW(extract_hoster_zip(huge, empty_dest), UserError);
     EXPECT_TRUE(files_in(empty_dest).isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

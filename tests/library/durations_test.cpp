@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 
@@ -113,3 +114,4 @@ TEST(Durations, CdgZipsAndTheLastResort) {
     EXPECT_EQ(cache_items(), 1);
     EXPECT_TRUE(QFileInfo::exists(played.media));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -165,3 +166,4 @@ TEST_F(FillTest, UrgentRequestIsAnsweredWhileTheFillIsStillRunning) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

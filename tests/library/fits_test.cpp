@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::library;
 
 namespace {
@@ -123,3 +124,4 @@ TEST(WordFits, Utf8TextAsTheDatabaseHandsItOver) {
     EXPECT_EQ(decode("\xC0\xAF"), U"\uFFFD\uFFFD");
     EXPECT_EQ(decode("\xED\xA0\x80z"), U"\uFFFD\uFFFD\uFFFDz");
 }
+}  // namespace VELMORA_UNITY_ID

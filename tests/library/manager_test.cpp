@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QThread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -170,3 +171,4 @@ TEST_F(ManagerTest, StopDropsQueuedTasks) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

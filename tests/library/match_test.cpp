@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 using velmora::text::_artist_words;
 
+}  // namespace VELMORA_UNITY_ID
 namespace velmora::library {
 void PrintTo(const LibraryRow& r, std::ostream* os) {
     *os << "{" << qPrintable(r.path) << " | " << qPrintable(r.artist) << " | " << qPrintable(r.title) << " | "
@@ -17,6 +19,7 @@ void PrintTo(const LibraryRow& r, std::ostream* os) {
 }
 }  // namespace velmora::library
 
+namespace VELMORA_UNITY_ID {
 namespace {
 
 const QString WANTED_ARTIST = QStringLiteral("Lane, Avery");
@@ -114,3 +117,4 @@ TEST(FindInLibrary, JunkTitleRunsNoQuery) {
         EXPECT_EQ(find_in_library(*con, "Avery Lane", t, "XY1234-05"), std::nullopt);
     EXPECT_THROW(find_in_library(*con, "Avery Lane", "Hold Me", ""), DatabaseError);
 }
+}  // namespace VELMORA_UNITY_ID

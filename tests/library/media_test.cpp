@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 
@@ -46,3 +47,4 @@ TEST(Media, WhatThePlayerOpens) {
     ASSERT_TRUE(QFile::resize(*zipped.audio, 0));
     EXPECT_EQ(failure_of(dir + "/pair.zip"), "Zip contains an empty (0 byte) file - the song file is damaged");
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::library;
 
 TEST(TitleKey, JunkShortFormsAndWaysOfWritingAnd) {
@@ -93,3 +94,4 @@ TEST(DiscBonus, SameDiscSameNumberSameBrand) {
     EXPECT_EQ(_disc_bonus(QStringLiteral("1234-05"), LibraryRow{"D:/1234-05.zip", {}, {}, "1234-05"}), 1.0);
     EXPECT_EQ(_disc_bonus(QStringLiteral("1234-05"), LibraryRow{"D:/1234-05.zip", {}, {}, "1234-07"}), 0.0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::library;
 
 namespace {
@@ -91,3 +92,4 @@ TEST(Names, PatternChoices) {
     EXPECT_EQ(PATTERNS().back(), QStringLiteral("Title only"));
     EXPECT_EQ(PARSER_VERSION, QStringLiteral("5"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -84,3 +85,4 @@ TEST(RelocateLike, LiteralPattern) {
     EXPECT_EQ(library::like_literal(QStringLiteral("a%b_c\\d")), QStringLiteral("a\\%b\\_c\\\\d"));
     EXPECT_EQ(library::like_literal(QString()), QString());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 #include "velmora/library/reparse.h"
 #include "velmora/library/search.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -62,3 +63,4 @@ TEST_F(ReparseTest, TheChosenPatternIsUsed) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 
 #include <QDir>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -135,3 +136,4 @@ TEST(SettingTruth, ValuesAsTheSettingsFileMayHoldThem) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

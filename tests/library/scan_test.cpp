@@ -15,6 +15,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -286,3 +287,4 @@ TEST(ScanTexts, ClosingAndProgressTexts) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -19,6 +19,7 @@
 #include <random>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 using velmora::text::normalize_text;
@@ -424,3 +425,4 @@ TEST_F(SearchIndexLibrary, ACopyPreparedAheadIsTakenOverAndBroughtUpToDate) {
     EXPECT_EQ(SearchIndex::of(*next)->full_reads(), 1);
     EXPECT_EQ(SearchIndex::of(*next)->size(), SearchIndex::of(*con)->size());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 using velmora::text::normalize_text;
@@ -252,3 +253,4 @@ TEST(SearchSongsErrors, DatabaseFailureReachesTheCaller) {
     con->exec("DROP TABLE songs");
     EXPECT_THROW(search_songs(*con, QStringLiteral("anything")), DatabaseError);
 }
+}  // namespace VELMORA_UNITY_ID

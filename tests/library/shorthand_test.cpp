@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 
@@ -77,3 +78,4 @@ TEST(ShorthandSearch, TyposWidenThePrefilterAndTheTest) {
         EXPECT_EQ(r.fuzzy, !c.titles.isEmpty());
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace silence = velmora::library::silence;
 
@@ -219,3 +220,4 @@ TEST_F(Silence, ANewlineInASongNameNeverForgesALogLine) {
     EXPECT_FALSE(log.contains(QStringLiteral("\n2024-01-01 00:00:00,000 CRITICAL")));
     EXPECT_FALSE(log.contains(QLatin1Char('\r')));
 }
+}  // namespace VELMORA_UNITY_ID

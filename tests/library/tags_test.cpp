@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 
@@ -100,3 +101,4 @@ TEST(Tags, AudioPartnerOfCdg) {
     EXPECT_EQ(sibling_audio("a.cdg"), QStringLiteral("a.mp3"));
     QDir::setCurrent(old);
 }
+}  // namespace VELMORA_UNITY_ID

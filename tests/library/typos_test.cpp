@@ -3,6 +3,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using velmora::library::_typo_patterns;
 
 TEST(TypoPatterns, FourLetterWordGivesSixteenPatternsInCodePointOrder) {
@@ -48,3 +49,4 @@ TEST(TypoPatterns, DigitsSortBeforeTheUnderscore) {
               (QStringList{"184", "1894", "194", "1948", "198", "1984_", "198_", "198_4", "19_4", "19_84", "1_84",
                            "1_984", "9184", "984", "_1984", "_984"}));
 }
+}  // namespace VELMORA_UNITY_ID

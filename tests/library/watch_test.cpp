@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
 
@@ -235,3 +236,4 @@ TEST_F(WatchTest, MissingFolderIsWatchedOnceItExists) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

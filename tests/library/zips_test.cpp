@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::library;
 
@@ -296,3 +297,4 @@ TEST(Zips, CacheCleanup) {
     ASSERT_TRUE(QDir(cache).removeRecursively());
     cleanup_zip_cache();  // a missing cache folder is no failure
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using LiveClient = test::LiveTest;
@@ -186,3 +187,4 @@ TEST_F(LiveClient, EachResultMarksOnlyWhatItsOwnSyncCarried) {
     EXPECT_EQ(count("SELECT pushed FROM phone_links WHERE phone='p-bo'"), 0);
     EXPECT_EQ(lr->state.error, QStringLiteral("error 500"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 
 #include <limits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -105,3 +106,4 @@ TEST(LiveExchange, QueueWaitsDropTheFraction) {
     EXPECT_EQ(json::dumps(q), "[{\"n\": \"A\", \"w\": 175}, {\"n\": \"B\", \"w\": 75}, {\"n\": \"?\", \"w\": 0}]");
     EXPECT_EQ(live::queue_json({}), Json::array());
 }
+}  // namespace VELMORA_UNITY_ID

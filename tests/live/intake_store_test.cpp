@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using LiveStore = test::LiveTest;
@@ -124,3 +125,4 @@ TEST_F(LiveStore, FailuresAreRecordedCutAndLoggedOncePerText) {
     EXPECT_EQ(lr->state.error, QString());
     EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name='form_requests'"), 0);
 }
+}  // namespace VELMORA_UNITY_ID

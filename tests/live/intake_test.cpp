@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -127,3 +128,4 @@ TEST(LiveIntake, ReplyValuesCountAsSet) {
         EXPECT_EQ(live::reply_text(c.v), u8(c.text)) << c.v.dump();
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,6 +1,7 @@
 // The record a sync sends, built from a real show: who is up, the waits, and the phone keys.
 #include "tests/live/live_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using LivePayload = test::LiveTest;
@@ -97,3 +98,4 @@ TEST_F(LivePayload, APhoneStepThatFailsIsLoggedAndTheRecordGoesWithoutPhoneKeys)
     EXPECT_EQ(p["open"], true);
     EXPECT_EQ(log.with(QStringLiteral("velmora.live: phone history")).size(), 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -3,6 +3,7 @@
 
 #include <QSet>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using LivePhones = test::LiveTest;
@@ -109,3 +110,4 @@ TEST_F(LivePhones, SongsAreTheMostSungThenTheLatestCutAt200) {
     EXPECT_EQ(songs[2], Json::array({"Art", "S249", 1}));  // then the most recently sung
     EXPECT_EQ(songs[199], Json::array({"Art", "S52", 1}));
 }
+}  // namespace VELMORA_UNITY_ID

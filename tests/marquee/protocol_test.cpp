@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using marquee::Json;
 
@@ -93,3 +94,4 @@ TEST(MarqueeWire, HelperCommandLine) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^vlmh-marquee-4321-[0-9a-f]{8}$")).match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
 }
+}  // namespace VELMORA_UNITY_ID

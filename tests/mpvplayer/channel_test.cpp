@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using mpvplayer::MpvProcess;
 using json::Json;
@@ -469,3 +470,4 @@ TEST_F(MpvChannelTest, MoveToWindowSwapsProcessesWithoutWaiting) {
     EXPECT_EQ(rec.count("crashed"), 0);
     player.stop();
 }
+}  // namespace VELMORA_UNITY_ID

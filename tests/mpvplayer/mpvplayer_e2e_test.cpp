@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cmath>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using mpvplayer::MpvProcess;
 using json::Json;
@@ -184,3 +185,4 @@ TEST_F(MpvE2ETest, RecycleSwapsInAFreshProcessWithTheSameSettings) {
     EXPECT_TRUE(player.alive());
     player.stop();
 }
+}  // namespace VELMORA_UNITY_ID

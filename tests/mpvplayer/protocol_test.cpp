@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::mpvplayer;
 using json::Json;
@@ -152,3 +153,4 @@ TEST(MpvLogFilter, ThirtyMessagesPerFixedMinuteWindow) {
     EXPECT_EQ(f.window_count(), 1);
     EXPECT_EQ(f.underruns(), 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,10 +7,10 @@
 #include <future>
 #include <stdexcept>
 
+
+namespace velmora::test::VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::music_index;
-
-namespace velmora::test {
 
 namespace {
 
@@ -220,4 +220,4 @@ TEST_F(MusicIndexTest, CountsTable) {
     EXPECT_EQ(count({base + "/Music"}), 3);
 }
 
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

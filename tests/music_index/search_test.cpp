@@ -1,9 +1,9 @@
 #include "tests/music_index/fixture.h"
 
+
+namespace velmora::test::VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::music_index;
-
-namespace velmora::test {
 
 namespace {
 
@@ -118,4 +118,4 @@ TEST_F(MusicIndexTest, FindByRootsExistenceOrderAndLimit) {
     QDir(base).removeRecursively();
 }
 
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

@@ -3,6 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/config/paths.h"
 
+namespace velmora::test::VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::music_index;
 
@@ -23,8 +24,6 @@ QByteArray write(const std::vector<std::pair<QString, EntryPtr>>& snap) { return
 QStringList keys(const Files& f) { return f.paths(); }
 
 }  // namespace
-
-namespace velmora::test {
 
 TEST_F(MusicIndexTest, WritesTheOneLineFormatAndReadsItBack) {
     EXPECT_EQ(write({}), QByteArray(R"({"v":1,"files":{}})"));
@@ -165,4 +164,4 @@ TEST_F(MusicIndexTest, FailedSaveKeepsTheOldFile) {
     EXPECT_TRUE(lines().last().startsWith("music index: save failed"));
 }
 
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <unistd.h>
 
+
+namespace velmora::test::VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::music_index;
-
-namespace velmora::test {
 
 namespace {
 
@@ -123,4 +123,4 @@ TEST_F(MusicIndexTest, UnreadableFolderIsPassedOverInSilence) {
     QDir(root).removeRecursively();
 }
 
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

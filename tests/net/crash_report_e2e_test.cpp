@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -93,3 +94,4 @@ TEST(CrashReportRun, AFaultIsReportedOnceAtTheNextStart) {
     EXPECT_NE(std::string(body["detail"]).find("Fatal error: Segmentation fault"), std::string::npos);
     EXPECT_EQ(std::string(body["machine_name"]).rfind("pc-", 0), 0u);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -139,3 +140,4 @@ TEST_F(Https, FollowsRedirectsThatStayOnHttps) {
     EXPECT_EQ(read_all(*resp, 4), "{\"ok\": true}");
     ASSERT_EQ(server.received().size(), 2);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::net::crash_report;
 using json::Json;
@@ -270,3 +271,4 @@ TEST_F(Reporter, RecentLogKeepsTheLastWarningsAndErrors) {
     test::write_file(path, old + QByteArray(60000, '.') + "\n2024-01-01 10:00:04,000 ERROR [MainThread] x: new\n");
     EXPECT_EQ(r._recent_log(), "2024-01-01 10:00:04,000 ERROR [MainThread] x: new");
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::net::crash_report;
 
 namespace {
@@ -71,3 +72,4 @@ TEST(OsName, NamesTheWindowsReleaseByItsBuild) {
     for (const Case& c : cases) EXPECT_EQ(os_name_of(c.system, c.release, c.version), c.name);
     EXPECT_TRUE(os_name().startsWith("Linux ")) << os_name().toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

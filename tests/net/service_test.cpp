@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -136,3 +137,4 @@ TEST(ServiceIdentity, MachineName) {
     EXPECT_EQ(net::machine_pseudonym(QStringLiteral("m"), QStringLiteral("h")),
               QStringLiteral("pc-") + QCryptographicHash::hash("m:h", QCryptographicHash::Sha256).toHex().left(16));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::json::Json;
 
@@ -265,3 +266,4 @@ TEST(UpdaterFeed, MakeFeedDescribesTheInstaller) {
                   sha(bytes).toStdString() + R"(", "size": 17}})");
     EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
 }
+}  // namespace VELMORA_UNITY_ID

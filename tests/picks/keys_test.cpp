@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -104,3 +105,4 @@ TEST(PicksBook, CleanedNamesAndDuplicates) {
     EXPECT_EQ(book.by_t.value(u("harbour kites")), (std::vector<int>{0, 1}));
     EXPECT_EQ(book.artist_of, (std::vector<QString>{u("dana pell"), u("dana pell"), u("zk1234 05")}));
 }
+}  // namespace VELMORA_UNITY_ID

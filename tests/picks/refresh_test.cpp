@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -214,3 +215,4 @@ TEST(PicksFingerprint, KeyOrderDoesNotMatter) {
                                       .toHex()));
     EXPECT_NE(picks::fingerprint(a), picks::fingerprint(Json::parse(R"({"n": 12, "fav": [3], "pop": {"9": 2, "10": 3}, "rel": {}})")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -151,3 +152,4 @@ TEST_F(PicksBuild, FailingSingersQueryIsAnError) {
     con->exec("DROP TABLE singers");
     EXPECT_ANY_THROW(build(3));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(ReplaceFile, ReplacesWholeOrLeavesTheTargetAlone) {
@@ -36,3 +37,4 @@ TEST(RenameNoReplace, PublishesAFolderWithItsFilesOnlyWhereNothingIs) {
     EXPECT_EQ(QDir(dir + QStringLiteral("/a")).entryList(QDir::Files), (QStringList{"track.cdg", "track.mp3"}));
     EXPECT_TRUE(QDir(dir + QStringLiteral("/b.partial")).exists());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -119,3 +120,4 @@ TEST(EndWithProgram, ChildEndsWhenItsParentEnds) {
     EXPECT_TRUE(gone);
     if (!gone) ::kill(child, SIGKILL);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 // Named and external so the stack in the crash log can show it.
 [[gnu::noinline]] void fail_deep_inside(int sig) {
     std::raise(sig);
@@ -43,3 +44,4 @@ TEST(CrashLog, FaultIsAppendedAndTheProcessStillEndsByIt) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

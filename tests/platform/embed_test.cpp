@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(Embed, FitSizeDividesByTheRatioRoundingHalfToEven) {
@@ -41,3 +42,4 @@ TEST(Embed, NothingIsEmbeddedWithoutWindows) {
     EXPECT_FALSE(fit.moved);
 }
 #endif
+}  // namespace VELMORA_UNITY_ID

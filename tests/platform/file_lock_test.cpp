@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using platform::FileLock;
 
@@ -26,3 +27,4 @@ TEST(FileLock, OneHolderAtATimeAndFreeOnceReleased) {
     EXPECT_EQ(nowhere.try_lock(&why), FileLock::Result::Failed);
     EXPECT_FALSE(why.isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using velmora::platform::FolderWatch;
 using velmora::platform::WatchEvent;
 
@@ -125,3 +126,4 @@ TEST(FolderWatch, MissingFolderCannotBeWatchedAndLocalFoldersAreNotNetworkFolder
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

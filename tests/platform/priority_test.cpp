@@ -11,6 +11,7 @@
 
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 namespace {
 
 constexpr int IOPRIO_WHO_PROCESS = 1;
@@ -41,3 +42,4 @@ TEST(Priority, LoweredNiceStaysWithTheCallingThread) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 #ifndef Q_OS_WIN
@@ -30,3 +31,4 @@ TEST(SystemVBlank, OffersNoClockAndSaysNothing) {
     log::shutdown_logging();
 }
 #endif
+}  // namespace VELMORA_UNITY_ID

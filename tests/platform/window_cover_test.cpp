@@ -7,6 +7,7 @@
 
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::platform;
 
 namespace {
@@ -60,3 +61,4 @@ TEST(WindowCover, NeverCoveredOffWindows) {
     EXPECT_FALSE(window_mostly_covered(WId(12345)));
 #endif
 }
+}  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 
 #include <limits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -116,3 +117,4 @@ TEST(Chain, ChainTexts) {
         EXPECT_EQ(chain.with_eq, c.with_eq) << c.key << " " << c.loudness;
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 
@@ -146,3 +147,4 @@ TEST_F(DevicesTest, TwoThreadsMissingAtOnceBothAskAndBothGetTheList) {
     EXPECT_EQ(list_audio_devices(path).size(), 3u);
     EXPECT_EQ(runs(path), 2);
 }
+}  // namespace VELMORA_UNITY_ID

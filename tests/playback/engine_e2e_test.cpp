@@ -16,6 +16,7 @@
 #include <csignal>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -277,3 +278,4 @@ TEST_F(EngineE2ETest, ALostReplyLeavesTheChainAlone) {
     EXPECT_EQ(log.commands(QStringLiteral("vid1"), QStringLiteral("af-command")).size(), 1u);
     for (const Json& c : log.commands(QStringLiteral("vid1"), QStringLiteral("set_property"))) EXPECT_NE(c[1], "af");
 }
+}  // namespace VELMORA_UNITY_ID

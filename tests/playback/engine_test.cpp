@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -492,3 +493,4 @@ TEST_F(EngineTest, SoundEffectsAndDevices) {
     EXPECT_EQ(engine->sfx_device, "auto");
     EXPECT_EQ(errors.count(), 0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -203,3 +204,4 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
         engine->stop();
     }
 }
+}  // namespace VELMORA_UNITY_ID

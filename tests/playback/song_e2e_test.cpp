@@ -18,6 +18,7 @@
 #include <csignal>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -277,3 +278,4 @@ TEST_F(SongE2ETest, DISABLED_AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ASSERT_TRUE(test::wait_until([] { return test::read_log().contains(QStringLiteral("Re-synced lyrics after the stall")); }, LONG_WAIT_MS));
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("will re-sync the lyrics")));
 }
+}  // namespace VELMORA_UNITY_ID

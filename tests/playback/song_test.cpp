@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -395,3 +396,4 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
                              "Resuming song at 19.0s after player restart"})
         EXPECT_EQ(log.count(QStringLiteral("WARNING [MainThread] velmora.playback: ") + QLatin1String(line)), 1) << line;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::playback;
 using json::Json;
@@ -150,3 +151,4 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     engine->_check_hung();
     EXPECT_EQ(engine->_hang_ping_at, 0.0);
 }
+}  // namespace VELMORA_UNITY_ID

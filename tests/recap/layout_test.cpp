@@ -5,6 +5,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using recap::Plan;
 
@@ -127,3 +128,4 @@ TEST(RecapLayout, LogoTakesRoomFromTheNames) {
     EXPECT_EQ(recap::plan(night_of(n), true, QString()), (Plan{1350, 4, 34}));
     EXPECT_NE(recap::plan(night_of(n), true, logo), (Plan{1350, 4, 34}));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using velmora::recap::_tidy;
 using velmora::recap::clean_song;
 
@@ -99,3 +100,4 @@ TEST(CleanSong, SameAnswerOnSeveralThreads) {
     for (auto& t : threads) t.join();
     for (int w : wrong) EXPECT_EQ(w, 0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -200,3 +201,4 @@ TEST(RecapPicture, EmptyNightStillDraws) {
     const QImage img = recap::render({}, QStringLiteral("Dock 9"), true, json::Json::object(), QString());
     EXPECT_EQ(img.size(), QSize(recap::W, recap::H));
 }
+}  // namespace VELMORA_UNITY_ID

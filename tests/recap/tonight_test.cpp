@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using recap::Performance;
 using recap::Performances;
@@ -229,3 +230,4 @@ TEST(Stats, FourNightsAndTheirHighlights) {
     EXPECT_FALSE(none.top_song || none.top_artist || none.mvp);
     EXPECT_TRUE(recap::_facts(none).isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -66,3 +67,4 @@ TEST(Brands, DiscIdPathAndCategoryTable) {
         EXPECT_EQ(requests::is_old_numbered(d), c.old) << what;
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::Match;
 using requests::prefer_history;
@@ -127,3 +128,4 @@ TEST_F(HistoryPref, ADatabaseErrorIsLoggedAndTheListKept) {
     EXPECT_EQ(prefer_history(*con, QStringLiteral("Avery Lane"), ms), ms);
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.ui.requests_inbox: prefer_history")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 
 #include <signal.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -129,3 +130,4 @@ TEST(SignupIntake, RecentRowsOfTheSheetBecomeWaitingRequests) {
     EXPECT_TRUE(test::read_text(data + QStringLiteral("/logs/velmorahost.log"))
                     .contains(QStringLiteral(" 3 new requests: Billy - Porchlight Waltz")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 
 #include <limits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::PreparedRequest;
 using requests::SignupRow;
@@ -208,3 +209,4 @@ TEST(RowsSeen, ReadAsAWholeNumber) {
         EXPECT_THROW(requests::rows_seen(v), ValueError) << v.dump();
     }
 }
+}  // namespace VELMORA_UNITY_ID

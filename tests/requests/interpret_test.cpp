@@ -6,17 +6,20 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::Interpreted;
 using requests::Reading;
 using requests::SignupRow;
 
+}  // namespace VELMORA_UNITY_ID
 namespace velmora::requests {
 void PrintTo(const Interpreted& r, std::ostream* os) {
     *os << "{" << r.name.toStdString() << " | " << r.query.toStdString() << " | " << r.note.toStdString() << "}";
 }
 }  // namespace velmora::requests
 
+namespace VELMORA_UNITY_ID {
 namespace {
 
 QString u8(const char* s) { return QString::fromUtf8(s); }
@@ -181,3 +184,4 @@ TEST_F(Interpret, TheMemoGivesTheSameAnswers) {
     EXPECT_TRUE(memo.contains(QStringLiteral("Porchlight Waltz")));
     EXPECT_EQ(memo.value(QStringLiteral("Porchlight Waltz")), requests::best_matches(*con, QStringLiteral("Porchlight Waltz"), 1));
 }
+}  // namespace VELMORA_UNITY_ID

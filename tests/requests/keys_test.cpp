@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::find_key;
 
@@ -125,3 +126,4 @@ TEST(KeyChanges, MovedIntoTheNote) {
         EXPECT_EQ(note, u8(c.note_after)) << c.text << " / " << c.note;
     }
 }
+}  // namespace VELMORA_UNITY_ID

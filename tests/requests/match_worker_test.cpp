@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::Match;
 using requests::MatchWorker;
@@ -155,3 +156,4 @@ TEST_F(Worker, DestroyedWithJobsWaiting) {
     EXPECT_LT(answers.size(), 200);
     for (qsizetype i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].rid, i);
 }
+}  // namespace VELMORA_UNITY_ID

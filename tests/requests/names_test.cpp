@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -75,3 +76,4 @@ TEST(SingerNames, DuetNames) {
     };
     for (const Case& c : cases) EXPECT_EQ(requests::duet_names(u8(c.typed)), c.names) << c.typed;
 }
+}  // namespace VELMORA_UNITY_ID

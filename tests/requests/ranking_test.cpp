@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::best_matches;
 using requests::Match;
@@ -182,3 +183,4 @@ TEST(RankingCopies, EqualScoresKeepSearchOrder) {
     ASSERT_EQ(ms.size(), 3);
     EXPECT_EQ(ms[0].score, ms[2].score);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::csv_url;
 using requests::fetch_csv;
@@ -139,3 +140,4 @@ TEST_F(SheetFetch, AFetcherDestroyedMidDownloadIsLeftAlone) {
     test::wait_until([] { return false; }, 800);
     SUCCEED();
 }
+}  // namespace VELMORA_UNITY_ID

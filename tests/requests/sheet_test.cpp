@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::SignupRow;
 
@@ -80,3 +81,4 @@ TEST(Sheet, CleaningTypedRequests) {
     for (const auto& [in, out] : cases) EXPECT_EQ(requests::clean(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
     EXPECT_EQ(requests::clean(QString()), "");
 }
+}  // namespace VELMORA_UNITY_ID

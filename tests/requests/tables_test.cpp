@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::RequestRow;
 
@@ -228,3 +229,4 @@ TEST_F(Tables, AReusedSingerIdInheritsNothingOfTheDeletedSinger) {
     show.delete_singer(id);
     EXPECT_EQ(one(show.con(), "SELECT count(*) FROM singers"), "0");
 }
+}  // namespace VELMORA_UNITY_ID

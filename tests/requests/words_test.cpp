@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(Words, NearTable) {
@@ -42,3 +43,4 @@ TEST(Words, NamesTitleTable) {
     }
     EXPECT_TRUE(requests::_names_title(QStringLiteral("anything"), library::SongRow{}));  // no title at all
 }
+}  // namespace VELMORA_UNITY_ID

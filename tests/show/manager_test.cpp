@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ManagerTest = test::ShowTest;
 
@@ -199,3 +200,4 @@ TEST_F(ManagerTest, AFailedChangeLeavesTheShowAsItWas) {
         EXPECT_TRUE(sqlite3_get_autocommit(con().getHandle())) << c.what;  // no transaction left open
     }
 }
+}  // namespace VELMORA_UNITY_ID

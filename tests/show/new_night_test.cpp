@@ -4,6 +4,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -222,3 +223,4 @@ TEST_F(NewNightTest, AFailedCopyIsLoggedTellsTheHostAndClearsNothing) {
     EXPECT_TRUE(mgr->rotation().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM queue"), 0);
 }
+}  // namespace VELMORA_UNITY_ID

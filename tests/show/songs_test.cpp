@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using SongsTest = test::ShowTest;
 
@@ -271,3 +272,4 @@ TEST_F(SongsTest, UndoSkipsASingerDeletedSince) {
     EXPECT_EQ(changes, before);
     EXPECT_FALSE(m.last_finished());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include "velmora/base/errors.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using TurnsTest = test::ShowTest;
 
@@ -170,3 +171,4 @@ TEST_F(TurnsTest, UpcomingWhileSomeoneSings) {
     EXPECT_EQ(changes, before);
     EXPECT_EQ(m.current_singer(), b);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,5 +1,6 @@
 #include "tests/show/show_fixture.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using show::Wait;
 using show::WaitInfo;
@@ -55,3 +56,4 @@ TEST_F(WaitsTest, SingersOnStageOrOnBreakHaveNoEntry) {
     db::exec(con(), "DELETE FROM rotation");
     EXPECT_TRUE(m.wait_list().isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace std::chrono_literals;
 
@@ -54,3 +55,4 @@ TEST(ZipWarm, OnlyZipsAreUnpackedOneJobPerPathAndErrorsAreIgnored) {
     std::lock_guard lock(rec->mutex);
     EXPECT_EQ(rec->seen, (QStringList{"/k/bad.ZIP", "/k/next.zip", "/k/bad.ZIP"}));
 }
+}  // namespace VELMORA_UNITY_ID

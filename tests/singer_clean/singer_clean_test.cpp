@@ -17,6 +17,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::singer_clean;
 
@@ -419,3 +420,4 @@ TEST_F(ShowFile, ALockedDatabaseFailsEachCallAndChangesNothing) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -256,3 +257,4 @@ TEST(CloudStudio, ReadyTable) {
     EXPECT_TRUE(ready(&s));
     qputenv("HOME", old_home);
 }
+}  // namespace VELMORA_UNITY_ID

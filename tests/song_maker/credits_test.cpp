@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -62,3 +63,4 @@ TEST(Credits, FetchAnswersOnceAndNotAtAllWhenItsOwnerIsGone) {
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(probe);
 }
+}  // namespace VELMORA_UNITY_ID

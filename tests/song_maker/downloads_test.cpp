@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 
-namespace velmora::test {
+namespace velmora::test::VELMORA_UNITY_ID {
 namespace {
 
 using song_maker::find_new_audio;
@@ -158,4 +158,4 @@ TEST(FindNewAudio, NewestFirstAndEqualTimesInWalkOrder) {
 }
 
 }  // namespace
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

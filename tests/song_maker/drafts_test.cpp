@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-namespace velmora::test {
+namespace velmora::test::VELMORA_UNITY_ID {
 namespace {
 
 using json::Json;
@@ -207,4 +207,4 @@ TEST_F(Drafts, DeletingAMissingKeyWritesNothing) {
 }
 
 }  // namespace
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

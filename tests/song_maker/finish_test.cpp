@@ -11,6 +11,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -202,3 +203,4 @@ TEST(FindSongRow, TheSameFileWhateverTheSpellingOfItsPath) {
         }
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::song_maker::library_roots;
 using velmora::song_maker::music_folders;
@@ -116,3 +117,4 @@ TEST_F(IndexMusicAsync, IndexesOwnMusicWithoutTheLibraryAndRefusesWhileBusy) {
     EXPECT_EQ(second_done.load(), 0);
     EXPECT_EQ(music_index::count({music}), 1);  // the library's file is not the host's own music
 }
+}  // namespace VELMORA_UNITY_ID

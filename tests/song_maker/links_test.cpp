@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::song_maker;
 
 TEST(SongLinks, TheSongIsOneFormEncodedQuery) {
@@ -43,3 +44,4 @@ TEST(SongLinks, TheSongIsOneFormEncodedQuery) {
             EXPECT_TRUE(url.startsWith(QStringLiteral("https://"))) << url.toStdString();
     }
 }
+}  // namespace VELMORA_UNITY_ID

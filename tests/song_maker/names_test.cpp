@@ -4,6 +4,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -58,3 +59,4 @@ TEST(UniquePath, TakesTheFirstFreeNameAndPassesHeldOnesOver) {
     }
     EXPECT_EQ(unique_path(dir, QStringLiteral("y")), in("y.mp4"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,7 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 
-namespace velmora::test {
+namespace velmora::test::VELMORA_UNITY_ID {
 namespace {
 
 using song_maker::_list_music;
@@ -231,4 +231,4 @@ TEST_F(FindOwned, AnIndexThatFailsGivesTheWalk) {
 }
 
 }  // namespace
-}  // namespace velmora::test
+}  // namespace velmora::test::VELMORA_UNITY_ID

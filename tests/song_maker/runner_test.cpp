@@ -17,6 +17,7 @@
 
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -360,3 +361,4 @@ TEST(Jobs, IdsLabelsAndTheStudioTheSettingsChoose) {
     EXPECT_TRUE(account->cloud());
     EXPECT_EQ(account->base, CLOUD_STUDIO);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -183,3 +184,4 @@ TEST(LocalStudio, DownloadReplacesDestOnlyWhenWholeAndLeavesNoPartFile) {
     EXPECT_THROW(studio.download("p", dir + "/missing/song.mp4"), OSError);
     EXPECT_EQ(server.received().size(), before);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::song_maker;
 
@@ -85,3 +86,4 @@ TEST_F(Wanted, ADatabaseFailureIsLoggedOnceAndNobodyIsNamed) {
     maker->_mark_wanted_done(j);
     EXPECT_EQ(logged(QStringLiteral("couldn't mark wanted song done")), 1);
 }
+}  // namespace VELMORA_UNITY_ID

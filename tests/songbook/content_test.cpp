@@ -13,6 +13,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using songbook::SongList;
 
@@ -181,3 +182,4 @@ TEST(SongbookContent, CollectSongsOnItsOwnConnection) {
     EXPECT_ANY_THROW(songbook::collect_songs());
     EXPECT_EQ(open_handles(db_path), before);
 }
+}  // namespace VELMORA_UNITY_ID

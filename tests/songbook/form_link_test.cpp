@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -91,3 +92,4 @@ TEST(SongbookFormLink, FormPrefillsSongLooksForTheWordInValues) {
     EXPECT_FALSE(songbook::form_prefills_song(QStringLiteral("https://[x/?entry.1=SONG")));
     EXPECT_FALSE(songbook::form_prefills_song(QString()));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using songbook::Question;
 
@@ -241,3 +242,4 @@ TEST_F(SongbookAutoPrefill, EveryFailureGivesNoLinkAndASentence) {
               songbook::form_problem(QStringLiteral("https://example.com/forms/x")));
     EXPECT_EQ(forms->received().size(), before);
 }
+}  // namespace VELMORA_UNITY_ID

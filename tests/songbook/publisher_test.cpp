@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using songbook::SongbookPublisher;
@@ -350,3 +351,4 @@ TEST(PublisherSettings, SavedSongbookChangesPublish) {
     for (const Case& c : cases)
         EXPECT_EQ(songbook::publish_after_settings(c.before, c.after), c.publish) << c.before.dump() << " -> " << c.after.dump();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using songbook::SongList;
@@ -235,3 +236,4 @@ TEST_F(SongbookService, UnpublishTakesTheSongbookDown) {
     EXPECT_FALSE(ok);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't reach")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using songbook::add_wanted;
 
@@ -142,3 +143,4 @@ TEST(WantedStore, GuessArtistAndTitle) {
         EXPECT_EQ(title, c.title) << c.text.toStdString();
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 
 #include <signal.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -285,3 +286,4 @@ TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
     }
     EXPECT_EQ(backup::counts(live).singers, 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui;
 
 TEST(StartupText, ScreenLines) {
@@ -34,3 +35,4 @@ TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {
     EXPECT_EQ(database_failed_text(QStringLiteral("disk I/O error"), QStringLiteral("/d/backups")),
               QStringLiteral("Could not open the database:\ndisk I/O error\n\nA daily backup is kept in:\n/d/backups"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <utility>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using waveform::WaveformLoader;
 
@@ -280,3 +281,4 @@ TEST(WaveformLoader, FailuresAreOneWarningAndNoResult) {
         loader.reset();
     }
 }
+}  // namespace VELMORA_UNITY_ID

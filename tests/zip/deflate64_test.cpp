@@ -18,6 +18,7 @@
 #include "tests/support/deflate_fixtures.h"
 #include "tests/support/profile.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::zip;
 using velmora::test::BitWriter;
@@ -602,3 +603,4 @@ TEST(ReadMember, OtherMethodsGoThroughLibzip) {
         EXPECT_EQ(e.message(), "CRC error");
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -20,6 +20,7 @@
 #include "tests/support/deflate_fixtures.h"
 #include "tests/support/profile.h"
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::BitWriter;
 
@@ -207,3 +208,4 @@ TEST(StreamMember, LyingAndExplodingMembersStayWithinBoundedMemory) {
     // The limit bites: holding the content would have failed.
     EXPECT_FALSE(in_limited_child(HEADROOM, [] { return QByteArray(2 * HEADROOM, 'x').size() > 0; }));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -1,4 +1,5 @@
 #include "velmora/backup/archive.h"
+#include "velmora/backup/log.h"
 
 #include "velmora/backup/copies.h"
 #include "velmora/backup/history_csv.h"
@@ -18,8 +19,6 @@
 
 #include <algorithm>
 #include <optional>
-
-VELMORA_LOGGER(lcBackup, "velmora.backup")
 
 namespace velmora::backup {
 namespace {

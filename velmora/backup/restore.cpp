@@ -1,4 +1,5 @@
 #include "velmora/backup/restore.h"
+#include "velmora/backup/log.h"
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/outside_db.h"
@@ -16,8 +17,6 @@
 
 #include <memory>
 #include <vector>
-
-VELMORA_LOGGER(lcBackup, "velmora.backup")
 
 namespace velmora::backup {
 namespace {

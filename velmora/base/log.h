@@ -117,3 +117,11 @@ void qt_message(QtMsgType mode, const QMessageLogContext& ctx, const QString& ms
         (void)registered_;                                                    \
         return category_;                                                     \
     }
+// The same for a logger that several files of one folder share, from a header of that folder.
+#define VELMORA_SHARED_LOGGER(fn, name)                                       \
+    inline const QLoggingCategory& fn() {                                     \
+        static const bool registered_ = ::velmora::log::register_logger(name); \
+        static const QLoggingCategory category_(name, QtInfoMsg);             \
+        (void)registered_;                                                    \
+        return category_;                                                     \
+    }

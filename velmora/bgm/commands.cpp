@@ -3,6 +3,7 @@
 // and seeking. Each changes the engine's state and runs one step; the step moves the level.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 
@@ -11,8 +12,6 @@
 #include <cmath>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 namespace {
 

@@ -2,6 +2,7 @@
 // replace the paused one; clearing the pick puts back what the engine meant to do before it.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 QString cue_message(double t, const QString& title) {
     const double at = std::max(0.0, t);

@@ -2,11 +2,10 @@
 // common path of a file that will not play.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/bgm/engine.h"
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 void BackgroundMusic::_on_prop(Deck& d, const QString& name, const json::Json& value) {
     if (!value.is_number()) return;

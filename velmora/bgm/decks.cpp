@@ -1,6 +1,7 @@
 // Loading a deck, the time a file may take to open, crossfades and the views of the active deck.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/library/scan.h"
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 void Deck::clear() {
     path.clear();

@@ -1,13 +1,12 @@
 // The two background players: their option list, sound device and buffer, start, shutdown, Stop.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/bgm/engine.h"
 
 #include <cmath>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 double BackgroundMusic::_buffer() const {
     json::Json v = 0.5;

@@ -2,6 +2,7 @@
 // replacing the order, the bookkeeping after each change and the playable part.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/bgm/engine.h"
 
@@ -10,8 +11,6 @@
 #include <algorithm>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 QStringList BackgroundMusic::_ok_tracks() const {
     QStringList ok;

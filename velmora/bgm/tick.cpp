@@ -2,6 +2,7 @@
 // looked after, crossfade curves, pausing in place while silent and the players' volumes.
 
 #include "velmora/base/log.h"
+#include "velmora/bgm/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 
@@ -9,8 +10,6 @@
 #include <numbers>
 
 namespace velmora::bgm {
-
-VELMORA_LOGGER(bgm_log, "velmora.bgm")
 
 void BackgroundMusic::_tick() {
     // 1. clock

@@ -1,4 +1,5 @@
 #include "velmora/library/durations.h"
+#include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
 #include "velmora/zip/deflate64.h"
@@ -16,8 +17,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
 #include <taglib/xingheader.h>
-
-VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 namespace {

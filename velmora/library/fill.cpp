@@ -1,4 +1,5 @@
 #include "velmora/library/fill.h"
+#include "velmora/library/log.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
@@ -13,9 +14,6 @@
 
 #include <thread>
 #include <vector>
-
-
-VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 

@@ -1,4 +1,5 @@
 #include "velmora/library/manager.h"
+#include "velmora/library/log.h"
 #include "velmora/library/song_writes.h"
 
 #include "velmora/db/connection.h"
@@ -11,8 +12,6 @@
 #include "velmora/platform/folder_watch.h"
 #include "velmora/platform/priority.h"
 #include "velmora/base/threads.h"
-
-VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 

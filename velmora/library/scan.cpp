@@ -1,4 +1,5 @@
 #include "velmora/library/scan.h"
+#include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
@@ -28,8 +29,6 @@
 #else
 #include <QDirIterator>
 #endif
-
-VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 

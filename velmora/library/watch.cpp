@@ -1,4 +1,5 @@
 #include "velmora/library/watch.h"
+#include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
@@ -15,9 +16,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-
-VELMORA_LOGGER(lcLibrary, "velmora.library")
 
 namespace velmora::library {
 

@@ -1,6 +1,7 @@
 // LiveRequests: the sync timer, one sync at a time on a worker thread, the hand-over of each
 // result to the main thread, and the closing syncs.
 #include "velmora/live/live_requests.h"
+#include "velmora/live/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -15,8 +16,6 @@
 #include <future>
 
 namespace velmora::live {
-
-VELMORA_LOGGER(lcLive, "velmora.live")
 
 namespace {
 

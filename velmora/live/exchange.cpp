@@ -1,5 +1,6 @@
 // The body of a sync: which page, whether requests are open, who is up and rough waits.
 #include "velmora/base/log.h"
+#include "velmora/live/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace velmora::live {
-
-VELMORA_LOGGER(lcLive, "velmora.live")
 
 bool setting_set(const json::Json& v) {
     if (v.is_boolean()) return v.get<bool>();

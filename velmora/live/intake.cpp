@@ -1,5 +1,6 @@
 // Reading the phone requests that a sync's reply carries.
 #include "velmora/base/log.h"
+#include "velmora/live/log.h"
 #include "velmora/base/text.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
@@ -14,8 +15,6 @@
 #include <limits>
 
 namespace velmora::live {
-
-VELMORA_LOGGER(lcLive, "velmora.live")
 
 namespace {
 

@@ -2,6 +2,7 @@
 // channel is down), lines in, replies matched to their callbacks and events turned into signals.
 
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/mpvplayer/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -9,8 +10,6 @@
 #include <QLocalSocket>
 
 #include <cmath>
-
-VELMORA_LOGGER(lcMpv, "velmora.mpvplayer")
 
 namespace velmora::mpvplayer {
 namespace {

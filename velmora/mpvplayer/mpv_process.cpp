@@ -1,4 +1,5 @@
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/mpvplayer/log.h"
 
 #include "velmora/config/paths.h"
 #include "velmora/base/log.h"
@@ -13,8 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-
-VELMORA_LOGGER(lcMpv, "velmora.mpvplayer")
 
 namespace velmora::mpvplayer {
 namespace {

@@ -2,6 +2,7 @@
 // running show keeps the disk; and the counts the Song Maker's windows wait on.
 
 #include "velmora/music_index/music_index.h"
+#include "velmora/music_index/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -15,8 +16,6 @@
 #include <map>
 
 namespace velmora::music_index {
-
-VELMORA_LOGGER(lcIndex, "velmora.music_index")
 
 void _reset_store();  // store.cpp
 

@@ -1,6 +1,7 @@
 // The index's state and its file: one ASCII line read back one entry at a time.
 
 #include "velmora/music_index/music_index.h"
+#include "velmora/music_index/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
@@ -16,8 +17,6 @@
 #include <thread>
 
 namespace velmora::music_index {
-
-VELMORA_LOGGER(lcIndex, "velmora.music_index")
 
 Files _files;
 std::mutex _lock;

@@ -1,4 +1,5 @@
 #include "velmora/playback/devices.h"
+#include "velmora/playback/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -10,8 +11,6 @@
 #include <QStringDecoder>
 
 #include <mutex>
-
-VELMORA_LOGGER(lcPlayback, "velmora.playback")
 
 namespace velmora::playback {
 namespace {

@@ -1,4 +1,5 @@
 #include "velmora/playback/engine.h"
+#include "velmora/playback/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -8,8 +9,6 @@
 
 #include <climits>
 #include <cmath>
-
-VELMORA_LOGGER(lcPlayback, "velmora.playback")
 
 namespace velmora::playback {
 

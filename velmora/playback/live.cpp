@@ -3,14 +3,13 @@
 // after the song stopped by itself for a moment.
 
 #include "velmora/playback/engine.h"
+#include "velmora/playback/log.h"
 
 #include "velmora/base/log.h"
 
 #include <QTimer>
 
 #include <algorithm>
-
-VELMORA_LOGGER(lcPlayback, "velmora.playback")
 
 namespace velmora::playback {
 namespace {

@@ -3,6 +3,7 @@
 // picking it up again after the master was started anew.
 
 #include "velmora/playback/engine.h"
+#include "velmora/playback/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -13,8 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-VELMORA_LOGGER(lcPlayback, "velmora.playback")
 
 namespace velmora::playback {
 

@@ -4,12 +4,11 @@
 // the song picks up where it was.
 
 #include "velmora/playback/engine.h"
+#include "velmora/playback/log.h"
 
 #include "velmora/base/log.h"
 
 #include <cmath>
-
-VELMORA_LOGGER(lcPlayback, "velmora.playback")
 
 namespace velmora::playback {
 namespace {

@@ -1,4 +1,5 @@
 #include "velmora/requests/history_pref.h"
+#include "velmora/requests/log.h"
 
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
@@ -8,8 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-
-VELMORA_LOGGER(lcRequests, "velmora.ui.requests_inbox")
 
 namespace velmora::requests {
 

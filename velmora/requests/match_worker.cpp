@@ -1,4 +1,5 @@
 #include "velmora/requests/match_worker.h"
+#include "velmora/requests/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
@@ -10,8 +11,6 @@
 #include "velmora/requests/history_pref.h"
 
 #include <SQLiteCpp/Statement.h>
-
-VELMORA_LOGGER(lcRequests, "velmora.ui.requests_inbox")
 
 namespace velmora::requests {
 

@@ -1,5 +1,6 @@
 // ShowManager: construction from the saved show state, the activity clock and turn order.
 #include "velmora/show/manager.h"
+#include "velmora/show/log.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/base/log.h"
@@ -8,8 +9,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
-
-VELMORA_LOGGER(lcShow, "velmora.show")
 
 namespace velmora::show {
 namespace {

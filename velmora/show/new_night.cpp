@@ -3,6 +3,7 @@
 //   {"rotation": [ids], "queue": [rows as stored], "current": id or null, "away": [ids],
 //    "night_started": text or null}
 #include "velmora/show/manager.h"
+#include "velmora/show/log.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/base/errors.h"
@@ -10,8 +11,6 @@
 #include "velmora/base/log.h"
 
 #include <algorithm>
-
-VELMORA_LOGGER(lcShow, "velmora.show")
 
 namespace velmora::show {
 namespace {

@@ -1,11 +1,10 @@
 #include "velmora/base/fold.h"
+#include "velmora/songbook/log.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/songbook/songbook.h"
 
 namespace velmora::songbook {
-
-VELMORA_LOGGER(lcSongbook, "velmora.songbook")
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "velmora/base/errors.h"
+#include "velmora/songbook/log.h"
 #include "velmora/base/log.h"
 #include "velmora/net/https.h"
 #include "velmora/songbook/common.h"
@@ -7,8 +8,6 @@
 #include <QUrl>
 
 namespace velmora::songbook {
-
-VELMORA_LOGGER(lcSongbook, "velmora.songbook")
 
 namespace {
 

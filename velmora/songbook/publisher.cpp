@@ -1,4 +1,5 @@
 #include "velmora/songbook/publisher.h"
+#include "velmora/songbook/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -16,8 +17,6 @@
 #include <thread>
 
 namespace velmora::songbook {
-
-VELMORA_LOGGER(lcSongbook, "velmora.songbook")
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "velmora/base/errors.h"
+#include "velmora/songbook/log.h"
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace velmora::songbook {
-
-VELMORA_LOGGER(lcSongbook, "velmora.songbook")
 
 namespace {
 

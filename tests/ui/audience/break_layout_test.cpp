@@ -7,6 +7,7 @@
 
 #include <optional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui;
 
 namespace {
@@ -231,3 +232,4 @@ TEST(BreakLayout, TinyScreenKeepsTheFontFloor) {
     EXPECT_EQ(L.caption->start_px, 8);
     EXPECT_EQ(L.caption->px, 8);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::BreakScreen;
 
@@ -188,3 +189,4 @@ TEST(BreakPaint, ForegroundElements) {
     // The title ("█" blocks) sits in the text column in the title colour.
     expect_color(img, 430, 27 + 32, QColor(0xf0, 0xa0, 0x20), 10);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -132,3 +133,4 @@ TEST(BreakScreenOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BreakScreenOnScreen.DrawnOnTheWholeScreen"), 120000);
 }
+}  // namespace VELMORA_UNITY_ID

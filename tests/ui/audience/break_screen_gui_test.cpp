@@ -12,6 +12,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::BreakColors;
 using ui::BreakScreen;
@@ -237,3 +238,4 @@ TEST(BreakScreen, EachTickMovesToTheNextFrameAndWrapsAround) {
     s._bg_next();
     EXPECT_FALSE(s._bg_timer.isActive());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -61,3 +62,4 @@ TEST(MarqueeOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeOnScreen.ShownTickerRunsOnItsTimer"), 90000);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MarqueeWidget;
 
@@ -259,3 +260,4 @@ TEST_F(TickerTest, PictureIsKeptWhenOnlyTheWidthChanges) {
     }
     EXPECT_EQ(w->_pm_key->height, 60);
 }
+}  // namespace VELMORA_UNITY_ID

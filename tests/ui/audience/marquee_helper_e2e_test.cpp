@@ -19,6 +19,7 @@
 
 #include <csignal>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -114,3 +115,4 @@ TEST(MarqueeHelperOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeHelperOnScreen.HelperDrawsRestartsAndEndsWithItsStrip"), 120000, {QStringLiteral("VELMORA_MARQUEE_TEST=1")});
 }
+}  // namespace VELMORA_UNITY_ID

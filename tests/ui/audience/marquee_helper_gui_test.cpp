@@ -18,6 +18,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using marquee::Json;
 using ui::marquee_proc::MarqueeHelper;
@@ -179,3 +180,4 @@ TEST(MarqueeHelperProcess, RunsUntilTheStripHangsUp) {
     EXPECT_FALSE(logged.contains(QStringLiteral("ERROR"))) << logged.toStdString();
     EXPECT_EQ(strip.got.size(), 1u);
 }
+}  // namespace VELMORA_UNITY_ID

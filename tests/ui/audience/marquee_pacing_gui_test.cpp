@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MarqueeWidget;
 
@@ -247,3 +248,4 @@ TEST_F(PacingTest, LateFramesAreGroupedAndStallsLoggedAtOnce) {
                 << s.ticks << " " << logged.toStdString();
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MarqueeStrip;
 
@@ -96,3 +97,4 @@ TEST(MarqueeStrip, TickerFillsTheStripAndFollowsItsVisibility) {
     script->let_through(3);
     script->finish();
 }
+}  // namespace VELMORA_UNITY_ID

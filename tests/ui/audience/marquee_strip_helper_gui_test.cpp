@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <optional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using marquee::Json;
 using ui::MarqueeStrip;
@@ -295,3 +296,4 @@ TEST(MarqueeStripHelper, NoStartWhileHiddenAndLateReportsChangeNothing) {
     s.strip->shutdown();
     EXPECT_EQ(s.strip->ticker(), nullptr);
 }
+}  // namespace VELMORA_UNITY_ID

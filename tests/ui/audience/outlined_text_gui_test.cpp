@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::BreakScreen;
 
@@ -199,3 +200,4 @@ TEST_F(OutlinedTextTest, ImageShowsTheTextColourOverTranslucentBlack) {
         }
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::OutputWindow;
@@ -416,3 +417,4 @@ TEST(OutputWindowOnScreen, OnAPrivateXServer) {
     // The master draws into the screen's video surface for real.
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowOnScreen.ScreensShownOnTheMonitor"), 180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
+}  // namespace VELMORA_UNITY_ID

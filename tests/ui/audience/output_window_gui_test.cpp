@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::OutputWindow;
@@ -308,3 +309,4 @@ TEST_F(OutputWindowTest, BringUpShowsOrRestoresTheScreen) {
     EXPECT_EQ(w->pos(), at);
     w->allow_close = true;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui;
 namespace logic = velmora::ui::screen_logic;
 
@@ -110,3 +111,4 @@ TEST(OutputScreenLogic, OwnerIsTheHostOnlyOnTheHostsMonitor) {
     EXPECT_EQ(logic::wanted_owner(0x4200007, true), 0x4200007);
     EXPECT_EQ(logic::wanted_owner(0x4200007, false), 0);
 }
+}  // namespace VELMORA_UNITY_ID

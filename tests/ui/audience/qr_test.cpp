@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::QrMatrix;
 
@@ -171,3 +172,4 @@ TEST(PaintQr, ScannerReadsTheLinkBackExactlyAtAwkwardSizes) {
         EXPECT_EQ(QString::fromUtf8(out), link);
     }
 }
+}  // namespace VELMORA_UNITY_ID

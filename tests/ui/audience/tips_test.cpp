@@ -9,14 +9,17 @@
 #include <memory>
 #include <optional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::TipEntry;
 
+}  // namespace VELMORA_UNITY_ID
 namespace velmora::ui {
 void PrintTo(const TipEntry& e, std::ostream* os) { *os << "{" << e.label.toStdString() << " | " << e.handle.toStdString() << "}"; }
 }  // namespace velmora::ui
 
+namespace VELMORA_UNITY_ID {
 namespace {
 
 // Settings from the defaults (no file) with the given members laid over them.
@@ -145,3 +148,4 @@ TEST(TipLine, EntriesInServiceOrderJoinedIntoOneLine) {
         EXPECT_EQ(ui::tip_line(entries), c.line);
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::VideoSurface;
 
@@ -66,3 +67,4 @@ TEST(VideoSurface, LeavesItsAncestorsWithoutNativeWindows) {
     }
     EXPECT_NE(surface->internalWinId(), 0u);
 }
+}  // namespace VELMORA_UNITY_ID

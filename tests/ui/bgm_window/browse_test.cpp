@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::bgm_window;
 
 namespace {
@@ -331,3 +332,4 @@ TEST(FolderWalk, SixtyThousandFilesInOneFolder) {
     EXPECT_EQ(rows->size(), 60000u);
     std::filesystem::remove_all(root.toStdString());
 }
+}  // namespace VELMORA_UNITY_ID

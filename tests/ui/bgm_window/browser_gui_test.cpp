@@ -25,6 +25,7 @@
 #include <mutex>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using velmora::test::wait_until;
@@ -301,3 +302,4 @@ TEST(BrowserListing, NothingArrivesOnceClosingOrAfterTheWindowWent) {
     }
     ASSERT_TRUE(wait_until([&] { return shared.expired(); }));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::bgm_window::ZoomWaves;
 
@@ -59,3 +60,4 @@ TEST(ZoomWaves, SignalsInDeclaredOrder) {
     EXPECT_EQ(got, (QStringList{"seek_requested(double)", "cue_requested(double)", "cue_cleared()",
                                 "song_dropped(QString,bool)", "zoomed(double)"}));
 }
+}  // namespace VELMORA_UNITY_ID

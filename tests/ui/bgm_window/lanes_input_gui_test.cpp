@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::bgm_window::ZoomWaves;
 
@@ -180,3 +181,4 @@ TEST(ZoomWavesInput, Drops) {
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_FALSE(l.z._hover.has_value());
 }
+}  // namespace VELMORA_UNITY_ID

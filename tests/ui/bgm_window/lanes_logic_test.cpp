@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::bgm_window;
 
 namespace {
@@ -198,3 +199,4 @@ TEST(LanesLogic, PlayableFiles) {
     };
     for (const auto& c : cases) EXPECT_EQ(playable_file(QString::fromUtf8(c.path)), c.ok) << c.path;
 }
+}  // namespace VELMORA_UNITY_ID

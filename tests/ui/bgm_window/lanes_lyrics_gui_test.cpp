@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::bgm_window::ZoomWaves;
 namespace bw = velmora::ui::bgm_window;
@@ -149,3 +150,4 @@ TEST(ZoomWavesLyrics, PainterStateAfterACall) {
     EXPECT_TRUE(p.font().bold());
     EXPECT_EQ(p.pen().color(), QColor(Qt::red));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 #include <set>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::bgm_window::ZoomWaves;
 namespace bw = velmora::ui::bgm_window;
@@ -303,3 +304,4 @@ TEST(ZoomWavesPaint, ARealSongOnTheLanes) {
         QTest::qWait(hold);
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::bgm_window::LaneStrip;
 using velmora::ui::bgm_window::ZoomWaves;
@@ -256,3 +257,4 @@ TEST(ZoomWavesStrip, EmptyLaneMarkerAndLabel) {
     for (int x = 0; x < 700; ++x) ASSERT_EQ(l.at(x, 5), QColor(Qt::white)) << x;
     for (int x = 0; x < 700; ++x) ASSERT_EQ(l.at(x, 97), QColor(Qt::white)) << x;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -25,6 +25,7 @@
 
 #include <cmath>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::bgm_window::BgmWindow;
@@ -97,3 +98,4 @@ TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
 
     if (const QString shot = qEnvironmentVariable("VELMORA_BGM_SHOT"); !shot.isEmpty()) w.grab().save(shot);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using bgm::BackgroundMusic;
@@ -425,3 +426,4 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     EXPECT_TRUE(BgmWindow::_overview({}).isEmpty());
     EXPECT_EQ(BgmWindow::_overview(std::vector<float>(12000, 0.1f)).size(), 800);
 }
+}  // namespace VELMORA_UNITY_ID

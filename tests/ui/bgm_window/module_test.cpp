@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::bgm_window;
 
 TEST(TrackNo, LeadingTrackNumbers) {
@@ -77,3 +78,4 @@ TEST(SearchNames, TheBuildsGroupsAreInForce) {
     EXPECT_TRUE(_near(QStringLiteral("hello"), QStringLiteral("hlelo"), 1));
 #endif
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using json::Json;
@@ -120,3 +121,4 @@ TEST(PaletteHelpers, DrawnIsTheShapeUnlessEmpty) {
     EXPECT_EQ(_drawn(bgm::AnalysisRecord{peaks, empty}), peaks);
     EXPECT_EQ(_drawn(bgm::AnalysisRecord{peaks, shape}), shape);  // the record's own list, not a copy
 }
+}  // namespace VELMORA_UNITY_ID

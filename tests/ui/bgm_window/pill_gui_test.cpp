@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui;
 using velmora::ui::bgm_window::BgmPill;
 
@@ -139,3 +140,4 @@ TEST(BgmPill, TheGlowSheetFindsThePillByName) {
         EXPECT_NE(img.pixelColor(p.button->geometry().center()), QColor("#f0a020")) << c.sheet;
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using bgm::BackgroundMusic;
@@ -374,3 +375,4 @@ TEST(PlaylistPanel, EachChangeReachesTheEngineAndIsSavedOnce) {
     EXPECT_EQ(r.w->list->count(), 0);
     EXPECT_FALSE(r.w->empty->isHidden());
 }
+}  // namespace VELMORA_UNITY_ID

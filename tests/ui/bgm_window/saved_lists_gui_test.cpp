@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using bgm::BackgroundMusic;
@@ -332,3 +333,4 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
     r.w->_open_list();
     EXPECT_EQ(start, QDir(h.dir + QStringLiteral("/dj")).absolutePath());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 #include <atomic>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using velmora::test::wait_until;
@@ -342,3 +343,4 @@ TEST(SongTags, RealFileTagsReachTheTable) {
     EXPECT_EQ(g.cell(0, 3), u("0:02"));
     QDir(dir).removeRecursively();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 
@@ -181,3 +182,4 @@ TEST_F(StyleTest, ArrowFilesThatCannotBeWrittenAreReported) {
     EXPECT_THROW(_arrow_files(), OSError);
     qputenv("TMPDIR", old);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -25,6 +25,7 @@
 #include <memory>
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using json::Json;
@@ -150,3 +151,4 @@ TEST(StylePieces, CaptionsAndPanels) {
     EXPECT_EQ(panel->objectName(), QStringLiteral("panel"));
     EXPECT_EQ(panel->parent(), nullptr);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -41,6 +41,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 using bgm::BackgroundMusic;
@@ -509,3 +510,4 @@ TEST(BgmWindowFront, InFrontForEightTenthsOfASecondAfterLosingIt) {
     }
     EXPECT_FALSE(w.covered());  // never on this system
 }
+}  // namespace VELMORA_UNITY_ID

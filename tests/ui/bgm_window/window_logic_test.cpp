@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::bgm_window;
 
 TEST(WindowLogic, RowMarksTheFirstStateThatApplies) {
@@ -59,3 +60,4 @@ TEST(WindowLogic, MeterAndPlayState) {
     EXPECT_TRUE(music_on(60, 0));  // should be heard: Play shows pause at once
     EXPECT_TRUE(music_on(0, 12));  // still fading out after Pause
 }
+}  // namespace VELMORA_UNITY_ID

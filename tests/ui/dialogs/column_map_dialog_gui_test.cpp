@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::history_import::ColumnMapping;
 using velmora::ui::dialogs::ColumnMapDialog;
@@ -113,3 +114,4 @@ TEST(ColumnMapDialog, CancelKeepsTheGuess) {
     EXPECT_EQ(d.exec(), QDialog::Rejected);
     EXPECT_EQ(d.mapping, guess);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::HistoryDialog;
 
@@ -362,3 +363,4 @@ TEST(HistoryDialog, ColumnsFitOnceShown) {
     EXPECT_EQ(title, std::max({160, std::max(600, vw) - (sum - title) - 2, d.table->columnWidth(0) + 1,
                                d.table->columnWidth(2) + 1}));
 }
+}  // namespace VELMORA_UNITY_ID

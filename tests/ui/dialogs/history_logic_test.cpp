@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::dialogs;
 using velmora::db::HistorySong;
 using velmora::json::Json;
@@ -220,3 +221,4 @@ TEST(HistoryLogic, DownloadProgress) {
         EXPECT_EQ(p->message, c.msg);
     }
 }
+}  // namespace VELMORA_UNITY_ID

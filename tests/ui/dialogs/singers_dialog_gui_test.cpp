@@ -15,6 +15,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SingersDialog;
 
@@ -207,3 +208,4 @@ TEST(SingersDialog, DeleteRemovesEverythingOfTheSinger) {
     EXPECT_EQ(d.search->text(), "g");
     EXPECT_TRUE(names(d).isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

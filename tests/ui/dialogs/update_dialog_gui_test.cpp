@@ -18,6 +18,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::json::Json;
 using velmora::ui::dialogs::UpdateDialog;
@@ -233,3 +234,4 @@ TEST(UpdateDialog, DownloadFileNames) {
     };
     for (const Case& c : cases) EXPECT_EQ(net::installer_file_name(QString::fromUtf8(c.url)), c.name) << c.url;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::EqPanel;
 
@@ -418,3 +419,4 @@ TEST(EqPanel, TheRealQuestionShowsTheNameAsTyped) {
     EXPECT_TRUE(plain);
     EXPECT_EQ(stored.count(), 0);
 }
+}  // namespace VELMORA_UNITY_ID

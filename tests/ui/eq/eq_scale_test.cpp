@@ -8,6 +8,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace eq = velmora::ui::eq;
 
@@ -140,3 +141,4 @@ TEST(EqScale, NamesAreTrimmedAndCutByCodePoints) {
     EXPECT_TRUE(eq::is_built_in(QStringLiteral("Flat")));
     EXPECT_FALSE(eq::is_built_in(QStringLiteral("flat")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -25,6 +25,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::feedback::FeedbackDialog;
 using json::Json;
@@ -224,3 +225,4 @@ TEST_F(Feedback, ClosingDuringASendLeavesNothingBehind) {
     QTest::qWait(1200);  // the answer arrives with nobody listening
     EXPECT_EQ(settings->get("feedback_email"), "late@example.com");
 }
+}  // namespace VELMORA_UNITY_ID

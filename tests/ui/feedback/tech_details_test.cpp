@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::feedback;
 using json::Json;
@@ -183,3 +184,4 @@ TEST(FeedbackNote, ServiceTextIsShownAsWritten) {
               "It didn't go through (&lt;b&gt;down&lt;/b&gt; &amp; &lt;a href='x'&gt;out&lt;/a&gt;). You can "
               "try again, or <a href='mail'>send it by email instead</a>.");
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -76,3 +77,4 @@ TEST(HealthCheckOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
                                    QStringLiteral("HealthCheckOnScreen.AFinishedCheckIsDrawnOnTheScreen"), 120000);
 }
+}  // namespace VELMORA_UNITY_ID

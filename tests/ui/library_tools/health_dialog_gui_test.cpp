@@ -24,6 +24,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::library_tools::HealthDialog;
 namespace lt = ui::library_tools;
@@ -217,3 +218,4 @@ TEST(HealthDialog, ExportSavesTheCurrentGroupWhereTheHostSays) {
                                             "Beyonce - HALO.mp4\r\nBeyoncé,Halo!," + L + "sub/Beyoncé - Halo.mp4\r\n")
                                                .toUtf8());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::library_tools;
 
@@ -150,3 +151,4 @@ TEST(HealthExport, WritesEveryRecordInTheResultsOrderAsCsv) {
     EXPECT_THROW(write_health_csv(many, dir + QStringLiteral("/no/such/folder.csv")), OSError);
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/no")));
 }
+}  // namespace VELMORA_UNITY_ID

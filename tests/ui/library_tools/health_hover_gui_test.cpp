@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace lt = ui::library_tools;
 using lt::HealthDialog;
@@ -100,3 +101,4 @@ TEST(HealthHover, PopupStaysOnTheScreenAtItsEdges) {
     EXPECT_EQ(pop.text(), "No picture for this file");
     EXPECT_TRUE(pop.pixmap().isNull());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace lt = ui::library_tools;
 using lt::HealthDialog;
@@ -166,3 +167,4 @@ TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     EXPECT_EQ(s.texts.size(), before);
     d._running = false;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace lt = ui::library_tools;
 using lt::HealthRecord;
@@ -285,3 +286,4 @@ TEST(HealthMove, ShScriptPutsHostileNamesBack) {
     const QString second = run("y\n");
     EXPECT_TRUE(second.contains("Put back 0 files. Skipped 6")) << second.toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace lt = ui::library_tools;
 
@@ -78,3 +79,4 @@ TEST(HealthPreview, FfmpegArgumentsAndTheTimeLimit) {
     EXPECT_LT(clock.elapsed(), 40000);
     EXPECT_EQ(test::read_text(log), "x\n");  // killed, and no second try
 }
+}  // namespace VELMORA_UNITY_ID

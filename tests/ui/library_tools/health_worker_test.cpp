@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::library_tools::HealthRecord;
 using ui::library_tools::HealthResult;
@@ -161,3 +162,4 @@ TEST(HealthWorker, AStoppedCheckEndsWithoutAResult) {
     EXPECT_TRUE(started);
     EXPECT_EQ(done, 0);
 }
+}  // namespace VELMORA_UNITY_ID

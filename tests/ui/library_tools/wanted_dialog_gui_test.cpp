@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::library_tools::AddWantedDialog;
 using ui::library_tools::WantedDialog;
@@ -263,3 +264,4 @@ TEST_F(WantedList, ExportWritesTheOpenRows) {
     QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_THROW(ui::library_tools::write_wanted_csv(*con, blocked + QStringLiteral("/no/such/dir/x.csv")), OSError);
 }
+}  // namespace VELMORA_UNITY_ID

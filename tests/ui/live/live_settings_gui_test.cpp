@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -150,3 +151,4 @@ TEST_F(LiveDialog, TheSongbookPageOpensAndTheDialogStays) {
     EXPECT_TRUE(still_open);
     EXPECT_EQ(urls.opened(), QList<QUrl>{QUrl(songbook::PAGE_BASE + QStringLiteral("my-bar"))});
 }
+}  // namespace VELMORA_UNITY_ID

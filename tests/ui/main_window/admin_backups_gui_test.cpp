@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -406,3 +407,4 @@ TEST_F(Backups, CancelledDialogsDoNothing) {
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), QString());
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
 }
+}  // namespace VELMORA_UNITY_ID

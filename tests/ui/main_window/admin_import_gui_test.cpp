@@ -29,6 +29,7 @@
 
 #include <atomic>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -409,3 +410,4 @@ TEST(HistoryImport, SecondImportKeepsTheFirstOnesFiles) {
     EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers WHERE name = 'Zed'"), 1);
     EXPECT_TRUE(wait_for([&] { return !QFileInfo::exists(QFileInfo(first_file).path()); }));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -157,3 +158,4 @@ TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     EXPECT_EQ(lines.size(), 1);
     EXPECT_EQ(refreshes, 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(NewNightOffer, AsksFromEightHoursOnWithARotation) {
@@ -160,3 +161,4 @@ TEST(NewNight, RefusedWhileASongIsLoaded) {
     EXPECT_EQ(box.seen().text, QStringLiteral("Stop the current song first."));
     EXPECT_EQ(host.show().rotation().size(), 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -59,3 +60,4 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
     EXPECT_EQ(w.outputs[2], nullptr);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Settings saved");
 }
+}  // namespace VELMORA_UNITY_ID

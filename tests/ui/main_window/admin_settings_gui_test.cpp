@@ -26,6 +26,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using json::Json;
@@ -202,3 +203,4 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     EXPECT_TRUE(kinds.mid(2).contains(QStringLiteral("sync_roots"))) << kinds.join(", ").toStdString();
     EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
 }
+}  // namespace VELMORA_UNITY_ID

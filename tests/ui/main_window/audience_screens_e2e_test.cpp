@@ -28,6 +28,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 using ui::OutputWindow;
@@ -199,3 +200,4 @@ TEST(AudienceScreensOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("AudienceScreensOnScreen.UpNextFromARealShow"),
                                    180000);
 }
+}  // namespace VELMORA_UNITY_ID

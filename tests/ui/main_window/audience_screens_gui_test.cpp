@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 using ui::OutputWindow;
@@ -316,3 +317,4 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     show.set_away(ids[2], false);
     ASSERT_TRUE(test::wait_until([&] { return v1->break_screen->singers.contains(QStringLiteral("<Cy>")); }));
 }
+}  // namespace VELMORA_UNITY_ID

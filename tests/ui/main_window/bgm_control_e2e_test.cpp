@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 
@@ -63,3 +64,4 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_TRUE(test::wait_until([&] { return !deck->alive(); }, 20000));
     EXPECT_FALSE(w.bgm_screens->_t->isActive());
 }
+}  // namespace VELMORA_UNITY_ID

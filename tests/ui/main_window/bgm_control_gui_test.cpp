@@ -39,6 +39,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 using Json = json::Json;
@@ -433,3 +434,4 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     w.on_stop_all();
     EXPECT_TRUE(m->held);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -33,6 +33,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 
@@ -537,3 +538,4 @@ TEST_F(CloseResume, ADeclinedOfferKeepsTheSongQueuedAndNeverReturns) {
         EXPECT_FALSE(none.answered());
     }
 }
+}  // namespace VELMORA_UNITY_ID

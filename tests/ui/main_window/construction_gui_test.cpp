@@ -36,6 +36,7 @@
 
 #include <array>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -389,3 +390,4 @@ TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     host->_check_preview_surface();
     EXPECT_TRUE(host->engine->mirrors.empty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -24,6 +24,7 @@
 #include <set>
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -209,4 +210,5 @@ TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
         EXPECT_EQ(rotation->titleBarWidget() != nullptr, locked);
     }
 }
+}  // namespace VELMORA_UNITY_ID
 

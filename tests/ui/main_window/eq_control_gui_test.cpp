@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::json::Json;
 
@@ -95,3 +96,4 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     EXPECT_TRUE(w._eq_panel->custom.is_object());
     EXPECT_TRUE(w._eq_panel->custom.empty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -20,6 +20,7 @@
 
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -213,3 +214,4 @@ TEST_F(FrameTest, ModalAnswerRecordsTheBoxAndClicksTheButton) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

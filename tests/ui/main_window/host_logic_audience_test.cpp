@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 
 namespace {
@@ -232,3 +233,4 @@ TEST(AudienceLogic, SettingReadersForTheWindows) {
     EXPECT_EQ(host_logic::quoted(QStringLiteral("Bob's loop.mp4")), QStringLiteral("\"Bob's loop.mp4\""));
     EXPECT_EQ(host_logic::quoted(QStringLiteral("a'b\"c\\d\ne")), QStringLiteral("'a\\'b\"c\\\\d\\ne'"));
 }
+}  // namespace VELMORA_UNITY_ID

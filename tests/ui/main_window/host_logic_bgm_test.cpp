@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using Json = velmora::json::Json;
 
@@ -103,3 +104,4 @@ TEST(BgmLogic, StepperValueDropsTheFraction) {
     EXPECT_EQ(bgm_stepper_value(Json::object()), 60);
     EXPECT_EQ(bgm_stepper_value(Json(nullptr)), 60);
 }
+}  // namespace VELMORA_UNITY_ID

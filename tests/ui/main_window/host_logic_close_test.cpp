@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using Json = velmora::json::Json;
 
@@ -86,3 +87,4 @@ TEST(ResumeLogic, BoxTextSeekTargetAndStatusLines) {
     EXPECT_EQ(o.resumed_line, QStringLiteral("Picked 'Rock & <Roll>' back up at 0:07"));
     EXPECT_EQ(o.declined_line, QStringLiteral("'Rock & <Roll>' is still in A&B <3's queue"));
 }
+}  // namespace VELMORA_UNITY_ID

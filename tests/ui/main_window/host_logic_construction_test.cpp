@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 namespace hl = velmora::ui::host_logic;
@@ -42,3 +43,4 @@ TEST(ConstructionLogic, LoudnessCarryForwardRunsOnce) {
         EXPECT_EQ(flag, Json(true));
     }
 }
+}  // namespace VELMORA_UNITY_ID

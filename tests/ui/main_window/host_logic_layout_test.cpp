@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::host_logic;
 using json::Json;
@@ -196,3 +197,4 @@ TEST(OnScreen, MaximizedRefitAtMostOncePerMinute) {
     for (const Case& c : cases)
         EXPECT_EQ(refit_maximized_due(c.min_width, c.frame, avail, c.now, c.last), c.want) << c.what;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 
 TEST(LibraryLogic, TypeText) {
@@ -62,3 +63,4 @@ TEST(LibraryLogic, FitWidths) {
     EXPECT_FALSE(fit_widths(299));
     EXPECT_FALSE(fit_widths(0));
 }
+}  // namespace VELMORA_UNITY_ID

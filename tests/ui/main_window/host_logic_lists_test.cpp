@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using velmora::json::Json;
 
@@ -215,3 +216,4 @@ TEST(ListsLogic, Pills) {
         EXPECT_EQ(c.look.style, c.marked ? bold : css) << c.text;
     }
 }
+}  // namespace VELMORA_UNITY_ID

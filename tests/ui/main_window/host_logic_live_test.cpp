@@ -6,6 +6,7 @@
 
 #include <climits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 
 TEST(LiveControlsLogic, StepsAreHeldWithinTheirLimits) {
@@ -45,3 +46,4 @@ TEST(LiveControlsLogic, Texts) {
     EXPECT_EQ(dpi_message(false),
               QStringLiteral("Close and reopen Velmora Host for this to take effect.\n\nBack to Windows' exact scaling."));
 }
+}  // namespace VELMORA_UNITY_ID

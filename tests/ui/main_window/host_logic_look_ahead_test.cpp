@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::host_logic;
 
@@ -176,3 +177,4 @@ TEST(LookAheadLogic, StatusLinesAndBadge) {
     EXPECT_EQ(key_note_status(0, QStringLiteral("?")), QStringLiteral("Key set to +0 for ?'s song (from their note)"));
     EXPECT_EQ(key_note_status(2, QStringLiteral("Al")), QStringLiteral("Key set to +2 for Al's song (from their note)"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using velmora::json::Json;
 
@@ -136,3 +137,4 @@ TEST(PadLogic, AssignedAndRenamedLabels) {
     EXPECT_EQ(pad_flash_css(Json{{"accent", "#123456"}, {"accent_text", "#ffffff"}}),
               QStringLiteral("background:#123456; color:#ffffff;"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace hl = velmora::ui::host_logic;
 
@@ -168,3 +169,4 @@ TEST(SongbookLines, QuotingLengthsAndFormulaGuard) {
         EXPECT_EQ(hl::songbook_row(c.artist, c.title, "", "", c.duration), c.line) << c.line.toStdString();
     EXPECT_EQ(hl::songbook_row("A", "B", "SC-1", "Pop", 10.0), QByteArray("A,B,SC-1,Pop,0:10\r\n"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace hl = velmora::ui::host_logic;
 
@@ -46,3 +47,4 @@ TEST(SectionTabsCss, GlowStandsLastAndLeavesWithItsRule) {
     EXPECT_TRUE(hl::section_tabs_css(json::Json::object(), QString())
                     .endsWith(QStringLiteral(":hover:!selected { border-bottom: 3px solid #8a90a2; }")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace hl = velmora::ui::host_logic;
 using json::Json;
@@ -139,3 +140,4 @@ TEST(HotkeysText, SeventeenLinesWithTheDescriptionsLinedUp) {
     EXPECT_EQ(lines[0], "Ctrl+Space   Play / Pause (starts next singer if nothing is loaded)");
     EXPECT_EQ(lines[14], "Esc          Stop sound effects / memes");
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using velmora::json::Json;
 
@@ -119,3 +120,4 @@ TEST(ShowLogic, LiveReadOuts) {
     EXPECT_EQ(now_playing_line(QStringLiteral("Sam"), QStringLiteral("Dolly"), QStringLiteral("Jolene"), true),
               QStringLiteral("Sam \u2014 Dolly \u2013 Jolene   (PAUSED)"));
 }
+}  // namespace VELMORA_UNITY_ID

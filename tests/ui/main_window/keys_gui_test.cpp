@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -250,3 +251,4 @@ TEST(Shortcuts, FunctionKeysFireTheirOwnPads) {
                       QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
     }
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui;
 
@@ -124,3 +125,4 @@ TEST(SongDrag, WebPaths) {
     for (const auto& [path, want] : cases) EXPECT_EQ(is_web_path(QString::fromUtf8(path)), want) << path;
     EXPECT_FALSE(is_web_path(QString()));
 }
+}  // namespace VELMORA_UNITY_ID

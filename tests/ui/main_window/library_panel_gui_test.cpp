@@ -40,6 +40,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::LibFound;
 using velmora::ui::MainWindow;
@@ -546,3 +547,4 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         EXPECT_FALSE(w._lib_search);
     }
 }
+}  // namespace VELMORA_UNITY_ID

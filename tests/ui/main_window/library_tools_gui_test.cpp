@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::library_tools::AddWantedDialog;
 
@@ -137,3 +138,4 @@ TEST(LibraryTools, ASongWithNothingToLookUpIsNotReported) {
     w.log_wanted();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 }
+}  // namespace VELMORA_UNITY_ID

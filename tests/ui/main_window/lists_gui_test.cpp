@@ -23,6 +23,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -312,3 +313,4 @@ TEST(Lists, RotationWheelMovesWholeRows) {
     wheel(120 * 50);
     EXPECT_EQ(bar->value(), 0);
 }
+}  // namespace VELMORA_UNITY_ID

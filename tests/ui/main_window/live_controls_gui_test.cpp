@@ -35,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 
@@ -261,3 +262,4 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
     EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
         << w.statusBar()->currentMessage().toStdString();
 }
+}  // namespace VELMORA_UNITY_ID

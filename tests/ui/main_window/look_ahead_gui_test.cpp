@@ -30,6 +30,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -335,3 +336,4 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
     EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
 }
+}  // namespace VELMORA_UNITY_ID

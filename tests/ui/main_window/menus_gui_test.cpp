@@ -21,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -254,3 +255,4 @@ TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {
     EXPECT_EQ(w.outputs.value(0), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -24,6 +24,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 using velmora::ui::OutputWindow;
@@ -107,3 +108,4 @@ TEST(KeepOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
                                    QStringLiteral("KeepOnScreen.WindowAndSingerScreenOnARealDisplay"), 120000);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::MainWindow;
@@ -211,3 +212,4 @@ TEST(PadsOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("PadsOnScreen.FiringOnRealWindows"), 180000);
 }
+}  // namespace VELMORA_UNITY_ID

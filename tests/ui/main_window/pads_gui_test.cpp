@@ -21,6 +21,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::MainWindow;
@@ -189,3 +190,4 @@ TEST(PadsGui, FlashKeepsTheButtonsSize) {
     EXPECT_EQ(b->minimumSize(), min);
     EXPECT_EQ(b->maximumSize(), max);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 using velmora::ui::SongDict;
@@ -355,3 +356,4 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     EXPECT_FALSE(none.answered());
     EXPECT_EQ(host.db().queue_count(ann), 2);
 }
+}  // namespace VELMORA_UNITY_ID

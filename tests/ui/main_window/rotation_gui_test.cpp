@@ -26,6 +26,7 @@
 #include <QStringListModel>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -308,3 +309,4 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     w._learn_changeover();
     EXPECT_DOUBLE_EQ(w._changeover(), 140.0);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -110,3 +111,4 @@ TEST(BgmTabOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BgmTabOnScreen.PopOutAndDockInWithThePreviewPlayer"),
                                    180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
+}  // namespace VELMORA_UNITY_ID

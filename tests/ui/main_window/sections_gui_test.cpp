@@ -30,6 +30,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 using Json = json::Json;
@@ -359,3 +360,4 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     w._bgm_win->showNormal();
     EXPECT_EQ(w._bgm_pv_list(), first);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -446,3 +447,4 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     EXPECT_EQ(queue_ids(bob), (QList<qint64>{ids[0], ids[1]}));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -145,3 +146,4 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_TRUE(leftovers(dir).isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -14,6 +14,7 @@
 
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(SongbookWiring, PublisherFollowsTheLibraryAndReportsInTheStatusBar) {
@@ -41,3 +42,4 @@ TEST(SongbookWiring, NothingScheduledWhileTheSongbookIsOff) {
     QCoreApplication::sendPostedEvents();  // the queued change reaches the publisher
     EXPECT_FALSE(w.songbook->_timer->isActive());
 }
+}  // namespace VELMORA_UNITY_ID

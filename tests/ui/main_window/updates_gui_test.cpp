@@ -24,6 +24,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::json::Json;
 using velmora::ui::MainWindow;
@@ -228,3 +229,4 @@ TEST(HelpCommands, AboutAndFreeTools) {
         }
     }
 }
+}  // namespace VELMORA_UNITY_ID

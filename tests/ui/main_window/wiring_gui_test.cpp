@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -189,3 +190,4 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
     }
     MainWindow::crash_report_starter() = real;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -24,6 +24,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::onboarding;
 using json::Json;
@@ -191,3 +192,4 @@ TEST(StartUpRetry, TheWindowSendsAKeptSignUpAgain) {
     EXPECT_FALSE(test::read_log().contains(QStringLiteral("pending email sign-up")));
     log::shutdown_logging();
 }
+}  // namespace VELMORA_UNITY_ID

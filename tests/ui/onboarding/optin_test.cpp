@@ -16,6 +16,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::onboarding;
 using json::Json;
@@ -193,3 +194,4 @@ TEST_F(Optin, APendingValueThatIsNoRecordIsLoggedAndKept) {
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [optin-retry] velmora.ui.onboarding: pending email sign-up")));
     EXPECT_TRUE(server.received().isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

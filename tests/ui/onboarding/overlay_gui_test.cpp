@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::onboarding;
 
 TEST(SpotlightOverlay, DimsAllButTheHoleAndOutlinesIt) {
@@ -58,3 +59,4 @@ TEST(SpotlightOverlay, DimsAllButTheHoleAndOutlinesIt) {
     ov->resize(800, 600);
     EXPECT_EQ(ov->mask(), QRegion(0, 0, 800, 600).subtracted(QRegion(hole)));
 }
+}  // namespace VELMORA_UNITY_ID

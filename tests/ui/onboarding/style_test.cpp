@@ -10,6 +10,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::onboarding;
 using json::Json;
@@ -109,3 +110,4 @@ TEST(TourCardPosition, BesideTheHoleInsideTheMargins) {
     };
     for (const Case& c : cases) EXPECT_EQ(card_position(c.W, c.H, c.cw, c.ch, c.hole), c.want) << c.name;
 }
+}  // namespace VELMORA_UNITY_ID

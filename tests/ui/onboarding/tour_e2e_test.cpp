@@ -24,6 +24,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::onboarding::Tour;
 
@@ -123,3 +124,4 @@ TEST(TourOnScreen, OnAPrivateXServer) {
         compositor.waitForFinished(3000);
     }
 }
+}  // namespace VELMORA_UNITY_ID

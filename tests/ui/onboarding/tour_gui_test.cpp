@@ -29,6 +29,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using velmora::ui::onboarding::Tour;
@@ -366,3 +367,4 @@ TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &key));
     EXPECT_FALSE(r.tour->eventFilter(r.host->search, &move));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::onboarding::VideoTutorialsDialog;
 
@@ -265,3 +266,4 @@ TEST_F(Tutorials, APlayerThatCannotRunIsLoggedOnceThenTheDesktopPlays) {
     EXPECT_EQ(files.opened()[0], QUrl::fromLocalFile(video(1)));
     EXPECT_FALSE(d.isVisible());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using velmora::ui::onboarding::FinishDialog;
@@ -306,3 +307,4 @@ TEST(TourSlot, FinishPageAloneWhenNoTutorialsAreAskedFor) {
     EXPECT_EQ(w.statusBar()->currentMessage(), TIP_LINE);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+}  // namespace VELMORA_UNITY_ID

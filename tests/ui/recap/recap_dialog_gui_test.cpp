@@ -23,6 +23,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::recap::RecapDialog;
 
@@ -319,3 +320,4 @@ TEST(RecapDialog, CopyPutsTheFullPictureOnTheClipboard) {
     EXPECT_EQ(f.statuses, QStringList{"Recap copied - paste it into a Facebook post (Ctrl+V)"});
     EXPECT_EQ(f.stored()["recap_venues"], json::Json::array({"The Dock"}));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -25,6 +25,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::recap::RecapDialog;
 
@@ -107,3 +108,4 @@ TEST(RecapOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("RecapOnScreen.SaveFromTheHostWindow"),
                                    120000);
 }
+}  // namespace VELMORA_UNITY_ID

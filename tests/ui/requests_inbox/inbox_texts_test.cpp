@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::requests_inbox;
 
@@ -208,3 +209,4 @@ TEST(InboxTexts, ClosingMessages) {
               QStringLiteral("Unmatch this phone from Al %1 & <b>?\n\nAl %1 & <b>'s songs will disappear from that "
                              "phone, and its next request comes in as a new phone."));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using velmora::ui::LinkDialog;
 
 TEST(LinkDialog, EachWayOutLeavesTheExpectedAnswer) {
@@ -67,3 +68,4 @@ TEST(LinkDialog, LayoutAndTexts) {
     EXPECT_TRUE(help->wordWrap());
     EXPECT_EQ(d.size(), QSize(560, 300));
 }
+}  // namespace VELMORA_UNITY_ID

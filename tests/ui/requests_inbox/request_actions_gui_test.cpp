@@ -21,6 +21,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::requests_inbox::RequestsDialog;
 
@@ -670,3 +671,4 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     EXPECT_EQ(d.table->rowCount(), 1);
     EXPECT_EQ(win().btn_requests->text(), QStringLiteral("📥 Requests (1)"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -30,10 +30,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::requests_inbox::DuetAnswer;
 using ui::requests_inbox::RequestsDialog;
 
+}  // namespace VELMORA_UNITY_ID
 namespace velmora::ui::requests_inbox {
 void PrintTo(const DuetAnswer& a, std::ostream* os) {
     *os << "{" << a.turn.toStdString() << " | " << a.partners.join(',').toStdString() << " | "
@@ -41,6 +43,7 @@ void PrintTo(const DuetAnswer& a, std::ostream* os) {
 }
 }  // namespace velmora::ui::requests_inbox
 
+namespace VELMORA_UNITY_ID {
 TEST_F(Inbox, ConstructionControlsAndCompleter) {
     test::add_singer(con(), QStringLiteral("Avery Lane"));
     db::exec(con(), "INSERT INTO singers (name) VALUES ('Jerry S'), ('mary-jo'), ('Terry')");
@@ -315,3 +318,4 @@ TEST_F(Inbox, SignupNamesAndDuets) {
     EXPECT_EQ(cell(0, 1), QStringLiteral("Susan (+ Sam)"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("<u>Kim (+ Lee)"));  // shown as typed, never as markup
 }
+}  // namespace VELMORA_UNITY_ID

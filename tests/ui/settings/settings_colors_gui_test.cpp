@@ -23,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::ColorButton;
 using velmora::ui::dialogs::SettingsDialog;
@@ -223,3 +224,4 @@ TEST_F(ColorsPage, AFailingMusicWindowNeitherStopsThePreviewNorTheRestore) {
     EXPECT_EQ(qApp->styleSheet(), "QLabel {}");
     EXPECT_EQ(d.result(), QDialog::Rejected);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::ColorButton;
 using velmora::ui::dialogs::SettingsDialog;
@@ -307,3 +308,4 @@ TEST(PickMediaFile, RemembersTheFolderAcrossCallersAndACancelKeepsIt) {
     EXPECT_EQ(opened_in, dir);
     EXPECT_EQ(dl::_last_media_dir, dir);
 }
+}  // namespace VELMORA_UNITY_ID

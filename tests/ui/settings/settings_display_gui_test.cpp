@@ -24,6 +24,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using json::Json;
@@ -302,3 +303,4 @@ TEST_F(DisplayPage, UseMySongbookTakesTheSavedAddressOrAsksForOne) {
         EXPECT_EQ(d2.qr_caption->text(), c.after);
     }
 }
+}  // namespace VELMORA_UNITY_ID

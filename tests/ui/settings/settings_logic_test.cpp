@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::dialogs;
 
@@ -172,3 +173,4 @@ TEST(MergePad, KeepsThePadsOwnSettingsWhileItsFileStaysAndResetsThemForANewFile)
         EXPECT_EQ(c.old, before) << c.what;
     }
 }
+}  // namespace VELMORA_UNITY_ID

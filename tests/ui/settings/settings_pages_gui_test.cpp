@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using json::Json;
@@ -330,3 +331,4 @@ TEST(SettingsSave, TwoOutputsOnOneMonitorStopSaveAfterTheLibraryAndOutputs) {
     EXPECT_EQ(d.data["auto_play_delay"], 40);
     EXPECT_EQ(d.data["soundboard_volume"], 10);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 
@@ -61,3 +62,4 @@ TEST(SettingsDialogSongbook, ASucceededPublishSendsThePicksForcedWithThePublishe
     EXPECT_EQ(body["picks"]["n"], 2);
     EXPECT_EQ(body["picks"]["fav"], Json({1}));
 }
+}  // namespace VELMORA_UNITY_ID

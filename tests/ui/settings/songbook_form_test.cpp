@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::dialogs::form_verdict;
 
@@ -108,3 +109,4 @@ TEST(SongbookSaveCheck, FirstProblemWinsAndOnlyANewUnfilledLinkIsAskedAbout) {
         EXPECT_EQ(r.ask_form, c.ask);
     }
 }
+}  // namespace VELMORA_UNITY_ID

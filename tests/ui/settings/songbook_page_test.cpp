@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 namespace dl = ui::dialogs;
@@ -86,3 +87,4 @@ TEST(SongbookPageText, FixMessageAddsTheLinkStepOnlyWhenTheFormSurelyLacksIt) {
     EXPECT_EQ(dl::form_fix_message(QString(), QStringLiteral("No song question."), false, QStringLiteral("x")),
               QStringLiteral("No song question."));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::singers;
 using singer_clean::SingerRow;
@@ -74,3 +75,4 @@ TEST(CleanerTexts, QuestionsAndResults) {
     EXPECT_EQ(done_text("Removed 2 singer(s).", true), "Removed 2 singer(s).  A backup was saved first.");
     EXPECT_EQ(done_text("Removed 2 singer(s).", false), "Removed 2 singer(s).");
 }
+}  // namespace VELMORA_UNITY_ID

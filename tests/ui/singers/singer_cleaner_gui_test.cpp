@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::singers::SingerCleanerDialog;
 
@@ -414,3 +415,4 @@ TEST(SingerCleanerOnScreen, EachPage) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}), 0);
     }
 }
+}  // namespace VELMORA_UNITY_ID

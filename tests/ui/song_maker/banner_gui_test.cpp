@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 using velmora::song_maker::Job;
@@ -123,3 +124,4 @@ TEST(SongMakerBanner, AFailedBuildIsLoggedEachTimeAndJobsGoOn) {
     ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[0].startsWith(QStringLiteral("couldn't add the Song Maker banner")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 using test::Reply;
@@ -292,3 +293,4 @@ TEST(CreditsLine, SingularOnlyForOne) {
     for (const Case& c : cases)
         EXPECT_TRUE(credits_line(c.n).contains(QStringLiteral("🎟 ") + QLatin1String(c.shown))) << c.shown;
 }
+}  // namespace VELMORA_UNITY_ID

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 using velmora::song_maker::Job;
@@ -143,3 +144,4 @@ TEST_F(JobsWindow, AddingAskForWhomWithTheSuggestedSingerFirst) {
     add(QStringLiteral("Cancel"), [&](QWidget* w) { items = qobject_cast<QInputDialog*>(w)->comboBoxItems(); });
     EXPECT_TRUE(items.isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 using test::Reply;
@@ -749,3 +750,4 @@ TEST_F(MakeDialog, TheOnTopQuestionClosedIsNo) {
     test::answer_modal<QMessageBox>([](QMessageBox* box) { box->close(); });
     EXPECT_FALSE(_ask_on_top(nullptr, QStringLiteral("Q"), QStringLiteral("Sure?")));
 }
+}  // namespace VELMORA_UNITY_ID

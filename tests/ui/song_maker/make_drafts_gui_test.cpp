@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 namespace sm = velmora::song_maker;
@@ -192,3 +193,4 @@ TEST_F(MakeDialogDrafts, TheBannerTimeAndADraftWhoseFileIsGone) {
     auto& e = open(QStringLiteral("B"), QStringLiteral("U"));
     EXPECT_TRUE(e.lbl_resume->text().contains(QStringLiteral("(Mar 5, 9:05 PM).")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -105,3 +106,4 @@ TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFi
     d._pick();
     EXPECT_EQ(d.file, mine);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -122,3 +123,4 @@ TEST_F(MakeDialogFolders, RemoveTakesTheSelectedRowOnlyAndAnEmptyListIsStored) {
     EXPECT_EQ(stored(), QStringList());
     EXPECT_TRUE(stored_on_disk(QStringLiteral("\"songmaker_music\": []")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::song_maker::Scored;
 
@@ -283,3 +284,4 @@ TEST_F(MakeDialogOwned, NothingFoundWhileTheIndexIsStillBeingBuilt) {
     d._owned_found(*d._owned_key, {});
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (")));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 
 #include <mutex>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -122,3 +123,4 @@ TEST(MakeSongOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), MAKE_ON_SCREEN,
                                    QStringLiteral("MakeSongOnScreen.ADownloadedSongIsMadeIntoAKaraokeVideo"), 180000);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 using velmora::song_maker::NewAudio;
@@ -155,3 +156,4 @@ TEST(MakeDialogMusicFolders, NormalFormResolvesDotsAndDoubledSeparators) {
     EXPECT_EQ(music_folder_form(QStringLiteral("/home/h//DJ/./Sets/../Music/")), QStringLiteral("/home/h/DJ/Music"));
     EXPECT_EQ(music_folder_form(QStringLiteral("/")), QStringLiteral("/"));
 }
+}  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 
@@ -115,3 +116,4 @@ TEST(SongMakerInTheWindow, AMadeSongLandsInItsSingersQueue) {
     EXPECT_EQ(queue[0].title, QStringLiteral("Blue Door"));
     notice()->close();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::song_maker;
 
@@ -96,3 +97,4 @@ TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits
     EXPECT_TRUE(d->lbl->text().startsWith(QStringLiteral("✅ Connected to <b>kj@bar.example</b>.")));
     d->close();
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace fp = velmora::ui::filepick;
 
@@ -188,3 +189,4 @@ TEST_F(FilePick, DISABLED_OpenAndFolderShareAKeyAndAFolderRemembersItself) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

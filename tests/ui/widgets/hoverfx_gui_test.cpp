@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::hoverfx::HoverFade;
 
@@ -270,3 +271,4 @@ TEST_F(HoverFx, TimersRunTheFadeByThemselves) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::StepVolume;
 
@@ -283,3 +284,4 @@ TEST(StepVolume, TypingBoxTakesAnExactValue) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

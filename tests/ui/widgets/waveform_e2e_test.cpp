@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -88,3 +89,4 @@ TEST(WaveformOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("WaveformOnScreen.HostWindowShowsTheTone"), 180000);
 }
+}  // namespace VELMORA_UNITY_ID

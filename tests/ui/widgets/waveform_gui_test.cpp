@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::WaveformWidget;
 
@@ -208,3 +209,4 @@ TEST(WaveformWidget, NoWidthPaintsNothingAndSeeksNothing) {
     send_mouse(w, QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(seek.count(), 0);
 }
+}  // namespace VELMORA_UNITY_ID

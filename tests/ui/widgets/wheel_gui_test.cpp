@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::OneRowWheel;
 using ui::WheelStep;
@@ -235,3 +236,4 @@ TEST(OneRowWheel, OneNotchIsOneRow) {
 }
 
 }  // namespace
+}  // namespace VELMORA_UNITY_ID

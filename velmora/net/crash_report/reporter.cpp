@@ -1,4 +1,5 @@
 #include "velmora/net/crash_report/reporter.h"
+#include "velmora/net/crash_report/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/threads.h"
@@ -14,8 +15,6 @@
 #include <cmath>
 
 namespace velmora::net::crash_report {
-
-VELMORA_LOGGER(lcCrash, "velmora.crash_report")
 
 namespace {
 

@@ -2,6 +2,7 @@
 // excerpt every report carries.
 
 #include "velmora/net/crash_report/reporter.h"
+#include "velmora/net/crash_report/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/config/paths.h"
@@ -15,8 +16,6 @@
 #include <algorithm>
 
 namespace velmora::net::crash_report {
-
-VELMORA_LOGGER(lcCrash, "velmora.crash_report")
 
 namespace {
 

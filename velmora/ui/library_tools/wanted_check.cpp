@@ -18,16 +18,12 @@ namespace velmora::ui::library_tools {
 
 VELMORA_LOGGER(lcWanted, "velmora.ui.library_tools")
 
-namespace {
-
 // Carries answers from the thread to the GUI thread; lives as long as its last holder.
-class Relay : public QObject {
+class WantedCheckRelay : public QObject {
     Q_OBJECT
 Q_SIGNALS:
     void checked(int gen, qint64 id, bool found);
 };
-
-}  // namespace
 
 struct WantedCheck::State {
     QString file;
@@ -37,7 +33,7 @@ struct WantedCheck::State {
     int latest = 0;
     bool stop = false;
     SQLite::Database* con = nullptr;  // the thread's connection while it has one, under `mutex`
-    std::shared_ptr<Relay> relay;
+    std::shared_ptr<WantedCheckRelay> relay;
 
     bool current(int gen) {
         std::lock_guard lock(mutex);
@@ -56,13 +52,13 @@ bool in_library(SQLite::Database& con, const QString& text) {
 
 WantedCheck::WantedCheck(const QString& db_file, QObject* parent) : QObject(parent), _state(std::make_shared<State>()) {
     _state->file = db_file;
-    _state->relay = std::shared_ptr<Relay>(new Relay, [](Relay* r) {
+    _state->relay = std::shared_ptr<WantedCheckRelay>(new WantedCheckRelay, [](WantedCheckRelay* r) {
         if (QThread::currentThread() == r->thread())
             delete r;
         else
             r->deleteLater();
     });
-    connect(_state->relay.get(), &Relay::checked, this, &WantedCheck::checked);
+    connect(_state->relay.get(), &WantedCheckRelay::checked, this, &WantedCheck::checked);
     std::shared_ptr<State> st = _state;
     _thread = threads::start_thread(QStringLiteral("WantedCheck"), [st] {
         std::unique_ptr<SQLite::Database> con;

@@ -3,6 +3,7 @@
 // schedules the start-up work that waits for the event loop.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/log.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -31,8 +32,6 @@
 #include <QTimer>
 
 namespace velmora::ui {
-
-VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
 MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::ShowManager& show,
                        library::LibraryManager& library_, const QString& mpv_path_, const QString& ffmpeg_)

@@ -2,6 +2,7 @@
 // file types, and the small building blocks that give the host window's blocks a common look.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -15,8 +16,6 @@
 #include <QSizePolicy>
 
 namespace velmora::ui {
-
-VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
 namespace detail {
 

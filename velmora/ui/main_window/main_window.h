@@ -553,7 +553,7 @@ public:
     playback::PlaybackEngine* engine = nullptr;
     waveform::WaveformLoader* waveloader = nullptr;
     songbook::SongbookPublisher* songbook = nullptr;
-    live::LiveRequests* live = nullptr;
+    velmora::live::LiveRequests* live = nullptr;
     // The crash reporter started with the window (null when it could not start).
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
 

@@ -2,6 +2,7 @@
 // the event loop cost one redraw of every view.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -10,8 +11,6 @@
 #include <QTimer>
 
 namespace velmora::ui {
-
-VELMORA_LOGGER(lcWindow, "velmora.ui.main_window")
 
 void MainWindow::status(const QString& msg) {
     log::info(lcWindow(), QStringLiteral("status: ") + log::plain(msg));

@@ -1,6 +1,7 @@
 // Adding the selected request to the show, and unmatching a wrongly matched phone.
 
 #include "velmora/ui/requests_inbox/requests_dialog.h"
+#include "velmora/ui/requests_inbox/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/db/names.h"
@@ -17,7 +18,6 @@
 
 namespace velmora::ui::requests_inbox {
 
-VELMORA_LOGGER(lcInbox, "velmora.ui.requests_inbox")
 
 void RequestsDialog::add_selected() {
     // Everything is read before the first question: its nested loop may refresh the panel.

@@ -2,6 +2,7 @@
 // mean the saved "Jerry S", with all of his history.
 
 #include "velmora/ui/requests_inbox/requests_dialog.h"
+#include "velmora/ui/requests_inbox/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/db/showdb.h"
@@ -16,7 +17,6 @@
 
 namespace velmora::ui::requests_inbox {
 
-VELMORA_LOGGER(lcInbox, "velmora.ui.requests_inbox")
 
 std::optional<QString> RequestsDialog::confirm_singer(const QString& name) {
     if (win->sdb.singer_id_for(name)) return name;

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::OutputWindow;
 
@@ -269,3 +270,4 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     w->keep_above_host();
     EXPECT_FALSE(w->_owned_by.has_value());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -23,6 +23,7 @@
 
 #include <functional>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::bgm_window;
 
@@ -124,3 +125,4 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     test::wait_until([&] { return m._lyr_busy.isEmpty(); }, 20000);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
@@ -81,3 +82,4 @@ TEST(ListsDrag, QueueReorderGivesOneOrderChangeAfterTheDrop) {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_EQ(changes, 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 using ui::OutputWindow;
@@ -167,3 +168,4 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
     // The stored monitors are untouched.
     EXPECT_EQ(host->settings()[std::string("outputs")][0]["screen"], 1);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 
@@ -154,3 +155,4 @@ TEST_F(LayoutMemoryTest, ASavedValueThatIsNoTextStopsTheRestoreThere) {
     EXPECT_NE(w.docks.value(QStringLiteral("rotation"))->features(), QDockWidget::NoDockWidgetFeatures);
     EXPECT_EQ(logged(QStringLiteral("restore layout")), 1);
 }
+}  // namespace VELMORA_UNITY_ID

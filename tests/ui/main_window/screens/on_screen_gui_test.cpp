@@ -20,6 +20,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
 using velmora::ui::OutputWindow;
@@ -179,3 +180,4 @@ TEST_F(OnScreenTest, RefitMovesAWindowPastTheBottomAndLeavesOneThatFits) {
     w._refit_to_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(10, 10); }, 5000));
 }
+}  // namespace VELMORA_UNITY_ID

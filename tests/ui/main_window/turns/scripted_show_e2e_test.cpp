@@ -44,6 +44,7 @@
 
 #include <algorithm>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 
@@ -278,3 +279,4 @@ TEST(ScriptedShow, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("ScriptedShow.TwoTurnsAndAnUndo"), 240000,
                                    {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
+}  // namespace VELMORA_UNITY_ID

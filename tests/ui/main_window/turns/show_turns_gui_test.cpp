@@ -42,6 +42,7 @@
 
 #include <memory>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::MainWindow;
 
@@ -599,3 +600,4 @@ TEST_F(Turns, PutTheLastSongBack) {
     EXPECT_EQ(sdb().queue(ola).size(), 1);
     EXPECT_TRUE(sdb().history(ola).isEmpty());
 }
+}  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::SettingsDialog;
 using json::Json;
@@ -57,3 +58,4 @@ TEST(TwoScreens, ListsBothMonitorsAndRefusesTwoOutputsOnOne) {
                                                  {"enabled": true, "screen": 1}])"));
     EXPECT_EQ(d.data["auto_play_delay"], 42);
 }
+}  // namespace VELMORA_UNITY_ID

@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
 using ui::dialogs::SettingsDialog;
@@ -546,3 +547,4 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
         EXPECT_EQ(d.data["songbook_form_url"], other.toStdString());
     }
 }
+}  // namespace VELMORA_UNITY_ID

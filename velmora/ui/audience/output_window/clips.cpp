@@ -7,6 +7,7 @@
 // while no clip plays.
 
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/audience/output_window/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -18,8 +19,6 @@
 #include <QTimer>
 
 namespace velmora::ui {
-
-VELMORA_LOGGER(lcOutput, "velmora.ui.output_window")
 
 namespace {
 

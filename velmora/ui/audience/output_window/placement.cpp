@@ -12,6 +12,7 @@
 // top-level native window; when it is a new one, the child windows are made again inside it.
 
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/audience/output_window/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -28,8 +29,6 @@
 #include <QWindow>
 
 namespace velmora::ui {
-
-VELMORA_LOGGER(lcOutput, "velmora.ui.output_window")
 
 namespace {
 

@@ -1,0 +1,8 @@
+// The velmora.live logger, shared by the files of this folder.
+#pragma once
+
+#include "velmora/base/log.h"
+
+namespace velmora::live {
+VELMORA_SHARED_LOGGER(lcLive, "velmora.live")
+}  // namespace velmora::live

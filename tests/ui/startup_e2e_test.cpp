@@ -124,6 +124,8 @@ TEST_F(HostRun, SecondHostIsRefused) {
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
+    // A request to end is taken once the window is up; before that it ends the start at once.
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
     ::kill(pid_t(first->processId()), SIGTERM);
     finish(*first);
     EXPECT_EQ(first->exitCode(), 0);

@@ -177,6 +177,9 @@ TEST(BgmLiveRefresh, FitElidesWithTheWholeTextAsTipAndMessagesHoldFiveSeconds) {
     BgmWindow::_fit(&l, longer);
     EXPECT_LE(l.fontMetrics().horizontalAdvance(l.text()), 30);
     EXPECT_GT(l.text().size(), 0);
+    // A tag that looks like markup shows in the tip as typed.
+    BgmWindow::_fit(&l, QStringLiteral("<b>Loud</b> & Clear"));
+    EXPECT_EQ(l.toolTip(), QStringLiteral("<p style='white-space:pre'>&lt;b&gt;Loud&lt;/b&gt; &amp; Clear</p>"));
     BgmWindow::_fit(&l, QStringLiteral("—"));
     EXPECT_EQ(l.text(), QStringLiteral("—"));
 

@@ -8,6 +8,7 @@
 // another list, and the long peak lists move only when the songs or their analysis changed.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include "velmora/bgm/engine.h"
 #include "velmora/ui/bgm_window/lanes.h"
@@ -31,7 +32,7 @@
 namespace velmora::ui::bgm_window {
 
 void BgmWindow::_fit(QLabel* label, const QString& text) {
-    label->setToolTip(text);
+    label->setToolTip(plain_tooltip(text));
     const int w = std::max(label->width() - 4, 30);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, w));
 }

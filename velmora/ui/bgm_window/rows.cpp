@@ -2,6 +2,7 @@
 // the dirty mark, the save and the state-line message.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
@@ -21,7 +22,7 @@ void BgmWindow::_rebuild() {
     for (const QString& path : tracks) {
         auto* it = new QListWidgetItem(text::file_stem(path));
         it->setData(ROLE, path);
-        it->setToolTip(path);
+        it->setToolTip(plain_tooltip(path));
         list->addItem(it);
     }
     // A copy: a later change made in place to the engine's list still differs from it.

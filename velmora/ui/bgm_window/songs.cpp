@@ -2,6 +2,7 @@
 // the song table; filling the table from rows, and the column layout kept in "bgm_cols".
 
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/bgm/engine.h"
@@ -147,7 +148,7 @@ void BgmWindow::_show_rows(const Rows& allrows_in, const Rows& show_in, const QS
         mark->setForeground(QColor(video ? pal.BLUE : pal.MUTED));
         auto* title = new QTableWidgetItem(t->title);
         title->setData(ROLE, r->path);
-        title->setToolTip(r->path);
+        title->setToolTip(plain_tooltip(r->path));
         table->setItem(i, 0, mark);
         table->setItem(i, 1, title);
         table->setItem(i, 2, new QTableWidgetItem(t->artist));

@@ -153,9 +153,4 @@ QList<HealthRecord> shown_rows(const QList<HealthRecord>& records) {
     return out;
 }
 
-QString plain_tooltip(const QString& text) {
-    if (!Qt::mightBeRichText(text)) return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 }  // namespace velmora::ui::library_tools

@@ -5,6 +5,7 @@
 //
 // The group table and the constants never change; any thread may read them.
 
+#include "velmora/ui/widgets/tooltip.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,7 +102,6 @@ int first_group_row(const HealthResult& res);
 // code point; equal keys keep the result's order; at most TABLE_CAP rows.
 QList<HealthRecord> shown_rows(const QList<HealthRecord>& records);
 
-// A tooltip that shows `text` exactly: text that Qt would take for rich text is escaped.
-QString plain_tooltip(const QString& text);
+using ui::plain_tooltip;
 
 }  // namespace velmora::ui::library_tools

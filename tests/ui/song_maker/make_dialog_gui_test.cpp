@@ -600,6 +600,9 @@ TEST_F(MakeDialog, ClosingWhileTheStudioIsAskedMakesNothing) {
     auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
     QTimer::singleShot(200, d.get(), [&] {
         EXPECT_FALSE(d->btn_make->isEnabled());
+        // An edit meanwhile (lyrics typed, say) does not turn Make it back on.
+        d->cb_ear->toggle();
+        EXPECT_FALSE(d->btn_make->isEnabled());
         d->reject();
     });
     d->btn_make->click();

@@ -106,6 +106,8 @@ TEST(MakeDialogOwnedTexts, LinesForEveryState) {
               QStringLiteral("🎶 <b>You already have it:</b> a.mp3 <span style='color:#9aa3b2'>(+2 more)</span><br>"
                              "<span style='color:#9aa3b2'>/m</span>"));
     EXPECT_EQ(owned_menu_text(QStringLiteral("/m/x/a.mp3")), QStringLiteral("a.mp3   —   /m/x"));
+    EXPECT_EQ(owned_menu_text(QStringLiteral("/m/R&B/Simon & Garfunkel.mp3")),
+              QStringLiteral("Simon && Garfunkel.mp3   —   /m/R&&B"));
 }
 
 TEST(MakeDialogDraftRules, WhatCountsAsContentAndAsATime) {

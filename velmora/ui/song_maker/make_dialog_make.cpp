@@ -89,7 +89,8 @@ void MakeSongDialog::_update() {
     if (_saved_file && *_saved_file != file) _autosave->start();
     _saved_file = file;
 
-    btn_make->setEnabled(ready);
+    // Off while the studio is being asked: a second press would ask again inside the first.
+    btn_make->setEnabled(ready && !_wait);
     QStringList needs;
     if (!has_title) needs << QStringLiteral("the song name");
     if (file.isEmpty()) needs << QStringLiteral("the song file");

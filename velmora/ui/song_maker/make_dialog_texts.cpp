@@ -103,7 +103,9 @@ QString owned_hint_text() {
 }
 
 QString owned_menu_text(const QString& path) {
-    return path_name(path) + QStringLiteral("   —   ") + path_folder(path);
+    QString text = path_name(path) + QStringLiteral("   —   ") + path_folder(path);
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
 }
 
 bool draft_has_content(const json::Json& d, bool blank_open) {

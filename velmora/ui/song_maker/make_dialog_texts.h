@@ -36,7 +36,8 @@ QString owned_none_text(int n, bool indexing);
 QString owned_found_text(const velmora::song_maker::Scored& res);
 // The hint shown when there are no music folders to search.
 QString owned_hint_text();
-// A match's menu entry: file name, "   —   ", folder.
+// A match's menu entry: file name, "   —   ", folder; an "&" in them is doubled, so the menu shows
+// it instead of taking it as a shortcut mark.
 QString owned_menu_text(const QString& path);
 // The name (last component) and the folder (the rest) of a path, either separator.
 QString path_name(const QString& path);

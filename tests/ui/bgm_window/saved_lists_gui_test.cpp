@@ -36,8 +36,13 @@ namespace {
 
 // A fresh saved-playlists folder (in the test profile's Documents) for one test.
 struct Home {
-    Home() { QDir(lists()).removeRecursively(); }
-    ~Home() { QDir(lists()).removeRecursively(); }
+    Home() { clear(); }
+    ~Home() { clear(); }
+    // The folder, or a file a test put in its place.
+    void clear() const {
+        QDir(lists()).removeRecursively();
+        QFile::remove(lists());
+    }
     QString lists() const { return platform::documents_dir() + QStringLiteral("/Velmora Background Playlists"); }
     // Room for songs and playlists kept elsewhere.
     QString dir = test::make_temp_dir(QStringLiteral("home"));

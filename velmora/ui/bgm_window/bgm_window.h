@@ -30,14 +30,18 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QShortcut;
 class QSlider;
 class QTimer;
+class QTreeView;
 class QVBoxLayout;
 
 namespace velmora::bgm {
@@ -50,6 +54,7 @@ class WaveformWidget;
 namespace velmora::ui::bgm_window {
 
 class Bridge;
+class PinList;
 class Playlist;
 class SongTable;
 class ZoomWaves;
@@ -237,10 +242,46 @@ public:
     // Playlist rows' names by path (file name and video sign), so a pass works out each once.
     QHash<QString, QString> _row_names;
 
-    // ---- browser (browser_panes.cpp, songs.cpp, tags.cpp) ------------------------------
+    // ---- folder side: pins, folder tree, going to folders, playing from the table (folders.cpp)
+    // Every folder of the machine (folders only) and the tree showing it.
+    QFileSystemModel* fs = nullptr;
+    QTreeView* tree = nullptr;
+    QLabel* pins_label = nullptr;
+    PinList* pins = nullptr;
+    // The folder the tree is being led to; empty when it is led nowhere.
+    QString _reveal_path;
+    // The folder pane: caption, pins and tree, wired; the pins filled.
     QWidget* _folders();
+    // The tree's context menu at `pos` (viewport coordinates): pin or unpin the folder there.
+    void _tree_menu(const QPoint& pos);
+    // The menu `_tree_menu` shows, or none for empty space or a folder that is not there now.
+    QMenu* _tree_menu_at(const QPoint& pos);
+    // The stored pins ("bgm_pins"), cleaned: only text entries, as stored.
+    QStringList _pin_list() const;
+    // Rebuilds the pin rows and the list's height from the stored pins.
+    void _fill_pins();
+    // Pins `path` at `row` (outside the list: at the end), moving a pin of the same folder.
+    void _pin(const QString& path, int row = -1);
+    // Removes every pin of `path`'s folder.
+    void _unpin(const QString& path);
+    // The host dragged pins into a new order: stores it (the rows already show it).
+    void _pins_reordered();
+    // A pin's context menu at `pos` (viewport coordinates): Open, Unpin.
+    void _pin_menu(const QPoint& pos);
+    // The menu `_pin_menu` shows, or none for the placeholder or empty space.
+    QMenu* _pin_menu_at(const QPoint& pos);
+    // Shows `path` in the tree and opens it; an empty or missing folder gives the home folder.
+    void _goto_folder(const QString& path);
+    // Moves the tree one step toward `_reveal_path`; run again after every folder the model
+    // reads, until the tree stands on it. Virtual so tests can count its runs.
+    virtual void _reveal();
+    // Makes an existing folder the open one: remembered in "bgm_folder" and listed.
+    void _open_folder(const QString& path);
+    // A double-click in the song table: plays that row's song now.
+    void _play_from_library(const QModelIndex& ix);
+
+    // ---- browser (songs.cpp, tags.cpp) -------------------------------------------------------
     QWidget* _songs();
-    void _goto_folder(const QString& folder);
     void _on_tagged(int generation, const QVariant& items);
     // Fills the song table: `allrows` counted, `show` (its first SHOW_MAX) shown; `q` the search.
     void _show_rows(const Rows& allrows, const Rows& show, const QString& q);

@@ -157,6 +157,9 @@ void BgmWindow::_build_rest() {
     _wave_for = {};
     _dirty = true;
     if (bgm) {
+        // A window that outlives its engine (one standing alone when the host window goes
+        // without closing it) reaches nothing from then on.
+        connect(bgm, &QObject::destroyed, this, [this] { bgm = nullptr; });
         connect(bgm, &bgm::BackgroundMusic::changed, this, &BgmWindow::_mark);
         connect(bgm, &bgm::BackgroundMusic::analyzed, this, [this](const QString&) { refresh(true); });
         connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, [this](const QString&) { refresh(true); });

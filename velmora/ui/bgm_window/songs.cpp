@@ -112,6 +112,8 @@ QWidget* BgmWindow::_songs() {
     connect(kind, &QComboBox::currentIndexChanged, this, threads::guard([this](auto&&...) { _apply_search(false); }));
     connect(table->horizontalHeader(), &QHeaderView::sectionResized, _cols_t, [this] { _cols_t->start(); });
     connect(_cols_t, &QTimer::timeout, this, threads::guard([this](auto&&...) { _save_cols(); }));
+    connect(table, &QAbstractItemView::doubleClicked, this,
+            threads::guard([this](const QModelIndex& ix) { _play_from_library(ix); }));
     return pane;
 }
 

@@ -186,4 +186,35 @@ TEST(Theme, EveryPresetSheetParsesInQt) {
     qInstallMessageHandler(old);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST(Theme, ContrastRatioFollowsWcag) {
+    const struct {
+        const char* a;
+        const char* b;
+        double ratio;
+    } cases[] = {
+        {"#000000", "#ffffff", 21.0}, {"#ffffff", "#000000", 21.0}, {"#abcdef", "#abcdef", 1.0},
+        {"#777777", "#ffffff", 4.48}, {"#f0a020", "#15171c", 8.33}, {"not a colour", "#888888", 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(config::contrast_ratio(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.ratio, 0.01)
+            << c.a << " on " << c.b;
+}
+
+TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
+    // The table holds every preset against every pair. Body text reads at WCAG's 4.5:1 in every
+    // built-in theme; the white names on the rows of the singer on stage and the next singer at
+    // 3:1 at least (the bar for large text).
+    const QList<config::ContrastRow> rows = config::contrast_table(config::THEME_PRESETS());
+    ASSERT_EQ(rows.size(), qsizetype(config::THEME_PRESETS().size()) * config::CONTRAST_PAIRS().size());
+    int checked = 0;
+    for (const config::ContrastRow& row : rows) {
+        const bool singer_row = row.background.endsWith(QLatin1String("_singer"));
+        if (row.text != QLatin1String("text") && !singer_row) continue;
+        ++checked;
+        EXPECT_GE(row.ratio, singer_row ? 3.0 : 4.5) << row.theme.toStdString() << ": text on "
+                                                     << row.background.toStdString();
+    }
+    EXPECT_EQ(checked, 6 * int(config::THEME_PRESETS().size()));
+}
 }  // namespace VELMORA_UNITY_ID

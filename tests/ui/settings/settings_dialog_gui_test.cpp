@@ -6,7 +6,9 @@
 #include "tests/ui/settings/settings_fixture.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_dialog.h"
@@ -18,7 +20,9 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -65,6 +69,24 @@ TEST(SettingsDialogFrame, NinePagesInOrderAndTheStartTabPicksTheShownOne) {
         EXPECT_EQ(tabs->currentIndex(), c.index) << c.start;
         EXPECT_EQ(d.windowTitle(), "Settings");
     }
+}
+
+TEST(SettingsDialogFrame, FitsALaptopScreenAtTheLargestTextSize) {
+    // At 18 points every page used to want more than 768 pixels of height, so Save and Cancel
+    // fell off a 1366x768 screen; the pages now scroll and long sentences wrap.
+    auto s = settings_with(Json::object());
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        SettingsDialog d(*s, nullptr);
+        d.ensurePolished();
+        const QSize least = d.minimumSizeHint();
+        EXPECT_LE(least.width(), 1366 - 60);
+        EXPECT_LE(least.height(), 768 - 60);
+        const QSize room = d.screen()->availableGeometry().size();
+        EXPECT_LE(d.width(), room.width());
+        EXPECT_LE(d.height(), room.height());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {

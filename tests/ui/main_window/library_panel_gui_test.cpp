@@ -379,6 +379,20 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
 }
 
+TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
+    // At 18 points the small columns' shares of a laptop's table showed "Len..." and "Ty...".
+    test::HostWindow host(R"({"font_size": 18})");
+    MainWindow& w = host.window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.lib_view->setFixedWidth(900);
+    ASSERT_TRUE(test::wait_until([&] { return w.lib_view->viewport()->width() < 900; }));
+    w._fit_columns_to_width();
+    QHeaderView* h = w.lib_view->horizontalHeader();
+    for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
+    qApp->setStyleSheet(QString());
+}
+
 TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     test::HostWindow host;
     MainWindow& w = host.window();

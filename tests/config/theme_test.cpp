@@ -3,10 +3,14 @@
 #include "velmora/config/theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace VELMORA_UNITY_ID {
@@ -71,6 +75,7 @@ QMenuBar::item:selected { background: #3a4155; }
 QTabWidget::pane { border: 1px solid #3a4155; }
 QTabBar::tab { background: #262a35; padding: 6px 12px; border: 1px solid #3a4155; }
 QTabBar::tab:selected { background: #f0a020; color: #15171c; }
+QTabBar QToolButton { padding: 0px; }
 QStatusBar { color: #8a90a2; }
 QScrollBar:vertical { background: #1d2028; width: 12px; }
 QScrollBar::handle:vertical { background: #3a4155; min-height: 30px; border-radius: 5px; }
@@ -201,6 +206,24 @@ TEST(Theme, ContrastRatioFollowsWcag) {
             << c.a << " on " << c.b;
 }
 
+TEST(Theme, ReadableOnDarkensOrLightensOnlyWhatDoesNotRead) {
+    // The inbox's amber notes were 1.4:1 on the Light theme's white list.
+    const struct {
+        const char* fg;
+        const char* bg;
+        bool kept;
+    } cases[] = {
+        {"#ffd54f", "#ffffff", false}, {"#e08a3c", "#ffffff", false}, {"#ffd54f", "#1d2028", true},
+        {"#e08a3c", "#1d2028", true},  {"#ffd54f", "#dde1e7", false}, {"#2a2a2a", "#000000", false},
+    };
+    for (const auto& c : cases) {
+        const QString fg = QString::fromLatin1(c.fg), bg = QString::fromLatin1(c.bg);
+        const QString got = config::readable_on(fg, bg);
+        EXPECT_EQ(got == fg, c.kept) << c.fg << " on " << c.bg;
+        EXPECT_GE(config::contrast_ratio(got, bg), 4.5) << c.fg << " on " << c.bg << " -> " << got.toStdString();
+    }
+}
+
 TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
     // The table holds every preset against every pair. Body text reads at WCAG's 4.5:1 in every
     // built-in theme; the white names on the rows of the singer on stage and the next singer at
@@ -216,5 +239,33 @@ TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
                                                      << row.background.toStdString();
     }
     EXPECT_EQ(checked, 6 * int(config::THEME_PRESETS().size()));
+}
+
+TEST(Theme, TabBarScrollArrowsAreDrawnAtTheLargestTextSize) {
+    // The tool-button padding of the sheet left the tab bar's scroll buttons (Settings at a large
+    // text size has more tabs than room) no room for their arrows: two empty boxes.
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        QTabBar bar;
+        bar.setUsesScrollButtons(true);
+        for (int i = 0; i < 9; ++i) bar.addTab(QStringLiteral("Soundboard && Memes"));
+        bar.resize(400, bar.sizeHint().height());
+        bar.show();
+        QToolButton* right = nullptr;
+        for (QToolButton* b : bar.findChildren<QToolButton*>())
+            if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+        ASSERT_NE(right, nullptr);
+        const QImage img = right->grab().toImage();
+        const QColor text(json::to_qstring(config::DEFAULT_THEME()["text"]));
+        int arrow = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 90)
+                    ++arrow;
+            }
+        EXPECT_GT(arrow, 4);
+    }
+    qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -66,6 +66,7 @@ QMenuBar::item:selected { background: $(selection); }
 QTabWidget::pane { border: 1px solid $(selection); }
 QTabBar::tab { background: $(input_bg); padding: 6px 12px; border: 1px solid $(selection); }
 QTabBar::tab:selected { background: $(accent); color: $(accent_text); }
+QTabBar QToolButton { padding: 0px; }
 QStatusBar { color: $(muted_text); }
 QScrollBar:vertical { background: $(panel_bg); width: 12px; }
 QScrollBar::handle:vertical { background: $(selection); min-height: 30px; border-radius: 5px; }
@@ -181,6 +182,17 @@ double contrast_ratio(const QString& a, const QString& b) {
     const double la = luminance(_rgb(a));
     const double lb = luminance(_rgb(b));
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString readable_on(const QString& fg, const QString& bg, double ratio) {
+    if (contrast_ratio(fg, bg) >= ratio) return fg;
+    const bool light = luminance(_rgb(bg)) > 0.18;
+    const Rgb toward = light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    for (int step = 1; step <= 20; ++step) {
+        const QString c = _mix(fg, toward, step * 0.05);
+        if (contrast_ratio(c, bg) >= ratio) return c;
+    }
+    return _mix(fg, toward, 1.0);
 }
 
 const QList<ContrastPair>& CONTRAST_PAIRS() {

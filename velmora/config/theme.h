@@ -36,6 +36,10 @@ QString build_qss(const json::Json& t, int font_pt = 10);
 // WCAG 2 contrast ratio of two colours, from 1 (the same) to 21 (black on white).
 double contrast_ratio(const QString& a, const QString& b);
 
+// `fg` as it is when it reads on `bg` at `ratio` or better; otherwise `fg` blended toward black
+// (on a light background) or white (on a dark one) by the least step of 5% that reaches it.
+QString readable_on(const QString& fg, const QString& bg, double ratio = 4.5);
+
 // A text colour and the background it is drawn on, by theme key (or a fixed "#rrggbb" text
 // colour), and where the host sees it.
 struct ContrastPair {

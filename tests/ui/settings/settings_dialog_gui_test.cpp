@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
@@ -266,6 +267,24 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
     const Json file = json::loads(test::read_text(path).toUtf8());
     EXPECT_EQ(file["auto_play_delay"], 40);
     EXPECT_EQ(file["loudness_mode"], "level");
+}
+
+TEST(ColorButtonTest, ShowsItsWholeColourTextAtEveryTextSize) {
+    // The button was 90 pixels whatever the text size: "#0e1525" read "0e152" at 18 points.
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        QWidget row;
+        auto* lay = new QHBoxLayout(&row);
+        auto* b = new ColorButton(QStringLiteral("#0e1525"));
+        lay->addWidget(b);
+        lay->addStretch(1);
+        row.resize(600, 80);
+        row.ensurePolished();
+        lay->activate();
+        EXPECT_GE(b->width(), 90) << pt;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 20) << pt;
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(ColorButtonTest, TextColourFollowsLightnessAndOnlyAConfirmedPickEmits) {

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -149,6 +150,12 @@ HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     lay->addLayout(buttons);
+
+    // Larger with larger text (the group list grew with it), never past the screen.
+    ensurePolished();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    if (const QScreen* scr = win_ ? win_->screen() : screen())
+        resize((QSize(980, 600) * grow).boundedTo(scr->availableGeometry().size() - QSize(60, 60)));
 
     start();
 }

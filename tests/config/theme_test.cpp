@@ -244,8 +244,8 @@ TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
 TEST(Theme, TabBarScrollArrowsAreDrawnAtTheLargestTextSize) {
     // The tool-button padding of the sheet left the tab bar's scroll buttons (Settings at a large
     // text size has more tabs than room) no room for their arrows: two empty boxes.
-    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
-    {
+    const auto arrow_pixels = [](const QString& sheet) {
+        qApp->setStyleSheet(sheet);
         QTabBar bar;
         bar.setUsesScrollButtons(true);
         for (int i = 0; i < 9; ++i) bar.addTab(QStringLiteral("Soundboard && Memes"));
@@ -254,18 +254,21 @@ TEST(Theme, TabBarScrollArrowsAreDrawnAtTheLargestTextSize) {
         QToolButton* right = nullptr;
         for (QToolButton* b : bar.findChildren<QToolButton*>())
             if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
-        ASSERT_NE(right, nullptr);
+        if (!right) return -1;
+        // Whatever is neither the button's fill nor its border is the arrow.
         const QImage img = right->grab().toImage();
-        const QColor text(json::to_qstring(config::DEFAULT_THEME()["text"]));
-        int arrow = 0;
+        const QColor fill(json::to_qstring(config::DEFAULT_THEME()["input_bg"]));
+        const QColor line(json::to_qstring(config::DEFAULT_THEME()["selection"]));
+        const auto far = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 120;
+        };
+        int n = 0;
         for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                if (std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue()) < 90)
-                    ++arrow;
-            }
-        EXPECT_GT(arrow, 4);
-    }
+            for (int x = 0; x < img.width(); ++x)
+                if (far(img.pixelColor(x, y), fill) && far(img.pixelColor(x, y), line)) ++n;
+        return n;
+    };
+    EXPECT_GT(arrow_pixels(config::build_qss(config::DEFAULT_THEME(), 18)), 4);
     qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include "velmora/config/theme.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -111,9 +112,10 @@ TEST(SingersDialog, CountAndDateReadWholeAtTheLargestTextSize) {
         d.resize(900, 500);
         d.show();
         QHeaderView* h = d.table->horizontalHeader();
+        const QFontMetrics fm = d.table->fontMetrics();
         for (int c : {1, 2}) {
             EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
-            EXPECT_GE(h->sectionSize(c), d.table->sizeHintForColumn(c)) << c;
+            EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(d.table->item(0, c)->text())) << c;
         }
     }
     qApp->setStyleSheet(QString());

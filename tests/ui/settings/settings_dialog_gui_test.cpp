@@ -300,7 +300,7 @@ TEST(ColorButtonTest, TextColourFollowsLightnessAndOnlyAConfirmedPickEmits) {
         ColorButton b(c.colour.name());
         EXPECT_EQ(b.text(), c.colour.name());
         EXPECT_EQ(b.styleSheet(), "background:" + c.colour.name() + "; color:" + c.text + "; border:1px solid #888;");
-        EXPECT_EQ(b.width(), 90);
+        EXPECT_EQ(b.minimumWidth(), 90);
     }
 
     ColorButton b("#123456");

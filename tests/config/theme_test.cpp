@@ -3,10 +3,14 @@
 #include "velmora/config/theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace VELMORA_UNITY_ID {
@@ -71,6 +75,7 @@ QMenuBar::item:selected { background: #3a4155; }
 QTabWidget::pane { border: 1px solid #3a4155; }
 QTabBar::tab { background: #262a35; padding: 6px 12px; border: 1px solid #3a4155; }
 QTabBar::tab:selected { background: #f0a020; color: #15171c; }
+QTabBar QToolButton { padding: 0px; }
 QStatusBar { color: #8a90a2; }
 QScrollBar:vertical { background: #1d2028; width: 12px; }
 QScrollBar::handle:vertical { background: #3a4155; min-height: 30px; border-radius: 5px; }
@@ -185,5 +190,85 @@ TEST(Theme, EveryPresetSheetParsesInQt) {
     qApp->setStyleSheet(QString());
     qInstallMessageHandler(old);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Theme, ContrastRatioFollowsWcag) {
+    const struct {
+        const char* a;
+        const char* b;
+        double ratio;
+    } cases[] = {
+        {"#000000", "#ffffff", 21.0}, {"#ffffff", "#000000", 21.0}, {"#abcdef", "#abcdef", 1.0},
+        {"#777777", "#ffffff", 4.48}, {"#f0a020", "#15171c", 8.33}, {"not a colour", "#888888", 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(config::contrast_ratio(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.ratio, 0.01)
+            << c.a << " on " << c.b;
+}
+
+TEST(Theme, ReadableOnDarkensOrLightensOnlyWhatDoesNotRead) {
+    // The inbox's amber notes were 1.4:1 on the Light theme's white list.
+    const struct {
+        const char* fg;
+        const char* bg;
+        bool kept;
+    } cases[] = {
+        {"#ffd54f", "#ffffff", false}, {"#e08a3c", "#ffffff", false}, {"#ffd54f", "#1d2028", true},
+        {"#e08a3c", "#1d2028", true},  {"#ffd54f", "#dde1e7", false}, {"#2a2a2a", "#000000", false},
+    };
+    for (const auto& c : cases) {
+        const QString fg = QString::fromLatin1(c.fg), bg = QString::fromLatin1(c.bg);
+        const QString got = config::readable_on(fg, bg);
+        EXPECT_EQ(got == fg, c.kept) << c.fg << " on " << c.bg;
+        EXPECT_GE(config::contrast_ratio(got, bg), 4.5) << c.fg << " on " << c.bg << " -> " << got.toStdString();
+    }
+}
+
+TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
+    // The table holds every preset against every pair. Body text reads at WCAG's 4.5:1 in every
+    // built-in theme; the white names on the rows of the singer on stage and the next singer at
+    // 3:1 at least (the bar for large text).
+    const QList<config::ContrastRow> rows = config::contrast_table(config::THEME_PRESETS());
+    ASSERT_EQ(rows.size(), qsizetype(config::THEME_PRESETS().size()) * config::CONTRAST_PAIRS().size());
+    int checked = 0;
+    for (const config::ContrastRow& row : rows) {
+        const bool singer_row = row.background.endsWith(QLatin1String("_singer"));
+        if (row.text != QLatin1String("text") && !singer_row) continue;
+        ++checked;
+        EXPECT_GE(row.ratio, singer_row ? 3.0 : 4.5) << row.theme.toStdString() << ": text on "
+                                                     << row.background.toStdString();
+    }
+    EXPECT_EQ(checked, 6 * int(config::THEME_PRESETS().size()));
+}
+
+TEST(Theme, TabBarScrollArrowsAreDrawnAtTheLargestTextSize) {
+    // The tool-button padding of the sheet left the tab bar's scroll buttons (Settings at a large
+    // text size has more tabs than room) no room for their arrows: two empty boxes.
+    const auto arrow_pixels = [](const QString& sheet) {
+        qApp->setStyleSheet(sheet);
+        QTabBar bar;
+        bar.setUsesScrollButtons(true);
+        for (int i = 0; i < 9; ++i) bar.addTab(QStringLiteral("Soundboard && Memes"));
+        bar.resize(400, bar.sizeHint().height());
+        bar.show();
+        QToolButton* right = nullptr;
+        for (QToolButton* b : bar.findChildren<QToolButton*>())
+            if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+        if (!right) return -1;
+        // Whatever is neither the button's fill nor its border is the arrow.
+        const QImage img = right->grab().toImage();
+        const QColor fill(json::to_qstring(config::DEFAULT_THEME()["input_bg"]));
+        const QColor line(json::to_qstring(config::DEFAULT_THEME()["selection"]));
+        const auto far = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 120;
+        };
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (far(img.pixelColor(x, y), fill) && far(img.pixelColor(x, y), line)) ++n;
+        return n;
+    };
+    EXPECT_GT(arrow_pixels(config::build_qss(config::DEFAULT_THEME(), 18)), 4);
+    qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

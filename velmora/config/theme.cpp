@@ -5,7 +5,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace velmora::config {
 namespace {
@@ -64,6 +66,7 @@ QMenuBar::item:selected { background: $(selection); }
 QTabWidget::pane { border: 1px solid $(selection); }
 QTabBar::tab { background: $(input_bg); padding: 6px 12px; border: 1px solid $(selection); }
 QTabBar::tab:selected { background: $(accent); color: $(accent_text); }
+QTabBar QToolButton { padding: 0px; }
 QStatusBar { color: $(muted_text); }
 QScrollBar:vertical { background: $(panel_bg); width: 12px; }
 QScrollBar::handle:vertical { background: $(selection); min-height: 30px; border-radius: 5px; }
@@ -162,6 +165,71 @@ QString hover_qss(const json::Json& t, int steps) {
 QString build_qss(const json::Json& t, int font_pt) {
     QString sheet = fill_sheet(t, font_pt);
     return hover_qss(t) + QLatin1Char('\n') + sheet;
+}
+
+namespace {
+
+double linear(int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const Rgb& c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+
+}  // namespace
+
+double contrast_ratio(const QString& a, const QString& b) {
+    const double la = luminance(_rgb(a));
+    const double lb = luminance(_rgb(b));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString readable_on(const QString& fg, const QString& bg, double ratio) {
+    if (contrast_ratio(fg, bg) >= ratio) return fg;
+    const bool light = luminance(_rgb(bg)) > 0.18;
+    const Rgb toward = light ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+    for (int step = 1; step <= 20; ++step) {
+        const QString c = _mix(fg, toward, step * 0.05);
+        if (contrast_ratio(c, bg) >= ratio) return c;
+    }
+    return _mix(fg, toward, 1.0);
+}
+
+const QList<ContrastPair>& CONTRAST_PAIRS() {
+    static const QList<ContrastPair> pairs = {
+        {"text", "window_bg", "window text"},
+        {"text", "panel_bg", "lists and panels"},
+        {"text", "input_bg", "boxes and buttons"},
+        {"text", "selection", "selected row"},
+        {"#ffffff", "current_singer", "singer on stage (rotation row, white text)"},
+        {"#ffffff", "next_singer", "next singer (rotation row, white text)"},
+        {"muted_text", "window_bg", "quiet labels"},
+        {"muted_text", "panel_bg", "dock titles, rows on break"},
+        {"muted_text", "input_bg", "column headers"},
+        {"accent", "window_bg", "time, accent labels"},
+        {"accent", "panel_bg", "group titles"},
+        {"accent_text", "accent", "selected tab, checked button, menu highlight"},
+        {"long_song", "panel_bg", "long songs in the lists"},
+        {"marquee_text", "marquee_bg", "marquee"},
+        {"break_title", "break_bg", "UP NEXT title"},
+        {"break_text", "break_bg", "UP NEXT names"},
+        {"break_next", "break_bg", "UP NEXT next singer"},
+    };
+    return pairs;
+}
+
+QList<ContrastRow> contrast_table(const json::Json& presets) {
+    QList<ContrastRow> rows;
+    for (const auto& [name, colours] : presets.items()) {
+        for (const ContrastPair& p : CONTRAST_PAIRS()) {
+            // A pair may name a fixed colour ("#ffffff") in place of a theme key.
+            const QString fg = p.text[0] == '#' ? QString::fromLatin1(p.text) : colour_or(colours, p.text, "#888888");
+            const QString bg = colour_or(colours, p.background, "#888888");
+            rows.append({QString::fromStdString(name), QString::fromLatin1(p.text), QString::fromLatin1(p.background),
+                         QString::fromLatin1(p.where), contrast_ratio(fg, bg)});
+        }
+    }
+    return rows;
 }
 
 }  // namespace velmora::config

@@ -4,6 +4,7 @@
 
 #include "velmora/base/json.h"
 
+#include <QList>
 #include <QString>
 
 namespace velmora::config {
@@ -31,5 +32,31 @@ QString hover_qss(const json::Json& t, int steps = 4);
 // The whole style sheet: the hover rules, then the main sheet. Throws ValueError when the
 // theme lacks one of the colours the sheet uses.
 QString build_qss(const json::Json& t, int font_pt = 10);
+
+// WCAG 2 contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast_ratio(const QString& a, const QString& b);
+
+// `fg` as it is when it reads on `bg` at `ratio` or better; otherwise `fg` blended toward black
+// (on a light background) or white (on a dark one) by the least step of 5% that reaches it.
+QString readable_on(const QString& fg, const QString& bg, double ratio = 4.5);
+
+// A text colour and the background it is drawn on, by theme key (or a fixed "#rrggbb" text
+// colour), and where the host sees it.
+struct ContrastPair {
+    const char* text;
+    const char* background;
+    const char* where;
+};
+
+// The pairs the style sheet, the lists and the audience screens draw.
+const QList<ContrastPair>& CONTRAST_PAIRS();
+
+struct ContrastRow {
+    QString theme, text, background, where;
+    double ratio = 0;
+};
+
+// Every theme of `presets` (name -> colours) against every pair, in the presets' order.
+QList<ContrastRow> contrast_table(const json::Json& presets);
 
 }  // namespace velmora::config

@@ -4,7 +4,12 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "velmora/config/defaults.h"
+#include "velmora/config/theme.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -94,6 +99,26 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
         EXPECT_EQ(names(d), c.found) << c.typed;
         EXPECT_EQ(d.ids.size(), c.found.size());
     }
+}
+
+TEST(SingersDialog, CountAndDateReadWholeAtTheLargestTextSize) {
+    // "Songs sung" and "Last sang" kept Qt's 100 pixels: at 18 points both titles and every date
+    // were cut while the name column had room to spare.
+    Show s;
+    s.singer(QStringLiteral("Ann"), 3);
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        SingersDialog d(s.sdb);
+        d.resize(900, 500);
+        d.show();
+        QHeaderView* h = d.table->horizontalHeader();
+        const QFontMetrics fm = d.table->fontMetrics();
+        for (int c : {1, 2}) {
+            EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
+            EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(d.table->item(0, c)->text())) << c;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(SingersDialog, SelectionActsTopToBottom) {

@@ -218,4 +218,22 @@ TEST(HealthDialog, ExportSavesTheCurrentGroupWhereTheHostSays) {
                                             "Beyonce - HALO.mp4\r\nBeyoncé,Halo!," + L + "sub/Beyoncé - Halo.mp4\r\n")
                                                .toUtf8());
 }
+
+TEST(HealthDialog, GroupNamesShowWholeAndTheWindowFitsALaptopAtTheLargestTextSize) {
+    // The group list was 330 pixels whatever the text size: at 18 points every group name was
+    // cut off, while the table beside it had room to spare.
+    Host h;
+    h.host.settings().set("font_size", 18);
+    h.host->apply_theme();
+    {
+        HealthDialog d(&h.host.window());
+        d.ensurePolished();
+        for (const lt::HealthGroup& g : lt::HEALTH_GROUPS())
+            EXPECT_LE(d.groups->fontMetrics().horizontalAdvance(lt::group_row_text(g, 9999)), d.groups->width() - 30)
+                << g.title.toStdString();
+        EXPECT_LE(d.minimumSizeHint().width(), 1366 - 60);
+        ASSERT_TRUE(finished(d));
+    }
+    qApp->setStyleSheet(QString());
+}
 }  // namespace VELMORA_UNITY_ID

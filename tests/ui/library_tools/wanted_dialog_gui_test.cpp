@@ -5,6 +5,8 @@
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
+#include "velmora/config/defaults.h"
 #include "velmora/db/sql.h"
 #include "velmora/songbook/wanted.h"
 #include "velmora/ui/application.h"
@@ -263,5 +265,16 @@ TEST_F(WantedList, ExportWritesTheOpenRows) {
     }
     QFile::setPermissions(blocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_THROW(ui::library_tools::write_wanted_csv(*con, blocked + QStringLiteral("/no/such/dir/x.csv")), OSError);
+}
+
+TEST_F(WantedList, ColumnTitlesShowWholeAtTheLargestTextSize) {
+    // "Asked" and "Last asked" had 60 and 120 pixels whatever the text size: cut at 18 points.
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        WantedDialog dlg(&host, *con, *settings);
+        QHeaderView* h = dlg.table->horizontalHeader();
+        for (int c = 0; c + 1 < h->count(); ++c) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << pt << " " << c;
+    }
+    qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -211,6 +213,25 @@ TEST_F(FrameTest, ModalAnswerRecordsTheBoxAndClicksTheButton) {
     EXPECT_EQ(answer.seen().buttons.size(), 2);
     EXPECT_TRUE(answer.seen().buttons.contains(QStringLiteral("Yes")));
     EXPECT_EQ(answer.seen().default_button, QStringLiteral("No"));
+}
+
+TEST(SmallButtons, ShowTheirSignAtTheLargestTextSize) {
+    // The key, tempo and sync steps are 30 pixels wide; with the sheet's side padding an 18-point
+    // "+" was cut down to its middle stroke.
+    test::HostWindow host(R"({"font_size": 18})");
+    int seen = 0;
+    for (QPushButton* b : host->findChildren<QPushButton*>()) {
+        if (b->text() != QLatin1String("+") && b->text() != QLatin1String("-")) continue;
+        b->ensurePolished();
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect inside = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        EXPECT_GE(inside.width(), b->fontMetrics().horizontalAdvance(b->text())) << b->toolTip().toStdString();
+        ++seen;
+    }
+    EXPECT_GE(seen, 6);
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 
 #include <mutex>
@@ -351,7 +353,9 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     ASSERT_TRUE(want);
     w._fit_columns_to_width();
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
-    for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(h->sectionSize(i), (*want)[i]) << i;
+    // Each column its share of the width, but never narrower than its title.
+    const auto fitted = [&](int i) { return std::max((*want)[i], h->sectionSizeHint(i)); };
+    for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
 
     // The host moves Title before Artist, widens DiscID and sorts by Length: reset brings back
     // the logical order, Artist ascending and the fitted widths.
@@ -366,7 +370,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
     for (int i = 0; i < 6; ++i) {
         if (i != 3) {
-            EXPECT_EQ(h->sectionSize(i), (*want)[i]) << i;
+            EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
         }
     }
 
@@ -377,6 +381,20 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     w._fit_columns_to_width();
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
+}
+
+TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
+    // At 18 points the small columns' shares of a laptop's table showed "Len..." and "Ty...".
+    test::HostWindow host(R"({"font_size": 18})");
+    MainWindow& w = host.window();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.lib_view->setFixedWidth(900);
+    ASSERT_TRUE(test::wait_until([&] { return w.lib_view->viewport()->width() < 900; }));
+    w._fit_columns_to_width();
+    QHeaderView* h = w.lib_view->horizontalHeader();
+    for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
+    qApp->setStyleSheet(QString());
 }
 
 TEST(LibraryPanel, DoubleClickAndMenuQueue) {

@@ -1,8 +1,12 @@
 #include "velmora/ui/requests_inbox/link_dialog.h"
 
+#include "velmora/config/defaults.h"
+#include "velmora/config/theme.h"
 #include "velmora/requests/sheet_fetch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,5 +71,18 @@ TEST(LinkDialog, LayoutAndTexts) {
     EXPECT_EQ(help->textFormat(), Qt::RichText);
     EXPECT_TRUE(help->wordWrap());
     EXPECT_EQ(d.size(), QSize(560, 300));
+}
+
+TEST(LinkDialog, TallEnoughForItsHelpAtEveryTextSize) {
+    // At 18 points the wrapped help wanted more than the 300 pixels the dialog opened with, and
+    // its last lines ran under the link box.
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(velmora::config::build_qss(velmora::config::DEFAULT_THEME(), pt));
+        LinkDialog d(QString(), nullptr);
+        EXPECT_GE(d.height(), d.layout()->totalHeightForWidth(d.width())) << pt;
+        EXPECT_GE(d.height(), 300) << pt;
+        EXPECT_EQ(d.width(), 560) << pt;
+    }
+    qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

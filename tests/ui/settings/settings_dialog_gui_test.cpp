@@ -6,7 +6,9 @@
 #include "tests/ui/settings/settings_fixture.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_dialog.h"
@@ -18,7 +20,10 @@
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -65,6 +70,24 @@ TEST(SettingsDialogFrame, NinePagesInOrderAndTheStartTabPicksTheShownOne) {
         EXPECT_EQ(tabs->currentIndex(), c.index) << c.start;
         EXPECT_EQ(d.windowTitle(), "Settings");
     }
+}
+
+TEST(SettingsDialogFrame, FitsALaptopScreenAtTheLargestTextSize) {
+    // At 18 points every page used to want more than 768 pixels of height, so Save and Cancel
+    // fell off a 1366x768 screen; the pages now scroll and long sentences wrap.
+    auto s = settings_with(Json::object());
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        SettingsDialog d(*s, nullptr);
+        d.ensurePolished();
+        const QSize least = d.minimumSizeHint();
+        EXPECT_LE(least.width(), 1366 - 60);
+        EXPECT_LE(least.height(), 768 - 60);
+        const QSize room = d.screen()->availableGeometry().size();
+        EXPECT_LE(d.width(), room.width());
+        EXPECT_LE(d.height(), room.height());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {
@@ -246,6 +269,24 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
     EXPECT_EQ(file["loudness_mode"], "level");
 }
 
+TEST(ColorButtonTest, ShowsItsWholeColourTextAtEveryTextSize) {
+    // The button was 90 pixels whatever the text size: "#0e1525" read "0e152" at 18 points.
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        QWidget row;
+        auto* lay = new QHBoxLayout(&row);
+        auto* b = new ColorButton(QStringLiteral("#0e1525"));
+        lay->addWidget(b);
+        lay->addStretch(1);
+        row.resize(600, 80);
+        row.ensurePolished();
+        lay->activate();
+        EXPECT_GE(b->width(), 90) << pt;
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 20) << pt;
+    }
+    qApp->setStyleSheet(QString());
+}
+
 TEST(ColorButtonTest, TextColourFollowsLightnessAndOnlyAConfirmedPickEmits) {
     const struct {
         QColor colour;
@@ -259,7 +300,7 @@ TEST(ColorButtonTest, TextColourFollowsLightnessAndOnlyAConfirmedPickEmits) {
         ColorButton b(c.colour.name());
         EXPECT_EQ(b.text(), c.colour.name());
         EXPECT_EQ(b.styleSheet(), "background:" + c.colour.name() + "; color:" + c.text + "; border:1px solid #888;");
-        EXPECT_EQ(b.width(), 90);
+        EXPECT_EQ(b.minimumWidth(), 90);
     }
 
     ColorButton b("#123456");

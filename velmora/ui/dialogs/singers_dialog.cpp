@@ -34,6 +34,9 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The count and the date as wide as they read at the text size; the name takes the rest.
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
     lay->addWidget(table);
 

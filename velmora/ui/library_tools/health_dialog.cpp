@@ -6,6 +6,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/platform/reveal.h"
+#include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/library_tools/health_worker.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -18,9 +19,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora::ui::library_tools {
 
@@ -42,6 +46,17 @@ QString folder_of(const QString& path) {
     qsizetype end = head.size();
     while (end > 0 && sep(head[end - 1])) --end;
     return end == 0 ? head : head.left(end);
+}
+
+// The group list's width: its least width, or the longest group row (with a four-digit count)
+// at the list's own text size, plus the room of an item's padding, the frame and a scroll bar.
+int group_list_width(const QListWidget* list) {
+    constexpr int LEAST = 330;
+    constexpr int ROOM = 40;
+    int widest = 0;
+    for (const HealthGroup& g : HEALTH_GROUPS())
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(group_row_text(g, 9999)));
+    return std::max(LEAST, widest + ROOM);
 }
 
 }  // namespace
@@ -69,7 +84,8 @@ HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
 
     auto* body = new QHBoxLayout;
     groups = new QListWidget(this);
-    groups->setFixedWidth(330);
+    groups->ensurePolished();  // the application's sheet sets the text size
+    groups->setFixedWidth(group_list_width(groups));
     connect(groups, &QListWidget::currentRowChanged, this, threads::guard([this](int row) { _show_group(row); }));
     body->addWidget(groups);
 
@@ -127,12 +143,19 @@ HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
     buttons->addStretch(1);
     QLabel* note = plain_label(QStringLiteral("Nothing is moved or deleted unless you click Move."), this);
     note->setObjectName(QStringLiteral("muted"));
+    note->setWordWrap(true);  // at a large text size the row of buttons leaves it little room
     buttons->addWidget(note);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     lay->addLayout(buttons);
+
+    // Larger with larger text (the group list grew with it), never past the screen.
+    ensurePolished();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    if (const QScreen* scr = win_ ? win_->screen() : screen())
+        resize((QSize(980, 600) * grow).boundedTo(scr->availableGeometry().size() - QSize(60, 60)));
 
     start();
 }

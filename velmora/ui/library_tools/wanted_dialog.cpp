@@ -28,6 +28,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <set>
@@ -113,7 +115,10 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {190, 220, 60, 120, 150};
-    for (int c = 0; c < 5; ++c) table->setColumnWidth(c, widths[c]);
+    // Never narrower than the column's title at the sheet's text size.
+    table->horizontalHeader()->ensurePolished();
+    for (int c = 0; c < 5; ++c)
+        table->setColumnWidth(c, std::max(widths[c], table->horizontalHeader()->sectionSizeHint(c)));
     lay->addWidget(table, 1);
 
     auto button = [this](const QString& text, void (WantedDialog::*fn)(), const QString& tip = QString()) {

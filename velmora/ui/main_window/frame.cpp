@@ -92,6 +92,9 @@ QPushButton* MainWindow::_small_btn(const QString& text, const QString& tip, std
     auto* b = new QPushButton(text);
     b->setToolTip(tip);
     b->setFixedWidth(w);
+    // The sheet's side padding of push buttons would leave a narrow button no room for its sign
+    // at a large text size; everything else about the look still comes from the sheet.
+    b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
     QObject::connect(b, &QPushButton::clicked, this, threads::guard([fn = std::move(fn)](bool) { fn(); }));
     return b;
 }

@@ -155,7 +155,11 @@ void MainWindow::_fit_columns_to_width() {
     lib_view->setColumnHidden(3, true);
     const auto widths = host_logic::fit_widths(lib_view->viewport()->width());
     if (!widths) return;
-    for (int i = 0; i < 6; ++i) lib_view->setColumnWidth(i, (*widths)[i]);
+    // A share of the width, but never narrower than the column's title at the sheet's text size
+    // (at a large text size the small columns' shares showed only "...").
+    QHeaderView* header = lib_view->horizontalHeader();
+    header->ensurePolished();
+    for (int i = 0; i < 6; ++i) lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
 }
 
 void MainWindow::_reset_columns() {

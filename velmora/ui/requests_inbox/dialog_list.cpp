@@ -4,6 +4,7 @@
 
 #include "velmora/base/json.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/requests/sheet_fetch.h"
@@ -19,9 +20,11 @@ namespace velmora::ui::requests_inbox {
 
 namespace {
 
-QTableWidgetItem* item_for(const Cell& cell) {
+// `background`: the list's colour, which a marked cell's colour is darkened to read on (the
+// amber of notes and warnings is made for the dark themes and all but vanished on Light's white).
+QTableWidgetItem* item_for(const Cell& cell, const QString& background) {
     auto* item = new QTableWidgetItem(cell.text);  // plain text: typed names never act as markup
-    if (!cell.colour.isEmpty()) item->setForeground(QColor(cell.colour));
+    if (!cell.colour.isEmpty()) item->setForeground(QColor(config::readable_on(cell.colour, background)));
     return item;
 }
 
@@ -38,6 +41,7 @@ void RequestsDialog::refresh() {
         const QSignalBlocker quiet(table);
         table->setRowCount(int(rows.size()));
         const QStringList tonight = _tonight_names();
+        const QString panel = json::to_qstring(win->theme.value("panel_bg", json::Json("#1d2028")));
         for (int i = 0; i < rows.size(); ++i) {
             const requests::RequestRow& r = rows[i];
             const std::optional<qint64> linked = requests::linked_singer(con, r);
@@ -57,13 +61,13 @@ void RequestsDialog::refresh() {
             std::optional<QList<requests::Match>> found;
             if (const auto it = _matches.find(r.id); it != _matches.end()) found = it->second;
 
-            QTableWidgetItem* time = item_for(time_cell(r.ts));
+            QTableWidgetItem* time = item_for(time_cell(r.ts), panel);
             time->setData(Qt::UserRole, r.id);
             table->setItem(i, 0, time);
-            table->setItem(i, 1, item_for(singer_cell(who, duet)));
-            table->setItem(i, 2, item_for({r.raw, {}}));
-            table->setItem(i, 3, item_for(match_cell(found)));
-            table->setItem(i, 4, item_for(note_cell(r.note)));
+            table->setItem(i, 1, item_for(singer_cell(who, duet), panel));
+            table->setItem(i, 2, item_for({r.raw, {}}, panel));
+            table->setItem(i, 3, item_for(match_cell(found), panel));
+            table->setItem(i, 4, item_for(note_cell(r.note), panel));
         }
     }
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::ui {
 
 LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent) {
@@ -36,7 +38,9 @@ LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent
         edit->clear();
         accept();
     });
-    resize(560, 300);
+    // Tall enough for the wrapped help at the text size of the application's sheet.
+    ensurePolished();
+    resize(560, std::max(300, lay->totalHeightForWidth(560)));
 }
 
 }  // namespace velmora::ui

@@ -6,7 +6,9 @@
 namespace velmora::ui::dialogs {
 
 ColorButton::ColorButton(const QString& c, QWidget* parent) : QPushButton(parent), color(c) {
-    setFixedWidth(90);
+    // At least 90 pixels, wider when the colour's text needs it (a large text size).
+    setMinimumWidth(90);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, [this] { _pick(); });
     _refresh();
 }

@@ -186,6 +186,11 @@ Q_SIGNALS:
     void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
 
 private:
+    // Room left around the dialog on its screen, and the length from which a page's label wraps.
+    static constexpr int SCREEN_MARGIN = 60;
+    static constexpr int LONG_LABEL = 70;
+    QWidget* _scrolling(QWidget* page);
+
     // The Songbook page's handlers (settings_songbook*.cpp), named as the page calls them.
     QString url() const;  // the page address from the address field as it reads now
     void title_edited(const QString& name);

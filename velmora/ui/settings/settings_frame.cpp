@@ -4,8 +4,13 @@
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora::ui::dialogs {
 
@@ -31,7 +36,7 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
                                 &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
                                 &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
                                 &SettingsDialog::_advanced_tab};
-    for (int i = 0; i < TAB_LABELS.size(); ++i) tabs->addTab((this->*builders[i])(), TAB_LABELS[i]);
+    for (int i = 0; i < TAB_LABELS.size(); ++i) tabs->addTab(_scrolling((this->*builders[i])()), TAB_LABELS[i]);
     tabs->setCurrentIndex(start_tab_index(TAB_LABELS, start_tab));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
@@ -42,6 +47,25 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     lay->addWidget(tabs);
     lay->addWidget(buttons);
     _connect_songbook_picks();
+    // Larger with larger text, but never larger than the screen it opens on (a laptop at a
+    // large text size), Save in sight.
+    ensurePolished();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    const QScreen* scr = parent ? parent->screen() : screen();
+    const QSize room = scr ? scr->availableGeometry().size() - QSize(SCREEN_MARGIN, SCREEN_MARGIN) : QSize(820, 640);
+    resize((QSize(820, 640) * grow).boundedTo(room));
+}
+
+// A page that scrolls when the dialog is shorter or narrower than the page wants (large text
+// on a small screen); long sentences wrap instead of widening the page.
+QWidget* SettingsDialog::_scrolling(QWidget* page) {
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->text().size() > LONG_LABEL) label->setWordWrap(true);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 }  // namespace velmora::ui::dialogs

@@ -21,7 +21,11 @@ Xvfb::Xvfb(const QString& screen) {
     _proc->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QString::number(write_end),
                                           QStringLiteral("-screen"), QStringLiteral("0"),
                                           screen, QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+                                          QStringLiteral("tcp"),
+                                          // A server that resets when its last client leaves
+                                          // (the readiness check, a closed program) refuses
+                                          // the next client for a moment.
+                                          QStringLiteral("-noreset")});
     ::close(write_end);
     if (!_proc->waitForStarted(5000)) {
         ::close(fds[0]);

@@ -54,8 +54,18 @@ struct Rig {
                                                    nullptr, nullptr, QString(), [] { return false; });
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [](const json::Json&) {});
         w->_clock = [this] { return now; };
+        // The rows' texts here are the listing's and the index's: the tags of the shown songs
+        // (which would replace them whenever they come) are held back until the rig goes.
+        w->_tag_reader = [hold = hold_tags](const QString&) {
+            for (int i = 0; i < 4000 && !*hold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return bgm::TrackTags{};
+        };
     }
-    ~Rig() { reset_palette(); }
+    ~Rig() {
+        *hold_tags = true;
+        reset_palette();
+    }
+    std::shared_ptr<std::atomic<bool>> hold_tags = std::make_shared<std::atomic<bool>>(false);
     // Types into the search box without waiting for its timer.
     void type(const char* text) {
         w->search->setText(u(text));

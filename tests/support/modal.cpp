@@ -1,5 +1,6 @@
 #include "tests/support/modal.h"
 
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -146,8 +147,17 @@ bool choose_in_file_dialog(QFileDialog* dialog, const QString& path, int timeout
     const bool chosen = wait_until(
         [&] {
             if (dialog->selectedFiles() == QStringList{path}) return true;
-            if (folder) dialog->setDirectory(path);
-            else dialog->selectFile(path);
+            if (folder) {
+                dialog->setDirectory(path);
+            } else {
+                dialog->selectFile(path);
+                // selectFile leaves the name box alone while it has the keyboard focus.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name && dialog->selectedFiles() != QStringList{path}) {
+                    dialog->setDirectory(QFileInfo(path).absolutePath());
+                    name->setText(QFileInfo(path).fileName());
+                }
+            }
             return dialog->selectedFiles() == QStringList{path};
         },
         timeout_ms);

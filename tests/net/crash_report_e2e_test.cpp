@@ -44,7 +44,7 @@ TEST(CrashReportRun, AFaultIsReportedOnceAtTheNextStart) {
     test::HttpsServer service;
     service.set_fallback(test::Reply::with(200, "{\"ok\": true}"));
 
-    const QString profile = test::make_temp_dir(QStringLiteral("profile"));
+    const QString profile = test::child_profile(test::make_temp_dir(QStringLiteral("profile")));
     const QString runtime = test::make_temp_dir(QStringLiteral("run"));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString data = profile + QStringLiteral("/VelmoraHost");

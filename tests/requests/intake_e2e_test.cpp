@@ -69,7 +69,7 @@ TEST(SignupIntake, RecentRowsOfTheSheetBecomeWaitingRequests) {
     reply.content_type = "text/csv; charset=utf-8";
     server.set_fallback(reply);
 
-    const QString profile = test::make_temp_dir(QStringLiteral("profile"));
+    const QString profile = test::child_profile(test::make_temp_dir(QStringLiteral("profile")));
     const QString runtime = test::make_temp_dir(QStringLiteral("run"));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString data = profile + QStringLiteral("/VelmoraHost");

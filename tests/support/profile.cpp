@@ -31,6 +31,13 @@ QString write_file(const QString& path, const QByteArray& data) {
     return path;
 }
 
+QString child_profile(const QString& config_home) {
+    QDir().mkpath(config_home + QStringLiteral("/Documents"));
+    write_file(config_home + QStringLiteral("/user-dirs.dirs"),
+               "XDG_DOCUMENTS_DIR=\"" + config_home.toUtf8() + "/Documents\"\n");
+    return config_home;
+}
+
 QString read_log() { return read_text(config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"))); }
 
 }  // namespace velmora::test

@@ -16,5 +16,8 @@ QString read_text(const QString& path);
 QString write_file(const QString& path, const QByteArray& data);
 // The program's log file in the profile, read whole.
 QString read_log();
+// Makes `config_home` a profile a started program can use as its XDG_CONFIG_HOME: its Documents
+// folder (where backups go by default) is inside it, never the real home's. Returns config_home.
+QString child_profile(const QString& config_home);
 
 }  // namespace velmora::test

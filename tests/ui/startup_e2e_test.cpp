@@ -25,7 +25,7 @@ class HostRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-        profile = test::make_temp_dir(QStringLiteral("profile"));
+        profile = test::child_profile(test::make_temp_dir(QStringLiteral("profile")));
         runtime = test::make_temp_dir(QStringLiteral("run"));
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

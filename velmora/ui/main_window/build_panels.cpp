@@ -181,8 +181,6 @@ void MainWindow::_build_queue_panel() {
     lbl_queue = new QLabel(QStringLiteral("QUEUE"));
     lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
     lbl_queue->setTextFormat(Qt::PlainText);
-    // A long singer name wraps instead of widening the panel (and the window with it).
-    lbl_queue->setWordWrap(true);
     top->addWidget(lbl_queue);
     top->addStretch();
     auto* history = new QPushButton(QStringLiteral("History"));
@@ -205,41 +203,36 @@ void MainWindow::_build_queue_panel() {
     queue_list->setMinimumHeight(30);
     lay->addWidget(queue_list, 1);
 
-    // The KEY and TEMPO groups go on two lines when the panel is too narrow for both.
-    auto* items = new WrapRow(6);
-    auto* key_group = new QHBoxLayout;
-    auto* tempo_group = new QHBoxLayout;
+    auto* items = new QHBoxLayout;
     auto caption = [](const char* text) {
         auto* l = new QLabel(QString::fromUtf8(text));
         l->setObjectName(QStringLiteral("muted"));
         return l;
     };
-    key_group->addWidget(caption("KEY"));
-    key_group->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
-                                    [this] { adjust_item(-1, 0); }));
+    items->addWidget(caption("KEY"));
+    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
+                                [this] { adjust_item(-1, 0); }));
     lbl_item_key = new QLabel(QStringLiteral("0"));
     _value_pill(lbl_item_key, QStringLiteral("-12"));
-    key_group->addWidget(lbl_item_key);
-    key_group->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
-                                    [this] { adjust_item(1, 0); }));
-    items->add_layout(key_group);
-    tempo_group->addSpacing(8);
-    tempo_group->addWidget(_vdiv(22));
-    tempo_group->addSpacing(8);
-    tempo_group->addWidget(caption("TEMPO"));
-    tempo_group->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { adjust_item(0, -1); }));
+    items->addWidget(lbl_item_key);
+    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
+                                [this] { adjust_item(1, 0); }));
+    items->addSpacing(8);
+    items->addWidget(_vdiv(22));
+    items->addSpacing(8);
+    items->addWidget(caption("TEMPO"));
+    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { adjust_item(0, -1); }));
     lbl_item_tempo = new QLabel(QStringLiteral("100%"));
     _value_pill(lbl_item_tempo, QStringLiteral("150%"));
-    tempo_group->addWidget(lbl_item_tempo);
-    tempo_group->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { adjust_item(0, 1); }));
-    items->add_layout(tempo_group);
-    items->add_stretch();
+    items->addWidget(lbl_item_tempo);
+    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { adjust_item(0, 1); }));
+    items->addStretch();
     auto* note = new QLabel(QStringLiteral("✓ saved for next time"));
     note->setObjectName(QStringLiteral("muted"));
     note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    items->add_widget(note);
+    items->addWidget(note);
     lay->addLayout(items);
     _queue_panel = panel;
 }

@@ -142,14 +142,10 @@ void MainWindow::_apply_block_heights() {
     for (QPushButton* m : meme_buttons) m->setFixedHeight(b.meme);
     if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
     _pads_w->setFixedHeight(b.pads_block);
-    // The stop-effects button is 64 px wide, wider when a large text size needs it for its lines.
+    // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
     if (btn_fx_stop) {
         btn_fx_stop->ensurePolished();
-        const QFontMetrics fm(btn_fx_stop->font());
-        int text_w = 0;
-        for (const QString& line : btn_fx_stop->text().split(QLatin1Char('\n')))
-            text_w = std::max(text_w, fm.horizontalAdvance(line));
-        btn_fx_stop->setFixedWidth(std::max(64, text_w + 12));
+        btn_fx_stop->setFixedWidth(std::max(64, btn_fx_stop->sizeHint().width()));
     }
     if (QLayout* l = _controls_w->layout()) {
         l->invalidate();

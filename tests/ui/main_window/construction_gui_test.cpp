@@ -32,7 +32,10 @@
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTableView>
+#include <QScreen>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <array>
 
@@ -82,7 +85,9 @@ TEST(Construction, SettingsInEngineFieldsOut) {
         EXPECT_EQ(e.eq, c.eq);
         EXPECT_EQ(e.mpv_path, QStringLiteral("mpv"));
         EXPECT_EQ(host->windowTitle(), config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
-        EXPECT_EQ(host->size(), QSize(1500, 900));
+        // 1500 x 900, bounded by the (smaller) test screen.
+        EXPECT_EQ(host->size(),
+                  QSize(1500, 900).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size() - QSize(16, 40)));
         EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
     test::HostWindow given{QByteArray(), QStringLiteral("/opt/player/mpv")};
@@ -259,11 +264,22 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
 TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
     test::HostWindow host(QByteArray(R"({"bgm": {}})"));
     MainWindow& w = host.window();
-    auto transport_order = [](QWidget* controls) {
-        auto* top = qobject_cast<QBoxLayout*>(controls->layout()->itemAt(0)->layout());
+    // A row's items in order, its blocks' own rows opened; the now-playing stack stays whole.
+    std::function<void(QLayout*, std::vector<QLayoutItem*>&)> flatten = [&](QLayout* row, std::vector<QLayoutItem*>& out) {
+        for (int i = 0; i < row->count(); ++i) {
+            QLayoutItem* it = row->itemAt(i);
+            if (it->layout() && !qobject_cast<QVBoxLayout*>(it->layout())) flatten(it->layout(), out);
+            else out.push_back(it);
+        }
+    };
+    auto row_items = [&](QWidget* controls, int row) {
+        std::vector<QLayoutItem*> out;
+        flatten(controls->layout()->itemAt(row)->layout(), out);
+        return out;
+    };
+    auto transport_order = [&](QWidget* controls) {
         QStringList out;
-        for (int i = 0; i < top->count(); ++i) {
-            QLayoutItem* it = top->itemAt(i);
+        for (QLayoutItem* it : row_items(controls, 0)) {
             if (it->layout()) out << QStringLiteral("stack");
             else if (it->spacerItem()) out << QString::number(it->spacerItem()->sizeHint().width());
             else out << QString::fromLatin1(it->widget()->metaObject()->className());
@@ -281,11 +297,12 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     // Live row: ... stretch, then Next Singer left of Singer Display at the right end.
-    auto* live = qobject_cast<QBoxLayout*>(plain->layout()->itemAt(1)->layout());
-    const int n = live->count();
-    EXPECT_NE(live->itemAt(n - 3)->spacerItem(), nullptr);
-    EXPECT_EQ(live->itemAt(n - 1)->widget()->objectName(), QStringLiteral("showbtn"));
-    EXPECT_EQ(qobject_cast<QPushButton*>(live->itemAt(n - 2)->widget())->text(), QStringLiteral("Next Singer ⏭"));
+    const std::vector<QLayoutItem*> live = row_items(plain, 1);
+    const std::size_t n = live.size();
+    ASSERT_GE(n, 3u);
+    EXPECT_NE(live[n - 3]->spacerItem(), nullptr);
+    EXPECT_EQ(live[n - 1]->widget()->objectName(), QStringLiteral("showbtn"));
+    EXPECT_EQ(qobject_cast<QPushButton*>(live[n - 2]->widget())->text(), QStringLiteral("Next Singer ⏭"));
 }
 
 TEST(WidgetTree, SingerCompleterMatchesFragmentsInAnyCase) {
@@ -334,7 +351,8 @@ TEST(WidgetTree, PadGrid) {
     grid->getItemPosition(grid->indexOf(w.btn_fx_stop), &r, &c, &rs, &cs);
     EXPECT_EQ((std::array<int, 4>{r, c, rs, cs}), (std::array<int, 4>{0, 9, 2, 1}));
     EXPECT_EQ(grid->columnStretch(9), 0);
-    EXPECT_EQ(w.btn_fx_stop->width(), 64);
+    // 64 px, or as wide as its text asks when that is more.
+    EXPECT_EQ(w.btn_fx_stop->width(), std::max(64, w.btn_fx_stop->sizeHint().width()));
     EXPECT_EQ(w._wheels.size(), 2);
     EXPECT_EQ(w._wheels[0]->parent(), w.lib_view);
     EXPECT_EQ(w._wheels[1]->parent(), w.queue_list);

@@ -9,14 +9,22 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace velmora::ui {
 
@@ -35,6 +43,29 @@ void MainWindow::_build_ui() {
 
 namespace {
 
+// Tells the window when the controls block changes width: its rows may then take another number
+// of lines, and its fixed height must follow.
+class ControlsWidthWatch : public QObject {
+public:
+    ControlsWidthWatch(QWidget* block, std::function<void()> changed) : QObject(block), _changed(std::move(changed)) {
+        block->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Resize) {
+            const int w = static_cast<QWidget*>(obj)->width();
+            if (w != _width) {
+                _width = w;
+                _changed();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _changed;
+    int _width = -1;
+};
+
 QPushButton* make_button(const QString& text, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text);
     if (!name.isEmpty()) b->setObjectName(name);
@@ -51,7 +82,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     outer->setSpacing(6);
 
     // ---- transport bar ----
-    auto* top = new QHBoxLayout;
+    auto* top = new WrapRow(6);
     btn_restart = make_button(QStringLiteral("⏮ Start Over"), QStringLiteral("transport"),
                               QStringLiteral("Start the song over from the beginning (Ctrl+R)"));
     btn_play = make_button(QStringLiteral("▶ Play"), QStringLiteral("play"),
@@ -78,13 +109,14 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     lbl_now->setTextFormat(Qt::PlainText);
     lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     now->addWidget(lbl_now);
-    top->addLayout(now, 1);
+    top->add_layout(now, WrapRow::Stretch);
+    top->want_room(now, lbl_now, 24);
 
     btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
                          QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
                                         "presets (Ctrl+E)"));
     connect(btn_eq, &QPushButton::clicked, this, [this] { open_eq(); });
-    top->addWidget(btn_eq, 0, Qt::AlignVCenter);
+    top->add_widget(btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
         btn_bgm = make_button(QStringLiteral("🎵 BGM"), QString(),
@@ -100,31 +132,39 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
                                            "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
         connect(bgm_vol, &StepVolume::valueChanged, this, [this](int v) { _bgm_set_volume(v); });
         bgm_pill = new BgmPill(btn_bgm, bgm_vol);
-        top->addWidget(bgm_pill, 0, Qt::AlignVCenter);
+        top->add_widget(bgm_pill, WrapRow::Plain, Qt::AlignVCenter);
     }
 
-    top->addSpacing(14);
     lbl_time = new QLabel(QStringLiteral("0:00 / 0:00"));
     lbl_time->setObjectName(QStringLiteral("time"));
     lbl_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbl_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     lbl_time->setToolTip(QStringLiteral("Elapsed / total (remaining). Shows the next song's length before you press Play."));
-    top->addWidget(lbl_time);
-    top->addSpacing(10);
-    for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute}) top->addWidget(b);
+    // The clock and the four transport buttons are blocks of their own; a wrapped line keeps
+    // them at the right end, where they stand on one line.
+    auto* clock = new QHBoxLayout;
+    clock->addSpacing(14);
+    clock->addWidget(lbl_time);
+    top->add_layout(clock, WrapRow::KeepRight);
+    auto* transport = new QHBoxLayout;
+    transport->addSpacing(10);
+    for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute}) transport->addWidget(b);
+    top->add_layout(transport, WrapRow::KeepRight);
     outer->addLayout(top);
 
     // ---- live controls ----
-    auto* live_row = new QHBoxLayout;
+    auto* live_row = new WrapRow(6);
+    auto* volume = new QHBoxLayout;
     auto* vol_cap = new QLabel(QStringLiteral("🎤 Karaoke vol"));
     vol_cap->setToolTip(QStringLiteral("Volume of the karaoke song the singer is singing. Background music has its "
                                        "own volume, next to the 🎵 BGM button."));
-    live_row->addWidget(vol_cap);
+    volume->addWidget(vol_cap);
     vol = new StepVolume(0, 100, engine->volume, 2);
     vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
     connect(vol, &StepVolume::valueChanged, this, [this](int v) { on_volume(v); });
-    live_row->addWidget(vol);
+    volume->addWidget(vol);
+    live_row->add_layout(volume);
 
     struct Group {
         const char* caption;
@@ -143,9 +183,10 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };
     for (const Group& g : groups) {
-        live_row->addSpacing(8);
-        live_row->addWidget(_vdiv());
-        live_row->addSpacing(8);
+        auto* block = new QHBoxLayout;
+        block->addSpacing(8);
+        block->addWidget(_vdiv());
+        block->addSpacing(8);
         auto* box = new QHBoxLayout;
         box->setSpacing(3);
         auto* caption = new QLabel(QString::fromUtf8(g.caption));
@@ -159,11 +200,14 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         *g.pill = pill;
         box->addWidget(pill);
         box->addWidget(_small_btn(QStringLiteral("+"), g.tip, g.plus));
-        live_row->addLayout(box);
+        block->addLayout(box);
+        live_row->add_layout(block);
     }
-    live_row->addSpacing(8);
-    live_row->addWidget(_vdiv());
-    live_row->addStretch();
+    auto* last_div = new QHBoxLayout;
+    last_div->addSpacing(8);
+    last_div->addWidget(_vdiv());
+    live_row->add_layout(last_div);
+    live_row->add_stretch();
 
     btn_display = make_button(QStringLiteral("Singer Display: OFF"), QStringLiteral("showbtn"),
                               QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
@@ -176,9 +220,19 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
     connect(btn_next, &QPushButton::clicked, this, [this] { on_next_singer(); });
-    live_row->addWidget(btn_next);
-    live_row->addWidget(btn_display);
+    auto* show_buttons = new QHBoxLayout;
+    show_buttons->addWidget(btn_next);
+    show_buttons->addWidget(btn_display);
+    live_row->add_layout(show_buttons, WrapRow::KeepRight);
     outer->addLayout(live_row);
+
+    // After the resize: the block heights pass sizes the block (and its dock) for its lines.
+    new ControlsWidthWatch(controls, [this, controls] {
+        QTimer::singleShot(0, controls, [this, controls] {
+            if (!_pads_w || _controls_w != controls) return;
+            if (controls->heightForWidth(controls->width()) != controls->height()) _apply_block_heights();
+        });
+    });
     return controls;
 }
 

@@ -7,6 +7,7 @@
 #include "velmora/ui/cdg_view.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/wrap_row.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
@@ -87,6 +88,8 @@ void MainWindow::_build_library_panel() {
     auto* tip = new QLabel(
         QStringLiteral("Tip: drag songs onto a singer's name to queue them • double-click adds to the selected singer"));
     tip->setObjectName(QStringLiteral("muted"));
+    // A narrow library panel takes the tip on two lines rather than widening the window.
+    tip->setWordWrap(true);
     lay->addWidget(tip);
     _lib_panel = panel;
 }
@@ -126,12 +129,13 @@ void MainWindow::_build_preview_panel() {
 void MainWindow::_build_rotation_panel() {
     QFrame* panel = _panel();
     auto* lay = new QVBoxLayout(panel);
-    auto* head = new QHBoxLayout;
-    head->addWidget(btn_requests, 1);
+    // The count goes under the Requests button when the panel is too narrow for both.
+    auto* head = new WrapRow(6);
+    head->add_widget(btn_requests, WrapRow::Stretch);
     lbl_rot_count = new QLabel;
     lbl_rot_count->setObjectName(QStringLiteral("muted"));
     lbl_rot_count->setTextFormat(Qt::PlainText);
-    head->addWidget(lbl_rot_count);
+    head->add_widget(lbl_rot_count);
     lay->addLayout(head);
 
     rotation_list = new RotationList;

@@ -33,6 +33,14 @@
 
 namespace velmora::ui {
 
+namespace {
+
+// Room left for a window manager's frame and title bar around the first size.
+constexpr int FRAME_ALLOWANCE_W = 16;
+constexpr int FRAME_ALLOWANCE_H = 40;
+
+}  // namespace
+
 MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::ShowManager& show,
                        library::LibraryManager& library_, const QString& mpv_path_, const QString& ffmpeg_)
     : QMainWindow(nullptr),
@@ -52,7 +60,14 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     show_mgr.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
     setWindowTitle(config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
-    resize(1500, 900);
+    // 1500 x 900 where the screen has room; on a smaller screen no more than its free area, less
+    // an allowance for the window's frame, so that the window never starts past its edges.
+    {
+        QSize first(1500, 900);
+        if (QScreen* scr = QGuiApplication::primaryScreen())
+            first = first.boundedTo(scr->availableGeometry().size() - QSize(FRAME_ALLOWANCE_W, FRAME_ALLOWANCE_H));
+        resize(first);
+    }
 
     // The engine and its sound settings come before any widget: the volume control starts at
     // the engine's volume and the preview paints the engine's CD+G frames.

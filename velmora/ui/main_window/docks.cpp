@@ -142,11 +142,21 @@ void MainWindow::_apply_block_heights() {
     for (QPushButton* m : meme_buttons) m->setFixedHeight(b.meme);
     if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
     _pads_w->setFixedHeight(b.pads_block);
+    // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
+    if (btn_fx_stop) {
+        btn_fx_stop->ensurePolished();
+        btn_fx_stop->setFixedWidth(std::max(64, btn_fx_stop->sizeHint().width()));
+    }
     if (QLayout* l = _controls_w->layout()) {
         l->invalidate();
         l->activate();
     }
-    _controls_w->setFixedHeight(_controls_w->sizeHint().height());
+    // Its rows wrap when the block is narrower than they are: once shown it is as tall as its
+    // lines at its present width (the size hint's height when every row fits on one line).
+    int controls_h = _controls_w->sizeHint().height();
+    if (_controls_w->isVisible() && _controls_w->hasHeightForWidth())
+        controls_h = _controls_w->heightForWidth(_controls_w->width());
+    _controls_w->setFixedHeight(controls_h);
     _controls_w->updateGeometry();
     wave->setMaximumHeight(b.wave_max);
     _fix_live_widths();

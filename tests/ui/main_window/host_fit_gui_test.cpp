@@ -1,0 +1,138 @@
+// The host window fits a laptop screen: its first size is no larger than the screen, and the
+// control rows wrap onto further lines instead of widening the window, with every control whole
+// and inside its block. The font is pinned to DejaVu Sans so the measures are known.
+
+#include "tests/support/host_window.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using velmora::ui::MainWindow;
+
+namespace {
+
+class HostFitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        _font = QApplication::font();
+        ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    }
+    void TearDown() override {
+        QApplication::setFont(_font);
+        log::shutdown_logging();
+    }
+    static void turns(int ms) {
+        QElapsedTimer t;
+        t.start();
+        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
+    }
+    // The window at `pt`, shown at `width` x `height` once the themed sizes are in.
+    static void show_at(MainWindow& w, int width, int height) {
+        w.show();
+        turns(50);
+        w.resize(width, height);
+        turns(80);
+    }
+    QFont _font;
+};
+
+// Every control of the two rows: each must be whole (as wide as its text asks) and inside the
+// controls block.
+std::vector<QWidget*> row_controls(MainWindow& w) {
+    return {w.btn_eq,      w.bgm_pill, w.lbl_time,  w.btn_restart, w.btn_play, w.btn_stop,
+            w.btn_mute,    w.vol,      w.lbl_key,   w.lbl_tempo,   w.lbl_sync, w.btn_next,
+            w.btn_display};
+}
+
+}  // namespace
+
+TEST_F(HostFitTest, FirstSizeIsNoLargerThanTheScreen) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    const QSize avail = QGuiApplication::primaryScreen()->availableGeometry().size();
+    // The test screen is smaller than 1500 x 900: the first size stays inside it, frame included.
+    ASSERT_TRUE(avail.width() < 1500 || avail.height() < 900);
+    EXPECT_LE(w.width(), avail.width() - 16);
+    EXPECT_LE(w.height(), avail.height() - 40);
+    EXPECT_EQ(w.size(), QSize(1500, 900).boundedTo(avail - QSize(16, 40)));
+}
+
+TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
+    struct Case {
+        int pt, width, height;
+        bool check_height, one_line;
+    };
+    // The default text size on a 1366 x 768 laptop, whole (the transport bar takes two lines
+    // there) and on a 1920 wide screen (one line each); 14 pt and the largest size, 18 pt, as wide
+    // as that laptop (taller at 14 pt and above: the panels keep their least heights).
+    const Case cases[] = {{10, 1366, 768, true, false},
+                          {10, 1920, 1080, true, true},
+                          {14, 1366, 1080, false, false},
+                          {18, 1366, 1080, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pt << " pt at " << c.width << "x" << c.height);
+        test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(c.pt) + "}");
+        MainWindow& w = host.window();
+        show_at(w, c.width, c.height);
+        const QSize least = w.minimumSizeHint();
+        EXPECT_LE(least.width(), c.width);
+        if (c.check_height) {
+            EXPECT_LE(least.height(), c.height);
+        }
+        EXPECT_EQ(w.width(), c.width);
+        // On one line each the block is as tall as its size hint; wrapped rows make it taller.
+        if (c.one_line) {
+            EXPECT_EQ(w._controls_w->height(), w._controls_w->sizeHint().height());
+        } else {
+            EXPECT_GT(w._controls_w->height(), w._controls_w->sizeHint().height());
+        }
+        const QRect block = w._controls_w->rect();
+        for (QWidget* x : row_controls(w)) {
+            SCOPED_TRACE(QString::fromLatin1(x->metaObject()->className()).toStdString());
+            const QRect r(x->mapTo(w._controls_w, QPoint(0, 0)), x->size());
+            EXPECT_TRUE(block.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            EXPECT_GE(x->width(), x->minimumSizeHint().width());
+            if (auto* b = qobject_cast<QPushButton*>(x)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+        // The two rows keep their order: on one line, or the later blocks on a later line.
+        const auto at = [&](QWidget* x) { return x->mapTo(w._controls_w, QPoint(0, 0)); };
+        EXPECT_LT(at(w.btn_play).x(), at(w.btn_stop).x());
+        EXPECT_LE(at(w.btn_play).y(), at(w.vol).y());
+        EXPECT_TRUE(at(w.btn_next).y() > at(w.lbl_key).y() || at(w.btn_next).x() > at(w.lbl_sync).x());
+    }
+}
+
+TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
+    // At the largest text size the library tip and the rotation's header no longer set the
+    // window's least width: the tip wraps, the singer count goes under the Requests button.
+    test::HostWindow host(R"({"font_size": 18})");
+    MainWindow& w = host.window();
+    show_at(w, 1366, 1080);
+    EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w._controls_w->minimumSizeHint().width() / 2);
+    EXPECT_LT(w.docks.value(QStringLiteral("rotation"))->minimumSizeHint().width(),
+              w.btn_requests->minimumWidth() + w.lbl_rot_count->sizeHint().width());
+    EXPECT_LE(w.minimumSizeHint().width(), 1366);
+    // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
+    EXPECT_GE(w.btn_fx_stop->width(), w.btn_fx_stop->sizeHint().width());
+    EXPECT_GT(w.btn_fx_stop->width(), 64);
+}
+
+}  // namespace VELMORA_UNITY_ID

@@ -29,6 +29,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -341,6 +343,8 @@ TEST_F(Inbox, ColumnsFollowTheTextSizeAndFitTheTable) {
         const QAbstractItemView* view = d.table;
         for (int c = 0; c < 2; ++c) EXPECT_GE(d.table->columnWidth(c), view->sizeHintForColumn(c)) << c;
         EXPECT_LE(used + head->sectionSizeHint(4), d.table->viewport()->width());
+        QTest::qWait(50);
+        EXPECT_FALSE(d.table->horizontalScrollBar()->isVisible());  // Note still in sight
     }
     qApp->setStyleSheet(QString());
 

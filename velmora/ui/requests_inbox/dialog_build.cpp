@@ -220,9 +220,10 @@ void RequestsDialog::_fit_columns() {
         wanted << w;
         least << title;
     }
-    // The Note column keeps at least the room of its title, and a scroll bar may come.
-    const int room = table->maximumViewportSize().width() - table->verticalScrollBar()->sizeHint().width() -
-                     head->sectionSizeHint(4);
+    // The Note column keeps at least the room of its title (a stretched last column never gets
+    // narrower than the default width), and a scroll bar may come.
+    const int note = std::max(head->sectionSizeHint(4), head->defaultSectionSize());
+    const int room = table->maximumViewportSize().width() - table->verticalScrollBar()->sizeHint().width() - note;
     const QList<int> widths = fit_column_widths(wanted, least, room);
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c]);
 }

@@ -6,6 +6,8 @@
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/config/defaults.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/palette.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -418,6 +421,33 @@ TEST(BgmWindowModes, TabOrOwnWindow) {
     EXPECT_TRUE(w.isVisible());
     QTest::keyClick(w.vol, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST(BgmWindowModes, OptionRowReadsWholeInANarrowTabAtTheLargestTextSize) {
+    // At 18 points in a laptop's tab the row was wider than the tab: "Own window" was cut and
+    // the timing boxes showed half their number.
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        QStackedWidget tab;  // outlives the window it holds
+        Rig r;
+        tab.resize(900, 700);
+        r.w->setWindowFlags(Qt::Widget);
+        tab.addWidget(r.w.get());
+        r.w->set_embedded(true);
+        tab.show();
+        ASSERT_TRUE(test::wait_until([&] { return r.w->dock_btn->isVisible() && r.w->width() == 900; }));
+        const QRect inside = r.w->rect();
+        QList<QWidget*> row = {r.w->auto_, r.w->autoplay, r.w->shuffle, r.w->dock_btn};
+        for (QDoubleSpinBox* box : r.boxes()) row << box;
+        for (QWidget* part : row) {
+            const QRect at(part->mapTo(r.w.get(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(inside.contains(at)) << part->metaObject()->className();
+            EXPECT_GE(part->width(), part->sizeHint().width()) << part->metaObject()->className();
+        }
+        QDoubleSpinBox* mix = r.boxes()[0];
+        EXPECT_GE(mix->width(), mix->fontMetrics().horizontalAdvance(QStringLiteral("15.0s")) + 30);
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(BgmWindowModes, SpacePlaysOnlyFromInsideTheWindow) {

@@ -5,12 +5,15 @@
 #include "tests/support/profile.h"
 #include "tests/support/url_recorder.h"
 #include "tests/support/wait.h"
+#include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/net/service.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/feedback/tech_details.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -19,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -209,6 +214,24 @@ TEST_F(Feedback, UntickedSendsNoSummaryAndTickingAgainTakesAFreshOne) {
     EXPECT_TRUE(f->tech_view->isVisible());
     EXPECT_NE(f->tech_view->toPlainText(), first);
     EXPECT_TRUE(f->tech_view->toPlainText().endsWith("a newer problem"));
+}
+
+TEST_F(Feedback, FitsTheScreenAtTheLargestTextSizeWithTheIntroWhole) {
+    // At 18 points the form was taller than a laptop screen: its top, the intro's first line,
+    // stood above the screen. Now it is wider with the text and what cannot fit scrolls.
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        auto f = form();
+        QTest::qWait(50);
+        const QSize room = f->screen()->availableGeometry().size();
+        EXPECT_LE(f->height(), room.height());
+        EXPECT_LE(f->width(), room.width());
+        EXPECT_GE(f->width(), 520);
+        EXPECT_GE(f->intro->height(), f->intro->heightForWidth(f->intro->width()));
+        EXPECT_GE(f->scroll->widget()->height(), f->scroll->widget()->minimumSizeHint().height());
+        EXPECT_TRUE(f->rect().contains(f->send->geometry()));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(Feedback, ClosingDuringASendLeavesNothingBehind) {

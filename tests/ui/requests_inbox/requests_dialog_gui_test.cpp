@@ -9,7 +9,9 @@
 #include "tests/support/songs.h"
 #include "tests/support/wait.h"
 #include "tests/ui/requests_inbox/inbox_fixture.h"
+#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/song_records.h"
 #include "velmora/db/sql.h"
@@ -18,6 +20,7 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QElapsedTimer>
@@ -25,6 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -53,7 +59,7 @@ TEST_F(Inbox, ConstructionControlsAndCompleter) {
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Requests Inbox"));
     EXPECT_TRUE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(d.isModal());
-    EXPECT_EQ(d.size(), QSize(1080, 520));
+    EXPECT_EQ(d.size(), QSize(1080, 520).boundedTo(d.screen()->availableGeometry().size() - QSize(60, 60)));
     ASSERT_EQ(d.table->columnCount(), 5);
     for (int c = 0; c < 5; ++c) EXPECT_EQ(d.table->horizontalHeaderItem(c)->text(), RequestsDialog::COLS[c]);
     const int widths[] = {70, 130, 330, 330};
@@ -317,5 +323,43 @@ TEST_F(Inbox, SignupNamesAndDuets) {
     d.refresh();
     EXPECT_EQ(cell(0, 1), QStringLiteral("Susan (+ Sam)"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("<u>Kim (+ Lee)"));  // shown as typed, never as markup
+}
+
+TEST_F(Inbox, ColumnsFollowTheTextSizeAndFitTheTable) {
+    // At 18 points the fixed 70 and 130 pixels cut the time and the singer's name to dots.
+    add_request(QStringLiteral("3/14/2025 21:05:09"), QStringLiteral("Maximiliana Featherstone"),
+                QStringLiteral("ironvale fade to black"), QStringLiteral("down 1 key"));
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        RequestsDialog& d = open();
+        d.show();
+        ASSERT_TRUE(test::wait_until([&] { return d.table->columnWidth(0) != RequestsDialog::COL_WIDTHS[0]; }));
+        QHeaderView* head = d.table->horizontalHeader();
+        int used = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_GE(d.table->columnWidth(c), head->sectionSizeHint(c)) << c;
+            used += d.table->columnWidth(c);
+        }
+        const QAbstractItemView* view = d.table;
+        for (int c = 0; c < 2; ++c) EXPECT_GE(d.table->columnWidth(c), view->sizeHintForColumn(c)) << c;
+        EXPECT_LE(used + head->sectionSizeHint(4), d.table->viewport()->width());
+        QTest::qWait(50);
+        EXPECT_FALSE(d.table->horizontalScrollBar()->isVisible());  // Note still in sight
+    }
+    qApp->setStyleSheet(QString());
+
+    // The song columns give way first, then Singer, then Time, none below its least.
+    const struct {
+        QList<int> wanted, least;
+        int room;
+        QList<int> out;
+    } cases[] = {
+        {{70, 130, 330, 330}, {40, 60, 90, 90}, 900, {70, 130, 330, 330}},
+        {{70, 130, 330, 330}, {40, 60, 90, 90}, 760, {70, 130, 280, 280}},
+        {{70, 130, 330, 330}, {40, 60, 90, 90}, 340, {70, 90, 90, 90}},
+        {{70, 130, 330, 330}, {40, 60, 90, 90}, 100, {40, 60, 90, 90}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::requests_inbox::fit_column_widths(c.wanted, c.least, c.room), c.out) << c.room;
 }
 }  // namespace VELMORA_UNITY_ID

@@ -170,6 +170,10 @@ public:
     // ---- options (options.cpp) ---------------------------------------------------------------
     // A timing number box for option `key`, showing its stored value, wired to the engine.
     QDoubleSpinBox* spin(const char* key, double lo, double hi, double step, const QString& tip);
+    // The timing boxes' width at the default text size; it grows with the text (_fit_spins).
+    static constexpr int SPIN_W = 64;
+    QList<QDoubleSpinBox*> _spins;
+    void _fit_spins();
     // The "More options" menu as it stands now (a new menu, parent the window).
     QMenu* _options_menu();
     // Pops the options menu up at the mouse pointer and waits until it closes.

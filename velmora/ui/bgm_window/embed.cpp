@@ -35,6 +35,8 @@ void BgmWindow::changeEvent(QEvent* e) {
     // A click on the host window's Background Music button takes the focus first: remember when
     // this window lost it, so that click still counts as made while the window was in front.
     if (e->type() == QEvent::ActivationChange && !isActiveWindow()) _left_front = _clock();
+    // The host's text size changed (or first applied).
+    if (e->type() == QEvent::FontChange) _fit_spins();
     QDialog::changeEvent(e);
 }
 

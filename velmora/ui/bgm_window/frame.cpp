@@ -89,6 +89,8 @@ BgmWindow::BgmWindow(bgm::BackgroundMusic* bgm_, QWidget* parent, OnSave on_save
     // A dialog clicks its default button on Enter: Enter in a number box or a search field must
     // not play, stop or dock the music.
     for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    ensurePolished();
+    _fit_spins();
 }
 
 void BgmWindow::_build_top(const json::Json& theme) {

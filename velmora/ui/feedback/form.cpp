@@ -16,8 +16,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace velmora::ui::feedback {
@@ -81,10 +84,15 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
                                std::shared_ptr<const net::ServiceClient> client)
     : QDialog(parent), settings(settings_in), _client(std::move(client)) {
     setWindowTitle(QStringLiteral("Send Feedback"));
-    setMinimumWidth(520);
-    auto* lay = new QVBoxLayout(this);
+    setMinimumWidth(MIN_WIDTH);
+    auto* outer = new QVBoxLayout(this);
+    // Everything above the buttons scrolls when the screen is shorter than the form (a large text
+    // size on a laptop); Send and Cancel stay in sight.
+    auto* body = new QWidget;
+    auto* lay = new QVBoxLayout(body);
+    lay->setContentsMargins(0, 0, 0, 0);
 
-    auto* intro = new QLabel(QStringLiteral(
+    intro = new QLabel(QStringLiteral(
         "Got an idea, hit a problem, or love something? Tell us. Your message goes straight to the author of "
         "Velmora Host at Velmora, and what hosts write decides what gets built next."));
     intro->setWordWrap(true);
@@ -128,6 +136,13 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     note->setWordWrap(true);
     lay->addWidget(note);
 
+    scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -135,13 +150,31 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     send->setDefault(true);
     row->addWidget(cancel);
     row->addWidget(send);
-    lay->addLayout(row);
+    outer->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(send, &QPushButton::clicked, this, threads::guard([this](bool) { _send(); }));
 
     bridge = std::shared_ptr<detail::Bridge>(new detail::Bridge, [](detail::Bridge* b) { b->deleteLater(); });
     connect(bridge.get(), &detail::Bridge::done, this,
             threads::guard([this](bool ok, const QString& why) { _done(ok, why); }));
+    _fit(parent);
+}
+
+void FeedbackDialog::_fit(QWidget* parent) {
+    // Wider with larger text, so the intro wraps into a few lines, and as tall as the form wants
+    // at that width; never larger than the screen it opens on.
+    ensurePolished();
+    const QScreen* scr = parent ? parent->screen() : screen();
+    const QSize room = scr ? scr->availableGeometry().size() - QSize(SCREEN_MARGIN, SCREEN_MARGIN) : QSize(800, 600);
+    const QMargins m = layout()->contentsMargins();
+    QWidget* body = scroll->widget();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    const int least = body->minimumSizeHint().width() + m.left() + m.right();
+    const int w = std::min(std::max({int(MIN_WIDTH * grow), least, MIN_WIDTH}), room.width());
+    const int inner = w - m.left() - m.right();
+    const int body_h = body->hasHeightForWidth() ? body->heightForWidth(inner) : body->sizeHint().height();
+    const int h = m.top() + body_h + layout()->spacing() + send->sizeHint().height() + m.bottom();
+    resize(w, std::min(h, room.height()));
 }
 
 void FeedbackDialog::_show_tech(bool on) {

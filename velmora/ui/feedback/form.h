@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace velmora::config {
 class Settings;
@@ -94,6 +95,9 @@ public:
     QString shown_tech() const;
 
     config::Settings& settings;
+    QLabel* intro = nullptr;
+    // Holds everything above the buttons; scrolls when the screen is shorter than the form.
+    QScrollArea* scroll = nullptr;
     QComboBox* kind = nullptr;
     QComboBox* topic = nullptr;
     QPlainTextEdit* msg = nullptr;
@@ -108,6 +112,9 @@ public:
     bool _mail_hooked = false;
 
 private:
+    static constexpr int MIN_WIDTH = 520;
+    static constexpr int SCREEN_MARGIN = 60;  // room left around the form on its screen
+    void _fit(QWidget* parent);
     void _show_tech(bool on);
     std::shared_ptr<const net::ServiceClient> _client;
 };

@@ -17,10 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora::ui::requests_inbox {
 
@@ -66,8 +70,7 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {70, 130, 330, 330};
-    for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 4; ++c) table->setColumnWidth(c, COL_WIDTHS[c]);
     lay->addWidget(table, 1);
     connect(table, &QTableWidget::itemSelectionChanged, this, guard([this] { _on_select(); }));
     connect(table, &QTableWidget::cellDoubleClicked, this, guard([this](auto&&...) { add_selected(); }));
@@ -148,7 +151,12 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     auto* del = new QShortcut(QKeySequence(QKeySequence::Delete), this);
     connect(del, &QShortcut::activated, this, guard([this] { _close_selected(QStringLiteral("dismissed")); }));
 
-    resize(1080, 520);
+    // Larger with larger text, never larger than the screen it opens on.
+    ensurePolished();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    const QScreen* scr = main ? main->screen() : screen();
+    const QSize room = scr ? scr->availableGeometry().size() - QSize(SCREEN_MARGIN, SCREEN_MARGIN) : QSize(START_W, START_H);
+    resize((QSize(START_W, START_H) * grow).boundedTo(room));
 
     // Saved singers offered while typing a name: read once, matched anywhere in any case.
     auto* completer = new QCompleter(win->sdb.singer_names(), this);
@@ -176,6 +184,50 @@ RequestsDialog::RequestsDialog(MainWindow* main)
 
 RequestsDialog::~RequestsDialog() = default;
 
+QList<int> fit_column_widths(QList<int> wanted, const QList<int>& least, int room) {
+    int over = -room;
+    for (int w : wanted) over += w;
+    for (const QList<int>& group : {QList<int>{2, 3}, QList<int>{1}, QList<int>{0}}) {
+        // The group's columns give way evenly, each down to its least.
+        while (over > 0) {
+            QList<int> can;
+            for (int c : group)
+                if (c < wanted.size() && wanted[c] > least.value(c)) can << c;
+            if (can.isEmpty()) break;
+            const int share = std::max(1, over / int(can.size()));
+            for (int c : can) {
+                const int take = std::min({share, wanted[c] - least.value(c), over});
+                wanted[c] -= take;
+                over -= take;
+            }
+        }
+    }
+    return wanted;
+}
+
+void RequestsDialog::_fit_columns() {
+    const double pt = font().pointSizeF();
+    if (pt == _fitted_pt) return;  // the host's own column widths stay while the text size does
+    _fitted_pt = pt;
+    const double grow = std::max(1.0, pt / 10.0);
+    QHeaderView* head = table->horizontalHeader();
+    const QAbstractItemView* view = table;  // where the contents' width is asked for
+    QList<int> wanted, least;
+    for (int c = 0; c < 4; ++c) {
+        const int title = head->sectionSizeHint(c);
+        int w = std::max(int(COL_WIDTHS[c] * grow), title);
+        if (c < 2) w = std::max(w, view->sizeHintForColumn(c));  // the time and the name read whole
+        wanted << w;
+        least << title;
+    }
+    // The Note column keeps at least the room of its title (a stretched last column never gets
+    // narrower than the default width), and a scroll bar may come.
+    const int note = std::max(head->sectionSizeHint(4), head->defaultSectionSize());
+    const int room = table->maximumViewportSize().width() - table->verticalScrollBar()->sizeHint().width() - note;
+    const QList<int> widths = fit_column_widths(wanted, least, room);
+    for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c]);
+}
+
 void RequestsDialog::_sync_make_button() { btn_make->setVisible(song_maker::available(win->settings)); }
 
 void RequestsDialog::showEvent(QShowEvent* e) {
@@ -185,6 +237,8 @@ void RequestsDialog::showEvent(QShowEvent* e) {
             _start_matcher();
             refresh();
         }
+        // Once the window has its size.
+        QTimer::singleShot(0, this, threads::guard([this] { _fit_columns(); }));
     });
     QDialog::showEvent(e);
 }

@@ -59,6 +59,8 @@ class RequestsDialog : public QDialog {
 public:
     // The titles of the request table's columns.
     static const QStringList COLS;
+    // The first four columns' start widths at the default text size; they grow with the text.
+    static constexpr int COL_WIDTHS[4] = {70, 130, 330, 330};
 
     explicit RequestsDialog(MainWindow* win);
     ~RequestsDialog() override;
@@ -156,6 +158,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Window size at the default text size; it grows with the text, bounded to the screen.
+    static constexpr int START_W = 1080, START_H = 520, SCREEN_MARGIN = 60;
+    // The first four columns as wide as the text size and what Time and Singer show, fitted to
+    // the table's width; done when the window shows at a text size it was not yet fitted to.
+    void _fit_columns();
+    double _fitted_pt = 0.0;
+
     // The singer look-ups of one refresh, kept for that call only: tonight's rotation and
     // names, and the saved singers by name (exact, then by full case folding, as singer_id_for
     // finds them). Null outside refresh, where every call reads the database afresh.
@@ -176,5 +185,9 @@ private:
     // waits for a search it may still be finishing.
     std::vector<std::unique_ptr<requests::MatchWorker>> _retired;
 };
+
+// Column widths that fit `room` pixels together: `wanted` as it is when it fits; otherwise the
+// song columns (2 and 3) give way first, then Singer, then Time, none below its `least`.
+QList<int> fit_column_widths(QList<int> wanted, const QList<int>& least, int room);
 
 }  // namespace velmora::ui::requests_inbox

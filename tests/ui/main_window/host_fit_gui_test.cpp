@@ -107,7 +107,13 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
             SCOPED_TRACE(QString::fromLatin1(x->metaObject()->className()).toStdString());
             const QRect r(x->mapTo(w._controls_w, QPoint(0, 0)), x->size());
             EXPECT_TRUE(block.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-            EXPECT_GE(x->width(), x->minimumSizeHint().width());
+            if (auto* l = qobject_cast<QLabel*>(x)) {
+                // A label's hint may still hold a measure from before the window was themed (the
+                // first window of a test program); what matters is that its text fits.
+                EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+            } else {
+                EXPECT_GE(x->width(), x->minimumSizeHint().width());
+            }
             if (auto* b = qobject_cast<QPushButton*>(x)) {
                 EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
             }

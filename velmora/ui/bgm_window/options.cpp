@@ -1,7 +1,6 @@
 // The Background Music window's construction, second half: the option row (switches, timing
 // boxes, the options menu, the dock button), the browser split, the Space key, the refresh state,
-// the engine's signals and the two timers; and the option controls' handlers. Also the option
-// row's wrapping layout (wrap_row.h).
+// the engine's signals and the two timers; and the option controls' handlers.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
 
@@ -9,7 +8,7 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/module.h"
-#include "velmora/ui/bgm_window/wrap_row.h"
+#include "velmora/ui/widgets/wrap_row.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,7 +95,7 @@ void BgmWindow::_build_rest() {
         bgm->set_auto(on);
         _save();
     });
-    row->add(auto_);
+    row->add_widget(auto_, WrapRow::Plain, Qt::AlignVCenter);
     autoplay = check(QStringLiteral("Autoplay"),
                      QStringLiteral("Go on to the next background song by itself (off = stop after each song)"),
                      "bgm_autoplay", true);
@@ -105,14 +104,14 @@ void BgmWindow::_build_rest() {
         bgm->set_option(QStringLiteral("bgm_autoplay"), on);
         _save();
     });
-    row->add(autoplay);
+    row->add_widget(autoplay, WrapRow::Plain, Qt::AlignVCenter);
     shuffle = check(QStringLiteral("Shuffle"), QString(), "bgm_shuffle", false);
     connect(shuffle, &QCheckBox::toggled, this, [this](bool on) {
         if (!bgm) return;
         bgm->set_option(QStringLiteral("bgm_shuffle"), on);
         _save();
     });
-    row->add(shuffle);
+    row->add_widget(shuffle, WrapRow::Plain, Qt::AlignVCenter);
     for (QCheckBox* c : {auto_, autoplay, shuffle}) c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     for (const SpinRow& s : SPINS) {
@@ -123,13 +122,13 @@ void BgmWindow::_build_rest() {
         pair_row->setSpacing(10);
         pair_row->addWidget(new QLabel(QString::fromUtf8(s.label)));
         pair_row->addWidget(spin(s.key, s.lo, s.hi, s.step, QString::fromUtf8(s.tip)));
-        row->add(pair);
+        row->add_widget(pair, WrapRow::Plain, Qt::AlignVCenter);
     }
     auto* more = new QPushButton(QStringLiteral("⚙"));
     more->setToolTip(QStringLiteral("More options"));
     more->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
     connect(more, &QPushButton::clicked, this, &BgmWindow::_more_menu);
-    row->add(more);
+    row->add_widget(more, WrapRow::Plain, Qt::AlignVCenter);
 
     _embedded = false;
     on_dock = nullptr;
@@ -138,7 +137,7 @@ void BgmWindow::_build_rest() {
     connect(dock_btn, &QPushButton::clicked, this, [this] {
         if (on_dock) on_dock();
     });
-    row->add(dock_btn, true);  // at the right edge
+    row->add_widget(dock_btn, WrapRow::KeepRight, Qt::AlignVCenter);  // at the right edge
     root->addLayout(row);
 
     bridge = new Bridge(this);
@@ -261,112 +260,6 @@ void BgmWindow::_on_zoomed(double sec) {
 
 void BgmWindow::_throttled_refresh() {
     if (_dirty && isVisible()) refresh();
-}
-
-// ---- the option row's layout (wrap_row.h) ----------------------------------------------------
-WrapRow::WrapRow(int spacing) {
-    setSpacing(spacing);
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapRow::~WrapRow() {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void WrapRow::add(QWidget* w, bool right) {
-    addChildWidget(w);
-    auto* item = new QWidgetItem(w);
-    if (right) _right = item;
-    addItem(item);
-}
-
-void WrapRow::addItem(QLayoutItem* item) {
-    _items.append(item);
-    invalidate();
-}
-
-int WrapRow::count() const { return int(_items.size()); }
-
-QLayoutItem* WrapRow::itemAt(int i) const { return _items.value(i); }
-
-QLayoutItem* WrapRow::takeAt(int i) {
-    if (i < 0 || i >= _items.size()) return nullptr;
-    QLayoutItem* item = _items.takeAt(i);
-    if (item == _right) _right = nullptr;
-    invalidate();
-    return item;
-}
-
-Qt::Orientations WrapRow::expandingDirections() const { return Qt::Horizontal; }
-
-bool WrapRow::hasHeightForWidth() const { return true; }
-
-int WrapRow::heightForWidth(int width) const { return _place(QRect(0, 0, width, 0), false); }
-
-QSize WrapRow::minimumSize() const {
-    // As narrow as the widest widget: the others go on further lines.
-    QSize least;
-    for (const QLayoutItem* item : _items)
-        if (!item->isEmpty()) least = least.expandedTo(item->minimumSize().expandedTo(item->sizeHint()));
-    const QMargins m = contentsMargins();
-    return least + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-QSize WrapRow::sizeHint() const {
-    // All on one line.
-    int w = 0, h = 0, n = 0;
-    for (const QLayoutItem* item : _items) {
-        if (item->isEmpty()) continue;
-        const QSize s = item->sizeHint();
-        w += s.width();
-        h = std::max(h, s.height());
-        ++n;
-    }
-    const QMargins m = contentsMargins();
-    return QSize(w + std::max(0, n - 1) * spacing() + m.left() + m.right(), h + m.top() + m.bottom());
-}
-
-void WrapRow::setGeometry(const QRect& r) {
-    QLayout::setGeometry(r);
-    _place(r, true);
-}
-
-int WrapRow::_place(const QRect& r, bool apply) const {
-    const QRect area = r.marginsRemoved(contentsMargins());
-    const int gap = spacing();
-    // Lines of items, each item at its size hint, never wider than the area.
-    QList<QList<QLayoutItem*>> lines(1);
-    int x = 0;
-    for (QLayoutItem* item : _items) {
-        if (item->isEmpty()) continue;
-        const int w = std::min(item->sizeHint().width(), area.width());
-        if (!lines.back().isEmpty() && x + w > area.width()) {
-            lines.append(QList<QLayoutItem*>());
-            x = 0;
-        }
-        lines.back().append(item);
-        x += w + gap;
-    }
-    int y = area.y();
-    bool any = false;
-    for (const QList<QLayoutItem*>& line : lines) {
-        if (line.isEmpty()) continue;
-        any = true;
-        int h = 0;
-        for (const QLayoutItem* item : line) h = std::max(h, item->sizeHint().height());
-        if (apply) {
-            int left = area.x();
-            for (QLayoutItem* item : line) {
-                const QSize s(std::min(item->sizeHint().width(), area.width()), item->sizeHint().height());
-                const int at = item == _right ? area.right() + 1 - s.width() : left;
-                item->setGeometry(QRect(QPoint(at, y + (h - s.height()) / 2), s));
-                left += s.width() + gap;
-            }
-        }
-        y += h + gap;
-    }
-    const QMargins m = contentsMargins();
-    return (any ? y - gap - area.y() : 0) + m.top() + m.bottom();
 }
 
 }  // namespace velmora::ui::bgm_window

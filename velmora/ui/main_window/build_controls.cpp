@@ -9,7 +9,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/wrap_row.h"
+#include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
 

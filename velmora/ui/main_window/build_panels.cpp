@@ -7,7 +7,7 @@
 #include "velmora/ui/cdg_view.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/wrap_row.h"
+#include "velmora/ui/widgets/wrap_row.h"
 
 #include <QBoxLayout>
 #include <QCompleter>

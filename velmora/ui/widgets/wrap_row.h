@@ -1,6 +1,7 @@
 #pragma once
-// A horizontal row that wraps its blocks onto further lines when it is narrow: the host window's
-// control rows and panel headers, so that the window fits a laptop screen at large text sizes.
+// A horizontal row that wraps its blocks onto further lines when it is narrow (the host window's
+// control rows and panel headers, the music window's option row), so that a window fits a laptop
+// screen at large text sizes.
 // GUI thread only.
 
 #include <QLayout>

@@ -1,8 +1,10 @@
 // What happens on the main thread when a job ends: status lines, the ready notice, and queueing
-// the saved song once the library lists it. The owner's timers are driven by hand.
+// the saved song once the library lists it. The owner's timers are driven by hand; each look-up
+// runs on its worker and the tests wait for its answer.
 
 #include "tests/song_maker/maker_host.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
@@ -10,6 +12,12 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -37,7 +45,7 @@ protected:
         maker->jobs.append(job);
         return job;
     }
-    // Fires the next armed timer; false when none is armed.
+    // Fires the next armed timer and waits for the look it starts; false when none is armed.
     bool fire(int want_ms = -1) {
         if (timers.isEmpty()) return false;
         auto [ms, fn] = timers.takeFirst();
@@ -45,7 +53,16 @@ protected:
             EXPECT_EQ(ms, want_ms);
         }
         fn();
+        settle();
         return true;
+    }
+    // Waits until no look is on its way.
+    void settle() {
+        EXPECT_TRUE(test::wait_until([this] {
+            for (const auto& look : maker->_looks)
+                if (look.busy) return false;
+            return true;
+        }));
     }
     qint64 wanted_done(const QString& norm) {
         SQLite::Statement st(host.sdb->con(), "SELECT done FROM wanted WHERE norm = ?");
@@ -110,6 +127,7 @@ TEST_F(Finish, WithoutASingerTheNoticeOffersTheSongToWhoAsked) {
     EXPECT_TRUE(timers.isEmpty());
 
     host.notices[0].take();  // "Add to Bob's queue": looks at once
+    settle();
     EXPECT_EQ(job->singer(), QStringLiteral("Bob"));
     EXPECT_EQ(host.queued_for(QStringLiteral("Bob")), QStringList{saved});
     ASSERT_EQ(host.notices.size(), 2);
@@ -142,12 +160,27 @@ TEST_F(Finish, AFileTheLibraryNeverListsEndsAfter45LooksWithOneNudge) {
     EXPECT_EQ(host.notices[0].extra, QStringLiteral("It's saved, but the library hasn't picked it up yet - search for it and add it by hand."));
     EXPECT_TRUE(host.rotation_names().isEmpty());
 
-    // Asking again for that job starts a new count.
+    // Asking again for that job starts a new count; asking once more while that look is on its
+    // way starts no second chain of looks.
     maker->queue_for(job->id, QStringLiteral("Sam"));
+    maker->queue_for(job->id, QStringLiteral("Sam"));
+    settle();
     EXPECT_EQ(maker->_queue_waits.value(job->id), 1);
+    EXPECT_EQ(timers.size(), 1);
     maker->queue_for(job->id, QString());  // no singer: nothing
     maker->queue_for(job->id + 1000, QStringLiteral("Sam"));
+    settle();
     EXPECT_EQ(maker->_queue_waits.value(job->id), 1);
+
+    // A new attempt drops the look its predecessor had armed.
+    maker->queue_for(job->id, QStringLiteral("Sam"));
+    settle();
+    EXPECT_EQ(timers.size(), 2);
+    ASSERT_TRUE(fire(2000));  // the older attempt's: no look
+    EXPECT_EQ(maker->_queue_waits.value(job->id), 1);
+    EXPECT_EQ(timers.size(), 1);
+    ASSERT_TRUE(fire(2000));
+    EXPECT_EQ(maker->_queue_waits.value(job->id), 2);
 }
 
 TEST_F(Finish, ADatabaseErrorCountsAsAMissAndIsLogged) {
@@ -167,6 +200,49 @@ TEST_F(Finish, ADatabaseErrorCountsAsAMissAndIsLogged) {
     EXPECT_EQ(host.queued_for(QStringLiteral("Sam")), QStringList{saved});
     log::shutdown_logging();
     EXPECT_EQ(test::read_log().mid(start).count(QStringLiteral("couldn't look up the made song in the library")), 1);
+}
+
+// The threads that ran a statement reading the songs table by path, on any connection.
+std::mutex look_lock;
+std::vector<std::thread::id> look_threads;
+int trace_look(unsigned, void*, void* stmt, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && std::strstr(sql, "FROM songs WHERE path")) {
+        std::lock_guard hold(look_lock);
+        look_threads.push_back(std::this_thread::get_id());
+    }
+    return 0;
+}
+int trace_connection(sqlite3* con, char**, const sqlite3_api_routines*) {
+    sqlite3_trace_v2(con, SQLITE_TRACE_STMT, trace_look, nullptr);
+    return SQLITE_OK;
+}
+
+TEST_F(Finish, TheLookUpRunsOffTheMainThread) {
+    const auto entry = reinterpret_cast<void (*)()>(trace_connection);
+    sqlite3_auto_extension(entry);  // every connection opened from now on
+    trace_connection(host.sdb->con().getHandle(), nullptr, nullptr);
+    host.add_library_song(saved);
+    auto job = ended(QString());
+    maker->queue_for(job->id, QStringLiteral("Sam"));
+    settle();
+    sqlite3_cancel_auto_extension(entry);
+    sqlite3_trace_v2(host.sdb->con().getHandle(), 0, nullptr, nullptr);
+    EXPECT_EQ(host.queued_for(QStringLiteral("Sam")), QStringList{saved});
+    std::lock_guard hold(look_lock);
+    ASSERT_FALSE(look_threads.empty());
+    for (const std::thread::id& t : look_threads) EXPECT_NE(t, std::this_thread::get_id());
+}
+
+TEST_F(Finish, AnAnswerForAnOwnerGoneDoesNothing) {
+    host.add_library_song(saved);
+    std::weak_ptr<Job> job = ended(QStringLiteral("Sam"));
+    maker->queue_for(job.lock()->id, QStringLiteral("Sam"));
+    maker.reset();  // before the answer can land: it is posted to this thread's event loop
+    EXPECT_TRUE(test::wait_until([&] { return job.expired(); }));  // the answer has been dropped
+    EXPECT_TRUE(host.queued_for(QStringLiteral("Sam")).isEmpty());
+    EXPECT_TRUE(host.notices.isEmpty());
+    EXPECT_TRUE(timers.isEmpty());
 }
 
 TEST(FindSongRow, TheSameFileWhateverTheSpellingOfItsPath) {

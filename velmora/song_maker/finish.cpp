@@ -1,11 +1,15 @@
 // A job has ended: the host's status line, the ready notice, and queueing the finished song for
-// its singer once the library lists the saved file. Main thread.
+// its singer once the library lists the saved file. Main thread, but for the library look-up,
+// which runs on a worker of its own.
 
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/relocate.h"
 #include "velmora/song_maker/jobs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -88,11 +92,18 @@ void SongMaker::_on_finished(int jid) {
     host.status(line);
     if (!singer.isEmpty()) {
         _queue_waits[jid] = 0;
-        after(FIRST_LOOK_MS, [this, jid] { _try_queue(jid); });
+        ++_looks[jid].attempt;
+        _arm_look(jid, FIRST_LOOK_MS);
         return;
     }
     const QString name = requested_by(*j);
     _notify(*j, name.isEmpty() ? QString() : name + QStringLiteral(" asked for this one."), name);
+}
+
+void SongMaker::_arm_look(int jid, int ms) {
+    after(ms, [this, jid, attempt = _looks.value(jid).attempt] {
+        if (_looks.value(jid).attempt == attempt) _try_queue(jid);
+    });
 }
 
 void SongMaker::_try_queue(int jid) {
@@ -100,14 +111,35 @@ void SongMaker::_try_queue(int jid) {
     if (!j) return;
     const QString result = j->result();
     if (result.isEmpty()) return;  // not saved: nothing to look for
-    std::optional<json::Json> row;
-    try {
-        row = find_song_row(host.main_con(), result);
-    } catch (...) {
-        // A busy or failing database counts as a miss: the next look may get through, and the
-        // host hears in every case.
-        log::exception(lcFinish(), QStringLiteral("couldn't look up the made song in the library"));
-    }
+    QueueLook& look = _looks[jid];
+    if (look.busy) return;  // the answer on its way goes on with the attempt
+    QObject* home = QCoreApplication::instance();
+    if (!home) return;
+    look.busy = true;
+    // The walk over every song path can take a good part of a frame on a large library, so it
+    // runs away from the window, on a connection of its own.
+    const QString db_path = QString::fromStdString(host.main_con().getFilename());
+    // The job rides along until the answer has landed (or been dropped, the owner gone).
+    threads::start_thread(QStringLiteral("SongMakerLook"), [self = QPointer<SongMaker>(this), home, j, db_path, result] {
+        std::optional<json::Json> row;
+        try {
+            const std::unique_ptr<SQLite::Database> con = db::connect(db_path);
+            row = find_song_row(*con, result);
+        } catch (...) {
+            // A busy or failing database counts as a miss: the next look may get through, and
+            // the host hears in every case.
+            log::exception(lcFinish(), QStringLiteral("couldn't look up the made song in the library"));
+        }
+        QMetaObject::invokeMethod(home, [self, j, row = std::move(row)] {
+            if (self) threads::run_guarded([&] { self->_on_looked(j->id, row); });
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {
+    _looks[jid].busy = false;
+    const std::shared_ptr<Job> j = job(jid);
+    if (!j) return;
     if (row) {
         const QString singer = j->singer();
         if (const std::optional<qint64> sid = host.add_singer(singer)) host.queue_songs(*sid, {*row}, false);
@@ -118,12 +150,12 @@ void SongMaker::_try_queue(int jid) {
     _queue_waits[jid] = n;
     if (n == NUDGE_AT) {
         try {
-            host._note_change(result);
+            host._note_change(j->result());
         } catch (...) {
         }
     }
     if (n < MAX_LOOKS) {
-        after(NEXT_LOOK_MS, [this, jid] { _try_queue(jid); });
+        _arm_look(jid, NEXT_LOOK_MS);
     } else {
         _notify(*j, QStringLiteral("It's saved, but the library hasn't picked it up yet - search for it and add it by hand."));
     }
@@ -134,6 +166,7 @@ void SongMaker::queue_for(int jid, const QString& singer) {
     if (!j || singer.isEmpty()) return;
     j->set_singer(singer);
     _queue_waits[jid] = 0;
+    ++_looks[jid].attempt;  // a look armed by an earlier attempt is dropped
     _try_queue(jid);
 }
 

@@ -4,8 +4,8 @@
 // ("SongMaker<id>", runner.cpp) that sends the song, follows the studio's project, has the video
 // rendered and saves it; it reports through `progress` and ends with one `finished`. On the main
 // thread the owner then tells the host, marks the song done on the wanted list (wanted.cpp) and
-// queues it for its singer once the library lists the file, or offers it to the singer who
-// asked (finish.cpp).
+// queues it for its singer once the library lists the file (each look at the library runs on a
+// short-lived "SongMakerLook" thread), or offers it to the singer who asked (finish.cpp).
 //
 // The owner and its timers belong to the main thread. A job's thread writes only its own job's
 // status, project id and result; the main thread writes only its singer.
@@ -158,9 +158,13 @@ public:
     void _run(const std::shared_ptr<Job>& job);
 
     // finish.cpp: a job ended; one library look-up for a ready job's file; queueing a ready
-    // job's song for a named singer; the ready notice.
+    // job's song for a named singer; the ready notice. The look-up itself runs on a worker
+    // ("SongMakerLook") with a connection of its own; `_on_looked` takes its answer on the main
+    // thread (the row, or none for a miss or a database error) and does the rest. A job has at
+    // most one look in flight: a `_try_queue` meanwhile leaves it to that look's answer.
     void _on_finished(int jid);
     void _try_queue(int jid);
+    void _on_looked(int jid, const std::optional<json::Json>& row);
     void queue_for(int jid, const QString& singer);
     void _notify(const Job& job, const QString& extra, const QString& offer = QString());
 
@@ -173,6 +177,13 @@ public:
     SongMakerHost& host;
     QList<std::shared_ptr<Job>> jobs;
     QHash<int, int> _queue_waits;
+    // Per job: the attempt a look timer belongs to (a new attempt drops the older one's timers)
+    // and whether a look is on its way.
+    struct QueueLook {
+        int attempt = 0;
+        bool busy = false;
+    };
+    QHash<int, QueueLook> _looks;
     QObject* banner = nullptr;
 
     // Seams, taken by each job when it starts: the clock (seconds since the epoch) and the
@@ -191,6 +202,8 @@ Q_SIGNALS:
 
 private:
     detail::RunContext _context() const;
+    // Arms the attempt's next look after `ms`; it does nothing when a newer attempt began.
+    void _arm_look(int jid, int ms);
 
     config::Settings& _settings;
 };

@@ -3,6 +3,8 @@
 // schedules the start-up work that waits for the event loop.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
 
 #include "velmora/app/freezewatch.h"

@@ -2,6 +2,7 @@
 // file types, and the small building blocks that give the host window's blocks a common look.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/log.h"
 
 #include "velmora/base/errors.h"

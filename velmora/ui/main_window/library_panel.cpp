@@ -9,6 +9,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
 
 #include <QAction>
 #include <QDir>

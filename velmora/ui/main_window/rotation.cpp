@@ -9,6 +9,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/lists.h"
 

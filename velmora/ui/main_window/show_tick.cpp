@@ -12,6 +12,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/widgets/waveform.h"
 

@@ -19,6 +19,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic.h"
 
 #include <QCloseEvent>

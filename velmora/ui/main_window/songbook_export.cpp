@@ -12,6 +12,7 @@
 #include "velmora/platform/cache_files.h"
 #include "velmora/ui/main_window/host_logic.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/main_window.h"
 
 #include <SQLiteCpp/Statement.h>
 

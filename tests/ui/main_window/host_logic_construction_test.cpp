@@ -1,6 +1,7 @@
 // The sound settings as the host window hands them to the engine.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_construction.h"
+#include "velmora/ui/main_window/host_logic_construction_test.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "velmora/playback/chain.h"
 #include "velmora/playback/engine.h"
 #include "velmora/requests/sheet_fetch.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_construction.h"
 #include "velmora/waveform/loader.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"

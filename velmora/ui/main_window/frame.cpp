@@ -9,7 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_frame.h"
 
 #include <QFrame>
 #include <QLabel>

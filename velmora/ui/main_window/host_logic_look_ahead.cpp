@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/library/tags.h"

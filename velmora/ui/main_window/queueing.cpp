@@ -16,7 +16,7 @@
 #include "velmora/library/tags.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"

@@ -2,7 +2,6 @@
 // the desktop, the device pair, where "full screen here" puts each window, and the marquee line.
 
 #include "velmora/ui/main_window/host_logic_audience.h"
-#include "velmora/ui/main_window/host_logic_audience_test.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // the tab's style sheets per state and alpha step, the tooltip, and the stepper's value.
 
 #include "velmora/ui/main_window/host_logic_bgm.h"
-#include "velmora/ui/main_window/host_logic_bgm_test.h"
 
 #include <gtest/gtest.h>
 

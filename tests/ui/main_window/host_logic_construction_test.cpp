@@ -1,7 +1,6 @@
 // The sound settings as the host window hands them to the engine.
 
 #include "velmora/ui/main_window/host_logic_construction.h"
-#include "velmora/ui/main_window/host_logic_construction_test.h"
 
 #include <gtest/gtest.h>
 

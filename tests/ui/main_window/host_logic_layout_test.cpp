@@ -3,7 +3,6 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
-#include "velmora/ui/main_window/host_logic_layout_test.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 // it" shows, and the column widths fitted to the table's width.
 
 #include "velmora/ui/main_window/host_logic_library.h"
-#include "velmora/ui/main_window/host_logic_library_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 // bounds and learning step, the marquee's wait texts and the key and tempo pills.
 
 #include "velmora/ui/main_window/host_logic_lists.h"
-#include "velmora/ui/main_window/host_logic_lists_test.h"
 
 #include <gtest/gtest.h>
 

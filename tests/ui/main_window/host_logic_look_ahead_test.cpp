@@ -4,7 +4,6 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
-#include "velmora/ui/main_window/host_logic_look_ahead_test.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,6 @@
 // the right-click menu per entry, and the labels given on assigning and renaming.
 
 #include "velmora/ui/main_window/host_logic_pads.h"
-#include "velmora/ui/main_window/host_logic_pads_test.h"
 
 #include <gtest/gtest.h>
 

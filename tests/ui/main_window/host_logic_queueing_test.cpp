@@ -3,7 +3,6 @@
 // the song book's lines.
 
 #include "velmora/ui/main_window/host_logic_queueing.h"
-#include "velmora/ui/main_window/host_logic_queueing_test.h"
 
 #include <gtest/gtest.h>
 

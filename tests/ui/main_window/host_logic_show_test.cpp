@@ -3,7 +3,6 @@
 // colours and GET READY, the sync pill and the now-playing line.
 
 #include "velmora/ui/main_window/host_logic_show.h"
-#include "velmora/ui/main_window/host_logic_show_test.h"
 
 #include <gtest/gtest.h>
 

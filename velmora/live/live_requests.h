@@ -13,6 +13,7 @@
 // result back through a relay that outlives the client.
 
 #include "velmora/base/json.h"
+#include "velmora/live/live_host.h"
 
 #include <QList>
 #include <QMetaType>
@@ -124,23 +125,6 @@ struct PhoneUpdates {
 };
 
 // ---- the client ----
-
-// What the phone-request client needs of the host window. Main thread only.
-class LiveHost {
-public:
-    virtual ~LiveHost() = default;
-    virtual config::Settings& live_settings() = 0;
-    virtual show::ShowManager& live_show() = 0;
-    virtual db::ShowDB& live_db() = 0;
-    // The karaoke engine, or null when there is none.
-    virtual const playback::PlaybackEngine* live_engine() const = 0;
-    // A line in the status bar (and the log).
-    virtual void live_status(const QString& text) = 0;
-    // Shows the number of waiting requests on the Requests button.
-    virtual void live_update_badge() = 0;
-    // Reloads the Requests Inbox when it is open and visible.
-    virtual void live_refresh_inbox() = 0;
-};
 
 // The outcome of one sync, handed from its worker to the main thread in one piece, so that the
 // marks and "push" that the intake applies are those of this sync and no other.

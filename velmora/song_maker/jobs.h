@@ -11,6 +11,7 @@
 // status, project id and result; the main thread writes only its singer.
 
 #include "velmora/base/json.h"
+#include "velmora/song_maker/maker_host.h"
 #include "velmora/song_maker/studio.h"
 
 #include <QHash>
@@ -80,31 +81,6 @@ private:
     QString _result;
     QString _pid;
     QString _singer;
-};
-
-// What the job owner needs of the host window. Main thread only, except maker_settings, whose
-// object is locked and outlives the owner.
-class SongMakerHost {
-public:
-    virtual ~SongMakerHost() = default;
-    virtual config::Settings& maker_settings() = 0;
-    // The main thread's show-database connection.
-    virtual SQLite::Database& main_con() = 0;
-    // A line in the status bar (and the log).
-    virtual void status(const QString& text) = 0;
-    // Finds or makes the singer and puts them in tonight's rotation; none for a blank name.
-    virtual std::optional<qint64> add_singer(const QString& name) = 0;
-    // Queues song records (`songs` rows as JSON objects) for a singer; with `ask` false nothing
-    // is asked. Answers how many were added (none when it failed and told the host).
-    virtual std::optional<int> queue_songs(qint64 sid, const QList<json::Json>& songs, bool ask) = 0;
-    // The display names of tonight's rotation, in rotation order.
-    virtual QStringList singer_names_tonight() = 0;
-    // Has the library look at one path again soon.
-    virtual void _note_change(const QString& path) = 0;
-    // The "Song ready" notice, not modal. `extra` is a plain-text second line (may be empty);
-    // with `offer`, a button adds the song to that singer's queue by calling `take_offer`.
-    virtual void ready_notice(const QString& label, const QString& extra, const QString& offer,
-                              std::function<void()> take_offer) = 0;
 };
 
 class SongMaker;

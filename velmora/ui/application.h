@@ -2,17 +2,12 @@
 // The program's one QApplication. No exception crosses an event-loop frame: whatever escapes
 // an event handler is handed to the error hooks and the loop goes on.
 
+#include "velmora/ui/status_target.h"
+
 #include <QApplication>
 #include <QString>
 
 namespace velmora::ui {
-
-// A window that can show a line in its status bar (the main window is the only one).
-class StatusTarget {
-public:
-    virtual ~StatusTarget() = default;
-    virtual void status(const QString& text) = 0;
-};
 
 class Application : public QApplication {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAbstractButton>

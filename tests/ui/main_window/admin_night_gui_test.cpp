@@ -12,7 +12,7 @@
 #include "velmora/db/song_records.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QDateTime>

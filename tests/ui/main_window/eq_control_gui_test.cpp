@@ -4,7 +4,7 @@
 #include "tests/support/host_window.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/eq/eq_panel.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QFile>

@@ -7,7 +7,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_frame.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The sound settings as the host window hands them to the engine.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_construction.h"
 
 #include <gtest/gtest.h>
 

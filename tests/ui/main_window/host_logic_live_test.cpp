@@ -1,6 +1,7 @@
 // Limits of the live key, tempo and sync steps, and the live controls' texts.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_live.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 
 #include <gtest/gtest.h>
 

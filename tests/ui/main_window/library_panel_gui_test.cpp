@@ -14,8 +14,9 @@
 #include "tests/support/profile.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
 
 #include <QAction>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"

@@ -13,7 +13,7 @@
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 

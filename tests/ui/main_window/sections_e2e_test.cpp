@@ -12,6 +12,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QDockWidget>

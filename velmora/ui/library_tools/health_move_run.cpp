@@ -12,6 +12,7 @@
 #include "velmora/ui/library_tools/move_log.h"
 #include "velmora/ui/main_window/main_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>

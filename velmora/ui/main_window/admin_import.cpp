@@ -13,7 +13,7 @@
 #include "velmora/history_import/csv.h"
 #include "velmora/history_import/zips.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/import_bridge.h"
 #include "velmora/ui/main_window/library_search.h"
 

@@ -6,7 +6,8 @@
 #include "velmora/base/log.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
+#include "velmora/ui/main_window/host_logic_show.h"
 
 #include <QDateTime>
 #include <QMessageBox>

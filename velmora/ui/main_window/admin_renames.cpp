@@ -9,7 +9,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/history_import/renames.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/library_search.h"
 
 #include <QDir>

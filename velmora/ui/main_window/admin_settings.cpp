@@ -14,7 +14,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
 #include <QApplication>

@@ -3,7 +3,8 @@
 // what every screen shows from moment to moment, the UP NEXT screen's settings and its
 // background, and the Singer Display button that follows the real state.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/errors.h"

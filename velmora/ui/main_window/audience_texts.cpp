@@ -2,7 +2,8 @@
 // on every audio-only screen, and the one scrolling marquee line, rebuilt from tonight's show
 // on every call and handed to every open audience window alike.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/config/settings.h"

@@ -12,7 +12,8 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/pill.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/stepper.h"
 

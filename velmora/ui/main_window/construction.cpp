@@ -3,6 +3,8 @@
 // schedules the start-up work that waits for the event loop.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
 
 #include "velmora/app/freezewatch.h"
@@ -10,7 +12,7 @@
 #include "velmora/playback/chain.h"
 #include "velmora/playback/engine.h"
 #include "velmora/requests/sheet_fetch.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_construction.h"
 #include "velmora/waveform/loader.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"

@@ -10,7 +10,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QAction>

@@ -2,13 +2,14 @@
 // file types, and the small building blocks that give the host window's blocks a common look.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_frame.h"
 
 #include <QFrame>
 #include <QLabel>

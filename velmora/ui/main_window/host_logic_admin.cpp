@@ -1,6 +1,6 @@
 // Texts of the show administration commands.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/history_import/writer.h"

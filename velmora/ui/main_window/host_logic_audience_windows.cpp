@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <cmath>
 

@@ -1,6 +1,8 @@
 // The background-music indicator's state, look and tooltip, and the stepper's value.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_bgm.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 
 #include <QColor>
 

@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_construction.h"
 
 #include "velmora/base/json.h"
 

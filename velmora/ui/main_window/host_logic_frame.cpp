@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_frame.h"
 
 namespace velmora::ui::host_logic {
 

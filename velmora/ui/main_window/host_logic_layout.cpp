@@ -1,6 +1,6 @@
 // Layout memory, block heights and the geometry of keeping windows on screen, as pure functions.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_layout.h"
 
 #include "velmora/base/errors.h"
 

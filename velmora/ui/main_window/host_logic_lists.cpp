@@ -2,7 +2,7 @@
 // tooltips, the queue header, the changeover bounds and learning step, the marquee's wait texts
 // and the key and tempo pills.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_lists.h"
 
 #include "velmora/base/text.h"
 #include "velmora/ui/settings/format.h"

@@ -1,6 +1,6 @@
 // Texts of the live controls (key, tempo, sync, volume, house EQ).
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_live.h"
 
 #include "velmora/playback/chain.h"
 

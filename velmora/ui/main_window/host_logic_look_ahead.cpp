@@ -1,7 +1,8 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/library/tags.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
 

@@ -1,10 +1,11 @@
 // Texts and decisions of the sound pads: button texts and tooltips, the volume a pad plays at,
 // the right-click menu's items and the labels a pad is given.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_pads.h"
 
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_logic.h"
 

@@ -2,7 +2,8 @@
 // notes and status line, the remove question, key and tempo steps, songs named from dropped
 // file names and the song book's lines.
 
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/text.h"

@@ -1,4 +1,7 @@
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_lists.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/host_logic_show.h"
 
 #include "velmora/base/text.h"
 #include "velmora/ui/settings/format.h"

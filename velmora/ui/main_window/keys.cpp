@@ -5,7 +5,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/widgets/stepper.h"

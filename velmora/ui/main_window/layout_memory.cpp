@@ -8,7 +8,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/rows.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/library_model.h"
 
 #include <QHeaderView>

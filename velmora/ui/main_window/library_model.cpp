@@ -6,7 +6,8 @@
 #include "velmora/base/text.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_library.h"
+#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
 
 #include <QBrush>

@@ -5,7 +5,8 @@
 //
 // Main (GUI) thread only.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/library/song_rows.h"
+#include "velmora/ui/main_window/song_list.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -13,6 +14,8 @@
 class QMimeData;
 
 namespace velmora::ui {
+
+class MainWindow;
 
 // The drag-data type under which library songs travel: a UTF-8 JSON list of song records.
 inline const QString SONG_MIME = QStringLiteral("application/x-velmora-songs");

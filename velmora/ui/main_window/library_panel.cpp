@@ -7,8 +7,9 @@
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
 
 #include <QAction>
 #include <QDir>

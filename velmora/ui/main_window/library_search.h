@@ -11,6 +11,7 @@
 // the thread and waits for the search in progress.
 
 #include "velmora/library/song_rows.h"
+#include "velmora/ui/main_window/library_query.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -28,25 +29,6 @@ class Database;
 }
 
 namespace velmora::ui {
-
-// One library search as the window asks for it.
-struct LibSearchRequest {
-    int gen = 0;            // the window's generation when the request was made
-    QString text;           // the search box's text as typed
-    int sort_col = 0;       // the header's sort section
-    bool desc = false;      // sorted descending
-    bool fuzzy_ok = false;  // the forgiving passes may run
-    bool keep_view = false; // a refresh after a library change: keep selection and scroll
-};
-
-// What a search hands back: the result (none when the search failed), and the request's text,
-// `fuzzy_ok` and `keep_view`.
-struct LibFound {
-    std::optional<library::SearchResult> result;
-    QString text;
-    bool fuzzy_ok = false;
-    bool keep_view = false;
-};
 
 // The main database file of a connection ("PRAGMA database_list"); empty for a database without
 // a file. Errors reach the caller.
@@ -101,5 +83,3 @@ private:
 std::optional<qint64> warm_library(const QString& db_file, const QString& mpv_override);
 
 }  // namespace velmora::ui
-
-Q_DECLARE_METATYPE(velmora::ui::LibFound)

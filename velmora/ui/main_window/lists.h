@@ -5,9 +5,10 @@
 //
 // Main (GUI) thread only.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/song_list.h"
 
 #include <QListWidget>
+#include <QStringList>
 
 namespace velmora::ui {
 

@@ -10,7 +10,8 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/eq/eq_panel.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_live.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/feedback/form.h"
 
 #include <QMessageBox>

@@ -27,31 +27,28 @@
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
 //
-// Texts and decisions the window shows live in host_logic.h as pure functions.
+// Texts and decisions the window shows live in host_logic_<concern>.h as pure functions; the
+// window's free helpers in frame.h, its song records in song_list.h.
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
-#include "velmora/live/live_requests.h"
 #include "velmora/library/song_rows.h"
-#include "velmora/song_maker/jobs.h"
-#include "velmora/ui/application.h"
-#include "velmora/ui/main_window/library_search.h"
+#include "velmora/live/live_host.h"
+#include "velmora/song_maker/maker_host.h"
+#include "velmora/ui/main_window/library_query.h"
+#include "velmora/ui/main_window/song_list.h"
+#include "velmora/ui/status_target.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaType>
-#include <QModelIndex>
-#include <QPoint>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <atomic>
 #include <exception>
@@ -69,6 +66,9 @@ class QFrame;
 class QLabel;
 class QListWidgetItem;
 class QMenu;
+class QModelIndex;
+class QPoint;
+class QVariant;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -77,6 +77,8 @@ class QTabBar;
 class QTableView;
 class QTemporaryDir;
 class QTimer;
+
+namespace SQLite { class Database; }
 
 namespace velmora {
 namespace app { class FreezeWatch; }
@@ -88,6 +90,7 @@ namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace live { class LiveRequests; }
+namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace net { class UpdateChecker; }  // update checks (updates.cpp)
@@ -112,6 +115,7 @@ using bgm_window::BgmWindow;
 class OutputWindow;
 class CdgView;
 class EqPanel;
+class LibrarySearch;
 class LibraryModel;
 class LibraryView;
 class OneRowWheel;
@@ -121,14 +125,10 @@ class StepVolume;
 class VideoSurface;
 class WaveformWidget;
 struct BgmPreview;
+struct QueueDouble;
 namespace requests_inbox {
 class RequestsDialog;
 }
-
-// The song records the window moves between the library table, the lists and the queue: the
-// song dictionary ("path", "artist", "title", "discid", "duration", ...), a JSON object.
-using SongDict = json::Json;
-using SongList = QList<json::Json>;
 
 // The queued song a next-song check looked at: its queue id and file path.
 struct NextCheckKey {
@@ -137,38 +137,9 @@ struct NextCheckKey {
     friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
 };
 
-// One song already sitting in a queue: the song, the other singers who have it queued, and
-// whether it already stands in this singer's own queue.
-struct QueueDouble {
-    SongDict song;
-    QStringList others;
-    bool own = false;
-    // Where the song stands in the list being queued (the same record, not an equal one).
-    qsizetype index = -1;
-};
-
-// The look of the small value boxes (key, tempo, sync): a translucent grey box.
-inline const QString PILL_CSS =
-    QStringLiteral("background: rgba(128,128,128,0.16); border-radius: 4px; padding: 3px 0px;");
-
-namespace detail {
-// The 13 extensions that count as video (lower case, with the dot).
-const QSet<QString>& VIDEO_EXTS();
-// Every song file the rotation and queue take when dropped from outside the library: ten audio
-// and archive types and every video type, 23 in all.
-const QSet<QString>& SONG_FILE_EXTS();
-}  // namespace detail
-
-// True when the path's extension, in lower case, is a video type.
-bool _is_video(const QString& path);
-
 // Sound pads
 // A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
 using PadRef = std::pair<QString, int>;
-
-// Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
-// nothing else changes. A null or empty text gives "".
-QString _esc(const QString& s);
 
 class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost, public velmora::song_maker::SongMakerHost {
     Q_OBJECT
@@ -918,24 +889,7 @@ public:
     std::unique_ptr<BgmPreview> _bgm_pv;
 };
 
-// The "On the screens" box of the Background Music window: the host's own video preview while it
-// sits there (page 0), or a muted player following the screens' music video (page 1).
-struct BgmPreview {
-    QPointer<QFrame> box;            // the whole box, "bgmScreens"
-    QPointer<VideoSurface> surface;  // page 1: what the preview player draws into
-    // The preview player; none until the box is first in view.
-    QPointer<mpvplayer::MpvProcess> bgmv;
-    // The player was handed to the screens' follower on its last pass.
-    bool shown = false;
-    QPointer<QStackedWidget> stack;  // 256 x 144: holder, then surface
-    QPointer<QWidget> holder;        // page 0: the hint, or the host's preview while it is moved here
-    QPointer<QLabel> hint;
-    // The host's preview_stack sits in `holder`.
-    bool moved = false;
-};
-
 }  // namespace velmora::ui
 
 Q_DECLARE_METATYPE(velmora::ui::NextCheckKey)
 Q_DECLARE_METATYPE(velmora::db::QueueRow)
-Q_DECLARE_METATYPE(velmora::library::SearchResult)

@@ -7,7 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <QAction>
 #include <QDockWidget>

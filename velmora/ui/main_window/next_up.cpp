@@ -13,7 +13,7 @@
 #include "velmora/library/relocate.h"
 #include "velmora/library/silence.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/settings/settings_logic.h"

@@ -9,7 +9,8 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_pads.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_logic.h"
 

@@ -15,9 +15,12 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/queue_doubles.h"
 
 #include <SQLiteCpp/Statement.h>
 

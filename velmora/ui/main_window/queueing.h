@@ -3,7 +3,7 @@
 // GUI thread: turning dropped files into song records ("drop-files") and writing the song book
 // ("songbook-export"). Plain functions over a connection the calling thread owns.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/song_list.h"
 
 #include <SQLiteCpp/Database.h>
 

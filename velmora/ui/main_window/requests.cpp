@@ -19,7 +19,7 @@
 #include "velmora/live/live_requests.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/live/live_settings.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"

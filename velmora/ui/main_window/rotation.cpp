@@ -9,7 +9,9 @@
 #include "velmora/library/manager.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/lists.h"
 
 #include <QBrush>

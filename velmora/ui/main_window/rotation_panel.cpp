@@ -8,7 +8,7 @@
 #include "velmora/base/text.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
 
 #include <QAbstractItemView>

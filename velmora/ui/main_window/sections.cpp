@@ -12,7 +12,9 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>

@@ -12,7 +12,11 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_lists.h"
+#include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>

@@ -19,7 +19,10 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_show.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

@@ -10,8 +10,9 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/platform/cache_files.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/main_window.h"
 
 #include <SQLiteCpp/Statement.h>
 

@@ -10,7 +10,7 @@
 #include "velmora/platform/installer.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic.h"
+#include "velmora/ui/main_window/host_logic_lists.h"
 
 #include <algorithm>
 #include <utility>

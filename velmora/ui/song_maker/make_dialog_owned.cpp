@@ -4,6 +4,7 @@
 #include "velmora/music_index/music_index.h"
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"

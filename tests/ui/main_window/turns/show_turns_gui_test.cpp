@@ -24,6 +24,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"

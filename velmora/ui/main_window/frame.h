@@ -1,0 +1,29 @@
+#pragma once
+// The window's small shared pieces that need no window (frame.cpp): rich-text escaping, the
+// video and song file types and the value pills' look.
+
+#include <QSet>
+#include <QString>
+
+namespace velmora::ui {
+
+// The look of the small value boxes (key, tempo, sync): a translucent grey box.
+inline const QString PILL_CSS =
+    QStringLiteral("background: rgba(128,128,128,0.16); border-radius: 4px; padding: 3px 0px;");
+
+namespace detail {
+// The 13 extensions that count as video (lower case, with the dot).
+const QSet<QString>& VIDEO_EXTS();
+// Every song file the rotation and queue take when dropped from outside the library: ten audio
+// and archive types and every video type, 23 in all.
+const QSet<QString>& SONG_FILE_EXTS();
+}  // namespace detail
+
+// True when the path's extension, in lower case, is a video type.
+bool _is_video(const QString& path);
+
+// Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
+// nothing else changes. A null or empty text gives "".
+QString _esc(const QString& s);
+
+}  // namespace velmora::ui

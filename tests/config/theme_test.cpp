@@ -3,9 +3,14 @@
 #include "velmora/config/theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -83,6 +88,9 @@ QScrollBar:horizontal { background: #1d2028; height: 12px; }
 QScrollBar::handle:horizontal { background: #3a4155; min-width: 30px; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QToolTip { background: #1d2028; color: #e8eaf0; border: 1px solid #f0a020; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 22px; }
+QCheckBox::indicator:unchecked, QAbstractItemView::indicator:unchecked { background: #262a35;
+    border: 1px solid #8a90a2; border-radius: 3px; }
 )QSS";
 
 QStringList hover_colours(const QString& rules) {
@@ -269,6 +277,60 @@ TEST(Theme, TabBarScrollArrowsAreDrawnAtTheLargestTextSize) {
         return n;
     };
     EXPECT_GT(arrow_pixels(config::build_qss(config::DEFAULT_THEME(), 18)), 4);
+    qApp->setStyleSheet(QString());
+}
+TEST(Theme, SpinBoxArrowsAndEmptyCheckBoxesAreDrawn) {
+    // The spin boxes' arrows had no room in their narrow buttons (only the buttons' edges were
+    // drawn), and an unchecked box was outlined a shade darker than the window: it was not seen.
+    const Json& t = config::DEFAULT_THEME();
+    const QColor window(json::to_qstring(t["window_bg"]));
+    const QColor fill(json::to_qstring(t["input_bg"]));
+    const QColor line(json::to_qstring(t["selection"]));
+    const QColor panel(json::to_qstring(t["panel_bg"]));
+    const auto far = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 120;
+    };
+    // Pixels of a picture's right-hand strip (or the whole of it) that are none of the given colours.
+    const auto other_pixels = [&far](const QImage& img, int from_x, std::vector<QColor> not_these) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = from_x; x < img.width(); ++x) {
+                bool other = true;
+                for (const QColor& c : not_these) other = other && far(img.pixelColor(x, y), c);
+                if (other) ++n;
+            }
+        return n;
+    };
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(t, pt));
+        QSpinBox spin;
+        spin.setRange(0, 99);  // "15": no digit reaches the buttons
+        spin.setValue(15);
+        spin.resize(200, spin.sizeHint().height());
+        spin.show();
+        const QImage arrows = spin.grab().toImage();
+        EXPECT_GT(other_pixels(arrows, arrows.width() - 22, {fill, line, window}), 4) << pt << " pt";
+        QCheckBox box(QStringLiteral("Leave plain audio files out"));
+        box.resize(box.sizeHint());
+        box.show();
+        const QImage img = box.grab().toImage();
+        // The box is what stands left of the text.
+        QStyleOptionButton opt;
+        opt.initFrom(&box);
+        const QRect r = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, &box);
+        EXPECT_GT(other_pixels(img.copy(r.adjusted(0, 0, 1, 1)), 0, {window}), 8) << pt << " pt";
+        // The same box in a list's cell (the singer cleaner's Merge column).
+        QTableWidget table(1, 1);
+        auto* item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        table.setItem(0, 0, item);
+        table.resize(300, 200);
+        table.show();
+        const QRect cell = table.visualItemRect(item).adjusted(2, 2, -2, -2);
+        const QImage cell_img = table.viewport()->grab(cell).toImage();
+        EXPECT_GT(other_pixels(cell_img, 0, {panel, fill, line}), 8) << pt << " pt";
+    }
     qApp->setStyleSheet(QString());
 }
 }  // namespace VELMORA_UNITY_ID

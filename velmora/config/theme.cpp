@@ -15,7 +15,9 @@ namespace {
 using json::Json;
 
 // The main sheet. $(key) stands for the theme's colour under that key, $(pt) for the base
-// text size and $(pt+n) for that size plus n points.
+// text size and $(pt+n) for that size plus n points. The last two rules give the spin boxes'
+// arrows room to be drawn and outline an empty tick box (the style's own outline is a shade
+// darker than the window: unseen on a dark theme); a ticked box keeps the style's tick.
 constexpr char16_t MAIN_SHEET[] = uR"(
 * { font-size: $(pt)pt; }
 QWidget { background: $(window_bg); color: $(text); }
@@ -74,6 +76,9 @@ QScrollBar:horizontal { background: $(panel_bg); height: 12px; }
 QScrollBar::handle:horizontal { background: $(selection); min-width: 30px; border-radius: 5px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QToolTip { background: $(panel_bg); color: $(text); border: 1px solid $(accent); }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 22px; }
+QCheckBox::indicator:unchecked, QAbstractItemView::indicator:unchecked { background: $(input_bg);
+    border: 1px solid $(muted_text); border-radius: 3px; }
 )";
 
 // A theme value as the text that goes into the sheet.

@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -116,6 +119,25 @@ TEST(SingersDialog, CountAndDateReadWholeAtTheLargestTextSize) {
         for (int c : {1, 2}) {
             EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
             EXPECT_GE(h->sectionSize(c), fm.horizontalAdvance(d.table->item(0, c)->text())) << c;
+        }
+    }
+    qApp->setStyleSheet(QString());
+}
+
+TEST(SingersDialog, GrowsWithTheTextSizeButStaysOnTheScreen) {
+    // 640 pixels at every text size: at 18 points "Hannah Schmidt-Baumgartner" read "Hannah Schmidt-...".
+    Show s;
+    int at10 = 0;
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        SingersDialog d(s.sdb);
+        const QSize room = d.screen()->availableGeometry().size();
+        EXPECT_LE(d.width(), room.width()) << pt;
+        EXPECT_LE(d.height(), room.height()) << pt;
+        if (pt == 10) at10 = d.width();
+        else {
+            EXPECT_GT(d.width(), at10) << pt;
+            EXPECT_GE(d.width(), std::min(at10 * 3 / 2, room.width() - 60)) << pt;
         }
     }
     qApp->setStyleSheet(QString());

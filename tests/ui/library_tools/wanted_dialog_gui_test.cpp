@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -274,6 +276,23 @@ TEST_F(WantedList, ColumnTitlesShowWholeAtTheLargestTextSize) {
         WantedDialog dlg(&host, *con, *settings);
         QHeaderView* h = dlg.table->horizontalHeader();
         for (int c = 0; c + 1 < h->count(); ++c) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << pt << " " << c;
+    }
+    qApp->setStyleSheet(QString());
+}
+TEST_F(WantedList, CloseStaysOnTheScreenAtTheLargestTextSize) {
+    // One row of six buttons is wider than a laptop screen at 18 points: Close stood past its edge.
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        WantedDialog dlg(&host, *con, *settings);
+        dlg.show();
+        dlg.layout()->activate();
+        const int room = dlg.screen()->availableGeometry().width();
+        EXPECT_LE(dlg.layout()->minimumSize().width(), room);
+        QPushButton* close = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Close")) close = b;
+        ASSERT_NE(close, nullptr);
+        EXPECT_LE(close->geometry().right(), dlg.width());
     }
     qApp->setStyleSheet(QString());
 }

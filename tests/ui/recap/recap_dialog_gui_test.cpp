@@ -1,6 +1,8 @@
 #include "velmora/ui/recap/recap_dialog.h"
 
+#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
 #include "velmora/recap/layout.h"
 #include "velmora/recap/picture.h"
@@ -16,12 +18,16 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -156,8 +162,10 @@ TEST(RecapDialog, EveryEditRedrawsWithTheTextAsTyped) {
     Fixture f;
     f.sung(FRIDAY_NIGHT);
     auto dlg = f.dialog();
-    EXPECT_EQ(dlg->size(), QSize(560, 820));
-    EXPECT_EQ(dlg->preview->pixmap().height(), 680);
+    // 820 tall where the screen has room for it (the test screen is shorter).
+    const int tall = std::clamp(dlg->screen()->availableGeometry().height() - 60, 460, 820);
+    EXPECT_EQ(dlg->size(), QSize(560, tall));
+    EXPECT_EQ(dlg->preview->pixmap().height(), tall - 140);
     EXPECT_EQ(dlg->img.width(), recap::W);
     EXPECT_EQ(dlg->save_btn->text(), "Save picture...");
     EXPECT_TRUE(dlg->save_btn->isDefault());
@@ -191,6 +199,26 @@ TEST(RecapDialog, PreviewFollowsTheHeightAtTheNextDraw) {
     }
     dlg->resize(560, 1000);
     EXPECT_EQ(dlg->preview->pixmap().height(), 680);  // resizing alone does not redraw
+}
+
+TEST(RecapDialog, ButtonsStayOnTheScreenAtEveryTextSize) {
+    // The dialog was 820 pixels tall whatever the screen: on a 768-pixel laptop Save, Copy and
+    // Close stood below its edge; at 18 points the rows took more than the 140 pixels kept for them.
+    Fixture f;
+    f.sung(FRIDAY_NIGHT);
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        {
+            auto dlg = f.dialog();
+            const QRect room = dlg->screen()->availableGeometry();
+            EXPECT_LE(dlg->height(), room.height()) << pt;
+            dlg->show();
+            dlg->layout()->activate();
+            EXPECT_LE(dlg->layout()->sizeHint().height(), dlg->height()) << pt;
+            EXPECT_LE(dlg->close_btn->geometry().bottom(), dlg->height()) << pt;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(RecapDialog, RememberKeepsFifteenVenuesWithoutCaseTwins) {

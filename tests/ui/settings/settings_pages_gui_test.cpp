@@ -6,18 +6,22 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/ui/settings/settings_fixture.h"
+#include "velmora/config/defaults.h"
+#include "velmora/config/theme.h"
 #include "velmora/playback/devices.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -80,7 +84,29 @@ TEST(SettingsPads, RowsShowTheStoredPadsInTheirColumns) {
     EXPECT_EQ(at(2, 2), d.sb_rows[2].second);
     EXPECT_EQ(qobject_cast<QLabel*>(at(2, 4))->text(), QStringLiteral("Shift+F3"));
     EXPECT_EQ(at(2, 6), d.meme_rows[2].second);
-    EXPECT_EQ(at(2, 7)->width(), 34);
+    EXPECT_EQ(qobject_cast<QPushButton*>(at(2, 7))->text(), QStringLiteral("..."));
+}
+
+TEST(SettingsPads, BrowseButtonsShowTheirThreeDotsAtEveryTextSize) {
+    // The buttons were 34 pixels whatever the text size: one dot showed at 18 points.
+    auto s = settings_with(Json::object());
+    for (int pt : {10, 18}) {
+        qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
+        {
+            SettingsDialog d(*s, nullptr);
+            d.show();
+            auto* grid = d.sb_rows[0].first->parentWidget()->findChild<QGridLayout*>();
+            ASSERT_NE(grid, nullptr);
+            grid->activate();
+            for (int col : {3, 7}) {
+                auto* b = qobject_cast<QPushButton*>(grid->itemAtPosition(4, col)->widget());
+                ASSERT_NE(b, nullptr);
+                EXPECT_GE(b->width(), 34) << pt;
+                EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 20) << pt;
+            }
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 class SettingsAudio : public ::testing::Test {

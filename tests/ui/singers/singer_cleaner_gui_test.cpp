@@ -1,13 +1,16 @@
 #include "velmora/ui/singers/singer_cleaner.h"
 
 #include "velmora/base/log.h"
+#include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -206,6 +209,24 @@ TEST(SingerCleaner, KeepChoiceAndMonthsChange) {
     EXPECT_EQ(d->_checked_rows(d->t_unsung), QList<int>{0});
     EXPECT_TRUE(d->_checked_rows(d->t_old).isEmpty());
     EXPECT_EQ(d->pages->currentIndex(), 0);
+}
+
+TEST(SingerCleaner, KeepBoxesFitTheirRowsAtTheLargestTextSize) {
+    // The rows kept the height of a line of text: at 18 points the keep box was cut at the bottom.
+    Show s;
+    s.seed();
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        auto d = s.open();
+        d->show();
+        ASSERT_FALSE(d->keep_boxes.isEmpty());
+        for (int r = 0; r < d->keep_boxes.size(); ++r) {
+            QComboBox* box = d->keep_boxes[r];
+            EXPECT_GE(d->t_dupes->rowHeight(r), box->sizeHint().height()) << r;
+            EXPECT_GE(box->height(), box->sizeHint().height()) << r;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(SingerCleaner, MonthsStartFromTheShowState) {

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace velmora::ui::dialogs {
@@ -55,6 +57,13 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(close);
     lay->addLayout(row);
+
+    // Larger with larger text (640 pixels cut the names at 18 points), never past the screen.
+    ensurePolished();
+    const double grow = std::max(1.0, font().pointSizeF() / 10.0);
+    const QScreen* scr = parent ? parent->screen() : screen();
+    const QSize room = scr ? scr->availableGeometry().size() - QSize(60, 60) : QSize(640, 520);
+    resize((QSize(640, 520) * grow).boundedTo(room).expandedTo(QSize(640, 520).boundedTo(room)));
 
     refresh();
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
@@ -139,21 +141,35 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
     QPushButton* remove = button(QStringLiteral("Remove from list"), &WantedDialog::_remove);
     QPushButton* exp = button(QStringLiteral("Export..."), &WantedDialog::_export);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(add);
+    QList<QPushButton*> shown{add};
     if (song_maker::available(settings))
-        row->addWidget(make);
+        shown << make;
     else
         make->deleteLater();
-    row->addWidget(studio);
-    row->addWidget(remove);
-    row->addWidget(exp);
-    row->addStretch();
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(close);
+    shown << studio << remove << exp << close;
+    // One row where the screen has room for it, else as many as it takes (on a laptop at a large
+    // text size one row was wider than the screen and Close stood past its edge); Close stays last,
+    // on the right.
+    ensurePolished();
+    const QScreen* scr = win_ ? win_->screen() : screen();
+    const int room = scr ? scr->availableGeometry().width() - 60 : std::numeric_limits<int>::max();
+    auto* row = new QHBoxLayout;
     lay->addLayout(row);
+    int used = 0;
+    for (QPushButton* b : shown) {
+        const int w = b->sizeHint().width() + std::max(0, row->spacing());
+        if (used > 0 && used + w > room) {
+            row = new QHBoxLayout;
+            lay->addLayout(row);
+            used = 0;
+        }
+        if (b == close) row->addStretch();
+        row->addWidget(b);
+        used += w;
+    }
 
     reload();
 }

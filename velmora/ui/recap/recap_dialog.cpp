@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -71,7 +72,7 @@ json::Json _venues_after(const json::Json& stored, const QString& venue) {
 
 QString _weekday_of(const QDateTime& at) { return QString::number(at.date().dayOfWeek() - 1); }
 
-int _preview_height(int dialog_height) { return std::max(300, dialog_height - 140); }
+int _preview_height(int dialog_height, int chrome) { return std::max(300, dialog_height - std::max(140, chrome)); }
 
 RecapDialog::RecapDialog(MainWindow& win)
     : RecapDialog(win.sdb, win.settings, win.theme, [&win](const QString& msg) { win.status(msg); }, &win) {}
@@ -131,7 +132,11 @@ RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Jso
     connect(venue, &QComboBox::currentTextChanged, this, &RecapDialog::_draw);
     connect(names, &QCheckBox::toggled, this, &RecapDialog::_draw);
 
-    resize(560, 820);
+    // 820 pixels tall where the screen has room; a laptop's 768 left Save and Copy below it.
+    ensurePolished();
+    const QScreen* scr = parent ? parent->screen() : screen();
+    const int room = scr ? scr->availableGeometry().height() - 60 : 820;
+    resize(560, std::clamp(room, 460, 820));
     _draw();
 }
 
@@ -144,7 +149,10 @@ QImage RecapDialog::_image() const {
 
 void RecapDialog::_draw() {
     img = _image();
-    preview->setPixmap(QPixmap::fromImage(img.scaledToHeight(_preview_height(height()), Qt::SmoothTransformation)));
+    // What the venue row, the buttons, the margins and the gaps take at the text size.
+    const int chrome = layout()->sizeHint().height() - preview->sizeHint().height();
+    preview->setPixmap(
+        QPixmap::fromImage(img.scaledToHeight(_preview_height(height(), chrome), Qt::SmoothTransformation)));
 }
 
 void RecapDialog::_remember() {

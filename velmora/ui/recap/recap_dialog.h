@@ -39,8 +39,9 @@ QStringList _venue_list(const json::Json& stored);
 json::Json _venues_after(const json::Json& stored, const QString& venue);
 // "0" for Monday to "6" for Sunday.
 QString _weekday_of(const QDateTime& at);
-// The preview height for a dialog height: at least 300, else the height less 140.
-int _preview_height(int dialog_height);
+// The preview height for a dialog height: at least 300, else the height less 140 or less what
+// the rows above and below it take (`chrome`), whichever is more.
+int _preview_height(int dialog_height, int chrome = 140);
 
 class RecapDialog : public QDialog {
     Q_OBJECT

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora::ui::dialogs {
 
 namespace {
@@ -55,7 +57,10 @@ QWidget* SettingsDialog::_sound_tab() {
             label->setMaximumWidth(150);
             auto* path = new QLineEdit(pad_field(pad, "path"));
             auto* browse = new QPushButton(QStringLiteral("..."));
-            browse->setFixedWidth(34);
+            // 34 pixels, or wider where its three dots and the sheet's padding need it (a fixed 34
+            // showed one dot at a large text size).
+            browse->ensurePolished();
+            browse->setFixedWidth(std::max(34, browse->fontMetrics().horizontalAdvance(browse->text()) + 22));
             connect(browse, &QPushButton::clicked, this,
                     [this, path, label, filt] { _browse_into(path, filt, label); });
             grid->addWidget(new QLabel(key_prefix + QString::number(r + 1)), r, col);

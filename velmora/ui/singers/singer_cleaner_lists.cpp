@@ -13,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace velmora::ui::singers {
 
 namespace sc = velmora::singer_clean;
@@ -36,6 +38,10 @@ void SingerCleanerDialog::refresh() {
         for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
         connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
         t_dupes->setCellWidget(r, 1, box);
+        // The row as tall as the box and the grid line under it: a line of text's height cut the
+        // box at a large text size.
+        box->ensurePolished();
+        t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
         keep_boxes.append(box);
         t_dupes->setItem(r, 3, _item(why_text(g.sure)));
         _others(r);

@@ -80,6 +80,8 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(pt) + "}");
         MainWindow& w = host.window();
         w.show();
+        // Wide enough for every pad's text on one line (narrower, two-line pads are taller).
+        w.resize(3000, 1000);
         turns(50);  // the pass 0 ms after the theme ran with the themed font
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.

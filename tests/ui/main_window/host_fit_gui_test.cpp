@@ -7,8 +7,10 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/pad_button.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -75,16 +77,17 @@ TEST_F(HostFitTest, FirstSizeIsNoLargerThanTheScreen) {
 
 TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
     struct Case {
-        int pt, width, height;
-        bool check_height, one_line;
+        int pt, width, height, least_height;
+        bool one_line;
     };
     // The default text size on a 1366 x 768 laptop, whole (the transport bar takes two lines
     // there) and on a 1920 wide screen (one line each); 14 pt and the largest size, 18 pt, as wide
-    // as that laptop (taller at 14 pt and above: the panels keep their least heights).
-    const Case cases[] = {{10, 1366, 768, true, false},
-                          {10, 1920, 1080, true, true},
-                          {14, 1366, 1080, false, false},
-                          {18, 1366, 1080, false, false}};
+    // as that laptop. 14 pt fits its height too; 18 pt is still 97 px taller than it (larger
+    // rows throughout; the pads take two lines of text).
+    const Case cases[] = {{10, 1366, 768, 768, false},
+                          {10, 1920, 1080, 768, true},
+                          {14, 1366, 768, 768, false},
+                          {18, 1366, 1080, 865, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pt << " pt at " << c.width << "x" << c.height);
         test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(c.pt) + "}");
@@ -92,9 +95,7 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
         show_at(w, c.width, c.height);
         const QSize least = w.minimumSizeHint();
         EXPECT_LE(least.width(), c.width);
-        if (c.check_height) {
-            EXPECT_LE(least.height(), c.height);
-        }
+        EXPECT_LE(least.height(), c.least_height);
         EXPECT_EQ(w.width(), c.width);
         // On one line each the block is as tall as its size hint; wrapped rows make it taller.
         if (c.one_line) {
@@ -139,6 +140,95 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
     EXPECT_GE(w.btn_fx_stop->width(), w.btn_fx_stop->sizeHint().width());
     EXPECT_GT(w.btn_fx_stop->width(), 64);
+}
+
+TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
+    const QString full = QStringLiteral("✓ saved for next time");
+    test::HostWindow host(R"({"font_size": 10})");
+    MainWindow& w = host.window();
+    show_at(w, 1920, 1080);
+    auto* row = qobject_cast<QBoxLayout*>(w._queue_panel->layout()->itemAt(2)->layout());
+    ASSERT_NE(row, nullptr);
+    auto* note = qobject_cast<QLabel*>(row->itemAt(row->count() - 1)->widget());  // the row's last item
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->toolTip(), QStringLiteral("Key and tempo changes are saved for this singer + song"));
+    QWidget* faster = row->itemAt(row->count() - 2)->widget();
+    ASSERT_NE(faster, nullptr);
+    EXPECT_EQ(faster->toolTip(), QStringLiteral("Faster"));
+    const int text_w = note->fontMetrics().horizontalAdvance(full);
+
+    // At the first layout the note shows after the tempo controls, inside the panel (cut short
+    // there: the queue dock is narrower than the row's controls and the whole note).
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GT(note->width(), 0);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("✓ saved"))) << note->text().toStdString();
+    EXPECT_GE(note->x(), faster->geometry().right());
+    EXPECT_LE(note->geometry().right(), w._queue_panel->contentsRect().right());
+
+    // Narrower than the row's controls and the whole note: the note is cut short (with an
+    // ellipsis), the controls keep their widths.
+    std::vector<std::pair<QWidget*, int>> controls;
+    int controls_w = 0;
+    for (int i = 0; i < row->count() - 1; ++i) {
+        QLayoutItem* it = row->itemAt(i);
+        controls_w += it->sizeHint().width() + row->spacing();
+        if (it->widget()) controls.emplace_back(it->widget(), it->widget()->width());
+    }
+    const QRect at = row->geometry();
+    // With room for it, whole and at the right end.
+    row->setGeometry(QRect(at.topLeft(), QSize(controls_w + text_w + 40, at.height())));
+    EXPECT_EQ(note->text(), full);
+    EXPECT_GE(note->width(), text_w + 40);
+    EXPECT_EQ(note->geometry().right(), row->contentsRect().right());
+    for (const auto& [x, before] : controls) EXPECT_EQ(x->width(), before);
+    row->setGeometry(QRect(at.topLeft(), QSize(controls_w + text_w / 2, at.height())));
+    EXPECT_GT(note->width(), 0);
+    EXPECT_LT(note->width(), text_w);
+    EXPECT_TRUE(note->text().endsWith(QStringLiteral("…"))) << note->text().toStdString();
+    EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->width());
+    for (const auto& [x, before] : controls) EXPECT_EQ(x->width(), before);
+}
+
+TEST_F(HostFitTest, PadTextsFitTheirPads) {
+    // A named pad and the empty ones, on a laptop at the largest text size (two lines: key, then
+    // name) and on a big screen at the default size (one line, as the text reads).
+    const QByteArray pads = R"("soundboard": [{"path": "/fx/airhorn.mp3", "label": "Horn"}], )"
+                            R"("memes": [{"path": "/fx/boo.mp3", "label": "Boo"}])";
+    struct Case {
+        int pt, width, height;
+        bool two_lines;
+    };
+    for (const Case& c : {Case{18, 1366, 768, true}, Case{14, 1366, 768, true}, Case{10, 1920, 1080, false}}) {
+        SCOPED_TRACE(testing::Message() << c.pt << " pt at " << c.width);
+        test::HostWindow host("{" + pads + R"(, "font_size": )" + QByteArray::number(c.pt) + "}");
+        MainWindow& w = host.window();
+        show_at(w, c.width, c.height);
+        int last_x = -1;
+        for (const QList<QPushButton*>* bank : {&w.pad_buttons, &w.meme_buttons}) {
+            ASSERT_EQ(bank->size(), 9);
+            last_x = -1;
+            for (QPushButton* b : *bank) {
+                auto* pad = dynamic_cast<ui::PadButton*>(b);
+                ASSERT_NE(pad, nullptr);
+                SCOPED_TRACE(b->text().toStdString());
+                const QString shown = pad->shown_text();
+                const QStringList lines = shown.split(QLatin1Char('\n'));
+                EXPECT_EQ(lines.size(), c.two_lines ? 2 : 1);
+                // Key and name kept whole and in their order.
+                EXPECT_EQ(lines.join(QStringLiteral("  ")), b->text());
+                // The size hint holds the text as drawn, and the pad is as large as that hint
+                // across, and as high as its lines and frame.
+                const QFontMetrics fm = b->fontMetrics();
+                for (const QString& line : lines) EXPECT_LT(fm.horizontalAdvance(line), pad->sizeHint().width());
+                EXPECT_GE(pad->sizeHint().height(), fm.height() * int(lines.size()));
+                EXPECT_GE(b->width(), pad->sizeHint().width());
+                EXPECT_GE(b->height(), pad->text_height() + 4);
+                EXPECT_GT(b->x(), last_x);
+                last_x = b->x();
+            }
+        }
+        EXPECT_GT(w.btn_fx_stop->x(), last_x);
+    }
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -2,12 +2,45 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/widgets/waveform.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QTimer>
+
+#include <functional>
 
 namespace velmora::ui {
+
+namespace {
+
+// Tells the window when the soundboard block changes width: the pads' texts may then take another
+// number of lines, and the pad heights must follow.
+class PadsWidthWatch : public QObject {
+public:
+    PadsWidthWatch(QWidget* block, std::function<void()> changed) : QObject(block), _changed(std::move(changed)) {
+        block->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Resize) {
+            const int w = static_cast<QWidget*>(obj)->width();
+            if (w != _width) {
+                _width = w;
+                _changed();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _changed;
+    int _width = -1;
+};
+
+}  // namespace
 
 QWidget* MainWindow::_build_pads() {
     wave = new WaveformWidget;
@@ -18,7 +51,7 @@ QWidget* MainWindow::_build_pads() {
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
     for (int n = 0; n < 9; ++n) {
-        auto* pad = new QPushButton;
+        auto* pad = new PadButton;
         pad->setObjectName(QStringLiteral("pad"));
         pad->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pad, &QPushButton::clicked, this, [this, n](bool) { play_pad(n); });
@@ -27,7 +60,7 @@ QWidget* MainWindow::_build_pads() {
         grid->addWidget(pad, 0, n);
         pad_buttons.append(pad);
 
-        auto* meme = new QPushButton;
+        auto* meme = new PadButton;
         meme->setObjectName(QStringLiteral("meme"));
         meme->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(meme, &QPushButton::clicked, this, [this, n](bool) { play_meme(n); });
@@ -53,6 +86,17 @@ QWidget* MainWindow::_build_pads() {
     }
     auto* pads = new QWidget;
     pads->setLayout(grid);
+    // After the resize: the block heights pass gives two-line pads the height their lines need.
+    new PadsWidthWatch(pads, [this, pads] {
+        QTimer::singleShot(0, pads, [this, pads] {
+            if (_pads_w != pads) return;
+            if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;
+            const host_logic::BlockHeights b = host_logic::block_heights(fontMetrics().height());
+            if (pad_bank_height(pad_buttons, b.pad) != pad_buttons[0]->height() ||
+                pad_bank_height(meme_buttons, b.meme) != meme_buttons[0]->height())
+                _apply_block_heights();
+        });
+    });
     return pads;
 }
 

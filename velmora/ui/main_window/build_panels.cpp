@@ -11,6 +11,7 @@
 
 #include <QBoxLayout>
 #include <QCompleter>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,28 @@
 #include <QTimer>
 
 namespace velmora::ui {
+
+namespace {
+
+// Keeps a label's text whole while it has room and ends it with an ellipsis when cut short (an
+// ignored-width label is given less than its text), instead of showing a clipped piece of it.
+class NoteElider : public QObject {
+public:
+    explicit NoteElider(QLabel* label) : QObject(label), _full(label->text()) { label->installEventFilter(this); }
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() == QEvent::Resize || ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange) {
+            auto* label = static_cast<QLabel*>(obj);
+            const QString shown = label->fontMetrics().elidedText(_full, Qt::ElideRight, label->contentsRect().width());
+            if (shown != label->text()) label->setText(shown);
+        }
+        return false;
+    }
+
+private:
+    QString _full;
+};
+
+}  // namespace
 
 void MainWindow::_build_library_panel() {
     QFrame* panel = _panel();
@@ -121,6 +144,9 @@ void MainWindow::_build_preview_panel() {
     lbl_next->setWordWrap(true);
     lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     lbl_next->setMinimumWidth(170);
+    // The wrapped text asks for several lines; it does not set the dock's least height (that is the
+    // preview's): on a short dock the lines at the top stay, the last ones are cut.
+    lbl_next->setSizePolicy(lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
 
     row->addWidget(preview_stack, 3);
     row->addWidget(lbl_next, 2);
@@ -226,13 +252,16 @@ void MainWindow::_build_queue_panel() {
     _value_pill(lbl_item_tempo, QStringLiteral("150%"));
     items->addWidget(lbl_item_tempo);
     items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { adjust_item(0, 1); }));
-    items->addStretch();
+    // The note takes the row's free width itself (a stretch beside it would take all of it: an
+    // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
+    // is cut short before the controls.
     auto* note = new QLabel(QStringLiteral("✓ saved for next time"));
     note->setObjectName(QStringLiteral("muted"));
     note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
     note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    items->addWidget(note);
+    items->addWidget(note, 1);
+    new NoteElider(note);
     lay->addLayout(items);
     _queue_panel = panel;
 }

@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QAction>
@@ -138,10 +139,13 @@ void MainWindow::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
     const int h = fontMetrics().height();
     const host_logic::BlockHeights b = host_logic::block_heights(h);
-    for (QPushButton* p : pad_buttons) p->setFixedHeight(b.pad);
-    for (QPushButton* m : meme_buttons) m->setFixedHeight(b.meme);
+    // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
+    const int pad_h = pad_bank_height(pad_buttons, b.pad);
+    const int meme_h = pad_bank_height(meme_buttons, b.meme);
+    for (QPushButton* p : pad_buttons) p->setFixedHeight(pad_h);
+    for (QPushButton* m : meme_buttons) m->setFixedHeight(meme_h);
     if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
-    _pads_w->setFixedHeight(b.pads_block);
+    _pads_w->setFixedHeight(b.pads_block + (pad_h - b.pad) + (meme_h - b.meme));
     // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
     if (btn_fx_stop) {
         btn_fx_stop->ensurePolished();

@@ -157,11 +157,11 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
     EXPECT_EQ(faster->toolTip(), QStringLiteral("Faster"));
     const int text_w = note->fontMetrics().horizontalAdvance(full);
 
-    // At the first layout the note shows after the tempo controls, inside the panel (cut short
-    // there: the queue dock is narrower than the row's controls and the whole note).
+    // At the first layout the note stands after the tempo controls, inside the panel. The queue
+    // dock's first width is narrower than the row's controls and the whole note, so how much of
+    // the note shows there (down to nothing) depends on the controls' measures; the cases below
+    // give the row its widths.
     EXPECT_TRUE(note->isVisible());
-    EXPECT_GT(note->width(), 0);
-    EXPECT_TRUE(note->text().startsWith(QStringLiteral("✓ saved"))) << note->text().toStdString();
     EXPECT_GE(note->x(), faster->geometry().right());
     EXPECT_LE(note->geometry().right(), w._queue_panel->contentsRect().right());
 

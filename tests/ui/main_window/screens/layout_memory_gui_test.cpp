@@ -124,6 +124,21 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
     }
 }
 
+TEST_F(LayoutMemoryTest, SavedColumnsTooNarrowForTheirTitlesAtTheTextSizeAreWidened) {
+    // Columns left at 10 points came back as they were at 18: "Length" read ".ength" and
+    // "DiscID" lost its last letter. Only those grow; a wider saved column stays.
+    QRect geometry;
+    QJsonObject s = saved_layout(&geometry);
+    s.insert(QStringLiteral("layout_version"), 5);
+    s.insert(QStringLiteral("columns_version"), 2);
+    s.insert(QStringLiteral("font_size"), 18);
+    test::HostWindow host(QJsonDocument(s).toJson());
+    settle(300);
+    QHeaderView* h = host->lib_view->horizontalHeader();
+    EXPECT_EQ(h->sectionSize(0), SAVED_WIDTH);
+    for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
+}
+
 TEST_F(LayoutMemoryTest, DamagedSavedValuesLeaveTheBuiltInArrangement) {
     const QByteArray settings = R"({"layout_version": 5, "columns_version": 2,
         "window_geometry": "@@@ not a window @@@", "window_state": "Z2FyYmFnZQ==",

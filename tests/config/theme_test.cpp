@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
@@ -66,6 +67,9 @@ QHeaderView::section { background: #262a35; color: #8a90a2; border: none;
 QSlider::groove:horizontal { height: 6px; background: #262a35; border-radius: 3px; }
 QSlider::sub-page:horizontal { background: #f0a020; border-radius: 3px; }
 QSlider::handle:horizontal { background: #e8eaf0; width: 14px; margin: -5px 0; border-radius: 7px; }
+QSlider::groove:vertical { width: 6px; background: #262a35; border-radius: 3px; }
+QSlider::add-page:vertical { background: #f0a020; border-radius: 3px; }
+QSlider::handle:vertical { background: #e8eaf0; height: 14px; margin: 0 -5px; border-radius: 7px; }
 QDockWidget::title { background: #1d2028; color: #8a90a2; padding: 4px 8px; border-bottom: 1px solid #3a4155; }
 QMainWindow::separator { background: #3a4155; width: 5px; height: 5px; }
 QMainWindow::separator:hover { background: #f0a020; }
@@ -198,6 +202,19 @@ TEST(Theme, EveryPresetSheetParsesInQt) {
     qApp->setStyleSheet(QString());
     qInstallMessageHandler(old);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Theme, VerticalSlidersFillWithTheAccent) {
+    // The EQ's band sliders: the part below the handle is the accent, as on horizontal sliders.
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 10));
+    QSlider slider(Qt::Vertical);
+    slider.setRange(0, 100);
+    slider.setValue(50);
+    slider.resize(40, 200);
+    const QImage image = slider.grab().toImage();
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(image.pixelColor(20, 170).name(), QStringLiteral("#f0a020"));
+    EXPECT_EQ(image.pixelColor(20, 30).name(), QStringLiteral("#262a35"));
 }
 
 TEST(Theme, ContrastRatioFollowsWcag) {

@@ -54,6 +54,9 @@ QHeaderView::section { background: $(input_bg); color: $(muted_text); border: no
 QSlider::groove:horizontal { height: 6px; background: $(input_bg); border-radius: 3px; }
 QSlider::sub-page:horizontal { background: $(accent); border-radius: 3px; }
 QSlider::handle:horizontal { background: $(text); width: 14px; margin: -5px 0; border-radius: 7px; }
+QSlider::groove:vertical { width: 6px; background: $(input_bg); border-radius: 3px; }
+QSlider::add-page:vertical { background: $(accent); border-radius: 3px; }
+QSlider::handle:vertical { background: $(text); height: 14px; margin: 0 -5px; border-radius: 7px; }
 QDockWidget::title { background: $(panel_bg); color: $(muted_text); padding: 4px 8px; border-bottom: 1px solid $(selection); }
 QMainWindow::separator { background: $(selection); width: 5px; height: 5px; }
 QMainWindow::separator:hover { background: $(accent); }

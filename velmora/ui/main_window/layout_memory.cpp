@@ -27,16 +27,17 @@ QByteArray stored_bytes(const json::Json& v) {
     return QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()));
 }
 
-// Saved widths that no longer hold their column's title (the columns were left at a smaller
-// text size) are widened to it; wider ones stay as the host left them.
-void widen_to_titles(QHeaderView* header) {
+}  // namespace
+
+// Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
+// widened to it; wider ones stay as the host left them.
+void MainWindow::_widen_columns_to_titles() {
+    QHeaderView* header = lib_view->horizontalHeader();
     header->ensurePolished();
     for (int i = 0; i < header->count(); ++i)
         if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
             header->resizeSection(i, header->sectionSizeHint(i));
 }
-
-}  // namespace
 
 void MainWindow::_restore_geometry() {
     try {
@@ -57,7 +58,7 @@ void MainWindow::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { widen_to_titles(lib_view->horizontalHeader()); }));
+            QTimer::singleShot(0, this, threads::guard([this] { _widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
                 if (on_startup_task) on_startup_task(QStringLiteral("_fit_columns_to_width"));

@@ -371,6 +371,7 @@ public:
     void _header_menu(const QPoint& pos);
     void _reset_columns();
     void _fit_columns_to_width();
+    void _widen_columns_to_titles();
     SongList _selected_songs();
     // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
     QMenu* _library_menu(const SongList& songs);

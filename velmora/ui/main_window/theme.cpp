@@ -40,6 +40,8 @@ void MainWindow::apply_theme() {
                          color_of(theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
+    // Columns left at a smaller text size would cut their titles.
+    if (lib_view) QTimer::singleShot(0, this, [this] { _widen_columns_to_titles(); });
     _configure_outputs_content();
     _style_section_tabs();
     if (_bgm_win) {

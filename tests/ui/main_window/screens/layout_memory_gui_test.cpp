@@ -139,6 +139,23 @@ TEST_F(LayoutMemoryTest, SavedColumnsTooNarrowForTheirTitlesAtTheTextSizeAreWide
     for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
 }
 
+TEST_F(LayoutMemoryTest, ALargerTextSizeChosenInSettingsWidensColumnsTooNarrowForTheirTitles) {
+    QRect geometry;
+    QJsonObject s = saved_layout(&geometry);
+    s.insert(QStringLiteral("layout_version"), 5);
+    s.insert(QStringLiteral("columns_version"), 2);
+    s.insert(QStringLiteral("font_size"), 10);
+    test::HostWindow host(QJsonDocument(s).toJson());
+    settle(300);
+    QHeaderView* h = host->lib_view->horizontalHeader();
+    h->resizeSection(4, 20);
+    host.settings().set("font_size", 18);
+    host->apply_theme();
+    settle(300);
+    EXPECT_EQ(h->sectionSize(0), SAVED_WIDTH);
+    for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
+}
+
 TEST_F(LayoutMemoryTest, DamagedSavedValuesLeaveTheBuiltInArrangement) {
     const QByteArray settings = R"({"layout_version": 5, "columns_version": 2,
         "window_geometry": "@@@ not a window @@@", "window_state": "Z2FyYmFnZQ==",

@@ -234,10 +234,15 @@ TEST_F(ClipE2ETest, ACrashEndsTheClipAndTheMusicVideoPlayerStartsOnce) {
     const qsizetype at = argv.indexOf(options.first());
     ASSERT_GE(at, 0) << argv.join(' ').toStdString();
     EXPECT_EQ(argv.mid(at, options.size()), options);
-    bool observes_time = false;
-    for (const Json& c : log.commands(QStringLiteral("bgmv1"), QStringLiteral("observe_property")))
-        observes_time = observes_time || (c.size() >= 3 && c[2] == "time-pos");
-    EXPECT_TRUE(observes_time);
+    // The player's watch on its time is sent once it is connected, which may come a moment after
+    // the process is up: the relay's log is read again until it shows.
+    const auto observes_time = [&] {
+        log.reload();
+        for (const Json& c : log.commands(QStringLiteral("bgmv1"), QStringLiteral("observe_property")))
+            if (c.size() >= 3 && c[2] == "time-pos") return true;
+        return false;
+    };
+    EXPECT_TRUE(test::wait_until(observes_time, LONG_WAIT_MS));
 }
 
 // ---- real windows on a private X server ---------------------------------------------------------

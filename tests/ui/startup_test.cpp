@@ -1,5 +1,6 @@
 #include "velmora/ui/startup.h"
 #include "tests/support/profile.h"
+#include "velmora/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,11 @@ TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {
     EXPECT_TRUE(start_banner().endsWith(QStringLiteral(") ====")));
     EXPECT_EQ(database_failed_text(QStringLiteral("disk I/O error"), QStringLiteral("/d/backups")),
               QStringLiteral("Could not open the database:\ndisk I/O error\n\nA daily backup is kept in:\n/d/backups"));
+    EXPECT_EQ(disk_full_text(QStringLiteral("/home/ann/.config/VelmoraHost")),
+              QStringLiteral("Velmora Host can't start: the disk is full.\n\nIt keeps your show on the disk that holds:\n"
+                             "/home/ann/.config/VelmoraHost\n\nFree some space on that disk, then start Velmora Host "
+                             "again. Nothing of your show was lost."));
+    EXPECT_TRUE(disk_full(std::make_exception_ptr(velmora::OperationalError(QStringLiteral("database or disk is full"), 13, 13))));
+    EXPECT_FALSE(disk_full(std::make_exception_ptr(velmora::OperationalError(QStringLiteral("database is locked"), 5, 5))));
 }
 }  // namespace VELMORA_UNITY_ID

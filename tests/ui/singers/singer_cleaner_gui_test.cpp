@@ -9,6 +9,8 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/write_lock.h"
+#include "velmora/db/connection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -435,5 +437,25 @@ TEST(SingerCleanerOnScreen, EachPage) {
         const QString shot = dir + QStringLiteral("/page-%1.png").arg(i);
         EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}), 0);
     }
+}
+
+TEST(SingerCleaner, AChangeTheBusyDatabaseRefusedIsToldInTheCleanersOwnLine) {
+    db::set_busy_timeout_ms(800);  // connections made from here on wait this long
+    Show s;
+    s.seed();
+    auto d = s.open();
+    d->keep_boxes[0]->setCurrentIndex(1);
+    d->_tick(d->t_dupes, true);
+    const QStringList names = s.names();
+    {
+        test::WriteLockHolder holder(config::DB_PATH(), -1);
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        EXPECT_NO_THROW(d->b_merge->click());
+    }
+    db::set_busy_timeout_ms(10000);
+    EXPECT_EQ(d->status->text(),
+              "The show database stayed busy, so that change wasn't made. Try again in a moment.");
+    EXPECT_EQ(s.names(), names);
+    EXPECT_EQ(d->t_dupes->rowCount(), 2);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -87,4 +87,9 @@ QString done_text(const QString& msg, bool backed_up) {
     return backed_up ? msg + QStringLiteral("  A backup was saved first.") : msg;
 }
 
+QString failed_text(const QString& error_message, bool busy) {
+    if (busy) return QStringLiteral("The show database stayed busy, so that change wasn't made. Try again in a moment.");
+    return QStringLiteral("That change wasn't made: ") + error_message;
+}
+
 }  // namespace velmora::ui::singers

@@ -352,9 +352,11 @@ TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
     full.setProcessChannelMode(QProcess::MergedChannels);
     full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
     ASSERT_TRUE(full.waitForStarted(10000));
-    ASSERT_TRUE(answer_box());
+    const bool boxed = answer_box();
+    if (!boxed) full.kill();
     finish(full);
     const QString said = QString::fromLocal8Bit(full.readAll());
+    ASSERT_TRUE(boxed) << said.toStdString();
     EXPECT_EQ(full.exitCode(), 1);
     EXPECT_TRUE(said.contains(QStringLiteral("main: Start ended: the disk is full"))) << said.toStdString();
     EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();

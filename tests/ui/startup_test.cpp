@@ -39,7 +39,15 @@ TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {
               QStringLiteral("Velmora Host can't start: the disk is full.\n\nIt keeps your show on the disk that holds:\n"
                              "/home/ann/.config/VelmoraHost\n\nFree some space on that disk, then start Velmora Host "
                              "again. Nothing of your show was lost."));
-    EXPECT_TRUE(disk_full(std::make_exception_ptr(velmora::OperationalError(QStringLiteral("database or disk is full"), 13, 13))));
-    EXPECT_FALSE(disk_full(std::make_exception_ptr(velmora::OperationalError(QStringLiteral("database is locked"), 5, 5))));
+    struct Case {
+        int code;
+        qint64 free_bytes;
+        bool full;
+    };
+    for (const Case& c : {Case{13, -1, true}, Case{10, 4096, true}, Case{10, 50'000'000, false}, Case{10, -1, false},
+                          Case{5, 0, false}}) {
+        const auto e = std::make_exception_ptr(velmora::OperationalError(QStringLiteral("x"), c.code, c.code));
+        EXPECT_EQ(disk_full(e, c.free_bytes), c.full) << c.code << " " << c.free_bytes;
+    }
 }
 }  // namespace VELMORA_UNITY_ID

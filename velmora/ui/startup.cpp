@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -99,11 +100,11 @@ QString disk_full_text(const QString& folder) {
                           "lost.");
 }
 
-bool disk_full(const std::exception_ptr& e) {
+bool disk_full(const std::exception_ptr& e, qint64 free_bytes) {
     try {
         std::rethrow_exception(e);
     } catch (const DatabaseError& d) {
-        return d.code() == SQLITE_FULL;
+        return d.code() == SQLITE_FULL || (d.code() == SQLITE_IOERR && free_bytes >= 0 && free_bytes < DISK_FULL_MARGIN);
     } catch (...) {
         return false;
     }
@@ -113,7 +114,8 @@ namespace {
 
 // Tells the host why the start ends when the disk is full; false for any other failure.
 bool refused_for_full_disk(const std::exception_ptr& e) {
-    if (!e || !disk_full(e)) return false;
+    const QStorageInfo disk(config::DATA_DIR());
+    if (!e || !disk_full(e, disk.isValid() ? disk.bytesAvailable() : -1)) return false;
     log::exception(lcMain(), QStringLiteral("Start ended: the disk is full"), e);
     QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
     return true;

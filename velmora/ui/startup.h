@@ -28,8 +28,12 @@ QString database_failed_text(const QString& error_message, const QString& backup
 // The critical box's text when the start fails because the disk holding `folder` (the
 // program's data folder) is full.
 QString disk_full_text(const QString& folder);
-// True when the failure is the disk being full (the database's SQLITE_FULL).
-bool disk_full(const std::exception_ptr& e);
+// Free space under which a database write that failed is taken for a full disk.
+inline constexpr qint64 DISK_FULL_MARGIN = 1024 * 1024;
+// True when the failure is the disk being full: the database says so (SQLITE_FULL), or it could
+// not write its files (SQLITE_IOERR, as when its shared-memory file cannot grow) while the disk
+// holding them has less than DISK_FULL_MARGIN free (`free_bytes`; negative when unknown).
+bool disk_full(const std::exception_ptr& e, qint64 free_bytes);
 
 // Runs the host role: everything from the log to the end of the event loop. Returns only when
 // the start ends early (0 for a second host, 1 for a failed start); otherwise ends the process.

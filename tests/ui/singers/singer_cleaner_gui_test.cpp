@@ -401,12 +401,13 @@ TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {
     s.con->exec("DELETE FROM history WHERE singer_id=" + std::to_string(s.kristine));
     s.con->exec("DELETE FROM singers WHERE id=" + std::to_string(s.kristine));  // the name to keep is gone
     test::ModalAnswer yes(QStringLiteral("Yes"));
-    EXPECT_ANY_THROW(d->_do_merge());
+    EXPECT_NO_THROW(d->_do_merge());  // told in the cleaner's own line
     EXPECT_TRUE(yes.answered());
     EXPECT_EQ(s.names().count("DANA R"), 0);
     EXPECT_TRUE(s.names().contains("Kristina"));
     EXPECT_EQ(d->t_dupes->rowCount(), 0);  // Dana merged; Kristina alone now
-    EXPECT_EQ(d->status->text(), "8 saved singers. 2 in tonight's rotation are left alone.");
+    EXPECT_EQ(d->status->text(), QString::fromStdString("Couldn't finish: The singer to keep (id " +
+                                                        std::to_string(s.kristine) + ") no longer exists."));
     EXPECT_EQ(s.redraws, 1);
 }
 
@@ -454,7 +455,7 @@ TEST(SingerCleaner, AChangeTheBusyDatabaseRefusedIsToldInTheCleanersOwnLine) {
     }
     db::set_busy_timeout_ms(10000);
     EXPECT_EQ(d->status->text(),
-              "The show database stayed busy, so that change wasn't made. Try again in a moment.");
+              "Couldn't finish: the show database stayed busy. Try again in a moment.");
     EXPECT_EQ(s.names(), names);
     EXPECT_EQ(d->t_dupes->rowCount(), 2);
 }

@@ -88,8 +88,8 @@ QString done_text(const QString& msg, bool backed_up) {
 }
 
 QString failed_text(const QString& error_message, bool busy) {
-    if (busy) return QStringLiteral("The show database stayed busy, so that change wasn't made. Try again in a moment.");
-    return QStringLiteral("That change wasn't made: ") + error_message;
+    if (busy) return QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment.");
+    return QStringLiteral("Couldn't finish: ") + error_message;
 }
 
 }  // namespace velmora::ui::singers

@@ -109,6 +109,16 @@ protected:
                 Json::array()};
     }
 
+    // Runs `check` on each change over an empty show arranged for it, with the rows from before.
+    void for_each_change(const std::function<void(const Change&, const QStringList&)>& check) {
+        for (const Change& c : changes()) {
+            SCOPED_TRACE(c.name);
+            clear();
+            c.arrange();
+            check(c, everything());
+        }
+    }
+
     // Back to an empty show between cases (the lock holder's row stays).
     void clear() {
         for (const char* table : {"singers", "history", "queue", "rotation", "prefs", "singer_aliases", "phone_links",
@@ -120,25 +130,17 @@ protected:
 }  // namespace
 
 TEST_F(WriteWait, EachChangeWaitsForTheWriteLockAndSucceeds) {
-    for (const Change& c : changes()) {
-        SCOPED_TRACE(c.name);
-        clear();
-        c.arrange();
-        const QStringList before = everything();
+    for_each_change([this](const Change& c, const QStringList& before) {
         {
             test::WriteLockHolder holder(path, SHORT_HOLD_MS);
             EXPECT_NO_THROW(c.change());
         }
         EXPECT_NE(everything(), before) << "nothing was written";
-    }
+    });
 }
 
 TEST_F(WriteWait, EachChangeHeldPastTheWaitFailsAsBusyAndWritesNothing) {
-    for (const Change& c : changes()) {
-        SCOPED_TRACE(c.name);
-        clear();
-        c.arrange();
-        const QStringList before = everything();
+    for_each_change([this](const Change& c, const QStringList& before) {
         test::WriteLockHolder holder(path, -1);
         try {
             c.change();
@@ -148,6 +150,6 @@ TEST_F(WriteWait, EachChangeHeldPastTheWaitFailsAsBusyAndWritesNothing) {
         }
         holder.let_go();
         EXPECT_EQ(everything(), before);
-    }
+    });
 }
 }  // namespace VELMORA_UNITY_ID

@@ -154,6 +154,12 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
          DAMAGED},
         {"index-as-table.db",
          [](const QString& p) { make_show_with(p, "DROP INDEX idx_songs_root; CREATE TABLE idx_songs_root(x)"); }, DAMAGED},
+        {"own-index-name-elsewhere.db",
+         [](const QString& p) { make_show_with(p, "DROP INDEX idx_songs_root; CREATE INDEX idx_songs_root ON wanted(norm)"); },
+         DAMAGED},
+        {"own-table-as-view.db",
+         [](const QString& p) { make_show_with(p, "DROP TABLE path_moves; CREATE VIEW path_moves AS SELECT * FROM songs"); },
+         DAMAGED},
     };
 
     backup::stage_restore(make_show_file(file("earlier.db"), 1, 1));

@@ -113,13 +113,15 @@ TEST(SqlErrors, KindsFollowThePrimaryCode) {
     EXPECT_THROW(db::exec(*con, "INSERT INTO t VALUES (?)", std::nullopt), IntegrityError);
 }
 
-TEST_F(LoggedTest, InitDbCreatesTheCoreSchemaQuietly) {
+TEST_F(LoggedTest, InitDbCreatesEveryRoomsSchemaQuietly) {
     QString path = fresh_db();
     db::init_db(path);
     auto con = db::connect(path);
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
               (QStringList{"songs", "songs_stamp", "singers", "rotation", "queue", "history", "prefs", "bad_files",
-                           "state", "singer_aliases"}));
+                           "state", "singer_aliases", "form_requests", "phone_links", "phone_history_sent",
+                           "phone_unlinks", "path_moves", "wanted"}));
+    EXPECT_EQ(con->execAndGet("PRAGMA user_version").getInt(), db::SCHEMA_VERSION);
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
               (QStringList{"idx_songs_root", "idx_songs_artist", "idx_songs_path_nocase", "idx_queue_singer",
                            "idx_history_singer", "idx_history_singer_sung"}));

@@ -3,12 +3,17 @@
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
 #include "velmora/platform/cache_files.h"
+#include "velmora/show/zip_warm.h"
+#include "velmora/zip/unpack_claims.h"
 #include "tests/support/deflate_fixtures.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
+#include "tests/support/wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
@@ -18,6 +23,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -275,7 +281,7 @@ TEST(Zips, CacheCleanup) {
     };
     folder("00000000000000aa", 11);
     folder("00000000000000bb", 9);
-    folder("00000000000000cc.1.2.partial", 0);
+    folder("00000000000000cc.999999999.2.partial", 0);  // its process is gone
     test::write_file(cache + "/stray.txt", "x");
     platform::set_path_times(cache + "/stray.txt", now - 30 * 86400);
     // An old link into a folder outside the cache: neither it nor what it points at is touched.
@@ -296,5 +302,60 @@ TEST(Zips, CacheCleanup) {
 
     ASSERT_TRUE(QDir(cache).removeRecursively());
     cleanup_zip_cache();  // a missing cache folder is no failure
+}
+
+TEST(Zips, CacheCleanupLeavesUnpacksThatRunOrWaitAlone) {
+    const QString cache = config::ZIP_CACHE_DIR();
+    const double now = test::now_seconds();
+    const auto folder = [&](const QString& name, double age_days) {
+        test::write_file(cache + "/" + name + "/track.mp4", "x");
+        EXPECT_TRUE(platform::set_path_times(cache + "/" + name, now - age_days * 86400));
+    };
+    const auto key = [](const QString& zip) { return _cache_key(zip, *platform::file_mtime(zip), QFileInfo(zip).size()); };
+    // Two zipped songs: one being unpacked ahead of its turn, one waiting in the queue behind it.
+    const QString songs = test::make_temp_dir("warm");
+    const QString running = test::write_file(songs + "/running.zip", "not unpacked here");
+    const QString waiting = test::write_file(songs + "/waiting.zip", "nor here");
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    QProcess other;  // another program unpacking into the same cache
+    other.start("sleep", {"120"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString theirs = QString::number(other.processId());
+
+    const QString in_progress = key(running) + "." + own + ".7.partial";
+    const QString their_unpack = "00000000000000ff." + theirs + ".1.partial";
+    folder(in_progress, 0);
+    folder(key(waiting), 11);                             // an old entry about to be used again
+    folder("00000000000000ee." + own + ".7.partial", 0);  // an unpack of ours that ended badly
+    folder(their_unpack, 0);
+    folder("0000000000000011." + theirs + ".1.partial", 11);  // older than any unpack runs
+
+    std::promise<void> started;
+    std::promise<void> go;
+    const std::shared_future<void> gate = go.get_future().share();
+    show::set_zip_unpacker([&started, gate, running](const QString& zip) {
+        if (zip != running) return;
+        started.set_value();
+        gate.wait();
+    });
+    show::_warm_zip(running);
+    show::_warm_zip(waiting);
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    cleanup_zip_cache();
+    QStringList left = cache_items();
+    left.sort();
+    QStringList kept{in_progress, key(waiting), their_unpack};
+    kept.sort();
+    EXPECT_EQ(left, kept);
+
+    // Once the unpacks are over and the other program has ended, their folders go.
+    go.set_value();
+    ASSERT_TRUE(test::wait_until([] { return zip::claimed_zips().isEmpty(); }));
+    show::set_zip_unpacker({});
+    other.kill();
+    other.waitForFinished();
+    cleanup_zip_cache();
+    for (const QString& name : kept) EXPECT_FALSE(QFileInfo::exists(cache + "/" + name)) << name.toStdString();
 }
 }  // namespace VELMORA_UNITY_ID

@@ -187,4 +187,29 @@ TEST_F(LiveClient, EachResultMarksOnlyWhatItsOwnSyncCarried) {
     EXPECT_EQ(count("SELECT pushed FROM phone_links WHERE phone='p-bo'"), 0);
     EXPECT_EQ(lr->state.error, QStringLiteral("error 500"));
 }
+
+TEST_F(LiveClient, APhoneMovedWhileItsLinkIsInFlightGoesWithTheNextSync) {
+    test::HttpsServer server;
+    if (!serve(server)) GTEST_SKIP() << "no test certificates";
+    server.push(test::Reply::with(200, GOOD, 2000));  // held while the host moves the phone
+    server.set_fallback(test::Reply::with(200, GOOD));
+    const qint64 ann = add_singer(QStringLiteral("Ann"));
+    const qint64 bo = add_singer(QStringLiteral("Bo"));
+    requests::link_phone(con(), QStringLiteral("p-1"), ann);
+
+    lr->tick();
+    ASSERT_TRUE(server.wait_for_requests(1, 10000));
+    ASSERT_TRUE(lr->busy()) << "the reply came before the phone moved";
+    requests::link_phone(con(), QStringLiteral("p-1"), bo);
+    ASSERT_TRUE(test::wait_until([&] { return lr->state.last_ok > 0 && !lr->busy(); }));
+    // The reply counted the link to Ann as sent, not the link to Bo.
+    EXPECT_EQ(count("SELECT pushed FROM phone_links WHERE phone='p-1'"), 0);
+
+    lr->tick();
+    ASSERT_TRUE(server.wait_for_requests(2, 10000));
+    EXPECT_EQ(body_of(server.received()[1])["links"],
+              Json::parse(R"([{"phone": "p-1", "sid": ")" + std::to_string(bo) + R"("}])"));
+    ASSERT_TRUE(test::wait_until([&] { return count("SELECT pushed FROM phone_links WHERE phone='p-1'") == 1; }));
+    EXPECT_EQ(count("SELECT singer_id FROM phone_links WHERE phone='p-1'"), bo);
+}
 }  // namespace VELMORA_UNITY_ID

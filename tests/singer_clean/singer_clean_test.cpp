@@ -5,6 +5,7 @@
 #include "tests/support/show_db.h"
 #include "velmora/base/errors.h"
 #include "velmora/db/connection.h"
+#include "velmora/requests/tables.h"
 #include "velmora/singer_clean/caps.h"
 #include "velmora/singer_clean/changes.h"
 #include "velmora/singer_clean/names.h"
@@ -316,8 +317,7 @@ TEST_F(ShowFile, MergeMovesEverythingOntoTheKeptSinger) {
             .arg(keep).arg(o1).arg(o2));
     sql(QStringLiteral("INSERT INTO rotation(pos, singer_id) VALUES (0, %1)").arg(keep));
     sql(QStringLiteral("INSERT INTO singer_aliases(alias, singer_id) VALUES ('dr', %1)").arg(o2));
-    sql(QStringLiteral("CREATE TABLE phone_links(phone TEXT PRIMARY KEY, singer_id INTEGER, linked_at REAL, pushed INTEGER)"));
-    sql(QStringLiteral("CREATE TABLE phone_history_sent(singer_id INTEGER PRIMARY KEY, sig TEXT)"));
+    requests::ensure_table(*con);
     sql(QStringLiteral("INSERT INTO phone_links VALUES ('p1', %1, 1.0, 1)").arg(o1));
     sql(QStringLiteral("INSERT INTO phone_history_sent VALUES (%1, 'x'), (%2, 'y')").arg(keep).arg(o1));
 
@@ -375,9 +375,7 @@ TEST_F(ShowFile, RemoveDeletesEverythingThatNamesTheSinger) {
     sql(QStringLiteral("INSERT INTO history(singer_id, title) VALUES (%1,'a'),(%2,'b')").arg(gone).arg(stays));
     sql(QStringLiteral("INSERT INTO prefs VALUES (%1,'s',1,100),(%2,'s',1,100)").arg(gone).arg(stays));
     sql(QStringLiteral("INSERT INTO singer_aliases(alias, singer_id) VALUES ('g', %1), ('s', %2)").arg(gone).arg(stays));
-    sql(QStringLiteral("CREATE TABLE phone_links(phone TEXT PRIMARY KEY, singer_id INTEGER, linked_at REAL, pushed INTEGER)"));
-    sql(QStringLiteral("CREATE TABLE phone_unlinks(phone TEXT PRIMARY KEY, at REAL)"));
-    sql(QStringLiteral("CREATE TABLE form_requests(id INTEGER PRIMARY KEY, phone TEXT, phone_sid INTEGER)"));
+    requests::ensure_table(*con);
     sql(QStringLiteral("INSERT INTO phone_links VALUES ('p1', %1, 1.0, 1)").arg(gone));
     sql(QStringLiteral("INSERT INTO form_requests(phone, phone_sid) VALUES ('p1', %1)").arg(gone));
 

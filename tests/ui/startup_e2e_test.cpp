@@ -2,11 +2,18 @@
 
 #include "tests/support/profile.h"
 #include "tests/support/xvfb.h"
+#include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
+#include "velmora/backup/restore.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +21,14 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -75,6 +89,24 @@ protected:
             p.kill();
             p.waitForFinished(3000);
         }
+    }
+
+    // Settings with a song folder (no welcome) and a backup just made (none on close).
+    void quiet_settings() const {
+        test::write_file(data_dir() + QStringLiteral("/settings.json"),
+                         QStringLiteral("{\"library_folders\": [\"%1\"], \"last_backup_at\": %2}")
+                             .arg(test::make_temp_dir(QStringLiteral("songs")))
+                             .arg(QDateTime::currentSecsSinceEpoch())
+                             .toUtf8());
+    }
+
+    // One run of the program: started, its window up, closed the usual way, ended with status 0.
+    void run_and_close() {
+        auto host = start();
+        ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 30000).isEmpty());
+        ::kill(pid_t(host->processId()), SIGTERM);
+        finish(*host);
+        EXPECT_EQ(host->exitCode(), 0);
     }
 
     test::Xvfb xvfb;
@@ -287,5 +319,127 @@ TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
         }
     }
     EXPECT_EQ(backup::counts(live).singers, 1);
+}
+
+TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString data = data_dir();
+    QDir().mkpath(data);
+    const QByteArray where = QFile::encodeName(data);
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0)
+        GTEST_SKIP() << "could not mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+
+    // A profile made by a first start, a singer in its show, then a disk with no byte left.
+    quiet_settings();
+    run_and_close();
+    const QString live = data + QStringLiteral("/velmorahost.db");
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE).exec("INSERT INTO singers(name) VALUES ('Ann')");
+    for (int n = 0;; ++n) {
+        QFile ballast(data + QStringLiteral("/ballast-%1").arg(n));
+        if (!ballast.open(QIODevice::WriteOnly)) break;
+        const QByteArray chunk(4096, 'x');
+        qint64 written = 0;
+        while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
+        if (written == 0) break;
+    }
+
+    QProcess full;
+    full.setProcessEnvironment(env());
+    full.setProcessChannelMode(QProcess::MergedChannels);
+    full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+    ASSERT_TRUE(full.waitForStarted(10000));
+    const bool boxed = answer_box();
+    if (!boxed) full.kill();
+    finish(full);
+    const QString said = QString::fromLocal8Bit(full.readAll());
+    ASSERT_TRUE(boxed) << said.toStdString();
+    EXPECT_EQ(full.exitCode(), 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("main: Start ended: the disk is full"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();
+
+    // Nothing was damaged; with room again the program starts as usual.
+    for (const QString& f : QDir(data).entryList({QStringLiteral("ballast-*")}, QDir::Files)) QFile::remove(data + u'/' + f);
+    EXPECT_EQ(backup::counts(live).singers, 1);
+    run_and_close();
+    SQLite::Database check(live.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+}
+
+namespace {
+
+// What a restore must bring back: the singers, their history and their key changes, as rows.
+QStringList show_rows(const QString& db_path) {
+    SQLite::Database con(db_path.toStdString(), SQLite::OPEN_READONLY);
+    QStringList rows;
+    for (const char* sql : {"SELECT 'singer', id, name FROM singers ORDER BY id",
+                            "SELECT 'sung', singer_id, path, artist, title, key, tempo, sung_at FROM history ORDER BY id",
+                            "SELECT 'key', singer_id, song_key, key, tempo FROM prefs ORDER BY singer_id, song_key"}) {
+        SQLite::Statement q(con, sql);
+        while (q.executeStep()) {
+            QStringList cells;
+            for (int c = 0; c < q.getColumnCount(); ++c) cells << QString::fromStdString(q.getColumn(c).getString());
+            rows << cells.join(u'|');
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(HostRun, EveryKindOfBackupOfAProfileTheProgramMadeRestores) {
+    // The program makes its profile; a show goes into it; the next run keeps the day's copy at
+    // start and an archive on close.
+    quiet_settings();
+    run_and_close();
+    const QString theirs = data_dir() + QStringLiteral("/velmorahost.db");
+    {
+        SQLite::Database con(theirs.toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("INSERT INTO singers(id, name, created) VALUES (1, 'Ann', '2025-01-01 20:00:00'), "
+                 "(2, 'Bo', '2025-01-02 20:00:00');"
+                 "INSERT INTO history(singer_id, path, artist, title, key, tempo, sung_at) VALUES "
+                 "(1, '/songs/a.cdg', 'Art', 'Song A', 2, 100, '2025-01-01 21:00:00'),"
+                 "(2, '/songs/b.mp4', 'Band', 'Song B', -1, 95, '2025-01-02 21:30:00');"
+                 "INSERT INTO prefs(singer_id, song_key, key, tempo) VALUES (1, 'art|song a', 2, 100);");
+    }
+    QString settings_text = test::read_text(data_dir() + QStringLiteral("/settings.json"));
+    settings_text.replace(QRegularExpression(QStringLiteral("\"last_backup_at\": [0-9.e+]+")),
+                          QStringLiteral("\"last_backup_at\": 0"));
+    test::write_file(data_dir() + QStringLiteral("/settings.json"), settings_text.toUtf8());
+    run_and_close();
+    const QStringList show = show_rows(theirs);
+    ASSERT_EQ(show.size(), 5);
+
+    // The day's copy and the archive on close, as the program wrote them.
+    QStringList backups;
+    QDirIterator it(profile, {QStringLiteral("Velmora Host Backup * (auto).zip"),
+                              QStringLiteral("velmorahost-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".db")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) backups << it.next();
+    ASSERT_EQ(backups.size(), 2) << backups.join(u' ').toStdString();
+    // Back Up Now and the archive before New Night, made here of the same database.
+    for (const char* tail : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QString::fromLatin1(tail));
+    ASSERT_TRUE(QFile::copy(theirs, config::DB_PATH()));
+    config::Settings settings(test::make_temp_dir(QStringLiteral("cfg")) + QStringLiteral("/settings.json"));
+    settings.set("backup_folder", test::make_temp_dir(QStringLiteral("archives")).toStdString());
+    backups << backup::make_backup(settings, false, QStringLiteral("Back Up Now"));
+    backups << backup::make_backup(settings, true, QStringLiteral("before New Night"));
+
+    for (const QString& made : backups) {
+        SCOPED_TRACE(made.toStdString());
+        SQLite::Database(config::DB_PATH().toStdString(), SQLite::OPEN_READWRITE)
+            .exec("DELETE FROM history; DELETE FROM prefs; DELETE FROM singers");
+        try {
+            EXPECT_EQ(backup::stage_restore(made), (backup::Counts{2, 2}));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+            continue;
+        }
+        ASSERT_TRUE(backup::apply_pending_restore());
+        EXPECT_EQ(show_rows(config::DB_PATH()), show);
+    }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,5 +1,6 @@
 #include "velmora/ui/startup.h"
 #include "tests/support/profile.h"
+#include "velmora/base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,19 @@ TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {
     EXPECT_TRUE(start_banner().endsWith(QStringLiteral(") ====")));
     EXPECT_EQ(database_failed_text(QStringLiteral("disk I/O error"), QStringLiteral("/d/backups")),
               QStringLiteral("Could not open the database:\ndisk I/O error\n\nA daily backup is kept in:\n/d/backups"));
+    EXPECT_EQ(disk_full_text(QStringLiteral("/home/ann/.config/VelmoraHost")),
+              QStringLiteral("Velmora Host can't start: the disk is full.\n\nIt keeps your show on the disk that holds:\n"
+                             "/home/ann/.config/VelmoraHost\n\nFree some space on that disk, then start Velmora Host "
+                             "again. Nothing of your show was lost."));
+    struct Case {
+        int code;
+        qint64 free_bytes;
+        bool full;
+    };
+    for (const Case& c : {Case{13, -1, true}, Case{10, 4096, true}, Case{10, 50'000'000, false}, Case{10, -1, false},
+                          Case{5, 0, false}}) {
+        const auto e = std::make_exception_ptr(velmora::OperationalError(QStringLiteral("x"), c.code, c.code));
+        EXPECT_EQ(disk_full(e, c.free_bytes), c.full) << c.code << " " << c.free_bytes;
+    }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,35 +1,16 @@
 #include "velmora/backup/outside_db.h"
 
-#include "velmora/db/connection.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <cctype>
-#include <map>
 #include <string>
 
 namespace velmora::backup {
 namespace {
-
-// The type and stored text of every object the program's schema makes, by name.
-struct OwnObject {
-    std::string type;
-    std::string sql;
-};
-const std::map<std::string, OwnObject>& own_objects() {
-    static const std::map<std::string, OwnObject> objects = db::guarded([] {
-        SQLite::Database mem(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        mem.exec(db::SCHEMA);
-        std::map<std::string, OwnObject> found;
-        SQLite::Statement q(mem, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master");
-        while (q.executeStep())
-            found[q.getColumn(1).getString()] = {q.getColumn(0).getString(), q.getColumn(2).getString()};
-        return found;
-    });
-    return objects;
-}
 
 int past_deadline(void* deadline) {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
@@ -71,21 +52,26 @@ OutsideDb::OutsideDb(const QString& path, std::chrono::milliseconds time_limit)
 }
 
 QStringList OutsideDb::foreign_objects() {
-    const auto& own = own_objects();
+    const auto& own = db::schema_objects();
     return db::guarded([&] {
         QStringList foreign;
-        SQLite::Statement q(_con, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master");
+        SQLite::Statement q(_con, "SELECT type, name, tbl_name, COALESCE(sql, '') FROM sqlite_master");
         while (q.executeStep()) {
             const std::string type = q.getColumn(0).getString(), name = q.getColumn(1).getString();
-            const std::string sql = q.getColumn(2).getString();
-            // Only SQLite itself may name an object "sqlite_..." (its sequence and statistics
-            // tables, the indexes behind UNIQUE and PRIMARY KEY).
+            const std::string table = q.getColumn(2).getString(), sql = q.getColumn(3).getString();
             const auto it = own.find(name);
-            const bool known = it != own.end() ? it->second.type == type : name.rfind("sqlite_", 0) == 0;
-            // The program's own triggers are taken only word for word: a trigger under one of
-            // their names with another body would run inside the live database.
-            const bool own_trigger = known && type == "trigger" && it != own.end() && it->second.sql == sql;
-            const bool ok = own_trigger || (known && plain_object(type, sql));
+            bool ok = false;
+            if (it == own.end()) {
+                // Only SQLite itself may name an object "sqlite_..." (its sequence and statistics
+                // tables, the indexes behind UNIQUE and PRIMARY KEY).
+                ok = name.rfind("sqlite_", 0) == 0 && plain_object(type, sql);
+            } else if (it->second.type == type && it->second.table == table) {
+                // A table or index is taken in any plain form (older files have fewer columns, an
+                // added column changes the stored text). A trigger or view is taken only word for
+                // word: one under the program's name with another body would run inside the live
+                // database.
+                ok = type == "trigger" || type == "view" ? it->second.sql == sql : plain_object(type, sql);
+            }
             if (!ok) foreign << QString::fromStdString(type + " " + name);
         }
         return foreign;

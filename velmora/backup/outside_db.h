@@ -28,10 +28,10 @@ public:
 
     SQLite::Database& con() { return _con; }
 
-    // The objects in the file's schema that the program's own schema does not make, as
-    // "type name" (a trigger, a view, a virtual table, an unknown table or index, or a known
-    // name of the other kind). The tables and indexes SQLite makes itself count as the
-    // program's own.
+    // The objects in the file's schema that the program does not make (db::schema_objects()),
+    // as "type name": an unknown name, a known name of another type or on another table, a
+    // virtual table, or a trigger or view whose statement is not the program's own word for
+    // word. The tables and indexes SQLite makes itself count as the program's own.
     QStringList foreign_objects();
 
 private:

@@ -5,6 +5,7 @@
 // One connection per thread: every thread that uses the database opens its own with connect().
 
 #include "velmora/config/paths.h"
+#include "velmora/db/schema.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -14,19 +15,18 @@
 
 namespace velmora::db {
 
-// The core tables and indexes, each created only when missing (13 statements, one script).
-extern const char* const SCHEMA;
-// The statement that creates the sign-up alias table (part of SCHEMA, also run on its own by
-// whoever writes an alias, so that an older file gains the table).
-extern const char* const SINGER_ALIASES_TABLE;
-
-// Opens (creating when missing) the database file in autocommit mode with a 10-second busy
-// wait, write-ahead logging and "synchronous=NORMAL". Every connection also distrusts the
+// Opens (creating when missing) the database file in autocommit mode with the busy wait of
+// busy_timeout_ms(), write-ahead logging and "synchronous=NORMAL". Every connection also distrusts the
 // schema (trusted_schema=OFF) and runs in SQLite's defensive mode, since the file may come from
 // a restored backup. Failures are thrown as the program's database errors.
 std::unique_ptr<SQLite::Database> connect(const QString& path = config::DB_PATH());
 
-// Creates every missing core table and index, then runs a quick integrity check and logs
+// How long a statement waits for another connection's lock before it fails, in milliseconds
+// (10,000 unless changed): each connection takes the value current when connect() makes it.
+int busy_timeout_ms();
+void set_busy_timeout_ms(int ms);
+
+// Creates every missing table, index and trigger of the schema (schema.h), then runs a quick integrity check and logs
 // "Database integrity check reported: ..." when it does not answer "ok" (start-up goes on).
 // Throws when the file cannot be opened or the schema cannot be applied; its own connection is
 // closed in every case.

@@ -58,8 +58,9 @@ std::optional<int64_t> opt_int(const SQLite::Column& c) {
     return c.getInt64();
 }
 
-Transaction::Transaction(SQLite::Database& con) : _con(con), _nested(!sqlite3_get_autocommit(con.getHandle())) {
-    guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : "BEGIN"); });
+Transaction::Transaction(SQLite::Database& con, Mode mode)
+    : _con(con), _nested(!sqlite3_get_autocommit(con.getHandle())) {
+    guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : mode == write ? "BEGIN IMMEDIATE" : "BEGIN"); });
 }
 
 Transaction::~Transaction() {

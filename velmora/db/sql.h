@@ -81,14 +81,20 @@ std::optional<QString> opt_text(const SQLite::Column& c);
 std::optional<double> opt_real(const SQLite::Column& c);
 std::optional<int64_t> opt_int(const SQLite::Column& c);
 
-// An explicit transaction on one connection: "BEGIN" when made, "COMMIT" by commit(), and
+// An explicit transaction on one connection: begun when made, "COMMIT" by commit(), and
 // "ROLLBACK" when it goes out of scope uncommitted (also after a failed commit), so that a
 // failure never leaves a transaction open on the connection. Made while the connection is
 // already inside a transaction, it is a savepoint of that one: commit() releases it into the
 // outer transaction, and leaving it uncommitted rolls back only its own statements.
+//
+// A write transaction (the default) begins with "BEGIN IMMEDIATE": it takes the write lock at
+// once, waiting the connection's busy time for another writer, so that no statement inside it
+// fails later for a lock it could not wait for (in WAL mode a read that turns into a write
+// cannot wait). A read transaction ("BEGIN") takes no lock: one consistent view for reads only.
 class Transaction {
 public:
-    explicit Transaction(SQLite::Database& con);
+    enum Mode { write, read };
+    explicit Transaction(SQLite::Database& con, Mode mode = write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -3,6 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -185,9 +186,7 @@ QList<RenamePair> moves_from_library(const QString& db_path) {
 }
 
 void ensure_table(SQLite::Database& con) {
-    db::exec(con,
-             "CREATE TABLE IF NOT EXISTS path_moves (id INTEGER PRIMARY KEY, old TEXT NOT NULL, new TEXT NOT NULL, "
-             "source TEXT DEFAULT '', at REAL)");
+    db::create_part(con, db::PATH_MOVES_TABLE);
 }
 
 QList<RenamePair> imported_moves(SQLite::Database& con) {

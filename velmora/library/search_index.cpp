@@ -150,7 +150,7 @@ void SearchIndex::prepare(SQLite::Database& con) {
         if (prepared().count(song_journal::file_of(con))) return;
     }
     db::guarded([&] {
-        db::Transaction read(con);
+        db::Transaction read(con, db::Transaction::read);
         index->refresh(con);
         read.commit();
     });

@@ -2,9 +2,11 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/zip/deflate64.h"
+#include "velmora/zip/unpack_claims.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/platform/cache_files.h"
+#include "velmora/platform/process.h"
 #include "velmora/base/text.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -278,6 +281,7 @@ QString _cache_key(const QString& path, double mtime, qint64 size) {
 }
 
 MediaPair _extract_zip(const QString& path) {
+    const zip::UnpackClaim claim(path);
     const Plan p = plan_for(path);
     if (!complete(p.entry, p.wanted)) {
         const QString partial = partial_folder(p);
@@ -300,6 +304,7 @@ MediaPair _extract_zip(const QString& path) {
 }
 
 void with_unpacked_zip(const QString& path, const std::function<void(const MediaPair&)>& use) {
+    const zip::UnpackClaim claim(path);
     try {
         const Plan p = plan_for(path);
         if (complete(p.entry, p.wanted)) {
@@ -326,12 +331,39 @@ MediaPair extract_zip(const QString& path) {
     }
 }
 
+namespace {
+
+// The cache keys of the zips this process is unpacking or has queued.
+QSet<QString> busy_keys() {
+    QSet<QString> keys;
+    for (const QString& path : zip::claimed_zips()) {
+        const std::optional<double> mtime = platform::file_mtime(path);
+        if (mtime) keys.insert(_cache_key(path, *mtime, QFileInfo(path).size()));
+    }
+    return keys;
+}
+
+// A partial folder "<key>.<pid>.<thread>.partial" whose unpack may still be running: one of
+// this process for a busy key, or one of another process that still runs.
+bool unpack_running(const QString& name, const QSet<QString>& busy) {
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    if (!ok) return false;
+    if (pid == QCoreApplication::applicationPid()) return busy.contains(parts[0]);
+    return platform::process_running(pid);
+}
+
+}  // namespace
+
 void cleanup_zip_cache(int max_age_days) {
     try {
         const double cutoff = QDateTime::currentMSecsSinceEpoch() / 1000.0 - double(max_age_days) * 86400.0;
         const QString cache = config::ZIP_CACHE_DIR();
         QDir dir(cache);
         if (!dir.exists()) return;
+        const QSet<QString> busy = busy_keys();
         const QStringList names =
             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
         for (const QString& name : names) {
@@ -339,7 +371,14 @@ void cleanup_zip_cache(int max_age_days) {
             if (item.isSymLink() || !item.isDir()) continue;  // never follow a link; plain files stay
             const QDateTime when = item.lastModified();
             if (!when.isValid()) continue;
-            if (mtime_seconds(item) < cutoff || name.endsWith(PARTIAL)) remove_tree(item.filePath());
+            const bool old_enough = mtime_seconds(item) < cutoff;
+            if (name.endsWith(PARTIAL)) {
+                // An unpack still running keeps its folder, unless the folder is older than any
+                // unpack runs (its process id then belongs to another program).
+                if (old_enough || !unpack_running(name, busy)) remove_tree(item.filePath());
+            } else if (old_enough && !busy.contains(name)) {
+                remove_tree(item.filePath());  // an entry whose zip is being unpacked or queued stays
+            }
         }
     } catch (...) {
         // Pruning is best effort.

@@ -63,8 +63,10 @@ MediaPair _extract_zip(const QString& path);
 // Throws like extract_zip, and whatever `use` throws.
 void with_unpacked_zip(const QString& path, const std::function<void(const MediaPair&)>& use);
 
-// Removes cache folders unused for more than max_age_days, and every partial folder. Never
-// fails; never follows a symbolic link.
+// Removes cache folders unused for more than max_age_days, and the partial folders of unpacks
+// that no longer run. Never removes the folders of a zip this process is unpacking or has
+// queued (zip/unpack_claims.h), nor the partial folder of another running process younger
+// than max_age_days. Never fails; never follows a symbolic link.
 void cleanup_zip_cache(int max_age_days = ZIP_CACHE_MAX_AGE_DAYS);
 
 // The cache key of a zip: the first 16 hex digits of the SHA-1 of "path|mtime|size".

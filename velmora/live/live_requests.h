@@ -116,7 +116,8 @@ inline constexpr int HISTORY_SONGS = 200;
 QString history_signature(qint64 rows, const std::optional<QString>& latest, const QString& name);
 
 // What the phone step gathered: the "links" and "histories" arrays, and the marks of what they
-// carry ("phones" of the links, "sigs" as [singer id, signature] pairs).
+// carry ("phones" as [phone, singer id] pairs of the links, "sigs" as [singer id, signature]
+// pairs).
 struct PhoneUpdates {
     json::Json links = json::Json::array();
     json::Json histories = json::Json::array();

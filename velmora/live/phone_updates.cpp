@@ -44,7 +44,7 @@ PhoneUpdates LiveRequests::_phone_updates() {
             const std::string phone = links.getColumn(0).getString();
             const qint64 sid = links.getColumn(1).getInt64();
             u.links.push_back(json::Json{{"phone", phone}, {"sid", std::to_string(sid)}});
-            u.phones.push_back(phone);
+            u.phones.push_back(json::Json::array({phone, sid}));
         }
 
         std::vector<qint64> singers;
@@ -90,8 +90,12 @@ void LiveRequests::_mark_phone_updates(const json::Json& phones, const json::Jso
     // goes again with a later sync.
     if (unlinks.is_array())
         for (const json::Json& p : unlinks) db::exec(con, "DELETE FROM phone_unlinks WHERE phone=?", json::to_qstring(p));
+    // A link counts as sent only as it went: a phone moved to another singer while the sync was
+    // in flight keeps its new link unsent.
     if (phones.is_array())
-        for (const json::Json& p : phones) db::exec(con, "UPDATE phone_links SET pushed=1 WHERE phone=?", json::to_qstring(p));
+        for (const json::Json& link : phones)
+            db::exec(con, "UPDATE phone_links SET pushed=1 WHERE phone=? AND singer_id=?", json::to_qstring(link.at(0)),
+                     link.at(1).get<qint64>());
     if (sigs.is_array())
         for (const json::Json& pair : sigs)
             db::exec(con, "INSERT OR REPLACE INTO phone_history_sent(singer_id, sig) VALUES (?,?)",

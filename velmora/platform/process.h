@@ -3,6 +3,7 @@
 // and ending the process at once.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace velmora::platform {
 
@@ -11,6 +12,9 @@ QString executable_dir();
 
 // The user's Documents folder (it need not exist).
 QString documents_dir();
+
+// True while a process with that id runs (also one this user may not signal).
+bool process_running(qint64 pid);
 
 // Ends the process at once with the status: no destructor, exit handler or thread join runs.
 [[noreturn]] void hard_exit(int status);

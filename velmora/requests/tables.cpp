@@ -1,5 +1,6 @@
 #include "velmora/requests/tables.h"
 
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -27,10 +28,7 @@ std::optional<qint64> phone_link(SQLite::Database& con, const QString& phone) {
 }  // namespace
 
 void ensure_table(SQLite::Database& con) {
-    exec(con,
-         "CREATE TABLE IF NOT EXISTS form_requests ("
-         "id INTEGER PRIMARY KEY, ts TEXT, raw TEXT, name TEXT DEFAULT '', query TEXT DEFAULT '', "
-         "note TEXT DEFAULT '', status TEXT NOT NULL DEFAULT 'new', got_at REAL, UNIQUE(ts, raw))");
+    db::create_part(con, db::REQUESTS_TABLES);
     const bool has_phone = guarded([&] {
         SQLite::Statement st(con, "PRAGMA table_info(form_requests)");
         while (st.executeStep()) {
@@ -42,11 +40,6 @@ void ensure_table(SQLite::Database& con) {
         exec(con, "ALTER TABLE form_requests ADD COLUMN phone TEXT DEFAULT ''");
         exec(con, "ALTER TABLE form_requests ADD COLUMN phone_sid INTEGER");
     }
-    exec(con,
-         "CREATE TABLE IF NOT EXISTS phone_links (phone TEXT PRIMARY KEY, singer_id INTEGER NOT NULL, "
-         "linked_at REAL, pushed INTEGER NOT NULL DEFAULT 0)");
-    exec(con, "CREATE TABLE IF NOT EXISTS phone_history_sent (singer_id INTEGER PRIMARY KEY, sig TEXT)");
-    exec(con, "CREATE TABLE IF NOT EXISTS phone_unlinks (phone TEXT PRIMARY KEY, at REAL)");
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // The request and phone tables of the show database: sign-up and phone requests waiting in
 // the inbox, which phone belongs to which saved singer, and what the web service still has to
-// be told about phones. The tables are made on first use by ensure_table.
+// be told about phones. Start-up makes the tables (db/schema.h); ensure_table makes them again
+// where they are missing.
 //
 // Every operation runs on the connection it is given (the caller's thread owns it) and lets
 // database errors through.
@@ -30,7 +31,8 @@ struct RequestRow {
     std::optional<qint64> phone_sid;
 };
 
-// Creates the four tables when missing and gives an older form_requests its phone columns.
+// Creates the four tables when missing (db::REQUESTS_TABLES) and gives an older form_requests
+// its phone columns.
 void ensure_table(SQLite::Database& con);
 
 // The waiting requests (status "new"), in order of arrival.

@@ -1,10 +1,12 @@
 #include "velmora/show/zip_warm.h"
 
 #include "velmora/base/threads.h"
+#include "velmora/zip/unpack_claims.h"
 
-#include <QSet>
+#include <QHash>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace velmora::show {
@@ -21,7 +23,8 @@ public:
     void add(const QString& path) {
         std::lock_guard lock(_mutex);
         if (!_unpack || _paths.contains(path)) return;  // nothing to unpack with, or already on its way
-        _paths.insert(path);
+        // Claimed from now on: the cache's clean-up leaves the zip's folders alone.
+        _paths.insert(path, std::make_shared<zip::UnpackClaim>(path));
         _jobs.push_back(path);
         if (!_started) {
             _started = true;
@@ -52,7 +55,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<QString> _jobs;
-    QSet<QString> _paths;  // waiting or being unpacked
+    QHash<QString, std::shared_ptr<zip::UnpackClaim>> _paths;  // waiting or being unpacked
     ZipUnpacker _unpack;
     bool _started = false;
 };

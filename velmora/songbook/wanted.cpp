@@ -2,6 +2,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/base/text.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 
 #include <QDateTime>
@@ -17,17 +18,7 @@ const QString NAME_SEP = QStringLiteral(", ");
 }  // namespace
 
 void ensure_wanted_table(SQLite::Database& con) {
-    db::exec(con,
-             "CREATE TABLE IF NOT EXISTS wanted ("
-             "id INTEGER PRIMARY KEY, "
-             "artist TEXT DEFAULT '', "
-             "title TEXT DEFAULT '', "
-             "norm TEXT NOT NULL UNIQUE, "
-             "asked INTEGER NOT NULL DEFAULT 1, "
-             "singers TEXT DEFAULT '', "
-             "first_at TEXT, "
-             "last_at TEXT, "
-             "done INTEGER NOT NULL DEFAULT 0)");
+    db::create_part(con, db::WANTED_TABLE);
 }
 
 int add_wanted(SQLite::Database& con, const QString& artist_in, const QString& title_in, const QString& singer) {

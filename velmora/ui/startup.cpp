@@ -30,7 +30,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStorageInfo>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -90,7 +93,33 @@ QString database_failed_text(const QString& error_message, const QString& backup
            QStringLiteral("\n\nA daily backup is kept in:\n") + backups_folder;
 }
 
+QString disk_full_text(const QString& folder) {
+    return QStringLiteral("Velmora Host can't start: the disk is full.\n\nIt keeps your show on the disk that holds:\n") +
+           folder +
+           QStringLiteral("\n\nFree some space on that disk, then start Velmora Host again. Nothing of your show was "
+                          "lost.");
+}
+
+bool disk_full(const std::exception_ptr& e, qint64 free_bytes) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const DatabaseError& d) {
+        return d.code() == SQLITE_FULL || (d.code() == SQLITE_IOERR && free_bytes >= 0 && free_bytes < DISK_FULL_MARGIN);
+    } catch (...) {
+        return false;
+    }
+}
+
 namespace {
+
+// Tells the host why the start ends when the disk is full; false for any other failure.
+bool refused_for_full_disk(const std::exception_ptr& e) {
+    const QStorageInfo disk(config::DATA_DIR());
+    if (!e || !disk_full(e, disk.isValid() ? disk.bytesAvailable() : -1)) return false;
+    log::exception(lcMain(), QStringLiteral("Start ended: the disk is full"), e);
+    QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
+    return true;
+}
 
 void first_run(MainWindow* window) {
     bool shown = false;
@@ -234,6 +263,7 @@ int run_host(int argc, char** argv) {
         try {
             db::init_db();
         } catch (const std::exception& e) {
+            if (refused_for_full_disk(std::current_exception())) return 1;
             log::exception(lcMain(), QStringLiteral("Database open failed"));
             QMessageBox::critical(nullptr, config::APP_NAME,
                                   database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
@@ -242,7 +272,9 @@ int run_host(int argc, char** argv) {
         library::cleanup_zip_cache();
         code = run_show(*app, restored);
     } catch (...) {
-        threads::excepthook(std::current_exception());
+        // Writes at start (the show's saved state) meet a full disk first: the host is told,
+        // and nothing was changed.
+        if (!refused_for_full_disk(std::current_exception())) threads::excepthook(std::current_exception());
         log::shutdown_logging();
         platform::hard_exit(1);
     }

@@ -2,6 +2,8 @@
 // The host's start-up in the fixed order the show depends on, and the texts it logs.
 
 #include <QString>
+
+#include <exception>
 #include <QStringList>
 
 namespace velmora::ui {
@@ -22,6 +24,16 @@ QString tools_line(const QString& mpv, const QString& ffmpeg, const QString& ffp
 
 // The critical box's text when the database cannot be opened.
 QString database_failed_text(const QString& error_message, const QString& backups_folder);
+
+// The critical box's text when the start fails because the disk holding `folder` (the
+// program's data folder) is full.
+QString disk_full_text(const QString& folder);
+// Free space under which a database write that failed is taken for a full disk.
+inline constexpr qint64 DISK_FULL_MARGIN = 1024 * 1024;
+// True when the failure is the disk being full: the database says so (SQLITE_FULL), or it could
+// not write its files (SQLITE_IOERR, as when its shared-memory file cannot grow) while the disk
+// holding them has less than DISK_FULL_MARGIN free (`free_bytes`; negative when unknown).
+bool disk_full(const std::exception_ptr& e, qint64 free_bytes);
 
 // Runs the host role: everything from the log to the end of the event loop. Returns only when
 // the start ends early (0 for a second host, 1 for a failed start); otherwise ends the process.

@@ -9,6 +9,8 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/write_lock.h"
+#include "velmora/db/connection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -399,12 +401,13 @@ TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {
     s.con->exec("DELETE FROM history WHERE singer_id=" + std::to_string(s.kristine));
     s.con->exec("DELETE FROM singers WHERE id=" + std::to_string(s.kristine));  // the name to keep is gone
     test::ModalAnswer yes(QStringLiteral("Yes"));
-    EXPECT_ANY_THROW(d->_do_merge());
+    EXPECT_NO_THROW(d->_do_merge());  // told in the cleaner's own line
     EXPECT_TRUE(yes.answered());
     EXPECT_EQ(s.names().count("DANA R"), 0);
     EXPECT_TRUE(s.names().contains("Kristina"));
     EXPECT_EQ(d->t_dupes->rowCount(), 0);  // Dana merged; Kristina alone now
-    EXPECT_EQ(d->status->text(), "8 saved singers. 2 in tonight's rotation are left alone.");
+    EXPECT_EQ(d->status->text(), QString::fromStdString("Couldn't finish: The singer to keep (id " +
+                                                        std::to_string(s.kristine) + ") no longer exists."));
     EXPECT_EQ(s.redraws, 1);
 }
 
@@ -435,5 +438,25 @@ TEST(SingerCleanerOnScreen, EachPage) {
         const QString shot = dir + QStringLiteral("/page-%1.png").arg(i);
         EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}), 0);
     }
+}
+
+TEST(SingerCleaner, AChangeTheBusyDatabaseRefusedIsToldInTheCleanersOwnLine) {
+    db::set_busy_timeout_ms(800);  // connections made from here on wait this long
+    Show s;
+    s.seed();
+    auto d = s.open();
+    d->keep_boxes[0]->setCurrentIndex(1);
+    d->_tick(d->t_dupes, true);
+    const QStringList names = s.names();
+    {
+        test::WriteLockHolder holder(config::DB_PATH(), -1);
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        EXPECT_NO_THROW(d->b_merge->click());
+    }
+    db::set_busy_timeout_ms(10000);
+    EXPECT_EQ(d->status->text(),
+              "Couldn't finish: the show database stayed busy. Try again in a moment.");
+    EXPECT_EQ(s.names(), names);
+    EXPECT_EQ(d->t_dupes->rowCount(), 2);
 }
 }  // namespace VELMORA_UNITY_ID

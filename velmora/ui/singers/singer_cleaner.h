@@ -96,8 +96,8 @@ public:
 
 private:
     // After a data call failed part-way: the lists and the host window show the database as it
-    // is now, then the error goes on.
-    void _after_failure();
+    // is now, the error is logged, and the cleaner's own status line says what went wrong.
+    void _after_failure(const std::exception_ptr& e);
 };
 
 }  // namespace velmora::ui::singers

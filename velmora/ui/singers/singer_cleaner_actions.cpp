@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <sqlite3.h>
+
 namespace velmora::ui::singers {
 
 namespace sc = velmora::singer_clean;
@@ -70,7 +72,15 @@ void SingerCleanerDialog::_done(const QString& msg) {
     status->setText(done_text(msg, backed_up));
 }
 
-void SingerCleanerDialog::_after_failure() {
+void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
+    log::exception(lcCleaner(), QStringLiteral("singer clean-up change failed"), e);
+    bool busy = false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const DatabaseError& d) {
+        busy = d.code() == SQLITE_BUSY || d.code() == SQLITE_LOCKED;
+    } catch (...) {
+    }
     try {
         refresh();
     } catch (...) {
@@ -81,6 +91,7 @@ void SingerCleanerDialog::_after_failure() {
     } catch (...) {
         log::exception(lcCleaner(), QStringLiteral("host redraw after a failed change"));
     }
+    status->setText(failed_text(error_message(e), busy));
 }
 
 void SingerCleanerDialog::_do_merge() {
@@ -103,8 +114,8 @@ void SingerCleanerDialog::_do_merge() {
             }
         }
     } catch (...) {
-        _after_failure();
-        throw;
+        _after_failure(std::current_exception());
+        return;
     }
     _done(merged_message(merged, moved));
 }
@@ -123,8 +134,8 @@ void SingerCleanerDialog::_do_remove(QTableWidget* table, const QString& who) {
         removed = sc::remove(con, ids);
         if (!never_sang) sdb.set_state(QStringLiteral("cleaner_months"), QString::number(months->value()));
     } catch (...) {
-        _after_failure();
-        throw;
+        _after_failure(std::current_exception());
+        return;
     }
     _done(removed_message(removed));
 }
@@ -139,8 +150,8 @@ void SingerCleanerDialog::_do_caps() {
     try {
         fixed = sc::rename_all(con, changes);
     } catch (...) {
-        _after_failure();
-        throw;
+        _after_failure(std::current_exception());
+        return;
     }
     _done(fixed_message(fixed));
 }

@@ -3,6 +3,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/platform/child_run.h"
 
@@ -87,6 +88,21 @@ AudioDevices list_audio_devices(const QString& mpv_path, double max_age) {
         DEV_CACHE.insert(key, CacheEntry{now, devices});
     }
     return devices;
+}
+
+std::optional<AudioDevices> cached_audio_devices(const QString& mpv_path, double max_age) {
+    const double now = cache_now();
+    std::lock_guard lock(cache_mutex);
+    auto it = DEV_CACHE.constFind(mpv_path);
+    if (it == DEV_CACHE.constEnd() || now - it->made >= max_age) return std::nullopt;
+    return it->devices;
+}
+
+void list_audio_devices_async(const QString& mpv_path, double max_age, QObject* context,
+                              std::function<void(const AudioDevices&)> done) {
+    threads::run_then<AudioDevices>(
+        QStringLiteral("audio-devices"), context, [mpv_path, max_age] { return list_audio_devices(mpv_path, max_age); },
+        [done = std::move(done)](AudioDevices devices) { done(devices); });
 }
 
 void set_device_cache_clock(std::function<double()> clock) {

@@ -3,12 +3,16 @@
 // dialog. Asking means running a second mpv ("--audio-device=help"), which can make a show
 // hitch, so answers are cached per mpv path.
 //
-// Thread-safe: the start-up warm-up lists on a worker while the settings dialog may list on the
-// GUI thread. One mutex guards the cache; mpv runs outside it, and callers get copies.
+// Thread-safe: the start-up warm-up and the settings dialog list on workers of their own. One
+// mutex guards the cache; mpv runs outside it, and callers get copies. The GUI thread never runs
+// mpv: it reads the cache and asks for a listing through list_audio_devices_async.
 
 #include <QString>
 
+class QObject;
+
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +41,14 @@ AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms = LIST_
 // The cached list of mpv_path when it is younger than max_age seconds; else a fresh listing,
 // cached when it names at least one device besides the default entry.
 AudioDevices list_audio_devices(const QString& mpv_path, double max_age = DEVICE_CACHE_AGE_S);
+
+// The cached list of mpv_path when one younger than max_age seconds is there; never runs mpv.
+std::optional<AudioDevices> cached_audio_devices(const QString& mpv_path, double max_age);
+
+// list_audio_devices(mpv_path, max_age) on a worker thread named "audio-devices"; `done` gets
+// the list on the GUI thread afterwards, unless `context` has gone by then.
+void list_audio_devices_async(const QString& mpv_path, double max_age, QObject* context,
+                              std::function<void(const AudioDevices&)> done);
 
 // The monotonic clock of the cache (seconds); tests inject theirs. Thread-safe.
 void set_device_cache_clock(std::function<double()> clock);

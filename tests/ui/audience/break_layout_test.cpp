@@ -143,31 +143,41 @@ TEST(BreakLayout, QrColumnAndBottomLines) {
     }
 }
 
-// Names stop before one would end below 0.86 H; they are not kept clear of the bottom lines.
-TEST(BreakLayout, NamesStopAtTheLowerLimit) {
+// Names stop before one would end below 0.86 H or reach the bottom lines; a cut list says so.
+TEST(BreakLayout, NamesStopAtTheLowerLimitAndClearOfTheBottomLines) {
     struct Case {
         double scale;
+        bool message, countdown;
         std::vector<int> px;
+        bool cut;
     };
-    const Case cases[] = {{1.0, {118, 70, 70, 70}}, {2.5, {297, 175}}, {0.5, {59, 35, 35, 35}}};
+    const Case cases[] = {
+        {1.0, true, true, {118, 70, 70, 70}, false},
+        {2.5, true, true, {297}, true},
+        {2.5, false, false, {297, 175}, true},
+        {0.5, true, true, {59, 35, 35, 35}, false},
+        // At scale 1.3 the fourth name reached into the countdown's box.
+        {1.3, true, true, {154, 91, 91}, true},
+        {1.3, false, true, {154, 91, 91, 91}, false},  // the countdown alone sits lower
+        {1.3, false, false, {154, 91, 91, 91}, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scale);
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.message << c.countdown);
         BreakLayoutInput in = example();
         in.scale = c.scale;
+        in.has_message = c.message;
+        in.has_countdown = c.countdown;
         const BreakLayout L = break_layout(in, measure);
         std::vector<int> px;
         for (const NameLine& n : L.names) {
             px.push_back(n.px);
             EXPECT_LE(n.rect.bottom(), 1080 * 0.86 + TOL);
+            if (L.countdown) EXPECT_LE(n.rect.bottom(), L.countdown->rect.top() + TOL);
+            if (L.message) EXPECT_LE(n.rect.bottom(), L.message->rect.top() + TOL);
         }
         EXPECT_EQ(px, c.px);
+        EXPECT_EQ(L.names_cut, c.cut);
     }
-    // The admitted overlap: at scale 1.3 the fourth name reaches into the countdown's box.
-    BreakLayoutInput in = example();
-    in.scale = 1.3;
-    const BreakLayout L = break_layout(in, measure);
-    ASSERT_EQ(L.names.size(), 4u);
-    EXPECT_GT(L.names[3].rect.bottom(), L.countdown->rect.top());
 }
 
 TEST(BreakLayout, SignUpPromptAndLogo) {

@@ -419,6 +419,16 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     QFile::remove(real);
     EXPECT_EQ(BgmWindow::_tags(real).title, QStringLiteral("Song"));
 
+    // The decks read a new song's tags on a worker: its file name shows until they come.
+    const QString deck = test::write_file(test::make_temp_dir() + QStringLiteral("/Bo - Tune.mp3"), "junk");
+    const bgm::TrackTags first_look = r.w->_deck_tags(deck);
+    EXPECT_EQ(first_look.title, QStringLiteral("Bo - Tune.mp3"));
+    EXPECT_EQ(first_look.artist, QString());
+    EXPECT_FALSE(BgmWindow::_tag_cache().contains(deck));
+    ASSERT_TRUE(test::wait_until([&] { return BgmWindow::_tag_cache().contains(deck); }));
+    EXPECT_EQ(r.w->_deck_tags(deck).artist, QStringLiteral("Bo"));
+    EXPECT_TRUE(r.w->_tags_reading.isEmpty());
+
     // Overview: short lists as they are; 1,600 peaks in 800 buckets take the louder of each pair.
     std::vector<float> p800(800, 0.25f), p1600(1600);
     for (size_t i = 0; i < p1600.size(); ++i) p1600[i] = float(i % 7) / 10.0f;

@@ -77,9 +77,10 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
     s.singer(QStringLiteral("Cat_1"));
     s.singer(QStringLiteral("Cathy1"));
     s.singer(QStringLiteral("Dan!x"));
+    s.singer(QStringLiteral("Émile"));
     SingersDialog d(s.sdb);
     EXPECT_EQ(d.windowTitle(), "Saved Singers");
-    EXPECT_EQ(names(d), QStringList({"Amy 50%", "Bob 500", "Cat_1", "Cathy1", "Dan!x", "zoe"}));
+    EXPECT_EQ(names(d), QStringList({"Amy 50%", "Bob 500", "Cat_1", "Cathy1", "Dan!x", "zoe", "Émile"}));
     EXPECT_EQ(d.table->item(0, 1)->text(), "0");
     EXPECT_EQ(d.table->item(0, 2)->text(), "");
     EXPECT_EQ(d.table->item(5, 1)->text(), "2");
@@ -95,12 +96,17 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
         {"t_", {"Cat_1"}},
         {"!x", {"Dan!x"}},
         {"!", {"Dan!x"}},
-        {"", {"Amy 50%", "Bob 500", "Cat_1", "Cathy1", "Dan!x", "zoe"}},
+        {"É", {"Émile"}},
+        {"émile", {}},  // only A-Z fold, as in the database's own search
+        {"", {"Amy 50%", "Bob 500", "Cat_1", "Cathy1", "Dan!x", "zoe", "Émile"}},
     };
     for (const Case& c : cases) {
         d.search->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(names(d), c.found) << c.typed;
-        EXPECT_EQ(d.ids.size(), c.found.size());
+        // Typing filters the singers read at the start; it finds what the database would.
+        QList<qint64> want;
+        for (const db::SingerListRow& r : s.sdb.all_singers(d.search->text().trimmed())) want << r.id;
+        EXPECT_EQ(d.ids, want) << c.typed;
     }
 }
 

@@ -5,12 +5,15 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "velmora/base/log.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/roots.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
@@ -88,16 +91,17 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
         d->_save();
     });
     host->open_settings();
+    ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
 
     EXPECT_EQ(count_songs(host.db()), 3);
     EXPECT_EQ(count_songs(host.db(), "ext = '.cdg'"), 2);
     EXPECT_EQ(host.library().tasks.size(), tasks_before);  // no rescan queued
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);     // the wait cursor is gone again
     EXPECT_EQ(lib_changed.count(), 1);
     EXPECT_EQ(log.with("settings saved, changed:"), QStringList{"settings saved, changed: skip_plain_audio"});
     EXPECT_EQ(log.with("status: Left"), QStringList{"status: Left 1,234 plain audio files out of the karaoke library"});
     EXPECT_EQ(log.with("status: Settings saved").size(), 1);
-    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
+    // The sweep's own line comes when it is done, after the dialog's.
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Left 1,234 plain audio files out of the karaoke library");
     EXPECT_EQ(host.settings()["skip_plain_audio"], true);
 
     // Turning it off again asks the library for a full rescan.
@@ -107,6 +111,40 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
     });
     host->open_settings();
     EXPECT_GT(host.library().tasks.size(), tasks_before);
+}
+
+TEST(ApplySettings, TheLibrarySweepsRunOnAWorkerWhileTheWindowGoesOn) {
+    // The sweeps ran on the GUI thread: with a quarter of a million songs the window stood still
+    // for seconds after Save. Here another connection holds the write lock: a sweep on the GUI
+    // thread would wait for it inside Save, a sweep on a worker lets Save return first.
+    test::HostWindow host;
+    add_songs(host.db());
+    QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
+    const std::unique_ptr<SQLite::Database> other = db::connect(ui::database_file(host.db().con()));
+    db::exec(*other, "BEGIN IMMEDIATE");
+
+    test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        d->_save();
+    });
+    host->open_settings();
+    EXPECT_EQ(count_songs(host.db()), 1237);  // Save is back; the sweep waits for the lock
+    EXPECT_EQ(lib_changed.count(), 0);
+
+    db::exec(*other, "COMMIT");
+    ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
+    EXPECT_EQ(count_songs(host.db()), 3);
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Left 1,234 plain audio files out of the karaoke library");
+
+    // Forgetting the scan times: every row is read again by the rescan that follows.
+    const std::size_t tasks_before = host.library().tasks.size();
+    test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
+        d->prefer_tags->setChecked(!d->prefer_tags->isChecked());
+        d->_save();
+    });
+    host->open_settings();
+    ASSERT_TRUE(test::wait_until([&] { return host.library().tasks.size() > tasks_before; }));
+    EXPECT_EQ(count_songs(host.db(), "mtime = 0"), 3);
 }
 
 TEST(ApplySettings, CancelStoresNothingAndSaveKeepsWhatOthersStoredMeanwhile) {
@@ -154,6 +192,8 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/keep")));
 
     QString title, text;
+    LogLines log;
+    QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
     test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
         d->skip_plain->setChecked(true);
         test::answer_modal<QMessageBox>([&](QMessageBox* box) {
@@ -168,7 +208,8 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     EXPECT_EQ(title, "Settings");
     EXPECT_TRUE(text.contains(QLatin1String("couldn't be written to disk")));
     EXPECT_EQ(host.settings()["skip_plain_audio"], true);
-    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings are in use, but couldn't be written to disk");
+    ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
+    EXPECT_EQ(log.with("status: Settings are in use, but couldn't be written to disk").size(), 1);
     EXPECT_FALSE(before.isEmpty());
     ASSERT_TRUE(QDir(path).removeRecursively());
 }
@@ -187,6 +228,10 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     while (host.library().tasks.get(std::chrono::milliseconds(0))) {
     }
     host->_apply_settings(before, host.settings().data(), true);
+    // The folders change at once; the scan times are forgotten on a worker, then the full
+    // rescan is asked for.
+    const std::size_t at_once = host.library().tasks.size();
+    ASSERT_TRUE(test::wait_until([&] { return host.library().tasks.size() > at_once; }));
 
     EXPECT_EQ(host.show().new_singer_position(), "next");
     EXPECT_EQ(host->engine->sfx_device, "hw:9");

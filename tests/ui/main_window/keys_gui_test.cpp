@@ -1,4 +1,4 @@
-// The host window's keyboard: its application-wide shortcuts and the keys of the search box, the
+// The host window's keyboard: its shortcuts and the keys of the search box, the
 // library table and both lists.
 
 #include "tests/support/host_window.h"
@@ -8,11 +8,13 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/stepper.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QItemSelectionModel>
@@ -23,6 +25,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -55,14 +58,16 @@ library::SongRow song(qint64 id, const char* title) {
 
 }  // namespace
 
-TEST(Shortcuts, ThirtyFiveWithTheSectionTabsEachApplicationWideAndNoneBeyondF9) {
+TEST(Shortcuts, ThirtyFiveWithTheSectionTabsApplicationWideButEscapeAndNoneBeyondF9) {
     test::HostWindow host;
     ASSERT_NE(host->section_tabs, nullptr);  // background music is on for the run: Ctrl+B switches
     const QList<QShortcut*> all = host->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
     QStringList keys;
     for (QShortcut* s : all) {
         keys << s->key().toString();
-        EXPECT_EQ(s->context(), Qt::ApplicationShortcut) << s->key().toString().toStdString();
+        const bool escape = s->key() == QKeySequence(Qt::Key_Escape);
+        EXPECT_EQ(s->context(), escape ? Qt::WindowShortcut : Qt::ApplicationShortcut)
+            << s->key().toString().toStdString();
     }
     ASSERT_EQ(all.size(), 35) << keys.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(keys.mid(0, 10), (QStringList{"Ctrl+Space", "Ctrl+S", "Ctrl+Shift+S", "Ctrl+R", "Ctrl+M", "Ctrl+D",
@@ -70,6 +75,27 @@ TEST(Shortcuts, ThirtyFiveWithTheSectionTabsEachApplicationWideAndNoneBeyondF9) 
     EXPECT_EQ(keys.mid(16, 4), (QStringList{"Esc", "F1", "Shift+F1", "F2"}));
     EXPECT_EQ(keys.last(), "Shift+F9");
     EXPECT_EQ(shortcut(host.window(), "F10"), nullptr);
+}
+
+TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsOwn) {
+    // Escape was application-wide: in the music's own window it cut the pads and the window stayed.
+    test::HostWindow host;
+    QShortcut* esc = shortcut(host.window(), "Escape");
+    ASSERT_NE(esc, nullptr);
+    QSignalSpy stops(esc, &QShortcut::activated);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &host.window(); }));
+    QTest::keyClick(host->vol, Qt::Key_Escape);
+    EXPECT_EQ(stops.count(), 1);
+
+    ui::BgmWindow* music = host->_ensure_bgm_win();
+    ASSERT_NE(music, nullptr);
+    host->_bgm_pop_out();  // its own window, shown and asked to be active
+    ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }));
+    QTest::keyClick(music->vol, Qt::Key_Escape);
+    EXPECT_FALSE(music->isVisible());
+    EXPECT_EQ(stops.count(), 1);
 }
 
 TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {

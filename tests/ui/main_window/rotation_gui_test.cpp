@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QStringListModel>
+#include <QSignalSpy>
+#include <QSet>
+#include <QAbstractItemModel>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -108,6 +111,48 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     EXPECT_EQ(texts(w.rotation_list), QStringList{QStringLiteral(" 1.  Ann   ▶ NEXT  (no song yet)      (0 songs)")});
     EXPECT_EQ(w.rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
     EXPECT_EQ(rotation_changes, 0);
+}
+
+TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
+    // Every refresh cleared the list and built each row anew: Next Singer with a long rotation
+    // relaid out and repainted the whole list on the GUI thread.
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    QList<qint64> ids;
+    for (const char* name : {"Ann", "Bob", "Cy", "Di"}) ids << *show.add_singer(QString::fromLatin1(name));
+    w.refresh_rotation();
+    ASSERT_EQ(w.rotation_list->count(), 4);
+    const QListWidgetItem* first = w.rotation_list->item(0);
+
+    QAbstractItemModel* model = w.rotation_list->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    w.refresh_rotation();
+    EXPECT_EQ(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
+
+    // One song for Di, the last in line: only Di's row changes.
+    show.add_song(ids[3], song(QStringLiteral("One")));
+    w.refresh_rotation();
+    QSet<int> rows;
+    for (const QList<QVariant>& args : changed) rows << args.at(0).toModelIndex().row();
+    EXPECT_EQ(rows, QSet<int>{3});
+    EXPECT_TRUE(w.rotation_list->item(3)->text().contains(QStringLiteral("(1 song)")))
+        << w.rotation_list->item(3)->text().toStdString();
+    EXPECT_EQ(w.rotation_list->item(0), first);
+
+    // A singer leaves: the rows after take the places, the last row goes.
+    show.remove_from_rotation(ids[1]);
+    w.refresh_rotation();
+    ASSERT_EQ(w.rotation_list->count(), 3);
+    QList<qint64> shown;
+    for (int i = 0; i < 3; ++i) shown << w.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    EXPECT_EQ(shown, (QList<qint64>{ids[0], ids[2], ids[3]}));
+    EXPECT_TRUE(w.rotation_list->item(2)->text().contains(QStringLiteral("Di")));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 TEST(RotationPanel, CompleterModelIsResetOnlyWhenTheSavedNamesChange) {

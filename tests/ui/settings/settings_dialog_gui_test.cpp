@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -224,6 +225,24 @@ TEST(SettingsDialogShow, StoredValuesShowHeldInRangeAndSaveAsShown) {
         const Json out = saved(d);
         for (const auto& [key, value] : c.expect) EXPECT_EQ(out[key], value) << key;
     }
+}
+
+TEST(SettingsDialogShow, PageNeedsNoSidewaysScrollOnALaptopAtTheLargestTextSize) {
+    // At 18 points the long tick boxes beside the widest label made the page wider than the
+    // dialog on a 1366x768 screen: it scrolled sideways.
+    auto s = settings_with(Json::object());
+    qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
+    {
+        SettingsDialog d(*s, nullptr, nullptr, QStringLiteral("Show & Rotation"));
+        d.resize(1366 - 60, 768 - 60);
+        d.show();
+        d.layout()->activate();
+        auto* scroll = qobject_cast<QScrollArea*>(tabs_of(d)->currentWidget());
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_EQ(scroll->widget(), d.new_pos->parentWidget());
+        EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(SettingsDialogShow, MissingKeysWithFallbacksShowTicked) {

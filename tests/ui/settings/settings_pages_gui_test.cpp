@@ -5,6 +5,7 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/theme.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -114,6 +117,13 @@ protected:
     void TearDown() override { playback::set_device_cache_clock(nullptr); }
 };
 
+// Waits for the dialog's device listing to be shown; false when it never came. The listing
+// arrives through the event loop, so watching after the dialog is built misses nothing.
+bool listed(SettingsDialog& d) {
+    QSignalSpy spy(&d, &SettingsDialog::audio_devices_listed);
+    return test::wait_until([&] { return spy.count() > 0; });
+}
+
 TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing) {
     double now = 1000.0;
     playback::set_device_cache_clock([&] { return now; });
@@ -121,6 +131,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     auto s = settings_with({{"mpv_path", mpv.toStdString()}, {"audio_device", "pulse/usb"}, {"sfx_device", "auto"}});
     {
         SettingsDialog d(*s, nullptr);
+        ASSERT_TRUE(listed(d));
         EXPECT_EQ(texts(d.audio_dev),
                   QStringList({"Windows default sound device", "Built-in speakers", "USB Audio"}));
         EXPECT_EQ(texts(d.sfx_dev),
@@ -128,29 +139,60 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
         EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Windows default sound device"));
     }
-    { SettingsDialog d(*s, nullptr); }
+    {
+        // The last list shows at once while the fresh one is made.
+        SettingsDialog d(*s, nullptr);
+        EXPECT_EQ(d.audio_dev->count(), 3);
+        ASSERT_TRUE(listed(d));
+    }
     EXPECT_EQ(test::listing_runs(mpv), 2);
 
     // A song loaded in the host window: the listing of a moment ago serves, even many hours old.
     now += 43000.0;
     test::HostWindow host;
     ASSERT_NE(host->engine, nullptr);
-    { SettingsDialog idle(*s, nullptr, &host.window()); }  // nothing loaded: lists
+    {
+        SettingsDialog idle(*s, nullptr, &host.window());  // nothing loaded: lists
+        ASSERT_TRUE(listed(idle));
+    }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
     host->engine->loaded = true;
     {
         SettingsDialog d(*s, nullptr, &host.window());
         EXPECT_EQ(d.audio_dev->count(), 3);
+        EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     host->engine->loaded = false;
+}
+
+TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {
+    // The stand-in lists only once the test opens its gate: were mpv run on the GUI thread, the
+    // dialog could not be built before the gate opens.
+    const QString mpv = listing_mpv(TWO_DEVICES);
+    const QString gate = QFileInfo(mpv).absolutePath() + QStringLiteral("/gate");
+    QByteArray script = test::read_text(mpv).toUtf8();
+    script.insert(script.indexOf('\n') + 1, "while [ ! -e \"" + QFile::encodeName(gate) + "\" ]; do sleep 0.05; done\n");
+    test::write_file(mpv, script);
+    auto s = settings_with({{"mpv_path", mpv.toStdString()}, {"audio_device", "pulse/usb"}, {"sfx_device", "same"}});
+
+    SettingsDialog d(*s, nullptr);
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "pulse/usb"}));
+    EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
+    d.audio_dev->setCurrentIndex(0);  // the host chooses while the list is coming
+    test::write_file(gate, QByteArray());
+    ASSERT_TRUE(listed(d));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "Built-in speakers", "USB Audio"}));
+    EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("auto"));
+    EXPECT_EQ(d.sfx_dev->currentData().toString(), QStringLiteral("same"));
 }
 
 TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
     const QString twins = listing_mpv({{"alsa/a", "USB Audio"}, {"alsa/b", "USB Audio"}});
     auto s = settings_with({{"mpv_path", twins.toStdString()}, {"audio_device", "alsa/b"}, {"sfx_device", "same"}});
     SettingsDialog d(*s, nullptr);
+    ASSERT_TRUE(listed(d));
     EXPECT_EQ(d.audio_dev->currentIndex(), 2);
     EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Same as karaoke"));
 
@@ -158,6 +200,7 @@ TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
                                {"audio_device", "wasapi/{old}"},
                                {"sfx_device", "wasapi/{other}"}});
     SettingsDialog g(*gone, nullptr);
+    ASSERT_TRUE(listed(g));
     EXPECT_EQ(g.audio_dev->count(), 4);
     EXPECT_EQ(g.audio_dev->currentText(), QStringLiteral("(not connected) wasapi/{old}"));
     EXPECT_EQ(g.sfx_dev->currentText(), QStringLiteral("(not connected) wasapi/{other}"));
@@ -175,7 +218,9 @@ TEST_F(SettingsAudio, WithoutMpvOnlyTheDefaultDeviceIsOffered) {
     auto s = settings_with({{"mpv_path", ""}, {"audio_device", "auto"}, {"sfx_device", "pulse/gone"}});
     auto plain = settings_with({{"mpv_path", ""}});
     SettingsDialog d(*s, nullptr);
+    ASSERT_TRUE(listed(d));
     SettingsDialog p(*plain, nullptr);
+    ASSERT_TRUE(listed(p));
     qputenv("PATH", path);
     EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device"}));
     EXPECT_EQ(texts(d.sfx_dev), QStringList({"Same as karaoke", "Windows default sound device", "(not connected) pulse/gone"}));

@@ -73,14 +73,7 @@ BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure)
     y += H * 0.14;
     if (in.singers.isEmpty()) L.signup = TextBox{QRectF(L.tx, y, L.tw, H * 0.1), break_font_px(H * 0.06)};
     L.elide_width = int(L.tw);
-    // Names are kept above 0.86 H only; they are not kept clear of the bottom lines.
-    for (int i = 0; i < std::min(MAX_NAMES, int(in.singers.size())); ++i) {
-        const double size = (i == 0 ? H * 0.11 : H * 0.065) * in.scale;
-        if (y + size * 1.3 > H * 0.86) break;
-        L.names.push_back({QRectF(L.tx, y, L.tw, size * 1.3), break_font_px(size), i == 0});
-        y += size * 1.35;
-        if (i == 0) y += H * 0.02;
-    }
+    const double names_top = y;
 
     // The tip band across the whole width.
     if (!in.tip_text.isEmpty()) {
@@ -99,6 +92,22 @@ BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure)
         bottom -= H * 0.09;
     }
     if (in.has_countdown) L.countdown = TextBox{QRectF(L.tx, bottom - H * 0.08, L.tw, H * 0.08), break_font_px(H * 0.05)};
+
+    // Names end above 0.86 H and above the bottom lines: a name that would reach them is left
+    // out, and the last one shown says so (names_cut).
+    double limit = H * 0.86;
+    if (L.countdown) limit = std::min(limit, L.countdown->rect.top());
+    if (L.message) limit = std::min(limit, L.message->rect.top());
+    y = names_top;
+    const int wanted = std::min(MAX_NAMES, int(in.singers.size()));
+    for (int i = 0; i < wanted; ++i) {
+        const double size = (i == 0 ? H * 0.11 : H * 0.065) * in.scale;
+        if (y + size * 1.3 > limit) break;
+        L.names.push_back({QRectF(L.tx, y, L.tw, size * 1.3), break_font_px(size), i == 0});
+        y += size * 1.35;
+        if (i == 0) y += H * 0.02;
+    }
+    L.names_cut = !L.names.empty() && int(L.names.size()) < wanted;
 
     // The caption may reach 2 pad beyond the code on each side, never within pad / 2 of an edge.
     if (L.panel && !in.caption.isEmpty()) {

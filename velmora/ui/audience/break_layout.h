@@ -70,6 +70,7 @@ struct BreakLayout {
     TextBox title;
     std::optional<TextBox> signup;  // "Sign up to sing!" when nobody is coming
     std::vector<NameLine> names;    // at most four
+    bool names_cut = false;         // names were left out to keep clear of the bottom lines
     int elide_width = 0;            // names are elided to this many pixels
     std::optional<QRectF> tip_band;
     std::optional<ShrunkLine> tip;

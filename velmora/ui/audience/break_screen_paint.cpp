@@ -81,7 +81,8 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     for (size_t i = 0; i < L.names.size(); ++i) {
         const NameLine& line = L.names[i];
         p.setFont(fg_font(line.px, line.first));
-        const QString label = line.first ? NEXT_MARK + singers[qsizetype(i)] : singers[qsizetype(i)];
+        QString label = line.first ? NEXT_MARK + singers[qsizetype(i)] : singers[qsizetype(i)];
+        if (L.names_cut && i + 1 == L.names.size()) label += QStringLiteral(" …");
         const QString shown = QFontMetrics(p.font()).elidedText(label, Qt::ElideRight, L.elide_width);
         _text(p, line.rect, Qt::AlignLeft | Qt::AlignVCenter, shown, line.first ? colors.next : colors.text);
     }

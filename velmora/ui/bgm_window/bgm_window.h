@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -236,6 +237,12 @@ public:
     bgm::Spans _spans(const QString& path);
     // Title, artist and length of a song, read once per path for the whole program.
     static bgm::TrackTags _tags(const QString& path);
+    // A deck's song: its tags when they were read, else its file name while they are read on a
+    // worker ("bgm-deck-tags"); the window refreshes when they arrive.
+    bgm::TrackTags _deck_tags(const QString& path);
+    // The tags of one file, read now (a file that is gone: its name).
+    static bgm::TrackTags _read_one(const QString& path);
+    QSet<QString> _tags_reading;
     // The loudest value of each of at most `buckets` equal stretches of `peaks`.
     static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
     // Path -> (the lyric lines the spans were made from, the spans).

@@ -4,6 +4,7 @@
 
 #include "velmora/ui/bgm_window/bgm_window.h"
 
+#include "velmora/base/run_then.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/lyrics.h"
 
@@ -42,15 +43,34 @@ bgm::TrackTags BgmWindow::_tags(const QString& path) {
     auto& cache = _tag_cache();
     if (auto it = cache.constFind(path); it != cache.cend()) return *it;
     if (cache.size() > TAG_CACHE_MAX) cache.clear();
-    // A song that is gone (moved, on a drive that is away) is not read: its file name stands in.
-    bgm::TrackTags tags;
-    const QFileInfo fi(path);
-    if (fi.isFile())
-        tags = bgm::read_tags(path);
-    else
-        tags = {fi.fileName(), QString(), 0.0};
+    const bgm::TrackTags tags = _read_one(path);
     cache.insert(path, tags);
     return tags;
+}
+
+bgm::TrackTags BgmWindow::_read_one(const QString& path) {
+    // A song that is gone (moved, on a drive that is away) is not read: its file name stands in.
+    const QFileInfo fi(path);
+    if (fi.isFile()) return bgm::read_tags(path);
+    return {fi.fileName(), QString(), 0.0};
+}
+
+bgm::TrackTags BgmWindow::_deck_tags(const QString& path) {
+    auto& cache = _tag_cache();
+    if (auto it = cache.constFind(path); it != cache.cend()) return *it;
+    if (!_tags_reading.contains(path)) {
+        _tags_reading.insert(path);
+        threads::run_then<bgm::TrackTags>(
+            QStringLiteral("bgm-deck-tags"), this, [path] { return _read_one(path); },
+            [this, path](bgm::TrackTags tags) {
+                _tags_reading.remove(path);
+                auto& c = _tag_cache();
+                if (c.size() > TAG_CACHE_MAX) c.clear();
+                c.insert(path, tags);
+                refresh();
+            });
+    }
+    return {QFileInfo(path).fileName(), QString(), 0.0};
 }
 
 QList<double> BgmWindow::_overview(const std::vector<float>& peaks, int buckets) {

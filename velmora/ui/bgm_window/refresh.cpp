@@ -84,7 +84,7 @@ void BgmWindow::refresh(bool force_wave) {
     if (empty) empty->setVisible(n == 0);
 
     if (!cur.isEmpty()) {
-        const bgm::TrackTags t = _tags(cur);
+        const bgm::TrackTags t = _deck_tags(cur);
         _fit(now_title, now_line(t.title, t.artist));
     } else {
         _fit(now_title, QStringLiteral("—"));
@@ -93,7 +93,7 @@ void BgmWindow::refresh(bool force_wave) {
     now_wave->set_position(m.pos(), m.duration());
 
     if (!up.isEmpty()) {
-        const bgm::TrackTags t = _tags(up);
+        const bgm::TrackTags t = _deck_tags(up);
         _fit(next_title, next_line(t.title, t.artist));
         m.want_analysis(up);
     } else {

@@ -65,11 +65,31 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     const QSize room = scr ? scr->availableGeometry().size() - QSize(60, 60) : QSize(640, 520);
     resize((QSize(640, 520) * grow).boundedTo(room).expandedTo(QSize(640, 520).boundedTo(room)));
 
+    reload();
+}
+
+namespace {
+
+// Letters A-Z in small letters, everything else as it is: how the database's search folds case.
+QString fold_ascii(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+}  // namespace
+
+void SingersDialog::reload() {
+    _all = sdb.all_singers();
     refresh();
 }
 
 void SingersDialog::refresh() {
-    const QList<db::SingerListRow> found = sdb.all_singers(text::strip(search->text()));
+    const QString wanted = fold_ascii(text::strip(search->text()));
+    QList<db::SingerListRow> found;
+    for (const db::SingerListRow& s : _all)
+        if (wanted.isEmpty() || fold_ascii(s.name).contains(wanted)) found << s;
     table->setRowCount(static_cast<int>(found.size()));
     ids.clear();
     ids.reserve(found.size());
@@ -112,7 +132,7 @@ void SingersDialog::_rename() {
             QMessageBox::warning(this, QStringLiteral("Rename"), QStringLiteral("Another singer already has that name."));
         }
     }
-    refresh();
+    reload();
 }
 
 void SingersDialog::_delete() {
@@ -122,7 +142,7 @@ void SingersDialog::_delete() {
                                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     for (qint64 id : sel) sdb.delete_singer(id);
-    refresh();
+    reload();
 }
 
 }  // namespace velmora::ui::dialogs

@@ -3,6 +3,8 @@
 // back into tonight's rotation, open a singer's song history, rename, delete with all their
 // history. It never changes the rotation itself: it only sends singer ids. GUI thread only.
 
+#include "velmora/db/records.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -20,7 +22,11 @@ class SingersDialog : public QDialog {
 public:
     SingersDialog(db::ShowDB& sdb, QWidget* parent = nullptr);
 
-    // Reloads the table from the database for the trimmed search text.
+    // Reads every saved singer from the database again, then shows those the search finds.
+    void reload();
+    // Shows the singers read last that the trimmed search text finds (as the database's own
+    // search would: letters A-Z in either case, everything else as typed). A keystroke reads
+    // nothing from the database: with a long history that read took longer than a keystroke may.
     void refresh();
     // The ids of the selected rows, each once, top to bottom.
     QList<qint64> _selected() const;
@@ -33,6 +39,7 @@ public:
     QLineEdit* search = nullptr;
     QTableWidget* table = nullptr;
     QList<qint64> ids;  // the singer of each table row
+    QList<db::SingerListRow> _all;  // every saved singer, as read last
 
 Q_SIGNALS:
     void add_to_rotation(qint64 singer_id);

@@ -4,6 +4,8 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
+#include "velmora/db/connection.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
@@ -15,10 +17,14 @@
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
+#include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
-#include <QApplication>
 #include <QMessageBox>
+
+#include <SQLiteCpp/Database.h>
+
+#include <functional>
 
 namespace velmora::ui {
 
@@ -26,13 +32,25 @@ VELMORA_LOGGER(lcSettings, "velmora.ui.main_window")
 
 namespace {
 
-// The wait cursor while a whole-library statement runs on this thread; back in every outcome.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// Runs a whole-library statement (a quarter of a million rows take seconds) on a worker thread
+// named `name` with a connection of its own, then `then` with the rows it changed on the GUI
+// thread, unless the window has gone. A failure is logged and `then` is not called. A database
+// without a file (nothing another connection could open) is swept here and now.
+void sweep_songs(MainWindow* win, const QString& name, std::function<int(SQLite::Database&)> sweep,
+                 std::function<void(int)> then) {
+    QString file;
+    try {
+        file = database_file(win->sdb.con());
+    } catch (...) {
+        file.clear();
+    }
+    if (file.isEmpty()) {
+        then(sweep(win->sdb.con()));
+        return;
+    }
+    threads::run_then<int>(
+        name, win, [file, sweep = std::move(sweep)] { return sweep(*db::connect(file)); }, std::move(then));
+}
 
 }  // namespace
 
@@ -86,22 +104,16 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
         case ApplyStep::Reparse:
             library.request_reparse();
             break;
-        case ApplyStep::TagRescan: {
-            const WaitCursor wait;
-            library::forget_scan_times(sdb.con());
-            library.rescan_all();
+        case ApplyStep::TagRescan:
+            sweep_songs(this, QStringLiteral("forget-scan-times"), library::forget_scan_times,
+                        [this](int) { library.rescan_all(); });
             break;
-        }
-        case ApplyStep::PlainAudioOn: {
-            int removed = 0;
-            {
-                const WaitCursor wait;
-                removed = library::drop_plain_audio_rows(sdb.con());
-            }
-            status(host_logic::plain_audio_status(removed));
-            Q_EMIT library.changed();
+        case ApplyStep::PlainAudioOn:
+            sweep_songs(this, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows, [this](int removed) {
+                status(host_logic::plain_audio_status(removed));
+                Q_EMIT library.changed();
+            });
             break;
-        }
         case ApplyStep::PlainAudioOff:
             library.rescan_all();
             break;

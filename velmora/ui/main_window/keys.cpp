@@ -1,4 +1,4 @@
-// Key handling: the window's application-wide shortcuts, the Hotkeys box, and the keys of the
+// Key handling: the window's shortcuts, the Hotkeys box, and the keys of the
 // search box, the library table and both lists.
 
 #include "velmora/ui/main_window/main_window.h"
@@ -24,11 +24,13 @@ namespace velmora::ui {
 VELMORA_LOGGER(lcKeys, "velmora.ui.main_window")
 
 void MainWindow::_build_shortcuts() {
-    // Each shortcut works whichever window of the program is active. Every handler is bound
-    // when its shortcut is made (the pad loop binds its own index).
+    // Each shortcut works whichever window of the program is active, but Escape: it stops the
+    // effects only while this window is active, so that a window of its own (the background
+    // music's, a dialog's) gets its own Escape. Every handler is bound when its shortcut is made
+    // (the pad loop binds its own index).
     const auto sc = [this](const QString& seq, std::function<void()> fn) {
         auto* s = new QShortcut(QKeySequence(seq), this);
-        s->setContext(Qt::ApplicationShortcut);
+        s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         connect(s, &QShortcut::activated, this, std::move(fn));
     };
     // The section switch exists only with the section tabs (background music on for the run).

@@ -48,9 +48,10 @@ void MainWindow::refresh_rotation() {
 
     QListWidgetItem* remembered = nullptr;
     {
-        // Scoped, so a failing read mid-pass never leaves the list deaf.
+        // Scoped, so a failing read mid-pass never leaves the list deaf. Rows are updated in
+        // place: a row whose look is unchanged is not touched, so a refresh repaints and
+        // relays out only what changed.
         const QSignalBlocker block(rotation_list);
-        rotation_list->clear();
         int place = 0;
         for (qint64 sid : rotation) {
             host_logic::RotationRowInputs in;
@@ -73,18 +74,24 @@ void MainWindow::refresh_rotation() {
             in.muted_colour = muted;
             const host_logic::RotationRowLook look = host_logic::rotation_row(in);
 
-            auto* item = new QListWidgetItem(look.text);
+            QListWidgetItem* item = rotation_list->item(place - 1);
+            if (!item) {
+                item = new QListWidgetItem;
+                rotation_list->addItem(item);
+            }
+            // Each setter leaves a role that already holds the value alone.
+            item->setText(look.text);
             item->setData(Qt::UserRole, sid);
-            if (!look.background.isEmpty()) item->setBackground(QBrush(QColor(look.background)));
-            if (!look.foreground.isEmpty()) item->setForeground(QBrush(QColor(look.foreground)));
+            item->setData(Qt::BackgroundRole,
+                          look.background.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.background))));
+            item->setData(Qt::ForegroundRole,
+                          look.foreground.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.foreground))));
             item->setToolTip(look.tooltip);
-            rotation_list->addItem(item);
             if (selected_singer == sid) remembered = item;
         }
-        if (remembered)
-            rotation_list->setCurrentItem(remembered);
-        else if (selected_singer && !rotation.contains(*selected_singer))
-            selected_singer.reset();
+        while (rotation_list->count() > place) delete rotation_list->takeItem(rotation_list->count() - 1);
+        if (rotation_list->currentItem() != remembered) rotation_list->setCurrentItem(remembered);
+        if (!remembered && selected_singer && !rotation.contains(*selected_singer)) selected_singer.reset();
     }
     lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
 

@@ -1,7 +1,9 @@
 // The Audio page: where the karaoke audio and the pads sound, from the devices mpv reports.
 // Listing runs a second mpv, which can make a running show hitch, so while a song or a music
 // track is loaded the page takes a listing of the last 12 hours; otherwise it always lists
-// afresh, so newly plugged devices appear.
+// afresh, so newly plugged devices appear. The listing runs on a worker: the page opens at once
+// with the last list known (or the default entry and the stored choices) and fills in when the
+// fresh list arrives.
 
 #include "velmora/bgm/engine.h"
 #include "velmora/config/tools.h"
@@ -15,6 +17,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <optional>
 
 namespace velmora::ui::dialogs {
 
@@ -37,15 +42,24 @@ bool show_playing(QWidget* parent) {
     }
 }
 
-// Selects the item holding `value`; a device that is not listed now gets its own
-// "(not connected)" item, so an untouched Save keeps it.
-void select_device(QComboBox* combo, const QString& value) {
+// Selects the item holding `value`; a device that is not listed gets its own item, so an
+// untouched Save keeps it: "(not connected)" once a listing has said so, its bare name while the
+// listing is still running.
+void select_device(QComboBox* combo, const QString& value, bool listed) {
     int i = combo->findData(value);
     if (i < 0 && value != QLatin1String("auto") && value != QLatin1String("same")) {
-        combo->addItem(QStringLiteral("(not connected) ") + value, value);
+        combo->addItem(listed ? QStringLiteral("(not connected) ") + value : value, value);
         i = combo->count() - 1;
     }
     combo->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+// Refills `combo` with `devices` after its fixed first items, keeping the device chosen in it.
+void fill_devices(QComboBox* combo, int fixed, const playback::AudioDevices& devices, const QString& chosen,
+                  bool listed) {
+    while (combo->count() > fixed) combo->removeItem(combo->count() - 1);
+    for (const auto& [name, description] : devices) combo->addItem(description, name);
+    select_device(combo, chosen, listed);
 }
 
 }  // namespace
@@ -67,18 +81,26 @@ QWidget* SettingsDialog::_audio_tab() {
     lay->addWidget(help);
 
     const bool playing = show_playing(parentWidget());
+    const double max_age = playing ? PLAYING_LISTING_AGE_S : 0.0;
     const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(value_or(data, "mpv_path", "")));
-    const playback::AudioDevices devices = playback::list_audio_devices(mpv, playing ? PLAYING_LISTING_AGE_S : 0.0);
+    const std::optional<playback::AudioDevices> fresh = playback::cached_audio_devices(mpv, max_age);
+    const playback::AudioDevices shown =
+        fresh ? *fresh
+              : playback::cached_audio_devices(mpv, std::numeric_limits<double>::infinity())
+                    .value_or(playback::AudioDevices{playback::DEFAULT_AUDIO_DEVICE});
 
     audio_dev = new QComboBox;
     sfx_dev = new QComboBox;
     sfx_dev->addItem(QStringLiteral("Same as karaoke"), QStringLiteral("same"));
-    for (const auto& [name, description] : devices) {
-        audio_dev->addItem(description, name);
-        sfx_dev->addItem(description, name);
+    fill_devices(audio_dev, 0, shown, json::to_qstring(value_or(data, "audio_device", "auto")), bool(fresh));
+    fill_devices(sfx_dev, 1, shown, json::to_qstring(value_or(data, "sfx_device", "auto")), bool(fresh));
+    if (!fresh) {
+        playback::list_audio_devices_async(mpv, max_age, this, [this](const playback::AudioDevices& devices) {
+            fill_devices(audio_dev, 0, devices, audio_dev->currentData().toString(), true);
+            fill_devices(sfx_dev, 1, devices, sfx_dev->currentData().toString(), true);
+            Q_EMIT audio_devices_listed();
+        });
     }
-    select_device(audio_dev, json::to_qstring(value_or(data, "audio_device", "auto")));
-    select_device(sfx_dev, json::to_qstring(value_or(data, "sfx_device", "auto")));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Karaoke audio goes to:"), audio_dev);

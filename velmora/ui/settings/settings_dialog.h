@@ -183,6 +183,8 @@ public:
 
 Q_SIGNALS:
     void rescan_requested();
+    // The Audio page's device lists were filled from a listing made for this dialog.
+    void audio_devices_listed();
     void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
 
 private:

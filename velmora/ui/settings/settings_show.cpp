@@ -18,6 +18,9 @@ namespace velmora::ui::dialogs {
 QWidget* SettingsDialog::_show_tab() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
+    // A row too wide for the page (large text on a laptop) puts its field under its label
+    // rather than making the page scroll sideways.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const QString secs = QStringLiteral(" seconds");
 
     new_pos = new QComboBox;

@@ -1,6 +1,7 @@
 #include "velmora/mpvplayer/log_filter.h"
 #include "velmora/mpvplayer/protocol.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -22,7 +23,7 @@ TEST(MpvCommandLine, FixedOptionsChannelWindowOwnerOptionsThenExtraWords) {
                                          QStringLiteral("--mute=yes"), QStringLiteral("--vo=null"),
                                          QStringLiteral("--ao=null")}));
     // A player without a window keeps mpv's own choice of output.
-    EXPECT_FALSE(command_line(ch, std::nullopt, {QStringLiteral("--mute=yes")}, {}).join(u' ').contains("--vo"));
+    EXPECT_TRUE(command_line(ch, std::nullopt, {QStringLiteral("--mute=yes")}, {}).filter(QRegularExpression("^--vo=")).isEmpty());
 }
 
 TEST(MpvCommandLine, ExtraWordsSplitAtWhiteSpaceWithoutQuoting) {

@@ -72,7 +72,7 @@ bool is_regular_file(const std::filesystem::path& path) { return entry_info(path
 bool is_regular_file(const std::filesystem::directory_entry& entry) {
     std::error_code ec;
     if (!entry.is_symlink(ec) && !ec && entry.is_regular_file(ec) && !ec) return true;
-    return is_regular_file(entry.path());
+    return platform::is_regular_file(entry.path());
 }
 
 }  // namespace velmora::platform

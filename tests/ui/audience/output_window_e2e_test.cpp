@@ -13,10 +13,12 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "tests/support/cdg_stream.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
 #include "tests/support/mpv_relay.h"
 #include "tests/support/profile.h"
+#include "tests/support/song_files.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
@@ -466,11 +468,30 @@ TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
     }
     EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
 
-    // A song's picture lands inside Vid 1, and still no player window of its own shows.
+    // A CD+G song (magenta screen, its sound from the master) and then a video song: each
+    // picture lands inside Vid 1, and still no player window of its own shows.
+    const QString cdg = dir + QStringLiteral("/magenta.cdg");
+    test::CdgStream stream;
+    stream.palette(false, {0x000, 0xf0f, 0, 0, 0, 0, 0, 0}).memory_preset(1).border_preset(1).idle(20 * 300);
+    test::write_file(cdg, stream.bytes());
+    ASSERT_FALSE(test::make_audio(dir + QStringLiteral("/magenta.mp3"), 20).isEmpty());
+    ASSERT_TRUE(engine.play_file(cdg));
+    vid1.set_base_page(ui::PAGE_CDG);
+    const QColor magenta(0xff, 0x00, 0xff);
+    QImage shot;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = test::screen_shot(dir + QStringLiteral("/vid1-cdg.png"));
+            return !shot.isNull() && count_near(shot, QRect(100, 60, 440, 200), magenta, 24) > 80000;
+        },
+        SHOT_WAIT_MS));
+    EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), magenta, 24), 0);
+    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+
     ASSERT_TRUE(engine.play_file(song));
     vid1.set_base_page(ui::PAGE_VIDEO);
     const QColor green(0x30, 0xc0, 0x50);
-    QImage shot;
     ASSERT_TRUE(test::wait_until(
         [&] {
             QCoreApplication::processEvents();

@@ -51,4 +51,34 @@ TEST(Text, QuotedLiteralsForLogLines) {
     };
     for (const auto& c : cases) EXPECT_EQ(quoted(c.in), c.out) << c.in.toStdString();
 }
+
+TEST(Text, FileNamesFitTheFileSystemCutOnACharacter) {
+    const QString kana = QString(100, QChar(0x6B4C));                  // 3 bytes each: 300 bytes
+    QString emoji;
+    for (int i = 0; i < 75; ++i) emoji += QString::fromUcs4(U"\U0001F3A4");  // 4 bytes each: 300
+    QString mixed;
+    for (int i = 0; i < 30; ++i) mixed += QString::fromUcs4(U"a\u00e9\u6B4C\U0001F3A4");  // 1+2+3+4 bytes: 300
+    struct Case {
+        QString stem;
+        QString tail;
+        qsizetype max;
+        QString want;
+    };
+    const Case cases[] = {
+        {kana, QStringLiteral(".mp4"), 255, QString(83, QChar(0x6B4C)) + QStringLiteral(".mp4")},  // 249 + 4
+        {emoji, QStringLiteral(" (2).mp4"), 250, emoji.left(2 * 60) + QStringLiteral(" (2).mp4")},  // 240 + 8
+        {mixed, QStringLiteral(".m3u8"), 253, mixed.left(5 * 24) + QStringLiteral("a\u00e9\u6B4C.m3u8")},  // 240 + 6 + 5
+        {QStringLiteral("short"), QStringLiteral(".mp4"), 255, QStringLiteral("short.mp4")},
+        {QStringLiteral("ab. c"), QStringLiteral(".x"), 6, QStringLiteral("ab.x")},  // ". " bared at the cut go
+        {QStringLiteral("abc"), QStringLiteral(".toolong"), 4, QStringLiteral(".toolong")},
+        {QString(QChar(0xD83C)) + QStringLiteral("bc"), QString(), 4, QString(QChar(0xD83C)) + QStringLiteral("b")},
+    };
+    for (const Case& c : cases) {
+        const QString got = fit_file_name(c.stem, c.tail, c.max);
+        EXPECT_EQ(got, c.want) << c.want.toStdString();
+        if (c.tail.toUtf8().size() <= c.max) EXPECT_LE(got.toUtf8().size(), c.max) << c.want.toStdString();
+        EXPECT_FALSE(got.contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_EQ(fit_file_name(kana).toUtf8().size(), 255);
+}
 }  // namespace VELMORA_UNITY_ID

@@ -3,6 +3,7 @@
 
 #include "velmora/bgm/folder_scan.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,5 +56,15 @@ TEST(BgmFolderScan, LimitKeepsTheFirstFilesOfTheWalk) {
     EXPECT_EQ(got[1], root + "/b.mp3");
     EXPECT_TRUE(got[2].startsWith(root + "/sub/"));
     EXPECT_EQ(bgm::scan_folder(root).size(), 5);
+}
+
+TEST(BgmFolderScan, TakesOnlyPlainFilesAmongSpecialOnes) {
+    const QString root = test::make_temp_dir(QStringLiteral("scan_special"));
+    touch(root + QStringLiteral("/a.mp3"));
+    touch(root + QStringLiteral("/sub/b.flac"));
+    test::make_special_files(root);
+    test::make_special_files(root + QStringLiteral("/sub"), QStringLiteral(".flac"));
+    EXPECT_EQ(bgm::scan_folder(root), (QStringList{root + "/a.mp3", root + "/locked.mp3", root + "/sub/b.flac",
+                                                   root + "/sub/locked.flac"}));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -6,6 +6,7 @@
 #include "velmora/base/log.h"
 #include "tests/support/cdg_stream.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -66,6 +67,7 @@ protected:
 }  // namespace
 
 TEST_F(CdgRendererTest, LoadAcceptsTenPacketsOrMoreAndReportsFailures) {
+    const test::SpecialFiles special = test::make_special_files(dir + QStringLiteral("/special"), QStringLiteral(".cdg"));
     const auto sparse = [](const QString& file, qint64 size) {
         QFile f(file);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(size));
@@ -83,6 +85,10 @@ TEST_F(CdgRendererTest, LoadAcceptsTenPacketsOrMoreAndReportsFailures) {
         {"empty", test::write_file(dir + QStringLiteral("/b.cdg"), QByteArray()), false,
          QStringLiteral("CDG load failed: CDG file is empty or too small")},
         {"missing", dir + QStringLiteral("/missing.cdg"), false, QStringLiteral("CDG load failed: No such file or directory")},
+        // A pipe blocks an open and /dev/zero never ends: neither is read.
+        {"pipe", special.made[0], false, QStringLiteral("CDG load failed: not a plain file")},
+        {"link to /dev/zero", special.made[1], false, QStringLiteral("CDG load failed: not a plain file")},
+        {"folder", dir, false, QStringLiteral("CDG load failed: not a plain file")},
         {"240 bytes", test::write_file(dir + QStringLiteral("/c.cdg"), QByteArray(240, '\0')), true, QString()},
         {"240 bytes and a partial packet", test::write_file(dir + QStringLiteral("/d.cdg"), QByteArray(250, '\0')), true, QString()},
         // Sparse: nothing is read, so it takes no disk and no memory.

@@ -3,6 +3,7 @@
 
 #include "tests/support/library_fixture.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/scan.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
@@ -277,6 +279,48 @@ TEST_F(ScanTest, WriteInChunksCommitsEachPieceAndNeverLeavesATransactionOpen) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM songs"), 0);
 }
 
+TEST_F(ScanTest, SpecialFilesNamedLikeSongsAreNeverSongs) {
+    const QString song = touch(root, QStringLiteral("Sub/Artist - Song.mp4"));
+    test::make_special_files(root, QStringLiteral(".mp4"));
+    test::make_special_files(root + QStringLiteral("/Sub"), QStringLiteral(".cdg"));
+    for (const char* audio : {"pipe.mp3", "zero.mp3", "socket.mp3", "loop.mp3", "dangling.mp3", "locked.mp3"})
+        touch(root + QStringLiteral("/Sub"), QString::fromUtf8(audio));  // plain audio beside each special .cdg
+    scan();
+    QStringList want{root + QStringLiteral("/locked.mp4"), song, root + QStringLiteral("/Sub/locked.cdg")};
+    for (const char* audio : {"pipe.mp3", "zero.mp3", "socket.mp3", "loop.mp3", "dangling.mp3"})
+        want << root + QStringLiteral("/Sub/") + QString::fromUtf8(audio);  // no real partner: a song of its own
+    want.sort();
+    EXPECT_EQ(paths(), want);
+}
+
+TEST_F(ScanTest, NamesThatAreNotValidTextAreLeftOutAndTold) {
+    const QString good = touch(root, QStringLiteral("Good - Song.mp4"));
+    const QByteArray base = QFile::encodeName(root);
+    for (const QByteArray& rel : {QByteArray("/Bad \xff\xfe Bytes - Song \xc3\x28.mp3"),
+                                  QByteArray("/Bad \xff\xfe Bytes - Song \xc3\x28.cdg"), QByteArray("/Dir \xe9t\xe9")}) {
+        const QByteArray path = base + rel;
+        if (rel.startsWith("/Dir")) {
+            ASSERT_EQ(::mkdir(path.constData(), 0755), 0);
+            const int fd = ::open((path + "/Inside.mp4").constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    scan();
+    EXPECT_EQ(paths(), QStringList{good});
+    EXPECT_TRUE(statuses.last().endsWith(QStringLiteral(" - 3 names left out, not valid text: see the log")))
+        << statuses.last().toStdString();
+    EXPECT_EQ(changed_count, 1);
+
+    // Nothing new on the next scan: the listeners are left alone.
+    scan();
+    EXPECT_EQ(changed_count, 1);
+}
+
 TEST(ScanTexts, ClosingAndProgressTexts) {
     EXPECT_EQ(library::scan_done_text(QStringLiteral("/media/songs/Karaoke"), 12345, 67, 8, 41.27),
               QStringLiteral("Library ready: Karaoke has 12,345 songs (67 new/updated, 8 removed) in 41.3s"));
@@ -284,6 +328,12 @@ TEST(ScanTexts, ClosingAndProgressTexts) {
               QStringLiteral("Library ready: / has 0 songs (0 new/updated, 1,234,567 removed) in 0.0s"));
     EXPECT_EQ(library::scan_progress_text(QStringLiteral("/k"), 2500, 1000),
               QStringLiteral("Scanning /k ... 2,500 songs checked, 1,000 new"));
+    EXPECT_EQ(library::scan_left_out_count_text(1), QStringLiteral("1 name left out, not valid text: see the log"));
+    QStringList many;
+    for (int i = 0; i < 6; ++i) many << QStringLiteral("/k/Bad \\xff%1.mp3").arg(i);
+    EXPECT_EQ(library::scan_left_out_text(many.mid(0, 2)),
+              QStringLiteral("2 names left out, not valid text (rename to play): /k/Bad \\xff0.mp3 | /k/Bad \\xff1.mp3"));
+    EXPECT_TRUE(library::scan_left_out_text(many).endsWith(QStringLiteral("/k/Bad \\xff4.mp3 | ...")));
 }
 
 }  // namespace

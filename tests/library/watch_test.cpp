@@ -1,6 +1,7 @@
 // Folder watching and changed-path updates: single batches applied to the table, and real file
 // operations under a watched library folder reaching it through the quiet period.
 
+#include "tests/support/special_files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/profile.h"
 #include "velmora/db/sql.h"
@@ -121,6 +122,15 @@ TEST_F(PathsTest, FoldersMovedAndDeletedByPrefix) {
     apply({QStringLiteral("Moved")});
     EXPECT_EQ(paths().size(), 3);
     QDir().rename(away, root);
+}
+
+TEST_F(PathsTest, SpecialFilesSeenByTheWatcherAreNeverSongs) {
+    touch(root, QStringLiteral("New/Singer - Song.mp4"));
+    const test::SpecialFiles special = test::make_special_files(at(QStringLiteral("New")), QStringLiteral(".mp4"));
+    // A new folder as a whole, and each entry as a changed path of its own.
+    apply({QStringLiteral("New")});
+    apply(special.made);
+    EXPECT_EQ(rel_paths(), (QStringList{QStringLiteral("New/Singer - Song.mp4"), QStringLiteral("New/locked.mp4")}));
 }
 
 TEST_F(PathsTest, FilesOfANestedLibraryFolderKeepTheirOwnRoot) {

@@ -73,12 +73,23 @@ TEST_F(LiveStore, ABatchIsStoredAcknowledgedAndShown) {
     ASSERT_TRUE(server.wait_for_requests(1, 10000));
     EXPECT_EQ(json::loads(server.received().first().body)["ack"], 12);
 
-    // The same batch again: nothing new, nothing said, but the next sync still goes.
+    // The same batch again (a service that keeps sending what is stored): nothing new, nothing
+    // said, and no sync at once; the next waits for the timer.
     ASSERT_TRUE(test::wait_until([&] { return !lr->busy() && lr->state.last_ok > 0; }));
     synced(batch);
     EXPECT_EQ(count("SELECT COUNT(*) FROM form_requests"), 5);
     EXPECT_EQ(win->statuses.size(), 1);
-    EXPECT_TRUE(server.wait_for_requests(2, 10000));
+    EXPECT_FALSE(lr->busy());
+
+    // Only entries already stored but with a later id: acknowledged at once.
+    Json later = ann_lee();
+    later["id"] = 20;
+    synced(Json::array({later}));
+    EXPECT_EQ(lr->ack, 20);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM form_requests"), 5);
+    EXPECT_TRUE(lr->busy());
+    ASSERT_TRUE(server.wait_for_requests(2, 10000));
+    EXPECT_EQ(json::loads(server.received().last().body)["ack"], 20);
 }
 
 TEST_F(LiveStore, AFailedInsertLeavesAckAndStoresNothing) {

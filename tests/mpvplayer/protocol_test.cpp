@@ -1,6 +1,7 @@
 #include "velmora/mpvplayer/log_filter.h"
 #include "velmora/mpvplayer/protocol.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -18,8 +19,11 @@ TEST(MpvCommandLine, FixedOptionsChannelWindowOwnerOptionsThenExtraWords) {
 
     QStringList full = command_line(ch, 0, {QStringLiteral("--mute=yes")}, {QStringLiteral("--vo=null"), QStringLiteral("--ao=null")});
     EXPECT_EQ(full.mid(19), (QStringList{QStringLiteral("--input-ipc-server=") + ch, QStringLiteral("--wid=0"),
-                                         QStringLiteral("--force-window=yes"), QStringLiteral("--mute=yes"),
-                                         QStringLiteral("--vo=null"), QStringLiteral("--ao=null")}));
+                                         QStringLiteral("--force-window=yes"), QStringLiteral("--vo=gpu,x11"),
+                                         QStringLiteral("--mute=yes"), QStringLiteral("--vo=null"),
+                                         QStringLiteral("--ao=null")}));
+    // A player without a window keeps mpv's own choice of output.
+    EXPECT_TRUE(command_line(ch, std::nullopt, {QStringLiteral("--mute=yes")}, {}).filter(QRegularExpression("^--vo=")).isEmpty());
 }
 
 TEST(MpvCommandLine, ExtraWordsSplitAtWhiteSpaceWithoutQuoting) {

@@ -2,6 +2,7 @@
 
 #include "velmora/platform/cache_files.h"
 #include "tests/support/media.h"
+#include "tests/support/special_files.h"
 #include "tests/support/wait.h"
 
 #include <future>
@@ -93,6 +94,24 @@ TEST_F(MusicIndexTest, RefreshReadsTagsPacesAndFollowsChanges) {
     _reset_for_tests();
     EXPECT_EQ(count({music, usb}), n);
     QDir(music).removeRecursively();
+}
+
+TEST_F(MusicIndexTest, SpecialFilesNamedLikeSongsNeverStopARefresh) {
+    const QString music = make_temp_dir("special");
+    const QString song = make_tagged(music + "/Night Owls - Summer Rain.mp3", "Night Owls", "Summer Rain");
+    touch(music + "/deep/film.mkv", 5);
+    const test::SpecialFiles special = test::make_special_files(music + "/deep");
+    test::make_special_files(music, QStringLiteral(".mp4"));
+    // Before the refresh could block on the pipe or read /dev/zero without end.
+    refresh({music}, {});
+    const Files f = files();
+    EXPECT_EQ(f.size(), 4);  // the two songs and the two locked plain files (their names still count)
+    EXPECT_TRUE(f.get(music + "/locked.mp4"));
+    EXPECT_EQ(f.get(song)->t, "Summer Rain");
+    EXPECT_TRUE(f.get(music + "/deep/film.mkv"));
+    EXPECT_EQ(lines().last(), "music index: refresh took 0.0s");
+    EXPECT_TRUE(QFile::exists(INDEX_PATH()));
+    for (const QString& p : special.never_listed) EXPECT_FALSE(f.get(p)) << p.toStdString();
 }
 
 TEST_F(MusicIndexTest, PausesFollowTheShowHook) {

@@ -137,8 +137,9 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
         EXPECT_EQ(engine->master, m);
         EXPECT_EQ(m->name(), "vid1");
         EXPECT_TRUE(m->watch_log);
-        EXPECT_EQ(m->command_line().mid(fixed.size() + 1, 2), (QStringList{"--wid=42", "--force-window=yes"}));
-        EXPECT_EQ(own(m, 2), master_base + QStringList{"--audio-buffer=" + c.buffer_text} + c.extra);
+        EXPECT_EQ(m->command_line().mid(fixed.size() + 1, 3),
+                  (QStringList{"--wid=42", "--force-window=yes", mpvplayer::EMBED_VO()}));
+        EXPECT_EQ(own(m, 3), master_base + QStringList{"--audio-buffer=" + c.buffer_text} + c.extra);
         // A second master replaces the first, whose process is ended, not orphaned.
         if (earlier) {
             EXPECT_EQ(earlier->process()->state(), QProcess::NotRunning);
@@ -150,9 +151,9 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
     MpvProcess* preview = engine->add_mirror(QStringLiteral("preview"), 7);
     EXPECT_EQ(preview->name(), "preview");
     EXPECT_FALSE(preview->watch_log);
-    EXPECT_EQ(own(preview, 2), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes"}));
+    EXPECT_EQ(own(preview, 3), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes"}));
     MpvProcess* vid2 = engine->add_mirror(QStringLiteral("vid2"), 8, {QStringLiteral("--x=y")});
-    EXPECT_EQ(own(vid2, 2), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes", "--x=y"}));
+    EXPECT_EQ(own(vid2, 3), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes", "--x=y"}));
 
     engine->sfx_device = QStringLiteral("alsa/front");
     engine->create_sfx(90);

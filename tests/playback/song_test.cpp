@@ -343,8 +343,13 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
     engine->_on_master_prop(QStringLiteral("current-ao"), "null");
     ASSERT_EQ(errors.count(), 2);
     EXPECT_EQ(errors[0][0].toString(),
+#ifdef Q_OS_WIN
               QStringLiteral("NO AUDIO DEVICE! Karaoke sound can't play - check the sound card / USB audio interface and "
                              "Windows sound settings. Lyrics keep running."));
+#else
+              QStringLiteral("NO AUDIO DEVICE! Karaoke sound can't play - check the sound card / USB audio interface and "
+                             "the system's sound settings. Lyrics keep running."));
+#endif
 }
 
 TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {

@@ -3,6 +3,7 @@
 
 #include "velmora/song_maker/files.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,18 @@ TEST(FindNewAudio, KeepsFreshSongFilesLargerThanTheThreshold) {
         EXPECT_EQ(n.when, T) << "a file whose time equals since is kept";
         EXPECT_EQ(n.size, n.path.endsWith("LOUD.MP3") ? 300000 : 200001);
     }
+}
+
+TEST(FindNewAudio, TakesOnlyPlainFilesAmongSpecialOnes) {
+    const QString root = make_temp_dir(QStringLiteral("dl-special"));
+    song(root + "/new.mp3");
+    make_special_files(root);
+    make_special_files(root + "/sub", QStringLiteral(".m4a"));
+    song(root + "/sub/b.m4a");
+    set_mtime(root + "/sub", T);
+    QStringList got = paths(find_new_audio({root}, T - 100000.0 - 60));
+    got.sort();
+    EXPECT_EQ(got, QStringList({root + "/new.mp3", root + "/sub/b.m4a"}));
 }
 
 TEST(FindNewAudio, EntersOnlyFreshSubfoldersDownToTheDepth) {

@@ -2,6 +2,8 @@
 #include "velmora/song_maker/names.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -58,5 +60,30 @@ TEST(UniquePath, TakesTheFirstFreeNameAndPassesHeldOnesOver) {
         EXPECT_EQ(unique_path(dir, QStringLiteral("y")), in("y (3).mp4"));
     }
     EXPECT_EQ(unique_path(dir, QStringLiteral("y")), in("y.mp4"));
+}
+
+TEST(UniquePath, LongNamesInAnyScriptStayCreatableWithTheirPartAndCounter) {
+    const QString dir = test::make_temp_dir();
+    QString emoji;
+    for (int i = 0; i < 70; ++i) emoji += QStringLiteral("\U0001F3B5");
+    const QString labels[] = {
+        QString(95, QChar(0x6B4C)) + QStringLiteral(" - ") + QString(8, QChar(0x661F)),  // 309 bytes in UTF-8
+        emoji,                                                                          // 280 bytes
+        QStringLiteral("Caf\u00e9 ") + QString(40, QChar(0x97F3)) + emoji.left(40),      // mixed
+    };
+    for (const QString& label : labels) {
+        const QString stem = safe_name(label);
+        for (int copy = 0; copy < 2; ++copy) {
+            const QString path = unique_path(dir, stem);
+            const QString name = QFileInfo(path).fileName();
+            EXPECT_TRUE(name.endsWith(copy == 0 ? QStringLiteral(".mp4") : QStringLiteral(" (2).mp4"))) << name.toStdString();
+            EXPECT_LE((name + QStringLiteral(".part")).toUtf8().size(), 255);
+            EXPECT_TRUE(stem.startsWith(name.section(QStringLiteral(" (2)"), 0, 0).chopped(copy == 0 ? 4 : 0)));
+            QFile part(path + QStringLiteral(".part"));
+            ASSERT_TRUE(part.open(QIODevice::WriteOnly)) << part.errorString().toStdString();
+            part.close();
+            ASSERT_TRUE(QFile::rename(path + QStringLiteral(".part"), path));
+        }
+    }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include "tests/music_index/fixture.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,17 @@ TEST_F(OwnedListing, ListsMusicByItsRulesAndKeepsItFor900Seconds) {
     EXPECT_TRUE(_list_music(root + "/").contains(root + "/new.mp3")) << "another spelling is another entry";
     now += 0.1;
     EXPECT_TRUE(_list_music(root).contains(root + "/new.mp3"));
+}
+
+TEST_F(OwnedListing, ListsOnlyPlainFilesAmongSpecialOnes) {
+    const QString root = make_temp_dir(QStringLiteral("own-special"));
+    put(root + "/a.mp3");
+    put(root + "/sub/b.flac");
+    make_special_files(root);
+    make_special_files(root + "/sub", QStringLiteral(".flac"));
+    QStringList got = _list_music(root);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{root + "/a.mp3", root + "/locked.mp3", root + "/sub/b.flac", root + "/sub/locked.flac"}));
 }
 
 TEST_F(OwnedListing, TheFileLimitIsTestedOnlyBetweenFolders) {

@@ -157,6 +157,33 @@ TEST_F(Runner, AProjectDoneAtTheFirstLookIsSavedWithoutRendering) {
     EXPECT_EQ(job->result(), QDir(out).filePath(QStringLiteral("Blue Door.mp4")));  // no artist: the title alone
 }
 
+TEST_F(Runner, ASongWithALongNameInAnyScriptIsSavedUnderAShortenedName) {
+    use(false);
+    QString emoji;
+    for (int i = 0; i < 70; ++i) emoji += QStringLiteral("\U0001F3B5");
+    const QPair<QString, QString> songs[] = {
+        {QString(8, QChar(0x661F)), QString(95, QChar(0x6B4C))},  // "artist - title": 312 bytes in UTF-8
+        {QString(), emoji},                                         // 280 bytes
+    };
+    for (const auto& [artist, title] : songs) {
+        reports.clear();
+        push_create(false);
+        server.push(record(R"({"status": "done", "has_video": true})"));
+        server.push(video());
+        auto job = std::make_shared<Job>(artist, title, song, QStringLiteral("la la"), false, QString(), out);
+        run(job);
+        ASSERT_EQ(reports.last(), (QPair<QString, QString>{"Ready", "ready"})) << reports.last().first.toStdString();
+        const QFileInfo saved(job->result());
+        EXPECT_EQ(saved.path(), out);
+        EXPECT_TRUE(saved.fileName().endsWith(QStringLiteral(".mp4")));
+        EXPECT_TRUE(job->label().startsWith(saved.completeBaseName()));
+        EXPECT_LE(saved.fileName().toUtf8().size(), 255);
+        QFile f(saved.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), VIDEO);
+    }
+}
+
 TEST_F(Runner, OfflineStudioShowsALaterReadyAndDoneWithoutVideoAsStatusLines) {
     use(false);
     push_create(false);

@@ -95,6 +95,12 @@ QStringList wait_for_windows(const QString& display, const QString& title_regex,
     return {};
 }
 
+QStringList shown_top_level_windows(const QString& display, const QString& class_regex) {
+    const QString out = xdotool(display, {QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("1"),
+                                          QStringLiteral("--onlyvisible"), QStringLiteral("--class"), class_regex});
+    return out.isEmpty() ? QStringList() : out.split(QLatin1Char('\n'));
+}
+
 void expect_passes_on_display(const QString& display, const char* marker, const QString& test_name, int timeout_ms,
                               const QStringList& extra_env) {
     QProcess child;

@@ -41,4 +41,8 @@ QImage screen_shot(const QString& png);
 // Window ids whose title matches the regular expression, waiting up to timeout_ms for one.
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms);
 
+// Ids of the top-level windows (children of the root) shown on the display whose class matches
+// the regular expression, at this moment.
+QStringList shown_top_level_windows(const QString& display, const QString& class_regex);
+
 }  // namespace velmora::test

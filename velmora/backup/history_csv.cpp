@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
+#include "velmora/base/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,7 +136,8 @@ qint64 export_history_csv(const QString& path) {
     // Written beside the chosen file and renamed over it once whole: a failed export leaves
     // the file that was there as it was.
     const QFileInfo target(path);
-    QTemporaryFile tmp(QDir(target.absolutePath()).filePath(target.fileName() + QStringLiteral(".XXXXXX.tmp")));
+    QTemporaryFile tmp(
+        QDir(target.absolutePath()).filePath(text::fit_file_name(target.fileName(), QStringLiteral(".XXXXXX.tmp"))));
     if (!tmp.open()) throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, tmp.errorString()));
     tmp.close();
     const qint64 count = _write_history_csv(con, tmp.fileName());

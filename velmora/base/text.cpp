@@ -103,6 +103,25 @@ QString left_code_points(const QString& s, qsizetype n) {
     return s.left(units);
 }
 
+QString fit_file_name(const QString& stem, const QString& tail, qsizetype max_bytes) {
+    const qsizetype room = max_bytes - tail.toUtf8().size();
+    if (room < 0) return tail;
+    qsizetype units = 0, bytes = 0;
+    while (units < stem.size()) {
+        const char16_t c = stem.at(units).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && units + 1 < stem.size() && stem.at(units + 1).isLowSurrogate();
+        // A lone surrogate is written as the three bytes of U+FFFD.
+        const qsizetype len = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + len > room) break;
+        bytes += len;
+        units += pair ? 2 : 1;
+    }
+    if (units == stem.size()) return stem + tail;
+    QString cut = stem.left(units);
+    while (!cut.isEmpty() && (cut.back() == QLatin1Char(' ') || cut.back() == QLatin1Char('.'))) cut.chop(1);
+    return cut + tail;
+}
+
 QString file_stem(const QString& path) {
     qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     QString name = path.mid(slash + 1);

@@ -44,6 +44,16 @@ QString left_code_points(const QString& s, qsizetype n);
 // The name without its extension.
 QString file_stem(const QString& path);
 
+// The most bytes one file name may take in UTF-8 on the file systems the program writes to.
+inline constexpr qsizetype NAME_MAX_BYTES = 255;
+
+// `stem` + `tail` as one file name of at most `max_bytes` bytes in UTF-8, for every name the
+// program makes from outside text. The tail (the extension, a " (2)" counter, a temporary
+// suffix) is kept whole; the stem is cut on a code-point boundary (a surrogate pair is never
+// split) and spaces and full stops bared at the cut are trimmed. A tail that alone passes the
+// limit is returned as it is.
+QString fit_file_name(const QString& stem, const QString& tail = QString(), qsizetype max_bytes = NAME_MAX_BYTES);
+
 // True for a web address: text beginning "http://" or "https://", ignoring case and the white
 // space around it.
 bool is_web_path(const QString& path);

@@ -4,6 +4,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QFile>
 
@@ -65,6 +66,7 @@ struct Walk {
                 continue;
             }
             if (name.startsWith(QStringLiteral("._")) || !AUDIO_EXT().contains(last_ext(name))) continue;
+            if (!platform::is_regular_file(e)) continue;
             found << join(text, name);
             if (found.size() >= limit) return false;
         }

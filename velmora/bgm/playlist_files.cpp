@@ -5,6 +5,7 @@
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/platform/cache_files.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@ namespace velmora::bgm {
 qsizetype BackgroundMusic::load_playlist(const QString& path) {
     QFileInfo fi(path);
     if (fi.isDir()) throw OSError(QStringLiteral("can't read playlist %1: it is a folder").arg(path));
+    // A pipe would block the open and a device never end the read.
+    if (fi.exists() && !platform::is_regular_file(path))
+        throw OSError(QStringLiteral("can't read playlist %1: not a plain file").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("can't read playlist %1: %2").arg(path, f.errorString()));

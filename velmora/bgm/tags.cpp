@@ -3,6 +3,7 @@
 #include "velmora/bgm/tags.h"
 
 #include "velmora/base/text.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QFile>
 
@@ -43,6 +44,8 @@ TrackTags read_tags(const QString& path) {
         t.artist = text::strip(t.title.left(dash));
         t.title = text::strip(t.title.mid(dash + 3));
     }
+    // A pipe would block the reader and a device feed it without end.
+    if (!platform::is_regular_file(path)) return t;
     try {
 #ifdef Q_OS_WIN
         TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));

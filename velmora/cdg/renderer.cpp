@@ -6,6 +6,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QFile>
 
@@ -49,7 +50,12 @@ bool CdgRenderer::load(const QString& path) {
     QByteArray bytes;
     QString reason;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A pipe would block the open and a device never end the read; a missing file is told by
+    // the open.
+    if (const platform::EntryKind kind = platform::entry_info(path).kind;
+        kind == platform::EntryKind::Special || kind == platform::EntryKind::Folder) {
+        reason = QStringLiteral("not a plain file");
+    } else if (!f.open(QIODevice::ReadOnly)) {
         reason = f.errorString();
     } else if (f.size() > MAX_BYTES) {
         reason = QStringLiteral("CDG file is too large (%1 MB; a song takes under %2 MB)")

@@ -7,6 +7,7 @@
 #include "velmora/library/tags.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/text.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 
 #ifndef Q_OS_WIN
-#include <sys/stat.h>
 #endif
 
 namespace velmora::library {
@@ -33,15 +33,9 @@ QString text_setting(const json::Json& v, const QString& fallback) {
 }
 
 std::optional<FileStat> read_stat(const QString& path) {
-#ifndef Q_OS_WIN
-    struct stat st;
-    if (stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return FileStat{double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9, qint64(st.st_size)};
-#else
-    const QFileInfo fi(path);
-    if (!fi.exists()) return std::nullopt;
-    return FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
-#endif
+    const platform::EntryInfo info = platform::entry_info(path);
+    if (info.kind != platform::EntryKind::File) return std::nullopt;
+    return FileStat{info.mtime, info.size};
 }
 
 QString file_name(const QString& path) { return path.mid(path.lastIndexOf(SEP) + 1); }

@@ -33,7 +33,8 @@ struct SongFileRow {
     bool operator==(const SongFileRow&) const = default;
 };
 
-// The modification time and size of a file (links followed), or none when it cannot be reached.
+// The modification time and size of a regular file (links followed), or none when it cannot be
+// reached or is something else (a folder, a pipe, a device, a socket).
 std::optional<FileStat> read_stat(const QString& path);
 
 // The truth of a setting value as the settings file may hold it: false for null, false, 0, ""

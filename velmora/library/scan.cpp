@@ -90,6 +90,22 @@ QString scan_done_text(const QString& root, qint64 total, qint64 added, qint64 r
              QString::number(elapsed, 'f', 1));
 }
 
+static QString left_out_names(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 name") : text::group_thousands(count) + QStringLiteral(" names");
+}
+
+QString scan_left_out_count_text(qsizetype count) {
+    return left_out_names(count) + QStringLiteral(" left out, not valid text: see the log");
+}
+
+QString scan_left_out_text(const QStringList& paths) {
+    constexpr qsizetype SHOWN = 5;
+    QString out = left_out_names(paths.size()) + QStringLiteral(" left out, not valid text (rename to play): ") +
+                  paths.mid(0, SHOWN).join(QStringLiteral(" | "));
+    if (paths.size() > SHOWN) out += QStringLiteral(" | ...");
+    return out;
+}
+
 namespace {
 
 struct StoredStat {
@@ -115,6 +131,7 @@ struct Listing {
     QStringList folders;
     std::vector<FileEntry> files;
     QSet<QString> names;  // lower-case names of the media files
+    QStringList left_out;  // media files and folders whose names don't survive a round trip to text
 };
 
 FileEntry make_entry(const QString& name) {
@@ -154,6 +171,29 @@ struct Dir {
     }
 };
 
+// A file name in the file system's bytes as a log or status line shows it: what decodes as
+// UTF-8 stays, every other byte becomes "\xNN".
+QString escaped_name(const char* raw) {
+    const QByteArray bytes(raw);
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar c = uchar(bytes[i]);
+        const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len > 0 && i + len <= bytes.size()) {
+            const QByteArray seq = bytes.mid(i, len);
+            const QString one = QString::fromUtf8(seq);
+            if (one.toUtf8() == seq && !one.contains(QChar::ReplacementCharacter)) {
+                out += one;
+                i += len;
+                continue;
+            }
+        }
+        out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        ++i;
+    }
+    return out;
+}
+
 // Lists a folder completely. Throws the error text when the listing fails. Links to folders are
 // neither descended into nor taken as files; only media files are kept.
 Listing list_folder(Dir& dir, const QString& folder) {
@@ -178,13 +218,22 @@ Listing list_folder(Dir& dir, const QString& folder) {
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         const QString name = QFile::decodeName(raw);
+        // A name that is not valid in the file system's encoding decodes with replacement
+        // characters, and the decoded text names no file: such an entry could be listed but
+        // never opened, so it is left out and told.
+        const bool lossy = QFile::encodeName(name) != raw;
         if (type == DT_DIR) {
-            out.folders << join_entry(folder, name);
+            if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
+            else out.folders << join_entry(folder, name);
             continue;
         }
         if (type != DT_REG && type != DT_LNK) continue;
         FileEntry e = make_entry(name);
         if (!config::MEDIA_EXTS().contains(e.ext)) continue;
+        if (lossy) {
+            out.left_out << join_entry(folder, escaped_name(raw));
+            continue;
+        }
         if (type == DT_LNK) {
             // A link counts as a file only when it leads to one.
             struct stat st;
@@ -348,6 +397,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     }
     QStringList stack{root};
     QStringList unread;
+    QStringList left_out;
     const bool skip_plain = truthy(settings.get("skip_plain_audio", false));
     const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
 
@@ -363,6 +413,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             unread << compare_form(folder);
             continue;
         }
+        left_out << listing.left_out;
         for (const QString& sub : listing.folders) {
             const QString name = sub.section(SEP, -1);
             if (skipped_folder(name) || nested.contains(compare_form(sub))) continue;
@@ -442,8 +493,14 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         return qint64(st.getColumn(0).getInt64());
     });
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    Q_EMIT status(scan_done_text(root, total, added, qint64(gone.size()), elapsed));
-    Q_EMIT changed();
+    QString done = scan_done_text(root, total, added, qint64(gone.size()), elapsed);
+    if (!left_out.isEmpty()) {
+        log::warning(lcLibrary(), QStringLiteral("scan: ") + log::plain(scan_left_out_text(left_out)));
+        done += QStringLiteral(" - ") + scan_left_out_count_text(left_out.size());
+    }
+    Q_EMIT status(done);
+    // Listeners redo their work on `changed`: a scan that found the folder as it was stays quiet.
+    if (added > 0 || !gone.empty()) Q_EMIT changed();
 }
 
 }  // namespace velmora::library

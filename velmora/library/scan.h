@@ -38,5 +38,10 @@ QString scan_progress_text(const QString& root, qint64 files_seen, qint64 added)
 QString scan_drive_gone_text(const QString& root);
 // "Library ready: Karaoke has 12,345 songs (67 new/updated, 8 removed) in 41.3s"
 QString scan_done_text(const QString& root, qint64 total, qint64 added, qint64 removed, double elapsed);
+// Media files and folders a scan leaves out because their names are not valid text (they could
+// be listed but never opened again): "2 names left out, not valid text: see the log" after the
+// done text, and the log's line naming them ("\xNN" for each byte that isn't text).
+QString scan_left_out_count_text(qsizetype count);
+QString scan_left_out_text(const QStringList& paths);
 
 }  // namespace velmora::library

@@ -2,6 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/library/taglib_stream.h"
+#include "velmora/platform/outside_files.h"
 #include "velmora/base/text.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ TagRecord read_ref(const TagLib::FileRef& ref) {
 }  // namespace
 
 TagRecord read_tags(const QString& path) {
+    // A pipe would block the reader and a device feed it without end.
+    if (!platform::is_regular_file(path)) return {};
     try {
 #ifdef Q_OS_WIN
         TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));

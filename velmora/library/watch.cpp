@@ -151,6 +151,9 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
         if (!root) continue;
         const QFileInfo info(p);
         if (info.isDir()) {
+            // A link to a folder is not entered, as the scan doesn't: no song is listed twice
+            // and no link leads round a loop.
+            if (info.isSymLink()) continue;
             QDirIterator it(p, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString file = it.next();

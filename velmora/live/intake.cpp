@@ -188,6 +188,7 @@ void LiveRequests::_on_synced(const SyncResult& result) {
         batch.commit();
     }
     // Acknowledged only once stored: after a failed batch the service sends it again.
+    const bool acked_more = new_ack > ack;
     ack = new_ack;
 
     if (added > 0) {
@@ -195,7 +196,9 @@ void LiveRequests::_on_synced(const SyncResult& result) {
         _host.live_update_badge();
         _host.live_refresh_inbox();
     }
-    tick();
+    // More may be waiting only when this reply brought something new; a service that keeps
+    // sending back what is stored waits for the timer.
+    if (added > 0 || acked_more) tick();
 }
 
 bool LiveRequests::_singer_exists(qint64 sid) {

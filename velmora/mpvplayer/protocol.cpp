@@ -33,11 +33,22 @@ const QStringList& FIXED_OPTIONS() {
     return options;
 }
 
+const QString& EMBED_VO() {
+#ifdef Q_OS_WIN
+    static const QString vo = QStringLiteral("--vo=gpu");
+#else
+    // Where the GPU output can't start (no working GL: a virtual machine, a remote desktop, a
+    // virtual screen), mpv would fall back to an output that opens a window of its own.
+    static const QString vo = QStringLiteral("--vo=gpu,x11");
+#endif
+    return vo;
+}
+
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
                          const QStringList& extra) {
     QStringList args = FIXED_OPTIONS();
     args << QStringLiteral("--input-ipc-server=") + channel;
-    if (wid) args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes");
+    if (wid) args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes") << EMBED_VO();
     args << base_args << extra;
     return args;
 }

@@ -22,8 +22,13 @@ inline constexpr int PRUNE_CALLBACKS = 250;
 // The options every player process gets first, in this order.
 const QStringList& FIXED_OPTIONS();
 
+// The video outputs of a player that draws into one of the program's windows: only outputs
+// that can embed, the GPU output first.
+const QString& EMBED_VO();
+
 // The whole argument list of one player process: the fixed options, the channel option,
-// the window options when wid has a value, the owner's options, then the extra words.
+// the window options when wid has a value (the window, its forced showing, EMBED_VO), the
+// owner's options, then the extra words, which may override any of them.
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
                          const QStringList& extra);
 

@@ -3,6 +3,7 @@
 #include "velmora/music_index/music_index.h"
 
 #include "velmora/platform/cache_files.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace velmora::music_index {
 
@@ -89,11 +89,14 @@ std::vector<FoundFile> _walk(const QString& folder, const QStringList& skip_root
             FoundFile f;
             f.path = base + name;
             f.name = name;
-            struct stat sb {};
-            if (::stat(de.path().c_str(), &sb) == 0) {
+            // Only regular files are listed: a pipe blocks the tag reader and a link to a
+            // device feeds it without end.
+            const platform::EntryInfo info = platform::entry_info(de.path());
+            if (info.kind == platform::EntryKind::Special || info.kind == platform::EntryKind::Folder) continue;
+            if (info.kind == platform::EntryKind::File) {
                 f.ok = true;
-                f.size = qint64(sb.st_size);
-                f.mtime = double(sb.st_mtim.tv_sec) + double(sb.st_mtim.tv_nsec) * 1e-9;
+                f.size = info.size;
+                f.mtime = info.mtime;
             }
             out.push_back(std::move(f));
         }

@@ -20,8 +20,14 @@ namespace velmora::playback {
 namespace {
 
 const QString NO_AUDIO_DEVICE = QStringLiteral(
+#ifdef Q_OS_WIN
     "NO AUDIO DEVICE! Karaoke sound can't play - check the sound card / USB audio interface and Windows sound "
-    "settings. Lyrics keep running.");
+    "settings. Lyrics keep running."
+#else
+    "NO AUDIO DEVICE! Karaoke sound can't play - check the sound card / USB audio interface and the system's "
+    "sound settings. Lyrics keep running."
+#endif
+);
 
 // mpv reads a relative path against its own working folder, not ours.
 QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }

@@ -173,8 +173,8 @@ struct Walk {
             }
             if (!AUDIO_EXTS.contains(detail::lower_ext(name)) || _temp_name(name)) continue;
             Times t;
-            // A link is judged by its target; a link to a folder is not a song file.
-            if (!times_of(e.path(), t) || t.is_dir) continue;
+            // A link is judged by its target; only a regular file can be a song file.
+            if (!times_of(e.path(), t) || !t.is_file) continue;
             const double when = std::max(t.mtime, t.second);
             if (when >= since && t.size > 200000) out.push_back({detail::join(shown, name), when, t.size});
         }

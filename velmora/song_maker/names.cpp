@@ -1,5 +1,7 @@
 #include "velmora/song_maker/names.h"
 
+#include "velmora/base/text.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -47,11 +49,17 @@ bool taken(const QString& path) {
     return info.exists() || info.isSymLink() || held().contains(path);
 }
 
-// unique_path with the lock held.
+// A download is written under the name with ".part" added, so the name leaves room for it.
+constexpr qsizetype PART_ROOM = 5;
+
+// unique_path with the lock held. A long stem is cut so that the name, its counter and the
+// download's ".part" fit one file name; the extension and the counter are kept whole.
 QString free_path(const QString& folder, const QString& stem, const QString& ext) {
     const QDir dir(folder);
-    QString path = dir.filePath(stem + ext);
-    for (long long n = 2; taken(path); ++n) path = dir.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext));
+    const qsizetype max_bytes = text::NAME_MAX_BYTES - PART_ROOM;
+    QString path = dir.filePath(text::fit_file_name(stem, ext, max_bytes));
+    for (long long n = 2; taken(path); ++n)
+        path = dir.filePath(text::fit_file_name(stem, QStringLiteral(" (%1)%2").arg(n).arg(ext), max_bytes));
     return path;
 }
 

@@ -18,6 +18,8 @@ QString safe_name(const QString& s);
 
 // The path in `folder` of `stem` + `ext`, or of the first of "stem (2)", "stem (3)", ... + `ext`
 // at which nothing exists (no file, folder or link) and which no NameHold holds. Creates nothing.
+// The file name, with ".part" added, stays within one file name's bytes: a long stem is cut on a
+// code-point boundary, the counter and `ext` kept.
 QString unique_path(const QString& folder, const QString& stem, const QString& ext = QStringLiteral(".mp4"));
 
 // Chooses unique_path(folder, stem, ext) and holds it until destroyed: meanwhile unique_path

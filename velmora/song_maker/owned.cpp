@@ -4,6 +4,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/music_index/music_index.h"
+#include "velmora/platform/outside_files.h"
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
 
@@ -104,6 +105,7 @@ QStringList _list_music(const QString& folder, int max_depth, int max_files) {
             }
             if (!_OWNED_EXTS.contains(detail::lower_ext(name)) || _temp_name(name)) continue;
             if (name.contains(QLatin1String("karaoke"), Qt::CaseInsensitive)) continue;
+            if (!platform::is_regular_file(*it)) continue;
             out << detail::join(cur.shown, name);
         }
     }

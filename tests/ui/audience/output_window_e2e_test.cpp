@@ -13,10 +13,12 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "tests/support/cdg_stream.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
 #include "tests/support/mpv_relay.h"
 #include "tests/support/profile.h"
+#include "tests/support/song_files.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 
@@ -421,5 +423,101 @@ TEST(OutputWindowOnScreen, OnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     // The master draws into the screen's video surface for real.
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowOnScreen.ScreensShownOnTheMonitor"), 180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
+}
+// The players that draw into a window are given only outputs that can: with mpv's default
+// choice, a GPU output that can't start on this server's software GL falls back to one that
+// opens a loose top-level window of its own.
+TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside OutputWindowOnScreen.DefaultOutputsOnAPrivateXServer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    log::setup_logging(config::LOG_DIR());
+    test::use_runtime_dir_in_profile();
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString dir = test::make_temp_dir(QStringLiteral("embed"));
+    const QString song = dir + QStringLiteral("/green.mp4");
+    ASSERT_TRUE(test::run_ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                  QStringLiteral("color=c=0x30c050:size=320x180:rate=5:duration=20"),
+                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
+
+    playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
+    engine.player_timings.connect_deadline_s = 30.0;
+    OutputWindow vid1(0, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    vid1.setGeometry(0, 0, 640, 360);
+    vid1.place(-1);
+    vid1.set_live(true);
+    ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000).size(), 1);
+    vid1.start_fx_player();
+    mpvplayer::MpvProcess* master = engine.create_master(qint64(vid1.video->wid()));
+    ASSERT_TRUE(test::wait_until([&] { return master->alive() && vid1.fx->alive(); }, 30000));
+
+    // Each player has opened its output once it can name it.
+    for (mpvplayer::MpvProcess* p : {master, vid1.fx}) {
+        Json vo;
+        ASSERT_TRUE(test::wait_until(
+            [&] {
+                bool answered = false;
+                p->command(Json::array({"get_property", "current-vo"}), [&](const Json&, const Json& data) {
+                    answered = true;
+                    vo = data;
+                });
+                test::wait_until([&] { QCoreApplication::processEvents(); return answered; }, 10000);
+                return vo.is_string();
+            },
+            30000));
+        EXPECT_TRUE(vo == "gpu" || vo == "x11") << vo.dump();
+    }
+    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+
+    // A CD+G song (magenta screen, its sound from the master) and then a video song: each
+    // picture lands inside Vid 1, and still no player window of its own shows.
+    const QString cdg = dir + QStringLiteral("/magenta.cdg");
+    test::CdgStream stream;
+    stream.palette(false, {0x000, 0xf0f, 0, 0, 0, 0, 0, 0}).memory_preset(1).border_preset(1).idle(20 * 300);
+    test::write_file(cdg, stream.bytes());
+    ASSERT_FALSE(test::make_audio(dir + QStringLiteral("/magenta.mp3"), 20).isEmpty());
+    ASSERT_TRUE(engine.play_file(cdg));
+    vid1.set_base_page(ui::PAGE_CDG);
+    const QColor magenta(0xff, 0x00, 0xff);
+    QImage shot;
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = test::screen_shot(dir + QStringLiteral("/vid1-cdg.png"));
+            return !shot.isNull() && count_near(shot, QRect(100, 60, 440, 200), magenta, 24) > 80000;
+        },
+        SHOT_WAIT_MS));
+    EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), magenta, 24), 0);
+    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+
+    ASSERT_TRUE(engine.play_file(song));
+    vid1.set_base_page(ui::PAGE_VIDEO);
+    const QColor green(0x30, 0xc0, 0x50);
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = test::screen_shot(dir + QStringLiteral("/vid1.png"));
+            return !shot.isNull() && count_near(shot, QRect(100, 60, 440, 200), green, 24) > 80000;
+        },
+        SHOT_WAIT_MS));
+    EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), green, 24), 0);
+    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+
+    engine.shutdown();
+    vid1.fx->stop();
+    vid1.allow_close = true;
+    log::shutdown_logging();
+}
+
+TEST(OutputWindowOnScreen, DefaultOutputsOnAPrivateXServer) {
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    for (const char* tool : {"import", "xdotool", "mpv"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    test::Xvfb xvfb;
+    if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+    // No video output chosen from outside: the program's own choice is what runs.
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
+                                   QStringLiteral("OutputWindowOnScreen.PlayersStayInsideTheirWindowsWithTheDefaultOutputs"),
+                                   180000, {QStringLiteral("VELMORA_MPV_EXTRA=--ao=null")});
 }
 }  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 #include "velmora/ui/bgm_window/browse.h"
 #include "velmora/ui/bgm_window/module.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,5 +332,22 @@ TEST(FolderWalk, SixtyThousandFilesInOneFolder) {
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(rows->size(), 60000u);
     std::filesystem::remove_all(root.toStdString());
+}
+
+TEST(FolderWalk, ListsOnlyPlainFilesAmongSpecialOnes) {
+    const QString root = velmora::test::make_temp_dir(u("special"));
+    touch(root + u("/a.mp3"));
+    touch(root + u("/sub/b.ogg"));
+    velmora::test::make_special_files(root);
+    velmora::test::make_special_files(root + u("/sub"), u(".ogg"));
+    auto listed = [&](bool deep) {
+        QStringList out;
+        for (const Found& f : collect_music(root, deep, {})) out << f.path;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(listed(false), (QStringList{root + u("/a.mp3"), root + u("/locked.mp3")}));
+    EXPECT_EQ(listed(true), (QStringList{root + u("/a.mp3"), root + u("/locked.mp3"), root + u("/sub/b.ogg"),
+                                         root + u("/sub/locked.ogg")}));
 }
 }  // namespace VELMORA_UNITY_ID

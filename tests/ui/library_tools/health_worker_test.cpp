@@ -3,6 +3,7 @@
 
 #include "tests/support/health_library.h"
 #include "tests/support/profile.h"
+#include "tests/support/special_files.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
@@ -87,6 +88,23 @@ TEST(HealthWorker, SortsRowsAndFilesIntoTheirGroups) {
     EXPECT_EQ(run.progress,
               (QStringList{"Checking 16 songs...", "Looking for CDGs without audio in " + h.roots[0] + "...",
                            "Looking for CDGs without audio in " + h.roots[1] + "..."}));
+}
+
+TEST(HealthWorker, LoneCdgsAreOnlyPlainFiles) {
+    const QString db_path = new_db();
+    auto con = db::connect(db_path);
+    const test::HealthLibrary h = test::make_health_library(test::make_temp_dir(QStringLiteral("health-special")), *con);
+    const QString L = h.lib + QLatin1Char('/');
+    test::make_special_files(h.lib, QStringLiteral(".cdg"));
+    test::make_special_files(L + QStringLiteral("sub"), QStringLiteral(".cdg"));
+
+    const Emitted run = check(db_path, h.roots);
+    ASSERT_EQ(run.done.size(), 1);
+    QStringList lone;
+    for (const HealthRecord& r : run.done.front().records(QStringLiteral("cdg_no_audio"))) lone << r.path;
+    lone.sort();
+    EXPECT_EQ(lone, (QStringList{L + "Blue Harbour.CDG", L + "locked.cdg", L + "sub/Clip.cdg",
+                                 L + "sub/deeper/Far.cdg", L + "sub/locked.cdg"}));
 }
 
 TEST(HealthWorker, FoldsTheLibraryFolderBeforeTellingWhatLiesInside) {

@@ -114,7 +114,8 @@ void BgmWindow::_save_list() {
                                                 QLineEdit::Normal, current, &ok);
     QString name = typed;
     for (const QChar c : QStringLiteral("\\/:*?\"<>|")) name.remove(c);
-    name = text::strip(name);
+    // The file is "<name>.m3u8", written through "<name>.m3u8.tmp": the name leaves room for both.
+    name = text::strip(text::fit_file_name(text::strip(name), {}, text::NAME_MAX_BYTES - 9));
     if (!ok || name.isEmpty()) return;
     const QString target = QDir(_list_dir()).filePath(name + QStringLiteral(".m3u8"));
     if (QFileInfo::exists(target) && name != current) {

@@ -4,6 +4,7 @@
 
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QFile>
 
@@ -38,10 +39,10 @@ std::vector<Found> collect_music(const QString& folder, bool deep, const std::fu
         std::error_code ec;
         fs::directory_iterator it(to_fs(folder), opts, ec);
         for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::error_code ignored;
-            if (!it->is_regular_file(ignored)) continue;  // a link to a file counts
             const QString name = name_of(*it);
-            if (bgm::is_music_file(name)) out.push_back({join(folder, name), QString()});
+            // A link to a file counts; pipes, devices and sockets never do.
+            if (bgm::is_music_file(name) && platform::is_regular_file(*it))
+                out.push_back({join(folder, name), QString()});
         }
         return out;
     }
@@ -62,9 +63,8 @@ std::vector<Found> collect_music(const QString& folder, bool deep, const std::fu
                 if (!name.startsWith(QLatin1Char('.'))) subs << name;
                 continue;
             }
-            // A link to a folder is a folder that is never entered.
-            if (fs::is_symlink(st) && it->is_directory(ignored)) continue;
-            if (bgm::is_music_file(name)) out.push_back({join(dir, name), rel});
+            // A link to a folder is a folder that is never entered; only regular files are songs.
+            if (bgm::is_music_file(name) && platform::is_regular_file(*it)) out.push_back({join(dir, name), rel});
         }
         if (std::cmp_greater(out.size(), limit) || (stop && stop())) break;
         for (auto s = subs.crbegin(); s != subs.crend(); ++s)

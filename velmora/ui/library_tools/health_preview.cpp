@@ -2,10 +2,13 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/read_up_to.h"
 #include "velmora/cdg/decoder.h"
+#include "velmora/cdg/renderer.h"
 #include "velmora/config/paths.h"
 #include "velmora/library/zips.h"
 #include "velmora/platform/child_process.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,9 +39,12 @@ QString seconds_text(double t) {
 }
 
 QImage cdg_frame(const QString& path, double at) {
+    if (!platform::is_regular_file(path)) throw OSError(QStringLiteral("can't read %1: not a plain file").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("can't read %1: %2").arg(path, f.errorString()));
-    cdg::CdgDecoder dec(f.readAll());
+    const QByteArray bytes = read_up_to(f, cdg::CdgRenderer::MAX_BYTES);
+    if (bytes.size() > cdg::CdgRenderer::MAX_BYTES) throw OSError(QStringLiteral("can't read %1: too large").arg(path));
+    cdg::CdgDecoder dec(bytes);
     const double length = double(dec.n_packets()) / cdg::PPS;
     const double seek = std::min(at, std::max(0.0, length * 0.5));
     dec.seek_packet(static_cast<qint64>(seek * cdg::PPS));

@@ -7,6 +7,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,7 +234,7 @@ bool HealthWorker::_lone_cdgs(HealthResult& res, const QString& root) {
                 // Links to folders are not followed.
                 std::error_code link_ec;
                 if (!entry.is_symlink(link_ec)) subdirs.emplace_back(join(dir, name), entry.path());
-            } else {
+            } else if (platform::is_regular_file(entry)) {
                 files << name;
             }
         }

@@ -5,6 +5,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -47,7 +48,8 @@ void put(QFile& out, const QByteArray& bytes) {
 
 qint64 write_songbook(SQLite::Database& con, const QString& path) {
     const QFileInfo target(path);
-    QTemporaryFile tmp(QDir(target.absolutePath()).filePath(target.fileName() + QStringLiteral(".XXXXXX.tmp")));
+    QTemporaryFile tmp(
+        QDir(target.absolutePath()).filePath(text::fit_file_name(target.fileName(), QStringLiteral(".XXXXXX.tmp"))));
     if (!tmp.open()) throw OSError(tmp.errorString() + QStringLiteral(": ") + path);
     put(tmp, QByteArrayLiteral("\xEF\xBB\xBF") + host_logic::songbook_header());
     qint64 count = 0;

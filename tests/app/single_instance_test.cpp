@@ -13,10 +13,12 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 TEST(SingleInstance, AForeignListenerOnTheOldSharedNameDoesNotStopAStart) {
-    // The shared temporary folder, where a bare local socket name lives, with a stranger
-    // listening under the old name.
+    // No usable runtime folder (the name is a file), and the shared temporary folder, where a
+    // bare local socket name lives, with a stranger listening under the old name.
     const QString shared = test::make_temp_dir(QStringLiteral("shared-tmp"));
     const QByteArray old_tmp = qgetenv("TMPDIR");
+    const QByteArray old_runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", test::write_file(shared + QStringLiteral("/not-a-folder"), "x").toUtf8());
     qputenv("TMPDIR", shared.toUtf8());
     QLocalServer stranger;
     ASSERT_TRUE(stranger.listen(app::SINGLE_INSTANCE_NAME)) << stranger.errorString().toStdString();
@@ -44,5 +46,6 @@ TEST(SingleInstance, AForeignListenerOnTheOldSharedNameDoesNotStopAStart) {
 
     stranger.close();
     qputenv("TMPDIR", old_tmp);
+    qputenv("XDG_RUNTIME_DIR", old_runtime);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -103,7 +103,9 @@ TEST_F(Https, HugeRepliesStopAtTheirCap) {
         EXPECT_THROW(net::read_capped(*resp, 64 * 1024), net::NetError);
         EXPECT_LT(server.filler_sent(), BOUND);
     }
-    if (before >= 0) EXPECT_LT(peak_kib() - before, BOUND / 1024);
+    if (before >= 0) {
+        EXPECT_LT(peak_kib() - before, BOUND / 1024);
+    }
 
     // A body within the cap is read whole.
     test::HttpsServer server;

@@ -202,9 +202,12 @@ private:
         sock->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: " + reply.content_type +
                     "\r\nContent-Length: " + QByteArray::number(reply.filler_bytes) + "\r\nConnection: close\r\n\r\n");
         auto left = std::make_shared<qint64>(reply.filler_bytes);
-        auto top_up = [sock, left, state] {
+        auto* tls = qobject_cast<QSslSocket*>(sock);
+        // Bytes still queued: a TLS socket holds them once more after encrypting them.
+        auto queued = [sock, tls] { return sock->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+        auto top_up = [sock, left, state, queued] {
             static const QByteArray piece(256 * 1024, 'x');
-            while (*left > 0 && sock->state() == QAbstractSocket::ConnectedState && sock->bytesToWrite() < 1024 * 1024) {
+            while (*left > 0 && sock->state() == QAbstractSocket::ConnectedState && queued() < 1024 * 1024) {
                 const qint64 n = std::min<qint64>(*left, piece.size());
                 sock->write(piece.constData(), n);
                 *left -= n;
@@ -213,6 +216,7 @@ private:
             if (*left == 0) sock->disconnectFromHost();
         };
         QObject::connect(sock, &QTcpSocket::bytesWritten, sock, top_up);
+        if (tls) QObject::connect(tls, &QSslSocket::encryptedBytesWritten, sock, top_up);
         top_up();
     }
 

@@ -176,7 +176,8 @@ QUrl Response::url() const { return d->reply->url(); }
 
 QByteArray Response::read(qint64 max) {
     if (max <= 0 || !d->reply) return {};
-    const qint64 want = std::min(max, READ_BUFFER_BYTES);  // no more can wait unread
+    // Never more than the network layer holds unread, which may stop a little short of its limit.
+    const qint64 want = std::min(max, READ_BUFFER_BYTES / 2);
     d->wait_until([this, want] { return d->reply->bytesAvailable() >= want; });
     if (d->reply->isFinished() && d->reply->error() != QNetworkReply::NoError) throw d->failure();
     return d->reply->read(max);
@@ -283,8 +284,8 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
         impl->wait_until([reply] { return reply->bytesAvailable() >= ERROR_BODY_CAP; });
         if (impl->timed_out) throw impl->failure();
         QByteArray body = reply->read(ERROR_BODY_CAP);
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         reply->abort();
-        QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw HttpError(status, body,
                         QStringLiteral("HTTP Error %1: %2").arg(status).arg(reason.isEmpty() ? QStringLiteral("error") : reason));
     }

@@ -143,7 +143,9 @@ TEST(TechDetails, ReportAndFeedbackKeepNoNameOrPathFromTheProgramsLines) {
     for (const QString& sent : {reporter._recent_log(), tech_details()}) {
         for (const char* gone : {"Zelda", "Quark", "Ymir", "Blue", "Moon", "River", "media", "Drive", "Party", "Duet"})
             EXPECT_FALSE(sent.contains(QLatin1String(gone))) << gone << "\n" << sent.toStdString();
-        if (home.size() > 3) EXPECT_FALSE(sent.contains(home));
+        if (home.size() > 3) {
+            EXPECT_FALSE(sent.contains(home));
+        }
         for (const char* kept : {"<singer>'s '<title>' - file not found", "library: <file.mp4>",
                                  "couldn't play <file.mp3>: file not found", "<file.zip> -> <file.zip>", "<file.cdg>: gone"})
             EXPECT_TRUE(sent.contains(QLatin1String(kept))) << kept << "\n" << sent.toStdString();

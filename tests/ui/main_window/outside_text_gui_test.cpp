@@ -65,7 +65,13 @@ TEST(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
     }
 
     QList<library::SongRow> rows;
-    for (const QString& text : test::hostile_texts()) rows << library::SongRow{0, record(text).path, QStringLiteral("Art"), text};
+    for (const QString& text : test::hostile_texts()) {
+        library::SongRow row;
+        row.path = record(text).path;
+        row.artist = QStringLiteral("Art");
+        row.title = text;
+        rows << row;
+    }
     w.lib_model->set_rows(rows);
     for (int i = 0; i < rows.size(); ++i)
         EXPECT_EQ(test::shown(w.lib_model->data(w.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);

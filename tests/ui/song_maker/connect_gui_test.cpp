@@ -7,6 +7,7 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
+#include "velmora/song_maker/frame.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/song_maker.h"
 

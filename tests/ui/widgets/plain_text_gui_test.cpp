@@ -26,7 +26,9 @@ TEST(PlainText, TooltipsReadBackAsTheTextAndPlainOnesStayAsTheyAre) {
     for (const QString& text : texts()) {
         SCOPED_TRACE(text.left(40).toStdString());
         EXPECT_EQ(test::shown(ui::plain_tooltip(text)), text);
-        if (!Qt::mightBeRichText(text)) EXPECT_EQ(ui::plain_tooltip(text), text);
+        if (!Qt::mightBeRichText(text)) {
+            EXPECT_EQ(ui::plain_tooltip(text), text);
+        }
     }
 }
 

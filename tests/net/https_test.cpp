@@ -28,6 +28,20 @@ net::Request get(const QString& url) {
     return r;
 }
 
+// The process's peak resident memory in KiB, after `reset` starts the count afresh (-1 when the
+// system does not tell).
+qint64 peak_kib(bool reset = false) {
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
 QByteArray read_all(net::Response& resp, qint64 piece) {
     QByteArray out;
     for (QByteArray b = resp.read(piece); !b.isEmpty(); b = resp.read(piece)) out += b;
@@ -59,6 +73,46 @@ TEST_F(Https, ChainTrustedOnlyThroughTheListIsReachedAndStreams) {
     EXPECT_EQ(r.path, "/feed?x=1");
     EXPECT_EQ(r.headers.value("user-agent"), "VelmoraHost/test");
     EXPECT_EQ(r.body, "{\"a\": 1}");
+}
+
+// A server answering 300 MiB, as an error and as a success: the caller gets the error body up
+// to its cap, or an error for the capped read, and the connection is dropped early, so neither
+// the bytes sent nor the memory grow with the reply.
+TEST_F(Https, HugeRepliesStopAtTheirCap) {
+    constexpr qint64 HUGE_BODY = 300LL * 1024 * 1024;
+    constexpr qint64 BOUND = 64LL * 1024 * 1024;
+    const qint64 before = peak_kib(true);
+    {
+        test::HttpsServer server;
+        ASSERT_TRUE(server.ok());
+        server.push(test::Reply::huge(500, HUGE_BODY));
+        try {
+            net::urlopen(get(server.url() + QStringLiteral("/sheet")), 20.0);
+            ADD_FAILURE() << "no error";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.status(), 500);
+            EXPECT_EQ(e.body().size(), net::ERROR_BODY_CAP);
+        }
+        EXPECT_LT(server.filler_sent(), BOUND);
+    }
+    {
+        test::HttpsServer server;
+        ASSERT_TRUE(server.ok());
+        server.push(test::Reply::huge(200, HUGE_BODY));
+        auto resp = net::urlopen(get(server.url() + QStringLiteral("/link")), 20.0);
+        EXPECT_THROW(net::read_capped(*resp, 64 * 1024), net::NetError);
+        EXPECT_LT(server.filler_sent(), BOUND);
+    }
+    if (before >= 0) {
+        EXPECT_LT(peak_kib() - before, BOUND / 1024);
+    }
+
+    // A body within the cap is read whole.
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    server.push(test::Reply::with(200, QByteArray(1000, 'y')));
+    auto resp = net::urlopen(get(server.url()), 20.0);
+    EXPECT_EQ(net::read_capped(*resp, 1000), QByteArray(1000, 'y'));
 }
 
 TEST_F(Https, FailuresReachTheCallerAsTheirKind) {

@@ -28,7 +28,8 @@ TEST(Scrub, TakesPersonalDetailsOut) {
         // the home folder, then what lies inside it
         {"home is /srv/hosts/ana", "home is ~"},
         {"open /srv/hosts/ana/Music/Queen.MP3 failed", "open <file.mp3> failed"},
-        {"open /srv/hosts/ana/Music/Song One.mp3", "open <folder> One.mp3"},
+        {"open /srv/hosts/ana/Music/Song One.mp3", "open <file.mp3>"},
+        {"open /srv/hosts/anastasia/Bo Kim.mp3", "open <file.mp3>"},
         {"/tmp/x.log\n/mnt/share/songs:\nkept", "<file.log>\n<folder>\nkept"},
         // trace references
         {"  File \"C:\\Users\\ana\\app\\velmora\\ui\\main_window.cpp\", line 12, in _build_ui",
@@ -37,15 +38,33 @@ TEST(Scrub, TakesPersonalDetailsOut) {
         {"  File \"<frozen start>\", line 5", "  File \"...\", line 5"},
         // Windows and network paths
         {"Cannot open D:\\Karaoke Songs\\ABBA - SOS.CDG now", "Cannot open <file.cdg> now"},
-        {"scan D:\\Karaoke\\New stuff", "scan <folder> stuff"},
-        {"share \\\\server\\songs, retry", "share <folder> retry"},
+        {"scan D:\\Karaoke\\New stuff", "scan <folder>"},
+        {"share \\\\server\\songs, retry", "share <folder>"},
+        // any root, spaces and dots in folder and file names, several paths on a line
+        {"Queued song not found anywhere in the library: /media/Ana Lee/Ana Lee & Bo Kim - Duet.mp4",
+         "Queued song not found anywhere in the library: <file.mp4>"},
+        {"Relocated queued song /media/Old Drive/Ana Lee.cdg -> /run/media/New Drive/Ana Lee.cdg",
+         "Relocated queued song <file.cdg> -> <file.cdg>"},
+        {"bgm: couldn't play /srv/hosts/ana/My Music/Bo Kim - Tune.mp3: file not found",
+         "bgm: couldn't play <file.mp3>: file not found"},
+        {"scan /media/v1.2 songs/Ana Lee", "scan <folder>"},
+        {"scan /media/Mr.Big Ana Lee: gone", "scan <folder>"},
+        {"open '/media/Don't Stop.mp3' failed", "open '<file.mp3>' failed"},
+        {"see https://velmora.example/v1/crash, 3/4 done", "see https://velmora.example/v1/crash, 3/4 done"},
+        // the names and titles in the program's own lines
+        {"Next song check: Ana Lee's 'Bo's Song' - file not found", "Next song check: <singer>'s '<title>' - file not found"},
+        {"Host was closed during 'Tune' (Ana Lee) at 1:23 - offering to resume",
+         "Host was closed during '<title>' (<singer>) at 1:23 - offering to resume"},
+        {"Host was closed during 'Tune' (Ana (Lee)) - offering to resume",
+         "Host was closed during '<title>' (<singer>) - offering to resume"},
+        {"Phone matched to Ana Lee (their songs go to that phone)", "Phone matched to <singer> (their songs go to that phone)"},
         // quotes
         {"don't stop", "don't stop"},
         {"singer 'Ana Lee' added", "singer '...' added"},
         {"a 'b'c d", "a 'b'c d"},
         {"title \"Hello World\" queued", "title \"...\" queued"},
-        {"x '" + QString(201, 'q') + "' y", "x '" + QString(201, 'q') + "' y"},
-        {"x \"" + QString(201, 'q') + "\" y", "x \"" + QString(201, 'q') + "\" y"},
+        {"x '" + QString(201, 'q') + "' y", "x '...' y"},
+        {"x \"" + QString(201, 'q') + "\" y", "x \"...\" y"},
         // e-mail addresses
         {"mail ana.k+show@example.co.uk now", "mail <email> now"},
         // length, in characters
@@ -57,7 +76,7 @@ TEST(Scrub, TakesPersonalDetailsOut) {
 
 TEST(Scrub, ShortHomeFolderIsLeftAlone) {
     FakeHome home("/ab");
-    EXPECT_EQ(scrub("in /ab and /abc"), "in /ab and /abc");
+    EXPECT_EQ(scrub("in /abc.mp3"), "in <file.mp3>");
 }
 
 TEST(OsName, NamesTheWindowsReleaseByItsBuild) {

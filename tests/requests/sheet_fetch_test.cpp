@@ -47,6 +47,27 @@ TEST(SheetAddress, PastedLinksBecomeTheCsvAddress) {
     for (const auto& [link, expected] : cases) EXPECT_EQ(csv_url(link), expected) << link.toStdString();
 }
 
+TEST(SheetAddress, OnlyTheServicesOwnHostIsASheetLink) {
+    const QString host = QLatin1String(requests::SHEETS_HOST);
+    const std::pair<QString, bool> cases[] = {
+        {"https://" + host + "/spreadsheets/d/e/KEY/pubhtml", true},
+        {"  HTTPS://" + host.toUpper() + "/spreadsheets/d/ID/edit#gid=1 ", true},
+        {"http://127.0.0.1:8080/spreadsheets/d/e/KEY/pubhtml", true},
+        // the service's name elsewhere in the address
+        {"https://evil.example/" + host + "/spreadsheets/d/e/KEY/pubhtml", false},
+        {"https://evil.example/x?u=" + host + "/spreadsheets/", false},
+        {"https://" + host + ".evil.example/spreadsheets/d/e/KEY/pubhtml", false},
+        {"https://" + host + "@evil.example/spreadsheets/d/e/KEY/pubhtml", false},
+        {"https://me@" + host + "/spreadsheets/d/e/KEY/pubhtml", false},
+        // not https, not a sheet, not an address
+        {"http://" + host + "/spreadsheets/d/e/KEY/pubhtml", false},
+        {"https://" + host + "/forms/d/e/KEY/viewform", false},
+        {host + "/spreadsheets/d/e/KEY/pubhtml", false},
+        {"", false},
+    };
+    for (const auto& [link, ok] : cases) EXPECT_EQ(requests::is_sheet_link(link), ok) << link.toStdString();
+}
+
 class SheetFetch : public ::testing::Test {
 protected:
     test::HttpsServer server{false, true};  // plain HTTP on 127.0.0.1

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace velmora::test {
@@ -81,6 +83,7 @@ struct HttpsServer::State {
     std::deque<Reply> script;
     Reply fallback;
     QList<Received> received;
+    std::atomic<qint64> filler_sent{0};
 };
 
 class HttpsServer::Thread : public QThread {
@@ -162,11 +165,15 @@ private:
                 }
             }
             if (reply.silent) return;
-            QTimer::singleShot(reply.delay_ms, sock, [sock, reply] { _answer(sock, reply); });
+            QTimer::singleShot(reply.delay_ms, sock, [sock, reply, state = _state] { _answer(sock, reply, state); });
         });
     }
 
-    static void _answer(QTcpSocket* sock, const Reply& reply) {
+    static void _answer(QTcpSocket* sock, const Reply& reply, const std::shared_ptr<State>& state) {
+        if (reply.filler_bytes > 0) {
+            _fill(sock, reply, state);
+            return;
+        }
         QByteArray head;
         if (!reply.redirect_to.isEmpty()) {
             head = "HTTP/1.1 302 Found\r\nLocation: " + reply.redirect_to.toUtf8() + "\r\nContent-Length: 0\r\n";
@@ -187,6 +194,30 @@ private:
         }
         if (reply.redirect_to.isEmpty()) sock->write(reply.body);
         sock->disconnectFromHost();
+    }
+
+    // Announces filler_bytes and writes them while the socket's queue stays under 1 MiB, topping
+    // it up as the client takes bytes.
+    static void _fill(QTcpSocket* sock, const Reply& reply, const std::shared_ptr<State>& state) {
+        sock->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: " + reply.content_type +
+                    "\r\nContent-Length: " + QByteArray::number(reply.filler_bytes) + "\r\nConnection: close\r\n\r\n");
+        auto left = std::make_shared<qint64>(reply.filler_bytes);
+        auto* tls = qobject_cast<QSslSocket*>(sock);
+        // Bytes still queued: a TLS socket holds them once more after encrypting them.
+        auto queued = [sock, tls] { return sock->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
+        auto top_up = [sock, left, state, queued] {
+            static const QByteArray piece(256 * 1024, 'x');
+            while (*left > 0 && sock->state() == QAbstractSocket::ConnectedState && queued() < 1024 * 1024) {
+                const qint64 n = std::min<qint64>(*left, piece.size());
+                sock->write(piece.constData(), n);
+                *left -= n;
+                state->filler_sent += n;
+            }
+            if (*left == 0) sock->disconnectFromHost();
+        };
+        QObject::connect(sock, &QTcpSocket::bytesWritten, sock, top_up);
+        if (tls) QObject::connect(tls, &QSslSocket::encryptedBytesWritten, sock, top_up);
+        top_up();
     }
 
     // Writes the piece of the body at `from` and schedules the next one; a socket the client
@@ -237,6 +268,8 @@ void HttpsServer::set_fallback(const Reply& reply) {
     QMutexLocker lock(&_state->mutex);
     _state->fallback = reply;
 }
+
+qint64 HttpsServer::filler_sent() const { return _state->filler_sent.load(); }
 
 QList<Received> HttpsServer::received() const {
     QMutexLocker lock(&_state->mutex);

@@ -36,6 +36,8 @@ struct Reply {
     int chunk_bytes = 0;        // > 0: send the body in pieces of this size...
     int chunk_delay_ms = 0;     // ...with this pause before each piece after the first
     int cut_after = -1;         // >= 0: announce the whole body, send this many bytes, hang up
+    qint64 filler_bytes = 0;    // > 0: instead of `body`, this many filler bytes, written only as
+                                // fast as the client takes them (nothing that size is held)
 
     static Reply with(int status, const QByteArray& body, int delay_ms = 0) {
         Reply r;
@@ -59,6 +61,15 @@ struct Reply {
         r.body = body;
         r.content_type = "application/octet-stream";
         r.cut_after = sent;
+        return r;
+    }
+    // A huge body of `bytes` filler bytes with the given status.
+    static Reply huge(int status, qint64 bytes) {
+        Reply r;
+        r.status = status;
+        r.body.clear();
+        r.content_type = "application/octet-stream";
+        r.filler_bytes = bytes;
         return r;
     }
     static Reply silence() {
@@ -98,6 +109,8 @@ public:
     void push(const Reply& reply);
     void set_fallback(const Reply& reply);
     QList<Received> received() const;
+    // The filler bytes handed to the sockets so far (Reply::huge).
+    qint64 filler_sent() const;
     // True when at least n requests arrived within ms.
     bool wait_for_requests(int n, int ms = 30000) const;
 

@@ -2,11 +2,10 @@
 
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
+#include "velmora/platform/child_process.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 VELMORA_LOGGER(lcMain, "main")
 
@@ -14,14 +13,21 @@ namespace velmora::app {
 
 QString single_instance_server_name() {
     if (config::IS_WINDOWS) return SINGLE_INSTANCE_NAME;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) return SINGLE_INSTANCE_NAME;
-    return QDir(runtime).filePath(SINGLE_INSTANCE_NAME);
+    try {
+        const QString& dir = platform::private_runtime_dir();
+        return dir.isEmpty() ? QString() : QDir(dir).filePath(SINGLE_INSTANCE_NAME);
+    } catch (const std::exception& e) {
+        log::warning(lcMain(), QStringLiteral("No private folder for the single-instance guard: %1")
+                                   .arg(log::plain(QString::fromUtf8(e.what()))));
+        return QString();
+    }
 }
 
 bool another_instance_running(int wait_ms) {
+    const QString name = single_instance_server_name();
+    if (name.isEmpty()) return false;
     QLocalSocket probe;
-    probe.connectToServer(single_instance_server_name());
+    probe.connectToServer(name);
     bool up = probe.waitForConnected(wait_ms);
     probe.abort();
     return up;
@@ -44,8 +50,14 @@ std::unique_ptr<platform::FileLock> lock_profile() {
     return lock;
 }
 
+bool another_host_running(const platform::FileLock* profile_lock, int wait_ms) {
+    if (!profile_lock) return true;
+    return !profile_lock->held() && another_instance_running(wait_ms);
+}
+
 std::unique_ptr<QLocalServer> claim_single_instance() {
-    QString name = single_instance_server_name();
+    const QString name = single_instance_server_name();
+    if (name.isEmpty()) return nullptr;
     QLocalServer::removeServer(name);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);

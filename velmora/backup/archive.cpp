@@ -10,6 +10,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +141,8 @@ QString backup_dir(const config::Settings& settings) {
     QString folder;
     if (v.is_string()) folder = QString::fromStdString(v.get<std::string>());
     if (folder.isEmpty()) folder = default_dir();
-    detail::make_dirs(folder);
+    // Made for this user only; a folder the host already has is left as it is.
+    if (!QFileInfo(folder).isDir()) platform::make_private_folder(folder);
     return folder;
 }
 
@@ -182,6 +184,8 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
         content.settings = read_settings_file();
         write_zip(part, content);
     }
+    // The archive holds the singers and their history: this user's only.
+    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     detail::replace_file(part, target);
     if (is_auto) prune_auto_backups(folder);
     settings.set("last_backup_at", double(now().toMSecsSinceEpoch()) / 1000.0);

@@ -5,6 +5,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/platform/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,7 +48,7 @@ QString backups_folder() { return config::join(config::DATA_DIR(), QStringLitera
 void backup_db() {
     if (!QFileInfo::exists(config::DB_PATH())) return;
     const QString folder = backups_folder();
-    detail::make_dirs(folder);
+    platform::make_private_folder(folder);
     const QString dest =
         QDir(folder).filePath(DAILY_PREFIX + now().date().toString(QStringLiteral("yyyyMMdd")) + DAILY_SUFFIX);
     if (QFileInfo::exists(dest)) return;
@@ -56,6 +57,7 @@ void backup_db() {
     const QString part = dest + QStringLiteral(".part");
     try {
         detail::remove_db_files(part);
+        platform::make_private_file(part);
         try {
             copy_db_file(config::DB_PATH(), 5000, part);
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,12 +230,13 @@ bool apply_pending_restore() {
         const QString before = QDir(folder).filePath(
             QStringLiteral("before-restore-") + now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db"));
         if (QFileInfo::exists(db)) {
-            detail::make_dirs(folder);
+            platform::make_private_folder(folder);
             fold_wal(db);
             // Written under a name of its own and renamed once whole: a copy cut short (a kill,
             // a full disk) never passes for a before-restore copy.
             const QString part = before + QStringLiteral(".part");
             detail::remove_db_files(part);
+            platform::make_private_file(part);
             try {
                 _copy_db(part);
             } catch (...) {
@@ -250,7 +252,7 @@ bool apply_pending_restore() {
         try {
             for (const QString& suffix : SIDE_SUFFIXES) {
                 if (!QFileInfo::exists(db + suffix)) continue;
-                detail::make_dirs(folder);
+                platform::make_private_folder(folder);
                 detail::replace_file(db + suffix, before + suffix);
                 moved.append({db + suffix, before + suffix});
             }

@@ -146,7 +146,8 @@ RotatingFile::~RotatingFile() { close(); }
 
 void RotatingFile::open() {
     QByteArray native = QFile::encodeName(_path);
-    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // For this user only: the log holds singers' names and song paths.
+    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw OSError(QStringLiteral("Cannot open log file %1: %2").arg(_path, QString::fromLocal8Bit(strerror(errno))));
     struct stat st {};
     _size = (::fstat(fd, &st) == 0) ? qint64(st.st_size) : 0;

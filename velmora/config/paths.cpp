@@ -1,6 +1,7 @@
 #include "velmora/config/paths.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/private_files.h"
 #include "velmora/platform/process.h"
 #include "velmora/base/version.h"
 
@@ -15,13 +16,8 @@ struct Paths {
     QString app_dir, bin_dir, assets_dir, data_dir, db_path, settings_path, log_dir, cache_dir, zip_cache_dir;
 };
 
-// Makes one folder below an existing parent; an existing folder is left alone.
-void make_folder(const QString& path) {
-    QFileInfo info(path);
-    if (info.isDir()) return;
-    if (info.exists()) throw OSError(QStringLiteral("Cannot create folder %1: a file stands there").arg(path));
-    if (!QDir().mkdir(path)) throw OSError(QStringLiteral("Cannot create folder %1").arg(path));
-}
+// Makes one folder below an existing parent, for this user only.
+void make_folder(const QString& path) { platform::make_private_folder(path); }
 
 const Paths& paths() {
     static const Paths p = [] {
@@ -63,11 +59,8 @@ QString _data_dir() {
         if (base.isEmpty()) base = join(QDir::homePath(), QStringLiteral(".config"));
     }
     QString dir = join(base, QStringLiteral("VelmoraHost"));
-    QFileInfo info(dir);
-    if (!info.isDir()) {
-        if (info.exists()) throw OSError(QStringLiteral("Cannot create folder %1: a file stands there").arg(dir));
-        if (!QDir().mkpath(dir)) throw OSError(QStringLiteral("Cannot create folder %1").arg(dir));
-    }
+    // The show database, the settings, the logs and the backups live here: this user's only.
+    platform::make_private_folder(dir);
     return dir;
 }
 

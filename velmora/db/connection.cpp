@@ -2,6 +2,7 @@
 
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
+#include "velmora/platform/private_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -41,6 +42,7 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
 }
 
 void init_db(const QString& path) {
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) platform::make_private_file(path);  // made 0600
     auto con = connect(path);
     create_schema(*con);
     QString answer = guarded([&] {

@@ -66,6 +66,9 @@ QSslConfiguration build_context() {
     return cfg;
 }
 
+// The most of a body the network layer holds before the reader takes it.
+constexpr qint64 READ_BUFFER_BYTES = 4 * 1024 * 1024;
+
 QString seconds_text(double s) {
     return QString::number(s, 'g', 3);
 }
@@ -173,9 +176,24 @@ QUrl Response::url() const { return d->reply->url(); }
 
 QByteArray Response::read(qint64 max) {
     if (max <= 0 || !d->reply) return {};
-    d->wait_until([this, max] { return d->reply->bytesAvailable() >= max; });
+    // Never more than the network layer holds unread, which may stop a little short of its limit.
+    const qint64 want = std::min(max, READ_BUFFER_BYTES / 2);
+    d->wait_until([this, want] { return d->reply->bytesAvailable() >= want; });
     if (d->reply->isFinished() && d->reply->error() != QNetworkReply::NoError) throw d->failure();
     return d->reply->read(max);
+}
+
+QByteArray read_capped(Response& reply, qint64 cap) {
+    QByteArray out;
+    for (;;) {
+        const QByteArray piece = reply.read(std::max<qint64>(1, std::min<qint64>(cap + 1 - out.size(), 256 * 1024)));
+        if (piece.isEmpty()) return out;
+        out += piece;
+        if (out.size() > cap) {
+            reply.close();
+            throw NetError(QStringLiteral("The reply is larger than %1 bytes").arg(cap));
+        }
+    }
 }
 
 void Response::close() {
@@ -224,6 +242,8 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
         reply = impl->nam->post(request, req.body);
     else
         reply = impl->nam->sendCustomRequest(request, req.method, req.body);
+    // The network layer holds at most this much of a body that nobody has read yet.
+    reply->setReadBufferSize(READ_BUFFER_BYTES);
     impl->reply = reply;
     impl->at = url;
     Response::Impl* raw = impl.get();
@@ -260,10 +280,12 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
     if (!impl->final_headers || !impl->refused.isEmpty() || impl->timed_out) throw impl->failure();
     int status = impl->status();
     if (status < 200 || status > 299) {
-        impl->wait_until([] { return false; });  // the whole error body
+        // The error body up to its cap; the rest is never fetched.
+        impl->wait_until([reply] { return reply->bytesAvailable() >= ERROR_BODY_CAP; });
         if (impl->timed_out) throw impl->failure();
-        QByteArray body = reply->readAll();
-        QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        QByteArray body = reply->read(ERROR_BODY_CAP);
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        reply->abort();
         throw HttpError(status, body,
                         QStringLiteral("HTTP Error %1: %2").arg(status).arg(reason.isEmpty() ? QStringLiteral("error") : reason));
     }

@@ -26,7 +26,11 @@ public:
     const char* type_name() const override { return "NetError"; }
 };
 
-// A reply whose status lies outside 200 to 299; carries the status and the error body.
+// The most of an error reply's body that is kept (HttpError::body); the rest is never read.
+inline constexpr qint64 ERROR_BODY_CAP = 64 * 1024;
+
+// A reply whose status lies outside 200 to 299; carries the status and at most ERROR_BODY_CAP
+// bytes of the error body.
 class HttpError : public Error {
 public:
     HttpError(int status, QByteArray body, const QString& message);
@@ -84,9 +88,14 @@ QSslConfiguration ssl_context();
 // (seconds) bounds the connection and each wait for data, never the whole transfer. Redirects
 // are followed unless the request says otherwise, never from https to a less safe scheme; the
 // system proxy is used (never for this computer). An error status
-// throws HttpError, every other failure NetError. With VELMORA_NET_LOOPBACK_ONLY=1 in the
+// throws HttpError (with at most ERROR_BODY_CAP bytes of its body, the rest left unread), every
+// other failure NetError. With VELMORA_NET_LOOPBACK_ONLY=1 in the
 // environment any host but this computer is refused before a connection is made.
 std::unique_ptr<Response> urlopen(const Request& req, double timeout);
+
+// The whole body of an open reply when it holds at most `cap` bytes. A longer body is not read
+// on: the reply is closed and NetError thrown, so a reply never grows past the cap in memory.
+QByteArray read_capped(Response& reply, qint64 cap);
 
 // Whether the environment keeps this process on loopback addresses.
 bool loopback_only();

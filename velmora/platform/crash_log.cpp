@@ -56,7 +56,7 @@ void on_fatal(int sig) {
 
 void install_crash_log(const QString& path) {
     QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw OSError(QStringLiteral("Cannot open crash log %1").arg(path));
     g_fd = fd;
     void* warm[2];

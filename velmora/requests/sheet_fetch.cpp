@@ -22,6 +22,15 @@ QString before(const QString& s, QLatin1String what) { return s.left(s.indexOf(w
 
 }  // namespace
 
+bool is_sheet_link(const QString& link) {
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().startsWith(QLatin1String("/spreadsheets/")))
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (net::is_loopback_host(url.host())) return scheme == QLatin1String("https") || scheme == QLatin1String("http");
+    return scheme == QLatin1String("https") && url.host().compare(QLatin1String(SHEETS_HOST), Qt::CaseInsensitive) == 0;
+}
+
 QString csv_url(const QString& link) {
     QString u = link.trimmed();
     if (u.isEmpty()) return {};

@@ -19,6 +19,11 @@ inline constexpr const char* SHEETS_HOST = "sheets.velmoraforms.invalid";
 // The largest sheet body read.
 inline constexpr qint64 MAX_SHEET_BYTES = 16LL * 1024 * 1024;
 
+// Whether a pasted link is the spreadsheet service's: an https address on SHEETS_HOST itself (or
+// any address on this computer, which fetch_csv also opens) whose path starts with
+// "/spreadsheets/". The host is read from the address, not looked for in its text.
+bool is_sheet_link(const QString& link);
+
 // The CSV download address of a pasted sheet link (published page, published CSV or edit
 // link); empty for an empty link.
 QString csv_url(const QString& link);

@@ -152,11 +152,7 @@ QString CloudStudio::create(const QString& song, const QString& title, const QSt
             // A failure while reading the reply ends the upload: only the request itself is retried.
             QByteArray text;
             try {
-                for (;;) {
-                    QByteArray piece = r->read(1 << 20);
-                    if (piece.isEmpty()) break;
-                    text += piece;
-                }
+                text = net::read_capped(*r, REPLY_CAP);
             } catch (...) {
                 r->close();
                 throw;

@@ -38,6 +38,7 @@ extern const QStringList CREDIT_KEYS;
 inline constexpr int POLL_MS = 2000;      // between two scans for a new download
 inline constexpr int JOB_TIMEOUT = 4500;  // seconds one song-making job may take
 inline constexpr int DRAFT_DAYS = 21;     // days a draft lives after its last save
+inline constexpr qint64 REPLY_CAP = 1024 * 1024;  // bytes of a studio's JSON answer, at most
 
 // Settings keys of the Song Maker group.
 inline constexpr const char* KEY_STUDIO_URL = "studio_url";

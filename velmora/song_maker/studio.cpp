@@ -48,15 +48,8 @@ std::optional<QString> server_text(const QByteArray& body, const char* name) {
     return text_of(v);
 }
 
-QByteArray read_all(net::Response& r) {
-    QByteArray out;
-    for (;;) {
-        QByteArray piece = r.read(1 << 20);
-        if (piece.isEmpty()) break;
-        out += piece;
-    }
-    return out;
-}
+// A studio answer (a JSON record) is small: a longer one is refused unread.
+QByteArray read_all(net::Response& r) { return net::read_capped(r, REPLY_CAP); }
 
 json::Json parse_reply(const QByteArray& body, bool empty_is_null) {
     if (body.isEmpty() && empty_is_null) return nullptr;

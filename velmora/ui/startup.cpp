@@ -23,6 +23,7 @@
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -240,10 +241,10 @@ int run_host(int argc, char** argv) {
         app->setWindowIcon(QIcon(config::join(config::ASSETS_DIR(), QStringLiteral("icon.png"))));
         app->setQuitOnLastWindowClosed(true);
 
-        // The running host answers the probe; a host starting at the same moment holds the
-        // profile's lock. The lock is held until the process ends, from before the staged
-        // restore is applied.
-        if (app::another_instance_running(300) || !(profile_lock = app::lock_profile())) {
+        // The profile's lock decides (a host starting at the same moment holds it too); it is held
+        // until the process ends, from before the staged restore is applied.
+        profile_lock = app::lock_profile();
+        if (app::another_host_running(profile_lock.get(), 300)) {
             QMessageBox::information(nullptr, config::APP_NAME, QStringLiteral("Velmora Host is already running."));
             return 0;
         }
@@ -265,8 +266,8 @@ int run_host(int argc, char** argv) {
         } catch (const std::exception& e) {
             if (refused_for_full_disk(std::current_exception())) return 1;
             log::exception(lcMain(), QStringLiteral("Database open failed"));
-            QMessageBox::critical(nullptr, config::APP_NAME,
-                                  database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
+            plain_box(nullptr, QMessageBox::Critical, config::APP_NAME,
+                      database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
             return 1;
         }
         library::cleanup_zip_cache();

@@ -3,6 +3,8 @@
 
 #include "tests/support/profile.h"
 #include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/net/crash_report/reporter.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/feedback/tech_details.h"
 
@@ -116,6 +118,37 @@ TEST(TechDetails, NoNameAddressOrHomePathSurvives) {
     for (const char* gone : {"Jane", "Secret", "jane.doe", "example.com"}) EXPECT_FALSE(got.contains(QLatin1String(gone))) << gone;
     if (home.size() > 3) {
         EXPECT_FALSE(got.contains(home));
+    }
+}
+
+// The program's own warning lines with singers' names, song titles and paths with spaces on
+// several roots: neither the crash report's log excerpt nor the feedback form's details (which
+// are what the form sends) keep any of them.
+TEST(TechDetails, ReportAndFeedbackKeepNoNameOrPathFromTheProgramsLines) {
+    const QString home = QDir::homePath();
+    const QStringList lines = {
+        record("WARNING", "Next song check: Zelda Quark's 'Moon River' - file not found", 1),
+        record("WARNING", "Host was closed during 'Moon River' (Zelda Quark) at 1:02 - offering to resume", 2),
+        record("WARNING", "Queued song not found anywhere in the library: /media/Zelda Quark/Zelda Quark & Ymir Blue - Duet.mp4", 3),
+        record("WARNING", "bgm: couldn't play " + home + "/Party Music/Ymir Blue - Moon River.mp3: file not found", 4),
+        record("WARNING", "Watch limit reached under /run/media/Zelda Quark", 5),
+        record("ERROR", "Error in _on_play: Couldn't read D:\\Zelda Quark\\Moon River.cdg: gone", 6),
+        record("WARNING", "Relocated queued song /mnt/Old Drive/Ymir Blue.zip -> /srv/New Drive/Ymir Blue.zip", 7),
+    };
+    const QString main_log = config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"));
+    test::write_file(main_log, (lines.join('\n') + '\n').toUtf8());
+
+    config::Settings settings(test::make_temp_dir() + QStringLiteral("/settings.json"));
+    const net::crash_report::CrashReporter reporter(settings);
+    for (const QString& sent : {reporter._recent_log(), tech_details()}) {
+        for (const char* gone : {"Zelda", "Quark", "Ymir", "Blue", "Moon", "River", "media", "Drive", "Party", "Duet"})
+            EXPECT_FALSE(sent.contains(QLatin1String(gone))) << gone << "\n" << sent.toStdString();
+        if (home.size() > 3) {
+            EXPECT_FALSE(sent.contains(home));
+        }
+        for (const char* kept : {"<singer>'s '<title>' - file not found", "library: <file.mp4>",
+                                 "couldn't play <file.mp3>: file not found", "<file.zip> -> <file.zip>", "<file.cdg>: gone"})
+            EXPECT_TRUE(sent.contains(QLatin1String(kept))) << kept << "\n" << sent.toStdString();
     }
 }
 

@@ -303,7 +303,7 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     server.set_fallback(reply);
     test::HostWindow host(QByteArray(R"({"songbook_form_url": "https://forms.example.invalid/f"})"));
     MainWindow& w = host.window();
-    const QString link = server.url() + QStringLiteral("/sheets.velmoraforms.invalid/spreadsheets/d/e/K/pubhtml");
+    const QString link = server.url() + QStringLiteral("/spreadsheets/d/e/K/pubhtml");
     const auto enter = [&](const QString& text) {
         test::answer_modal<ui::LinkDialog>([text](ui::LinkDialog* d) {
             d->edit->setText(text);

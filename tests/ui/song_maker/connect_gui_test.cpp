@@ -7,6 +7,7 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
+#include "velmora/song_maker/frame.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
@@ -281,6 +282,21 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     auto again = make();
     EXPECT_EQ(again->btn->text(), QStringLiteral("Connect"));
     EXPECT_TRUE(again->btn->isEnabled());
+}
+
+TEST_F(LinkDialog, HugeRepliesEndInTheUsualErrorsUnread) {
+    // 300 MiB as a success and as an error: "Can't reach" and "said 500", the rest never read.
+    studio.push(Reply::huge(200, 300LL * 1024 * 1024));
+    studio.push(Reply::huge(500, 300LL * 1024 * 1024));
+    for (const char* said : {"Can't reach", "said 500"}) {
+        try {
+            link_post(studio.url(), QStringLiteral("/api/link/start"), json::Json::object());
+            ADD_FAILURE() << "no error";
+        } catch (const velmora::song_maker::StudioError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(said))) << e.message().toStdString();
+        }
+    }
+    EXPECT_LT(studio.filler_sent(), 64LL * 1024 * 1024);
 }
 
 TEST(CreditsLine, SingularOnlyForOne) {

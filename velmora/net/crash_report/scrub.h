@@ -6,9 +6,11 @@
 
 namespace velmora::net::crash_report {
 
-// Paths become their file type ("<file.mp3>") or "<folder>", quoted text becomes '...' or "...",
-// e-mail addresses "<email>", the home folder "~"; the program's own trace references keep their
-// place in the source tree. Lines stay lines; the result holds at most 6000 characters.
+// Every absolute path (spaces included, on any root or drive) becomes its file type
+// ("<file.mp3>") or "<folder>"; the singer names and song titles of the program's own log lines
+// become "<singer>" and "<title>"; quoted text becomes '...' or "...", e-mail addresses "<email>",
+// the home folder "~"; the program's own trace references keep their place in the source tree.
+// Lines stay lines; the result holds at most 6000 characters.
 QString scrub(const QString& text);
 
 // "Windows 11 (build 26100)" on Windows, else the system name and its release ("Linux 6.1.0").

@@ -11,6 +11,7 @@
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/bgm_window/pin_list.h"
 #include "velmora/ui/bgm_window/song_table.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QAction>
 #include <QDir>
@@ -124,7 +125,7 @@ void BgmWindow::_fill_pins() {
         const PinRow look = pin_row(path, QFileInfo(path).isDir());
         auto* it = new QListWidgetItem(look.text);
         it->setData(ROLE, path);
-        it->setToolTip(look.tooltip);
+        it->setToolTip(plain_tooltip(look.tooltip));
         if (look.missing) it->setForeground(QColor(muted));
         pins->addItem(it);
     }

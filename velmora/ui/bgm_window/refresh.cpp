@@ -34,7 +34,7 @@ namespace velmora::ui::bgm_window {
 void BgmWindow::_fit(QLabel* label, const QString& text) {
     label->setToolTip(plain_tooltip(text));
     const int w = std::max(label->width() - 4, 30);
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, w));
+    set_plain_text(label, label->fontMetrics().elidedText(text, Qt::ElideRight, w));
 }
 
 void BgmWindow::refresh(bool force_wave) {

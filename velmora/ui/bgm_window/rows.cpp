@@ -44,7 +44,7 @@ void BgmWindow::_mark() { _dirty = true; }
 
 void BgmWindow::_msg(const QString& text) {
     _msg_until = _clock() + 5.0;
-    state->setText(text);
+    set_plain_text(state, text);
 }
 
 }  // namespace velmora::ui::bgm_window

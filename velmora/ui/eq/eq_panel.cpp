@@ -2,6 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/playback/chain.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -40,13 +41,11 @@ EqPrompts EqPrompts::standard() {
         return typed;
     };
     p.information = [](QWidget* parent, const QString& title, const QString& text) {
-        QMessageBox::information(parent, title, text);
+        plain_box(parent, QMessageBox::Information, title, text);
     };
     p.ask_yes_no = [](QWidget* parent, const QString& title, const QString& text) {
         // The question holds a name the host typed: shown as it was typed, never as markup.
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-        box.setTextFormat(Qt::PlainText);
-        return box.exec() == QMessageBox::Yes;
+        return plain_question(parent, title, text);
     };
     return p;
 }

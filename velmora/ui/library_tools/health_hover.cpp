@@ -7,6 +7,7 @@
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_preview.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -21,7 +22,7 @@ namespace detail {
 void PreviewPop::show_at(const QImage& img, const QString& text) {
     if (img.isNull()) {
         setPixmap(QPixmap());
-        setText(text);
+        set_plain_text(this, text);
     } else {
         setText(QString());
         setPixmap(QPixmap::fromImage(img));

@@ -11,6 +11,7 @@
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/library_tools/move_log.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,9 +204,7 @@ void HealthDialog::_move_out() {
 
     const QStringList moves = with_partners(candidates);
     const qsizetype n = moves.size();
-    if (QMessageBox::question(this, MOVE_TITLE,
-                              confirm_text(choice.description, n, folder, platform::undo_script_name()),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!plain_question(this, MOVE_TITLE, confirm_text(choice.description, n, folder, platform::undo_script_name())))
         return;
 
     QProgressDialog progress(QStringLiteral("Moving files..."), QStringLiteral("Stop"), 0, int(n), this);
@@ -274,8 +273,7 @@ void HealthDialog::_move_out() {
     _done(kept);
     groups->setCurrentRow(row);
 
-    if (QMessageBox::question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (!plain_question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed)))
         return;
     try {
         win->library.rescan_all();

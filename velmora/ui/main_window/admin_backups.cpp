@@ -14,6 +14,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -32,24 +33,6 @@ namespace {
 
 const QString RESTORE_TITLE = QStringLiteral("Restore From Backup");
 const QString EXPORT_TITLE = QStringLiteral("Export Singer History");
-
-// Paths and error texts come from the file system: every box here shows plain text.
-void make_plain(QMessageBox& box) {
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-}
-
-void plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    make_plain(box);
-    box.exec();
-}
-
-bool plain_question(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    make_plain(box);
-    return box.exec() == QMessageBox::Yes;
-}
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
 

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/import_bridge.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -154,7 +155,7 @@ void MainWindow::import_karma() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcImport(), QStringLiteral("history import prep failed"), e);
-        QMessageBox::warning(this, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
+        plain_box(this, QMessageBox::Warning, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
         return;
     }
 
@@ -162,8 +163,7 @@ void MainWindow::import_karma() {
         const QString source = kind == QLatin1String("hoster") ? QStringLiteral("MTU Hoster")
                                : kind == QLatin1String("karma") ? QStringLiteral("Karma")
                                                                 : QString();
-        if (QMessageBox::question(this, TITLE, host_logic::import_question(source, chosen),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (!plain_question(this, TITLE, host_logic::import_question(source, chosen)))
             return;
     }
     _start_history_import(std::move(job));
@@ -194,7 +194,7 @@ void MainWindow::_start_history_import(
                 bridge->deleteLater();
                 if (dlg) dlg->close();
                 if (!s) {
-                    QMessageBox::warning(this, TITLE,
+                    plain_box(this, QMessageBox::Warning, TITLE,
                                          QStringLiteral("The import didn't finish:\n") + error +
                                              QStringLiteral("\n\nNothing was changed. The details are in the log "
                                                             "(Help > Open Log Folder)."));

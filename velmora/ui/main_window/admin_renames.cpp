@@ -11,6 +11,7 @@
 #include "velmora/history_import/renames.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -98,8 +99,8 @@ void MainWindow::import_rename_list() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcRenames(), QStringLiteral("import rename list"), e);
-        QMessageBox::warning(this, QStringLiteral("Import rename list"),
-                             QStringLiteral("Couldn't read that file.\n\n") + error_message(e));
+        plain_box(this, QMessageBox::Warning, QStringLiteral("Import rename list"),
+                  QStringLiteral("Couldn't read that file.\n\n") + error_message(e));
         return;
     }
     const json::Json c = _follow_renames();

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -186,7 +187,7 @@ void MainWindow::_bgm_glow() {
     }
     const bool own_window =
         section_tabs == nullptr || host_logic::setting_flag(settings[std::string("bgm_own_window")]);
-    const QString tip = host_logic::bgm_tooltip(state, bgm->title(), own_window);
+    const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, bgm->title(), own_window));
     if (btn_bgm->toolTip() != tip) btn_bgm->setToolTip(tip);
 }
 

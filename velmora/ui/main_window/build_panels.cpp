@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/widgets/wrap_row.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
@@ -127,6 +128,7 @@ void MainWindow::_build_preview_panel() {
     preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
     preview_idle = new QLabel(QStringLiteral("Nothing playing"));
     preview_idle->setAlignment(Qt::AlignCenter);
+    preview_idle->setTextFormat(Qt::PlainText);
     preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
     preview_video = new VideoSurface;
     preview_cdg = new CdgView(*engine->cdg);

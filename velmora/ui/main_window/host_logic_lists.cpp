@@ -6,6 +6,7 @@
 
 #include "velmora/base/text.h"
 #include "velmora/ui/settings/format.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QSet>
 
@@ -73,7 +74,7 @@ RotationRowLook rotation_row(const RotationRowInputs& in) {
            QStringLiteral("\nSung tonight: %1   Songs waiting: %2").arg(in.sung).arg(in.waiting) +
            QStringLiteral("\nDouble-click for song history • right-click for options • drag to reorder • "
                           "drop songs here to queue • Delete to remove");
-    look.tooltip = tip;
+    look.tooltip = plain_tooltip(tip);
     return look;
 }
 
@@ -96,7 +97,7 @@ QueueRowLook queue_row(const QueueRowInputs& in) {
     if (!extras.isEmpty()) t += QStringLiteral("   ") + extras.join(QStringLiteral("  "));
     if (look.long_song && in.playing) t += QStringLiteral("   ⏱ LONG");
     look.text = t;
-    look.tooltip = in.path + (look.long_song ? QStringLiteral("\nLong song") : QString());
+    look.tooltip = plain_tooltip(in.path + (look.long_song ? QStringLiteral("\nLong song") : QString()));
     return look;
 }
 

@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QBrush>
 #include <QColor>
@@ -155,7 +156,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
         return QBrush(QColor(json::to_qstring(colour)));
     }
-    if (role == Qt::ToolTipRole) return r.path;
+    if (role == Qt::ToolTipRole) return plain_tooltip(r.path);
     return QVariant();
 }
 

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/host_logic_pads.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ void MainWindow::_update_pad_labels() {
         for (int n = 0; n < buttons.size(); ++n) {
             const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
             buttons[n]->setText(_pad_text(host_logic::pad_key_text(bank, n), e, host_logic::pad_label_width(bank)));
-            buttons[n]->setToolTip(host_logic::pad_tooltip(e));
+            buttons[n]->setToolTip(plain_tooltip(host_logic::pad_tooltip(e)));
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/queue_doubles.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -147,11 +148,11 @@ std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongLis
 
     // Titles and names come from tags, file names and phones: shown as plain text.
     QMessageBox box(this);
-    box.setTextFormat(Qt::PlainText);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(q.title);
     box.setText(q.text);
     box.setInformativeText(q.informative);
+    make_plain(box);
     QList<QPushButton*> buttons;
     for (const host_logic::AnswerButton& b : q.buttons) {
         const QMessageBox::ButtonRole role = b.role == host_logic::AnswerRole::Accept ? QMessageBox::AcceptRole

@@ -254,8 +254,7 @@ bool MainWindow::setup_requests() {
     LinkDialog dlg(requests_link(settings), this);
     if (dlg.exec() != QDialog::Accepted) return false;
     const QString link = dlg.edit->text().trimmed();
-    const QString sheets = QLatin1String(requests::SHEETS_HOST) + QStringLiteral("/spreadsheets");
-    if (!link.isEmpty() && !link.contains(sheets)) {
+    if (!link.isEmpty() && !requests::is_sheet_link(link)) {
         QMessageBox::warning(this, QStringLiteral("Google Form"), QStringLiteral("That doesn't look like a Google Sheets link."));
         return false;
     }

@@ -10,6 +10,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -24,14 +25,6 @@
 namespace velmora::ui {
 
 namespace {
-
-// A box whose text may hold a singer's name: shown as plain text, modal over the window.
-QMessageBox::StandardButton plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                      const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    return QMessageBox::StandardButton(box.exec());
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,13 +23,6 @@
 namespace velmora::ui {
 
 namespace {
-
-// Texts in these boxes come from the network or the file system: always shown as plain text.
-void plain_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
 
 QString version_text(const json::Json& feed) {
     if (!feed.is_object() || !feed.contains("version")) return QString();

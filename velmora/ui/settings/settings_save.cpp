@@ -5,6 +5,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_form.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,7 +148,7 @@ void SettingsDialog::_save() {
         truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
         text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());
     if (!sb.problem.isEmpty()) {
-        QMessageBox::warning(this, QString::fromLatin1(SB_TITLE), sb.problem);
+        plain_box(this, QMessageBox::Warning, QString::fromLatin1(SB_TITLE), sb.problem);
         return;
     }
     if (sb.ask_form) {

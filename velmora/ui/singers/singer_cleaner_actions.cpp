@@ -9,6 +9,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/singer_clean/caps.h"
 #include "velmora/singer_clean/changes.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +45,7 @@ private:
 };
 
 bool ask(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text) == QMessageBox::Yes;
+    return plain_question(parent, title, text);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ namespace {
 
 constexpr int POLL_EVERY_MS = 2500;
 constexpr double LINK_TIMEOUT = 20.0;
+// The studio link's answers are small JSON records: a longer one is refused.
+constexpr qint64 LINK_REPLY_CAP = 64 * 1024;
 
 // For a value inside a single- or double-quoted HTML attribute.
 QString attr_esc(const QString& s) {
@@ -68,16 +70,6 @@ qint64 expires_of(const json::Json& link) {
     return 600;
 }
 
-QByteArray read_all(net::Response& r) {
-    QByteArray out;
-    for (;;) {
-        QByteArray piece = r.read(1 << 20);
-        if (piece.isEmpty()) break;
-        out += piece;
-    }
-    return out;
-}
-
 QString not_linked_text() {
     return QStringLiteral("Let this computer make karaoke tracks with your <b>Velmora Studio</b> account (Song Maker)."
                           "<br><br>Click <b>Connect</b>. Your browser opens ") +
@@ -105,7 +97,7 @@ json::Json link_post(const QString& base, const QString& path, const json::Json&
     QByteArray text;
     try {
         auto r = net::urlopen(req, LINK_TIMEOUT);
-        text = read_all(*r);
+        text = net::read_capped(*r, LINK_REPLY_CAP);
         r->close();
     } catch (const net::HttpError& e) {
         QString message;

@@ -4,6 +4,7 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -26,8 +27,7 @@ QList<std::shared_ptr<velmora::song_maker::Job>> newest_first(const velmora::son
 }
 
 void inform(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Song Maker"), text, QMessageBox::Ok, parent);
-    box.exec();
+    plain_box(parent, QMessageBox::Information, QStringLiteral("Song Maker"), text);
 }
 
 }  // namespace
@@ -128,12 +128,11 @@ void JobsDialog::add_to_singer() {
     if (suggested.isEmpty()) suggested = maker.requested_by(*job);
     if (!suggested.isEmpty() && !names.contains(suggested)) names.prepend(suggested);
     const int current = suggested.isEmpty() ? 0 : std::max(0, int(names.indexOf(suggested)));
-    bool ok = false;
-    const QString answer = QInputDialog::getItem(this, QStringLiteral("Add to a singer's queue"),
-                                                 QStringLiteral("Who is '") + job->label() + QStringLiteral("' for?"),
-                                                 names, current, true, &ok);
-    const QString name = tidy_name(answer);
-    if (ok && !name.isEmpty()) maker.queue_for(job->id, name);
+    const std::optional<QString> answer =
+        plain_get_item(this, QStringLiteral("Add to a singer's queue"),
+                       QStringLiteral("Who is '") + job->label() + QStringLiteral("' for?"), names, current, true);
+    const QString name = answer ? tidy_name(*answer) : QString();
+    if (!name.isEmpty()) maker.queue_for(job->id, name);
 }
 
 velmora::song_maker::SongMaker& get_maker(MainWindow& win) {

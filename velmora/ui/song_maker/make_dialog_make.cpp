@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,14 +38,6 @@ namespace {
 VELMORA_LOGGER(lcMake, "velmora.ui.song_maker")
 
 const QString GREY = QStringLiteral("#9aa3b2");
-
-// A message box whose text is shown as typed: names and service messages are never markup.
-int plain_box(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
-              QWidget* parent) {
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec();
-}
 
 bool is_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -105,10 +98,9 @@ void MakeSongDialog::_make() {
                             .arg(artist, title, file.isEmpty() ? QStringLiteral("none") : file));
     if (!file.isEmpty() && !is_file(file)) _scan();
     if (!is_file(file)) {
-        plain_box(QMessageBox::Warning, QStringLiteral("Song file"),
+        plain_box(this, QMessageBox::Warning, QStringLiteral("Song file"),
                   QStringLiteral("That file isn't there anymore. If your download app turned it into another format, "
-                                 "click Pick file... and choose the finished song."),
-                  QMessageBox::Ok, this);
+                                 "click Pick file... and choose the finished song."));
         return;
     }
     QPointer<MakeSongDialog> self(this);
@@ -119,10 +111,10 @@ void MakeSongDialog::_make() {
     if (ed_singer->text().simplified().isEmpty()) {
         const QString who = maker.requested_by(artist, title);
         if (!who.isEmpty()) {
-            const int answer = plain_box(QMessageBox::Question, QStringLiteral("Who's it for?"),
+            const int answer = plain_box(this, QMessageBox::Question, QStringLiteral("Who's it for?"),
                                          who + QStringLiteral(" asked for this song.\n\nPut it in ") + who +
                                              QStringLiteral("'s queue when it's ready?"),
-                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (!self) return;
             if (answer == QMessageBox::Cancel) return;
             if (answer == QMessageBox::Yes) ed_singer->setText(who);
@@ -134,18 +126,17 @@ void MakeSongDialog::_make() {
     if (!reach->refused.isEmpty()) {
         // A studio address the clients refuse (studio_url naming another computer): its reason.
         log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)").arg(reach->refused));
-        plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach->refused, QMessageBox::Ok, this);
+        plain_box(this, QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach->refused);
         return;
     }
     if (!reach->alive) {
         log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)")
                                 .arg(reach->cloud ? QStringLiteral("cloud") : reach->base));
         if (reach->cloud) {
-            plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"),
+            plain_box(this, QMessageBox::Warning, QStringLiteral("Velmora Studio"),
                       reach->last_error.isEmpty()
                           ? QStringLiteral("Can't reach Velmora Studio right now. Try again in a minute.")
-                          : reach->last_error,
-                      QMessageBox::Ok, this);
+                          : reach->last_error);
         } else {
             offer_start_studio(this);
         }

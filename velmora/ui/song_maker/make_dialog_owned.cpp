@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QAction>
 #include <QLabel>
@@ -103,7 +104,8 @@ void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {
     btn_use_owned->setText(file != p ? QStringLiteral("Use this one") : QStringLiteral("Pick another..."));
     QStringList others;
     for (size_t i = 1; i < res.size(); ++i) others << res[i].second;
-    btn_use_owned->setToolTip(others.isEmpty() ? QString() : QStringLiteral("Other matches:\n") + others.join(QLatin1Char('\n')));
+    btn_use_owned->setToolTip(others.isEmpty() ? QString()
+                                                : plain_tooltip(QStringLiteral("Other matches:\n") + others.join(QLatin1Char('\n'))));
 }
 
 void MakeSongDialog::_use_owned() {

@@ -7,6 +7,7 @@
 #include "velmora/song_maker/frame.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,12 +24,6 @@ const QString NEW_SONGS = QStringLiteral("Velmora New Songs");
 // The platform's separators, doubled ones folded, "." and resolvable ".." parts gone.
 QString normal_form(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
-void plain_box(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
 }  // namespace
 
 QString ensure_out_folder(MainWindow& win, QWidget* parent) {
@@ -41,11 +36,10 @@ QString ensure_out_folder(MainWindow& win, QWidget* parent) {
     const QString suggested = normal_form(roots.isEmpty()
                                               ? QDir::homePath() + QStringLiteral("/Music/") + NEW_SONGS
                                               : roots.first() + QLatin1Char('/') + NEW_SONGS);
-    plain_box(QMessageBox::Information, QStringLiteral("Where should new songs go?"),
+    plain_box(parent, QMessageBox::Information, QStringLiteral("Where should new songs go?"),
               QStringLiteral("Pick (or make) a folder for the songs Velmora makes. It's added to your library, so they "
                              "show up in search.\n\nSuggested: ") +
-                  suggested,
-              parent);
+                  suggested);
     if (!QDir().mkpath(suggested)) throw OSError(QStringLiteral("Couldn't make the folder %1").arg(suggested));
     const QString chosen = filepick::pick_folder(parent, QStringLiteral("Folder for new songs"),
                                                  QStringLiteral("newsongs"), suggested, roots);
@@ -67,6 +61,7 @@ void _make_library_root(MainWindow& win, const QString& folder) {
 
 bool _ask_on_top(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    make_plain(box);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.raise();
     box.activateWindow();
@@ -80,17 +75,16 @@ bool offer_start_studio(QWidget* parent) {
                          QStringLiteral("Velmora Studio (offline) needs to be running to make songs.\n\nStart it now?")))
             return false;
         if (const std::optional<QString> error = platform::start_launcher(launcher)) {
-            plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio"), QStringLiteral("Couldn't start it: ") + *error,
-                      parent);
+            plain_box(parent, QMessageBox::Warning, QStringLiteral("Velmora Studio"),
+                      QStringLiteral("Couldn't start it: ") + *error);
             return false;
         }
-        plain_box(QMessageBox::Information, QStringLiteral("Starting Velmora Studio"),
-                  QStringLiteral("It's starting in its own window. Give it about 20 seconds, then click Make it again."),
-                  parent);
+        plain_box(parent, QMessageBox::Information, QStringLiteral("Starting Velmora Studio"),
+                  QStringLiteral("It's starting in its own window. Give it about 20 seconds, then click Make it again."));
         return false;
     }
-    plain_box(QMessageBox::Warning, QStringLiteral("Velmora Studio isn't running"),
-              QStringLiteral("Start 'Velmora Offline' on this PC, then click Make it again."), parent);
+    plain_box(parent, QMessageBox::Warning, QStringLiteral("Velmora Studio isn't running"),
+              QStringLiteral("Start 'Velmora Offline' on this PC, then click Make it again."));
     return false;
 }
 

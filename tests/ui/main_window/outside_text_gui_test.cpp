@@ -1,0 +1,115 @@
+// Names, titles and paths from outside (phones, sign-up sheets, tags, file names) in a real host
+// window over a real show database: the rotation and queue rows, their tooltips, the queue's
+// header, the library's tooltips and the "Already in a queue" box show them exactly as typed,
+// never as markup.
+
+#include "tests/support/host_window.h"
+#include "tests/support/modal.h"
+#include "tests/support/outside_text.h"
+#include "tests/support/profile.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/song_rows.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/main_window.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using velmora::ui::MainWindow;
+
+namespace {
+
+db::SongRecord record(const QString& title) {
+    db::SongRecord r;
+    r.path = QStringLiteral("/k/") + title + QStringLiteral(".mp3");
+    r.artist = QStringLiteral("Art");
+    r.title = title;
+    r.duration = 200.0;
+    return r;
+}
+
+}  // namespace
+
+TEST(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    QList<qint64> singers;
+    for (const QString& text : test::hostile_texts()) {
+        const qint64 sid = *host.show().add_singer(text);
+        host.show().add_song(sid, record(text));
+        singers << sid;
+    }
+    w.refresh_rotation();
+    ASSERT_EQ(w.rotation_list->count(), test::hostile_texts().size());
+    for (int i = 0; i < w.rotation_list->count(); ++i) {
+        const QString name = host.db().singer_name(w.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
+        SCOPED_TRACE(name.left(40).toStdString());
+        const QString tip = test::shown(w.rotation_list->item(i)->toolTip());
+        EXPECT_TRUE(tip.startsWith(name + QLatin1Char('\n'))) << tip.left(200).toStdString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("\nSung tonight: 0   Songs waiting: 1\n")));
+    }
+    for (int i = 0; i < singers.size(); ++i) {
+        SCOPED_TRACE(test::hostile_texts()[i].left(40).toStdString());
+        w.selected_singer = singers[i];
+        w.refresh_queue();
+        ASSERT_EQ(w.queue_list->count(), 1);
+        EXPECT_EQ(test::shown(w.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
+        EXPECT_TRUE(test::shown(w.lbl_queue->text(), w.lbl_queue->textFormat()).contains(host.db().singer_name(singers[i])));
+    }
+
+    QList<library::SongRow> rows;
+    for (const QString& text : test::hostile_texts()) {
+        library::SongRow row;
+        row.path = record(text).path;
+        row.artist = QStringLiteral("Art");
+        row.title = text;
+        rows << row;
+    }
+    w.lib_model->set_rows(rows);
+    for (int i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(test::shown(w.lib_model->data(w.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
+}
+
+TEST(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+    for (const QString& text : test::hostile_texts()) {
+        SCOPED_TRACE(text.left(40).toStdString());
+        const qint64 other = *host.show().add_singer(text);
+        host.show().add_song(other, record(text));
+        ui::SongDict song = json::Json::object();
+        song["path"] = json::from_qstring(record(text).path);
+        song["artist"] = "Art";
+        song["title"] = json::from_qstring(text);
+        song["discid"] = "";
+        song["duration"] = 200.0;
+        bool asked = false;
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            const auto* main = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            EXPECT_TRUE(main && informative);
+            if (main && informative) {
+                EXPECT_EQ(test::shown(main->text(), main->textFormat()), box->text());
+                const QString info = test::shown(informative->text(), informative->textFormat());
+                EXPECT_EQ(info, box->informativeText());
+                EXPECT_TRUE(info.contains(text)) << info.left(200).toStdString();
+                EXPECT_TRUE(info.contains(host.db().singer_name(other))) << info.left(200).toStdString();
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String("Don't add")) b->click();
+        });
+        EXPECT_EQ(w.queue_songs(ann, {song}), std::optional<int>(0));
+        EXPECT_TRUE(asked);
+        host.show().remove_from_rotation(other);
+    }
+}
+}  // namespace VELMORA_UNITY_ID

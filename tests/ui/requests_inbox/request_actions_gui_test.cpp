@@ -600,6 +600,7 @@ TEST_F(Actions, AChangeTheBusyDatabaseRefusedIsToldInTheInboxLineAndLeavesNothin
         return doc.toPlainText();
     };
     const QString busy = QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment.");
+    d.ed_name->setText(QStringLiteral("Sam"));
     con().setBusyTimeout(300);
     {
         test::WriteLockHolder holder(QString::fromStdString(con().getFilename()), -1);
@@ -614,7 +615,7 @@ TEST_F(Actions, AChangeTheBusyDatabaseRefusedIsToldInTheInboxLineAndLeavesNothin
     // Once the database is free the same click goes through and the line forgets the failure.
     button(QStringLiteral("\U0001F4DD We don't have it"))->click();
     EXPECT_EQ(request_status(rid), QStringLiteral("wanted"));
-    EXPECT_EQ(wanted(), QStringList{QStringLiteral("Nora Wells | Paper Kites |  | 1")});
+    EXPECT_EQ(wanted(), QStringList{QStringLiteral("Nora Wells | Paper Kites | Sam | 1")});
     EXPECT_FALSE(line().contains(QStringLiteral("Couldn't finish"))) << line().toStdString();
 }
 

@@ -1,9 +1,11 @@
 #include "velmora/ui/dialogs/singers_dialog.h"
 
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/write_lock.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/theme.h"
 
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -260,5 +263,25 @@ TEST(SingersDialog, DeleteRemovesEverythingOfTheSinger) {
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM prefs"), 0);
     EXPECT_EQ(d.search->text(), "g");
     EXPECT_TRUE(names(d).isEmpty());
+}
+
+TEST(SingersDialog, ADeleteTheBusyDatabaseRefusedIsToldInTheDialogsOwnLine) {
+    Show s;
+    s.singer(QStringLiteral("Ann"), 2);
+    s.singer(QStringLiteral("Bo"), 1);
+    SingersDialog d(s.sdb);
+    select_rows(d, {0, 1});
+    s.con->setBusyTimeout(300);
+    {
+        test::WriteLockHolder holder(s.dir + QStringLiteral("/velmorahost.db"), -1);
+        test::answer_modal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        button(d, QStringLiteral("Delete"))->click();
+    }
+    s.con->setBusyTimeout(db::busy_timeout_ms());
+    EXPECT_EQ(d.status->text(),
+              QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment."));
+    EXPECT_EQ(s.count("SELECT COUNT(*) FROM singers"), 2);
+    EXPECT_EQ(s.count("SELECT COUNT(*) FROM history"), 3);
+    EXPECT_EQ(d.table->rowCount(), 2);
 }
 }  // namespace VELMORA_UNITY_ID

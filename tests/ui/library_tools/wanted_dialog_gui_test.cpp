@@ -3,10 +3,12 @@
 #include "tests/support/songs.h"
 #include "tests/support/url_recorder.h"
 #include "tests/support/wait.h"
+#include "tests/support/write_lock.h"
 #include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/config/defaults.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/songbook/wanted.h"
 #include "velmora/ui/application.h"
@@ -207,6 +209,30 @@ TEST_F(WantedList, SelectionStudioAndRemove) {
     ASSERT_GE(back, 0);
     EXPECT_EQ(dlg.table->item(back, 2)->text(), QStringLiteral("2"));
     EXPECT_EQ(dlg.table->item(back, 4)->text(), QStringLiteral("Cy"));
+}
+
+TEST_F(WantedList, ARemovalTheBusyDatabaseRefusedIsToldInTheListsOwnLine) {
+    const qint64 a = wanted(QStringLiteral("Filler"), QStringLiteral("A"), 1, QString());
+    const qint64 b = wanted(QStringLiteral("Filler"), QStringLiteral("B"), 1, QString());
+    WantedDialog dlg(&host, *con, *settings);
+    const auto done = [&] { return con->execAndGet("SELECT count(*) FROM wanted WHERE done=1").getInt(); };
+    select_rows(dlg, {a, b});
+    con->setBusyTimeout(300);
+    {
+        test::WriteLockHolder holder(QString::fromStdString(con->getFilename()), -1);
+        button(&dlg, QStringLiteral("Remove from list"))->click();
+    }
+    con->setBusyTimeout(db::busy_timeout_ms());
+    EXPECT_EQ(dlg.status->text(),
+              QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment."));
+    EXPECT_EQ(done(), 0);
+    EXPECT_EQ(dlg.table->rowCount(), 2);
+    EXPECT_TRUE(host.lines.isEmpty());
+
+    select_rows(dlg, {a, b});
+    button(&dlg, QStringLiteral("Remove from list"))->click();
+    EXPECT_EQ(done(), 2);
+    EXPECT_EQ(dlg.status->text(), QString());
 }
 
 TEST_F(WantedList, MakeHereOpensAfterTheModalRun) {

@@ -128,6 +128,13 @@ TEST(InboxTexts, StatusLine) {
          QStringLiteral("<b>2</b> waiting") + checks + "not yet" +
              "  <span style='color:#e08a3c'>⚠ Couldn&#x27;t reach &lt;b&gt;the sheet&lt;/b&gt; &amp; co</span>" +
              phone_err},
+        // A failed change comes last, escaped, whatever the rest says.
+        {{QString(), QString(), 0, {}, false, {}, 0, 30, QStringLiteral("Couldn't finish: no <i>room</i>")},
+         QStringLiteral("Not connected yet - click <b>Form link...</b> to connect your Google Form.") +
+             "  <span style='color:#e08a3c'>⚠ Couldn&#x27;t finish: no &lt;i&gt;room&lt;/i&gt;</span>"},
+        {{sheet, QString(), 0, {}, true, {}, 2, 30, QStringLiteral("Couldn't finish: x")},
+         QStringLiteral("<b>2</b> waiting") + checks + "not yet" + phone_on +
+             "  <span style='color:#e08a3c'>⚠ Couldn&#x27;t finish: x</span>"},
     };
     for (const auto& c : cases) EXPECT_EQ(status_label(c.in), c.out);
 }

@@ -4,7 +4,9 @@
 // and dismissing. Boxes are answered as the host would.
 
 #include "tests/support/modal.h"
+#include "tests/support/write_lock.h"
 #include "tests/ui/requests_inbox/inbox_fixture.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/songbook/wanted.h"
 
@@ -18,6 +20,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -584,6 +587,36 @@ TEST_F(Actions, WeDontHaveItLogsTheSongWithTheTypedName) {
     }
     EXPECT_EQ(wanted().size(), 2);
     EXPECT_EQ(d.table->rowCount(), 0);
+}
+
+TEST_F(Actions, AChangeTheBusyDatabaseRefusedIsToldInTheInboxLineAndLeavesNothingHalfDone) {
+    const qint64 rid =
+        add_request(QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("Nora Wells - Paper Kites"));
+    RequestsDialog& d = open();
+    ASSERT_TRUE(wanted().isEmpty());
+    const auto line = [&] {
+        QTextDocument doc;
+        doc.setHtml(d.lbl->text());
+        return doc.toPlainText();
+    };
+    const QString busy = QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment.");
+    d.ed_name->setText(QStringLiteral("Sam"));
+    con().setBusyTimeout(300);
+    {
+        test::WriteLockHolder holder(QString::fromStdString(con().getFilename()), -1);
+        button(QStringLiteral("\U0001F4DD We don't have it"))->click();
+    }
+    con().setBusyTimeout(db::busy_timeout_ms());
+    EXPECT_TRUE(line().contains(busy)) << line().toStdString();
+    EXPECT_TRUE(wanted().isEmpty());
+    EXPECT_EQ(request_status(rid), QStringLiteral("new"));
+    EXPECT_EQ(d.table->rowCount(), 1);
+
+    // Once the database is free the same click goes through and the line forgets the failure.
+    button(QStringLiteral("\U0001F4DD We don't have it"))->click();
+    EXPECT_EQ(request_status(rid), QStringLiteral("wanted"));
+    EXPECT_EQ(wanted(), QStringList{QStringLiteral("Nora Wells | Paper Kites | Sam | 1")});
+    EXPECT_FALSE(line().contains(QStringLiteral("Couldn't finish"))) << line().toStdString();
 }
 
 TEST_F(Actions, BuyAndMakeItLogsTheSongAndOpensTheSongMaker) {

@@ -1,14 +1,18 @@
 #include "velmora/ui/dialogs/singers_dialog.h"
 
+#include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
 #include "velmora/ui/dialogs/history_logic.h"
+#include "velmora/ui/failed_change.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +24,10 @@
 #include <set>
 
 namespace velmora::ui::dialogs {
+
+namespace {
+VELMORA_LOGGER(lcSavedSingers, "velmora.ui.dialogs")
+}  // namespace
 
 SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent), sdb(sdb_) {
     setWindowTitle(QStringLiteral("Saved Singers"));
@@ -41,6 +49,10 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
     lay->addWidget(table);
+    status = new QLabel(this);
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    lay->addWidget(status);
 
     auto* row = new QHBoxLayout;
     auto button = [&](const char* text, void (SingersDialog::*slot)()) {
@@ -128,7 +140,9 @@ void SingersDialog::_rename() {
         bool ok = false;
         const QString name = QInputDialog::getText(this, QStringLiteral("Rename singer"), QStringLiteral("New name:"),
                                                    QLineEdit::Normal, sdb.singer_name(id), &ok);
-        if (ok && !text::strip(name).isEmpty() && !sdb.rename_singer(id, name)) {
+        bool renamed = true;
+        if (ok && !text::strip(name).isEmpty() &&
+            run_change(status, lcSavedSingers(), [&] { renamed = sdb.rename_singer(id, name); }) && !renamed) {
             QMessageBox::warning(this, QStringLiteral("Rename"), QStringLiteral("Another singer already has that name."));
         }
     }
@@ -141,7 +155,12 @@ void SingersDialog::_delete() {
     const auto answer = QMessageBox::question(this, QStringLiteral("Delete singers"), delete_singers_question(sel.size()),
                                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    for (qint64 id : sel) sdb.delete_singer(id);
+    run_change(status, lcSavedSingers(), [&] {
+        // All of them or none: a wait that ends in failure leaves every chosen singer as they were.
+        db::Transaction tx(sdb.con());
+        for (qint64 id : sel) sdb.delete_singer(id);
+        tx.commit();
+    });
     reload();
 }
 

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QList>
 
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 
@@ -38,6 +39,8 @@ public:
     db::ShowDB& sdb;
     QLineEdit* search = nullptr;
     QTableWidget* table = nullptr;
+    // The window's own status line: why the host's last rename or delete failed (plain text).
+    QLabel* status = nullptr;
     QList<qint64> ids;  // the singer of each table row
     QList<db::SingerListRow> _all;  // every saved singer, as read last
 

@@ -2,10 +2,12 @@
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/sql.h"
 #include "velmora/songbook/wanted.h"
 #include "velmora/ui/application.h"
+#include "velmora/ui/failed_change.h"
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
 #include "velmora/ui/library_tools/wanted_check.h"
 #include "velmora/ui/song_maker/song_maker.h"
@@ -39,6 +41,8 @@
 namespace velmora::ui::library_tools {
 
 namespace {
+
+VELMORA_LOGGER(lcWantedList, "velmora.ui.library_tools")
 
 const QString IN_LIBRARY = QStringLiteral("\u2713 In library");
 const QString NOT_YET = QStringLiteral("Not yet");
@@ -122,6 +126,11 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
     for (int c = 0; c < 5; ++c)
         table->setColumnWidth(c, std::max(widths[c], table->horizontalHeader()->sectionSizeHint(c)));
     lay->addWidget(table, 1);
+
+    status = new QLabel(this);
+    status->setTextFormat(Qt::PlainText);
+    status->setWordWrap(true);
+    lay->addWidget(status);
 
     auto button = [this](const QString& text, void (WantedDialog::*fn)(), const QString& tip = QString()) {
         auto* b = new QPushButton(text);
@@ -258,7 +267,8 @@ QList<qint64> WantedDialog::_selected() {
 void WantedDialog::_add() {
     AddWantedDialog dlg(this);
     if (dlg.exec() != QDialog::Accepted) return;
-    songbook::add_wanted(con, dlg.artist->text(), dlg.title->text(), dlg.singer->text().trimmed());
+    run_change(status, lcWantedList(),
+               [&] { songbook::add_wanted(con, dlg.artist->text(), dlg.title->text(), dlg.singer->text().trimmed()); });
     reload();
 }
 
@@ -313,9 +323,11 @@ void WantedDialog::_make_here() {
 void WantedDialog::_remove() {
     const QList<qint64> ids = _selected();
     if (ids.isEmpty()) return;
-    db::Transaction tx(con);
-    for (qint64 id : ids) db::exec(con, "UPDATE wanted SET done=1 WHERE id=?", id);
-    tx.commit();
+    run_change(status, lcWantedList(), [&] {
+        db::Transaction tx(con);
+        for (qint64 id : ids) db::exec(con, "UPDATE wanted SET done=1 WHERE id=?", id);
+        tx.commit();
+    });
     reload();
 }
 

@@ -73,7 +73,8 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, COL_WIDTHS[c]);
     lay->addWidget(table, 1);
     connect(table, &QTableWidget::itemSelectionChanged, this, guard([this] { _on_select(); }));
-    connect(table, &QTableWidget::cellDoubleClicked, this, guard([this](auto&&...) { add_selected(); }));
+    connect(table, &QTableWidget::cellDoubleClicked, this,
+            guard([this](auto&&...) { _change([this] { add_selected(); }); }));
 
     // Singer and song of the selected request.
     auto* who = new QHBoxLayout;
@@ -97,7 +98,7 @@ RequestsDialog::RequestsDialog(MainWindow* main)
                                           "disappear from that phone, and its next request comes in as a new phone."));
     btn_unlink->hide();
     who->addWidget(btn_unlink);
-    connect(btn_unlink, &QPushButton::clicked, this, guard([this](auto&&...) { _unlink(); }));
+    connect(btn_unlink, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { _unlink(); }); }));
     who->addWidget(new QLabel(QStringLiteral("Song:"), this));
     cb_song = new QComboBox(this);
     cb_song->setMinimumWidth(380);
@@ -121,35 +122,38 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     btn_add->setDefault(true);
     btn_add->setToolTip(QStringLiteral("Adds the singer to the rotation (if they're new) and queues the song (Enter)"));
     acts->addWidget(btn_add);
-    connect(btn_add, &QPushButton::clicked, this, guard([this](auto&&...) { add_selected(); }));
+    connect(btn_add, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { add_selected(); }); }));
     auto* btn_search = new QPushButton(QStringLiteral("\U0001F50D Search the library"), this);
     btn_search->setToolTip(
         QStringLiteral("Put what they typed in the main search box so you can pick the song yourself"));
     acts->addWidget(btn_search);
-    connect(btn_search, &QPushButton::clicked, this, guard([this](auto&&...) { search_selected(); }));
+    connect(btn_search, &QPushButton::clicked, this,
+            guard([this](auto&&...) { _change([this] { search_selected(); }); }));
     btn_make = new QPushButton(QStringLiteral("\U0001F3B5 Buy && make it (beta)"), this);
     btn_make->setToolTip(
         QStringLiteral("We don't have it: buy it, paste the lyrics, and Velmora makes it and queues it for them"));
     acts->addWidget(btn_make);
-    connect(btn_make, &QPushButton::clicked, this, guard([this](auto&&...) { make_selected(); }));
+    connect(btn_make, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { make_selected(); }); }));
     _sync_make_button();
     auto* btn_wanted = new QPushButton(QStringLiteral("\U0001F4DD We don't have it"), this);
     btn_wanted->setToolTip(QStringLiteral("Log it in Songs We Didn't Have and clear it from the inbox"));
     acts->addWidget(btn_wanted);
-    connect(btn_wanted, &QPushButton::clicked, this, guard([this](auto&&...) { wanted_selected(); }));
+    connect(btn_wanted, &QPushButton::clicked, this,
+            guard([this](auto&&...) { _change([this] { wanted_selected(); }); }));
     auto* btn_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     acts->addWidget(btn_dismiss);
     connect(btn_dismiss, &QPushButton::clicked, this,
-            guard([this](auto&&...) { _close_selected(QStringLiteral("dismissed")); }));
+            guard([this](auto&&...) { _change([this] { _close_selected(QStringLiteral("dismissed")); }); }));
     acts->addStretch(1);
     auto* btn_all = new QPushButton(QStringLiteral("Dismiss all"), this);
     acts->addWidget(btn_all);
-    connect(btn_all, &QPushButton::clicked, this, guard([this](auto&&...) { dismiss_all(); }));
+    connect(btn_all, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { dismiss_all(); }); }));
     for (QPushButton* b : {btn_search, btn_make, btn_wanted, btn_dismiss, btn_all}) b->setAutoDefault(false);
     lay->addLayout(acts);
 
     auto* del = new QShortcut(QKeySequence(QKeySequence::Delete), this);
-    connect(del, &QShortcut::activated, this, guard([this] { _close_selected(QStringLiteral("dismissed")); }));
+    connect(del, &QShortcut::activated, this,
+            guard([this] { _change([this] { _close_selected(QStringLiteral("dismissed")); }); }));
 
     // Larger with larger text, never larger than the screen it opens on.
     ensurePolished();

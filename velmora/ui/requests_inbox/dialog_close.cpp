@@ -24,6 +24,18 @@ void RequestsDialog::_closed(qint64 rid, const QString& status) {
     refresh();
 }
 
+int RequestsDialog::_logged_wanted(const requests::RequestRow& r, const QString& artist, const QString& title,
+                                   const QString& who, const QString& status) {
+    // One change: a song is never logged for a request that stays waiting, nor the other way round.
+    db::Transaction tx(con);
+    const int count = songbook::add_wanted(con, artist, title, who);
+    requests::set_status(con, r.id, status);
+    tx.commit();
+    win->update_requests_badge();
+    refresh();
+    return count;
+}
+
 void RequestsDialog::search_selected() {
     const std::optional<requests::RequestRow> r = _row();
     if (!r) return;
@@ -52,8 +64,7 @@ void RequestsDialog::wanted_selected() {
     const std::optional<requests::RequestRow> r = _row();
     if (!r) return;
     const auto [artist, title] = songbook::guess_artist_title(r->query);
-    const int count = songbook::add_wanted(con, artist, title, db::clean_name(ed_name->text()));
-    _closed(r->id, QStringLiteral("wanted"));
+    const int count = _logged_wanted(*r, artist, title, db::clean_name(ed_name->text()), QStringLiteral("wanted"));
     win->status(wanted_status(r->query, count));
 }
 
@@ -67,8 +78,7 @@ void RequestsDialog::make_selected() {
         if (!name) return;
         who = *name;
     }
-    songbook::add_wanted(con, artist, title, who);
-    _closed(r->id, QStringLiteral("making"));
+    _logged_wanted(*r, artist, title, who, QStringLiteral("making"));
     make_dialog(win, artist, title, who);
 }
 

@@ -1,6 +1,7 @@
-// The request list and the status line above it.
+// The request list, the status line above it, and the failure of a change in that line.
 
 #include "velmora/ui/requests_inbox/requests_dialog.h"
+#include "velmora/ui/requests_inbox/log.h"
 
 #include "velmora/base/json.h"
 #include "velmora/config/settings.h"
@@ -8,6 +9,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/requests/sheet_fetch.h"
+#include "velmora/ui/failed_change.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QColor>
@@ -82,6 +84,7 @@ void RequestsDialog::refresh() {
     }
     in.waiting = rows.size();
     in.poll_seconds = requests::POLL_SECONDS;
+    in.failure = _failure;
     lbl->setText(status_label(in));
 
     std::optional<qint64> pick = keep;
@@ -91,6 +94,25 @@ void RequestsDialog::refresh() {
         _select_id(pick);
     }
     _on_select();
+}
+
+void RequestsDialog::_change(const std::function<void()>& fn) {
+    const bool had_failure = !_failure.isEmpty();
+    _failure.clear();
+    try {
+        fn();
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        log::exception(lcInbox(), QStringLiteral("requests inbox change failed"), e);
+        _failure = failed_change_text(e);
+        try {
+            refresh();
+        } catch (...) {
+            log::exception(lcInbox(), QStringLiteral("refresh after a failed change"));
+        }
+        return;
+    }
+    if (had_failure) refresh();
 }
 
 }  // namespace velmora::ui::requests_inbox

@@ -88,7 +88,9 @@ QString phone_part(bool phone_on, const QString& phone_error) {
     return QStringLiteral(" \u00B7 \U0001F4F1 phone requests on");
 }
 
-QString status_label(const StatusInputs& in) {
+namespace {
+
+QString connection_label(const StatusInputs& in) {
     const QString phone = phone_part(in.phone_on, in.phone_error);
     if (in.requests_url.isEmpty()) {
         if (!in.form_url.isEmpty())
@@ -108,6 +110,13 @@ QString status_label(const StatusInputs& in) {
     return count_text(in.waiting) + QStringLiteral(" \u00B7 checks your Google Form every ") +
            QString::number(in.poll_seconds) + QStringLiteral(" seconds \u00B7 last check: ") + last + sheet_error +
            phone;
+}
+
+}  // namespace
+
+QString status_label(const StatusInputs& in) {
+    const QString failure = in.failure.isEmpty() ? QString() : warning_span(_esc(in.failure));
+    return connection_label(in) + failure;
 }
 
 QString in_rotation_reason(const QStringList& in_rotation) {

@@ -73,11 +73,13 @@ struct StatusInputs {
     QString phone_error;      // the phone client's last problem
     qsizetype waiting = 0;    // requests listed
     int poll_seconds = 30;
+    QString failure = {};     // why the host's last change here failed (plain text); "" when it didn't
 };
 
 // The phone part of the status line: "" when phone requests are off, their error, or "on".
 QString phone_part(bool phone_on, const QString& phone_error);
-// The status line above the list (rich text; the error texts arrive escaped).
+// The status line above the list (rich text; the error and failure texts arrive plain and are
+// escaped here), a failed change last.
 QString status_label(const StatusInputs& in);
 
 // The reasons of a duet's turn.

@@ -75,6 +75,10 @@ public:
     // Rebuilds the table and the status line from the waiting requests, hands every request not
     // yet searched to the worker, keeps the selection by request id and redraws the panel.
     void refresh();
+    // Runs one change the host asked for. When it fails (the show database stayed busy past the
+    // wait, or any other error), the error is logged and the status line says so until the next
+    // change goes through; the list shows the database as it is now.
+    void _change(const std::function<void()>& fn);
 
     // ---- matches (dialog_matches.cpp) ----
     // Makes a new matching worker; requests waiting for the old one are handed over again by
@@ -153,6 +157,8 @@ public:
     QString _name_given;
     // The names the duet line links to, by the index its links carry.
     QStringList _duet_names;
+    // Why the host's last change failed (plain text), shown in the status line; "" when it didn't.
+    QString _failure;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -180,6 +186,10 @@ private:
     std::optional<qint64> _singer_id(const QString& name);
     // A request closed with `status`: stored, then the Requests button and the list follow.
     void _closed(qint64 rid, const QString& status);
+    // The request's song logged in Songs We Didn't Have and the request closed with `status`, as
+    // one change; then as _closed. Returns what add_wanted returned.
+    int _logged_wanted(const requests::RequestRow& r, const QString& artist, const QString& title, const QString& who,
+                       const QString& status);
 
     // Workers replaced after they died; kept until the window goes, so that replacing one never
     // waits for a search it may still be finishing.

@@ -87,9 +87,4 @@ QString done_text(const QString& msg, bool backed_up) {
     return backed_up ? msg + QStringLiteral("  A backup was saved first.") : msg;
 }
 
-QString failed_text(const QString& error_message, bool busy) {
-    if (busy) return QStringLiteral("Couldn't finish: the show database stayed busy. Try again in a moment.");
-    return QStringLiteral("Couldn't finish: ") + error_message;
-}
-
 }  // namespace velmora::ui::singers

@@ -53,8 +53,5 @@ QString fixed_message(qint64 names);
 // The status text after a completed action: the message, plus the backup sentence when a backup
 // was made.
 QString done_text(const QString& msg, bool backed_up);
-// The status text after a change failed: with `busy` (another part of the program held the
-// show database past the wait) a sentence of its own, else the error's message.
-QString failed_text(const QString& error_message, bool busy);
 
 }  // namespace velmora::ui::singers

@@ -9,6 +9,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/singer_clean/caps.h"
 #include "velmora/singer_clean/changes.h"
+#include "velmora/ui/failed_change.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidget>
-
-#include <sqlite3.h>
 
 namespace velmora::ui::singers {
 
@@ -75,13 +74,6 @@ void SingerCleanerDialog::_done(const QString& msg) {
 
 void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
     log::exception(lcCleaner(), QStringLiteral("singer clean-up change failed"), e);
-    bool busy = false;
-    try {
-        std::rethrow_exception(e);
-    } catch (const DatabaseError& d) {
-        busy = d.code() == SQLITE_BUSY || d.code() == SQLITE_LOCKED;
-    } catch (...) {
-    }
     try {
         refresh();
     } catch (...) {
@@ -92,7 +84,7 @@ void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
     } catch (...) {
         log::exception(lcCleaner(), QStringLiteral("host redraw after a failed change"));
     }
-    status->setText(failed_text(error_message(e), busy));
+    status->setText(failed_change_text(e));
 }
 
 void SingerCleanerDialog::_do_merge() {

@@ -120,21 +120,23 @@ void BM_Floor(benchmark::State& state) {
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
-// The builds and the floor timed in turn, so that machine load hits them alike.
+// The builds and the floor timed in turn, so that machine load hits them alike: a build after one
+// song changed, then the same list built again.
 void BM_Ratios(benchmark::State& state) {
     Fixture& f = fixture();
     picks::SongList changing = f.songs;
     double same_ns = 0, changed_ns = 0, floor_ns = 0;
     QElapsedTimer t;
     int n = 0;
+    picks::build(*f.con, changing, f.now);
     for (auto _ : state) {
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
-        same_ns += double(t.nsecsElapsed());
         changing[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
         t.start();
         benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
         changed_ns += double(t.nsecsElapsed());
+        t.start();
+        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
+        same_ns += double(t.nsecsElapsed());
         t.start();
         benchmark::DoNotOptimize(floor_pass(f));
         floor_ns += double(t.nsecsElapsed());
@@ -146,7 +148,7 @@ void BM_Ratios(benchmark::State& state) {
     state.counters["same_over_floor"] = same_ns / floor_ns;
     state.counters["changed_over_floor"] = changed_ns / floor_ns;
 }
-BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Importing 100,000 new history records into a show with 250,000 library songs and 100,000
 // stored history rows, beside the floor of inserting the same rows with one prepared statement
-// in one transaction on the same kind of file.
+// in one transaction on the same kind of file, and the two timed in turn for their ratio.
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,22 @@ QList<history_import::ImportRecord> records() {
     return out;
 }
 
+// The same rows with one prepared insert in one transaction: the floor.
+void floor_insert(const QString& path, const QList<history_import::ImportRecord>& recs) {
+    auto con = db::connect(path);
+    db::Transaction tx(*con);
+    SQLite::Statement ins(*con,
+                          "INSERT INTO history(singer_id, path, artist, title, discid, key, tempo, sung_at) "
+                          "VALUES (?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < RECORDS; ++i) {
+        const auto& r = recs[i];
+        db::bind_all(ins, 1 + i % 200, r.title, r.artist, r.title, QString(), 0, 100, r.date);
+        ins.exec();
+        ins.reset();
+    }
+    tx.commit();
+}
+
 void BM_ImportRecords(benchmark::State& state) {
     const auto recs = records();
     for (auto _ : state) {
@@ -78,22 +95,33 @@ void BM_FloorPreparedInsert(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = seeded_show();
-        auto con = db::connect(path);
         state.ResumeTiming();
-        db::Transaction tx(*con);
-        SQLite::Statement ins(*con,
-                              "INSERT INTO history(singer_id, path, artist, title, discid, key, tempo, sung_at) "
-                              "VALUES (?,?,?,?,?,?,?,?)");
-        for (int i = 0; i < RECORDS; ++i) {
-            const auto& r = recs[i];
-            db::bind_all(ins, 1 + i % 200, r.title, r.artist, r.title, QString(), 0, 100, r.date);
-            ins.exec();
-            ins.reset();
-        }
-        tx.commit();
+        floor_insert(path, recs);
     }
 }
 BENCHMARK(BM_FloorPreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The import and the floor timed in turn on shows seeded alike, so that machine load hits them
+// alike; `import_over_floor` is the ratio.
+void BM_Ratio(benchmark::State& state) {
+    const auto recs = records();
+    double import_ns = 0, floor_ns = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        const QString a = seeded_show(), b = seeded_show();
+        t.start();
+        benchmark::DoNotOptimize(history_import::import_records(recs, {}, a));
+        import_ns += double(t.nsecsElapsed());
+        t.start();
+        floor_insert(b, recs);
+        floor_ns += double(t.nsecsElapsed());
+    }
+    const double n = double(state.iterations());
+    state.counters["import_ms"] = import_ns / n / 1e6;
+    state.counters["floor_ms"] = floor_ns / n / 1e6;
+    state.counters["import_over_floor"] = import_ns / floor_ns;
+}
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

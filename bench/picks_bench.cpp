@@ -1,17 +1,22 @@
 // "Picked for you" at a big show: build over 250,000 published songs and 20,000 history rows of
-// 400 singers in the last year, beside the floor that only runs the two SELECT statements and
-// reads every row.
+// 400 singers in the last year (with the song book kept from the last build, after one song
+// changed, and with every song new), beside the floor: the two SELECT statements with every row
+// read, one hash of the songs and a look-up per history row.
 
 #include "tests/support/show_db.h"
 #include "velmora/picks/picks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
+
+#include <unordered_map>
 
 using namespace velmora;
 
@@ -55,25 +60,95 @@ Fixture& fixture() {
     return f;
 }
 
+// The floor: the two SELECT statements with every row read, one hash of the songs, and a
+// look-up of each history row's song in it.
+size_t floor_pass(Fixture& f) {
+    std::unordered_map<qint64, QString> names;
+    SQLite::Statement a(*f.con, "SELECT id, name FROM singers");
+    while (a.executeStep()) names[a.getColumn(0).getInt64()] = QString::fromUtf8(a.getColumn(1).getText());
+    QHash<QPair<QString, QString>, int> songs;
+    songs.reserve(qsizetype(f.songs.size()));
+    for (int i = 0; i < int(f.songs.size()); ++i) songs.insert({f.songs[size_t(i)].first, f.songs[size_t(i)].second}, i);
+    size_t found = 0;
+    SQLite::Statement b(*f.con, "SELECT singer_id, artist, title, path, sung_at FROM history WHERE sung_at IS NOT NULL");
+    while (b.executeStep()) {
+        QString text[4];
+        for (int c = 1; c < 5; ++c) text[c - 1] = QString::fromUtf8(b.getColumn(c).getText());
+        found += songs.contains({text[0], text[1]}) + names.count(b.getColumn(0).getInt64());
+    }
+    return found;
+}
+
+// The same list as the last build: the kept song book serves.
 void BM_Build(benchmark::State& state) {
     Fixture& f = fixture();
+    picks::build(*f.con, f.songs, f.now);
     for (auto _ : state) benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
 }
-BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
 
-void BM_SelectFloor(benchmark::State& state) {
+// One song renamed since the last build: the book is made again from the kept keys.
+void BM_BuildAfterChange(benchmark::State& state) {
     Fixture& f = fixture();
+    picks::SongList songs = f.songs;
+    picks::build(*f.con, songs, f.now);
+    int n = 0;
     for (auto _ : state) {
-        qint64 n = 0;
-        SQLite::Statement a(*f.con, "SELECT id, name FROM singers");
-        while (a.executeStep()) n += qint64(QString::fromUtf8(a.getColumn(1).getText()).size());
-        SQLite::Statement b(*f.con, "SELECT singer_id, artist, title, path, sung_at FROM history WHERE sung_at IS NOT NULL");
-        while (b.executeStep())
-            for (int c = 1; c < 5; ++c) n += qint64(QString::fromUtf8(b.getColumn(c).getText()).size());
-        benchmark::DoNotOptimize(n);
+        songs[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
+        benchmark::DoNotOptimize(picks::build(*f.con, songs, f.now));
     }
 }
-BENCHMARK(BM_SelectFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAfterChange)->Unit(benchmark::kMillisecond);
+
+// Every song new to the book, as at the first build after start.
+void BM_BuildCold(benchmark::State& state) {
+    Fixture& f = fixture();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        picks::SongList songs = f.songs;
+        for (auto& s : songs) s.first += QStringLiteral(" %1").arg(++n % 2);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(picks::build(*f.con, songs, f.now));
+    }
+}
+BENCHMARK(BM_BuildCold)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Floor(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) benchmark::DoNotOptimize(floor_pass(f));
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+// The builds and the floor timed in turn, so that machine load hits them alike: a build after one
+// song changed, then the same list built again.
+void BM_Ratios(benchmark::State& state) {
+    Fixture& f = fixture();
+    picks::SongList changing = f.songs;
+    double same_ns = 0, changed_ns = 0, floor_ns = 0;
+    QElapsedTimer t;
+    int n = 0;
+    picks::build(*f.con, changing, f.now);
+    for (auto _ : state) {
+        changing[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
+        t.start();
+        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
+        changed_ns += double(t.nsecsElapsed());
+        t.start();
+        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
+        same_ns += double(t.nsecsElapsed());
+        t.start();
+        benchmark::DoNotOptimize(floor_pass(f));
+        floor_ns += double(t.nsecsElapsed());
+    }
+    const double k = double(state.iterations());
+    state.counters["same_ms"] = same_ns / k / 1e6;
+    state.counters["changed_ms"] = changed_ns / k / 1e6;
+    state.counters["floor_ms"] = floor_ns / k / 1e6;
+    state.counters["same_over_floor"] = same_ns / floor_ns;
+    state.counters["changed_over_floor"] = changed_ns / floor_ns;
+}
+BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 // letter typed, a plain word, two words, a typo that no plain or shorthand pass finds, shorthand,
 // and initials. Each runs over the connection's copy of the table once it is made (the typing
 // case), as the SQL statements alone, right after another connection wrote to the show's own
-// tables (a queue change: the songs are as they were), and right after a scan chunk of 200
-// changed songs. Beside them, the floor: one case-insensitive substring scan of every search
-// text, and the reading of the whole copy (at start, or after a change made elsewhere).
+// tables (a queue change: the songs are as they were), right after a scan chunk of 200 changed
+// songs, and right after one song was added or changed. Beside them, the floor: one
+// case-insensitive substring scan of every search text, and the reading of the whole copy (at
+// start, or after a change made elsewhere).
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"
@@ -12,6 +13,8 @@
 #include "velmora/library/search_index.h"
 #include "velmora/library/song_writes.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -40,7 +43,24 @@ SQLite::Database& library(int songs) {
     return *con;
 }
 
-enum Mode { TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK };
+enum Mode { TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK, AFTER_SONG_ADDED, AFTER_SONG_CHANGED };
+
+// One song written as the program writes songs, before the next keystroke: a new one added, or
+// the next one's title changed.
+void write_one_song(SQLite::Database& writer, int songs, Mode mode, int64_t n) {
+    const QString artist = QStringLiteral("Bench Artist %1").arg(n), title = QStringLiteral("River Song %1").arg(n);
+    const QString search = library::build_search_text(artist, title, QString(), QString(), artist + QStringLiteral(" - ") + title);
+    if (mode == AFTER_SONG_ADDED) {
+        // A path no earlier run has added (a kept library keeps what the runs add).
+        static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+        static int64_t added = 0;
+        library::song_exec(writer, "INSERT INTO songs(path, root, artist, title, search) VALUES (?, '/bench', ?, ?, ?)",
+                           QStringLiteral("/bench/%1-%2.mp3").arg(run).arg(++added), artist, title, search);
+    } else {
+        library::song_exec(writer, "UPDATE songs SET artist = ?, title = ?, search = ? WHERE id = ?", artist, title, search,
+                           1 + n * 7919 % songs);
+    }
+}
 
 void search(benchmark::State& state, const char* text) {
     const int songs = int(state.range(0));
@@ -64,6 +84,10 @@ void search(benchmark::State& state, const char* text) {
             library::song_exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id > ? AND id <= ?",
                                chunk * 200 % songs, chunk * 200 % songs + 200);
             ++chunk;
+            state.ResumeTiming();
+        } else if (mode == AFTER_SONG_ADDED || mode == AFTER_SONG_CHANGED) {
+            state.PauseTiming();
+            write_one_song(*writer, songs, mode, chunk++);
             state.ResumeTiming();
         }
         r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : library::search_songs(con, typed);
@@ -109,7 +133,8 @@ BENCHMARK(raw_scan)->Arg(100000)->Arg(250000)->ArgName("songs")->Unit(benchmark:
 
 #define SEARCH_BENCH(name, text)                                                                   \
     BENCHMARK_CAPTURE(search, name, text)                                                          \
-        ->ArgsProduct({{100000, 250000}, {TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK}})                        \
+        ->ArgsProduct({{100000, 250000},                                                           \
+                       {TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK, AFTER_SONG_ADDED, AFTER_SONG_CHANGED}}) \
         ->ArgNames({"songs", "mode"})                                                              \
         ->Unit(benchmark::kMillisecond)
 
@@ -119,6 +144,54 @@ SEARCH_BENCH(two_words, "black river");
 SEARCH_BENCH(typo, "mornnig");
 SEARCH_BENCH(shorthand, "blk mrnng");
 SEARCH_BENCH(initials, "tlr");
+
+namespace {
+
+// The worst keystrokes and the floor timed in turn on the big library, so that machine load hits
+// them alike: shorthand, initials and typo while typing, and the first keystroke after a song
+// was added and after one was changed; each counter is that keystroke's time over the raw scan's.
+void ratios(benchmark::State& state) {
+    constexpr int SONGS = 250000;
+    SQLite::Database& con = library(SONGS);
+    auto writer = db::connect(QString::fromStdString(con.getFilename()));
+    std::vector<std::string> all;
+    {
+        SQLite::Statement st(con, "SELECT search FROM songs");
+        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    }
+    struct Case {
+        const char* name;
+        const char* typed;
+        Mode mode;
+        double ns = 0;
+    };
+    Case cases[] = {{"shorthand", "blk mrnng", TYPING},     {"initials", "tlr", TYPING},
+                    {"typo", "mornnig", TYPING},            {"added", "river", AFTER_SONG_ADDED},
+                    {"changed", "river", AFTER_SONG_CHANGED}};
+    for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
+    double floor_ns = 0;
+    int64_t n = 1000000;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        size_t hits = 0;
+        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
+        benchmark::DoNotOptimize(hits);
+        floor_ns += double(t.nsecsElapsed());
+        for (Case& c : cases) {
+            if (c.mode != TYPING) write_one_song(*writer, SONGS, c.mode, n++);
+            t.start();
+            benchmark::DoNotOptimize(library::search_songs(con, QString::fromUtf8(c.typed)));
+            c.ns += double(t.nsecsElapsed());
+        }
+    }
+    state.counters["floor_ms"] = floor_ns / double(state.iterations()) / 1e6;
+    for (const Case& c : cases) state.counters[c.name] = c.ns / floor_ns;
+}
+
+}  // namespace
+
+BENCHMARK(ratios)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 BENCHMARK(copy_read)->Arg(250000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,4 +1,8 @@
 #include "tests/db/db_fixture.h"
+#include "velmora/db/song_keys.h"
+
+#include <iterator>
+#include <random>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -49,6 +53,43 @@ TEST_F(HistoryTest, RememberedSettingsByExactThenLooseKey) {
     EXPECT_EQ(show->get_pref(ann, song("Night Owls, The", "Blue Road")), (KeyTempo{1, 90}));  // loosely again
     show->save_pref(ann, song("The Night Owls", "Blue Road (Karaoke Version)"), 0, 100);
     EXPECT_EQ(show->get_pref(ann, song("Night Owls, The", "Blue Road")), std::nullopt);
+}
+
+// The import's read-once view of the saved keys answers as get_pref does, for keys stored before
+// it was made and keys added since (before and after a singer's loose keys were made).
+TEST_F(HistoryTest, SavedKeysAnswerAsGetPref) {
+    const char* artists[] = {"The Night Owls", "night owls", "Owls, Night", "Night Owls & Friends", "\u00c9mile Br\u00fccke",
+                             "emile brucke", "a|b", ""};
+    const char* titles[] = {"Blue Road", "blue road (Karaoke Version)", "Blue Road [MP3+G]", "Blue Road (Live)",
+                            "Road Blue", "Don't Stop", "Dont Stop", "c|d", "(Karaoke)", ""};
+    const char* paths[] = {"/k/x.cdg", "/K/X.CDG", ""};
+    const qint64 singers[] = {add_singer("Ann"), add_singer("Bob")};
+    std::mt19937 rng(7);
+    auto any = [&](const auto& list) { return list[rng() % std::size(list)]; };
+    auto save_some = [&](db::SavedKeys* keys, int n) {
+        for (int i = 0; i < n; ++i) {
+            const qint64 sid = any(singers);
+            const SongRecord s = song(any(artists), any(titles), any(paths));
+            show->save_pref(sid, s, 1, 100);
+            if (keys) keys->add(sid, db::song_key(s.artist, s.title, s.path));
+        }
+    };
+    auto compare_all = [&](db::SavedKeys& keys) {
+        for (qint64 sid : singers)
+            for (const char* a : artists)
+                for (const char* t : titles)
+                    for (const char* p : paths) {
+                        const SongRecord s = song(a, t, p);
+                        ASSERT_EQ(keys.has(sid, s.artist, s.title, s.path), show->get_pref(sid, s).has_value())
+                            << sid << " " << a << " | " << t << " | " << p;
+                    }
+    };
+    save_some(nullptr, 12);
+    db::SavedKeys keys(con());
+    save_some(&keys, 4);  // before any loose key is made
+    compare_all(keys);
+    save_some(&keys, 12);  // after
+    compare_all(keys);
 }
 
 TEST_F(HistoryTest, HistoryRowsAndSummaries) {

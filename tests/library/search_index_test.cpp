@@ -57,6 +57,8 @@ TEST(LikePattern, AgreesWithSqlite) {
         {"black river", "black river"}, {"black river", "BLACK%"}, {"", "%"}, {"", ""}, {"a", ""},
         {"é", "_"}, {"é", "__"}, {"😀x", "_x"}, {"x😀", "%_"}, {"t pain", "%t_pain%"}, {"abab", "%ab%ab%"},
         {"aab", "%a_b"}, {"ab", "a%b%"}, {"ab", "%a%%b%"},
+        // bytes in order, as the shorthand prefilter asks
+        {"black river", "%k%l%b%"}, {"black river", "%b%r%r%"}, {"", "%a%"}, {"aa", "%a%a%a%"}, {"ba", "%B%A%"},
     };
     for (const auto& c : fixed)
         EXPECT_EQ(LikePattern(c.pattern).matches(c.text), sqlite_like(con, c.text, c.pattern))

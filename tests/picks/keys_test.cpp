@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using json::Json;
@@ -56,6 +60,12 @@ TEST(PicksParse, Table) {
         {"2024-13-05 21:30:00", nullptr},
         {"0000-01-05 21:30:00", nullptr},
         {"yesterday", nullptr},
+        {"2024-00-05 10:00:00", nullptr},
+        {"2024-01-00 10:00:00", nullptr},
+        {"2024-01-32 10:00:00", nullptr},
+        {"2024-01-05 24:00:00", nullptr},
+        {"2024-01-05 21:60:00", nullptr},
+        {"2024-01-05 23:59:59", "2024-01-05 23:59:59"},
     };
     for (const Case& c : cases) {
         const auto got = picks::_parse(u(c.in));
@@ -104,5 +114,40 @@ TEST(PicksBook, CleanedNamesAndDuplicates) {
     EXPECT_EQ(book.find(u("Pell, Dana"), u("Harbour Kites [Karaoke Version]")), 0);
     EXPECT_EQ(book.by_t.value(u("harbour kites")), (std::vector<int>{0, 1}));
     EXPECT_EQ(book.artist_of, (std::vector<QString>{u("dana pell"), u("dana pell"), u("zk1234 05")}));
+}
+// The kept book answers as a book made afresh, through lists that change between calls: songs
+// renamed, added, removed and moved, and the same list again.
+TEST(PicksBook, KeptBookMatchesAFreshOne) {
+    const char* artists[] = {"Pell, Dana", "Dana Pell", "ZK1234-05", "The Night Owls", "", "Renée & Co"};
+    const char* titles[] = {"Harbour Kites [Karaoke Version]", "Harbour Kites", "", "Blue Moon", "Moon, The",
+                            "ZK1234-05 - Blue Moon", "Blue Moon (Karaoke) 123456"};
+    std::mt19937 rng(11);
+    picks::SongList songs;
+    for (int i = 0; i < 60; ++i)
+        songs.emplace_back(u(artists[rng() % std::size(artists)]), u(titles[rng() % std::size(titles)]) + QString::number(i % 7));
+    auto check = [](const picks::SongList& list) {
+        const std::shared_ptr<const picks::Book> kept = picks::kept_book(list);
+        const picks::Book fresh(list, picks::_clean());
+        EXPECT_EQ(kept->by_at, fresh.by_at);
+        EXPECT_EQ(kept->by_t, fresh.by_t);
+        EXPECT_EQ(kept->artist_of, fresh.artist_of);
+    };
+    check(songs);
+    // One change at a time is made in the kept book; many at once make it again.
+    for (int round = 0; round < 24; ++round) {
+        const size_t at = rng() % (songs.size() - 2);
+        switch (round % 4) {
+        case 0: songs[at].second += QStringLiteral(" (Live)"); break;
+        case 1: songs.insert(songs.begin() + qsizetype(at), {u("Dana Pell"), u(titles[round % std::size(titles)])}); break;
+        case 2: songs.erase(songs.begin() + qsizetype(at)); break;
+        case 3: std::swap(songs[at], songs[at + 2]); break;
+        }
+        check(songs);
+        if (HasFailure()) return;
+    }
+    std::shuffle(songs.begin(), songs.end(), rng);
+    check(songs);
+    const auto again = picks::kept_book(songs);
+    EXPECT_EQ(picks::kept_book(songs), again);  // the same list: the same book
 }
 }  // namespace VELMORA_UNITY_ID

@@ -170,6 +170,25 @@ QString nfc(const QString& s) {
 }
 
 QString lower(const QString& s) {
+    // ASCII text has one lower-case mapping whatever the context: A-Z to a-z. Text that is
+    // already lower case comes back shared, without a copy.
+    qsizetype upper = -1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80) {
+            upper = -2;
+            break;
+        }
+        if (upper < 0 && c >= 'A' && c <= 'Z') upper = i;
+    }
+    if (upper == -1) return s.isEmpty() ? QString() : s;
+    if (upper >= 0) {
+        QString out = s;
+        char16_t* d = reinterpret_cast<char16_t*>(out.data());
+        for (qsizetype i = upper; i < out.size(); ++i)
+            if (d[i] >= 'A' && d[i] <= 'Z') d[i] = char16_t(d[i] + ('a' - 'A'));
+        return out;
+    }
     return transform(s, [&](UChar* dst, int32_t cap, UErrorCode* err) {
         return u_strToLower(dst, cap, u16(s), static_cast<int32_t>(s.size()), "", err);
     });

@@ -3,8 +3,8 @@
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
 #include "velmora/db/connection.h"
-#include "velmora/db/showdb.h"
 #include "velmora/db/song_keys.h"
+#include "velmora/db/song_records.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/names.h"
 
@@ -87,27 +87,41 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     };
 
     std::unique_ptr<SQLite::Database> con = db::connect(db_path);
-    db::ShowDB sdb(*con);
 
     step(QStringLiteral("Matching songs to your library..."));
     QHash<QString, QString> library;
-    QHash<QString, QString> by_name;
-    QStringList name_order;
+    QStringList paths;  // every song's, in table order
     db::guarded([&] {
+        SQLite::Statement count(*con, "SELECT COUNT(*) FROM songs");
+        if (count.executeStep()) {
+            library.reserve(count.getColumn(0).getInt64());
+            paths.reserve(count.getColumn(0).getInt64());
+        }
         SQLite::Statement st(*con, "SELECT path, artist, title FROM songs");
         while (st.executeStep()) {
             const QString path = db::text(st.getColumn(0));
             const QString k = db::song_key(db::text(st.getColumn(1)), db::text(st.getColumn(2)), QString());
             if (!k.isEmpty() && !library.contains(k)) library.insert(k, path);
+            paths << path;
+        }
+    });
+    // The songs by file name, and by file name less its extension: made when a record first
+    // needs them (records that name no file match by artist and title).
+    QHash<QString, QString> by_name, by_stem;
+    bool names_made = false;
+    const auto make_names = [&] {
+        if (names_made) return;
+        names_made = true;
+        QStringList name_order;
+        for (const QString& path : std::as_const(paths)) {
             const QString name = text::lower(file_name(path));
             if (!by_name.contains(name)) {
                 by_name.insert(name, path);
                 name_order << name;
             }
         }
-    });
-    QHash<QString, QString> by_stem;
-    for (const QString& name : std::as_const(name_order)) by_stem.insert(stem_of(name), by_name.value(name));
+        for (const QString& name : std::as_const(name_order)) by_stem.insert(stem_of(name), by_name.value(name));
+    };
 
     ImportCounts summary;
     QHash<QString, qint64> singer_ids;
@@ -180,6 +194,7 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
 
         std::optional<QString> found;
         if (!kpath.isEmpty()) {
+            make_names();
             if (const auto it = by_name.constFind(text::lower(file_name(kpath))); it != by_name.constEnd()) found = *it;
         }
         if (!found) {
@@ -187,6 +202,7 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
         }
         if (!found && !artist.isEmpty()) {
             const QString stem = text::lower(artist + QStringLiteral(" - ") + title);
+            make_names();
             if (const auto it = by_stem.constFind(stem); it != by_stem.constEnd()) found = *it;
         }
         QString path;
@@ -228,12 +244,21 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     }
 
     step(QStringLiteral("Saving each singer's key changes..."));
-    for (const Latest& e : latest) {
-        if (e.key == 0 && e.tempo == 100) continue;
-        if (sdb.get_pref(e.sid, e.song)) continue;
-        sdb.save_pref(e.sid, e.song, e.key, e.tempo);
-        ++summary.keys_saved;
-    }
+    db::SavedKeys saved(*con);
+    db::guarded([&] {
+        // As ShowDB::save_pref saves a key that is not the default, with one statement for all.
+        SQLite::Statement save(*con, "INSERT OR REPLACE INTO prefs(singer_id, song_key, key, tempo) VALUES (?,?,?,?)");
+        for (const Latest& e : latest) {
+            if (e.key == 0 && e.tempo == 100) continue;
+            if (saved.has(e.sid, e.song.artist, e.song.title, e.song.path)) continue;
+            const QString key = db::song_key(e.song.artist, e.song.title, e.song.path);
+            db::bind_all(save, e.sid, key, e.key, e.tempo);
+            save.exec();
+            save.reset();
+            saved.add(e.sid, key);
+            ++summary.keys_saved;
+        }
+    });
     tx.commit();
     con.reset();
 

@@ -216,6 +216,7 @@ void SearchIndex::clear() {
     _word_chars_at.assign(1, 0);
     _word_bits.clear();
     _word_first.clear();
+    _words_starting.clear();
     _word_head.clear();
     _occ_row.clear();
     _occ_next.clear();
@@ -347,6 +348,7 @@ uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
     _word_chars_at.push_back(uint32_t(_word_chars.size()));
     _word_bits.push_back(letter_bits(chars));
     _word_first.push_back(chars[0]);
+    _words_starting[chars[0]].push_back(w);
     _word_head.push_back(UINT32_MAX);
     _word_slots[slot] = w;
     if (2 * _word_at.size() > _word_slots.size()) {

@@ -61,6 +61,11 @@ public:
 
     // Positions of the songs that meet `where`, in table order.
     std::vector<uint32_t> select(const LikeGroups& where) const;
+    // Of `rows`, those that meet `where` (in the same order).
+    std::vector<uint32_t> select_among(const LikeGroups& where, const std::vector<uint32_t>& rows) const;
+    // How many songs select(where) gives at most, told by the byte sketches alone (without
+    // reading the texts).
+    size_t most_selected(const LikeGroups& where) const;
     // Puts the first `count` of `rows` (all when negative or larger) in `order`; the rest
     // follow in no particular order. Rows are compared by ranks made once per column and kept
     // (the same order, faster for many rows) when they exist or more than `few` rows are
@@ -141,6 +146,8 @@ private:
     // The values of a SORT_COLUMNS column in two rows, compared as ORDER BY compares them.
     int compare(int column, uint32_t a, uint32_t b) const;
     const Texts& text_column(int column) const;
+    // Whether the row's search text meets `where`.
+    bool meets(const LikeGroups& where, uint32_t row) const;
     // Live rows whose text in `bytes` (row texts one after the other, each followed by a NUL,
     // starting at `at`) holds `needle`.
     std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
@@ -182,6 +189,7 @@ private:
     std::vector<uint32_t> _word_chars_at;  // one extra entry for the end
     std::vector<uint64_t> _word_bits;
     std::vector<char32_t> _word_first;
+    std::unordered_map<char32_t, std::vector<uint32_t>> _words_starting;  // first character -> words
     std::vector<uint32_t> _word_head;
     std::vector<uint32_t> _occ_row, _occ_next;
     // Words by their bytes: open addressing, a power of two of slots at most half full.

@@ -89,14 +89,20 @@ std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) con
 std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
                                                    const std::function<bool(std::u32string_view)>& test) const {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < _word_at.size(); ++i) {
-        if (filter.first && _word_first[i] != filter.first) continue;
-        if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) continue;
+    auto take = [&](size_t i) {
+        if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) return;
         const size_t size = _word_chars_at[i + 1] - _word_chars_at[i];
-        if (size < filter.shortest || size > filter.longest) continue;
-        if (!test(std::u32string_view(_word_chars).substr(_word_chars_at[i], size))) continue;
+        if (size < filter.shortest || size > filter.longest) return;
+        if (!test(std::u32string_view(_word_chars).substr(_word_chars_at[i], size))) return;
         for (uint32_t o = _word_head[i]; o != UINT32_MAX; o = _occ_next[o])
             if (!_dead[_occ_row[o]]) out.push_back(_occ_row[o]);
+    };
+    if (filter.first) {
+        // Only the words that begin with it.
+        if (const auto it = _words_starting.find(filter.first); it != _words_starting.end())
+            for (uint32_t i : it->second) take(i);
+    } else {
+        for (size_t i = 0; i < _word_at.size(); ++i) take(i);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -161,6 +167,43 @@ std::vector<std::string_view> anchors_of(const std::vector<LikePattern>& group) 
 
 }  // namespace
 
+bool SearchIndex::meets(const LikeGroups& where, uint32_t r) const {
+    if (_search_null[r]) return false;  // LIKE on no value is never true
+    const Sketch& sketch = _sketch[r];
+    const std::string_view text = search(r);
+    for (const auto& group : where) {
+        bool any = false;
+        for (const LikePattern& p : group)
+            if (p.sketch().within(sketch) && p.matches(text)) {
+                any = true;
+                break;
+            }
+        if (!any) return false;
+    }
+    return true;
+}
+
+std::vector<uint32_t> SearchIndex::select_among(const LikeGroups& where, const std::vector<uint32_t>& rows) const {
+    std::vector<uint32_t> out;
+    for (uint32_t r : rows)
+        if (!_dead[r] && meets(where, r)) out.push_back(r);
+    return out;
+}
+
+size_t SearchIndex::most_selected(const LikeGroups& where) const {
+    size_t n = 0;
+    for (uint32_t r = 0; r < uint32_t(size()); ++r) {
+        if (_search_null[r]) continue;  // gone rows have no value either
+        bool all = true;
+        for (const auto& group : where) {
+            all = std::any_of(group.begin(), group.end(), [&](const LikePattern& p) { return p.sketch().within(_sketch[r]); });
+            if (!all) break;
+        }
+        n += all;
+    }
+    return n;
+}
+
 std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
     std::vector<uint32_t> out;
     const uint32_t n = uint32_t(size());
@@ -170,21 +213,7 @@ std::vector<uint32_t> SearchIndex::select(const LikeGroups& where) const {
             if (!_dead[r]) out.push_back(r);
         return out;
     }
-    auto holds = [&](uint32_t r) {
-        if (_search_null[r]) return false;  // LIKE on no value is never true
-        const Sketch& sketch = _sketch[r];
-        const std::string_view text = search(r);
-        for (const auto& group : where) {
-            bool any = false;
-            for (const LikePattern& p : group)
-                if (p.sketch().within(sketch) && p.matches(text)) {
-                    any = true;
-                    break;
-                }
-            if (!any) return false;
-        }
-        return true;
-    };
+    auto holds = [&](uint32_t r) { return meets(where, r); };
     // Rows are found through the group with the longest pieces every match of it holds: a
     // search for them over all texts at once, and only those rows tested in full.
     std::vector<std::string_view> anchors;

@@ -1,5 +1,6 @@
 #include "velmora/library/search_like.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora::library {
@@ -123,6 +124,11 @@ LikePattern::LikePattern(std::string_view pattern) {
     }
     close();
     for (std::string_view literal : literals()) _sketch.add(literal);
+    const bool single_bytes = std::all_of(_segments.begin(), _segments.end(), [](const Segment& s) {
+        return s.pieces.size() == 1 && s.pieces[0].literal.size() == 1;
+    });
+    if (!_anchored_start && !_anchored_end && single_bytes)
+        for (const Segment& s : _segments) _in_order += s.pieces[0].literal;
 }
 
 size_t LikePattern::match_at(const Segment& seg, std::string_view text, size_t at) {
@@ -189,6 +195,18 @@ bool LikePattern::match_tail(const Segment& seg, std::string_view text, size_t f
 }
 
 bool LikePattern::matches(std::string_view text) const {
+    if (!_in_order.empty()) {
+        // Each byte found after the one before it: what the segments below would find.
+        if (text.empty()) return false;
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        for (char c : _in_order) {
+            p = static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+            if (!p) return false;
+            ++p;
+        }
+        return true;
+    }
     if (_segments.empty()) return !(_anchored_start && _anchored_end) || text.empty();
     size_t first = 0, last = _segments.size();
     size_t pos = 0;

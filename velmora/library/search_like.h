@@ -61,6 +61,9 @@ private:
     static bool match_tail(const Segment& seg, std::string_view text, size_t from);
 
     std::vector<Segment> _segments;
+    // A pattern of single bytes between "%"s ("%b%l%k%", the shorthand prefilter's form): its
+    // bytes, which a text matches when it holds them in order.
+    std::string _in_order;
     Sketch _sketch;
     bool _anchored_start = true;  // no "%" before the first segment
     bool _anchored_end = true;    // no "%" after the last segment

@@ -310,14 +310,17 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
-    std::vector<uint32_t> passed = index.select(where);
-    {
+    if (index.most_selected(where) <= size_t(CANDIDATE_CAP)) {
+        // No cap to apply: testing the candidates alone gives the same rows.
+        candidates = index.select_among(where, candidates);
+    } else {
+        std::vector<uint32_t> passed = index.select(where);
         std::vector<uint32_t> both;
         std::set_intersection(candidates.begin(), candidates.end(), passed.begin(), passed.end(), std::back_inserter(both));
         candidates = std::move(both);
+        if (passed.size() > size_t(CANDIDATE_CAP) && !candidates.empty())
+            index.keep_among_first(candidates, std::move(passed), order, size_t(CANDIDATE_CAP));
     }
-    if (passed.size() > size_t(CANDIDATE_CAP) && !candidates.empty())
-        index.keep_among_first(candidates, std::move(passed), order, size_t(CANDIDATE_CAP));
 
     // 3. Each of the rest is tested in full.
     shorthand::Fit fits(tokens, typos, true);

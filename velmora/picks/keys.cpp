@@ -11,6 +11,7 @@
 #include <unicode/unorm2.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace velmora::picks {
 
@@ -109,7 +110,40 @@ QString norm(const json::Json& value) {
     return norm(QString::fromStdString(json::dumps(value)));
 }
 
+namespace {
+
+// A time stored in the program's own form, "yyyy-MM-dd HH:mm:ss" with every digit there, read
+// without the pattern below (which gives the same for such a text); nothing for another form.
+std::optional<std::optional<QDateTime>> parse_stored_form(const QString& at) {
+    static constexpr char SHAPE[] = "dddd-dd-dd dd:dd:dd";
+    if (at.size() < 19) return std::nullopt;
+    int digits[14];
+    int n = 0;
+    for (int i = 0; i < 19; ++i) {
+        const char16_t c = at[i].unicode();
+        if (SHAPE[i] == 'd') {
+            if (c < '0' || c > '9') return std::nullopt;
+            digits[n++] = c - '0';
+        } else if (c != char16_t(SHAPE[i])) {
+            return std::nullopt;
+        }
+    }
+    auto two = [&](int k) { return digits[k] * 10 + digits[k + 1]; };
+    const int year = digits[0] * 1000 + digits[1] * 100 + two(2), month = two(4), day = two(6), hour = two(8),
+              minute = two(10), second = two(12);
+    // The ranges the pattern allows; beyond them it matches nothing.
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 61)
+        return std::optional<QDateTime>();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return std::optional<QDateTime>();
+    return std::optional<QDateTime>(QDateTime(date, time, Qt::UTC));
+}
+
+}  // namespace
+
 std::optional<QDateTime> _parse(const QString& at) {
+    if (const auto stored = parse_stored_form(at)) return *stored;
     // Leading zeros optional, a blank as any white-space run, the whole text used.
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
         R"(([0-9]{4})-(1[0-2]|0[1-9]|[1-9])-(3[01]|[12][0-9]|0[1-9]|[1-9]| [1-9])\s+(2[0-3]|[01][0-9]|[0-9]):([0-5][0-9]|[0-9]):(6[01]|[0-5][0-9]|[0-9]))")),
@@ -126,23 +160,154 @@ CleanFn _clean() {
     return [](const QString& a, const QString& t, const QString& path) { return recap::clean_song(a, t, path); };
 }
 
-Book::Book(const SongList& songs, const CleanFn& clean) {
-    artist_of.reserve(songs.size());
-    by_at.reserve(qsizetype(songs.size()));
-    for (int i = 0; i < int(songs.size()); ++i) {
-        const QString& a = songs[size_t(i)].first;
-        const QString& t = songs[size_t(i)].second;
-        const auto [ca, ct] = clean(a, t, QString());
-        const QString na = norm(a), nt = norm(t), nca = norm(ca), nct = norm(ct);
-        for (const auto& [ak, tk] : {std::pair{na, nt}, std::pair{nca, nct}}) {
-            if (tk.isEmpty()) continue;
-            const QPair<QString, QString> key{ak, tk};
+Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
+    const auto [ca, ct] = clean(song.first, song.second, QString());
+    return Keys{norm(song.first), norm(song.second), norm(ca), norm(ct)};
+}
+
+Book::Book(const SongList& songs, const CleanFn& clean)
+    : Book([&] {
+          std::vector<Keys> keys;
+          keys.reserve(songs.size());
+          for (const Song& s : songs) keys.push_back(keys_of(s, clean));
+          return keys;
+      }()) {}
+
+Book::Book(const std::vector<Keys>& keys) {
+    artist_of.reserve(keys.size());
+    by_at.reserve(qsizetype(keys.size()));
+    for (int i = 0; i < int(keys.size()); ++i) {
+        const Keys& k = keys[size_t(i)];
+        for (const auto& [ak, tk] : {std::pair{&k.artist, &k.title}, std::pair{&k.clean_artist, &k.clean_title}}) {
+            if (tk->isEmpty()) continue;
+            const QPair<QString, QString> key{*ak, *tk};
             if (!by_at.contains(key)) by_at.insert(key, i);  // the earlier position keeps the pair
-            std::vector<int>& list = by_t[tk];
+            std::vector<int>& list = by_t[*tk];
             if (list.empty() || list.back() != i) list.push_back(i);
         }
-        artist_of.push_back(nca.isEmpty() ? na : nca);
+        artist_of.push_back(k.clean_artist.isEmpty() ? k.artist : k.clean_artist);
     }
+}
+
+namespace {
+
+// The last list a book was made for, with each song's keys and the book.
+struct KeptBook {
+    std::mutex lock;
+    SongList songs;
+    std::vector<Book::Keys> keys;
+    std::shared_ptr<Book> book;
+};
+
+KeptBook& kept() {
+    static KeptBook k;
+    return k;
+}
+
+// Calls `f` with each (artist key, title key) pair the book files the song under.
+template <class F>
+void each_pair(const Book::Keys& k, F f) {
+    if (!k.title.isEmpty()) f(k.artist, k.title);
+    if (!k.clean_title.isEmpty()) f(k.clean_artist, k.clean_title);
+}
+
+// Brings `book`, made for songs with the keys `before`, in line with the songs with the keys
+// `after`: both lists hold the same songs in their first `head` and last `tail` positions. The
+// book comes out as one made afresh for `after` would be.
+void update_book(Book& book, const std::vector<Book::Keys>& before, const std::vector<Book::Keys>& after, size_t head,
+                 size_t tail) {
+    const int from = int(head), old_end = int(before.size() - tail), new_end = int(after.size() - tail);
+    const int shift = new_end - old_end;
+    QSet<QPair<QString, QString>> stale;  // pairs whose lowest position leaves
+    // The songs in between leave.
+    for (int p = from; p < old_end; ++p)
+        each_pair(before[size_t(p)], [&](const QString& a, const QString& t) {
+            if (const auto list = book.by_t.find(t); list != book.by_t.end()) {
+                const auto at = std::lower_bound(list->begin(), list->end(), p);
+                if (at != list->end() && *at == p) list->erase(at);
+                if (list->empty()) book.by_t.erase(list);
+            }
+            const QPair<QString, QString> key{a, t};
+            if (const auto it = book.by_at.constFind(key); it != book.by_at.cend() && *it == p) stale.insert(key);
+        });
+    // The songs after them move.
+    if (shift != 0) {
+        for (std::vector<int>& list : book.by_t)
+            for (int& q : list)
+                if (q >= old_end) q += shift;
+        for (int& q : book.by_at)
+            if (q >= old_end) q += shift;
+    }
+    // The new songs come in.
+    for (int p = from; p < new_end; ++p)
+        each_pair(after[size_t(p)], [&](const QString& a, const QString& t) {
+            std::vector<int>& list = book.by_t[t];
+            const auto at = std::lower_bound(list.begin(), list.end(), p);
+            if (at == list.end() || *at != p) list.insert(at, p);
+            const QPair<QString, QString> key{a, t};
+            const auto it = book.by_at.find(key);
+            if (it == book.by_at.end()) book.by_at.insert(key, p);
+            else if (*it > p && !stale.contains(key)) *it = p;
+        });
+    // A pair whose lowest position left finds it again among the songs with its title.
+    for (const QPair<QString, QString>& key : std::as_const(stale)) {
+        int lowest = -1;
+        if (const auto list = book.by_t.constFind(key.second); list != book.by_t.cend())
+            for (int q : *list) {
+                const Book::Keys& k = after[size_t(q)];
+                if ((k.artist == key.first && k.title == key.second) ||
+                    (k.clean_artist == key.first && k.clean_title == key.second)) {
+                    lowest = q;
+                    break;
+                }
+            }
+        if (lowest < 0) book.by_at.remove(key);
+        else book.by_at[key] = lowest;
+    }
+    std::vector<QString> artists;
+    for (int p = from; p < new_end; ++p) {
+        const Book::Keys& k = after[size_t(p)];
+        artists.push_back(k.clean_artist.isEmpty() ? k.artist : k.clean_artist);
+    }
+    book.artist_of.erase(book.artist_of.begin() + from, book.artist_of.begin() + old_end);
+    book.artist_of.insert(book.artist_of.begin() + from, artists.begin(), artists.end());
+}
+
+}  // namespace
+
+std::shared_ptr<const Book> kept_book(const SongList& songs) {
+    KeptBook& k = kept();
+    const std::lock_guard lock(k.lock);
+    // The songs before and after the part that changed keep their keys in place; the songs in
+    // between are looked for among those the last list held there.
+    const size_t old_n = k.songs.size(), new_n = songs.size();
+    size_t head = 0, tail = 0;
+    while (head < old_n && head < new_n && k.songs[head] == songs[head]) ++head;
+    if (k.book && head == old_n && head == new_n) return k.book;
+    while (tail < old_n - head && tail < new_n - head && k.songs[old_n - 1 - tail] == songs[new_n - 1 - tail]) ++tail;
+    QHash<Song, size_t> before;
+    before.reserve(qsizetype(old_n - head - tail));
+    for (size_t i = head; i < old_n - tail; ++i) before.insert(k.songs[i], i);
+    const CleanFn clean = _clean();
+    std::vector<Book::Keys> keys(k.keys.begin(), k.keys.begin() + qsizetype(head));
+    keys.reserve(new_n);
+    for (size_t i = head; i < new_n - tail; ++i) {
+        if (const auto it = before.constFind(songs[i]); it != before.cend()) keys.push_back(k.keys[*it]);
+        else keys.push_back(Book::keys_of(songs[i], clean));
+    }
+    keys.insert(keys.end(), k.keys.end() - qsizetype(tail), k.keys.end());
+    // A small change is made in the kept book (in a copy while a build still reads it); a large
+    // one makes the book again.
+    const size_t changed = std::max(old_n, new_n) - head - tail;
+    if (k.book && changed * 8 < new_n) {
+        if (k.book.use_count() > 1) k.book = std::make_shared<Book>(*k.book);
+        update_book(*k.book, k.keys, keys, head, tail);
+    } else {
+        k.book = std::make_shared<Book>(keys);
+    }
+    k.songs = songs;
+    k.keys = std::move(keys);
+    return k.book;
 }
 
 std::optional<int> Book::find(const QString& artist, const QString& title) const {

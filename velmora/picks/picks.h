@@ -72,7 +72,15 @@ CleanFn _clean();
 // An index of one songbook list that tells at which position a song stands.
 class Book {
 public:
+    // What the book reads of one song: the keys of its artist and title, as listed and cleaned.
+    struct Keys {
+        QString artist, title, clean_artist, clean_title;
+    };
+    static Keys keys_of(const Song& song, const CleanFn& clean);
+
     Book(const SongList& songs, const CleanFn& clean);
+    // The book of the songs with these keys, one per position.
+    explicit Book(const std::vector<Keys>& keys);
     // The position of the song with this artist and title, or nothing when it cannot tell.
     std::optional<int> find(const QString& artist, const QString& title) const;
 
@@ -80,6 +88,12 @@ public:
     QHash<QString, std::vector<int>> by_t;      // title key -> positions, ascending
     std::vector<QString> artist_of;             // artist key per position
 };
+
+// The book of `songs` with the picks' clean-up, kept from one call to the next (for any
+// thread): the same list again gets the kept book for the price of comparing the lists; a
+// changed list is indexed again with the kept keys of the songs the last list held, so that only
+// new songs are cleaned.
+std::shared_ptr<const Book> kept_book(const SongList& songs);
 
 // ---- scoring -------------------------------------------------------------------------------------
 

@@ -57,7 +57,8 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
         return QDateTime(local.date(), local.time(), Qt::UTC);
     }();
     const CleanFn clean = _clean();
-    const Book book(songs, clean);
+    const std::shared_ptr<const Book> kept = kept_book(songs);
+    const Book& book = *kept;
 
     // Singer names. An error here ends the build like any other: empty picks would replace
     // good ones on the service.
@@ -73,6 +74,7 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
     std::unordered_map<QString, int> singer_no;
     std::vector<Ordered<int, int>> per_singer;                     // singer -> position -> rows
     Ordered<int, std::vector<std::pair<qint64, int>>> recent;      // position -> (time, singer)
+    QHash<QString, std::optional<int>> position_of;                // artist, title and path -> position
     {
         SQLite::Statement q(con, "SELECT singer_id, artist, title, path, sung_at FROM history WHERE sung_at IS NOT NULL");
         while (q.executeStep()) {
@@ -83,10 +85,17 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
             const auto name = names.find(q.getColumn(0).getInt64());
             const QString who = name == names.end() ? QString("") : text::lower(text::strip(name->second));
             if (NOT_A_SINGER().contains(who)) continue;
-            const QString artist = column_text(q, 1), title = column_text(q, 2);
-            const auto [ca, ct] = clean(artist, title, column_text(q, 3));
-            std::optional<int> pos = book.find(ca, ct);
-            if (!pos) pos = book.find(artist, title);
+            const QString artist = column_text(q, 1), title = column_text(q, 2), path = column_text(q, 3);
+            // A year of history names the same songs again and again: each is looked up once.
+            const QString song = artist + QChar(0) + title + QChar(0) + path;
+            auto found = position_of.constFind(song);
+            if (found == position_of.cend()) {
+                const auto [ca, ct] = clean(artist, title, path);
+                std::optional<int> at = book.find(ca, ct);
+                if (!at) at = book.find(artist, title);
+                found = position_of.insert(song, at);
+            }
+            const std::optional<int> pos = *found;
             if (!pos) continue;
             auto [it, added] = singer_no.try_emplace(who, int(per_singer.size()));
             if (added) per_singer.emplace_back();

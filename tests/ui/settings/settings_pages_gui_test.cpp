@@ -135,12 +135,13 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     now += 43000.0;
     test::HostWindow host;
     ASSERT_NE(host->engine, nullptr);
-    { SettingsDialog idle(*s, nullptr, &host.window()); }  // nothing loaded: lists
+    const std::function<bool()> playing = host->services().playing;
+    { SettingsDialog idle(*s, nullptr, &host.window(), QString(), playing); }  // nothing loaded: lists
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
     host->engine->loaded = true;
     {
-        SettingsDialog d(*s, nullptr, &host.window());
+        SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
         EXPECT_EQ(d.audio_dev->count(), 3);
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);

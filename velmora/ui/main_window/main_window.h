@@ -37,6 +37,7 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/live/live_host.h"
 #include "velmora/song_maker/maker_host.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/status_target.h"
@@ -251,6 +252,11 @@ public:
     void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _sync_display_button();
     void update_outputs();
+
+    // What the windows the host opens may use of it (services.cpp), made afresh at each call.
+    HostServices services();
+    // Whether a karaoke song or a music track is loaded.
+    bool _show_playing() const;
 
     // ---- status line and refresh chain ----------------------------------------------------
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty

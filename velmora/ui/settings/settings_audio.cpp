@@ -3,11 +3,8 @@
 // track is loaded the page takes a listing of the last 12 hours; otherwise it always lists
 // afresh, so newly plugged devices appear.
 
-#include "velmora/bgm/engine.h"
 #include "velmora/config/tools.h"
 #include "velmora/playback/devices.h"
-#include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 
@@ -22,20 +19,6 @@ namespace {
 
 // How old a cached listing may be while the show is playing, seconds.
 constexpr double PLAYING_LISTING_AGE_S = 43200.0;
-
-// Whether the window the dialog opens over has a karaoke song or a music track loaded. Any
-// other parent, or anything failing on the way, counts as idle.
-bool show_playing(QWidget* parent) {
-    try {
-        auto* host = qobject_cast<MainWindow*>(parent);
-        if (!host) return false;
-        if (host->engine && host->engine->loaded) return true;
-        const auto* music = host->findChild<bgm::BackgroundMusic*>();
-        return music && !music->current().isEmpty();
-    } catch (...) {
-        return false;
-    }
-}
 
 // Selects the item holding `value`; a device that is not listed now gets its own
 // "(not connected)" item, so an untouched Save keeps it.
@@ -66,9 +49,10 @@ QWidget* SettingsDialog::_audio_tab() {
     help->setWordWrap(true);
     lay->addWidget(help);
 
-    const bool playing = show_playing(parentWidget());
+    // Without a host to ask, the show counts as idle.
+    const bool show_playing = playing && playing();
     const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(value_or(data, "mpv_path", "")));
-    const playback::AudioDevices devices = playback::list_audio_devices(mpv, playing ? PLAYING_LISTING_AGE_S : 0.0);
+    const playback::AudioDevices devices = playback::list_audio_devices(mpv, show_playing ? PLAYING_LISTING_AGE_S : 0.0);
 
     audio_dev = new QComboBox;
     sfx_dev = new QComboBox;

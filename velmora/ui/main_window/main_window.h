@@ -40,6 +40,7 @@
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
+#include "velmora/ui/requests_inbox/requests_host.h"
 #include "velmora/ui/status_target.h"
 
 #include <QByteArray>
@@ -142,7 +143,11 @@ struct NextCheckKey {
 // A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
 using PadRef = std::pair<QString, int>;
 
-class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost, public velmora::song_maker::SongMakerHost {
+class MainWindow : public QMainWindow,
+                   public StatusTarget,
+                   public velmora::live::LiveHost,
+                   public velmora::song_maker::SongMakerHost,
+                   public requests_inbox::RequestsHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -254,7 +259,7 @@ public:
     void update_outputs();
 
     // What the windows the host opens may use of it (services.cpp), made afresh at each call.
-    HostServices services();
+    HostServices services() override;
     // Whether a karaoke song or a music track is loaded.
     bool _show_playing() const;
 
@@ -278,15 +283,15 @@ public:
     void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
     void refresh_display_content();
-    QStringList singer_names_tonight();
+    QStringList singer_names_tonight() override;
 
     // ---- requests and Song Maker ----------------------------------------------------------
-    void poll_requests();
+    void poll_requests() override;
     void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
     bool _start_request_matching(const QList<QStringList>& rows);
     void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _requests_updated();
-    void update_requests_badge();
+    void update_requests_badge() override;
     void open_requests();
     void open_live_settings();
     void refresh_songmaker_menu();
@@ -294,8 +299,12 @@ public:
     void _index_music();
     void open_song_maker();
     void open_song_maker_jobs();
-    bool setup_requests();
-    void apply_key_to_last(qint64 sid, int semitones);
+    bool setup_requests() override;
+    void apply_key_to_last(qint64 sid, int semitones) override;
+    // The Requests Inbox's hand-overs (services.cpp).
+    void select_singer(qint64 sid, std::optional<int> note_key) override;
+    void search_library(const QString& text) override;
+    requests_inbox::RequestLinks request_links() const override;
 
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
@@ -389,7 +398,7 @@ public:
     std::optional<qint64> ask_singer();
     QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
     std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
-    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
     void export_songbook();
     void on_add_singer();  // safe
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);

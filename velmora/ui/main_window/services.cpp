@@ -3,7 +3,10 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/bgm/engine.h"
+#include "velmora/live/live_requests.h"
 #include "velmora/playback/engine.h"
+
+#include <QLineEdit>
 
 namespace velmora::ui {
 
@@ -24,6 +27,32 @@ HostServices MainWindow::services() {
 bool MainWindow::_show_playing() const {
     if (engine && engine->loaded) return true;
     return bgm && !bgm->current().isEmpty();
+}
+
+// ---- the Requests Inbox's hand-overs ----------------------------------------------------------
+
+void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
+    selected_singer = sid;
+    refresh_all();
+    pending_note_key = note_key ? std::optional(std::pair(sid, *note_key)) : std::nullopt;
+}
+
+void MainWindow::search_library(const QString& text) {
+    search->setText(text);
+    // The host types next in the library's search box, so its window comes forward.
+    activateWindow();
+    search->setFocus();
+}
+
+requests_inbox::RequestLinks MainWindow::request_links() const {
+    requests_inbox::RequestLinks links;
+    links.sheet_last_ok = requests_state.last_ok;
+    links.sheet_error = requests_state.error;
+    if (live && live->enabled()) {
+        links.phone_on = true;
+        links.phone_error = live->state.error;
+    }
+    return links;
 }
 
 }  // namespace velmora::ui

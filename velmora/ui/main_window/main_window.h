@@ -40,6 +40,7 @@
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/requests_inbox/requests_host.h"
 #include "velmora/ui/status_target.h"
 
@@ -147,7 +148,8 @@ class MainWindow : public QMainWindow,
                    public StatusTarget,
                    public velmora::live::LiveHost,
                    public velmora::song_maker::SongMakerHost,
-                   public requests_inbox::RequestsHost {
+                   public requests_inbox::RequestsHost,
+                   public onboarding::OnboardingHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -305,6 +307,9 @@ public:
     void select_singer(qint64 sid, std::optional<int> note_key) override;
     void search_library(const QString& text) override;
     requests_inbox::RequestLinks request_links() const override;
+    // The widget of each spot the tour shows (services.cpp).
+    QWidget* tour_target(onboarding::TourSpot spot) override;
+    QString player_path() const override { return mpv_path; }
 
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
@@ -437,7 +442,7 @@ public:
     void open_singers_dialog();
     void open_history_selected();
     void open_history(qint64 sid);
-    void open_settings(const QString& tab = QString());  // safe
+    void open_settings(const QString& tab = QString()) override;  // safe
     json::Json _follow_renames(bool quiet = true);
     void _follow_renames_bg();
     void import_rename_list();
@@ -555,8 +560,6 @@ public:
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
-    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end.
-    QPointer<onboarding::Tour> _tour;
     // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
     struct RequestsState {
         double last_ok = 0.0;

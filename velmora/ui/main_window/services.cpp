@@ -5,8 +5,12 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/live/live_requests.h"
 #include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/library_model.h"
 
+#include <QDockWidget>
+#include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace velmora::ui {
 
@@ -42,6 +46,23 @@ void MainWindow::search_library(const QString& text) {
     // The host types next in the library's search box, so its window comes forward.
     activateWindow();
     search->setFocus();
+}
+
+// ---- the tour's spots ------------------------------------------------------------------------
+
+QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
+    using onboarding::TourSpot;
+    switch (spot) {
+        case TourSpot::songs: return _lib_panel;
+        case TourSpot::search: return search;
+        case TourSpot::add_singer: return add_singer_edit;
+        case TourSpot::library: return lib_view;
+        case TourSpot::rotation: return docks.value(QStringLiteral("rotation"));
+        case TourSpot::controls: return docks.value(QStringLiteral("controls"));
+        case TourSpot::display_button: return btn_display;
+        case TourSpot::soundboard: return docks.value(QStringLiteral("soundboard"));
+    }
+    return nullptr;
 }
 
 requests_inbox::RequestLinks MainWindow::request_links() const {

@@ -3,7 +3,8 @@
 // show manager, the library, the status line and the colour theme. The host window hands a
 // fresh one to each window it makes (MainWindow::services); a test makes one of real parts and
 // no host window. Windows that must act on the host window go through a narrow interface of
-// their own (requests_inbox/requests_host.h, onboarding/tour_targets.h).
+// their own (requests_inbox/requests_host.h, onboarding/tour_targets.h and onboarding_host.h,
+// song_maker/maker_windows.h).
 //
 // GUI thread only, like everything it points to; the objects it names outlive the windows made
 // with it.

@@ -42,6 +42,7 @@
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/requests_inbox/requests_host.h"
+#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/status_target.h"
 
 #include <QByteArray>
@@ -149,7 +150,8 @@ class MainWindow : public QMainWindow,
                    public velmora::live::LiveHost,
                    public velmora::song_maker::SongMakerHost,
                    public requests_inbox::RequestsHost,
-                   public onboarding::OnboardingHost {
+                   public onboarding::OnboardingHost,
+                   public velmora::ui::song_maker::MakerWindowHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -296,7 +298,7 @@ public:
     void update_requests_badge() override;
     void open_requests();
     void open_live_settings();
-    void refresh_songmaker_menu();
+    void refresh_songmaker_menu() override;
     void open_studio_connect();
     void _index_music();
     void open_song_maker();
@@ -881,6 +883,8 @@ public:
 public:
     // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
     velmora::song_maker::SongMaker* song_maker = nullptr;
+    velmora::song_maker::SongMakerHost& maker_host() override { return *this; }
+    velmora::song_maker::SongMaker*& maker_slot() override { return song_maker; }
     config::Settings& maker_settings() override { return settings; }
     SQLite::Database& main_con() override;
     std::optional<qint64> add_singer(const QString& name) override;
@@ -893,6 +897,7 @@ public:
     // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
     // it only hides it).
     velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
+    velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // Menu bar and section tabs
 public:

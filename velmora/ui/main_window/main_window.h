@@ -2,20 +2,38 @@
 // The host window: the one class the show hangs on. Every action the host can trigger is a
 // method here; its body lives in the file of its concern in velmora/ui/main_window/:
 //
+//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   build_controls.cpp  the order of the blocks; the transport bar and live controls
+//   build_panels.cpp    the library, preview, rotation and queue panels
+//   build_pads.cpp      the waveform strip and the soundboard block
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   safe_wrappers.cpp   the public entry points that run their bodies through `safe`
+//   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         status line and the refresh chain
-//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   theme.cpp           the colours in use and the style sheet
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar
 //   sections.cpp        section tabs, the Background Music tab's room and docking, "On the screens"
-//   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
-//   rotation.cpp        rotation and queue panel, waits
+//   audience_screens.cpp the players and the audience output windows, placing them on monitors
+//   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
+//   rotation.cpp        rotation and queue lists, singer and queue actions
+//   rotation_panel.cpp  adding, naming and selecting singers
+//   queue_panel.cpp     key and tempo of queued songs, drops on the queue
+//   queueing.cpp        queueing songs for a singer, with the check for doubles
+//   lists.cpp           the lists' drags and drops and the rotation's wheel
+//   next_up.cpp         the NEXT UP panel, tonight's names, the next song's file check
+//   waits.cpp           wait estimates and the changeover they are built on
 //   library_panel.cpp   library search, table and its menus
+//   library_model.cpp   the library table's model and the song drag data
+//   library_search.cpp  searching the library off the GUI thread
+//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
+//   show_turns.cpp      starting and ending turns, the transport, the countdown, Singer Display
+//   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
+//   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
-//   show_control.cpp    transport, live controls, turns, countdown
+//   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     background-music control and its indicator
 //   pads.cpp            sound pads and clips
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
@@ -25,7 +43,7 @@
 //   help.cpp            the About box, the free printable tools and the guide launchers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
-//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
+//   songbook_export.cpp the song book as one CSV file
 //
 // Texts and decisions the window shows live in host_logic_<concern>.h as pure functions; the
 // window's free helpers in frame.h, its song records in song_list.h.

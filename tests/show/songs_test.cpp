@@ -118,6 +118,68 @@ TEST_F(SongsTest, StartThenFinishSungOrNot) {
     EXPECT_EQ(changes, before + 3);
 }
 
+TEST(SungRule, PlayedToTheEndOrStoppedAtTheThreshold) {
+    struct Case {
+        const char* reason;
+        double played;
+        double threshold;
+        bool sung;
+    };
+    const Case cases[] = {
+        {"eof", 3.0, 30.0, true},       {"stopped", 29.9, 30.0, false}, {"stopped", 30.0, 30.0, true},
+        {"stopped", 0.0, 0.0, true},    {"error", 200.0, 30.0, false},  {"eof", 0.0, 1000.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show::counts_as_sung(QString::fromLatin1(c.reason), c.played, c.threshold), c.sung)
+            << c.reason << " " << c.played;
+}
+
+// A run of turns through the show alone: each song's end, as the player reports it, decides
+// whether the turn goes to the history or the song stays queued.
+TEST_F(SongsTest, ASongsEndDecidesHistoryOrKeptQueued) {
+    struct Case {
+        const char* reason;
+        double played;
+        bool sung;
+    };
+    const Case cases[] = {
+        {"eof", 3.0, true},         // played to its end, however short
+        {"stopped", 29.9, false},   // stopped before the threshold
+        {"stopped", 30.0, true},    // stopped at it
+        {"error", 500.0, false},    // a failed song never counts
+        {"quit", 500.0, false},
+    };
+    const qint64 a = rotation_of({"A"})[0];
+    auto& m = start();
+    EXPECT_FALSE(m.end_turn(QStringLiteral("eof"), 100.0, 30.0));  // nothing playing
+    int sung_so_far = 0;
+    for (const Case& c : cases) {
+        const QString path = QStringLiteral("/k/%1-%2.cdg").arg(QString::fromLatin1(c.reason)).arg(c.played);
+        const qint64 q = queue(a, path);
+        ASSERT_TRUE(m.start_item(q));
+        const std::optional<show::EndedTurn> ended = m.end_turn(QString::fromLatin1(c.reason), c.played, 30.0);
+        ASSERT_TRUE(ended) << c.reason;
+        ASSERT_TRUE(ended->row) << c.reason;
+        EXPECT_EQ(ended->row->id, q) << c.reason;
+        EXPECT_EQ(ended->sung, c.sung) << c.reason << " " << c.played;
+        EXPECT_EQ(m.playing_item(), std::nullopt);
+        EXPECT_EQ(sdb->queue_item(q).has_value(), !c.sung) << c.reason << " " << c.played;
+        if (c.sung) ++sung_so_far;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM history"), sung_so_far);
+        if (!c.sung) m.remove_song(q);
+    }
+
+    // A queued song whose file moved plays from where it was found.
+    const qint64 q = queue(a, "/k/old.cdg");
+    m.relocate_item(q, QStringLiteral("/k/new place/old.cdg"));
+    EXPECT_EQ(sdb->queue_item(q)->path, QStringLiteral("/k/new place/old.cdg"));
+    m.start_item(q);
+    const auto ended = m.end_turn(QStringLiteral("eof"), 200.0, 30.0);
+    ASSERT_TRUE(ended && ended->row);
+    EXPECT_EQ(ended->row->path, QStringLiteral("/k/new place/old.cdg"));
+    EXPECT_EQ(column("SELECT path FROM history ORDER BY id DESC LIMIT 1"), QStringList{"/k/new place/old.cdg"});
+}
+
 TEST_F(SongsTest, AFailedHistoryWriteKeepsTheSongQueued) {
     const qint64 a = rotation_of({"A"})[0];
     const qint64 q = queue(a, "/k/a.cdg");

@@ -90,6 +90,7 @@ QString error_report(std::exception_ptr e) {
     } catch (const Error& ex) {
         stack = QString::fromStdString(ex.stack());
     } catch (...) {
+        // Other errors carry no stack: the report starts at their type.
     }
     return stack + error_type_name(e) + QStringLiteral(": ") + error_message(e) + QLatin1Char('\n');
 }

@@ -258,6 +258,7 @@ public:
             try {
                 (*sink)(_rec);
             } catch (...) {
+                // A failing sink must stop neither the other sinks nor the line itself.
             }
         }
         t_in_sink = false;

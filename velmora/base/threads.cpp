@@ -47,6 +47,7 @@ void excepthook(std::exception_ptr e) {
         }
         if (n) n(caught_error_text(e));
     } catch (...) {
+        // The error is logged already; the status line is a courtesy that must not throw.
     }
 }
 
@@ -84,19 +85,4 @@ std::thread start_thread(const QString& name, std::function<void()> body) {
     });
 }
 
-WorkerThread::WorkerThread(const QString& name, QObject* parent) : QThread(parent), _name(name) {
-    setObjectName(name);
-}
-
-void WorkerThread::run() {
-    set_current_thread_name(_name);
-    try {
-        exec();
-    } catch (...) {
-        thread_excepthook(_name, std::current_exception());
-    }
-}
-
 }  // namespace velmora::threads
-
-#include "moc_threads.cpp"

@@ -1,9 +1,8 @@
 #pragma once
 // Named worker threads and the process-wide error hooks.
 //
-// Every worker thread of the program starts through start_thread (or WorkerThread for a
-// thread with an event loop): the thread carries a name that the log shows, and an error that
-// escapes its body goes to thread_excepthook. On the main thread an error that escapes a slot,
+// Every worker thread of the program starts through start_thread: the thread carries a name
+// that the log shows, and an error that escapes its body goes to thread_excepthook. On the main thread an error that escapes a slot,
 // a timer callback or an event handler goes to excepthook.
 
 #include "velmora/base/thread_name.h"
@@ -46,20 +45,14 @@ auto guard(F f) {
 
 // Starts a worker thread with the given name running body; an escaping error goes to
 // thread_excepthook. The returned thread is joinable; call detach() for a daemon thread.
+//
+// The exit rule for detached threads: nothing waits for them. The program ends with a hard
+// exit (platform::hard_exit, after the orderly close), which stops them wherever they are and
+// runs no destructors, so a detached body may hold captured copies and its own database
+// connection to the end, but must never be the only writer of something that has to reach the
+// disk whole (it writes in one transaction, or to a temporary file it renames). A thread that
+// must finish or stop cleanly before the exit is kept joinable (or has a stop flag its owner
+// sets and waits on) instead.
 std::thread start_thread(const QString& name, std::function<void()> body);
-
-// A QThread with a name and an event loop; errors escaping its run go to thread_excepthook.
-// Owns nothing but its event loop; objects moved to it are owned by whoever moved them.
-class WorkerThread : public QThread {
-    Q_OBJECT
-public:
-    explicit WorkerThread(const QString& name, QObject* parent = nullptr);
-
-protected:
-    void run() override;
-
-private:
-    QString _name;
-};
 
 }  // namespace velmora::threads

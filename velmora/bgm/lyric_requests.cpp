@@ -60,6 +60,7 @@ void BackgroundMusic::want_vocals(const QString& path) {
         try {
             platform::lower_thread_priority();
         } catch (...) {
+            // A thread that keeps its normal priority still does its work.
         }
         try {
             if (Spans got = stem_vocal_spans(program, path)) spans = std::move(got);

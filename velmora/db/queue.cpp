@@ -43,6 +43,7 @@ void ShowDB::update_queue_item(qint64 item_id, const QueueItemUpdate& values) {
     if (values.key) sets.emplace_back("key=?");
     if (values.tempo) sets.emplace_back("tempo=?");
     if (values.duration) sets.emplace_back("duration=?");
+    if (values.path) sets.emplace_back("path=?");
     if (sets.empty()) return;
     std::string sql = "UPDATE queue SET ";
     for (size_t i = 0; i < sets.size(); ++i) sql += (i ? ", " : "") + sets[i];
@@ -53,6 +54,7 @@ void ShowDB::update_queue_item(qint64 item_id, const QueueItemUpdate& values) {
         if (values.key) bind_value(st, ++index, *values.key);
         if (values.tempo) bind_value(st, ++index, *values.tempo);
         if (values.duration) bind_value(st, ++index, *values.duration);
+        if (values.path) bind_value(st, ++index, *values.path);
         bind_value(st, ++index, item_id);
         st.exec();
     });

@@ -71,6 +71,7 @@ struct QueueItemUpdate {
     std::optional<int> key = std::nullopt;
     std::optional<int> tempo = std::nullopt;
     std::optional<double> duration = std::nullopt;
+    std::optional<QString> path = std::nullopt;
 };
 
 }  // namespace velmora::db

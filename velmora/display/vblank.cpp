@@ -92,6 +92,7 @@ bool VBlankClock::start(quintptr hwnd) {
             try {
                 _ops.close(*adapter);
             } catch (...) {
+                // The start's own error, rethrown below, is the one worth reporting.
             }
         }
         QString report = error_report(e);
@@ -118,6 +119,7 @@ void VBlankClock::_run_loop(const std::shared_ptr<Run>& run, const std::shared_p
         try {
             run->ops.close(run->adapter);
         } catch (...) {
+            // The run is over either way; a failing close has nobody to tell.
         }
     };
     try {

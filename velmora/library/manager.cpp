@@ -55,6 +55,7 @@ void LibraryManager::stop() {
         try {
             observer->stop();
         } catch (...) {
+            // Shutting down: an observer that fails to stop goes with the rest.
         }
     }
 }

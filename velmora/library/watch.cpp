@@ -48,6 +48,7 @@ void LibraryManager::restart_watchers() {
         try {
             it->second->stop();
         } catch (...) {
+            // It is retired below either way; a failed stop leaves it idle.
         }
         _retired.push_back(std::move(it->second));
         it = _observers.erase(it);

@@ -156,6 +156,7 @@ void LiveRequests::shutdown() {
         try {
             c->_post(SYNC_PATH, wire_body(*c, payload), CLOSE_TIMEOUT_S);
         } catch (...) {
+            // A closing sync that fails is not retried: the service times the link out itself.
         }
         done->set_value();
     }).detach();

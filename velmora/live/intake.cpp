@@ -126,10 +126,12 @@ IncomingRequest read_request(const json::Json& entry, double now) {
     try {
         std::tie(r.query, r.note) = requests::move_key_to_note(r.query, r.note);
     } catch (...) {
+        // Kept as worked out so far, as said above.
     }
     try {
         std::tie(r.name, r.note) = requests::key_out_of_name(r.name, r.note);
     } catch (...) {
+        // Kept as worked out so far, as said above.
     }
     return r;
 }

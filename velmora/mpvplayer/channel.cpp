@@ -148,6 +148,7 @@ void MpvProcess::_on_log_message(const json::Json& msg) {
         else
             log::info(lcMpv(), line->text);
     } catch (...) {
+        // A player's log line that cannot be written is dropped; the player goes on.
     }
 }
 

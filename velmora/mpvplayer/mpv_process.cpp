@@ -239,6 +239,7 @@ void MpvProcess::stop() {
             _write(request(json::Json::array({"quit"})));
             if (sock) sock->flush();
         } catch (...) {
+            // A player that cannot be told to quit is killed below.
         }
     }
     if (proc) {
@@ -262,6 +263,7 @@ void MpvProcess::recycle() {
                 old_sock->write(encode_line(request(json::Json::array({"quit"}))));
                 old_sock->flush();
             } catch (...) {
+                // A player that cannot be told to quit is killed after the grace below.
             }
         }
     }
@@ -336,6 +338,7 @@ void MpvProcess::_drain_output(QProcess* p) {
         for (qsizetype i = std::max<qsizetype>(0, lines.size() - 5); i < lines.size(); ++i)
             log::debug(lcMpv(), QStringLiteral("mpv[%1]: %2").arg(_name, lines[i]));
     } catch (...) {
+        // Only the last lines for the debug log: unreadable output is dropped.
     }
 }
 

@@ -124,7 +124,7 @@ Q_SIGNALS:
     void crashed(const QString& text);
 
 private:
-    // process and connection (mpvplayer.cpp)
+    // process and connection (mpv_process.cpp)
     void _spawn();
     void _try_connect();
     void _ready_sequence();

@@ -22,6 +22,7 @@ std::optional<QString> database_file(SQLite::Database& con) {
         SQLite::Statement st(con, "PRAGMA database_list");
         if (st.executeStep()) return db::text(st.getColumn(2));
     } catch (...) {
+        // Unreadable: none, as said above.
     }
     return std::nullopt;
 }
@@ -100,6 +101,7 @@ void MatchWorker::_run() {
     try {
         con.reset();
     } catch (...) {
+        // The worker is ending: a connection that fails to close leaves nothing to undo.
     }
 }
 

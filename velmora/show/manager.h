@@ -48,6 +48,17 @@ struct NextUp {
     std::optional<db::QueueRow> item;
 };
 
+// Whether a song that ended counts as sung: played to its end ("eof"), or stopped ("stopped")
+// at or after `threshold` seconds. Any other end (an error, a quit) never does.
+bool counts_as_sung(const QString& reason, double played, double threshold);
+
+// A turn closed by its song's end: the song's queue row as it was (none when the row went while
+// it played) and whether it went to the history.
+struct EndedTurn {
+    std::optional<db::QueueRow> row;
+    bool sung = false;
+};
+
 // The last song that finished as sung, as its queue row was when it finished.
 struct FinishedSong {
     qint64 singer_id = 0;
@@ -144,6 +155,12 @@ public:
     // Ends the playing turn. A sung song moves to the history and can be put back with
     // undo_last; a song not sung stays in its place in the queue.
     void finish_item(bool sung);
+    // Closes the playing turn for a song that ended with the player's `reason` after `played`
+    // seconds: sung (counts_as_sung) it moves to the history, else it stays queued. None when
+    // no song was playing.
+    std::optional<EndedTurn> end_turn(const QString& reason, double played, double threshold);
+    // Points a queued song at the file it was found at after it moved; no signal.
+    void relocate_item(qint64 qid, const QString& path);
     // Puts the last sung song back at the top of its singer's queue and makes them next;
     // returns the singer's name, none when there is nothing to undo.
     std::optional<QString> undo_last();

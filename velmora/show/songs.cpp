@@ -94,6 +94,25 @@ void ShowManager::finish_item(bool sung) {
     Q_EMIT changed();
 }
 
+bool counts_as_sung(const QString& reason, double played, double threshold) {
+    if (reason == QLatin1String("eof")) return true;
+    return reason == QLatin1String("stopped") && played >= threshold;
+}
+
+std::optional<EndedTurn> ShowManager::end_turn(const QString& reason, double played, double threshold) {
+    const std::optional<qint64> qid = _playing_item;
+    const bool sung = counts_as_sung(reason, played, threshold);
+    // Read before the turn closes: a sung song leaves the queue.
+    std::optional<QueueRow> row = qid ? _db.queue_item(*qid) : std::nullopt;
+    finish_item(sung);
+    if (!qid) return std::nullopt;
+    return EndedTurn{std::move(row), sung};
+}
+
+void ShowManager::relocate_item(qint64 qid, const QString& path) {
+    _db.update_queue_item(qid, velmora::db::QueueItemUpdate{.path = path});
+}
+
 std::optional<QString> ShowManager::undo_last() {
     if (!_last_finished) return std::nullopt;
     const FinishedSong last = *_last_finished;

@@ -152,6 +152,7 @@ void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {
         try {
             host._note_change(j->result());
         } catch (...) {
+            // Only a nudge: the library's own watch finds the file later anyway.
         }
     }
     if (n < MAX_LOOKS) {

@@ -3,8 +3,8 @@
 #include "velmora/base/json.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding/finish.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/onboarding/optin.h"
 #include "velmora/ui/onboarding/tour.h"
 #include "velmora/ui/onboarding/videos.h"
@@ -37,18 +37,20 @@ QString TUTORIALS_DIR() {
 
 void set_tutorials_dir(const QString& dir) { tutorials_dir_override() = dir; }
 
-bool maybe_first_run(MainWindow* window) {
-    if (!no_song_folders(window->settings)) return false;
-    if (dialogs::truthy(window->settings["onboarding_seen"])) return false;
+bool maybe_first_run(OnboardingHost* window) {
+    const config::Settings& settings = window->services().settings;
+    if (!no_song_folders(settings)) return false;
+    if (dialogs::truthy(settings["onboarding_seen"])) return false;
     show_welcome(window);
     return true;
 }
 
-void show_welcome(MainWindow* window) {
+void show_welcome(OnboardingHost* window) {
+    const HostServices host = window->services();
     // Saved before anything shows, so the welcome never opens by itself a second time, even
     // when the program ends while it is open. A failed save is logged by the settings.
-    window->settings.set("onboarding_seen", true);
-    window->settings.save();
+    host.settings.set("onboarding_seen", true);
+    host.settings.save();
 
     int choice = onboarding::WelcomeDialog::SKIP;
     {
@@ -62,39 +64,38 @@ void show_welcome(MainWindow* window) {
     }
     if (choice == onboarding::WelcomeDialog::VIDEOS) {
         show_videos(window);
-        if (no_song_folders(window->settings) &&
-            QMessageBox::question(window, QStringLiteral("Add your songs"),
+        if (no_song_folders(host.settings) &&
+            QMessageBox::question(host.window, QStringLiteral("Add your songs"),
                                   QStringLiteral("Ready to add your karaoke song folders now?"),
                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             window->open_settings(QStringLiteral("Library"));
         return;
     }
-    if (no_song_folders(window->settings))
-        window->status(QStringLiteral("Add your song folders from Library → Library Folders & Settings. The tour is "
-                                      "in Help → Getting Started."));
+    if (no_song_folders(host.settings))
+        host.say(QStringLiteral("Add your song folders from Library → Library Folders & Settings. The tour is "
+                                "in Help → Getting Started."));
 }
 
-void start_tour(MainWindow* window) {
-    if (!window || window->_tour) return;
+void start_tour(OnboardingHost* window) {
+    if (!window) return;
+    QWidget* over = window->services().window;
+    if (onboarding::running_tour(over)) return;
     auto* tour = new onboarding::Tour(window);
-    window->_tour = tour;
     // The end handler runs inside Tour::stop, from the button or key that ended the tour; a
-    // stopped tour deletes itself later.
-    QPointer<MainWindow> win(window);
-    QObject::connect(tour, &onboarding::Tour::finished, window, threads::guard([win](bool completed) {
-                         if (!win) return;
-                         win->_tour = nullptr;
-                         if (completed) _finish(win);
+    // stopped tour deletes itself later. The host is its window: alive while that is.
+    QObject::connect(tour, &onboarding::Tour::finished, over,
+                     threads::guard([alive = QPointer<QWidget>(over), window](bool completed) {
+                         if (alive && completed) _finish(window);
                      }));
     tour->start();
 }
 
-void show_videos(MainWindow* window) {
+void show_videos(OnboardingHost* window) {
     onboarding::VideoTutorialsDialog dialog(window);
     dialog.exec();
 }
 
-void _finish(MainWindow* window) {
+void _finish(OnboardingHost* window) {
     bool want_videos = false;
     {
         onboarding::FinishDialog page(window);
@@ -102,8 +103,9 @@ void _finish(MainWindow* window) {
         want_videos = page.want_videos;
     }
     if (want_videos) show_videos(window);
-    if (no_song_folders(window->settings))
-        window->status(QStringLiteral("Tip: add your song folders any time from Library → Library Folders & Settings"));
+    const HostServices host = window->services();
+    if (no_song_folders(host.settings))
+        host.say(QStringLiteral("Tip: add your song folders any time from Library → Library Folders & Settings"));
 }
 
 void retry_pending_optin(config::Settings& settings) { onboarding::retry_pending_optin(settings, nullptr); }

@@ -12,9 +12,13 @@ namespace velmora::config {
 class Settings;
 }
 
+namespace velmora::ui::onboarding {
+class OnboardingHost;
+}
+
 namespace velmora::ui {
 
-class MainWindow;
+using onboarding::OnboardingHost;
 
 // One offline tutorial video. The number and the length are display text only; the file name's
 // tenth character is the tutorial's one-digit number.
@@ -49,19 +53,19 @@ void set_tutorials_dir(const QString& dir);
 
 // Shows the welcome screen and returns true when the host has no library folder yet and has
 // not seen it; otherwise shows nothing, writes nothing and returns false.
-bool maybe_first_run(MainWindow* window);
+bool maybe_first_run(OnboardingHost* window);
 
 // The guides, also brought back from the Help menu at any time: the welcome screen with its
 // follow-ups (sets and saves "onboarding_seen" before it shows), the hands-on spotlight tour over
 // the live window (returns at once; a second call while one runs changes nothing) and the
 // offline video tutorials (modal).
-void show_welcome(MainWindow* window);
-void start_tour(MainWindow* window);
-void show_videos(MainWindow* window);
+void show_welcome(OnboardingHost* window);
+void start_tour(OnboardingHost* window);
+void show_videos(OnboardingHost* window);
 
 // After a completed tour: the finish page, the tutorials when asked for there, and a tip about
 // song folders while there are none.
-void _finish(MainWindow* window);
+void _finish(OnboardingHost* window);
 
 // Sends a mailing-list sign-up that could not be sent earlier, when one is pending.
 void retry_pending_optin(config::Settings& settings);

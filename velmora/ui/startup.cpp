@@ -237,6 +237,7 @@ int run_host(int argc, char** argv) {
                                                 s->logicalDotsPerInch(), s->devicePixelRatio(), whole_steps));
             }
         } catch (...) {
+            // The screen lines are only for the log; reading them must never stop the start.
         }
         app->setWindowIcon(QIcon(config::join(config::ASSETS_DIR(), QStringLiteral("icon.png"))));
         app->setQuitOnLastWindowClosed(true);

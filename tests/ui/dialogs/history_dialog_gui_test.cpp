@@ -312,7 +312,7 @@ TEST(HistoryDialog, TextSizeComesFromAndGoesToTheWindowSettings) {
     test::HostWindow host{QByteArray(R"({"history_font_px": "18"})")};
     const qint64 sid = host.db().find_or_create_singer(QStringLiteral("Ann"));
     {
-        HistoryDialog d(host.db(), sid, &host.window());
+        HistoryDialog d(host.db(), sid, &host.window(), &host.settings());
         EXPECT_EQ(d._settings, &host.settings());
         EXPECT_EQ(d._font_px, 18);
         EXPECT_EQ(d.table->styleSheet(), ui::dialogs::history_table_style(18));
@@ -328,14 +328,14 @@ TEST(HistoryDialog, TextSizeComesFromAndGoesToTheWindowSettings) {
     }
     host.settings().set("history_font_px", 50);
     {
-        HistoryDialog d(host.db(), sid, &host.window());
+        HistoryDialog d(host.db(), sid, &host.window(), &host.settings());
         EXPECT_EQ(d._font_px, 36);
         EXPECT_EQ(host.settings().get("history_font_px"), 50);  // clamped on screen, not written back
         button(d, QStringLiteral("A+"))->click();
         EXPECT_EQ(d._font_px, 36);
         EXPECT_EQ(host.settings().get("history_font_px"), 36);  // written even when unchanged
     }
-    // Without the main window as parent nothing is read or stored.
+    // Without settings nothing is read or stored, whatever the parent.
     QWidget other;
     HistoryDialog d(host.db(), sid, &other);
     EXPECT_EQ(d._settings, nullptr);

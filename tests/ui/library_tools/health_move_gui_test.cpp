@@ -94,7 +94,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gui"));
     const QString lib = dir + "/lib", out = dir + "/Out";
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "/\"]}");
-    HealthDialog d(&host.window());
+    HealthDialog d(host.window().services(), host.window().ffmpeg);
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
 
     const QString a_cdg = test::write_file(lib + "/Pop/a.cdg", "cdg");
@@ -150,7 +150,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
 TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gone"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");
-    HealthDialog d(&host.window());
+    HealthDialog d(host.window().services(), host.window().ffmpeg);
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     lt::HealthResult res;
     res.add("tiny", {"A", "a", dir + "/lib/gone.mp3"});

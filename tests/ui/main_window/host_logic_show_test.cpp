@@ -1,6 +1,6 @@
 // The show control's texts and decisions: the fade lengths and countdown length read from the
-// settings, whether an ended song counts as sung, the status lines, the time label's modes,
-// colours and GET READY, the sync pill and the now-playing line.
+// settings, the status lines, the time label's modes, colours and GET READY, the sync pill and
+// the now-playing line.
 
 #include "velmora/ui/main_window/host_logic_show.h"
 
@@ -30,22 +30,6 @@ TEST(ShowLogic, SettingsReadAsFadeAndCountdownLengths) {
         EXPECT_EQ(countdown_seconds(v), c.countdown) << c.stored;
     }
     EXPECT_EQ(countdown_seconds(Json(1e12)), std::numeric_limits<int>::max());
-}
-
-TEST(ShowLogic, SungRule) {
-    struct Case {
-        const char* reason;
-        double played;
-        double threshold;
-        bool sung;
-    };
-    const Case cases[] = {
-        {"eof", 3.0, 30.0, true},       {"stopped", 29.9, 30.0, false}, {"stopped", 30.0, 30.0, true},
-        {"stopped", 0.0, 0.0, true},    {"error", 200.0, 30.0, false},  {"eof", 0.0, 1000.0, true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(counts_as_sung(QString::fromLatin1(c.reason), c.played, c.threshold), c.sung)
-            << c.reason << " " << c.played;
 }
 
 TEST(ShowLogic, StatusLines) {

@@ -48,7 +48,7 @@ TEST(OnboardingTheme, WindowColoursLieOverTheDefaults) {
         {"a value that is no colour text", Json{{"accent", 5}}, d},
     };
     for (const Case& c : cases) EXPECT_EQ(_theme(c.theme), c.want) << c.name;
-    EXPECT_EQ(_theme(static_cast<const ui::MainWindow*>(nullptr)), d);
+    EXPECT_EQ(_theme(static_cast<ui::onboarding::OnboardingHost*>(nullptr)), d);
 
     // Each call makes its own map; changing one touches neither the defaults nor later maps.
     Colours first = _theme(Json{{"accent", "#123456"}});

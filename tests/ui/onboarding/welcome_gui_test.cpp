@@ -38,6 +38,9 @@ using velmora::ui::onboarding::WelcomeDialog;
 
 namespace {
 
+// The tour running over the window, or null (a stopped one counts as gone).
+ui::onboarding::Tour* tour_of(ui::MainWindow& w) { return ui::onboarding::running_tour(&w); }
+
 const QString SKIP_LINE = QStringLiteral(
     "Add your song folders from Library → Library Folders & Settings. The tour is in Help → Getting Started.");
 const QString TIP_LINE =
@@ -207,9 +210,9 @@ TEST(FirstRun, WelcomeMatrix) {
             EXPECT_EQ(asked, "Add your songs|Ready to add your karaoke song folders now?") << name;
         }
         EXPECT_EQ(page, QString(c.answer) == "Yes" ? "Library" : "") << name;
-        EXPECT_EQ(!w._tour.isNull(), how == "tour") << name;
-        if (w._tour) w._tour->stop(false);
-        EXPECT_TRUE(w._tour.isNull()) << name;
+        EXPECT_EQ(tour_of(w) != nullptr, how == "tour") << name;
+        if (tour_of(w)) tour_of(w)->stop(false);
+        EXPECT_EQ(tour_of(w), nullptr) << name;
     }
 }
 
@@ -245,24 +248,24 @@ TEST(TourSlot, ASecondStartKeepsTheRunningTourOnItsStep) {
     w.show();
     w.statusBar()->clearMessage();
     ui::start_tour(&w);
-    QPointer<ui::onboarding::Tour> tour = w._tour;
+    QPointer<ui::onboarding::Tour> tour = tour_of(w);
     ASSERT_TRUE(tour);
     tour->next();
     tour->next();
     w.open_tour();
-    EXPECT_EQ(w._tour, tour);
+    EXPECT_EQ(tour_of(w), tour);
     EXPECT_EQ(tour->i, 2);
     EXPECT_EQ(w.findChildren<ui::onboarding::Tour*>().size(), 1);
 
     // Skipped: the slot is empty at once, nothing follows, and the next start begins afresh.
     tour->btn_skip->click();
-    EXPECT_TRUE(w._tour.isNull());
+    EXPECT_EQ(tour_of(w), nullptr);
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
     ui::start_tour(&w);
-    ASSERT_TRUE(w._tour);
-    EXPECT_NE(w._tour, tour);
-    EXPECT_EQ(w._tour->i, 0);
-    w._tour->stop(false);
+    ASSERT_TRUE(tour_of(w));
+    EXPECT_NE(tour_of(w), tour);
+    EXPECT_EQ(tour_of(w)->i, 0);
+    tour_of(w)->stop(false);
 }
 
 TEST(TourSlot, AFinishedTourShowsTheFinishPageThenTheTutorialsThenTheTip) {
@@ -273,7 +276,7 @@ TEST(TourSlot, AFinishedTourShowsTheFinishPageThenTheTutorialsThenTheTip) {
         w.show();
         w.statusBar()->clearMessage();
         ui::start_tour(&w);
-        QPointer<ui::onboarding::Tour> tour = w._tour;
+        QPointer<ui::onboarding::Tour> tour = tour_of(w);
         ASSERT_TRUE(tour);
         while (tour->i < int(tour->steps.size()) - 1) tour->next();
 
@@ -281,7 +284,7 @@ TEST(TourSlot, AFinishedTourShowsTheFinishPageThenTheTutorialsThenTheTip) {
         bool slot_empty_on_page = false;
         test::answer_modal<FinishDialog>([&](FinishDialog* d) {
             order << "finish";
-            slot_empty_on_page = w._tour.isNull();
+            slot_empty_on_page = (tour_of(w) == nullptr);
             // The tour is off the screen by now.
             EXPECT_TRUE(!tour || !tour->ov || !tour->ov->isVisible());
             d->btn_videos->click();

@@ -6,6 +6,8 @@
 #include "velmora/db/showdb.h"
 #include "velmora/recap/layout.h"
 #include "velmora/recap/picture.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/host_services.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
@@ -35,13 +37,15 @@ using ui::recap::RecapDialog;
 
 namespace {
 
-// Real settings and show files in a fresh folder; the dialog over them.
+// Real settings and show files in a fresh folder; the dialog over them, made as the host makes
+// it but from services put together here, with no host window.
 struct Fixture {
     QString dir = test::make_temp_dir(QStringLiteral("recap_dialog"));
     QString settings_path = dir + QStringLiteral("/settings.json");
     std::unique_ptr<config::Settings> settings;
     std::unique_ptr<SQLite::Database> con = test::open_show_db(dir + QStringLiteral("/show.db"));
     db::ShowDB sdb{*con};
+    show::ShowManager show{sdb};
     QStringList statuses;
     json::Json theme = json::Json{{"break_bg", "#101830"}};
 
@@ -62,7 +66,14 @@ struct Fixture {
         return *this;
     }
     std::unique_ptr<RecapDialog> dialog() {
-        return std::make_unique<RecapDialog>(sdb, *settings, theme, [this](const QString& s) { statuses << s; });
+        const ui::HostServices host{
+            .settings = *settings,
+            .sdb = sdb,
+            .show = show,
+            .status = [this](const QString& s) { statuses << s; },
+            .theme = [this] { return theme; },
+        };
+        return std::make_unique<RecapDialog>(host);
     }
     // The settings as written to the file.
     json::Json stored() const { return config::Settings(settings_path).data(); }

@@ -151,15 +151,16 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     now += 43000.0;
     test::HostWindow host;
     ASSERT_NE(host->engine, nullptr);
+    const std::function<bool()> playing = host->services().playing;
     {
-        SettingsDialog idle(*s, nullptr, &host.window());  // nothing loaded: lists
+        SettingsDialog idle(*s, nullptr, &host.window(), QString(), playing);  // nothing loaded: lists
         ASSERT_TRUE(listed(idle));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
     host->engine->loaded = true;
     {
-        SettingsDialog d(*s, nullptr, &host.window());
+        SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
         EXPECT_EQ(d.audio_dev->count(), 3);
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }

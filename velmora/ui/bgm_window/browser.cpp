@@ -67,6 +67,7 @@ void BgmWindow::_list_folder() {
         try {
             found_files = collect_music(folder, deep, stale, limit);
         } catch (...) {
+            // An unreadable folder lists as empty: the list is made from what was found.
         }
         QHash<QString, std::pair<QString, QString>> index;
         try {

@@ -5,7 +5,6 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 
 #include <QGuiApplication>
@@ -20,8 +19,8 @@
 
 namespace velmora::ui::dialogs {
 
-HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* parent)
-    : QDialog(parent), sdb(sdb_), singer_id(singer_id_) {
+HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* parent, config::Settings* settings)
+    : QDialog(parent), sdb(sdb_), singer_id(singer_id_), _settings(settings) {
     const QString name = sdb.singer_name(singer_id);
     setWindowTitle(QStringLiteral("Song history - ") + name);
     const QList<db::HistorySong> records = sdb.history(singer_id);
@@ -75,7 +74,6 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     _wheel = new OneRowWheel(table);
 
-    if (auto* mw = qobject_cast<MainWindow*>(parent)) _settings = &mw->settings;
     _font_px = DEFAULT_FONT_PX;
     if (_settings) _font_px = stored_font_px(_settings->get("history_font_px", DEFAULT_FONT_PX));
 

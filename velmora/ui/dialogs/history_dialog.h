@@ -46,8 +46,8 @@ class HistoryDialog : public QDialog {
     Q_OBJECT
 public:
     // Builds the whole dialog for the singer (not shown). Database errors reach the caller. With
-    // the main window as parent the text size is read from and stored in its settings.
-    HistoryDialog(db::ShowDB& sdb, qint64 singer_id, QWidget* parent = nullptr);
+    // settings the text size is read from and stored in them.
+    HistoryDialog(db::ShowDB& sdb, qint64 singer_id, QWidget* parent = nullptr, config::Settings* settings = nullptr);
 
     db::ShowDB& sdb;
     const qint64 singer_id;
@@ -57,7 +57,7 @@ public:
     QList<db::HistorySong> rows;   // newest singing first, as the database gave them
     QStringList _haystack;         // search text of each entry of rows
     OneRowWheel* _wheel = nullptr;
-    config::Settings* _settings = nullptr;  // the main window's settings, else none
+    config::Settings* _settings = nullptr;  // the host's settings, else none
     int _font_px = DEFAULT_FONT_PX;
     bool _fitted_on_show = false;
 

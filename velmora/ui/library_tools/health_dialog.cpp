@@ -9,7 +9,7 @@
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/library_tools/health_worker.h"
 #include "velmora/ui/main_window/library_search.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/library/manager.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
@@ -73,7 +73,8 @@ PreviewPop::PreviewPop() : QLabel(nullptr) {
 
 }  // namespace detail
 
-HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
+HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
+    : QDialog(host_.window), host(host_), _ffmpeg(ffmpeg) {
     setWindowTitle(QStringLiteral("Library Health Check"));
     resize(980, 600);
     auto* lay = new QVBoxLayout(this);
@@ -154,7 +155,7 @@ HealthDialog::HealthDialog(MainWindow* win_) : QDialog(win_), win(win_) {
     // Larger with larger text (the group list grew with it), never past the screen.
     ensurePolished();
     const double grow = std::max(1.0, font().pointSizeF() / 10.0);
-    if (const QScreen* scr = win_ ? win_->screen() : screen())
+    if (const QScreen* scr = host.window ? host.window->screen() : screen())
         resize((QSize(980, 600) * grow).boundedTo(scr->availableGeometry().size() - QSize(60, 60)));
 
     start();
@@ -170,8 +171,9 @@ HealthDialog::~HealthDialog() {
 QString HealthDialog::_db_file() const {
     QString file;
     try {
-        file = database_file(win->sdb.con());
+        file = database_file(host.sdb.con());
     } catch (...) {
+        // Unreadable: the program's database path below.
     }
     return file.isEmpty() ? config::DB_PATH() : file;
 }
@@ -188,7 +190,7 @@ void HealthDialog::start() {
     lbl->setText(CHECKING_TEXT);
 
     QStringList roots;
-    const json::Json folders = win->settings["library_folders"];
+    const json::Json folders = host.settings["library_folders"];
     if (folders.is_array())
         for (const auto& f : folders)
             if (f.is_string()) roots << json::to_qstring(f);

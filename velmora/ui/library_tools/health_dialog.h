@@ -12,6 +12,7 @@
 // (the result in the list and the table), health_export.cpp (the CSV export), health_hover.cpp
 // (the hover preview), health_move_run.cpp (moving files out).
 
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/library_tools/health_groups.h"
 
 #include <QDialog>
@@ -30,8 +31,6 @@ class QPushButton;
 class QTableWidget;
 
 namespace velmora::ui {
-
-class MainWindow;
 
 namespace library_tools {
 
@@ -69,8 +68,9 @@ void write_health_csv(const QList<HealthRecord>& records, const QString& path);
 class HealthDialog : public QDialog {
     Q_OBJECT
 public:
-    // `win` is the host window and the dialog's parent. Starts the first check; shows nothing.
-    explicit HealthDialog(MainWindow* win);
+    // Over the host's window (its parent); `ffmpeg` is the host's ffmpeg, empty when it found
+    // none. Starts the first check; shows nothing.
+    HealthDialog(const HostServices& host, const QString& ffmpeg);
     ~HealthDialog() override;
     HealthDialog(const HealthDialog&) = delete;
     HealthDialog& operator=(const HealthDialog&) = delete;
@@ -95,7 +95,8 @@ public:
     void _export();
     void _move_out();
 
-    MainWindow* win;
+    HostServices host;
+    QString _ffmpeg;
     HealthResult res;
     QLabel* lbl = nullptr;
     QListWidget* groups = nullptr;

@@ -6,7 +6,6 @@
 #include "velmora/config/tools.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_preview.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QCursor>
@@ -68,7 +67,7 @@ void HealthDialog::_hover_fire() {
 bool HealthDialog::_start_preview(const QString& path) {
     if (_in_flight.contains(path)) return true;
     if (_in_flight.size() >= MAX_PREVIEW_RUNS) return false;  // started when a run comes free
-    QString ffmpeg = win->ffmpeg;
+    QString ffmpeg = _ffmpeg;
     if (ffmpeg.isEmpty()) ffmpeg = config::find_tool(QStringLiteral("ffmpeg"));
     _in_flight.insert(path);
     threads::start_thread(QStringLiteral("health-preview"), [relay = _relay, path, ffmpeg] {

@@ -5,12 +5,12 @@
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/platform/undo_script.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/library_tools/move_log.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QCoreApplication>
@@ -182,7 +182,7 @@ void HealthDialog::_move_out() {
     }
 
     QStringList setting;
-    const json::Json folders = win->settings["library_folders"];
+    const json::Json folders = host.settings["library_folders"];
     if (folders.is_array())
         for (const auto& f : folders)
             if (f.is_string()) setting << json::to_qstring(f);
@@ -276,7 +276,7 @@ void HealthDialog::_move_out() {
     if (!plain_question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed)))
         return;
     try {
-        win->library.rescan_all();
+        if (host.library) host.library->rescan_all();
     } catch (...) {
         log::exception(lcMove(), QStringLiteral("rescan after move"));
     }

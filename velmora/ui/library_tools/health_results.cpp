@@ -2,7 +2,6 @@
 // group's table, and the preview pictures that come back for the table's files.
 
 #include "velmora/ui/library_tools/health_dialog.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,7 +16,7 @@ void HealthDialog::_done(const HealthResult& result) {
     res = result;
     groups->clear();
     table->setRowCount(0);
-    if (!isVisible()) win->status(FINISHED_STATUS);
+    if (!isVisible()) host.say(FINISHED_STATUS);
     lbl->setText(summary_text(res));
     if (res.contains(ERROR_KEY)) return;
     for (const HealthGroup& g : HEALTH_GROUPS()) {

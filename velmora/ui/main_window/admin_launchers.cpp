@@ -21,7 +21,7 @@ namespace velmora::ui {
 // However the Singer Cleaner was closed, every list is redrawn from the show.
 void MainWindow::open_singer_cleaner() {
     {
-        singers::SingerCleanerDialog dlg(*this);
+        singers::SingerCleanerDialog dlg(services());
         dlg.exec();
     }
     refresh_all();
@@ -47,7 +47,7 @@ void MainWindow::open_history_selected() {
 // Songs chosen in the history are queued at once (asking first about a song already queued);
 // the show's change signal redraws the window.
 void MainWindow::open_history(qint64 sid) {
-    dialogs::HistoryDialog dlg(sdb, sid, this);
+    dialogs::HistoryDialog dlg(sdb, sid, this, &settings);
     connect(&dlg, &dialogs::HistoryDialog::add_requested, this, [this](qint64 singer, const db::SongRecord& song) {
         SongDict rec = json::Json::object();
         rec["path"] = json::from_qstring(song.path);
@@ -60,7 +60,7 @@ void MainWindow::open_history(qint64 sid) {
 }
 
 void MainWindow::on_night_recap() {
-    recap::RecapDialog dlg(*this);
+    recap::RecapDialog dlg(services());
     dlg.exec();
 }
 

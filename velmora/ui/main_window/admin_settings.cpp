@@ -56,7 +56,7 @@ void sweep_songs(MainWindow* win, const QString& name, std::function<int(SQLite:
 
 void MainWindow::open_settings_body(const QString& tab) {
     const json::Json before = settings.data();
-    dialogs::SettingsDialog dlg(settings, &library, this, tab);
+    dialogs::SettingsDialog dlg(settings, &library, this, tab, [this] { return _show_playing(); });
     // The rescan button acts at once, whatever the host presses afterwards.
     connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { library.rescan_all(); });
     if (dlg.exec() != QDialog::Accepted) return;

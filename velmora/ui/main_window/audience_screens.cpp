@@ -105,10 +105,12 @@ void MainWindow::_create_output(int i) {
     try {
         w->owner_hwnd = qint64(winId());
     } catch (...) {
+        // Without a native handle of the host window the output window just has no owner.
     }
     try {
         w->owner_center = [this]() -> std::optional<QPoint> { return frameGeometry().center(); };
     } catch (...) {
+        // Only an allocation can fail here; the window then places itself without the host's centre.
     }
     connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
     connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));

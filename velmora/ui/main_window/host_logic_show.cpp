@@ -39,11 +39,6 @@ double interruption_fade(const json::Json& stop_fade_seconds) {
 
 double stop_fade(const json::Json& stop_fade_seconds) { return setting_number(stop_fade_seconds, 4.0); }
 
-bool counts_as_sung(const QString& reason, double played, double threshold) {
-    if (reason == QLatin1String("eof")) return true;
-    return reason == QLatin1String("stopped") && played >= threshold;
-}
-
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title) {
     if (sung)
         return singer_name + QStringLiteral(" finished '") + title +

@@ -24,8 +24,6 @@ QString found_elsewhere_line(const QString& title);
 double interruption_fade(const json::Json& stop_fade_seconds);
 // How long Stop fades: `stop_fade_seconds` read as a number; anything that is no number gives 4.0.
 double stop_fade(const json::Json& stop_fade_seconds);
-// Whether an ended song counts as sung: played to its end, or stopped at or after the threshold.
-bool counts_as_sung(const QString& reason, double played, double threshold);
 // The status line after a rotation song ended, sung or kept in the queue.
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title);
 // The countdown's length from `auto_play_delay`: a number (or a text that reads as one) cut

@@ -99,6 +99,7 @@ void LibrarySearch::_run() {
     try {
         con.reset();
     } catch (...) {
+        // The worker is ending: a connection that fails to close leaves nothing to undo.
     }
 }
 

@@ -13,7 +13,7 @@
 namespace velmora::ui {
 
 void MainWindow::open_health_check() {
-    if (_health_dialog == nullptr) _health_dialog = new library_tools::HealthDialog(this);
+    if (_health_dialog == nullptr) _health_dialog = new library_tools::HealthDialog(services(), ffmpeg);
     _health_dialog->setModal(false);
     _health_dialog->show();
     _health_dialog->raise();

@@ -2,20 +2,38 @@
 // The host window: the one class the show hangs on. Every action the host can trigger is a
 // method here; its body lives in the file of its concern in velmora/ui/main_window/:
 //
+//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   build_controls.cpp  the order of the blocks; the transport bar and live controls
+//   build_panels.cpp    the library, preview, rotation and queue panels
+//   build_pads.cpp      the waveform strip and the soundboard block
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   safe_wrappers.cpp   the public entry points that run their bodies through `safe`
+//   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         status line and the refresh chain
-//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   theme.cpp           the colours in use and the style sheet
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar
 //   sections.cpp        section tabs, the Background Music tab's room and docking, "On the screens"
-//   screens.cpp         audience screens: players, output windows, NEXT UP, display texts
-//   rotation.cpp        rotation and queue panel, waits
+//   audience_screens.cpp the players and the audience output windows, placing them on monitors
+//   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
+//   rotation.cpp        rotation and queue lists, singer and queue actions
+//   rotation_panel.cpp  adding, naming and selecting singers
+//   queue_panel.cpp     key and tempo of queued songs, drops on the queue
+//   queueing.cpp        queueing songs for a singer, with the check for doubles
+//   lists.cpp           the lists' drags and drops and the rotation's wheel
+//   next_up.cpp         the NEXT UP panel, tonight's names, the next song's file check
+//   waits.cpp           wait estimates and the changeover they are built on
 //   library_panel.cpp   library search, table and its menus
+//   library_model.cpp   the library table's model and the song drag data
+//   library_search.cpp  searching the library off the GUI thread
+//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
+//   show_turns.cpp      starting and ending turns, the transport, the countdown, Singer Display
+//   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
+//   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
-//   show_control.cpp    transport, live controls, turns, countdown
+//   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     background-music control and its indicator
 //   pads.cpp            sound pads and clips
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
@@ -25,7 +43,7 @@
 //   help.cpp            the About box, the free printable tools and the guide launchers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
-//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
+//   songbook_export.cpp the song book as one CSV file
 //
 // Texts and decisions the window shows live in host_logic_<concern>.h as pure functions; the
 // window's free helpers in frame.h, its song records in song_list.h.
@@ -37,8 +55,12 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/live/live_host.h"
 #include "velmora/song_maker/maker_host.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
+#include "velmora/ui/requests_inbox/requests_host.h"
+#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/status_target.h"
 
 #include <QByteArray>
@@ -141,7 +163,13 @@ struct NextCheckKey {
 // A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
 using PadRef = std::pair<QString, int>;
 
-class MainWindow : public QMainWindow, public StatusTarget, public velmora::live::LiveHost, public velmora::song_maker::SongMakerHost {
+class MainWindow : public QMainWindow,
+                   public StatusTarget,
+                   public velmora::live::LiveHost,
+                   public velmora::song_maker::SongMakerHost,
+                   public requests_inbox::RequestsHost,
+                   public onboarding::OnboardingHost,
+                   public velmora::ui::song_maker::MakerWindowHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -252,6 +280,11 @@ public:
     void _sync_display_button();
     void update_outputs();
 
+    // What the windows the host opens may use of it (services.cpp), made afresh at each call.
+    HostServices services() override;
+    // Whether a karaoke song or a music track is loaded.
+    bool _show_playing() const;
+
     // ---- status line and refresh chain ----------------------------------------------------
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
     // text clears the bar).
@@ -272,24 +305,31 @@ public:
     void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
     void refresh_display_content();
-    QStringList singer_names_tonight();
+    QStringList singer_names_tonight() override;
 
     // ---- requests and Song Maker ----------------------------------------------------------
-    void poll_requests();
+    void poll_requests() override;
     void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
     bool _start_request_matching(const QList<QStringList>& rows);
     void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _requests_updated();
-    void update_requests_badge();
+    void update_requests_badge() override;
     void open_requests();
     void open_live_settings();
-    void refresh_songmaker_menu();
+    void refresh_songmaker_menu() override;
     void open_studio_connect();
     void _index_music();
     void open_song_maker();
     void open_song_maker_jobs();
-    bool setup_requests();
-    void apply_key_to_last(qint64 sid, int semitones);
+    bool setup_requests() override;
+    void apply_key_to_last(qint64 sid, int semitones) override;
+    // The Requests Inbox's hand-overs (services.cpp).
+    void select_singer(qint64 sid, std::optional<int> note_key) override;
+    void search_library(const QString& text) override;
+    requests_inbox::RequestLinks request_links() const override;
+    // The widget of each spot the tour shows (services.cpp).
+    QWidget* tour_target(onboarding::TourSpot spot) override;
+    QString player_path() const override { return mpv_path; }
 
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
@@ -383,7 +423,7 @@ public:
     std::optional<qint64> ask_singer();
     QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
     std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
-    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
     void export_songbook();
     void on_add_singer();  // safe
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
@@ -422,7 +462,7 @@ public:
     void open_singers_dialog();
     void open_history_selected();
     void open_history(qint64 sid);
-    void open_settings(const QString& tab = QString());  // safe
+    void open_settings(const QString& tab = QString()) override;  // safe
     json::Json _follow_renames(bool quiet = true);
     void _follow_renames_bg();
     void import_rename_list();
@@ -540,8 +580,6 @@ public:
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
-    // First-run onboarding: the running hands-on tour, set by start_tour, cleared by its end.
-    QPointer<onboarding::Tour> _tour;
     // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
     struct RequestsState {
         double last_ok = 0.0;
@@ -863,6 +901,8 @@ public:
 public:
     // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
     velmora::song_maker::SongMaker* song_maker = nullptr;
+    velmora::song_maker::SongMakerHost& maker_host() override { return *this; }
+    velmora::song_maker::SongMaker*& maker_slot() override { return song_maker; }
     config::Settings& maker_settings() override { return settings; }
     SQLite::Database& main_con() override;
     std::optional<qint64> add_singer(const QString& name) override;
@@ -875,6 +915,7 @@ public:
     // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
     // it only hides it).
     velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
+    velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // Menu bar and section tabs
 public:

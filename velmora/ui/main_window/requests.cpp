@@ -56,6 +56,7 @@ QString database_file_or_empty(SQLite::Database& con) {
     try {
         return database_file(con);
     } catch (...) {
+        // Unreadable: the empty answer below.
     }
     return {};
 }

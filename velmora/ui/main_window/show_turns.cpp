@@ -164,7 +164,7 @@ std::optional<db::QueueRow> MainWindow::_relocate_if_missing(const db::QueueRow&
     }
     log::info(lcTurns(),
               QStringLiteral("Relocated queued song %1 -> %2").arg(log::plain(row.path), log::plain(*found)));
-    db::exec(sdb.con(), "UPDATE queue SET path=? WHERE id=?", *found, row.id);
+    show_mgr.relocate_item(row.id, *found);
     status(host_logic::found_elsewhere_line(row.title));
     return sdb.queue_item(row.id);
 }
@@ -230,12 +230,10 @@ void MainWindow::_on_song_ended_body(const QString& reason, double played) {
         return;
     }
     const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
-    const bool sung = host_logic::counts_as_sung(reason, played, threshold);
-    // Read before the turn closes: a sung song leaves the queue.
-    const std::optional<db::QueueRow> row = sdb.queue_item(*playing);
-    show_mgr.finish_item(sung);
+    const std::optional<show::EndedTurn> ended = show_mgr.end_turn(reason, played, threshold);
     wave->clear();
-    if (row) status(host_logic::end_of_song_line(sung, sdb.singer_name(row->singer_id), row->title));
+    if (ended && ended->row)
+        status(host_logic::end_of_song_line(ended->sung, sdb.singer_name(ended->row->singer_id), ended->row->title));
     if (dialogs::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
         btn_display->setChecked(true);
     if (dialogs::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();

@@ -80,7 +80,7 @@ void MainWindow::_close_steps() {
 
     if (show_mgr.playing_item()) {
         const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
-        show_mgr.finish_item(host_logic::counts_as_sung(QStringLiteral("stopped"), engine->time_pos, threshold));
+        show_mgr.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 
     if (host_logic::backup_due(settings.get("last_backup_at", 0), _wall_now())) {

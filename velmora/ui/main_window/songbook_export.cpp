@@ -85,6 +85,7 @@ void MainWindow::export_songbook() {
     try {
         file = database_file(sdb.con());
     } catch (...) {
+        // No file name: the export reads through the window's own connection (below).
     }
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {

@@ -6,7 +6,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/service.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/onboarding/optin.h"
 
 #include <QFrame>
@@ -20,9 +20,9 @@ namespace velmora::ui::onboarding {
 
 VELMORA_LOGGER(lcOnboarding, "velmora.ui.onboarding")
 
-FinishDialog::FinishDialog(MainWindow* main, std::shared_ptr<const net::ServiceClient> client)
-    : FinishDialog(main, main->settings, _theme(main), std::move(client)) {
-    win = main;
+FinishDialog::FinishDialog(OnboardingHost* main, std::shared_ptr<const net::ServiceClient> client)
+    : FinishDialog(main->services().window, main->services().settings, _theme(main), std::move(client)) {
+    win = main->services().window;
 }
 
 FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Colours& t,

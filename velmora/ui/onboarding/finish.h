@@ -21,11 +21,9 @@ class Settings;
 namespace velmora::net {
 class ServiceClient;
 }
-namespace velmora::ui {
-class MainWindow;
-}
-
 namespace velmora::ui::onboarding {
+
+class OnboardingHost;
 
 namespace detail {
 class Bridge;
@@ -34,9 +32,9 @@ class Bridge;
 class FinishDialog : public QDialog {
     Q_OBJECT
 public:
-    // Over the main window, with its settings and colours. `client` null: the program's shared
+    // Over the host's window, with its settings and colours. `client` null: the program's shared
     // service client, obtained on the worker thread.
-    explicit FinishDialog(MainWindow* win, std::shared_ptr<const net::ServiceClient> client = nullptr);
+    explicit FinishDialog(OnboardingHost* win, std::shared_ptr<const net::ServiceClient> client = nullptr);
     // The same page over any parent with the given settings and colours.
     FinishDialog(QWidget* parent, config::Settings& settings, const Colours& t,
                  std::shared_ptr<const net::ServiceClient> client = nullptr);
@@ -45,7 +43,8 @@ public:
     void _sign_up();
     void _sent(bool ok);
 
-    MainWindow* win = nullptr;
+    // The host's window when opened over it, else none.
+    QWidget* win = nullptr;
     bool want_videos = false;
     const QString kind;
     // The sign-up panel's widgets; null when the host has signed up before.

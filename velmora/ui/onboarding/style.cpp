@@ -1,7 +1,7 @@
 #include "velmora/ui/onboarding/style.h"
 
 #include "velmora/config/defaults.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 
 #include <QColor>
 #include <QPushButton>
@@ -26,7 +26,7 @@ Colours _theme(const json::Json& theme) {
     return out;
 }
 
-Colours _theme(const MainWindow* win) { return _theme(win ? win->theme : json::Json()); }
+Colours _theme(OnboardingHost* win) { return _theme(win ? win->services().colours() : json::Json()); }
 
 QPushButton* _accent_btn(const QString& text, const Colours& t) {
     auto* b = new QPushButton(text);

@@ -8,8 +8,8 @@
 
 class QPushButton;
 
-namespace velmora::ui {
-class MainWindow;
+namespace velmora::ui::onboarding {
+class OnboardingHost;
 }
 
 namespace velmora::ui::onboarding {
@@ -20,7 +20,7 @@ using Colours = QMap<QString, QString>;
 // The default theme with the window's theme laid over it: a key of the window replaces the
 // default, a key the defaults lack is added. No window, or a theme that is not an object of
 // colour texts, gives the defaults (silently). Every call makes a new map.
-Colours _theme(const MainWindow* win);
+Colours _theme(OnboardingHost* win);
 Colours _theme(const json::Json& theme);
 
 // The prominent action button: accent background, bold, a lighter accent under the mouse.

@@ -2,7 +2,6 @@
 
 #include "velmora/ui/onboarding/tour.h"
 
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding/overlay.h"
 
 #include <QFrame>
@@ -29,7 +28,8 @@ bool is_escape_alone(const QShortcut* s) {
 
 }  // namespace
 
-Tour::Tour(MainWindow* w) : QObject(w), win(w), t(_theme(w)) {
+Tour::Tour(TourTargets* h)
+    : QObject(h->services().window), host(h), win(h->services().window), t(_theme(h->services().colours())) {
     _start_singers = int(_rotation().size());
     steps = _build_steps();
     ov = new detail::Overlay(win, t);
@@ -160,7 +160,7 @@ void Tour::stop(bool completed) {
     deleteLater();
 }
 
-Tour* running_tour(MainWindow* win) {
+Tour* running_tour(QWidget* win) {
     if (!win) return nullptr;
     for (Tour* tour : win->findChildren<Tour*>(Qt::FindDirectChildrenOnly))
         if (!tour->stopped()) return tour;

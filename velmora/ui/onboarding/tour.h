@@ -4,6 +4,7 @@
 // moves on; Esc or "Skip tour" ends it.
 
 #include "velmora/ui/onboarding/style.h"
+#include "velmora/ui/onboarding/tour_targets.h"
 
 #include <QList>
 #include <QObject>
@@ -22,10 +23,6 @@ class QPushButton;
 class QShortcut;
 class QTimer;
 class QWidget;
-
-namespace velmora::ui {
-class MainWindow;
-}
 
 namespace velmora::ui::onboarding {
 
@@ -52,9 +49,9 @@ struct Step {
 class Tour : public QObject {
     Q_OBJECT
 public:
-    // Builds the card, overlay and keys for `win`; shows nothing and starts no timer. The main
-    // window's enabled Escape shortcuts are paused until `stop`.
-    explicit Tour(MainWindow* win);
+    // Builds the card, overlay and keys over the host's window; shows nothing and starts no
+    // timer. The window's enabled Escape shortcuts are paused until `stop`.
+    explicit Tour(TourTargets* host);
 
     void start();
     void next();
@@ -84,7 +81,9 @@ public:
 
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
-    MainWindow* win;
+    TourTargets* host;
+    // The window the tour lies over (its parent).
+    QWidget* win;
     Colours t;
     int i = 0;
     bool _done_shown = false;
@@ -113,6 +112,6 @@ private:
 };
 
 // The tour running over `win`, or null.
-Tour* running_tour(MainWindow* win);
+Tour* running_tour(QWidget* win);
 
 }  // namespace velmora::ui::onboarding

@@ -3,7 +3,6 @@
 
 #include "velmora/ui/onboarding/tour.h"
 
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour_geometry.h"
 

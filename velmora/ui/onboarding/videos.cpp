@@ -3,7 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 
 #include <QBrush>
 #include <QColor>
@@ -86,7 +86,8 @@ void start_player(const QStringList& args) {
 
 }  // namespace
 
-VideoTutorialsDialog::VideoTutorialsDialog(MainWindow* main) : VideoTutorialsDialog(main, _theme(main), QString()) {
+VideoTutorialsDialog::VideoTutorialsDialog(OnboardingHost* main)
+    : VideoTutorialsDialog(main->services().window, _theme(main), QString()) {
     win = main;
 }
 
@@ -153,7 +154,7 @@ VideoTutorialsDialog::VideoTutorialsDialog(QWidget* parent, const Colours& t, co
     });
 }
 
-QString VideoTutorialsDialog::_player() const { return win ? win->mpv_path : _mpv; }
+QString VideoTutorialsDialog::_player() const { return win ? win->player_path() : _mpv; }
 
 void VideoTutorialsDialog::play(const QString& fn) {
     const QString video = video_path(fn);

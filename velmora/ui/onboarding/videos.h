@@ -16,11 +16,9 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-namespace velmora::ui {
-class MainWindow;
-}
-
 namespace velmora::ui::onboarding {
+
+class OnboardingHost;
 
 // The tutorial player's key bindings (mpv input lines), written to KEYS_FILE in the data
 // folder at every play.
@@ -37,8 +35,8 @@ QStringList player_args(const QString& mpv, const QString& fn, const QString& vi
 class VideoTutorialsDialog : public QDialog {
     Q_OBJECT
 public:
-    // Over the main window: its colours, its player (read at each play), TUTORIALS.
-    explicit VideoTutorialsDialog(MainWindow* win);
+    // Over the host's window: its colours, its player (read at each play), TUTORIALS.
+    explicit VideoTutorialsDialog(OnboardingHost* win);
     // Over any parent with the given colours, player path and table.
     VideoTutorialsDialog(QWidget* parent, const Colours& t, const QString& mpv_path,
                          const QList<Tutorial>& table = TUTORIALS);
@@ -48,7 +46,7 @@ public:
     // dialog closes.
     void play(const QString& fn);
 
-    MainWindow* win = nullptr;
+    OnboardingHost* win = nullptr;
     QListWidget* list = nullptr;
     // "The videos aren't included..." under the list; null while any video is present.
     QLabel* notice = nullptr;

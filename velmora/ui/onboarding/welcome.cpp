@@ -1,8 +1,8 @@
 #include "velmora/ui/onboarding/welcome.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding_host.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +17,8 @@ QString videos_label(int count) {
            QStringLiteral(" short videos, no internet needed)");
 }
 
-WelcomeDialog::WelcomeDialog(MainWindow* win)
-    : WelcomeDialog(win, _theme(win), config::join(config::ASSETS_DIR(), QStringLiteral("icon.png")),
+WelcomeDialog::WelcomeDialog(OnboardingHost* win)
+    : WelcomeDialog(win->services().window, _theme(win), config::join(config::ASSETS_DIR(), QStringLiteral("icon.png")),
                     int(TUTORIALS.size())) {}
 
 WelcomeDialog::WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials)

@@ -10,11 +10,9 @@
 class QLabel;
 class QPushButton;
 
-namespace velmora::ui {
-class MainWindow;
-}
-
 namespace velmora::ui::onboarding {
+
+class OnboardingHost;
 
 class WelcomeDialog : public QDialog {
     Q_OBJECT
@@ -23,8 +21,8 @@ public:
     static constexpr int VIDEOS = 2;
     static constexpr int SKIP = 3;
 
-    // Over the main window, in its colours, with the program's icon and tutorial count.
-    explicit WelcomeDialog(MainWindow* win);
+    // Over the host's window, in its colours, with the program's icon and tutorial count.
+    explicit WelcomeDialog(OnboardingHost* win);
     // The same over any parent; `icon_path` may name no readable picture (the header then
     // shows none).
     WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials);

@@ -3,7 +3,7 @@
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/widgets/filepick.h"
 
 #include <QCheckBox>
@@ -37,6 +37,7 @@ void save_quietly(config::Settings& settings) {
     try {
         settings.save();
     } catch (...) {
+        // Settings::save has logged the failure already.
     }
 }
 
@@ -74,8 +75,8 @@ QString _weekday_of(const QDateTime& at) { return QString::number(at.date().dayO
 
 int _preview_height(int dialog_height, int chrome) { return std::max(300, dialog_height - std::max(140, chrome)); }
 
-RecapDialog::RecapDialog(MainWindow& win)
-    : RecapDialog(win.sdb, win.settings, win.theme, [&win](const QString& msg) { win.status(msg); }, &win) {}
+RecapDialog::RecapDialog(const HostServices& host)
+    : RecapDialog(host.sdb, host.settings, host.colours(), host.status, host.window) {}
 
 RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Json theme_,
                          std::function<void(const QString&)> status_, QWidget* parent)

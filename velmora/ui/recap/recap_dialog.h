@@ -23,7 +23,7 @@ class QPushButton;
 
 namespace velmora::config { class Settings; }
 namespace velmora::db { class ShowDB; }
-namespace velmora::ui { class MainWindow; }
+namespace velmora::ui { struct HostServices; }
 
 namespace velmora::ui::recap {
 
@@ -47,7 +47,7 @@ class RecapDialog : public QDialog {
     Q_OBJECT
 public:
     // Opened by the host window: its show, settings, theme and status line; it is the parent.
-    explicit RecapDialog(MainWindow& win);
+    explicit RecapDialog(const HostServices& host);
     // What the window uses of its host.
     RecapDialog(db::ShowDB& sdb, config::Settings& settings, json::Json theme,
                 std::function<void(const QString&)> status, QWidget* parent = nullptr);

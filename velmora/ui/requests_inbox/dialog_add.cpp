@@ -9,7 +9,6 @@
 #include "velmora/requests/keys.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +35,7 @@ void RequestsDialog::add_selected() {
 
     const std::optional<QString> name = confirm_singer(typed);
     if (!name) return;
-    const std::optional<qint64> sid = win->show_mgr.add_singer(*name);
+    const std::optional<qint64> sid = host.show.add_singer(*name);
     if (!sid) return;
 
     const QString phone = r->phone.value_or(QString());
@@ -45,7 +44,7 @@ void RequestsDialog::add_selected() {
         log::info(lcInbox(), QStringLiteral("Phone matched to ") + *name + QStringLiteral(" (their songs go to that phone)"));
     }
 
-    const std::optional<int> added = win->queue_songs(*sid, SongList{song_dict(song->song)});
+    const std::optional<int> added = win->queue_songs(*sid, SongList{song_dict(song->song)}, true);
     if (added.value_or(0) == 0) return;
     if (const int key = requests::key_change(r->note); key != 0) win->apply_key_to_last(*sid, key);
     requests::set_status(con, r->id, QStringLiteral("added"));
@@ -59,7 +58,7 @@ void RequestsDialog::_unlink() {
     const QString phone = r->phone.value_or(QString());
     const std::optional<qint64> sid = requests::linked_singer(con, *r);
     if (!sid || phone.isEmpty()) return;
-    const QString singer = win->sdb.singer_name(*sid);
+    const QString singer = host.sdb.singer_name(*sid);
     // Plain text: the singer's name came from a phone or a sign-up sheet.
     QMessageBox box(QMessageBox::Question, QStringLiteral("Unmatch phone"), unmatch_text(singer),
                     QMessageBox::Yes | QMessageBox::No, this);

@@ -5,7 +5,6 @@
 #include "velmora/base/threads.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
 #include <QAbstractItemView>
@@ -37,8 +36,12 @@ const QStringList RequestsDialog::COLS = {QStringLiteral("Time"), QStringLiteral
                                           QStringLiteral("They asked for"),
                                           QStringLiteral("Best match in your library"), QStringLiteral("Note")};
 
-RequestsDialog::RequestsDialog(MainWindow* main)
-    : QDialog(main), make_dialog(&song_maker::open_make_dialog), win(main), con(main->sdb.con()) {
+RequestsDialog::RequestsDialog(RequestsHost* main)
+    : QDialog(main->services().window),
+      make_dialog(&song_maker::open_make_dialog),
+      win(main),
+      host(main->services()),
+      con(host.sdb.con()) {
     setWindowTitle(QStringLiteral("Requests Inbox"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     using threads::guard;
@@ -158,12 +161,12 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     // Larger with larger text, never larger than the screen it opens on.
     ensurePolished();
     const double grow = std::max(1.0, font().pointSizeF() / 10.0);
-    const QScreen* scr = main ? main->screen() : screen();
+    const QScreen* scr = host.window ? host.window->screen() : screen();
     const QSize room = scr ? scr->availableGeometry().size() - QSize(SCREEN_MARGIN, SCREEN_MARGIN) : QSize(START_W, START_H);
     resize((QSize(START_W, START_H) * grow).boundedTo(room));
 
     // Saved singers offered while typing a name: read once, matched anywhere in any case.
-    auto* completer = new QCompleter(win->sdb.singer_names(), this);
+    auto* completer = new QCompleter(host.sdb.singer_names(), this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
@@ -176,7 +179,7 @@ RequestsDialog::RequestsDialog(MainWindow* main)
     _recheck->setInterval(RECHECK_MS);
     connect(_recheck, &QTimer::timeout, this, guard([this](auto&&...) { _library_changed(); }));
     // Emitted on the library's worker: queued to this window, so the timer starts here.
-    connect(&win->library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
+    if (host.library) connect(host.library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
 
     _refresh_soon = new QTimer(this);
     _refresh_soon->setSingleShot(true);
@@ -232,7 +235,7 @@ void RequestsDialog::_fit_columns() {
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, widths[c]);
 }
 
-void RequestsDialog::_sync_make_button() { btn_make->setVisible(song_maker::available(win->settings)); }
+void RequestsDialog::_sync_make_button() { btn_make->setVisible(song_maker::available(host.settings)); }
 
 void RequestsDialog::showEvent(QShowEvent* e) {
     threads::run_guarded([this] {

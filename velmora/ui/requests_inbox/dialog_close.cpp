@@ -9,7 +9,6 @@
 #include "velmora/requests/keys.h"
 #include "velmora/show/manager.h"
 #include "velmora/songbook/wanted.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,19 +44,14 @@ void RequestsDialog::search_selected() {
         const std::optional<QString> name = confirm_singer(typed);
         if (!name) return;
         who = *name;
-        if (const std::optional<qint64> sid = win->show_mgr.add_singer(who)) {
-            win->selected_singer = *sid;
-            win->refresh_all();
+        if (const std::optional<qint64> sid = host.show.add_singer(who)) {
             const int key = requests::key_change(r->note);
-            win->pending_note_key = key != 0 ? std::optional(std::pair(*sid, key)) : std::nullopt;
+            win->select_singer(*sid, key != 0 ? std::optional(key) : std::nullopt);
         }
     }
-    win->search->setText(r->query);
-    // The host types next in the library's search box, so its window comes forward.
-    win->activateWindow();
-    win->search->setFocus();
+    win->search_library(r->query);
     _closed(r->id, QStringLiteral("searched"));
-    win->status(searched_status(who));
+    host.say(searched_status(who));
 }
 
 void RequestsDialog::wanted_selected() {
@@ -65,7 +59,7 @@ void RequestsDialog::wanted_selected() {
     if (!r) return;
     const auto [artist, title] = songbook::guess_artist_title(r->query);
     const int count = _logged_wanted(*r, artist, title, db::clean_name(ed_name->text()), QStringLiteral("wanted"));
-    win->status(wanted_status(r->query, count));
+    host.say(wanted_status(r->query, count));
 }
 
 void RequestsDialog::make_selected() {
@@ -79,7 +73,7 @@ void RequestsDialog::make_selected() {
         who = *name;
     }
     _logged_wanted(*r, artist, title, who, QStringLiteral("making"));
-    make_dialog(win, artist, title, who);
+    make_dialog(host.window, artist, title, who);
 }
 
 void RequestsDialog::_close_selected(const QString& status) {

@@ -7,10 +7,8 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
-#include "velmora/live/live_requests.h"
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/ui/failed_change.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QColor>
 #include <QLabel>
@@ -43,7 +41,7 @@ void RequestsDialog::refresh() {
         const QSignalBlocker quiet(table);
         table->setRowCount(int(rows.size()));
         const QStringList tonight = _tonight_names();
-        const QString panel = json::to_qstring(win->theme.value("panel_bg", json::Json("#1d2028")));
+        const QString panel = json::to_qstring(host.colours().value("panel_bg", json::Json("#1d2028")));
         for (int i = 0; i < rows.size(); ++i) {
             const requests::RequestRow& r = rows[i];
             const std::optional<qint64> linked = requests::linked_singer(con, r);
@@ -52,7 +50,7 @@ void RequestsDialog::refresh() {
             if (duet) {
                 who = duet->turn;
             } else if (linked) {
-                who = win->sdb.singer_name(*linked);
+                who = host.sdb.singer_name(*linked);
             } else {
                 who = signup_name(r.name, tonight);
             }
@@ -74,14 +72,13 @@ void RequestsDialog::refresh() {
     }
 
     StatusInputs in;
-    in.requests_url = json::to_qstring(win->settings.get("requests_url", ""));
-    in.form_url = json::to_qstring(win->settings.get("songbook_form_url", ""));
-    in.last_ok = win->requests_state.last_ok;
-    in.sheet_error = win->requests_state.error;
-    if (win->live && win->live->enabled()) {
-        in.phone_on = true;
-        in.phone_error = win->live->state.error;
-    }
+    in.requests_url = json::to_qstring(host.settings.get("requests_url", ""));
+    in.form_url = json::to_qstring(host.settings.get("songbook_form_url", ""));
+    const RequestLinks links = win->request_links();
+    in.last_ok = links.sheet_last_ok;
+    in.sheet_error = links.sheet_error;
+    in.phone_on = links.phone_on;
+    in.phone_error = links.phone_error;
     in.waiting = rows.size();
     in.poll_seconds = requests::POLL_SECONDS;
     in.failure = _failure;

@@ -4,7 +4,6 @@
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
 #include "velmora/base/threads.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QTimer>
 
@@ -25,7 +24,7 @@ void RequestsDialog::_got_match(qint64 rid, const QList<requests::Match>& m) {
     _looking.remove(rid);
     _matches[rid] = m;
     if (_retry.remove(rid) && !m.isEmpty())
-        win->status(QStringLiteral("\U0001F3B5 Found a request that wasn't in your library before"));
+        host.say(QStringLiteral("\U0001F3B5 Found a request that wasn't in your library before"));
     _refresh_soon->start();
 }
 

@@ -9,7 +9,6 @@
 #include "velmora/db/sql.h"
 #include "velmora/requests/names.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -41,13 +40,13 @@ QStringList RequestsDialog::_tonight_names() {
 }
 
 QList<qint64> RequestsDialog::_rotation() {
-    if (!_lookups) return win->show_mgr.rotation();
-    if (!_lookups->rotation) _lookups->rotation = win->show_mgr.rotation();
+    if (!_lookups) return host.show.rotation();
+    if (!_lookups->rotation) _lookups->rotation = host.show.rotation();
     return *_lookups->rotation;
 }
 
 std::optional<qint64> RequestsDialog::_singer_id(const QString& name) {
-    if (!_lookups) return win->sdb.singer_id_for(name);
+    if (!_lookups) return host.sdb.singer_id_for(name);
     const QString cleaned = db::clean_name(name);
     if (cleaned.isEmpty()) return std::nullopt;
     if (const auto known = _lookups->ids.constFind(cleaned); known != _lookups->ids.constEnd()) return *known;
@@ -77,11 +76,11 @@ std::optional<qint64> RequestsDialog::_singer_id(const QString& name) {
 QString RequestsDialog::signup_name(const QString& typed, const QStringList& tonight_names) {
     std::optional<qint64> alias;
     try {
-        alias = win->sdb.alias_for(typed);
+        alias = host.sdb.alias_for(typed);
     } catch (...) {
         alias.reset();  // a failed look-up counts as no alias
     }
-    if (alias) return win->sdb.singer_name(*alias);
+    if (alias) return host.sdb.singer_name(*alias);
     return requests::closest_singer(typed, tonight_names);
 }
 

@@ -3,7 +3,6 @@
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
 #include "velmora/db/showdb.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +43,7 @@ void RequestsDialog::_on_select() {
         _duet_names = duet->everyone;
         lbl_duet->setText(duet_line(*duet));
     } else if (linked) {
-        suggested = win->sdb.singer_name(*linked);
+        suggested = host.sdb.singer_name(*linked);
     } else {
         suggested = signup_name(r->name, _tonight_names());
     }

@@ -7,7 +7,6 @@
 #include "velmora/base/log.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -19,10 +18,10 @@ namespace velmora::ui::requests_inbox {
 
 
 std::optional<QString> RequestsDialog::confirm_singer(const QString& name) {
-    if (win->sdb.singer_id_for(name)) return name;
+    if (host.sdb.singer_id_for(name)) return name;
     QList<db::SimilarSinger> candidates;
     try {
-        candidates = win->sdb.similar_singers(name, win->show_mgr.rotation());
+        candidates = host.sdb.similar_singers(name, host.show.rotation());
     } catch (...) {
         log::exception(lcInbox(), QStringLiteral("similar singers lookup failed"));
         return name;
@@ -55,7 +54,7 @@ std::optional<QString> RequestsDialog::confirm_singer(const QString& name) {
         const db::SimilarSinger& c = candidates[i];
         if (remember->isChecked()) {
             try {
-                win->sdb.remember_alias(name, c.id);
+                host.sdb.remember_alias(name, c.id);
             } catch (...) {
                 log::exception(lcInbox(), QStringLiteral("couldn't save the sign-up name"));
             }

@@ -20,7 +20,9 @@
 
 #include "velmora/requests/match_worker.h"
 #include "velmora/requests/tables.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/requests_inbox/inbox_texts.h"
+#include "velmora/ui/requests_inbox/requests_host.h"
 
 #include <QDialog>
 #include <QHash>
@@ -48,10 +50,6 @@ namespace SQLite {
 class Database;
 }
 
-namespace velmora::ui {
-class MainWindow;
-}
-
 namespace velmora::ui::requests_inbox {
 
 class RequestsDialog : public QDialog {
@@ -62,7 +60,8 @@ public:
     // The first four columns' start widths at the default text size; they grow with the text.
     static constexpr int COL_WIDTHS[4] = {70, 130, 330, 330};
 
-    explicit RequestsDialog(MainWindow* win);
+    // Opened over the host, which stays for the window's whole life.
+    explicit RequestsDialog(RequestsHost* host);
     ~RequestsDialog() override;
     RequestsDialog(const RequestsDialog&) = delete;
     RequestsDialog& operator=(const RequestsDialog&) = delete;
@@ -125,7 +124,9 @@ public:
     // How the make-a-song dialog opens (the Song Maker's open_make_dialog).
     std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_dialog;
 
-    MainWindow* win = nullptr;
+    RequestsHost* win = nullptr;
+    // What the window uses of its host, taken when it is made.
+    HostServices host;
     SQLite::Database& con;
 
     QLabel* lbl = nullptr;

@@ -5,11 +5,8 @@
 // with the last list known (or the default entry and the stored choices) and fills in when the
 // fresh list arrives.
 
-#include "velmora/bgm/engine.h"
 #include "velmora/config/tools.h"
 #include "velmora/playback/devices.h"
-#include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 
@@ -27,20 +24,6 @@ namespace {
 
 // How old a cached listing may be while the show is playing, seconds.
 constexpr double PLAYING_LISTING_AGE_S = 43200.0;
-
-// Whether the window the dialog opens over has a karaoke song or a music track loaded. Any
-// other parent, or anything failing on the way, counts as idle.
-bool show_playing(QWidget* parent) {
-    try {
-        auto* host = qobject_cast<MainWindow*>(parent);
-        if (!host) return false;
-        if (host->engine && host->engine->loaded) return true;
-        const auto* music = host->findChild<bgm::BackgroundMusic*>();
-        return music && !music->current().isEmpty();
-    } catch (...) {
-        return false;
-    }
-}
 
 // Selects the item holding `value`; a device that is not listed gets its own item, so an
 // untouched Save keeps it: "(not connected)" once a listing has said so, its bare name while the
@@ -80,8 +63,9 @@ QWidget* SettingsDialog::_audio_tab() {
     help->setWordWrap(true);
     lay->addWidget(help);
 
-    const bool playing = show_playing(parentWidget());
-    const double max_age = playing ? PLAYING_LISTING_AGE_S : 0.0;
+    // Without a host to ask, the show counts as idle.
+    const bool show_playing = playing && playing();
+    const double max_age = show_playing ? PLAYING_LISTING_AGE_S : 0.0;
     const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(value_or(data, "mpv_path", "")));
     const std::optional<playback::AudioDevices> fresh = playback::cached_audio_devices(mpv, max_age);
     const playback::AudioDevices shown =

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -46,11 +47,13 @@ public:
     // The tab labels, in tab order, as set on the tabs.
     static const QStringList TAB_LABELS;
 
+    // `playing` says whether a song or a music track is loaded in the host (none: never).
     SettingsDialog(config::Settings& settings, library::LibraryManager* library, QWidget* parent = nullptr,
-                   const QString& start_tab = QString());
+                   const QString& start_tab = QString(), std::function<bool()> playing = {});
 
     config::Settings& settings;
     library::LibraryManager* library;
+    std::function<bool()> playing;
     json::Json data;
 
     // Library page

@@ -21,8 +21,8 @@ const QStringList SettingsDialog::TAB_LABELS = {
 };
 
 SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib, QWidget* parent,
-                               const QString& start_tab)
-    : QDialog(parent), settings(s), library(lib) {
+                               const QString& start_tab, std::function<bool()> playing_)
+    : QDialog(parent), settings(s), library(lib), playing(std::move(playing_)) {
     static const int registered = qRegisterMetaType<SongbookPublished>();
     (void)registered;
     setWindowTitle(QStringLiteral("Settings"));

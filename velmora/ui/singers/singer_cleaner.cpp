@@ -5,7 +5,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/db/showdb.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/host_services.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,8 +55,8 @@ QTableWidgetItem* _item(const QString& text, std::optional<bool> check) {
     return it;
 }
 
-SingerCleanerDialog::SingerCleanerDialog(MainWindow& win)
-    : SingerCleanerDialog(win.sdb, win.settings, [&win] { win.refresh_all(); }, &win) {}
+SingerCleanerDialog::SingerCleanerDialog(const HostServices& host)
+    : SingerCleanerDialog(host.sdb, host.settings, host.refresh, host.window) {}
 
 SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, config::Settings& settings_, std::function<void()> redraw_,
                                          QWidget* parent)

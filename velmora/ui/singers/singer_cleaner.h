@@ -35,7 +35,7 @@ namespace SQLite { class Database; }
 
 namespace velmora::config { class Settings; }
 namespace velmora::db { class ShowDB; }
-namespace velmora::ui { class MainWindow; }
+namespace velmora::ui { struct HostServices; }
 
 namespace velmora::ui::singers {
 
@@ -45,8 +45,8 @@ QTableWidgetItem* _item(const QString& text, std::optional<bool> check = std::nu
 class SingerCleanerDialog : public QDialog {
     Q_OBJECT
 public:
-    // Opened by the host window: its show, its settings, and its refresh_all as the redraw.
-    explicit SingerCleanerDialog(MainWindow& win);
+    // Opened by the host window: its show, its settings, and its redraw of the lists.
+    explicit SingerCleanerDialog(const HostServices& host);
     // What the window uses of its host: the show, the settings handed to the backup, and the
     // host's redraw after each change.
     SingerCleanerDialog(db::ShowDB& sdb, config::Settings& settings, std::function<void()> redraw,

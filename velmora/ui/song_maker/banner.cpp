@@ -6,7 +6,6 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
 #include <QDateTime>

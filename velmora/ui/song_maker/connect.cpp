@@ -11,7 +11,7 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/song_maker/studio.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
 #include <QApplication>
@@ -248,6 +248,7 @@ void ConnectStudioDialog::_go() {
                 velmora::song_maker::CloudStudio studio(key, base);
                 studio.json("POST", QStringLiteral("/worker/host/disconnect"), json::Json::object());
             } catch (...) {
+                // Telling the studio is a courtesy: the link is dropped here whatever it answers.
             }
             return json::Json();
         });
@@ -386,8 +387,9 @@ void _show_on_top(QWidget* d) {
 
 void _refresh_songmaker_ui(QWidget* win) {
     try {
-        if (auto* mw = qobject_cast<MainWindow*>(win)) mw->refresh_songmaker_menu();
+        if (MakerWindowHost* mw = maker_window_host(win)) mw->refresh_songmaker_menu();
     } catch (...) {
+        // Only the menus' look: a failure there must not undo the link just made.
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/song_maker/jobs.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/song_maker/song_maker.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -135,18 +135,20 @@ void JobsDialog::add_to_singer() {
     if (!name.isEmpty()) maker.queue_for(job->id, name);
 }
 
-velmora::song_maker::SongMaker& get_maker(MainWindow& win) {
-    if (!win.song_maker) win.song_maker = new velmora::song_maker::SongMaker(win, &win);
-    return *win.song_maker;
+velmora::song_maker::SongMaker& get_maker(MakerWindowHost& win) {
+    velmora::song_maker::SongMaker*& maker = win.maker_slot();
+    if (!maker) maker = new velmora::song_maker::SongMaker(win.maker_host(), win.services().window);
+    return *maker;
 }
 
 void open_jobs(QWidget* host) {
-    auto* win = qobject_cast<MainWindow*>(host);
+    MakerWindowHost* win = maker_window_host(host);
     if (!win) return;
-    if (!win->_songmaker_jobs) win->_songmaker_jobs = new JobsDialog(win, get_maker(*win));
-    win->_songmaker_jobs->refresh();
-    win->_songmaker_jobs->show();
-    win->_songmaker_jobs->raise();
+    JobsDialog*& jobs = win->jobs_slot();
+    if (!jobs) jobs = new JobsDialog(host, get_maker(*win));
+    jobs->refresh();
+    jobs->show();
+    jobs->raise();
 }
 
 }  // namespace velmora::ui::song_maker

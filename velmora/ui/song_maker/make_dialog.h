@@ -14,6 +14,7 @@
 // Main thread only. The worker threads it starts (the credit count, the owned-copy search, the
 // studio reachability test) hand their answers back through signals and never touch a widget.
 
+#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/base/json.h"
 #include "velmora/song_maker/files.h"
 
@@ -36,7 +37,6 @@ class QPushButton;
 class QTimer;
 
 namespace velmora::song_maker { class CreditsFetch; class OwnedSearch; }
-namespace velmora::ui { class MainWindow; }
 
 namespace velmora::ui::song_maker {
 
@@ -52,8 +52,8 @@ struct OwnedKey {
 class MakeSongDialog : public QDialog {
     Q_OBJECT
 public:
-    // `parent` is the Qt parent window when given, else `win`.
-    explicit MakeSongDialog(MainWindow* win, const QString& artist = QString(), const QString& title = QString(),
+    // `parent` is the Qt parent window when given, else the host window.
+    explicit MakeSongDialog(MakerWindowHost* win, const QString& artist = QString(), const QString& title = QString(),
                             const QString& singer = QString(), QWidget* parent = nullptr);
 
     // A step heading: a gold bold "n." and the bold step name (both inserted unescaped).
@@ -98,7 +98,9 @@ public:
     void _music_folders();
 
     // Attributes, in the order the constructor makes them.
-    MainWindow* win;
+    MakerWindowHost* win;
+    // What the dialog uses of its host, taken when it is made.
+    HostServices host;
     double opened = 0.0;                     // seconds since the epoch
     QString file;                            // the song file, "" for none
     QHash<QString, qint64> _sizes;           // sizes the download watch saw
@@ -150,9 +152,9 @@ private:
 // ---- output folder and the offline studio (out_folder.cpp) ----
 // The folder for made songs: songmaker_folder while it exists (made a library folder when it is
 // in none), else asked once; "" when the host picks nothing.
-QString ensure_out_folder(MainWindow& win, QWidget* parent);
+QString ensure_out_folder(MakerWindowHost& win, QWidget* parent);
 // Adds `folder` as a library folder unless it lies in one.
-void _make_library_root(MainWindow& win, const QString& folder);
+void _make_library_root(MakerWindowHost& win, const QString& folder);
 // A Yes/No question that stays on top of every window; true only for Yes.
 bool _ask_on_top(QWidget* parent, const QString& title, const QString& text);
 // Tells the host the offline studio is not running and offers to start its launcher. Always false.

@@ -7,7 +7,6 @@
 #include "velmora/song_maker/frame.h"
 #include "velmora/song_maker/links.h"
 #include "velmora/song_maker/studio.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
@@ -45,13 +44,13 @@ QString terms_url() {
 
 }  // namespace
 
-MakeSongDialog::MakeSongDialog(MainWindow* w, const QString& artist, const QString& title, const QString& singer,
-                               QWidget* parent)
-    : QDialog(parent ? parent : static_cast<QWidget*>(w)), win(w) {
+MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const QString& title,
+                               const QString& singer, QWidget* parent)
+    : QDialog(parent ? parent : w->services().window), win(w), host(w->services()) {
     setWindowTitle(QStringLiteral("Make a song we don't have (beta)"));
     setMinimumWidth(620);
     opened = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    const config::Settings& settings = win->settings;
+    const config::Settings& settings = host.settings;
 
     auto* lay = new QVBoxLayout(this);
 
@@ -239,10 +238,10 @@ std::pair<QString, QString> MakeSongDialog::_song() const {
 void MakeSongDialog::_open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 void open_make_dialog(QWidget* host, const QString& artist, const QString& title, const QString& singer) {
-    auto* win = qobject_cast<MainWindow*>(host);
+    MakerWindowHost* win = maker_window_host(host);
     if (!win) return;
-    QWidget* top = _top(win);
-    if (sm::ready(&win->settings)) {
+    QWidget* top = _top(host);
+    if (sm::ready(&win->services().settings)) {
         auto* d = new MakeSongDialog(win, artist, title, singer);
         d->setAttribute(Qt::WA_DeleteOnClose);
         _show_on_top(d);
@@ -253,8 +252,8 @@ void open_make_dialog(QWidget* host, const QString& artist, const QString& title
                                    "Connect this computer to your Studio account now? (One time only.)"),
                     QMessageBox::Yes | QMessageBox::No, top);
     if (box.exec() != QMessageBox::Yes) return;
-    QPointer<MainWindow> again(win);
-    open_connect(win, [again, artist, title, singer] {
+    QPointer<QWidget> again(host);
+    open_connect(host, [again, artist, title, singer] {
         if (again) open_make_dialog(again, artist, title, singer);
     });
 }

@@ -2,7 +2,6 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/song_maker/folders.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 #include "velmora/ui/widgets/filepick.h"
@@ -79,13 +78,13 @@ void on_listing(MakeSongDialog& d, const std::vector<sm::NewAudio>& found) {
 }  // namespace
 
 void MakeSongDialog::_pick() {
-    const QStringList watched = sm::watch_folders(win->settings);
+    const QStringList watched = sm::watch_folders(host.settings);
     const QString start = watched.isEmpty() ? QString() : watched.front();
     const QString chosen = filepick::open_file(
         this, QStringLiteral("Pick the song file"),
         QStringLiteral("Songs and music videos (*.mp3 *.m4a *.flac *.wav *.ogg *.aac *.mp4 *.m4v *.mov *.mkv *.webm *.avi);;"
                        "All files (*)"),
-        QStringLiteral("songfile"), start, sm::music_folders(win->settings));
+        QStringLiteral("songfile"), start, sm::music_folders(host.settings));
     if (chosen.isEmpty()) return;
     file = chosen;
     _picked_by_hand = true;
@@ -97,7 +96,7 @@ void MakeSongDialog::_pick() {
 // other caller (Make it, when the song file vanished) lists at once and waits for the result.
 void MakeSongDialog::_scan() {
     const bool from_timer = timer && sender() == timer;
-    const QStringList folders = sm::watch_folders(win->settings);
+    const QStringList folders = sm::watch_folders(host.settings);
     const double since = opened - 20.0;
     if (!from_timer) {
         _listing.reset();  // an older listing still running is dropped when it ends

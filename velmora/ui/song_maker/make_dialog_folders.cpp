@@ -3,7 +3,6 @@
 #include "velmora/base/json.h"
 #include "velmora/config/settings.h"
 #include "velmora/song_maker/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/widgets/filepick.h"
 
@@ -19,7 +18,7 @@ namespace velmora::ui::song_maker {
 namespace sm = velmora::song_maker;
 
 void MakeSongDialog::_music_folders() {
-    config::Settings& settings = win->settings;
+    config::Settings& settings = host.settings;
     QDialog box(this);
     box.setObjectName(QStringLiteral("music_folders"));
     box.setWindowTitle(QStringLiteral("Your music folders"));

@@ -9,7 +9,6 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/song_maker/studio.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/song_maker.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -54,7 +53,7 @@ std::pair<QString, QString> split_path(const QString& path) {
 }  // namespace
 
 QString MakeSongDialog::_out_folder() const {
-    return json::to_qstring(win->settings.get(sm::KEY_SONGMAKER_FOLDER));
+    return json::to_qstring(host.settings.get(sm::KEY_SONGMAKER_FOLDER));
 }
 
 void MakeSongDialog::_update() {
@@ -64,7 +63,7 @@ void MakeSongDialog::_update() {
                           QStringLiteral("'>") + _esc(folder) + QStringLiteral("</span>"));
     } else {
         QStringList names;
-        for (const QString& f : sm::watch_folders(win->settings)) names << _esc(split_path(f).first);
+        for (const QString& f : sm::watch_folders(host.settings)) names << _esc(split_path(f).first);
         lbl_file->setText(QStringLiteral("Waiting for the download... (watching ") + names.join(QStringLiteral(", ")) +
                           QStringLiteral(")"));
     }
@@ -146,7 +145,7 @@ void MakeSongDialog::_make() {
     auto job = std::make_shared<sm::Job>(artist, title, file, ed_lyrics->toPlainText().trimmed(), cb_ear->isChecked(),
                                          ed_singer->text().simplified(), out);
     maker.start(job);
-    win->status(QStringLiteral("🎵 Making '") + job->label() +
+    host.say(QStringLiteral("🎵 Making '") + job->label() +
                 QStringLiteral("' - you'll get a notice when it's ready (Show > Song Maker)."));
     timer->stop();
     _autosave->stop();

@@ -5,7 +5,6 @@
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -49,7 +48,7 @@ void set_owned_finder(OwnedFinder finder) {
 
 void MakeSongDialog::_search_owned() {
     const auto [artist, title] = _song();
-    const QStringList folders = sm::music_folders(win->settings);
+    const QStringList folders = sm::music_folders(host.settings);
     OwnedKey key{artist.toLower(), title.toLower(), folders};
     if (_owned_key && *_owned_key == key) return;
     _owned_key = key;
@@ -70,7 +69,7 @@ void MakeSongDialog::_search_owned() {
     // is gone the relay's connection to _owned_sig is gone too and the answer goes nowhere.
     auto relay = std::make_shared<sm::OwnedSearch>();
     connect(relay.get(), &sm::OwnedSearch::done, _owned_sig, &sm::OwnedSearch::done);
-    const config::Settings* settings = &win->settings;
+    const config::Settings* settings = &host.settings;
     _start_worker(QStringLiteral("songmaker-owned"), [relay, key, folders, artist, title, settings] {
         sm::Scored res;
         try {
@@ -87,7 +86,7 @@ void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {
     if (!_owned_key || !(*_owned_key == key)) return;
     _owned = res;
     if (res.empty()) {
-        const int n = music_index::count_quick(sm::music_folders(win->settings));
+        const int n = music_index::count_quick(sm::music_folders(host.settings));
         lbl_owned->setText(owned_none_text(n, music_index::busy()));
         btn_use_owned->hide();
         return;

@@ -5,7 +5,6 @@
 #include "velmora/library/manager.h"
 #include "velmora/platform/launcher.h"
 #include "velmora/song_maker/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/filepick.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -26,13 +25,14 @@ QString normal_form(const QString& path) { return QDir::toNativeSeparators(QDir:
 
 }  // namespace
 
-QString ensure_out_folder(MainWindow& win, QWidget* parent) {
-    const QString stored = json::to_qstring(win.settings.get(sm::KEY_SONGMAKER_FOLDER));
+QString ensure_out_folder(MakerWindowHost& host, QWidget* parent) {
+    const HostServices services = host.services();
+    const QString stored = json::to_qstring(services.settings.get(sm::KEY_SONGMAKER_FOLDER));
     if (!stored.isEmpty() && QFileInfo(stored).isDir()) {
-        _make_library_root(win, stored);
+        _make_library_root(host, stored);
         return stored;
     }
-    const QStringList roots = win.library.roots();
+    const QStringList roots = services.library ? services.library->roots() : QStringList();
     const QString suggested = normal_form(roots.isEmpty()
                                               ? QDir::homePath() + QStringLiteral("/Music/") + NEW_SONGS
                                               : roots.first() + QLatin1Char('/') + NEW_SONGS);
@@ -48,15 +48,16 @@ QString ensure_out_folder(MainWindow& win, QWidget* parent) {
         return QString();
     }
     const QString folder = normal_form(chosen);
-    win.settings.set(sm::KEY_SONGMAKER_FOLDER, json::from_qstring(folder));
-    win.settings.save();
-    _make_library_root(win, chosen);
+    services.settings.set(sm::KEY_SONGMAKER_FOLDER, json::from_qstring(folder));
+    services.settings.save();
+    _make_library_root(host, chosen);
     return folder;
 }
 
-void _make_library_root(MainWindow& win, const QString& folder) {
-    if (win.library._root_for(folder)) return;
-    win.library.add_root(folder);
+void _make_library_root(MakerWindowHost& host, const QString& folder) {
+    library::LibraryManager* library = host.services().library;
+    if (!library || library->_root_for(folder)) return;
+    library->add_root(folder);
 }
 
 bool _ask_on_top(QWidget* parent, const QString& title, const QString& text) {

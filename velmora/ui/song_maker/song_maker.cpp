@@ -3,7 +3,6 @@
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
 #include "velmora/song_maker/jobs.h"
-#include "velmora/ui/main_window/main_window.h"
 
 namespace velmora::ui::song_maker {
 

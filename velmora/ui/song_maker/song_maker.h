@@ -10,20 +10,21 @@ class QWidget;
 
 namespace velmora::config { class Settings; }
 namespace velmora::song_maker { class SongMaker; }
-namespace velmora::ui { class MainWindow; }
 
 namespace velmora::ui::song_maker {
 
-// The window's job owner (MainWindow::song_maker), made with the window as its parent on the
-// first call and kept for the run.
-velmora::song_maker::SongMaker& get_maker(MainWindow& win);
+class MakerWindowHost;
+
+// The host's job owner, made with the host window as its parent on the first call and kept for
+// the run.
+velmora::song_maker::SongMaker& get_maker(MakerWindowHost& win);
 
 // Whether the Song Maker's menu entries show.
 bool available(const config::Settings& settings);
 // The dialog that links this computer to the studio account; `then` runs once connected.
 void open_connect(QWidget* host, std::function<void()> then = {});
 // A new make-a-song dialog over the host window (several may be open), or first the offer to
-// connect the studio account, after which it opens. Returns at once; `host` is the MainWindow.
+// connect the studio account, after which it opens. Returns at once; `host` is the host window.
 void open_make_dialog(QWidget* host, const QString& artist = QString(), const QString& title = QString(),
                       const QString& singer = QString());
 // The Song Maker jobs window, made on first use, brought to the front.

@@ -1,0 +1,79 @@
+// What the host window hands to the windows it opens.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/bgm/engine.h"
+#include "velmora/live/live_requests.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/library_model.h"
+
+#include <QDockWidget>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velmora::ui {
+
+HostServices MainWindow::services() {
+    return HostServices{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .library = &library,
+        .status = [this](const QString& text) { status(text); },
+        .theme = [this] { return theme; },
+        .refresh = [this] { refresh_all(); },
+        .playing = [this] { return _show_playing(); },
+        .window = this,
+    };
+}
+
+bool MainWindow::_show_playing() const {
+    if (engine && engine->loaded) return true;
+    return bgm && !bgm->current().isEmpty();
+}
+
+// ---- the Requests Inbox's hand-overs ----------------------------------------------------------
+
+void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
+    selected_singer = sid;
+    refresh_all();
+    pending_note_key = note_key ? std::optional(std::pair(sid, *note_key)) : std::nullopt;
+}
+
+void MainWindow::search_library(const QString& text) {
+    search->setText(text);
+    // The host types next in the library's search box, so its window comes forward.
+    activateWindow();
+    search->setFocus();
+}
+
+// ---- the tour's spots ------------------------------------------------------------------------
+
+QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
+    using onboarding::TourSpot;
+    switch (spot) {
+        case TourSpot::songs: return _lib_panel;
+        case TourSpot::search: return search;
+        case TourSpot::add_singer: return add_singer_edit;
+        case TourSpot::library: return lib_view;
+        case TourSpot::rotation: return docks.value(QStringLiteral("rotation"));
+        case TourSpot::controls: return docks.value(QStringLiteral("controls"));
+        case TourSpot::display_button: return btn_display;
+        case TourSpot::soundboard: return docks.value(QStringLiteral("soundboard"));
+    }
+    return nullptr;
+}
+
+requests_inbox::RequestLinks MainWindow::request_links() const {
+    requests_inbox::RequestLinks links;
+    links.sheet_last_ok = requests_state.last_ok;
+    links.sheet_error = requests_state.error;
+    if (live && live->enabled()) {
+        links.phone_on = true;
+        links.phone_error = live->state.error;
+    }
+    return links;
+}
+
+}  // namespace velmora::ui

@@ -157,10 +157,7 @@ TEST_F(FilePick, SaveRemembersTheFolderOfTheFileUntilItIsGone) {
     EXPECT_EQ(third.dir, at("Desk"));  // a removed folder leads to the Desktop, not the default
 }
 
-// Disabled: the folder choice intermittently comes back as the parent folder (the dialog's background
-// listing loses the race for the chosen folder, even with the choice made again on every look);
-// to be made deterministic before it runs again.
-TEST_F(FilePick, DISABLED_OpenAndFolderShareAKeyAndAFolderRemembersItself) {
+TEST_F(FilePick, OpenAndFolderShareAKeyAndAFolderRemembersItself) {
     const QString songs = mkdir("Songs"), lists = mkdir("Lists"), extra = mkdir("Extra");
     const QString list = test::write_file(lists + "/show.m3u8", "#EXTM3U\n");
     Seen folder, open, again, fresh;

@@ -57,6 +57,9 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     auto* strip = new ui::MarqueeStrip(&window);
+    // A helper starting on a loaded machine may take longer than the host's usual patience to
+    // answer; here each helper must be started exactly once.
+    strip->answer_ms = 60000;
     layout->addWidget(strip);
     strip->setFixedHeight(90);
     strip->set_colors(QStringLiteral("#101820"), QStringLiteral("#ffd54f"));

@@ -57,9 +57,10 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     auto* strip = new ui::MarqueeStrip(&window);
-    // A helper starting on a loaded machine may take longer than the host's usual patience to
-    // answer; here each helper must be started exactly once.
+    // A helper on a loaded machine may take longer than the host's usual patience to answer or
+    // to end; here each helper must be started exactly once and end by itself.
     strip->answer_ms = 60000;
+    strip->end_wait_ms = 60000;
     layout->addWidget(strip);
     strip->setFixedHeight(90);
     strip->set_colors(QStringLiteral("#101820"), QStringLiteral("#ffd54f"));

@@ -295,16 +295,18 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
 
     // A new listing mid-read drops every batch.
     sizes.clear();
-    std::atomic<bool> release{false};
+    std::atomic<bool> reading{false}, release{false};
     g.w->_tag_reader = [&](const QString&) {
+        reading = true;
         while (!release) QThread::msleep(1);
         return bgm::TrackTags{u("late"), u("X"), 1.0};
     };
     Rows fresh{row(u("/m/x.mp3"), u("x"))};
     g.show(fresh);
+    ASSERT_TRUE(wait_until([&] { return reading.load(); }));  // the worker is on the row
     ++g.w->_browse().gen;
     release = true;
-    ASSERT_TRUE(wait_until([&] { return !sizes.empty(); }));  // the stale batch came back
+    ASSERT_TRUE(wait_until([&] { return !sizes.empty(); }));  // its batch came back, stale
     EXPECT_FALSE(fresh[0]->text()->tagged);
     EXPECT_EQ(g.cell(0, 1), u("x"));
 

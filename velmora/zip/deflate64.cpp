@@ -559,7 +559,7 @@ bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
         zip_file_t* raw = zip_fopen_index(z, index, 0);
         if (!raw) zip_fail(zip_get_error(z));
         ZipFile f(raw, zip_fclose);
-        std::vector<char> buf(CHUNK);
+        std::vector<char, Uncleared<char>> buf(CHUNK);  // filled before it is read
         qint64 total = 0;
         // Read on to the end: libzip checks the CRC-32 when the member's data ends.
         for (;;) {

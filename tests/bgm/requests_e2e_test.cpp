@@ -69,7 +69,10 @@ protected:
 TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
     bgm::Deck& d = m->deck();
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
-    m->_load(d, song);  // asks for the analysis; the song plays from 0 (nothing known yet)
+    m->_load(d, song);  // asks for the analysis; the song opens at 0 (nothing known yet)
+    // Held at 0:00 (sent after the load, so the file opens paused): only the engine's seek can
+    // move it, and the song cannot end before a slow analysis is back.
+    d.player->set(QStringLiteral("pause"), true);
     ASSERT_TRUE(test::wait_until([&] { return analyzed.count() == 1; }, LONG_WAIT_MS));
     const bgm::Analysis rec = m->info.get(song);
     ASSERT_NE(rec, nullptr);

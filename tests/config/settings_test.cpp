@@ -32,8 +32,11 @@ protected:
         dir = test::make_temp_dir(QStringLiteral("settings"));
         path = dir + QStringLiteral("/settings.json");
         log::setup_logging(config::LOG_DIR());
+        mark = test::LogMark();
     }
     void TearDown() override { log::shutdown_logging(); }
+
+    test::LogMark mark;
 
     // A store made from a settings file holding `text`.
     std::unique_ptr<Settings> from_file(const QByteArray& text) {
@@ -154,7 +157,7 @@ TEST_F(SettingsTest, UnreadableFileIsKeptAsideAndTheDefaultsStand) {
         EXPECT_EQ(read_bytes(bad), bytes);
         EXPECT_EQ(read_bytes(path), bytes);  // left in place until the next save
     }
-    EXPECT_EQ(test::read_log().count(QStringLiteral("ERROR [MainThread] velmora.config: Settings file unreadable; "
+    EXPECT_EQ(mark.text().count(QStringLiteral("ERROR [MainThread] velmora.config: Settings file unreadable; "
                                                     "backing up and using defaults")),
               int(files.size()));
 
@@ -177,7 +180,7 @@ TEST_F(SettingsTest, FolderInPlaceOfTheFileCountsAsUnreadable) {
     QDir().mkpath(path);
     Settings s(path);
     EXPECT_EQ(s.data(), config::DEFAULT_SETTINGS());
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Settings file unreadable")));
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("Settings file unreadable")));
     // The save cannot replace a folder: it fails and leaves no temporary file behind.
     EXPECT_FALSE(s.save());
     EXPECT_TRUE(QFileInfo(path).isDir());
@@ -257,7 +260,7 @@ TEST_F(SettingsTest, FailedSaveIsLoggedReportedAndChangesNothing) {
     s.set("volume", 3);
     EXPECT_FALSE(s.save());
     EXPECT_EQ(s["volume"], 3);
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.config: Could not save settings")));
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("ERROR [MainThread] velmora.config: Could not save settings")));
 
 }
 
@@ -292,11 +295,11 @@ TEST_F(SettingsTest, NumbersThatAreNotFiniteAreSavedAsNullSoTheFileStaysReadable
     EXPECT_TRUE(std::isnan(s["audio_buffer_seconds"].get<double>()));  // memory keeps what was set
 
     Settings again(path);
-    EXPECT_FALSE(test::read_log().contains(QStringLiteral("Settings file unreadable")));
+    EXPECT_FALSE(mark.text().contains(QStringLiteral("Settings file unreadable")));
     EXPECT_EQ(again["volume"], 33);
     EXPECT_TRUE(again["audio_buffer_seconds"].is_null());
     EXPECT_EQ(json::dumps(again["eq"]), R"({"low": null, "mid": 0, "mid_f": 1000, "high": 0})");
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral(
+    EXPECT_TRUE(mark.text().contains(QStringLiteral(
         "WARNING [MainThread] velmora.config: Settings saved with null for a number that is not finite in: "
         "audio_buffer_seconds, eq")));
 }

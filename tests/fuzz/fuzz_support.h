@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,9 +17,13 @@
 namespace velmora::fuzz {
 
 // The scratch folder of this process, made on first use. It is the profile too: the first call
-// points XDG_CONFIG_HOME at it, so it must come before anything reads the program's paths.
+// points XDG_CONFIG_HOME at it, so it must come before anything reads the program's paths. It
+// lies in memory (/dev/shm) when the system has that: on a disk, every save the program makes
+// safe waits for the disk, and a target that saves runs a few inputs a second.
 inline const QString& scratch_dir() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-fuzz-XXXXXX"));
+    static const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static QTemporaryDir dir(base + QStringLiteral("/velmora-fuzz-XXXXXX"));
     static const QString path = [] {
         if (!dir.isValid()) {
             std::fprintf(stderr, "fuzz: no scratch folder\n");

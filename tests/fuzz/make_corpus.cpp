@@ -52,7 +52,7 @@ QByteArray read(const QString& path) {
     return f.readAll();
 }
 
-// The first bytes of a deflate64 input: mode, then a 16-bit number (size / 16 or a limit).
+// The first bytes of a deflate64 input: mode, then a 16-bit number (a size or a limit).
 QByteArray deflate_input(int mode, int number, const QByteArray& stream) {
     QByteArray head(3, '\0');
     head[0] = char(mode);
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const QByteArray fixed =
         t::BitWriter().header(true, 1).literals("abcabc").match(300, 3).match(40, 6).end_of_block().finish();
     put("deflate64", "fixed", deflate_input(0, 0, fixed));
-    put("deflate64", "stored", deflate_input(1, 3, t::BitWriter().stored(true, QByteArray(48, 'x')).finish()));
+    put("deflate64", "stored", deflate_input(1, 48, t::BitWriter().stored(true, QByteArray(48, 'x')).finish()));
     const QString z7 = t::make_7z_zip(work, QStringLiteral("text.txt"), text);
     if (!z7.isEmpty()) {
         velmora::library::ZipPtr z = velmora::library::open_zip(z7);

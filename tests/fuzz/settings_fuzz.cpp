@@ -4,7 +4,13 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "velmora/config/settings.h"
 
+#include <algorithm>
+
+// A settings file of the program is a few kilobytes; a longer input only makes each run slower.
+constexpr std::size_t MAX_SETTINGS_BYTES = 8192;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    size = std::min(size, MAX_SETTINGS_BYTES);
     const QString folder = velmora::fuzz::scratch_dir() + QStringLiteral("/settings");
     QDir().mkpath(folder);
     QFile::remove(folder + QStringLiteral("/settings.bad.json"));

@@ -1,6 +1,7 @@
 // Fuzz target: zipped songs. The input is the archive: its members are listed as the library
 // lists them, then every member (a few dozen at most) is read through the program's own
-// member reader, as far as a megabyte of each. Damage may be refused with an Error only.
+// member reader, as far as 64 KiB of each (more repeats the same paths, slower). Damage may be
+// refused with an Error only.
 
 #include "tests/fuzz/fuzz_support.h"
 #include "velmora/base/errors.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 qint64 total = 0;
                 velmora::zip::stream_member(z.get(), zip_uint64_t(i), [&total](const char*, qint64 got) {
                     total += got;
-                    return total < 1024 * 1024;
+                    return total < 64 * 1024;
                 });
             } catch (const velmora::Error&) {
             }

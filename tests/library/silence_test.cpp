@@ -28,11 +28,18 @@ void write_cache(const json::Json& doc) { test::write_file(library::silence::_fi
 
 json::Json read_cache() { return json::loads(test::read_text(library::silence::_file()).toUtf8()); }
 
-// Each test runs in its own process, with the program's log file set up.
+// Each test starts with no cache file and nothing remembered, with the program's log set up.
 class Silence : public ::testing::Test {
 protected:
-    void SetUp() override { log::setup_logging(config::LOG_DIR()); }
+    void SetUp() override {
+        QFile::remove(library::silence::_file());
+        library::silence::_forget();
+        log::setup_logging(config::LOG_DIR());
+        mark = test::LogMark();
+    }
     void TearDown() override { log::shutdown_logging(); }
+
+    test::LogMark mark;
 };
 
 }  // namespace
@@ -85,9 +92,9 @@ TEST_F(Silence, MeasuresLeadInsOnceAndSkipsHalf) {
                         .arg(QFileInfo(long_lead).size())
                         .arg(QFileInfo(long_lead).lastModified().toSecsSinceEpoch()));
     EXPECT_EQ(read_cache()[key->toStdString()].get<double>(), *five);
-    EXPECT_TRUE(test::read_log().contains(
+    EXPECT_TRUE(mark.text().contains(
         QStringLiteral("long.ogg: %1 s silent start (will skip %2 s)").arg(*five, 0, 'f', 1).arg(*five / 2, 0, 'f', 1)));
-    EXPECT_FALSE(test::read_log().contains("short.wav:"));
+    EXPECT_FALSE(mark.text().contains("short.wav:"));
 
     // A changed file is a new key: unknown until measured again.
     ASSERT_TRUE(velmora::test::make_tone(long_lead, 3.0, 5.0, 880) == long_lead);
@@ -110,7 +117,7 @@ TEST_F(Silence, FailedRunsAreNotStored) {
     EXPECT_FALSE(library::silence::measure(FFMPEG, dir + "/gone.mp3"));
     EXPECT_FALSE(QFileInfo::exists(library::silence::_file()));
     EXPECT_FALSE(library::silence::cached_silence(song));
-    const QString log = test::read_log();
+    const QString log = mark.text();
     EXPECT_TRUE(log.contains("silence check skipped for -lead.mp3: ")) << qPrintable(log);
     EXPECT_TRUE(log.contains("silence check skipped for damaged.mp3: ffmpeg exited with status"));
 
@@ -215,7 +222,7 @@ TEST_F(Silence, ANewlineInASongNameNeverForgesALogLine) {
     const QString path = test::write_file(
         dir + "/Song\n2024-01-01 00:00:00,000 CRITICAL [MainThread] velmora.db: forged\r.mp3", "not audio");
     EXPECT_FALSE(silence::measure(QStringLiteral("/nonexistent/ffmpeg"), path));
-    const QString log = test::read_log();
+    const QString log = mark.text();
     ASSERT_TRUE(log.contains(QStringLiteral("silence check skipped for Song\\n2024-01-01"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("\n2024-01-01 00:00:00,000 CRITICAL")));
     EXPECT_FALSE(log.contains(QLatin1Char('\r')));

@@ -55,9 +55,18 @@ QStringList cache_items() {
 
 std::optional<QString> opt(const char* s) { return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt; }
 
+// The extraction cache is one folder per process: each test starts with it empty.
+class Zips : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(config::ZIP_CACHE_DIR()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(config::ZIP_CACHE_DIR()));
+    }
+};
+
 }  // namespace
 
-TEST(Zips, CdgPairFromZipAnd7zDeflate64) {
+TEST_F(Zips, CdgPairFromZipAnd7zDeflate64) {
     const QString src = test::make_temp_dir("src");
     const QByteArray cdg = test::cdg_bytes(4000), mp3 = song_bytes(300000, 1), mp4 = song_bytes(50000, 2);
     test::write_file(src + "/Disc 1/Song.CDG", cdg);
@@ -92,7 +101,7 @@ TEST(Zips, CdgPairFromZipAnd7zDeflate64) {
     EXPECT_EQ(cache_items().size(), 3);  // one entry per zip, no partial folder left
 }
 
-TEST(Zips, MemberChoiceAndWhatPlays) {
+TEST_F(Zips, MemberChoiceAndWhatPlays) {
     const QString dir = test::make_temp_dir();
     const QByteArray x("data");
     struct Case {
@@ -144,7 +153,7 @@ TEST(Zips, MemberChoiceAndWhatPlays) {
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(config::ZIP_CACHE_DIR()).absolutePath() + "/evil.mp3"));
 }
 
-TEST(Zips, UnreadableZips) {
+TEST_F(Zips, UnreadableZips) {
     const QString dir = test::make_temp_dir();
     const QString text = test::write_file(dir + "/text.zip", "this is not a zip");
     EXPECT_FALSE(zip_members(text).audio);
@@ -187,7 +196,7 @@ TEST(Zips, UnreadableZips) {
     EXPECT_EQ(cache_items(), QStringList{});
 }
 
-TEST(Zips, TheCacheKeepsToItsCapOldestFirstNeverOneInUse) {
+TEST_F(Zips, TheCacheKeepsToItsCapOldestFirstNeverOneInUse) {
     const QString cache = config::ZIP_CACHE_DIR();
     const double now = test::now_seconds();
     // Entries of 1.5 GiB each, sparse: they take no disk.
@@ -219,7 +228,7 @@ TEST(Zips, TheCacheKeepsToItsCapOldestFirstNeverOneInUse) {
     EXPECT_EQ(left, want);
 }
 
-TEST(Zips, ChangedZipsAndSpoiledEntries) {
+TEST_F(Zips, ChangedZipsAndSpoiledEntries) {
     const QString dir = test::make_temp_dir();
     const QString zip = dir + "/v.zip";
     ASSERT_TRUE(test::write_zip(zip, {{"v.mp4", song_bytes(10000, 5)}}));
@@ -248,7 +257,7 @@ TEST(Zips, ChangedZipsAndSpoiledEntries) {
                                       .left(16)));
 }
 
-TEST(Zips, ThreadsUnpackingOneZip) {
+TEST_F(Zips, ThreadsUnpackingOneZip) {
     const QString src = test::make_temp_dir("src");
     test::write_file(src + "/s.cdg", song_bytes(3000000, 6));
     test::write_file(src + "/s.mp3", song_bytes(6000000, 7));
@@ -272,7 +281,7 @@ TEST(Zips, ThreadsUnpackingOneZip) {
     for (const QString& item : items) EXPECT_FALSE(item.endsWith(".partial"));
 }
 
-TEST(Zips, CacheCleanup) {
+TEST_F(Zips, CacheCleanup) {
     const QString cache = config::ZIP_CACHE_DIR();
     const double now = test::now_seconds();
     auto folder = [&](const QString& name, double age_days) {

@@ -194,9 +194,9 @@ TEST_F(SongE2ETest, TheEndsTheRealPlayerReports) {
     EXPECT_EQ(ended.count(), 2);
 }
 
-// Disabled: with many tests running beside it the hang check's query, kill and restart do not all
-// happen within the waits; to be driven step by step before it runs again.
-TEST_F(SongE2ETest, DISABLED_AHungOrKilledMasterComesBackAndTheSongPicksUp) {
+// The hang check runs on a clock the test moves on, step by step: a loaded machine delays each
+// step, but no step depends on how long the one before took.
+TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     const QString tone = test::make_tone(media + QStringLiteral("/long.ogg"), 40.0);
     ASSERT_FALSE(tone.isEmpty());
     test::RelayRun run;
@@ -238,6 +238,7 @@ TEST_F(SongE2ETest, DISABLED_AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     };
 
     // Frozen: questioned after 8 s without progress, killed when the answer stays away 4 s more.
+    const test::LogMark mark;
     const pid_t frozen = pid_t(log.mpv_pid(QStringLiteral("vid1")));
     ASSERT_GT(frozen, 0);
     ::kill(frozen, SIGSTOP);
@@ -252,12 +253,16 @@ TEST_F(SongE2ETest, DISABLED_AHungOrKilledMasterComesBackAndTheSongPicksUp) {
         return !log.commands(QStringLiteral("vid1"), QStringLiteral("get_property")).empty();
     }, LONG_WAIT_MS));
     EXPECT_EQ(log.commands(QStringLiteral("vid1"), QStringLiteral("get_property")).back(), Json::array({"get_property", "pid"}));
-    skipped += 4.5;
-    engine->_check_hung();
+    // A report the player sent before it froze may still come in after the query and count as
+    // progress; the clock moves on until the check gives up on the player.
+    const QString gave_up = QStringLiteral("Player stopped responding - restarting it (the song picks up where it was)");
+    ASSERT_TRUE(test::wait_until([&] {
+        skipped += 4.5;
+        engine->_check_hung();
+        return mark.text().contains(gave_up);
+    }, LONG_WAIT_MS));
     expect_resumed(1);
-    const QString text = test::read_log();
-    EXPECT_TRUE(text.contains(QStringLiteral("No progress from the player for ")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Player stopped responding - restarting it (the song picks up where it was)")));
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("No progress from the player for ")));
 
     // Killed outright: the same, without the wait.
     ASSERT_TRUE(test::wait_until([&] {
@@ -267,15 +272,13 @@ TEST_F(SongE2ETest, DISABLED_AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ::kill(pid_t(log.mpv_pid(QStringLiteral("vid1"))), SIGKILL);
     expect_resumed(2);
 
-    // A two-second stall mid-song: the warning, then the lyrics re-synced.
+    // A stall mid-song: three seconds pass on the engine's clock between two reports of the
+    // player while the song moves on a moment; the warning, then the lyrics re-synced.
     ASSERT_TRUE(wait_playing(engine->time_pos + 1.0));
-    const pid_t stalled = pid_t(log.mpv_pid(QStringLiteral("vid1")));
-    ::kill(stalled, SIGSTOP);
-    QElapsedTimer held;
-    held.start();
-    test::wait_until([&] { return held.elapsed() >= 2000; }, 2500);
-    ::kill(stalled, SIGCONT);
-    ASSERT_TRUE(test::wait_until([] { return test::read_log().contains(QStringLiteral("Re-synced lyrics after the stall")); }, LONG_WAIT_MS));
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("will re-sync the lyrics")));
+    const test::LogMark stall_mark;
+    skipped += 3.0;
+    ASSERT_TRUE(test::wait_until([&] { return stall_mark.text().contains(QStringLiteral("Re-synced lyrics after the stall")); },
+                                 LONG_WAIT_MS));
+    EXPECT_TRUE(stall_mark.text().contains(QStringLiteral("will re-sync the lyrics")));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -3,6 +3,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/show/zip_warm.h"
 
+#include <QScopeGuard>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -39,6 +41,8 @@ TEST_F(SongsTest, QueueingAZipStartsUnpackingItAhead) {
         QStringList paths;
     };
     auto* seen = new Seen;  // outlives the detached worker
+    // The unpacker is one per process: taken away again when the test ends.
+    const auto uninstall = qScopeGuard([] { show::set_zip_unpacker({}); });
     show::set_zip_unpacker([seen](const QString& p) {
         std::lock_guard lock(seen->mutex);
         seen->paths << p;

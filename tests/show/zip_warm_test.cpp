@@ -34,7 +34,14 @@ struct Recorder {
 
 }  // namespace
 
+// The unpacker is one per process: a test that installs one takes it away when it ends.
+struct UnpackerGuard {
+    UnpackerGuard() { show::set_zip_unpacker({}); }
+    ~UnpackerGuard() { show::set_zip_unpacker({}); }
+};
+
 TEST(ZipWarm, OnlyZipsAreUnpackedOneJobPerPathAndErrorsAreIgnored) {
+    const UnpackerGuard guard;
     show::_warm_zip("/k/before.zip");  // nothing installed yet: nothing happens
     auto* rec = new Recorder;  // outlives the detached worker
     show::set_zip_unpacker([rec](const QString& p) { rec->unpack(p); });

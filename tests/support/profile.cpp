@@ -9,6 +9,26 @@
 
 namespace velmora::test {
 
+bool use_profile(const QString& root) {
+    const struct {
+        const char* variable;
+        const char* folder;  // inside root; "" is root itself
+    } places[] = {
+        {"HOME", "home"},        {"XDG_CONFIG_HOME", ""},   {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_CACHE_HOME", "home/.cache"}, {"XDG_STATE_HOME", "home/.local/state"}, {"XDG_RUNTIME_DIR", "run"},
+    };
+    for (const auto& p : places) {
+        const QString dir = *p.folder ? root + QLatin1Char('/') + QLatin1String(p.folder) : root;
+        if (!QDir().mkpath(dir)) return false;
+        qputenv(p.variable, QFile::encodeName(dir));
+    }
+    // The runtime folder is the user's own and private, as the system makes it.
+    QFile::setPermissions(root + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The user's Documents folder (default backups) is the profile's too, never the real one.
+    child_profile(root);
+    return QFileInfo(root + QStringLiteral("/user-dirs.dirs")).isFile();
+}
+
 QString profile_dir() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
 QString make_temp_dir(const QString& name) {
@@ -38,6 +58,20 @@ QString child_profile(const QString& config_home) {
     return config_home;
 }
 
-QString read_log() { return read_text(config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"))); }
+namespace {
+QString log_path() { return config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log")); }
+}  // namespace
+
+QString read_log() { return read_text(log_path()); }
+
+LogMark::LogMark() : _start(QFileInfo(log_path()).size()) {}
+
+QString LogMark::text() const {
+    QFile f(log_path());
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    // A log rotated since the mark is read whole.
+    if (f.size() >= _start) f.seek(_start);
+    return QString::fromUtf8(f.readAll());
+}
 
 }  // namespace velmora::test

@@ -1,5 +1,6 @@
-// Entry of every test program: a temporary profile, an offscreen QApplication, then GoogleTest
-// (or, with "--marquee", a marquee helper for a strip under test).
+// Entry of every test program: a temporary profile (its own home, configuration, data, cache and
+// runtime folders), an offscreen QApplication, then GoogleTest (or, with "--marquee", a marquee
+// helper for a strip under test).
 
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
@@ -8,9 +9,9 @@
 #include "velmora/ui/application.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "tests/support/marquee_script.h"
+#include "tests/support/profile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,14 +38,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("VELMORA_MPV_EXTRA")) qputenv("VELMORA_MPV_EXTRA", "--vo=null --ao=null");
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!profile.isValid()) return 2;
-    qputenv("XDG_CONFIG_HOME", profile.path().toUtf8());
-    // The user's Documents folder (default backups) is the profile's too, never the real one.
-    {
-        QFile dirs(profile.path() + QStringLiteral("/user-dirs.dirs"));
-        if (dirs.open(QIODevice::WriteOnly))
-            dirs.write("XDG_DOCUMENTS_DIR=\"" + profile.path().toUtf8() + "/Documents\"\n");
-    }
-    qputenv("XDG_RUNTIME_DIR", "");
+    if (!velmora::test::use_profile(profile.path())) return 2;
     velmora::threads::mark_main_thread();
     velmora::ui::Application app(argc, argv);
     const int result = RUN_ALL_TESTS();

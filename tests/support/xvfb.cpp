@@ -88,7 +88,10 @@ QStringList wait_for_windows(const QString& display, const QString& title_regex,
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeout_ms) {
-        QString out = xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title_regex});
+        // Top-level windows only: a program's native child windows (video surfaces, docks) carry
+        // the program's name as their title when they have none of their own.
+        QString out = xdotool(display, {QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("1"),
+                                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title_regex});
         if (!out.isEmpty()) return out.split(QLatin1Char('\n'));
         QThread::msleep(100);
     }

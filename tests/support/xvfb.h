@@ -38,7 +38,8 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms 
 // `png` and read back as RGB32; a null image when the grab failed or took over 30 s.
 QImage screen_shot(const QString& png);
 
-// Window ids whose title matches the regular expression, waiting up to timeout_ms for one.
+// Ids of the visible top-level windows whose title matches the regular expression, waiting up
+// to timeout_ms for one.
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms);
 
 // Ids of the top-level windows (children of the root) shown on the display whose class matches

@@ -10,6 +10,7 @@
 #include "velmora/db/connection.h"
 
 #include <QDate>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -34,6 +35,10 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 
 namespace {
+
+// Generous: a start, a box or an end on a machine loaded at twice its cores takes seconds; a wait
+// returns as soon as what it waits for is there.
+constexpr int LONG_WAIT_MS = 90000;
 
 class HostRun : public ::testing::Test {
 protected:
@@ -65,19 +70,23 @@ protected:
     QString data_dir() const { return profile + QStringLiteral("/VelmoraHost"); }
     QString log() const { return test::read_text(data_dir() + QStringLiteral("/logs/velmorahost.log")); }
 
-    bool wait_for_log(const QString& needle, int ms = 30000) const {
+    // Waits until the log holds `needle` `times` times (a log only grows during a test).
+    bool wait_for_log(const QString& needle, int times = 1, int ms = LONG_WAIT_MS) const {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
-            if (log().contains(needle)) return true;
-            QThread::msleep(100);
+        while (log().count(needle) < times) {
+            if (t.elapsed() > ms) return false;
+            QThread::msleep(50);
         }
-        return false;
+        return true;
+    }
+    bool wait_for_window(const QString& title_regex) const {
+        return !test::wait_for_windows(xvfb.display(), title_regex, LONG_WAIT_MS).isEmpty();
     }
 
     // Presses Return on the message box titled exactly "Velmora Host".
     bool answer_box() const {
-        QStringList ids = test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), 30000);
+        QStringList ids = test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), LONG_WAIT_MS);
         if (ids.isEmpty()) return false;
         test::xdotool(xvfb.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), ids.first()});
         test::xdotool(xvfb.display(), {QStringLiteral("key"), QStringLiteral("--window"), ids.first(), QStringLiteral("Return")});
@@ -85,7 +94,7 @@ protected:
     }
 
     static void finish(QProcess& p) {
-        if (p.state() != QProcess::NotRunning && !p.waitForFinished(20000)) {
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(LONG_WAIT_MS)) {
             p.kill();
             p.waitForFinished(3000);
         }
@@ -118,7 +127,7 @@ protected:
 TEST_F(HostRun, StartsLogsAndEndsNormally) {
     auto host = start();
     ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv="))) << log().toStdString();
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     ::kill(pid_t(host->processId()), SIGTERM);  // closes the window the usual way
     finish(*host);
     EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
@@ -137,10 +146,8 @@ TEST_F(HostRun, StartsLogsAndEndsNormally) {
                    QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".db");
     EXPECT_FALSE(QFileInfo::exists(copy));
     auto again = start();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000 && log().count(QStringLiteral("main: mpv=")) < 2) QThread::msleep(100);
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv="), 2));
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     ::kill(pid_t(again->processId()), SIGTERM);
     finish(*again);
     EXPECT_EQ(again->exitCode(), 0);
@@ -157,7 +164,7 @@ TEST_F(HostRun, SecondHostIsRefused) {
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
     // A request to end is taken once the window is up; before that it ends the start at once.
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     ::kill(pid_t(first->processId()), SIGTERM);
     finish(*first);
     EXPECT_EQ(first->exitCode(), 0);
@@ -205,8 +212,8 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     QDir().mkpath(data_dir());
     db::init_db(data_dir() + QStringLiteral("/restore-pending.db"));
     auto host = start();
-    EXPECT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Welcome to Velmora Host$"), 30000).isEmpty());
-    EXPECT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), 30000).isEmpty());
+    EXPECT_TRUE(wait_for_window(QStringLiteral("^Welcome to Velmora Host$")));
+    EXPECT_TRUE(wait_for_window(QStringLiteral("^Velmora Host$")));
     EXPECT_FALSE(QFileInfo::exists(data_dir() + QStringLiteral("/restore-pending.db")));
     ::kill(pid_t(host->processId()), SIGTERM);
     finish(*host);
@@ -217,7 +224,7 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     test::write_file(data_dir() + QStringLiteral("/settings.json"),
                      QStringLiteral("{\"library_folders\": [\"%1\"]}").arg(songs).toUtf8());
     auto again = start();
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 30000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     EXPECT_TRUE(test::wait_for_windows(xvfb.display(), QStringLiteral("^(Welcome to )?Velmora Host$"), 2500).isEmpty());
     ::kill(pid_t(again->processId()), SIGTERM);
     finish(*again);
@@ -228,8 +235,8 @@ TEST_F(HostRun, AFirstStartWithoutSongFoldersWelcomesOnce) {
     // The welcome comes up after the host window, and the settings file says it was seen while it
     // is still open.
     auto host = start();
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 30000).isEmpty());
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Welcome to Velmora Host$"), 30000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Welcome to Velmora Host$")));
     EXPECT_TRUE(test::read_text(data_dir() + QStringLiteral("/settings.json")).contains("\"onboarding_seen\": true"));
     ::kill(pid_t(host->processId()), SIGTERM);
     finish(*host);
@@ -243,8 +250,9 @@ TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
     ASSERT_TRUE(answer_box());  // the notice of the one that stands down
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && !a->waitForFinished(50) && !b->waitForFinished(50)) {
+    while (t.elapsed() < LONG_WAIT_MS && !a->waitForFinished(50) && !b->waitForFinished(50)) {
     }
+    ASSERT_NE(a->state() == QProcess::Running, b->state() == QProcess::Running) << "one of the two ends";
     QProcess* ended = a->state() == QProcess::Running ? b.get() : a.get();
     QProcess* stays = ended == a.get() ? b.get() : a.get();
     finish(*ended);
@@ -253,7 +261,7 @@ TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
     ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv=")));
     EXPECT_EQ(stays->state(), QProcess::Running);
     EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 1);
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     ::kill(pid_t(stays->processId()), SIGTERM);
     finish(*stays);
     EXPECT_EQ(stays->exitCode(), 0);
@@ -267,12 +275,9 @@ TEST_F(HostRun, AKilledHostsLockIsTakenOver) {
     EXPECT_TRUE(QFileInfo::exists(data_dir() + QStringLiteral("/velmorahost.lock")));
 
     auto second = start();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 30000 && log().count(QStringLiteral("main: mpv=")) < 2) QThread::msleep(100);
-    EXPECT_EQ(log().count(QStringLiteral("main: mpv=")), 2) << log().toStdString();
+    ASSERT_TRUE(wait_for_log(QStringLiteral("main: mpv="), 2)) << log().toStdString();
     EXPECT_EQ(second->state(), QProcess::Running);
-    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), 20000).isEmpty());
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
     ::kill(pid_t(second->processId()), SIGTERM);
     finish(*second);
     EXPECT_EQ(second->exitCode(), 0);
@@ -442,4 +447,46 @@ TEST_F(HostRun, EveryKindOfBackupOfAProfileTheProgramMadeRestores) {
         EXPECT_EQ(show_rows(config::DB_PATH()), show);
     }
 }
+
+// Everything under a folder, hidden entries too, as paths relative to it.
+QStringList everything_in(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
+    return out;
+}
+
+// A test run started as a user would start it, with only a home and a runtime folder of its own
+// (here stand-ins for the real ones), that starts the real program and ends it: the run works
+// in a profile of its own and leaves both folders as they were.
+TEST(TestProfile, ARunLeavesTheRealHomeUntouched) {
+    const QString home = test::make_temp_dir(QStringLiteral("real-home"));
+    const QString runtime = test::make_temp_dir(QStringLiteral("real-run"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::write_file(home + QStringLiteral("/.config/keep.txt"), "the user's own");
+    const QStringList before = everything_in(home);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HostRun.StartsLogsAndEndsNormally")});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    const bool ended = run.waitForFinished(240000);
+    if (!ended) run.kill();
+    const QString out = QString::fromUtf8(run.readAll());
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
+
+    EXPECT_EQ(everything_in(home), before);
+    EXPECT_EQ(everything_in(runtime), QStringList());
+}
+
 }  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,10 @@ void BackgroundMusic::_on_prop(Deck& d, const QString& name, const json::Json& v
 
 void BackgroundMusic::_on_loaded(Deck& d) {
     d.loading = false;
+    if (d.lead_due) {
+        d.lead_due = false;
+        _skip_lead(d);
+    }
     _fails = 0;
     d.sent.reset();
     want_analysis(upcoming());

@@ -16,6 +16,7 @@ void Deck::clear() {
     dur = 0.0;
     paused = true;
     loading = false;
+    lead_due = false;
     gain = 0.0;
     if (player) player->stop_playback();
 }
@@ -39,6 +40,7 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
         return;
     }
     d.cued = false;
+    d.lead_due = false;
     double at = start;
     if (start == 0.0) {
         auto c = cue.find(path);

@@ -94,6 +94,7 @@ struct Deck {
     std::optional<double> sent;
     int loads = 0;
     bool cued = false;
+    bool lead_due = false;  // an analysis came while the file was opening: skip its intro once open
 
     // Empties the deck and stops its player's playback (the player stays).
     void clear();
@@ -172,6 +173,9 @@ public:
     // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
     void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+    // Sends the deck to the end of the silent intro its analysis found, unless the deck is
+    // already past it or its start was picked.
+    void _skip_lead(Deck& d);
     // A track's analysed length (0.0 when unknown); safe from any thread.
     double dur_of(const QString& path) const { return info.dur_of(path); }
     // The analysis run by the workers (tests replace it).

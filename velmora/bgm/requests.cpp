@@ -62,10 +62,21 @@ void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
             if (p != playing && p != next) info.erase(p);
     }
     Deck& d = deck();
-    const double lead = res->lead;
-    if (d.path == path && lead > SKIP_MIN && d.pos < lead - SKIP_MIN && d.player && !d.cued)
-        d.player->command(json::Json::array({"seek", lead, "absolute"}));
+    if (d.path == path) {
+        // A file still opening cannot seek yet (the player drops the seek): it skips once open.
+        if (d.loading)
+            d.lead_due = true;
+        else
+            _skip_lead(d);
+    }
     Q_EMIT analyzed(path);
+}
+
+void BackgroundMusic::_skip_lead(Deck& d) {
+    const Analysis rec = info.get(d.path);
+    if (!rec || !d.player || d.cued) return;
+    const double lead = rec->lead;
+    if (lead > SKIP_MIN && d.pos < lead - SKIP_MIN) d.player->command(json::Json::array({"seek", lead, "absolute"}));
 }
 
 }  // namespace velmora::bgm

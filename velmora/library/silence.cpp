@@ -174,6 +174,12 @@ QString error_text(const std::exception& e) {
 
 QString _file() { return config::join(config::DATA_DIR(), QStringLiteral("song_silence.json")); }
 
+void _forget() {
+    std::lock_guard save_lock(_save_lock);
+    std::lock_guard lock(_lock);
+    _mem.reset();
+}
+
 std::optional<QString> _key(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     const QFileInfo info(path);

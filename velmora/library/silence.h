@@ -42,6 +42,9 @@ QStringList _ffmpeg_args(const QString& file);
 // The cache file's path.
 QString _file();
 
+// Drops the map held in memory; the next use reads the cache file again.
+void _forget();
+
 // The cache key of a song path: normalised absolute path, size and whole-second modification
 // time joined by "|"; none when the file's status cannot be read.
 std::optional<QString> _key(const QString& path);

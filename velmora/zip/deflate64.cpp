@@ -36,6 +36,22 @@ constexpr std::size_t IN_MARGIN = 64;
 // The piece size of members read through libzip.
 constexpr std::size_t CHUNK = 1 << 20;
 
+// An allocator that leaves new bytes as they are: the decoder's buffers are written before they
+// are read, and clearing a megabyte for every member costs more than decoding a small one.
+template <class T>
+struct Uncleared : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Bytes = std::vector<std::uint8_t, Uncleared<std::uint8_t>>;
+
 [[noreturn]] void fail(const char* message) { throw Deflate64Error(QString::fromLatin1(message)); }
 
 [[noreturn]] void size_mismatch(qint64 got, qint64 expected) {
@@ -184,7 +200,7 @@ private:
     bool _codes(const FastTable& lt, const FastTable& dt);
 
     const Source* _source = nullptr;
-    std::vector<std::uint8_t> _in_buf;
+    Bytes _in_buf;
     const std::uint8_t* _in = nullptr;
     std::size_t _n = 0;
     bool _in_end = false;
@@ -194,7 +210,7 @@ private:
     std::optional<qint64> _expected, _limit;
     bool _sink_done = false;
 
-    std::vector<std::uint8_t> _buf;
+    Bytes _buf;
     std::uint8_t* _out = nullptr;
     std::size_t _olen = 0;      // bytes in the buffer
     std::size_t _flushed = 0;   // of which handed to the sink
@@ -220,9 +236,13 @@ void Inflater::_read_more() {
 }
 
 void Inflater::_start_output() {
-    // A small stream whose size is known needs no more than its size.
+    // A small stream whose size is known needs no more than its size, and a decode of which
+    // only the first bytes are wanted no more than those and a longest match (a stream that
+    // goes on grows the buffer in _make_room).
     std::size_t cap = WINDOW + OUT_CHUNK;
     if (_expected && *_expected >= 0 && *_expected < static_cast<qint64>(cap)) cap = static_cast<std::size_t>(*_expected);
+    if (_limit && *_limit >= 0 && *_limit + MAX_MATCH < static_cast<qint64>(cap))
+        cap = static_cast<std::size_t>(*_limit + MAX_MATCH);
     _buf.resize(cap + OUT_SLACK);
     _out = _buf.data();
     _set_soft_end();
@@ -539,7 +559,7 @@ bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
         zip_file_t* raw = zip_fopen_index(z, index, 0);
         if (!raw) zip_fail(zip_get_error(z));
         ZipFile f(raw, zip_fclose);
-        std::vector<char> buf(CHUNK);
+        std::vector<char, Uncleared<char>> buf(CHUNK);  // filled before it is read
         qint64 total = 0;
         // Read on to the end: libzip checks the CRC-32 when the member's data ends.
         for (;;) {

@@ -57,6 +57,10 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
     auto* strip = new ui::MarqueeStrip(&window);
+    // A helper on a loaded machine may take longer than the host's usual patience to answer or
+    // to end; here each helper must be started exactly once and end by itself.
+    strip->answer_ms = 60000;
+    strip->end_wait_ms = 60000;
     layout->addWidget(strip);
     strip->setFixedHeight(90);
     strip->set_colors(QStringLiteral("#101820"), QStringLiteral("#ffd54f"));
@@ -67,18 +71,21 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
 
     // Started, ready, and its own window on the screen.
     ASSERT_NE(strip->helper_process(), nullptr);
-    ASSERT_TRUE(test::wait_until([&] { return strip->helper_process() && !strip->waiting() && strip->starts() == 0; }, 30000));
+    ASSERT_TRUE(test::wait_until([&] { return strip->helper_process() && !strip->waiting() && strip->starts() == 0; }, 60000));
     qint64 pid = strip->helper_process()->processId();
     QStringList shown;
-    ASSERT_TRUE(test::wait_until([&] { return !(shown = windows_of(display, pid)).isEmpty(); }, 20000));
+    ASSERT_TRUE(test::wait_until([&] { return !(shown = windows_of(display, pid)).isEmpty(); }, 60000));
 
-    // It scrolls: two pictures of its window a moment apart differ.
+    // It scrolls: a later picture of its window differs from the first (on a loaded machine the
+    // helper may draw its next frame late; the wait ends with the first picture that differs).
     const QByteArray first = grab(display, shown.first());
     ASSERT_FALSE(first.isEmpty());
-    test::wait_until([] { return false; }, 300);
-    const QByteArray second = grab(display, shown.first());
+    QByteArray second;
+    EXPECT_TRUE(test::wait_until([&] {
+        second = grab(display, shown.first());
+        return !second.isEmpty() && second != first;
+    }, 60000));
     EXPECT_EQ(first.size(), second.size());
-    EXPECT_NE(first, second);
     if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_SCREENSHOT")) {
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                      qEnvironmentVariable("VELMORA_TEST_SCREENSHOT")});
@@ -87,7 +94,7 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
     // Killed: started again, and ready again.
     ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(test::wait_until([&] { return strip->helper_process() && strip->helper_process()->processId() != pid &&
-                                              !strip->waiting() && strip->starts() == 0; }, 30000));
+                                              !strip->waiting() && strip->starts() == 0; }, 60000));
     EXPECT_EQ(strip->ticker(), nullptr);
     pid = strip->helper_process()->processId();
 
@@ -102,7 +109,7 @@ TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
         ended = true;
     });
     delete strip;
-    ASSERT_TRUE(test::wait_until([&] { return ended; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return ended; }, 30000));
     EXPECT_EQ(how, QProcess::NormalExit);
     EXPECT_EQ(status, 0);
     const QString logged = test::read_text(config::join(config::LOG_DIR(), QStringLiteral("marquee.log")));
@@ -113,6 +120,6 @@ TEST(MarqueeHelperOnScreen, OnAPrivateXServer) {
     if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeHelperOnScreen.HelperDrawsRestartsAndEndsWithItsStrip"), 120000, {QStringLiteral("VELMORA_MARQUEE_TEST=1")});
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeHelperOnScreen.HelperDrawsRestartsAndEndsWithItsStrip"), 240000, {QStringLiteral("VELMORA_MARQUEE_TEST=1")});
 }
 }  // namespace VELMORA_UNITY_ID

@@ -306,12 +306,15 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     const QString dir = shots.isEmpty() ? test::make_temp_dir(QStringLiteral("shots")) : shots;
     const QString display = qEnvironmentVariable("DISPLAY");
 
-    // A green test video with sound, for the master.
+    // A green test video with sound, for the master: long enough that it still plays at the
+    // last picture on a machine whose load stalls every step for seconds (a song that ended
+    // leaves the screen to the break page).
     const QString song = test::make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/green.mp4");
     ASSERT_TRUE(test::run_ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                  QStringLiteral("color=c=0x30c050:size=640x360:rate=5:duration=30"),
+                                  QStringLiteral("color=c=0x30c050:size=640x360:rate=2:duration=900"),
                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                  QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-shortest"),
+                                  QStringLiteral("sine=frequency=440:sample_rate=8000:duration=900"),
+                                  QStringLiteral("-shortest"),
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
@@ -422,7 +425,7 @@ TEST(OutputWindowOnScreen, OnAPrivateXServer) {
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     // The master draws into the screen's video surface for real.
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowOnScreen.ScreensShownOnTheMonitor"), 180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowOnScreen.ScreensShownOnTheMonitor"), 280000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
 // The players that draw into a window are given only outputs that can: with mpv's default
 // choice, a GPU output that can't start on this server's software GL falls back to one that

@@ -46,6 +46,15 @@ RowPtr row(const QString& path, const QString& title, const QString& artist = {}
     return std::make_shared<Row>(path, QStringList{}, std::move(t));
 }
 
+// True once the event loop has run everything the windows made so far queued for its first turns
+// (a zero-time timer queued now runs after theirs).
+bool past_start_up() {
+    bool ran = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { ran = true; });
+    return wait_until([&] { return ran; });
+}
+
 struct Rig {
     explicit Rig(json::Json opt = json::Json::object()) {
         reset_palette();
@@ -53,7 +62,7 @@ struct Rig {
         opt["bgm_folder"] = velmora::test::make_temp_dir(u("empty")).toStdString();
         m = std::make_unique<bgm::BackgroundMusic>(&k, u("mpv"), opt, nullptr, nullptr, QString(), [] { return false; });
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const json::Json& o) { saved.push_back(o); });
-        wait_until([this] { return w->_browse().gen > 0 && !w->_pending; }, 10000);
+        EXPECT_TRUE(wait_until([this] { return w->_browse().gen > 0 && !w->_pending; }));
     }
     ~Rig() { reset_palette(); }
     // Makes `rows` the current listing and shows them all.
@@ -201,16 +210,17 @@ TEST(SongsPanel, FillKindFilterCountAndRowMap) {
 TEST(SongsPanel, SearchDebounceAndKindChange) {
     Rig g;
     const int before = g.w->_browse().gen.load();
+    // Each key starts the wait again; the event loop turns between keys, as when typing.
     for (const char* t : {"q", "qu", "que", "quee", "queen"}) {
         g.w->search->setText(u(t));
-        QTest::qWait(40);
+        EXPECT_TRUE(g.w->_search_t->isActive());
+        QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(g.w->_search_t->isActive());
     EXPECT_EQ(g.w->_search_t->interval(), 250);
     EXPECT_EQ(g.w->_browse().gen.load(), before);  // nothing yet
-    ASSERT_TRUE(wait_until([&] { return !g.w->_search_t->isActive(); }, 2000));
+    ASSERT_TRUE(wait_until([&] { return !g.w->_search_t->isActive(); }));
     EXPECT_EQ(g.w->_browse().gen.load(), before + 1);  // one deep listing for the search
-    ASSERT_TRUE(wait_until([&] { return !g.w->_pending && !g.w->_searching; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return !g.w->_pending && !g.w->_searching; }));
 
     // The kind filter applies at once on what is listed.
     g.w->search->clear();  // the clear button's work: the timer starts again
@@ -229,10 +239,11 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
     {  // None stored: fitted once the event loop runs, saved once 800 ms after.
         Rig g;
         g.w->resize(1000, 600);
-        ASSERT_TRUE(wait_until([&] { return g.w->_cols_t->isActive(); }, 2000));
+        ASSERT_TRUE(wait_until([&] { return g.w->_cols_t->isActive(); }));
         EXPECT_TRUE(g.saved.empty());
-        ASSERT_TRUE(wait_until([&] { return !g.saved.empty(); }, 3000));
-        QTest::qWait(900);
+        ASSERT_TRUE(wait_until([&] { return !g.saved.empty(); }));
+        // Saved once: nothing is left to save it again.
+        EXPECT_FALSE(g.w->_cols_t->isActive());
         ASSERT_EQ(g.saved.size(), 1u);
         const QString hex = json::to_qstring(g.saved[0]["bgm_cols"]);
         ASSERT_TRUE(cols_bytes(hex));
@@ -241,7 +252,7 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
         g.w->table->setColumnWidth(2, 111);
         g.w->_save_cols();
         Rig h(json::Json{{"bgm_cols", json::to_qstring(g.m->opt["bgm_cols"]).toStdString()}});
-        QTest::qWait(900);
+        ASSERT_TRUE(past_start_up());
         EXPECT_EQ(h.w->table->columnWidth(2), 111);
         EXPECT_TRUE(h.saved.empty());
         EXPECT_FALSE(h.w->_cols_t->isActive());
@@ -249,7 +260,8 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
     // Not hexadecimal, or a state the header refuses: the table's own widths, no fit, nothing saved.
     for (const char* bad : {"zz12", "abc", "00112233"}) {
         Rig g(json::Json{{"bgm_cols", bad}});
-        QTest::qWait(900);
+        ASSERT_TRUE(past_start_up());
+        EXPECT_FALSE(g.w->_cols_t->isActive()) << bad;
         EXPECT_EQ(g.w->table->columnWidth(1), 230) << bad;
         EXPECT_TRUE(g.saved.empty()) << bad;
     }
@@ -270,7 +282,7 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
     Rows rows;
     for (int i = 0; i < 250; ++i) rows.push_back(row(u("/m/%1.mp3").arg(i, 3, 10, QLatin1Char('0')), u("n%1").arg(i)));
     g.show(rows);
-    ASSERT_TRUE(wait_until([&] { return sizes.size() == 3; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return sizes.size() == 3; }));
     EXPECT_EQ(sizes, (std::vector<int>{120, 120, 10}));
     for (const RowPtr& r : rows) ASSERT_TRUE(r->text()->tagged);
     EXPECT_EQ(rows[7]->text()->title, u("T 007"));
@@ -283,16 +295,18 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
 
     // A new listing mid-read drops every batch.
     sizes.clear();
-    std::atomic<bool> release{false};
+    std::atomic<bool> reading{false}, release{false};
     g.w->_tag_reader = [&](const QString&) {
+        reading = true;
         while (!release) QThread::msleep(1);
         return bgm::TrackTags{u("late"), u("X"), 1.0};
     };
     Rows fresh{row(u("/m/x.mp3"), u("x"))};
     g.show(fresh);
+    ASSERT_TRUE(wait_until([&] { return reading.load(); }));  // the worker is on the row
     ++g.w->_browse().gen;
     release = true;
-    QTest::qWait(200);
+    ASSERT_TRUE(wait_until([&] { return !sizes.empty(); }));  // its batch came back, stale
     EXPECT_FALSE(fresh[0]->text()->tagged);
     EXPECT_EQ(g.cell(0, 1), u("x"));
 

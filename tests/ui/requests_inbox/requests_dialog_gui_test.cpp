@@ -180,19 +180,35 @@ TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
         if (m == QStringLiteral("🎵 Found a request that wasn't in your library before")) ++found_messages;
     });
 
+    // Each time the re-check timer fires: how long after the last library change, and what the
+    // window did in that moment (the worker's answer comes later, through a queued signal).
+    QElapsedTimer since_last;
+    struct Fire {
+        qint64 after_ms;
+        bool looking;
+        QString shown;
+    };
+    QList<Fire> fires;
+    QObject::connect(d._recheck, &QTimer::timeout, &sink, [&] {
+        fires.append({since_last.elapsed(), d._looking.contains(kites), cell(row_of(kites), 3)});
+    });
+
     // The song arrives in the library; the library says so four times in a row.
     test::insert_songs(con(), {{"Nora Wells", "Paper Kites", "", "", "/k/kites.cdg", 1.0}});
     db::exec(con(), "DELETE FROM songs WHERE path='/k/crown.cdg'");
-    QElapsedTimer since_last;
     for (int i = 0; i < 4; ++i) {
         Q_EMIT host->library().changed();
         since_last.start();
+        EXPECT_TRUE(d._recheck->isActive());
         idle(200);
     }
-    EXPECT_TRUE(d._retry.isEmpty());  // not yet: the timer waits for the last change
-    ASSERT_TRUE(test::wait_until([&] { return d._looking.contains(kites); }));
-    EXPECT_GE(since_last.elapsed(), 1400);
-    EXPECT_EQ(cell(row_of(kites), 3), QStringLiteral("searching your library..."));
+    ASSERT_TRUE(test::wait_until([&] { return !fires.isEmpty(); }));
+    // The timer waits for the last change before it (a machine stalled longer than the wait
+    // may fire it inside the burst; then the later fires find nothing left to search).
+    for (const Fire& f : fires) EXPECT_GE(f.after_ms, 1400);
+    EXPECT_TRUE(fires.first().looking);
+    EXPECT_EQ(fires.first().shown, QStringLiteral("searching your library..."));
+    ASSERT_TRUE(test::wait_until([&] { return !d._recheck->isActive(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(cell(row_of(kites), 3), QStringLiteral("Nora Wells - Paper Kites"));
     EXPECT_EQ(found_messages, 1);
@@ -201,9 +217,15 @@ TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
     EXPECT_EQ(cell(row_of(crown), 3), QStringLiteral("Juno Reed - Crown"));
     EXPECT_EQ(answers, (QHash<int, int>{{int(kites), 1}}));
 
-    // With nothing in the not-found state, a library change searches nothing again.
+    // With nothing in the not-found state, a library change searches nothing again: when the
+    // timer fires, no search starts (one would be marked as looking in that moment).
+    fires.clear();
     Q_EMIT host->library().changed();
-    idle(1900);
+    since_last.start();
+    ASSERT_TRUE(test::wait_until([&] { return !fires.isEmpty(); }));
+    EXPECT_FALSE(fires.first().looking);
+    EXPECT_TRUE(d._looking.isEmpty());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(answers, (QHash<int, int>{{int(kites), 1}}));
     EXPECT_EQ(found_messages, 1);
 }

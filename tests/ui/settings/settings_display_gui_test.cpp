@@ -210,9 +210,7 @@ TEST_F(DisplayPage, StoredValuesShowHeldInRangeWithFirstEntryFallbacks) {
     EXPECT_EQ(rich, 1);
 }
 
-// Disabled for now: like the test below, the second file box sometimes never reports the chosen
-// file within 20 s (seen twice in seven runs, once alone); to be made deterministic.
-TEST_F(DisplayPage, DISABLED_BrowseButtonsUseTheirFiltersAndFillOnlyThePathBox) {
+TEST_F(DisplayPage, BrowseButtonsUseTheirFiltersAndFillOnlyThePathBox) {
     const QString dir = test::make_temp_dir(QStringLiteral("logos"));
     const QString file = test::write_file(dir + "/logo.png", "x");
     auto s = settings_with({{"break_logo", (dir + "/old.png").toStdString()}});
@@ -236,9 +234,7 @@ TEST_F(DisplayPage, DISABLED_BrowseButtonsUseTheirFiltersAndFillOnlyThePathBox) 
     EXPECT_TRUE(d.qr_image->text().isEmpty());
 }
 
-// Disabled: on a loaded machine the second file box never reports the chosen file (the same
-// background-listing race as the file pickers' folder test); to be made deterministic.
-TEST_F(DisplayPage, DISABLED_BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
+TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
     const QString a = test::make_temp_dir(QStringLiteral("clips_a"));
     const QString b = test::make_temp_dir(QStringLiteral("clips_b"));
     const QString long_name = test::write_file(a + "/Airhorn Remix Extended.mp3", "x");

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,6 +41,9 @@ protected:
         qputenv("XDG_CONFIG_HOME", old_config);
     }
     QString at(const QString& rel) const { return home + QLatin1Char('/') + rel; }
+    // A picker key of this test alone: the folders remembered per key last as long as the
+    // process, and the tests of one process must not meet each other's.
+    QString key(const char* name) const { return QLatin1String(name) + QLatin1Char('-') + QFileInfo(home).fileName(); }
     QString mkdir(const QString& rel) const {
         QDir(home).mkpath(rel);
         return at(rel);
@@ -133,7 +137,7 @@ TEST_F(FilePick, SaveRemembersTheFolderOfTheFileUntilItIsGone) {
     Seen first, second, third, cancelled;
 
     answer(first, pics + "/recap.png");
-    EXPECT_EQ(fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", "recap-t", other),
+    EXPECT_EQ(fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", key("recap"), other),
               pics + "/recap.png");
     EXPECT_EQ(first.title, QStringLiteral("Save recap"));
     EXPECT_EQ(first.dir, other);  // nothing remembered yet: the default folder
@@ -144,48 +148,45 @@ TEST_F(FilePick, SaveRemembersTheFolderOfTheFileUntilItIsGone) {
     EXPECT_EQ(first.sidebar.first(), at("Desk"));
 
     answer(cancelled, QString());
-    EXPECT_EQ(fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", "recap-t", other), QString());
+    EXPECT_EQ(fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", key("recap"), other), QString());
     EXPECT_EQ(cancelled.dir, pics);  // remembered, whatever the default says
 
     answer(second, QString());
-    fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", "recap-t", other);
+    fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", key("recap"), other);
     EXPECT_EQ(second.dir, pics);  // the cancel changed nothing
 
     QDir(at("Out")).removeRecursively();
     answer(third, QString());
-    fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", "recap-t", other);
+    fp::save_file(nullptr, "Save recap", "recap.png", "PNG picture (*.png)", key("recap"), other);
     EXPECT_EQ(third.dir, at("Desk"));  // a removed folder leads to the Desktop, not the default
 }
 
-// Disabled: the folder choice intermittently comes back as the parent folder (the dialog's background
-// listing loses the race for the chosen folder, even with the choice made again on every look);
-// to be made deterministic before it runs again.
-TEST_F(FilePick, DISABLED_OpenAndFolderShareAKeyAndAFolderRemembersItself) {
+TEST_F(FilePick, OpenAndFolderShareAKeyAndAFolderRemembersItself) {
     const QString songs = mkdir("Songs"), lists = mkdir("Lists"), extra = mkdir("Extra");
     const QString list = test::write_file(lists + "/show.m3u8", "#EXTM3U\n");
     Seen folder, open, again, fresh;
 
     answer(fresh, QString());
-    EXPECT_EQ(fp::open_file(nullptr, "Open", "Playlists (*.m3u8 *.m3u)", "shared-t"), QString());
+    EXPECT_EQ(fp::open_file(nullptr, "Open", "Playlists (*.m3u8 *.m3u)", key("shared")), QString());
     EXPECT_EQ(fresh.dir, at("Desk"));  // nothing remembered, no default
     EXPECT_EQ(fresh.file_mode, QFileDialog::ExistingFile);
 
     answer(folder, songs);
-    EXPECT_EQ(fp::pick_folder(nullptr, "Folder for new songs", "shared-t", QString(), {extra, extra}), songs);
+    EXPECT_EQ(fp::pick_folder(nullptr, "Folder for new songs", key("shared"), QString(), {extra, extra}), songs);
     EXPECT_EQ(folder.file_mode, QFileDialog::Directory);
     EXPECT_TRUE(folder.dirs_only);
     EXPECT_EQ(folder.sidebar.count(extra), 1);
 
     answer(open, list);
-    EXPECT_EQ(fp::open_file(nullptr, "Open", "Playlists (*.m3u8 *.m3u)", "shared-t"), list);
+    EXPECT_EQ(fp::open_file(nullptr, "Open", "Playlists (*.m3u8 *.m3u)", key("shared")), list);
     EXPECT_EQ(open.dir, songs);  // the folder itself, not its parent
 
     answer(again, QString());
-    fp::pick_folder(nullptr, "Folder", "shared-t");
+    fp::pick_folder(nullptr, "Folder", key("shared"));
     EXPECT_EQ(again.dir, lists);  // the open remembered the file's folder
-    EXPECT_EQ(fp::_start(QStringLiteral("other-key-t"), QString()), at("Desk"));
-    EXPECT_EQ(fp::_start(QStringLiteral("other-key-t"), extra), extra);
-    EXPECT_EQ(fp::_start(QStringLiteral("other-key-t"), at("Missing")), at("Desk"));
+    EXPECT_EQ(fp::_start(key("other"), QString()), at("Desk"));
+    EXPECT_EQ(fp::_start(key("other"), extra), extra);
+    EXPECT_EQ(fp::_start(key("other"), at("Missing")), at("Desk"));
 }
 
 }  // namespace

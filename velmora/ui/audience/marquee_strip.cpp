@@ -78,11 +78,11 @@ MarqueeStrip::~MarqueeStrip() {
     }
     if (server) server->close();
     if (proc) {
-        // Left to end by itself; it is killed if it is still there after a second.
+        // Left to end by itself; it is killed if it is still there after end_wait_ms.
         proc->disconnect(this);
         proc->setParent(nullptr);
         connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
-        QTimer::singleShot(1000, proc, [proc] { proc->kill(); });
+        QTimer::singleShot(end_wait_ms, proc, [proc] { proc->kill(); });
     }
 }
 

@@ -60,10 +60,11 @@ public:
     QColor fg{QStringLiteral("#ffd54f")};
 
     // The strip's waits in ms: for a started helper's "ready", before a retry, for a killed
-    // helper to end.
+    // helper to end, for the helper of a strip that is gone to end by itself before it is killed.
     int answer_ms = 6000;
     int retry_ms = 500;
     int stop_wait_ms = 150;
+    int end_wait_ms = 1000;
     // The program that runs a helper and the words that go before "--marquee".
     std::function<std::pair<QString, QStringList>()> helper_command = _helper_command;
 

@@ -24,8 +24,7 @@ QString pick_media_file(QWidget* parent, const QString& title, const QString& fi
     box.setViewMode(QFileDialog::Detail);
     box.setSidebarUrls(filepick::_sidebar());  // the usual places, home and the drives
     box.resize(900, 560);
-    if (box.exec() != QDialog::Accepted) return QString();
-    const QStringList files = box.selectedFiles();
+    const QStringList files = filepick::exec_for_files(&box);
     if (files.isEmpty()) return QString();
     _last_media_dir = QFileInfo(files.first()).absolutePath();
     return files.first();

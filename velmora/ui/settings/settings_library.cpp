@@ -86,8 +86,8 @@ QString SettingsDialog::_ask_folder() {
     box.setOption(QFileDialog::ShowDirsOnly, true);
     box.setFileMode(QFileDialog::Directory);
     box.setSidebarUrls(filepick::_sidebar());  // the usual places, home and the drives
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return QString();
-    return box.selectedFiles().first();
+    const QStringList chosen = filepick::exec_for_files(&box);
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 void SettingsDialog::_add_folder() {

@@ -36,10 +36,8 @@ enum class Remember { ParentFolder, Itself };
 // it runs, so the dialog is held by a guarded pointer.
 QString run(QFileDialog* raw, const QString& key, Remember remember) {
     QPointer<QFileDialog> dlg(raw);
-    const bool accepted = dlg->exec() == QDialog::Accepted;
-    const QStringList chosen = (dlg && accepted) ? dlg->selectedFiles() : QStringList();
+    const QStringList chosen = exec_for_files(raw);
     delete dlg.data();
-    if (!accepted) return QString();
     const QString path = chosen.isEmpty() ? QString() : chosen.first();
     if (path.isEmpty()) return QString();
     _last().insert(key, remember == Remember::Itself ? path : QFileInfo(path).absolutePath());
@@ -47,6 +45,16 @@ QString run(QFileDialog* raw, const QString& key, Remember remember) {
 }
 
 }  // namespace
+
+QStringList exec_for_files(QFileDialog* dialog) {
+    QPointer<QFileDialog> guard(dialog);
+    QStringList chosen;
+    const QMetaObject::Connection taken = QObject::connect(
+        dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) { chosen = files; });
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (guard) QObject::disconnect(taken);
+    return accepted && guard ? chosen : QStringList();
+}
 
 QString place(const QString& kind) {
     static const QHash<QString, QStandardPaths::StandardLocation> kinds = {

@@ -37,6 +37,11 @@ QString _start(const QString& key, const QString& default_dir);
 // Desktop, Downloads, Documents, Pictures, Music, home, the extra folders, the drives: each
 // existing folder once, at its first position.
 QList<QUrl> _sidebar(const QStringList& extra = {});
+// Runs a file dialog modally and returns the files it accepted, taken in the moment it accepts
+// them (read afterwards, a late background listing can have moved its selection); none when it
+// was cancelled or closed.
+QStringList exec_for_files(QFileDialog* dialog);
+
 // A configured dialog, not shown yet; the caller owns it.
 QFileDialog* _dialog(QWidget* parent, const QString& title, const QString& start, const QStringList& extra);
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/backup/copies.h"
+#include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"

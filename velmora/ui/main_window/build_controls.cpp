@@ -12,9 +12,9 @@
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/width_watch.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -42,29 +42,6 @@ void MainWindow::_build_ui() {
 }
 
 namespace {
-
-// Tells the window when the controls block changes width: its rows may then take another number
-// of lines, and its fixed height must follow.
-class ControlsWidthWatch : public QObject {
-public:
-    ControlsWidthWatch(QWidget* block, std::function<void()> changed) : QObject(block), _changed(std::move(changed)) {
-        block->installEventFilter(this);
-    }
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Resize) {
-            const int w = static_cast<QWidget*>(obj)->width();
-            if (w != _width) {
-                _width = w;
-                _changed();
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _changed;
-    int _width = -1;
-};
 
 QPushButton* make_button(const QString& text, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text);
@@ -227,7 +204,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     outer->addLayout(live_row);
 
     // After the resize: the block heights pass sizes the block (and its dock) for its lines.
-    new ControlsWidthWatch(controls, [this, controls] {
+    new WidthWatch(controls, [this, controls] {
         QTimer::singleShot(0, controls, [this, controls] {
             if (!_pads_w || _controls_w != controls) return;
             if (controls->heightForWidth(controls->width()) != controls->height()) _apply_block_heights();

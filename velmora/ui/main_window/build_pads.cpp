@@ -5,42 +5,13 @@
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/widgets/waveform.h"
+#include "velmora/ui/widgets/width_watch.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTimer>
 
-#include <functional>
-
 namespace velmora::ui {
-
-namespace {
-
-// Tells the window when the soundboard block changes width: the pads' texts may then take another
-// number of lines, and the pad heights must follow.
-class PadsWidthWatch : public QObject {
-public:
-    PadsWidthWatch(QWidget* block, std::function<void()> changed) : QObject(block), _changed(std::move(changed)) {
-        block->installEventFilter(this);
-    }
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Resize) {
-            const int w = static_cast<QWidget*>(obj)->width();
-            if (w != _width) {
-                _width = w;
-                _changed();
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> _changed;
-    int _width = -1;
-};
-
-}  // namespace
 
 QWidget* MainWindow::_build_pads() {
     wave = new WaveformWidget;
@@ -87,7 +58,7 @@ QWidget* MainWindow::_build_pads() {
     auto* pads = new QWidget;
     pads->setLayout(grid);
     // After the resize: the block heights pass gives two-line pads the height their lines need.
-    new PadsWidthWatch(pads, [this, pads] {
+    new WidthWatch(pads, [this, pads] {
         QTimer::singleShot(0, pads, [this, pads] {
             if (_pads_w != pads) return;
             if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;

@@ -86,12 +86,18 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.
         w._apply_block_heights();
+        // The waveform follows the window's font; the pads, their block and the two blocks' title
+        // bars follow the blocks' own font (smaller above 12 pt: the test screen is short).
         const int h = w.fontMetrics().height();
-        const auto it = by_height.find(h);
-        if (it == by_height.end()) continue;
+        const int hb = w._pads_w->fontMetrics().height();
+        EXPECT_EQ(w._controls_w->fontMetrics().height(), hb);
+        const auto it = by_height.find(hb);
+        const auto wit = by_height.find(h);
+        if (it == by_height.end() || wit == by_height.end()) continue;
         seen.insert(h);
-        const Expected& e = it->second;
-        SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h);
+        Expected e = it->second;
+        e.wave = wit->second.wave;
+        SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h << ", blocks' H " << hb);
         auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
         for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);
         for (QPushButton* m : w.meme_buttons) EXPECT_EQ(fixed(m), e.meme);

@@ -82,12 +82,12 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
     };
     // The default text size on a 1366 x 768 laptop, whole (the transport bar takes two lines
     // there) and on a 1920 wide screen (one line each); 14 pt and the largest size, 18 pt, as wide
-    // as that laptop. 14 pt fits its height too; 18 pt is still 97 px taller than it (larger
-    // rows throughout; the pads take two lines of text).
+    // as that laptop. The test screen is short, so at 14 and 18 pt the controls and soundboard
+    // blocks take a smaller text size and both fit the laptop's height.
     const Case cases[] = {{10, 1366, 768, 768, false},
                           {10, 1920, 1080, 768, true},
                           {14, 1366, 768, 768, false},
-                          {18, 1366, 1080, 865, false}};
+                          {18, 1366, 768, 768, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pt << " pt at " << c.width << "x" << c.height);
         test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(c.pt) + "}");
@@ -190,15 +190,17 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
 }
 
 TEST_F(HostFitTest, PadTextsFitTheirPads) {
-    // A named pad and the empty ones, on a laptop at the largest text size (two lines: key, then
-    // name) and on a big screen at the default size (one line, as the text reads).
+    // A named pad and the empty ones, on a laptop at the two larger text sizes and on a big screen
+    // at the default size. On the laptop (the test screen is short) the soundboard block takes a
+    // smaller text size: the pads have room for one line, the longer meme keys ("Shift+F1") go
+    // onto two lines (key, then name); on the big screen every text is on one line, as it reads.
     const QByteArray pads = R"("soundboard": [{"path": "/fx/airhorn.mp3", "label": "Horn"}], )"
                             R"("memes": [{"path": "/fx/boo.mp3", "label": "Boo"}])";
     struct Case {
         int pt, width, height;
-        bool two_lines;
+        int pad_lines, meme_lines;
     };
-    for (const Case& c : {Case{18, 1366, 768, true}, Case{14, 1366, 768, true}, Case{10, 1920, 1080, false}}) {
+    for (const Case& c : {Case{18, 1366, 768, 1, 2}, Case{14, 1366, 768, 1, 2}, Case{10, 1920, 1080, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << c.pt << " pt at " << c.width);
         test::HostWindow host("{" + pads + R"(, "font_size": )" + QByteArray::number(c.pt) + "}");
         MainWindow& w = host.window();
@@ -213,7 +215,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
                 SCOPED_TRACE(b->text().toStdString());
                 const QString shown = pad->shown_text();
                 const QStringList lines = shown.split(QLatin1Char('\n'));
-                EXPECT_EQ(lines.size(), c.two_lines ? 2 : 1);
+                EXPECT_EQ(lines.size(), bank == &w.pad_buttons ? c.pad_lines : c.meme_lines);
                 // Key and name kept whole and in their order.
                 EXPECT_EQ(lines.join(QStringLiteral("  ")), b->text());
                 // The size hint holds the text as drawn, and the pad is as large as that hint

@@ -62,7 +62,7 @@ QWidget* MainWindow::_build_pads() {
         QTimer::singleShot(0, pads, [this, pads] {
             if (_pads_w != pads) return;
             if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;
-            const host_logic::BlockHeights b = host_logic::block_heights(fontMetrics().height());
+            const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
             if (pad_bank_height(pad_buttons, b.pad) != pad_buttons[0]->height() ||
                 pad_bank_height(meme_buttons, b.meme) != meme_buttons[0]->height())
                 _apply_block_heights();

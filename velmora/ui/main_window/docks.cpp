@@ -138,7 +138,9 @@ int widest(QPushButton* button, const QStringList& texts) {
 void MainWindow::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
     const int h = fontMetrics().height();
-    const host_logic::BlockHeights b = host_logic::block_heights(h);
+    // The pads follow their own block's text size (smaller than the window's on a short screen).
+    _pads_w->ensurePolished();
+    const host_logic::BlockHeights b = host_logic::block_heights(_pads_w->fontMetrics().height());
     // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
     const int pad_h = pad_bank_height(pad_buttons, b.pad);
     const int meme_h = pad_bank_height(meme_buttons, b.meme);
@@ -162,7 +164,7 @@ void MainWindow::_apply_block_heights() {
         controls_h = _controls_w->heightForWidth(_controls_w->width());
     _controls_w->setFixedHeight(controls_h);
     _controls_w->updateGeometry();
-    wave->setMaximumHeight(b.wave_max);
+    wave->setMaximumHeight(host_logic::block_heights(h).wave_max);
     _fix_live_widths();
 
     // The heights are read after the widths pass: it may have changed the controls block.
@@ -174,7 +176,10 @@ void MainWindow::_apply_block_heights() {
     for (const auto& [key, height] : blocks) {
         QDockWidget* dock = docks.value(QString::fromLatin1(key));
         if (!dock) continue;
-        dock->setMaximumHeight(height + host_logic::dock_top(dock->titleBarWidget() != nullptr, h));
+        // A dock's title bar follows the dock's own text size (smaller on a short screen).
+        dock->ensurePolished();
+        dock->setMaximumHeight(height + host_logic::dock_top(dock->titleBarWidget() != nullptr,
+                                                             dock->fontMetrics().height()));
     }
 }
 

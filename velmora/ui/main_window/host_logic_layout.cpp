@@ -116,6 +116,11 @@ std::optional<Placement> refit_normal(const WindowBox& win, const QRect& avail) 
 
 bool too_short(int min_hint_height, const QRect& avail) { return min_hint_height > avail.height() - 30; }
 
+int block_text_pt(int window_pt, int screen_height) {
+    if (screen_height <= 0 || screen_height >= SHORT_SCREEN_HEIGHT) return window_pt;
+    return std::min(window_pt, SHORT_SCREEN_BLOCK_PT);
+}
+
 bool refit_maximized_due(int min_hint_width, const QRect& frame, const QRect& avail, double now, double last) {
     const bool too_wide = min_hint_width > avail.width() + 2 || frame.right() > avail.right() + 16;
     return too_wide && now - last > REFIT_THROTTLE_S;

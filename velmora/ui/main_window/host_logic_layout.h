@@ -85,6 +85,13 @@ std::optional<Placement> pull_back_panel(const WindowBox& panel, const QRect& ar
 std::optional<Placement> refit_normal(const WindowBox& win, const QRect& avail);
 // A screen too short for every panel: the window's least height exceeds avail.height - 30.
 bool too_short(int min_hint_height, const QRect& avail);
+// The text size of the controls and soundboard blocks: the window's, but at most
+// SHORT_SCREEN_BLOCK_PT on a screen less than SHORT_SCREEN_HEIGHT high (a laptop), where the
+// two blocks at a larger size leave the lists between them no room. A screen height of 0
+// (no screen known) keeps the window's size.
+inline constexpr int SHORT_SCREEN_HEIGHT = 900;
+inline constexpr int SHORT_SCREEN_BLOCK_PT = 12;
+int block_text_pt(int window_pt, int screen_height);
 // Seconds between two re-fits of a maximized window that is wider than its screen.
 inline constexpr double REFIT_THROTTLE_S = 60.0;
 // Whether the safety net re-fits a maximized window now: it is wider than the screen (least

@@ -7,10 +7,13 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QScreen>
 #include <QTimer>
 
 namespace velmora::ui {
@@ -33,6 +36,7 @@ void MainWindow::apply_theme() {
     const json::Json font = settings[std::string("font_size")];
     const int pt = font.is_number() ? font.get<int>() : 10;
     qApp->setStyleSheet(config::build_qss(theme, pt));
+    _style_blocks(pt);
     // The hover fade draws with the sheet's hover rules; it is made once for the application.
     hoverfx::install(qApp);
     if (wave)
@@ -52,6 +56,15 @@ void MainWindow::apply_theme() {
         }
     }
     refresh_all();
+}
+
+void MainWindow::_style_blocks(int pt) {
+    const int cap = host_logic::block_text_pt(pt, screen() ? screen()->availableGeometry().height() : 0);
+    const QString sheet = cap < pt ? config::build_qss(theme, cap) : QString();
+    // On the docks, so that their title bars take the smaller size too.
+    for (const char* key : {"controls", "soundboard"})
+        if (QWidget* dock = docks.value(QString::fromLatin1(key)); dock && dock->styleSheet() != sheet)
+            dock->setStyleSheet(sheet);
 }
 
 }  // namespace velmora::ui

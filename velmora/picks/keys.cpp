@@ -162,7 +162,10 @@ CleanFn _clean() {
 
 Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
     const auto [ca, ct] = clean(song.first, song.second, QString());
-    return Keys{norm(song.first), norm(song.second), norm(ca), norm(ct)};
+    Keys k{norm(song.first), norm(song.second), QString(), QString()};
+    k.clean_artist = ca == song.first ? k.artist : norm(ca);
+    k.clean_title = ct == song.second ? k.title : norm(ct);
+    return k;
 }
 
 Book::Book(const SongList& songs, const CleanFn& clean)

@@ -40,7 +40,8 @@ QString nfd(const QString& s) {
 }
 
 // Lower-cased text to key: "&" as the word "and", the three apostrophes dropped, every other
-// character outside a-z and 0-9 a word break.
+// character outside a-z and 0-9 a word break. ASCII capitals are lowered here, so plain ASCII
+// text needs no lower-cased copy first.
 QString key_of_lower(const QString& s) {
     QString out;
     out.reserve(s.size());
@@ -54,6 +55,8 @@ QString key_of_lower(const QString& s) {
         const char16_t u = c.unicode();
         if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
             put(c);
+        } else if (u >= 'A' && u <= 'Z') {
+            put(QChar(char16_t(u + 32)));
         } else if (u == '&') {
             brk = true;
             put(QLatin1Char('a'));
@@ -82,7 +85,7 @@ const QSet<QString>& NOT_A_SINGER() {
 
 QString norm(const QString& s) {
     if (s.isEmpty()) return QString("");
-    if (all_ascii(s)) return key_of_lower(s.toLower());  // NFD and combining classes change nothing here
+    if (all_ascii(s)) return key_of_lower(s);  // NFD, combining classes and case folding beyond A-Z change nothing here
     const QString d = nfd(s);
     QString bare;
     bare.reserve(d.size());
@@ -179,6 +182,7 @@ Book::Book(const SongList& songs, const CleanFn& clean)
 Book::Book(const std::vector<Keys>& keys) {
     artist_of.reserve(keys.size());
     by_at.reserve(qsizetype(keys.size()));
+    by_t.reserve(qsizetype(keys.size()));
     for (int i = 0; i < int(keys.size()); ++i) {
         const Keys& k = keys[size_t(i)];
         for (const auto& [ak, tk] : {std::pair{&k.artist, &k.title}, std::pair{&k.clean_artist, &k.clean_title}}) {

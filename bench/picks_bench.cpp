@@ -100,16 +100,18 @@ void BM_BuildAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAfterChange)->Unit(benchmark::kMillisecond);
 
-// Every song new to the book, as at the first build after start.
+// Every song new to the book, as at the first build after start: the book kept last holds none
+// of them. (Renaming every artist instead would leave no history row with its artist, which
+// times the look-ups' slow path rather than the indexing.)
+void forget_book(Fixture& f) { picks::build(*f.con, picks::SongList{}, f.now); }
+
 void BM_BuildCold(benchmark::State& state) {
     Fixture& f = fixture();
-    int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        picks::SongList songs = f.songs;
-        for (auto& s : songs) s.first += QStringLiteral(" %1").arg(++n % 2);
+        forget_book(f);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(picks::build(*f.con, songs, f.now));
+        benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
     }
 }
 BENCHMARK(BM_BuildCold)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -149,6 +151,27 @@ void BM_Ratios(benchmark::State& state) {
     state.counters["changed_over_floor"] = changed_ns / floor_ns;
 }
 BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A build with every song new and the floor, timed in turn.
+void BM_ColdRatio(benchmark::State& state) {
+    Fixture& f = fixture();
+    double cold_ns = 0, floor_ns = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        forget_book(f);
+        t.start();
+        benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
+        cold_ns += double(t.nsecsElapsed());
+        t.start();
+        benchmark::DoNotOptimize(floor_pass(f));
+        floor_ns += double(t.nsecsElapsed());
+    }
+    const double k = double(state.iterations());
+    state.counters["cold_ms"] = cold_ns / k / 1e6;
+    state.counters["floor_ms"] = floor_ns / k / 1e6;
+    state.counters["cold_over_floor"] = cold_ns / floor_ns;
+}
+BENCHMARK(BM_ColdRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -149,5 +149,11 @@ TEST(PicksBook, KeptBookMatchesAFreshOne) {
     check(songs);
     const auto again = picks::kept_book(songs);
     EXPECT_EQ(picks::kept_book(songs), again);  // the same list: the same book
+    // A long list of new songs has its keys worked out on several threads.
+    picks::SongList many;
+    for (int i = 0; i < 50000; ++i)
+        many.emplace_back(u(artists[size_t(i) % std::size(artists)]) + QString::number(i / 9),
+                          u(titles[size_t(i) % std::size(titles)]) + QString::number(i));
+    check(many);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -100,4 +100,36 @@ TEST(CleanSong, SameAnswerOnSeveralThreads) {
     for (auto& t : threads) t.join();
     for (int w : wrong) EXPECT_EQ(w, 0);
 }
+
+// Skipping the patterns that cannot match changes nothing: every name made from these pieces
+// (catalogue tails, brackets, disc ids, site prefixes, commas, odd blanks, and text where case
+// folding or Unicode digits and blanks widen the patterns) cleans the same as with every
+// pattern tried.
+TEST(CleanSong, SkippedPatternsGiveTheSame) {
+    const char* pieces[] = {
+        "", "Moonlit Ferry", "Road Home, The", "Pell, Dana", "The Lanterns, Grey & Blue", "Kites feat. Ola Berg",
+        " (Karaoke Version)", " [MP3+CDG Karaoke]", " (mp3 + cdg)", "(Lyrics)", " [HD]", " (hq audio)", " (1080p)",
+        " (Official)", " (Live)", " [Remix", " Karaoke Version", " karafun", " with Lyrics", " - Karaoke", " karaoke",
+        " KARAOKE instrumental", " Instrumental", " lower higher", " Original Key", " higher key", " from Big Sing karaoke",
+        " without backing vocals", "sing.com - ", "a-b.io", " 720p", " v1080P", " 12345", " 123", "4567 ",
+        "ZK1234-05 - ", "ZK 1234", "ab123 - ", "__under_scored__", " -- ", "  two  blanks\t", "\u00a0nbsp\u00a0",
+        "Caf\u00e9 Se\u00f1or", "\u212aaraoke", " (lyric\u017f)", " \u0661\u0662\u0663\u0664\u0665", "\u2003-\u2003",
+        "Ｋaraoke", "\u212aZ\u0661\u0662\u0663\u0664", "ZK\u00a01234 - ", ",", "-", "P", "The", "  ",
+    };
+    const int n = int(std::size(pieces));
+    auto text = [&](int i) { return QString::fromUtf8(pieces[i % n]); };
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) names << text(i) + text(j) + text((i * 7 + j * 3) % n);
+    int checked = 0;
+    for (int k = 0; k < int(names.size()); ++k) {
+        const QString& artist = names[(k * 31 + 5) % names.size()];
+        const QString& title = names[k];
+        const QString path = k % 5 ? QString() : QStringLiteral("/songs/ZK1234-05 - Dana Pell - Harbour Kites.mp4");
+        ASSERT_EQ(clean_song(artist, title, path), velmora::recap::detail::clean_song_every_pattern(artist, title, path))
+            << artist.toStdString() << " / " << title.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 2000);
+}
 }  // namespace VELMORA_UNITY_ID

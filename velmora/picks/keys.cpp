@@ -3,6 +3,7 @@
 #include "velmora/picks/picks.h"
 
 #include "velmora/base/fold.h"
+#include "velmora/base/threads.h"
 #include "velmora/recap/names.h"
 
 #include <QRegularExpression>
@@ -11,7 +12,9 @@
 #include <unicode/unorm2.h>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <thread>
 
 namespace velmora::picks {
 
@@ -40,7 +43,8 @@ QString nfd(const QString& s) {
 }
 
 // Lower-cased text to key: "&" as the word "and", the three apostrophes dropped, every other
-// character outside a-z and 0-9 a word break.
+// character outside a-z and 0-9 a word break. ASCII capitals are lowered here, so plain ASCII
+// text needs no lower-cased copy first.
 QString key_of_lower(const QString& s) {
     QString out;
     out.reserve(s.size());
@@ -54,6 +58,8 @@ QString key_of_lower(const QString& s) {
         const char16_t u = c.unicode();
         if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
             put(c);
+        } else if (u >= 'A' && u <= 'Z') {
+            put(QChar(char16_t(u + 32)));
         } else if (u == '&') {
             brk = true;
             put(QLatin1Char('a'));
@@ -82,7 +88,7 @@ const QSet<QString>& NOT_A_SINGER() {
 
 QString norm(const QString& s) {
     if (s.isEmpty()) return QString("");
-    if (all_ascii(s)) return key_of_lower(s.toLower());  // NFD and combining classes change nothing here
+    if (all_ascii(s)) return key_of_lower(s);  // NFD, combining classes and case folding beyond A-Z change nothing here
     const QString d = nfd(s);
     QString bare;
     bare.reserve(d.size());
@@ -162,7 +168,10 @@ CleanFn _clean() {
 
 Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
     const auto [ca, ct] = clean(song.first, song.second, QString());
-    return Keys{norm(song.first), norm(song.second), norm(ca), norm(ct)};
+    Keys k{norm(song.first), norm(song.second), QString(), QString()};
+    k.clean_artist = ca == song.first ? k.artist : norm(ca);
+    k.clean_title = ct == song.second ? k.title : norm(ct);
+    return k;
 }
 
 Book::Book(const SongList& songs, const CleanFn& clean)
@@ -176,6 +185,7 @@ Book::Book(const SongList& songs, const CleanFn& clean)
 Book::Book(const std::vector<Keys>& keys) {
     artist_of.reserve(keys.size());
     by_at.reserve(qsizetype(keys.size()));
+    by_t.reserve(qsizetype(keys.size()));
     for (int i = 0; i < int(keys.size()); ++i) {
         const Keys& k = keys[size_t(i)];
         for (const auto& [ak, tk] : {std::pair{&k.artist, &k.title}, std::pair{&k.clean_artist, &k.clean_title}}) {
@@ -273,6 +283,30 @@ void update_book(Book& book, const std::vector<Book::Keys>& before, const std::v
     book.artist_of.insert(book.artist_of.begin() + from, artists.begin(), artists.end());
 }
 
+// The keys of the songs at the positions `at` into the same positions of `keys`. A long list is
+// shared among a few threads: each song's keys depend on that song alone.
+void fill_keys(const SongList& songs, const std::vector<size_t>& at, std::vector<Book::Keys>& keys, const CleanFn& clean) {
+    constexpr size_t PER_THREAD = 16384;
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t parts = std::clamp<size_t>(at.size() / PER_THREAD, 1, most);
+    std::vector<std::exception_ptr> errors(parts);
+    auto run = [&](size_t part) {
+        try {
+            for (size_t j = at.size() * part / parts; j < at.size() * (part + 1) / parts; ++j)
+                keys[at[j]] = Book::keys_of(songs[at[j]], clean);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.push_back(threads::start_thread(QStringLiteral("picks keys"), [&run, part] { run(part); }));
+    run(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
 }  // namespace
 
 std::shared_ptr<const Book> kept_book(const SongList& songs) {
@@ -291,10 +325,16 @@ std::shared_ptr<const Book> kept_book(const SongList& songs) {
     const CleanFn clean = _clean();
     std::vector<Book::Keys> keys(k.keys.begin(), k.keys.begin() + qsizetype(head));
     keys.reserve(new_n);
+    std::vector<size_t> fresh;  // the positions of songs the last list did not hold
     for (size_t i = head; i < new_n - tail; ++i) {
-        if (const auto it = before.constFind(songs[i]); it != before.cend()) keys.push_back(k.keys[*it]);
-        else keys.push_back(Book::keys_of(songs[i], clean));
+        if (const auto it = before.constFind(songs[i]); it != before.cend()) {
+            keys.push_back(k.keys[*it]);
+        } else {
+            keys.emplace_back();
+            fresh.push_back(i);
+        }
     }
+    fill_keys(songs, fresh, keys, clean);
     keys.insert(keys.end(), k.keys.end() - qsizetype(tail), k.keys.end());
     // A small change is made in the kept book (in a copy while a build still reads it); a large
     // one makes the book again.

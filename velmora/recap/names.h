@@ -20,6 +20,9 @@ const QRegularExpression& JUNK();
 const QRegularExpression& DISC();
 // A disc id at the start of a text followed by " - ".
 const QRegularExpression& DISC_LEAD();
+// clean_song with every pattern tried on every name, where clean_song skips a pattern that
+// cannot match: the two give the same.
+std::pair<QString, QString> clean_song_every_pattern(const QString& artist, const QString& title, const QString& path = QString());
 }  // namespace detail
 
 // One half of a song name without its noise: "_" as blanks, every noise match as one blank,

@@ -31,6 +31,29 @@ void _io_background(bool on);
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size = 200);
 
+// A statement that writes several rows at once: `head`, then `row` once per row (joined by
+// ", "), then `tail`; each row takes `params` placeholders.
+struct RowsSql {
+    const char* head;
+    const char* row;
+    const char* tail;
+    int params;
+};
+// The song rows the scan writes (insert or update, keeping a stored length while the file's
+// mtime is unchanged) and removes (by path).
+extern const RowsSql SONG_UPSERT;
+extern const RowsSql SONG_DELETE;
+
+// Rows that share one statement in _write_rows_in_chunks.
+inline constexpr qsizetype ROWS_PER_STATEMENT = 50;
+
+// The same as _write_in_chunks for a statement over several rows: up to ROWS_PER_STATEMENT
+// rows go in one statement, binding row i from placeholder `first` with bind(statement, i,
+// first). The rows of `songs` cost far less this way: its stamp triggers are set up once per
+// statement, not once per row; the rows change in the same order, one by one, as before.
+void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
+                           const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
+
 // Texts of a scan.
 QString scan_missing_text(const QString& root);
 QString scan_start_text(const QString& root);

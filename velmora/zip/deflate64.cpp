@@ -24,6 +24,8 @@ constexpr std::uint64_t END_SLACK_BITS = 32;
 
 // Room kept free behind the output: a longest match plus the over-write of the wide copies.
 constexpr std::size_t OUT_SLACK = MAX_MATCH + 64;
+// Room past the expected size when decoding into place: decoding stops a longest match past it.
+constexpr std::size_t DIRECT_SLACK = MAX_MATCH + OUT_SLACK;
 // The farthest a match reaches back: what stays of the output once it went to the sink.
 constexpr std::size_t WINDOW = 65536;
 // Output is handed on in chunks of about this size (they stay in the processor's cache).
@@ -144,11 +146,21 @@ public:
           _limit(limit) {
         _start_output();
     }
-    Inflater(const Source& source, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit)
+    // With `direct`, the content is decoded straight into that memory, which has room for the
+    // expected size and DIRECT_SLACK more; the sink sees it there, a piece at a time.
+    Inflater(const Source& source, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit,
+             std::uint8_t* direct = nullptr)
         : _source(&source), _sink(sink), _expected(expected), _limit(limit) {
         _in_buf.resize(IN_CHUNK + IN_KEEP);
         _in = _in_buf.data();
-        _start_output();
+        if (direct && expected && *expected >= 0) {
+            _direct = true;
+            _out = direct;
+            _cap = static_cast<std::size_t>(*expected) + DIRECT_SLACK;
+            _set_soft_end();
+        } else {
+            _start_output();
+        }
     }
 
     // Decodes to the end of the final block, or until the limit or the sink stops it (false).
@@ -196,6 +208,8 @@ private:
 
     std::vector<std::uint8_t> _buf;
     std::uint8_t* _out = nullptr;
+    std::size_t _cap = 0;       // room at _out, OUT_SLACK included
+    bool _direct = false;       // _out is the caller's memory for the whole content
     std::size_t _olen = 0;      // bytes in the buffer
     std::size_t _flushed = 0;   // of which handed to the sink
     qint64 _base = 0;           // bytes dropped from the front of the buffer so far
@@ -225,11 +239,14 @@ void Inflater::_start_output() {
     if (_expected && *_expected >= 0 && *_expected < static_cast<qint64>(cap)) cap = static_cast<std::size_t>(*_expected);
     _buf.resize(cap + OUT_SLACK);
     _out = _buf.data();
+    _cap = _buf.size();
     _set_soft_end();
 }
 
 void Inflater::_set_soft_end() {
-    qint64 end = static_cast<qint64>(_buf.size() - OUT_SLACK);
+    qint64 end = static_cast<qint64>(_cap - OUT_SLACK);
+    // Decoding into place, the sink is handed each chunk while it is still in the cache.
+    if (_direct) end = std::min(end, static_cast<qint64>(_flushed + OUT_CHUNK));
     // Past the expected size by more than a longest match: stop there and fail. Past the limit
     // by a longest match: the caller has what it wants.
     if (_expected) end = std::min(end, *_expected + MAX_MATCH - _base);
@@ -250,12 +267,18 @@ bool Inflater::_make_room() {
     const qint64 produced = _base + static_cast<qint64>(_olen);
     if (_expected && produced > *_expected + MAX_MATCH) size_mismatch(produced, *_expected);
     if (_limit && produced >= *_limit + MAX_MATCH) return false;
-    if (_olen > _buf.size() - OUT_SLACK) {
+    if (_direct) {
+        // The room ends a longest match and the slack past the expected size, which stops
+        // decoding before it is reached.
+        if (_olen > _cap - OUT_SLACK) size_mismatch(produced, _expected.value_or(0));
+        if (_olen - _flushed >= OUT_CHUNK && !_flush()) return false;
+    } else if (_olen > _buf.size() - OUT_SLACK) {
         if (!_flush()) return false;
         if (_buf.size() < WINDOW + OUT_CHUNK + OUT_SLACK) {
             // The size was known and small, yet the stream goes on: grow to the full buffer.
             _buf.resize(WINDOW + OUT_CHUNK + OUT_SLACK);
             _out = _buf.data();
+            _cap = _buf.size();
         }
         if (_olen > WINDOW) {
             const std::size_t drop = _olen - WINDOW;
@@ -532,26 +555,13 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
     return out;
 }
 
-bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
-    const zip_stat_t st = stat_member(z, index);
-    const auto declared = static_cast<qint64>(st.size);
-    if (st.comp_method != DEFLATE64) {
-        zip_file_t* raw = zip_fopen_index(z, index, 0);
-        if (!raw) zip_fail(zip_get_error(z));
-        ZipFile f(raw, zip_fclose);
-        std::vector<char> buf(CHUNK);
-        qint64 total = 0;
-        // Read on to the end: libzip checks the CRC-32 when the member's data ends.
-        for (;;) {
-            const qint64 r = read_some(f.get(), buf.data(), static_cast<qint64>(buf.size()));
-            if (r == 0) break;
-            if (total + r > declared) size_mismatch(total + r, declared);
-            total += r;
-            if (!sink(buf.data(), r)) return false;
-        }
-        if (total != declared) size_mismatch(total, declared);
-        return true;
-    }
+namespace {
+
+// Inflates the Deflate64 member `index` whose stat is `st` to `sink`, and checks its CRC-32 once
+// it is read to its end. With `direct` (room for the declared size and DIRECT_SLACK more), the
+// content is decoded into that memory and the sink sees it there.
+bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Sink& sink,
+                    std::uint8_t* direct = nullptr) {
     if (st.encryption_method != ZIP_EM_NONE) fail("encrypted zip");
     ZipFile f = open_raw(z, index);
     // The compressed bytes end where the central directory says.
@@ -566,18 +576,51 @@ bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
         return sink(p, n);
     };
-    if (!Inflater(source, checked, declared, std::nullopt).run()) return false;
+    if (!Inflater(source, checked, static_cast<qint64>(st.size), std::nullopt, direct).run()) return false;
     if (static_cast<std::uint32_t>(crc) != st.crc) fail("CRC check failed");
+    return true;
+}
+
+}  // namespace
+
+bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
+    const zip_stat_t st = stat_member(z, index);
+    const auto declared = static_cast<qint64>(st.size);
+    if (st.comp_method == DEFLATE64) return inflate_member(z, index, st, sink);
+    zip_file_t* raw = zip_fopen_index(z, index, 0);
+    if (!raw) zip_fail(zip_get_error(z));
+    ZipFile f(raw, zip_fclose);
+    std::vector<char> buf(CHUNK);
+    qint64 total = 0;
+    // Read on to the end: libzip checks the CRC-32 when the member's data ends.
+    for (;;) {
+        const qint64 r = read_some(f.get(), buf.data(), static_cast<qint64>(buf.size()));
+        if (r == 0) break;
+        if (total + r > declared) size_mismatch(total + r, declared);
+        total += r;
+        if (!sink(buf.data(), r)) return false;
+    }
+    if (total != declared) size_mismatch(total, declared);
     return true;
 }
 
 QByteArray read_member(zip_t* z, zip_uint64_t index, qint64 max_size) {
     const zip_stat_t st = stat_member(z, index);
-    if (static_cast<qint64>(st.size) > max_size) fail("member too large to read into memory");
+    const auto declared = static_cast<qint64>(st.size);
+    if (declared > max_size) fail("member too large to read into memory");
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(st.size));
+    if (st.comp_method == DEFLATE64) {
+        // Decoded in place: the content is written once, where it stays.
+        out.resize(static_cast<qsizetype>(declared + static_cast<qint64>(DIRECT_SLACK)));
+        platform::advise_huge_pages(out.data(), static_cast<std::size_t>(out.size()));
+        inflate_member(z, index, st, [](const char*, qint64) { return true; },
+                       reinterpret_cast<std::uint8_t*>(out.data()));
+        out.truncate(static_cast<qsizetype>(declared));
+        return out;
+    }
+    out.reserve(static_cast<qsizetype>(declared));
     // Written once from start to end: page faults would cost more than the copy.
-    platform::advise_huge_pages(out.data(), static_cast<std::size_t>(st.size));
+    platform::advise_huge_pages(out.data(), static_cast<std::size_t>(declared));
     stream_member(z, index, [&](const char* p, qint64 n) {
         out.append(p, static_cast<qsizetype>(n));
         return true;

@@ -33,7 +33,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace velmora::ui {
 
@@ -92,6 +94,15 @@ QString database_failed_text(const QString& error_message, const QString& backup
 
 namespace {
 
+// A worker the process waits for before it ends.
+struct JoinedThread {
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~JoinedThread() { join(); }
+};
+
 void first_run(MainWindow* window) {
     bool shown = false;
     try {
@@ -142,7 +153,10 @@ int run_show(Application& app, bool restored) {
                                                         "back."));
         }));
     }
-    library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
+    // The library's workers start once the event loop runs: the window comes up first.
+    QTimer::singleShot(0, window, threads::guard([library, ffprobe] {
+        library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
+    }));
     json::Json folders = (*settings)["library_folders"];
     if (!folders.is_array() || folders.empty())
         QTimer::singleShot(600, window, threads::guard([window] { first_run(window); }));
@@ -228,9 +242,13 @@ int run_host(int argc, char** argv) {
     install_status_notifier();
 
     int code = 0;
+    JoinedThread daily_copy;
     try {
         bool restored = backup::apply_pending_restore();
-        backup::backup_db();
+        // The day's copy holds the database as it is now, and is written while the window
+        // comes up.
+        if (std::function<void()> copy = backup::start_daily_copy())
+            daily_copy.thread = threads::start_thread(QStringLiteral("DailyCopy"), std::move(copy));
         try {
             db::init_db();
         } catch (const std::exception& e) {
@@ -247,6 +265,7 @@ int run_host(int argc, char** argv) {
         platform::hard_exit(1);
     }
 
+    daily_copy.join();
     log::info(lcMain(), QStringLiteral("Exiting normally (code %1)").arg(code));
     platform::remove_private_runtime_dir();
     log::shutdown_logging();

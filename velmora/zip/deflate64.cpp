@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "velmora/zip/deflate64_tables.h"
+#include "velmora/base/threads.h"
 #include "velmora/platform/memory.h"
 
 namespace velmora::zip {
@@ -557,6 +563,59 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
 
 namespace {
 
+// Members read whole from this size on have their CRC-32 taken on a helper thread.
+constexpr zip_uint64_t CRC_HELPER_FROM = 4u << 20;
+
+// Takes the CRC-32 of pieces of memory, in order, on a helper thread: the caller goes on with
+// the pieces after them. The pieces must stay in place until finish() has returned.
+class CrcHelper {
+public:
+    CrcHelper() : _thread(threads::start_thread(QStringLiteral("ZipCrc"), [this] { _run(); })) {}
+    ~CrcHelper() { finish(); }
+    CrcHelper(const CrcHelper&) = delete;
+    CrcHelper& operator=(const CrcHelper&) = delete;
+
+    void add(const char* data, qint64 size) {
+        {
+            const std::lock_guard lock(_lock);
+            _pieces.emplace_back(data, size);
+        }
+        _wake.notify_one();
+    }
+    // The CRC-32 of every piece handed over, once the helper is through them.
+    uLong finish() {
+        {
+            const std::lock_guard lock(_lock);
+            _done = true;
+        }
+        _wake.notify_one();
+        if (_thread.joinable()) _thread.join();
+        return _crc;
+    }
+
+private:
+    void _run() {
+        for (;;) {
+            std::pair<const char*, qint64> piece;
+            {
+                std::unique_lock lock(_lock);
+                _wake.wait(lock, [this] { return _done || !_pieces.empty(); });
+                if (_pieces.empty()) return;
+                piece = _pieces.front();
+                _pieces.pop_front();
+            }
+            _crc = crc32_z(_crc, reinterpret_cast<const Bytef*>(piece.first), static_cast<z_size_t>(piece.second));
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::deque<std::pair<const char*, qint64>> _pieces;
+    bool _done = false;
+    uLong _crc = crc32_z(0, nullptr, 0);
+    std::thread _thread;  // last: everything above is ready when it starts
+};
+
 // Inflates the Deflate64 member `index` whose stat is `st` to `sink`, and checks its CRC-32 once
 // it is read to its end. With `direct` (room for the declared size and DIRECT_SLACK more), the
 // content is decoded into that memory and the sink sees it there.
@@ -571,12 +630,19 @@ bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Si
         left -= r;
         return r;
     };
+    // Decoded in place, the content stays put: a large one is checked a piece behind the decoder.
+    std::optional<CrcHelper> helper;
+    if (direct && st.size >= CRC_HELPER_FROM) helper.emplace();
     uLong crc = crc32_z(0, nullptr, 0);
     const Sink checked = [&](const char* p, qint64 n) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
+        if (helper)
+            helper->add(p, n);
+        else
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
         return sink(p, n);
     };
     if (!Inflater(source, checked, static_cast<qint64>(st.size), std::nullopt, direct).run()) return false;
+    if (helper) crc = helper->finish();
     if (static_cast<std::uint32_t>(crc) != st.crc) fail("CRC check failed");
     return true;
 }

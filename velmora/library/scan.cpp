@@ -103,20 +103,28 @@ void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
 
 void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
                            const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size) {
-    // The full statement is made once; a shorter last group has its own.
-    std::optional<SQLite::Statement> full, rest;
-    qsizetype rest_rows = 0;
-    in_chunks(con, count, size, [&](qsizetype begin, qsizetype end) {
+    RowsWriter(con, sql).write(count, bind, size);
+}
+
+RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _sql(sql) {}
+
+RowsWriter::~RowsWriter() = default;
+
+void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind,
+                       qsizetype size) {
+    in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
         for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
             const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
-            std::optional<SQLite::Statement>& st = rows == ROWS_PER_STATEMENT ? full : rest;
-            if (!st || (&st == &rest && rest_rows != rows)) {
-                st.emplace(con, rows_sql(sql, rows));
-                if (&st == &rest) rest_rows = rows;
+            // The full statement is made once; a shorter group has its own.
+            const bool full = rows == ROWS_PER_STATEMENT;
+            std::unique_ptr<SQLite::Statement>& st = full ? _full : _rest;
+            if (!st || (!full && _rest_rows != rows)) {
+                st = std::make_unique<SQLite::Statement>(_con, rows_sql(_sql, rows));
+                if (!full) _rest_rows = rows;
             }
             st->reset();
             st->clearBindings();
-            for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * sql.params);
+            for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
             st->exec();
         }
     });
@@ -317,8 +325,8 @@ void bind_from(SQLite::Statement& st, int first, const Args&... args) {
     (db::bind_value(st, index++, args), ...);
 }
 
-void write_rows(SQLite::Database& con, const std::vector<SongFileRow>& rows) {
-    _write_rows_in_chunks(con, SONG_UPSERT, qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
+void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+    writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
         const SongFileRow& r = rows[size_t(i)];
         bind_from(st, first, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size,
                   r.ext, r.search);
@@ -398,6 +406,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     QSet<QString> seen;
     std::vector<SongFileRow> batch;
     batch.reserve(250);
+    RowsWriter writer(con, SONG_UPSERT);
     qint64 files_seen = 0;
     qint64 added = 0;
     auto last_emit = std::chrono::steady_clock::now();
@@ -457,7 +466,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 ++added;
             }
             if (batch.size() >= 250) {
-                write_rows(con, batch);
+                write_rows(writer, batch);
                 batch.clear();
                 const auto now = std::chrono::steady_clock::now();
                 if (now - last_emit > std::chrono::seconds(3)) {
@@ -469,7 +478,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         }
         std::this_thread::yield();
     }
-    write_rows(con, batch);
+    write_rows(writer, batch);
 
     std::vector<QString> gone;
     for (const QString& path : known_order) {

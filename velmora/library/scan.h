@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace SQLite {
 class Database;
@@ -53,6 +54,24 @@ inline constexpr qsizetype ROWS_PER_STATEMENT = 50;
 // statement, not once per row; the rows change in the same order, one by one, as before.
 void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
                            const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
+
+// _write_rows_in_chunks for a writer of many batches: its prepared statements are kept from one
+// call of write() to the next (preparing a statement of many rows costs as much as a few rows).
+class RowsWriter {
+public:
+    RowsWriter(SQLite::Database& con, const RowsSql& sql);
+    ~RowsWriter();
+    RowsWriter(const RowsWriter&) = delete;
+    RowsWriter& operator=(const RowsWriter&) = delete;
+
+    void write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
+
+private:
+    SQLite::Database& _con;
+    const RowsSql& _sql;
+    std::unique_ptr<SQLite::Statement> _full, _rest;  // ROWS_PER_STATEMENT rows; _rest_rows rows
+    qsizetype _rest_rows = 0;
+};
 
 // Texts of a scan.
 QString scan_missing_text(const QString& root);

@@ -153,10 +153,7 @@ int run_show(Application& app, bool restored) {
                                                         "back."));
         }));
     }
-    // The library's workers start once the event loop runs: the window comes up first.
-    QTimer::singleShot(0, window, threads::guard([library, ffprobe] {
-        library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
-    }));
+    library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
     json::Json folders = (*settings)["library_folders"];
     if (!folders.is_array() || folders.empty())
         QTimer::singleShot(600, window, threads::guard([window] { first_run(window); }));

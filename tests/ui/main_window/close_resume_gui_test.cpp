@@ -24,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -32,7 +31,6 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace VELMORA_UNITY_ID {
@@ -62,23 +60,6 @@ db::SongRecord record(const QString& path, const QString& title) {
     r.title = title;
     return r;
 }
-
-// Notes the progress windows shown, and how many archives there were when the first one showed.
-struct WaitSeen : QObject {
-    explicit WaitSeen(std::function<qsizetype()> count) : archives(std::move(count)) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show) {
-            if (auto* d = qobject_cast<QProgressDialog*>(o)) {
-                texts << d->labelText();
-                if (!archives_then) archives_then = archives();
-            }
-        }
-        return false;
-    }
-    std::function<qsizetype()> archives;
-    QStringList texts;
-    std::optional<qsizetype> archives_then;
-};
 
 bool process_gone(qint64 pid) { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }
 
@@ -295,17 +276,12 @@ TEST_F(CloseResume, CloseBacksUpOnlyWhenTheLastBackupIsOverAnHourOld) {
         };
         QStringList steps;
         w.on_close_step = [&](const QString& label) { steps << label; };
-        // The window is out of sight before the archive is written, and the wait shows while it is.
+        // The window is out of sight before the archive is written.
         std::optional<qsizetype> archives_when_hidden;
         QObject::connect(w.windowHandle(), &QWindow::visibleChanged, &w, [&](bool visible) {
             if (!visible && !archives_when_hidden) archives_when_hidden = archives();
         });
-        WaitSeen wait_seen([&] { return archives(); });
-        qApp->installEventFilter(&wait_seen);
         EXPECT_TRUE(w.close());
-        qApp->removeEventFilter(&wait_seen);
-        EXPECT_EQ(wait_seen.texts, c.backup ? QStringList{QStringLiteral("Backing up your show before closing...")} : QStringList());
-        EXPECT_EQ(wait_seen.archives_then, c.backup ? std::optional<qsizetype>(0) : std::nullopt);
         EXPECT_EQ(archives(), c.backup ? 1 : 0);
         EXPECT_EQ(steps.contains(QStringLiteral("hide before backup")), c.backup);
         EXPECT_EQ(steps.value(0), QStringLiteral("back to karaoke tab on close"));

@@ -13,22 +13,16 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
-#include "velmora/base/threads.h"
-#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
-
-#include <thread>
 
 namespace velmora::ui {
 
@@ -59,40 +53,6 @@ bool plain_question(QWidget* parent, const QString& title, const QString& text) 
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
 
-// The folder the host chose for backups (empty when none).
-QString chosen_folder(const config::Settings& settings) {
-    const json::Json chosen = settings.get("backup_folder");
-    return chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
-}
-
-// An automatic archive into the chosen folder (Documents when none is chosen); when the chosen
-// folder fails (a drive not plugged in), the same archive goes to Documents. The archive
-// written, or empty when none was (each failure logged). Touches no settings: runs anywhere.
-QString write_auto_backup(const QString& chosen, const QString& reason) {
-    try {
-        return backup::write_backup(chosen.isEmpty() ? backup::default_dir() : chosen, true, reason);
-    } catch (...) {
-        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-    }
-    if (chosen.isEmpty()) return {};
-    try {
-        return backup::write_backup(backup::default_dir(), true, reason);
-    } catch (...) {
-        log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
-    }
-    return {};
-}
-
-// Notes a written automatic archive in the settings.
-void note_auto_backup(config::Settings& settings, const QString& archive) {
-    if (archive.isEmpty()) return;
-    try {
-        backup::note_backup(settings, archive);
-    } catch (...) {
-        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-    }
-}
-
 }  // namespace
 
 // Where the file dialogs start and what Open Backups Folder opens: the backup folder, made when
@@ -110,31 +70,20 @@ QString MainWindow::_backup_dir() {
 // same archive goes to the default folder in Documents; the host's choice stays as it is.
 void MainWindow::_auto_backup(const QString& reason) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    note_auto_backup(settings, write_auto_backup(chosen_folder(settings), reason));
+    try {
+        backup::make_backup(settings, true, reason);
+    } catch (...) {
+        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+        const json::Json chosen = settings.get("backup_folder");
+        if (chosen.is_string() && !chosen.get<std::string>().empty()) {
+            try {
+                backup::make_backup(settings, true, reason, backup::default_dir());
+            } catch (...) {
+                log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
+            }
+        }
+    }
     QApplication::restoreOverrideCursor();
-}
-
-void MainWindow::_backup_on_close() {
-    const QString chosen = chosen_folder(settings);
-    QProgressDialog wait(QStringLiteral("Backing up your show before closing..."), QString(), 0, 0);
-    wait.setWindowTitle(config::APP_NAME);
-    wait.setCancelButton(nullptr);
-    wait.setWindowModality(Qt::ApplicationModal);
-    wait.setMinimumDuration(0);
-    wait.show();
-    QEventLoop loop;
-    QString archive;
-    std::thread job = threads::start_thread(QStringLiteral("CloseBackup"), [&] {
-        // The wait ends however the work ends.
-        struct Done {
-            QEventLoop& loop;
-            ~Done() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } done{loop};
-        archive = write_auto_backup(chosen, QStringLiteral("on close"));
-    });
-    loop.exec();
-    job.join();
-    note_auto_backup(settings, archive);
 }
 
 // A manual backup into the backup folder, with its result box; no second attempt elsewhere.

@@ -429,9 +429,6 @@ public:
     void import_karma();
     QString _backup_dir();
     void _auto_backup(const QString& reason);
-    // The automatic backup of the close: written on a worker while a small window shows the
-    // wait (the event loop runs meanwhile); returns once it has ended.
-    void _backup_on_close();
     void backup_now();
     void restore_backup();
     void export_history_csv();
@@ -839,7 +836,6 @@ private:
 
     bool _refresh_pending = false;
     bool _quitting = false;
-    bool _closing = false;  // the close's steps are running
     std::optional<json::Json> _pending_update;
     bool _update_snoozed = false;
     bool _manual_update_check = false;

@@ -1,10 +1,9 @@
 // The orderly close: ask before cutting off a singer, keep the layout, settle the song, back up
 // when one is due, then stop every timer, window, player and worker the host window owns.
 //
-// The close blocks the GUI thread while the players quit; every wait is bounded (a player gets
-// 1.5 s to quit, then is killed; the phone sync waits at most 4 s). The archive is written on a
-// worker while a small window shows the wait; the windows are hidden before it so the screens
-// clear at once, and the window's timers stop so nothing else runs in the meantime.
+// The close blocks the GUI thread while the players quit and the archive is written; every wait
+// is bounded (a player gets 1.5 s to quit, then is killed; the phone sync waits at most 4 s) and
+// the windows are hidden before the long steps so the screens clear at once.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -91,9 +90,7 @@ void MainWindow::_close_steps() {
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
-        for (const TimerRow& row : timer_table())
-            if (row.timer) (this->*(row.timer))->stop();
-        _backup_on_close();
+        _auto_backup(QStringLiteral("on close"));
     }
 
     ui_timer->stop();
@@ -131,17 +128,10 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // A request to close while the close's steps run (its backup lets events in) waits for them.
-    if (_closing) {
-        e->ignore();
-        return;
-    }
     // A step that is not expected to fail ends the close where it failed; the error is reported
     // as any other the program did not catch, and the window still closes (its players end with
     // the process).
-    _closing = true;
     threads::run_guarded([this] { _close_steps(); });
-    _closing = false;
     e->accept();
 }
 

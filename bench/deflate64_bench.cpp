@@ -5,7 +5,8 @@
 //   Inflate64*   the decoder alone, compressed bytes in memory to content in memory
 //   ReadMember*  zip::read_member: the member streamed from the zip into memory, CRC checked
 //   Extract*     zip::stream_member into a file, as the song cache unpacks it
-//   SevenZip*    "7zz t" on the zip, a process of its own (wall time)
+//   SevenZip*    "7zz t" on the zip, a process of its own (wall time); measured first, so that
+//                ReadMember* and Extract* show their speed over it as "vs_7zz" (goal: 1.5 and up)
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QProcess>
 #include <zip.h>
+
+#include <chrono>
 
 #include "tests/support/deflate_fixtures.h"
 #include "velmora/zip/deflate64.h"
@@ -28,6 +31,7 @@ struct Member {
     QByteArray raw;
     qint64 size = 0;
     zip_t* zip = nullptr;
+    double seven_zip_seconds = 0;  // the mean time of "7zz t" on it, once measured
 };
 
 // The zip of `name` in the bench folder, made with 7z when it is missing.
@@ -50,12 +54,12 @@ Member load(const QString& name, QByteArray (*make)()) {
     return m;
 }
 
-const Member& text_member() {
+Member& text_member() {
     // 50 MB of word-salad text.
     static Member m = load(QStringLiteral("text50.txt"), [] { return test::make_text(50'000'000); });
     return m;
 }
-const Member& cdg_member() {
+Member& cdg_member() {
     // About 40 MB: a long CD+G song track.
     static Member m = load(QStringLiteral("song.cdg"), [] { return test::make_cdg_like(1'750'000); });
     return m;
@@ -67,9 +71,20 @@ bool usable(benchmark::State& state, const Member& m) {
     return false;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The mean seconds of the iterations since t0.
+double mean_since(const benchmark::State& state, Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+}
+
 void finish(benchmark::State& state, const Member& m) {
     state.SetBytesProcessed(state.iterations() * m.size);
     state.counters["member_MB"] = static_cast<double>(m.size) / 1e6;
+}
+
+void versus_7zz(benchmark::State& state, const Member& m, Clock::time_point t0) {
+    if (m.seven_zip_seconds > 0) state.counters["vs_7zz"] = m.seven_zip_seconds / mean_since(state, t0);
 }
 
 void run_inflate(benchmark::State& state, const Member& m) {
@@ -81,13 +96,16 @@ void run_inflate(benchmark::State& state, const Member& m) {
 
 void run_read_member(benchmark::State& state, const Member& m) {
     if (!usable(state, m)) return;
+    const auto t0 = Clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(zip::read_member(m.zip, 0));
+    versus_7zz(state, m, t0);
     finish(state, m);
 }
 
 void run_extract(benchmark::State& state, const Member& m) {
     if (!usable(state, m)) return;
     const QString target = QDir(bench_dir()).filePath(QStringLiteral("extracted.bin"));
+    const auto t0 = Clock::now();
     for (auto _ : state) {
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -97,12 +115,14 @@ void run_extract(benchmark::State& state, const Member& m) {
         zip::stream_member(m.zip, 0, [&](const char* data, qint64 n) { return out.write(data, n) == n; });
         out.close();
     }
+    versus_7zz(state, m, t0);
     QFile::remove(target);
     finish(state, m);
 }
 
-void run_7zz(benchmark::State& state, const Member& m) {
+void run_7zz(benchmark::State& state, Member& m) {
     if (!usable(state, m)) return;
+    const auto t0 = Clock::now();
     for (auto _ : state) {
         QProcess p;
         p.start(QStringLiteral("7zz"), {QStringLiteral("t"), m.path});
@@ -111,6 +131,7 @@ void run_7zz(benchmark::State& state, const Member& m) {
             return;
         }
     }
+    m.seven_zip_seconds = mean_since(state, t0);
     finish(state, m);
 }
 
@@ -125,13 +146,13 @@ void BM_SevenZipTestCdg(benchmark::State& state) { run_7zz(state, cdg_member());
 
 }  // namespace
 
+BENCHMARK(BM_SevenZipTestText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SevenZipTestCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Inflate64Text)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Inflate64Cdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ReadMemberText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ReadMemberCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ExtractCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_SevenZipTestText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_SevenZipTestCdg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 // of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
 // after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50), as the
 // clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
-// time, the scan's own work (the CPU column is the processor time the whole process spent).
+// time, the scan's own work (the CPU column is the processor time the whole process spent);
+// "ratio" is that work over the raw walk's time measured just before.
 
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -94,9 +95,14 @@ void run_find(const QString& root) {
     p.waitForFinished(-1);
 }
 
+// The latest raw walk's mean time, in seconds.
+double find_seconds = 0;
+
 void BM_FindWalk(benchmark::State& state) {
     Library& lib = library_tree();
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) run_find(lib.root);
+    find_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
     state.counters["files"] = 2.0 * PAIRS;
 }
 
@@ -118,13 +124,17 @@ void BM_FirstScan(benchmark::State& state) {
     if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
     state.counters["pause_s"] = benchmark::Counter(pauses, benchmark::Counter::kAvgIterations);
     state.counters["work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
+    if (find_seconds > 0) state.counters["ratio"] = work / double(state.iterations()) / find_seconds;
 }
 
 void BM_UnchangedRescan(benchmark::State& state) {
     Library& lib = library_tree();
     if (song_count(*lib.con) != PAIRS) lib.mgr->_scan_root(*lib.con, lib.root);
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.counters["pause_s"] = 0;
+    if (find_seconds > 0) state.counters["ratio"] = wall / double(state.iterations()) / find_seconds;
 }
 
 BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);

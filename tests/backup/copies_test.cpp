@@ -109,6 +109,23 @@ TEST_F(DailyCopy, AFailedCopyLeavesNoFileAndIsTriedAgain) {
     EXPECT_EQ(backup_names().size(), 7) << backup_names().join(", ").toStdString();
 }
 
+// Started before the start-up writes and made on a worker while it does, the day's copy holds the
+// database as it was when it was started.
+TEST_F(DailyCopy, HoldsTheDatabaseAsItWasWhenStarted) {
+    fill_live_db(2, 1);
+    const std::function<void()> copy = backup::start_daily_copy();
+    ASSERT_TRUE(copy);
+    {
+        auto con = test::open_show_db(config::DB_PATH());
+        const qint64 late = test::add_singer(*con, QStringLiteral("Late"));
+        for (int i = 0; i < 3; ++i) test::add_song(*con, late, QStringLiteral("Song %1").arg(i));
+    }
+    std::thread(copy).join();
+    EXPECT_EQ(backup::counts(QDir(backup::backups_folder()).filePath("velmorahost-20250314.db")), (backup::Counts{2, 2}));
+    EXPECT_EQ(backup::counts(config::DB_PATH()), (backup::Counts{3, 5}));
+    EXPECT_FALSE(backup::start_daily_copy());
+}
+
 TEST(CopyDb, ReplacesTheDestinationWithTheLiveDatabaseIncludingItsLog) {
     auto live = test::open_show_db(config::DB_PATH());
     live->exec("PRAGMA wal_autocheckpoint=0");

@@ -6,6 +6,7 @@
 #include "tests/support/special_files.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/scan.h"
+#include "velmora/library/song_writes.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,6 +320,98 @@ TEST_F(ScanTest, NamesThatAreNotValidTextAreLeftOutAndTold) {
     // Nothing new on the next scan: the listeners are left alone.
     scan();
     EXPECT_EQ(changed_count, 1);
+}
+
+// Rows written many to a statement leave the table, its stamp and the journal's notes exactly as
+// the same change made row by row: new rows, rows already there (a stored length kept while the
+// mtime stays, dropped when it changes) and removed rows, across statement and chunk ends.
+TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
+    struct Side {
+        std::unique_ptr<SQLite::Database> con;
+        std::vector<int64_t> noted;  // the ids the journal holds for the last change
+    };
+    const auto row = [](int i, double mtime) {
+        return library::SongFileRow{QStringLiteral("/k/Song %1.mp4").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("/k"),
+                                    QStringLiteral("Artist %1").arg(i % 7), QStringLiteral("Title %1").arg(i),
+                                    QString(), QStringLiteral("k"), std::nullopt, mtime, 1000 + i, QStringLiteral(".mp4"),
+                                    QStringLiteral("artist title %1").arg(i)};
+    };
+    const auto bind = [](SQLite::Statement& st, int first, const library::SongFileRow& r) {
+        int at = first;
+        for (const auto& v : {std::optional<QString>(r.path), std::optional<QString>(r.root), std::optional<QString>(r.artist),
+                              std::optional<QString>(r.title), std::optional<QString>(r.discid),
+                              std::optional<QString>(r.category)})
+            db::bind_value(st, at++, v);
+        db::bind_value(st, at++, r.duration);
+        db::bind_value(st, at++, r.mtime);
+        db::bind_value(st, at++, r.size);
+        db::bind_value(st, at++, r.ext);
+        db::bind_value(st, at++, r.search);
+    };
+    const auto table = [](SQLite::Database& c) {
+        QStringList out;
+        SQLite::Statement st(c, "SELECT id, path, root, artist, title, discid, category, duration, mtime, size, ext, search "
+                                "FROM songs ORDER BY id");
+        while (st.executeStep()) {
+            QStringList cols;
+            for (int i = 0; i < st.getColumnCount(); ++i)
+                cols << (st.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(st.getColumn(i).getString()));
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    const auto noted = [](SQLite::Database& c, const std::function<void()>& change) {
+        const int64_t before = *library::song_journal::stamp(c);
+        change();
+        const int64_t after = *library::song_journal::stamp(c);
+        return library::song_journal::changed_between(library::song_journal::file_of(c), before, after)
+            .value_or(std::vector<int64_t>{-1});
+    };
+
+    for (const int count : {0, 1, 50, 51, 260}) {
+        SCOPED_TRACE(count);
+        // Rows 0-39 are there already, every other one with a length; the change writes rows
+        // 20 and on, half of those already there with a new mtime, then removes every third row.
+        std::vector<library::SongFileRow> rows;
+        for (int i = 20; i < 20 + count; ++i) rows.push_back(row(i, i < 40 && i % 4 == 0 ? 2.0 : 1.0));
+        std::vector<QString> gone;
+        for (int i = 0; i < 40 + count; i += 3) gone.push_back(row(i, 1).path);
+        Side many, one;
+        for (Side* side : {&many, &one}) {
+            const QString file = test::make_temp_dir(QStringLiteral("rows")) + QStringLiteral("/show.db");
+            db::init_db(file);
+            side->con = db::connect(file);
+            library::_write_in_chunks(*side->con, library::LibraryManager::_UPSERT, 40, [&](SQLite::Statement& st, qsizetype i) {
+                library::SongFileRow r = row(int(i), 1.0);
+                if (i % 2 == 0) r.duration = 180.0 + double(i);
+                bind(st, 1, r);
+            });
+        }
+        many.noted = noted(*many.con, [&] {
+            library::_write_rows_in_chunks(*many.con, library::SONG_UPSERT, qsizetype(rows.size()),
+                                           [&](SQLite::Statement& st, qsizetype i, int first) { bind(st, first, rows[size_t(i)]); });
+        });
+        one.noted = noted(*one.con, [&] {
+            library::_write_in_chunks(*one.con, library::LibraryManager::_UPSERT, qsizetype(rows.size()),
+                                      [&](SQLite::Statement& st, qsizetype i) { bind(st, 1, rows[size_t(i)]); });
+        });
+        EXPECT_EQ(table(*many.con), table(*one.con));
+        EXPECT_EQ(many.noted, one.noted);
+        EXPECT_EQ(many.noted.size(), rows.size());
+        EXPECT_EQ(library::song_journal::stamp(*many.con), library::song_journal::stamp(*one.con));
+
+        many.noted = noted(*many.con, [&] {
+            library::_write_rows_in_chunks(*many.con, library::SONG_DELETE, qsizetype(gone.size()),
+                                           [&](SQLite::Statement& st, qsizetype i, int first) { db::bind_value(st, first, gone[size_t(i)]); });
+        });
+        one.noted = noted(*one.con, [&] {
+            library::_write_in_chunks(*one.con, "DELETE FROM songs WHERE path=?", qsizetype(gone.size()),
+                                      [&](SQLite::Statement& st, qsizetype i) { db::bind_value(st, 1, gone[size_t(i)]); });
+        });
+        EXPECT_EQ(table(*many.con), table(*one.con));
+        EXPECT_EQ(many.noted, one.noted);
+        EXPECT_EQ(library::song_journal::stamp(*many.con), library::song_journal::stamp(*one.con));
+    }
 }
 
 TEST(ScanTexts, ClosingAndProgressTexts) {

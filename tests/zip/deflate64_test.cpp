@@ -82,12 +82,21 @@ TEST_P(RealZipTest, DecodesByteExact) {
     const QByteArray got = read_member(z.get(), 0);
     ASSERT_EQ(got.size(), content.size());
     EXPECT_TRUE(got == content);
+    // Read whole, a member is decoded in place; streamed, through the window: the same bytes.
+    QByteArray streamed;
+    EXPECT_TRUE(stream_member(z.get(), 0, [&](const char* p, qint64 n) {
+        streamed.append(p, static_cast<qsizetype>(n));
+        return true;
+    }));
+    EXPECT_TRUE(streamed == content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SevenZip, RealZipTest,
     ::testing::Values(
         RealCase{"text.txt", [] { return test::make_text(400'000); }, true},
+        // several megabytes: content handed on (and checked) a piece at a time
+        RealCase{"long.txt", [] { return test::make_text(3'500'000); }, true},
         RealCase{"song.cdg", [] { return test::make_cdg_like(30'000); }, true},
         RealCase{"noise.bin", [] { return test::make_random(200'000); }, false},
         // distances past 32 KiB: a 48 KiB block of noise, repeated
@@ -525,6 +534,16 @@ TEST(ReadMember, DamagedDeflate64Members) {
     auto sized = base;
     sized.size = static_cast<std::uint32_t>(content.size() + 1);
     cases.push_back({"wrong size", sized, QStringLiteral("size mismatch (%1 vs %2)").arg(content.size()).arg(content.size() + 1)});
+    auto short_sized = base;
+    short_sized.size = static_cast<std::uint32_t>(content.size() - 1);
+    cases.push_back({"declared shorter than its content", short_sized,
+                     QStringLiteral("size mismatch (%1 vs %2)").arg(content.size()).arg(content.size() - 1)});
+    // far more content than declared: stopped within a longest match and the slack of the room
+    BitWriter bomb;
+    bomb.header(true, 1).literal('a');
+    for (int i = 0; i < 40; ++i) bomb.match(65538, 1);
+    auto runaway = test::deflate64_member(bomb.end_of_block().finish(), "abc");
+    cases.push_back({"runaway content", runaway, QStringLiteral("size mismatch (131077 vs 3)")});
 
     for (const auto& c : cases) {
         const QString path = test::write_zip(test::make_temp_dir() + "/damaged.zip", {c.member});

@@ -50,15 +50,16 @@ QString english_date_time(const QDateTime& when) {
     throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, why));
 }
 
-// Adds a member from a source (freed here when the add fails) with Deflate compression.
-void add_member(zip_t* z, const QString& path, const char* name, zip_source_t* src) {
+// Adds a member from a source (freed here when the add fails) with Deflate compression at
+// `level` (0: the library's default).
+void add_member(zip_t* z, const QString& path, const char* name, zip_source_t* src, zip_uint32_t level = 0) {
     if (!src) zip_failed(path, z);
     zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(src);
         zip_failed(path, z);
     }
-    if (zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) zip_failed(path, z);
+    if (zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_DEFLATE, level) < 0) zip_failed(path, z);
 }
 
 struct ArchiveContent {
@@ -81,7 +82,9 @@ void write_zip(const QString& path, const ArchiveContent& c) {
     }
     const QByteArray db_file = detail::zip_path(c.db_file);
     const QByteArray csv_file = detail::zip_path(c.csv_file);
-    add_member(z, path, "velmorahost.db", zip_source_file(z, db_file.constData(), 0, -1));
+    // The database is nearly the whole archive (a big library's songs): at the fastest level it
+    // is packed several times faster, and hardly larger.
+    add_member(z, path, "velmorahost.db", zip_source_file(z, db_file.constData(), 0, -1), 1);
     add_member(z, path, "singer-history.csv", zip_source_file(z, csv_file.constData(), 0, -1));
     if (c.settings) {
         add_member(z, path, "settings.json",
@@ -159,11 +162,13 @@ void prune_auto_backups(const QString& folder) {
 }
 
 QString make_backup(config::Settings& settings, bool is_auto, const QString& reason, const QString& in_folder) {
-    QString folder = in_folder;
-    if (folder.isEmpty())
-        folder = backup_dir(settings);
-    else
-        detail::make_dirs(folder);
+    const QString target = write_backup(in_folder.isEmpty() ? backup_dir(settings) : in_folder, is_auto, reason);
+    note_backup(settings, target);
+    return target;
+}
+
+QString write_backup(const QString& folder, bool is_auto, const QString& reason) {
+    detail::make_dirs(folder);
     const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
     const QString part = target + QStringLiteral(".part");
     {
@@ -188,10 +193,13 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
     QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     detail::replace_file(part, target);
     if (is_auto) prune_auto_backups(folder);
+    return target;
+}
+
+void note_backup(config::Settings& settings, const QString& archive) {
     settings.set("last_backup_at", double(now().toMSecsSinceEpoch()) / 1000.0);
     settings.save();
-    log::info(lcBackup(), QStringLiteral("Backup written: %1").arg(target));
-    return target;
+    log::info(lcBackup(), QStringLiteral("Backup written: %1").arg(archive));
 }
 
 }  // namespace velmora::backup

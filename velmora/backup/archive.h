@@ -36,4 +36,11 @@ void prune_auto_backups(const QString& folder);
 QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString(),
                     const QString& folder = QString());
 
+// make_backup in two parts, for a backup written on a worker thread: write_backup writes the
+// archive into `folder` (made with its parents) and prunes the automatic ones, touching no
+// settings (callable from any thread); note_backup then sets `last_backup_at`, saves the
+// settings and logs the archive, on the settings' thread. Failures raise as in make_backup.
+QString write_backup(const QString& folder, bool is_auto, const QString& reason);
+void note_backup(config::Settings& settings, const QString& archive);
+
 }  // namespace velmora::backup

@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 VELMORA_LOGGER(lcRoot, "root")
@@ -45,30 +46,50 @@ void prune_daily(const QString& folder, int keep) {
 
 QString backups_folder() { return config::join(config::DATA_DIR(), QStringLiteral("backups")); }
 
-void backup_db() {
-    if (!QFileInfo::exists(config::DB_PATH())) return;
+std::function<void()> start_daily_copy() {
+    if (!QFileInfo::exists(config::DB_PATH())) return {};
     const QString folder = backups_folder();
     platform::make_private_folder(folder);
     const QString dest =
         QDir(folder).filePath(DAILY_PREFIX + now().date().toString(QStringLiteral("yyyyMMdd")) + DAILY_SUFFIX);
-    if (QFileInfo::exists(dest)) return;
-    // Written under a name outside the daily pattern, so an unfinished copy never counts
-    // among the seven kept.
-    const QString part = dest + QStringLiteral(".part");
+    if (QFileInfo::exists(dest)) return {};
+    // The source's read transaction fixes the copy's content now: what this run writes from
+    // here on stays out of it, however late the copy is written.
+    std::shared_ptr<SQLite::Database> src;
     try {
-        detail::remove_db_files(part);
-        platform::make_private_file(part);
-        try {
-            copy_db_file(config::DB_PATH(), 5000, part);
-        } catch (...) {
-            detail::remove_db_files(part);
-            throw;
-        }
-        detail::replace_file(part, dest);
-        prune_daily(folder, DAILY_KEEP);
+        src = std::make_shared<SQLite::Database>(detail::open_db(config::DB_PATH(), SQLite::OPEN_READWRITE, 5000));
+        db::guarded([&] {
+            src->exec("BEGIN");
+            src->execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        });
     } catch (...) {
         log::exception(lcRoot(), QStringLiteral("Database backup failed"));
+        return {};
     }
+    return [src, folder, dest] {
+        // Written under a name outside the daily pattern, so an unfinished copy never counts
+        // among the seven kept.
+        const QString part = dest + QStringLiteral(".part");
+        try {
+            detail::remove_db_files(part);
+            platform::make_private_file(part);
+            try {
+                SQLite::Database out = detail::open_db(part, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+                detail::online_copy(*src, out);
+            } catch (...) {
+                detail::remove_db_files(part);
+                throw;
+            }
+            detail::replace_file(part, dest);
+            prune_daily(folder, DAILY_KEEP);
+        } catch (...) {
+            log::exception(lcRoot(), QStringLiteral("Database backup failed"));
+        }
+    };
+}
+
+void backup_db() {
+    if (const std::function<void()> copy = start_daily_copy()) copy();
 }
 
 void _copy_db(const QString& dest) { copy_db_file(config::DB_PATH(), 10000, dest); }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora::backup {
 
 // Daily copies kept in DATA_DIR/"backups".
@@ -28,6 +30,13 @@ QString backups_folder();
 // removed and logged ("Database backup failed"), never raised. Throws OSError only when the
 // backups folder cannot be made.
 void backup_db();
+
+// The same in two steps, so that the start-up need not wait for the copy: on the calling
+// thread, before anything writes to the database, the copy's content is fixed (a read
+// transaction on the live database); the returned job writes it wherever it runs. No job when
+// no copy is due or the database cannot be opened (logged as above). Throws OSError only when
+// the backups folder cannot be made.
+std::function<void()> start_daily_copy();
 
 // A consistent copy of the live database DB_PATH into `dest` (replacing its whole content).
 // Safe while the program's connections write; callable from any thread. Throws on failure.

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,34 +37,95 @@ namespace velmora::library {
 std::atomic<int> scans_running{0};
 std::atomic<int64_t> chunk_pause_ns{0};
 
-const char* const LibraryManager::_UPSERT =
-    "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
-    "            VALUES (:path, :root, :artist, :title, :discid, :category, :duration, :mtime, :size, :ext, :search)\n"
-    "            ON CONFLICT(path) DO UPDATE SET root=excluded.root, artist=excluded.artist, title=excluded.title,\n"
-    "            discid=excluded.discid, category=excluded.category,\n"
-    "            duration=COALESCE(excluded.duration, CASE WHEN songs.mtime=excluded.mtime THEN songs.duration END),\n"
-    "            mtime=excluded.mtime, size=excluded.size, ext=excluded.ext, search=excluded.search";
+// The insert-or-update of song rows in three pieces: the head, one row's values, and the tail.
+#define SONG_UPSERT_HEAD "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
+#define SONG_UPSERT_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define SONG_UPSERT_TAIL                                                                                            \
+    "\n            ON CONFLICT(path) DO UPDATE SET root=excluded.root, artist=excluded.artist, title=excluded.title,\n" \
+    "            discid=excluded.discid, category=excluded.category,\n"                                                \
+    "            duration=COALESCE(excluded.duration, CASE WHEN songs.mtime=excluded.mtime THEN songs.duration END),\n" \
+    "            mtime=excluded.mtime, size=excluded.size, ext=excluded.ext, search=excluded.search"
+
+const char* const LibraryManager::_UPSERT = SONG_UPSERT_HEAD "            VALUES " SONG_UPSERT_ROW SONG_UPSERT_TAIL;
+const RowsSql SONG_UPSERT{SONG_UPSERT_HEAD "            VALUES ", SONG_UPSERT_ROW, SONG_UPSERT_TAIL, 11};
+const RowsSql SONG_DELETE{"DELETE FROM songs WHERE path IN (", "?", ")", 1};
+#undef SONG_UPSERT_HEAD
+#undef SONG_UPSERT_ROW
+#undef SONG_UPSERT_TAIL
 
 void _io_background(bool on) { platform::io_background(on); }
 
-void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
-                      const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
+namespace {
+
+// Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
+// after each transaction as _write_in_chunks says.
+void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
+               const std::function<void(qsizetype begin, qsizetype end)>& write) {
     if (count <= 0) return;
     const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
     db::guarded([&] {
-        SQLite::Statement st(con, sql);
         for (qsizetype start = 0; start < count; start += size) {
             SongWrite tx(con);
-            for (qsizetype i = start; i < std::min(count, start + size); ++i) {
-                st.reset();
-                st.clearBindings();
-                bind(st, i);
-                st.exec();
-            }
+            write(start, std::min(count, start + size));
             tx.commit();
             const auto before = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(pause);
             chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+        }
+    });
+}
+
+// The statement of `rows` rows.
+std::string rows_sql(const RowsSql& sql, qsizetype rows) {
+    std::string out = sql.head;
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0) out += ", ";
+        out += sql.row;
+    }
+    return out + sql.tail;
+}
+
+}  // namespace
+
+void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
+                      const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
+    std::optional<SQLite::Statement> st;
+    in_chunks(con, count, size, [&](qsizetype begin, qsizetype end) {
+        if (!st) st.emplace(con, sql);
+        for (qsizetype i = begin; i < end; ++i) {
+            st->reset();
+            st->clearBindings();
+            bind(*st, i);
+            st->exec();
+        }
+    });
+}
+
+void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
+                           const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size) {
+    RowsWriter(con, sql).write(count, bind, size);
+}
+
+RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _sql(sql) {}
+
+RowsWriter::~RowsWriter() = default;
+
+void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind,
+                       qsizetype size) {
+    in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+        for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
+            const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
+            // The full statement is made once; a shorter group has its own.
+            const bool full = rows == ROWS_PER_STATEMENT;
+            std::unique_ptr<SQLite::Statement>& st = full ? _full : _rest;
+            if (!st || (!full && _rest_rows != rows)) {
+                st = std::make_unique<SQLite::Statement>(_con, rows_sql(_sql, rows));
+                if (!full) _rest_rows = rows;
+            }
+            st->reset();
+            st->clearBindings();
+            for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
+            st->exec();
         }
     });
 }
@@ -304,14 +367,19 @@ QHash<QString, StoredStat> load_stats(SQLite::Database& con, const char* sql, co
     });
 }
 
-void bind_row(SQLite::Statement& st, const SongFileRow& r) {
-    db::bind_all(st, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size, r.ext,
-                 r.search);
+// Binds the arguments in order from placeholder `first`.
+template <class... Args>
+void bind_from(SQLite::Statement& st, int first, const Args&... args) {
+    int index = first;
+    (db::bind_value(st, index++, args), ...);
 }
 
-void write_rows(SQLite::Database& con, const std::vector<SongFileRow>& rows) {
-    _write_in_chunks(con, LibraryManager::_UPSERT, qsizetype(rows.size()),
-                     [&](SQLite::Statement& st, qsizetype i) { bind_row(st, rows[size_t(i)]); });
+void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+    writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
+        const SongFileRow& r = rows[size_t(i)];
+        bind_from(st, first, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size,
+                  r.ext, r.search);
+    });
 }
 
 #ifndef Q_OS_WIN
@@ -387,6 +455,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     QSet<QString> seen;
     std::vector<SongFileRow> batch;
     batch.reserve(250);
+    RowsWriter writer(con, SONG_UPSERT);
     qint64 files_seen = 0;
     qint64 added = 0;
     auto last_emit = std::chrono::steady_clock::now();
@@ -448,7 +517,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 ++added;
             }
             if (batch.size() >= 250) {
-                write_rows(con, batch);
+                write_rows(writer, batch);
                 batch.clear();
                 const auto now = std::chrono::steady_clock::now();
                 if (now - last_emit > std::chrono::seconds(3)) {
@@ -460,7 +529,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         }
         std::this_thread::yield();
     }
-    write_rows(con, batch);
+    write_rows(writer, batch);
 
     std::vector<QString> gone;
     for (const QString& path : known_order) {
@@ -483,8 +552,9 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             return false;
         });
     }
-    _write_in_chunks(con, "DELETE FROM songs WHERE path=?", qsizetype(gone.size()),
-                     [&](SQLite::Statement& st, qsizetype i) { db::bind_value(st, 1, gone[size_t(i)]); });
+    _write_rows_in_chunks(con, SONG_DELETE, qsizetype(gone.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
+        db::bind_value(st, first, gone[size_t(i)]);
+    });
 
     const qint64 total = db::guarded([&] {
         SQLite::Statement st(con, "SELECT COUNT(*) FROM songs WHERE root=?");

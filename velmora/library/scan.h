@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace SQLite {
 class Database;
@@ -30,6 +31,47 @@ void _io_background(bool on);
 // other writers get in between. A failure rolls the open transaction back and goes on to the caller.
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size = 200);
+
+// A statement that writes several rows at once: `head`, then `row` once per row (joined by
+// ", "), then `tail`; each row takes `params` placeholders.
+struct RowsSql {
+    const char* head;
+    const char* row;
+    const char* tail;
+    int params;
+};
+// The song rows the scan writes (insert or update, keeping a stored length while the file's
+// mtime is unchanged) and removes (by path).
+extern const RowsSql SONG_UPSERT;
+extern const RowsSql SONG_DELETE;
+
+// Rows that share one statement in _write_rows_in_chunks.
+inline constexpr qsizetype ROWS_PER_STATEMENT = 50;
+
+// The same as _write_in_chunks for a statement over several rows: up to ROWS_PER_STATEMENT
+// rows go in one statement, binding row i from placeholder `first` with bind(statement, i,
+// first). The rows of `songs` cost far less this way: its stamp triggers are set up once per
+// statement, not once per row; the rows change in the same order, one by one, as before.
+void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
+                           const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
+
+// _write_rows_in_chunks for a writer of many batches: its prepared statements are kept from one
+// call of write() to the next (preparing a statement of many rows costs as much as a few rows).
+class RowsWriter {
+public:
+    RowsWriter(SQLite::Database& con, const RowsSql& sql);
+    ~RowsWriter();
+    RowsWriter(const RowsWriter&) = delete;
+    RowsWriter& operator=(const RowsWriter&) = delete;
+
+    void write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
+
+private:
+    SQLite::Database& _con;
+    const RowsSql& _sql;
+    std::unique_ptr<SQLite::Statement> _full, _rest;  // ROWS_PER_STATEMENT rows; _rest_rows rows
+    qsizetype _rest_rows = 0;
+};
 
 // Texts of a scan.
 QString scan_missing_text(const QString& root);

@@ -37,7 +37,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace velmora::ui {
 
@@ -121,6 +123,15 @@ bool refused_for_full_disk(const std::exception_ptr& e) {
     QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
     return true;
 }
+
+// A worker the process waits for before it ends.
+struct JoinedThread {
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~JoinedThread() { join(); }
+};
 
 void first_run(MainWindow* window) {
     bool shown = false;
@@ -259,9 +270,13 @@ int run_host(int argc, char** argv) {
     install_status_notifier();
 
     int code = 0;
+    JoinedThread daily_copy;
     try {
         bool restored = backup::apply_pending_restore();
-        backup::backup_db();
+        // The day's copy holds the database as it is now, and is written while the window
+        // comes up.
+        if (std::function<void()> copy = backup::start_daily_copy())
+            daily_copy.thread = threads::start_thread(QStringLiteral("DailyCopy"), std::move(copy));
         try {
             db::init_db();
         } catch (const std::exception& e) {
@@ -281,6 +296,7 @@ int run_host(int argc, char** argv) {
         platform::hard_exit(1);
     }
 
+    daily_copy.join();
     log::info(lcMain(), QStringLiteral("Exiting normally (code %1)").arg(code));
     platform::remove_private_runtime_dir();
     log::shutdown_logging();

@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "velmora/zip/deflate64_tables.h"
+#include "velmora/base/threads.h"
 #include "velmora/platform/memory.h"
 
 namespace velmora::zip {
@@ -24,6 +30,8 @@ constexpr std::uint64_t END_SLACK_BITS = 32;
 
 // Room kept free behind the output: a longest match plus the over-write of the wide copies.
 constexpr std::size_t OUT_SLACK = MAX_MATCH + 64;
+// Room past the expected size when decoding into place: decoding stops a longest match past it.
+constexpr std::size_t DIRECT_SLACK = MAX_MATCH + OUT_SLACK;
 // The farthest a match reaches back: what stays of the output once it went to the sink.
 constexpr std::size_t WINDOW = 65536;
 // Output is handed on in chunks of about this size (they stay in the processor's cache).
@@ -160,11 +168,21 @@ public:
           _limit(limit) {
         _start_output();
     }
-    Inflater(const Source& source, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit)
+    // With `direct`, the content is decoded straight into that memory, which has room for the
+    // expected size and DIRECT_SLACK more; the sink sees it there, a piece at a time.
+    Inflater(const Source& source, const Sink& sink, std::optional<qint64> expected, std::optional<qint64> limit,
+             std::uint8_t* direct = nullptr)
         : _source(&source), _sink(sink), _expected(expected), _limit(limit) {
         _in_buf.resize(IN_CHUNK + IN_KEEP);
         _in = _in_buf.data();
-        _start_output();
+        if (direct && expected && *expected >= 0) {
+            _direct = true;
+            _out = direct;
+            _cap = static_cast<std::size_t>(*expected) + DIRECT_SLACK;
+            _set_soft_end();
+        } else {
+            _start_output();
+        }
     }
 
     // Decodes to the end of the final block, or until the limit or the sink stops it (false).
@@ -212,6 +230,8 @@ private:
 
     Bytes _buf;
     std::uint8_t* _out = nullptr;
+    std::size_t _cap = 0;       // room at _out, OUT_SLACK included
+    bool _direct = false;       // _out is the caller's memory for the whole content
     std::size_t _olen = 0;      // bytes in the buffer
     std::size_t _flushed = 0;   // of which handed to the sink
     qint64 _base = 0;           // bytes dropped from the front of the buffer so far
@@ -245,11 +265,14 @@ void Inflater::_start_output() {
         cap = static_cast<std::size_t>(*_limit + MAX_MATCH);
     _buf.resize(cap + OUT_SLACK);
     _out = _buf.data();
+    _cap = _buf.size();
     _set_soft_end();
 }
 
 void Inflater::_set_soft_end() {
-    qint64 end = static_cast<qint64>(_buf.size() - OUT_SLACK);
+    qint64 end = static_cast<qint64>(_cap - OUT_SLACK);
+    // Decoding into place, the sink is handed each chunk while it is still in the cache.
+    if (_direct) end = std::min(end, static_cast<qint64>(_flushed + OUT_CHUNK));
     // Past the expected size by more than a longest match: stop there and fail. Past the limit
     // by a longest match: the caller has what it wants.
     if (_expected) end = std::min(end, *_expected + MAX_MATCH - _base);
@@ -270,12 +293,18 @@ bool Inflater::_make_room() {
     const qint64 produced = _base + static_cast<qint64>(_olen);
     if (_expected && produced > *_expected + MAX_MATCH) size_mismatch(produced, *_expected);
     if (_limit && produced >= *_limit + MAX_MATCH) return false;
-    if (_olen > _buf.size() - OUT_SLACK) {
+    if (_direct) {
+        // The room ends a longest match and the slack past the expected size, which stops
+        // decoding before it is reached.
+        if (_olen > _cap - OUT_SLACK) size_mismatch(produced, _expected.value_or(0));
+        if (_olen - _flushed >= OUT_CHUNK && !_flush()) return false;
+    } else if (_olen > _buf.size() - OUT_SLACK) {
         if (!_flush()) return false;
         if (_buf.size() < WINDOW + OUT_CHUNK + OUT_SLACK) {
             // The size was known and small, yet the stream goes on: grow to the full buffer.
             _buf.resize(WINDOW + OUT_CHUNK + OUT_SLACK);
             _out = _buf.data();
+            _cap = _buf.size();
         }
         if (_olen > WINDOW) {
             const std::size_t drop = _olen - WINDOW;
@@ -552,26 +581,66 @@ QByteArray raw_member(zip_t* z, zip_uint64_t index) {
     return out;
 }
 
-bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
-    const zip_stat_t st = stat_member(z, index);
-    const auto declared = static_cast<qint64>(st.size);
-    if (st.comp_method != DEFLATE64) {
-        zip_file_t* raw = zip_fopen_index(z, index, 0);
-        if (!raw) zip_fail(zip_get_error(z));
-        ZipFile f(raw, zip_fclose);
-        std::vector<char, Uncleared<char>> buf(CHUNK);  // filled before it is read
-        qint64 total = 0;
-        // Read on to the end: libzip checks the CRC-32 when the member's data ends.
-        for (;;) {
-            const qint64 r = read_some(f.get(), buf.data(), static_cast<qint64>(buf.size()));
-            if (r == 0) break;
-            if (total + r > declared) size_mismatch(total + r, declared);
-            total += r;
-            if (!sink(buf.data(), r)) return false;
+namespace {
+
+// Members read whole from this size on have their CRC-32 taken on a helper thread.
+constexpr zip_uint64_t CRC_HELPER_FROM = 4u << 20;
+
+// Takes the CRC-32 of pieces of memory, in order, on a helper thread: the caller goes on with
+// the pieces after them. The pieces must stay in place until finish() has returned.
+class CrcHelper {
+public:
+    CrcHelper() : _thread(threads::start_thread(QStringLiteral("ZipCrc"), [this] { _run(); })) {}
+    ~CrcHelper() { finish(); }
+    CrcHelper(const CrcHelper&) = delete;
+    CrcHelper& operator=(const CrcHelper&) = delete;
+
+    void add(const char* data, qint64 size) {
+        {
+            const std::lock_guard lock(_lock);
+            _pieces.emplace_back(data, size);
         }
-        if (total != declared) size_mismatch(total, declared);
-        return true;
+        _wake.notify_one();
     }
+    // The CRC-32 of every piece handed over, once the helper is through them.
+    uLong finish() {
+        {
+            const std::lock_guard lock(_lock);
+            _done = true;
+        }
+        _wake.notify_one();
+        if (_thread.joinable()) _thread.join();
+        return _crc;
+    }
+
+private:
+    void _run() {
+        for (;;) {
+            std::pair<const char*, qint64> piece;
+            {
+                std::unique_lock lock(_lock);
+                _wake.wait(lock, [this] { return _done || !_pieces.empty(); });
+                if (_pieces.empty()) return;
+                piece = _pieces.front();
+                _pieces.pop_front();
+            }
+            _crc = crc32_z(_crc, reinterpret_cast<const Bytef*>(piece.first), static_cast<z_size_t>(piece.second));
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::deque<std::pair<const char*, qint64>> _pieces;
+    bool _done = false;
+    uLong _crc = crc32_z(0, nullptr, 0);
+    std::thread _thread;  // last: everything above is ready when it starts
+};
+
+// Inflates the Deflate64 member `index` whose stat is `st` to `sink`, and checks its CRC-32 once
+// it is read to its end. With `direct` (room for the declared size and DIRECT_SLACK more), the
+// content is decoded into that memory and the sink sees it there.
+bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Sink& sink,
+                    std::uint8_t* direct = nullptr) {
     if (st.encryption_method != ZIP_EM_NONE) fail("encrypted zip");
     ZipFile f = open_raw(z, index);
     // The compressed bytes end where the central directory says.
@@ -581,23 +650,63 @@ bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
         left -= r;
         return r;
     };
+    // Decoded in place, the content stays put: a large one is checked a piece behind the decoder.
+    std::optional<CrcHelper> helper;
+    if (direct && st.size >= CRC_HELPER_FROM) helper.emplace();
     uLong crc = crc32_z(0, nullptr, 0);
     const Sink checked = [&](const char* p, qint64 n) {
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
+        if (helper)
+            helper->add(p, n);
+        else
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
         return sink(p, n);
     };
-    if (!Inflater(source, checked, declared, std::nullopt).run()) return false;
+    if (!Inflater(source, checked, static_cast<qint64>(st.size), std::nullopt, direct).run()) return false;
+    if (helper) crc = helper->finish();
     if (static_cast<std::uint32_t>(crc) != st.crc) fail("CRC check failed");
+    return true;
+}
+
+}  // namespace
+
+bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
+    const zip_stat_t st = stat_member(z, index);
+    const auto declared = static_cast<qint64>(st.size);
+    if (st.comp_method == DEFLATE64) return inflate_member(z, index, st, sink);
+    zip_file_t* raw = zip_fopen_index(z, index, 0);
+    if (!raw) zip_fail(zip_get_error(z));
+    ZipFile f(raw, zip_fclose);
+    std::vector<char, Uncleared<char>> buf(CHUNK);  // filled before it is read
+    qint64 total = 0;
+    // Read on to the end: libzip checks the CRC-32 when the member's data ends.
+    for (;;) {
+        const qint64 r = read_some(f.get(), buf.data(), static_cast<qint64>(buf.size()));
+        if (r == 0) break;
+        if (total + r > declared) size_mismatch(total + r, declared);
+        total += r;
+        if (!sink(buf.data(), r)) return false;
+    }
+    if (total != declared) size_mismatch(total, declared);
     return true;
 }
 
 QByteArray read_member(zip_t* z, zip_uint64_t index, qint64 max_size) {
     const zip_stat_t st = stat_member(z, index);
-    if (static_cast<qint64>(st.size) > max_size) fail("member too large to read into memory");
+    const auto declared = static_cast<qint64>(st.size);
+    if (declared > max_size) fail("member too large to read into memory");
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(st.size));
+    if (st.comp_method == DEFLATE64) {
+        // Decoded in place: the content is written once, where it stays.
+        out.resize(static_cast<qsizetype>(declared + static_cast<qint64>(DIRECT_SLACK)));
+        platform::advise_huge_pages(out.data(), static_cast<std::size_t>(out.size()));
+        inflate_member(z, index, st, [](const char*, qint64) { return true; },
+                       reinterpret_cast<std::uint8_t*>(out.data()));
+        out.truncate(static_cast<qsizetype>(declared));
+        return out;
+    }
+    out.reserve(static_cast<qsizetype>(declared));
     // Written once from start to end: page faults would cost more than the copy.
-    platform::advise_huge_pages(out.data(), static_cast<std::size_t>(st.size));
+    platform::advise_huge_pages(out.data(), static_cast<std::size_t>(declared));
     stream_member(z, index, [&](const char* p, qint64 n) {
         out.append(p, static_cast<qsizetype>(n));
         return true;

@@ -1,0 +1,281 @@
+// Start-up and orderly close of the real program with a library of 250,000 songs, on a private
+// X server, each run in a fresh copy of one generated profile (the first start of a day: the
+// day's copy of the database is made).
+//
+//   BareWindow       the floor: a process that checks the same database file with
+//                    "PRAGMA quick_check" and shows a bare Qt main window
+//   StartToWindow    the host, from its start until its main window is mapped; "ratio" is its
+//                    time over the floor's, measured just before in the same run
+//   CloseWithBackup  the host, from the request to end (SIGTERM, which closes the window the
+//                    usual way) until the process has ended; a backup is due, and its archive
+//                    must be there afterwards
+//
+// This program is also the floor's process: "--bare-window DB" runs the bare window.
+
+#include "bench/bench_library.h"
+#include "tests/support/profile.h"
+#include "tests/support/xvfb.h"
+#include "velmora/config/paths.h"
+#include "velmora/db/connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QThread>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include <signal.h>
+#include <sys/select.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace velmora;
+
+namespace {
+
+constexpr int SONGS = 250000;
+const char* const BARE_FLAG = "--bare-window";
+const char* const BARE_TITLE = "Velmora bare window";
+
+using Clock = std::chrono::steady_clock;
+
+int run_bare_window(int argc, char** argv) {
+    QApplication app(argc, argv);
+    {
+        auto con = db::connect(QString::fromLocal8Bit(argv[2]));
+        SQLite::Statement st(*con, "PRAGMA quick_check");
+        st.executeStep();
+    }
+    QMainWindow window;
+    window.setWindowTitle(QString::fromLatin1(BARE_TITLE));
+    window.resize(1500, 900);
+    window.show();
+    return app.exec();
+}
+
+// Watches the X server for top-level windows being mapped.
+class MapWatch {
+public:
+    explicit MapWatch(const QString& display) : _d(XOpenDisplay(display.toLocal8Bit().constData())) {
+        if (!_d) return;
+        XSelectInput(_d, DefaultRootWindow(_d), SubstructureNotifyMask);
+        XSync(_d, False);
+    }
+    ~MapWatch() {
+        if (_d) XCloseDisplay(_d);
+    }
+    bool ok() const { return _d != nullptr; }
+    // Drops the events so far.
+    void clear() {
+        XSync(_d, False);
+        while (XPending(_d)) {
+            XEvent ev;
+            XNextEvent(_d, &ev);
+        }
+    }
+    // Waits until a window whose title starts with `title` is mapped; false after the timeout.
+    bool wait_mapped(const char* title, int timeout_ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            while (XPending(_d)) {
+                XEvent ev;
+                XNextEvent(_d, &ev);
+                if (ev.type == MapNotify && has_title(ev.xmap.window, title)) return true;
+            }
+            fd_set fds;
+            FD_ZERO(&fds);
+            FD_SET(ConnectionNumber(_d), &fds);
+            timeval tv{0, 20000};
+            select(ConnectionNumber(_d) + 1, &fds, nullptr, nullptr, &tv);
+        }
+        return false;
+    }
+
+private:
+    bool has_title(Window w, const char* title) {
+        char* name = nullptr;
+        const bool match = XFetchName(_d, w, &name) && name && std::strncmp(name, title, std::strlen(title)) == 0;
+        if (name) XFree(name);
+        return match;
+    }
+
+    Display* _d;
+};
+
+// The X server, the watch and the generated profile, made once.
+struct Setup {
+    test::Xvfb xvfb{QStringLiteral("1920x1080x24")};
+    std::unique_ptr<MapWatch> watch;
+    QString template_dir;  // XDG_CONFIG_HOME of the generated profile
+    QString runtime;
+    QString db_copy;  // the database the floor checks (a copy of the profile's)
+    double bare_seconds = 0;
+
+    Setup() {
+        if (!xvfb.ok()) return;
+        watch = std::make_unique<MapWatch>(xvfb.display());
+        template_dir = bench::scratch().path() + QStringLiteral("/template");
+        test::child_profile(template_dir);
+        const QString data = template_dir + QStringLiteral("/VelmoraHost");
+        QDir().mkpath(data);
+        QFile::copy(bench::library_file(SONGS), data + QStringLiteral("/velmorahost.db"));
+        // The songs' folder is not there: the library keeps its rows and scans nothing. No
+        // backup since a day ago: one is due on close.
+        test::write_file(data + QStringLiteral("/settings.json"),
+                         QStringLiteral("{\"library_folders\": [\"D:/Karaoke\"], \"last_backup_at\": %1}")
+                             .arg(QDateTime::currentSecsSinceEpoch() - 86400)
+                             .toUtf8());
+        db_copy = bench::scratch().path() + QStringLiteral("/floor.db");
+        QFile::copy(bench::library_file(SONGS), db_copy);
+        runtime = bench::scratch().path() + QStringLiteral("/run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    bool ok() const { return xvfb.ok() && watch && watch->ok(); }
+
+    // A fresh copy of the generated profile; returns its XDG_CONFIG_HOME.
+    QString fresh_profile() const {
+        const QString dir = bench::scratch().path() + QStringLiteral("/profile");
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir + QStringLiteral("/VelmoraHost"));
+        test::child_profile(dir);
+        for (const char* name : {"velmorahost.db", "settings.json"})
+            QFile::copy(template_dir + QStringLiteral("/VelmoraHost/") + QLatin1String(name),
+                        dir + QStringLiteral("/VelmoraHost/") + QLatin1String(name));
+        return dir;
+    }
+
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& args, const QString& profile) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("DISPLAY"), xvfb.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("VELMORA_MPV_EXTRA"), QStringLiteral("--vo=null --ao=null"));
+        // What a child ended at once leaves in its temporary folder goes with this run's.
+        const QString tmp = bench::scratch().path() + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(program, args);
+        p->waitForStarted(10000);
+        return p;
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+const QString HOST = QStringLiteral(VELMORA_BINARY_DIR "/velmorahost");
+
+void end_now(QProcess& p) {
+    p.kill();
+    p.waitForFinished(10000);
+}
+
+// The host's log in a profile.
+QString host_log(const QString& profile) {
+    return test::read_text(profile + QStringLiteral("/VelmoraHost/logs/velmorahost.log"));
+}
+
+void BM_BareWindow(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok()) return state.SkipWithError("no X server");
+    double total = 0;
+    for (auto _ : state) {
+        s.watch->clear();
+        const auto t0 = Clock::now();
+        auto p = s.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(BARE_FLAG), s.db_copy},
+                         bench::scratch().path());
+        const bool shown = s.watch->wait_mapped(BARE_TITLE, 60000);
+        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        end_now(*p);
+        if (!shown) return state.SkipWithError("the bare window did not show");
+        state.SetIterationTime(secs);
+        total += secs;
+    }
+    s.bare_seconds = total / double(state.iterations());
+}
+
+void BM_StartToWindow(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok()) return state.SkipWithError("no X server");
+    double total = 0;
+    for (auto _ : state) {
+        const QString profile = s.fresh_profile();
+        s.watch->clear();
+        const auto t0 = Clock::now();
+        auto p = s.start(HOST, {}, profile);
+        const bool shown = s.watch->wait_mapped("Velmora Host ", 60000);
+        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        end_now(*p);
+        if (!shown) return state.SkipWithError("the host window did not show");
+        state.SetIterationTime(secs);
+        total += secs;
+    }
+    if (s.bare_seconds > 0) state.counters["ratio"] = total / double(state.iterations()) / s.bare_seconds;
+}
+
+void BM_CloseWithBackup(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok()) return state.SkipWithError("no X server");
+    for (auto _ : state) {
+        const QString profile = s.fresh_profile();
+        s.watch->clear();
+        auto p = s.start(HOST, {}, profile);
+        if (!s.watch->wait_mapped("Velmora Host ", 60000)) {
+            end_now(*p);
+            return state.SkipWithError("the host window did not show");
+        }
+        // The start-up is over once the players are up (the first deferred work).
+        QElapsedTimer waited;
+        waited.start();
+        while (!host_log(profile).contains(QStringLiteral("Library folder not found")) && waited.elapsed() < 60000)
+            QThread::msleep(50);
+        const auto t0 = Clock::now();
+        ::kill(pid_t(p->processId()), SIGTERM);
+        const bool ended = p->waitForFinished(120000);
+        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!ended) {
+            end_now(*p);
+            return state.SkipWithError("the host did not end");
+        }
+        const QStringList archives =
+            QDir(profile + QStringLiteral("/Documents/Velmora Host Backups")).entryList({QStringLiteral("*.zip")});
+        if (archives.isEmpty()) return state.SkipWithError("no backup was written on close");
+        state.SetIterationTime(secs);
+    }
+}
+
+BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StartToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CloseWithBackup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], BARE_FLAG) == 0) return run_bare_window(argc, argv);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

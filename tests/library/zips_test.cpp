@@ -313,7 +313,7 @@ TEST_F(Zips, CacheCleanup) {
     cleanup_zip_cache();  // a missing cache folder is no failure
 }
 
-TEST(Zips, CacheCleanupLeavesUnpacksThatRunOrWaitAlone) {
+TEST_F(Zips, CacheCleanupLeavesUnpacksThatRunOrWaitAlone) {
     const QString cache = config::ZIP_CACHE_DIR();
     const double now = test::now_seconds();
     const auto folder = [&](const QString& name, double age_days) {

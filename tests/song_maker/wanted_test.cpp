@@ -79,6 +79,8 @@ TEST_F(Wanted, FindsWhoAskedWhateverTheSpellingAndLooksPastDone) {
 }
 
 TEST_F(Wanted, ADatabaseFailureIsLoggedOnceAndNobodyIsNamed) {
+    // The table start-up made, replaced by something no look-up can read.
+    db::exec(host.sdb->con(), "DROP TABLE IF EXISTS wanted");
     db::exec(host.sdb->con(), "CREATE VIEW wanted AS SELECT 1 AS x");
     const Job j = job(QStringLiteral("A"), QStringLiteral("T"));
     EXPECT_EQ(maker->requested_by(j), QString());

@@ -38,6 +38,8 @@ using namespace velmora;
 namespace {
 
 const char* const ON_SCREEN = "VELMORA_TEST_BROWSER_ON_SCREEN";
+// The home the run on the X server takes for its own (its test main gives it a profile's home).
+const char* const MUSIC_HOME = "VELMORA_TEST_BROWSER_HOME";
 const char* const SONG = "/Music/Rock/Ada Greene/Ada Greene - Coffee at Noon.mp3";
 
 // ~/Music: 40 songs of its own and 1,960 in 14 genre folders of 7 artists each; one of them a
@@ -66,6 +68,8 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside BgmBrowserOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     test::use_runtime_dir_in_profile();
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty(MUSIC_HOME));
+    qputenv("HOME", qgetenv(MUSIC_HOME));
     const QString music = QDir::homePath() + QStringLiteral("/Music");
     const QString song = QDir::homePath() + QString::fromLatin1(SONG);
     ASSERT_TRUE(QFile::exists(song));
@@ -137,6 +141,6 @@ TEST(BgmBrowserOnScreen, OnAPrivateXServer) {
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
                                    QStringLiteral("BgmBrowserOnScreen.OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick"),
                                    180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null"),
-                                            QStringLiteral("HOME=") + home});
+                                            QString::fromLatin1(MUSIC_HOME) + u'=' + home});
 }
 }  // namespace VELMORA_UNITY_ID

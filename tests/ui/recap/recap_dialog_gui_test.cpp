@@ -72,6 +72,9 @@ struct Fixture {
             .show = show,
             .status = [this](const QString& s) { statuses << s; },
             .theme = [this] { return theme; },
+            .refresh = {},
+            .playing = {},
+            .window = nullptr,
         };
         return std::make_unique<RecapDialog>(host);
     }

@@ -36,7 +36,8 @@ if(VELMORA_FUZZ)
     velmora/cdg/decoder.cpp velmora/cdg/decoder.h velmora/cdg/seek.cpp
     velmora/config/defaults.cpp velmora/config/defaults.h velmora/config/paths.cpp
     velmora/config/paths.h velmora/config/settings.cpp velmora/config/settings.h
-    velmora/db/connection.cpp velmora/db/connection.h velmora/db/sql.cpp velmora/db/sql.h
+    velmora/db/connection.cpp velmora/db/connection.h velmora/db/schema.cpp velmora/db/schema.h
+    velmora/db/sql.cpp velmora/db/sql.h
     velmora/history_import/csv.cpp velmora/history_import/csv.h velmora/history_import/values.cpp
     velmora/history_import/values.h
     velmora/library/zips.cpp velmora/library/zips.h
@@ -44,7 +45,8 @@ if(VELMORA_FUZZ)
     velmora/mpvplayer/log_filter.cpp velmora/mpvplayer/log_filter.h velmora/mpvplayer/protocol.cpp
     velmora/mpvplayer/protocol.h
     velmora/platform/cache_files.cpp velmora/platform/cache_files.h velmora/platform/memory.cpp
-    velmora/platform/memory.h velmora/platform/process.cpp velmora/platform/process.h
+    velmora/platform/memory.h velmora/platform/private_files.cpp velmora/platform/private_files.h
+    velmora/platform/process.cpp velmora/platform/process.h
     velmora/requests/sheet.cpp velmora/requests/sheet.h
     velmora/ui/main_window/host_logic_library.cpp velmora/ui/main_window/library_model.cpp
     velmora/ui/main_window/library_model.h

@@ -31,12 +31,14 @@ if(VELMORA_FUZZ)
     velmora/base/fold.cpp velmora/base/fold.h velmora/base/json.cpp velmora/base/json.h
     velmora/base/log.cpp velmora/base/log.h velmora/base/read_up_to.cpp velmora/base/read_up_to.h
     velmora/base/text.cpp velmora/base/text.h
-    velmora/base/thread_name.cpp velmora/base/thread_name.h
+    velmora/base/thread_name.cpp velmora/base/thread_name.h velmora/base/threads.cpp
+    velmora/base/threads.h
     velmora/bgm/file_kinds.cpp velmora/bgm/lrc.cpp velmora/bgm/playlist_text.cpp
     velmora/cdg/decoder.cpp velmora/cdg/decoder.h velmora/cdg/seek.cpp
     velmora/config/defaults.cpp velmora/config/defaults.h velmora/config/paths.cpp
     velmora/config/paths.h velmora/config/settings.cpp velmora/config/settings.h
-    velmora/db/connection.cpp velmora/db/connection.h velmora/db/sql.cpp velmora/db/sql.h
+    velmora/db/connection.cpp velmora/db/connection.h velmora/db/schema.cpp velmora/db/schema.h
+    velmora/db/sql.cpp velmora/db/sql.h
     velmora/history_import/csv.cpp velmora/history_import/csv.h velmora/history_import/values.cpp
     velmora/history_import/values.h
     velmora/library/zips.cpp velmora/library/zips.h
@@ -44,13 +46,15 @@ if(VELMORA_FUZZ)
     velmora/mpvplayer/log_filter.cpp velmora/mpvplayer/log_filter.h velmora/mpvplayer/protocol.cpp
     velmora/mpvplayer/protocol.h
     velmora/platform/cache_files.cpp velmora/platform/cache_files.h velmora/platform/memory.cpp
-    velmora/platform/memory.h velmora/platform/process.cpp velmora/platform/process.h
+    velmora/platform/memory.h velmora/platform/private_files.cpp velmora/platform/private_files.h
+    velmora/platform/process.cpp velmora/platform/process.h
     velmora/requests/sheet.cpp velmora/requests/sheet.h
     velmora/ui/main_window/host_logic_library.cpp velmora/ui/main_window/library_model.cpp
     velmora/ui/main_window/library_model.h
     velmora/ui/settings/format.cpp velmora/ui/settings/format.h
+    velmora/ui/widgets/tooltip.cpp velmora/ui/widgets/tooltip.h
     velmora/zip/deflate64.cpp velmora/zip/deflate64.h velmora/zip/deflate64_tables.cpp
-    velmora/zip/deflate64_tables.h
+    velmora/zip/deflate64_tables.h velmora/zip/unpack_claims.cpp velmora/zip/unpack_claims.h
   )
   list(TRANSFORM VELMORA_FUZZ_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
   # Quick to build, and line numbers in every report.

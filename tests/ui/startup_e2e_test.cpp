@@ -223,9 +223,16 @@ TEST_F(HostRun, StartNoticesFollowTheRestoreAndTheLibraryFolders) {
     QString songs = test::make_temp_dir(QStringLiteral("songs"));
     test::write_file(data_dir() + QStringLiteral("/settings.json"),
                      QStringLiteral("{\"library_folders\": [\"%1\"]}").arg(songs).toUtf8());
+    const int warmed = int(log().count(QStringLiteral("library warm")));
     auto again = start();
     ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
-    EXPECT_TRUE(test::wait_for_windows(xvfb.display(), QStringLiteral("^(Welcome to )?Velmora Host$"), 2500).isEmpty());
+    // Either box would be up (0.6 s and 0.8 s after the start) long before the library warm-up
+    // logs (10 s after it).
+    ASSERT_TRUE(wait_for_log(QStringLiteral("library warm"), warmed + 1)) << log().toStdString();
+    EXPECT_TRUE(test::xdotool(xvfb.display(), {QStringLiteral("search"), QStringLiteral("--maxdepth"), QStringLiteral("1"),
+                                               QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                               QStringLiteral("^(Welcome to )?Velmora Host$")})
+                    .isEmpty());
     ::kill(pid_t(again->processId()), SIGTERM);
     finish(*again);
     EXPECT_EQ(again->exitCode(), 0);

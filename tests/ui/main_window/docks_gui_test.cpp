@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,10 +43,17 @@ protected:
         log::shutdown_logging();
     }
     int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
-    static void turns(int ms) {
-        QElapsedTimer t;
-        t.start();
-        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
+    // Runs the event loop until the block heights pass the theme (or the lock) queued has run,
+    // then until everything queued up to then has been handled.
+    static void queued_pass_ran(MainWindow& w) {
+        int passes = 0;
+        w.on_block_heights_pass = [&] { ++passes; };
+        const bool ran = test::wait_until([&] { return passes > 0; }, 30000);
+        w.on_block_heights_pass = nullptr;
+        ASSERT_TRUE(ran) << "no block heights pass ran";
+        bool drained = false;
+        QTimer::singleShot(0, &w, [&] { drained = true; });
+        ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
     }
     // The heights of the blocks and docks this pass sizes.
     static std::vector<int> sizes(MainWindow& w) {
@@ -82,7 +89,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         w.show();
         // Wide enough for every pad's text on one line (narrower, two-line pads are taller).
         w.resize(3000, 1000);
-        turns(50);  // the pass 0 ms after the theme ran with the themed font
+        ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));  // the pass queued by the theme ran with the themed font
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.
         w._apply_block_heights();
@@ -123,7 +130,7 @@ TEST_F(DocksTest, LiveTextsGetRoomForTheirWidestValues) {
     test::HostWindow host(QByteArray(R"({"font_size": 10})"));
     MainWindow& w = host.window();
     w.show();
-    turns(50);
+    ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     auto bold_width = [](QWidget* on, const QString& text) {
         QFont f = on->font();
         f.setBold(true);
@@ -149,7 +156,7 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     test::HostWindow host(QByteArray(R"({"font_size": 10})"));
     MainWindow& w = host.window();
     w.show();
-    turns(50);
+    ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
     w.on_block_heights_pass = [&] { ++passes; };
     w._apply_block_heights();
@@ -170,7 +177,7 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     test::HostWindow host(QByteArray(R"({"font_size": 10})"));
     MainWindow& w = host.window();
     w.show();
-    turns(50);
+    ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
     w.on_block_heights_pass = [&] {
         if (++passes == 2) throw std::runtime_error("inner pass broke");
@@ -203,7 +210,7 @@ TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
         w.addDockWidget(Qt::LeftDockWidgetArea, sound);
         sound->show();
         w.set_layout_locked(locked);
-        turns(20);
+        ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
         w.reset_layout();
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Layout reset to default"));
         for (QDockWidget* d : w.docks) {

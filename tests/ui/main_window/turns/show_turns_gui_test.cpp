@@ -30,6 +30,7 @@
 #include "velmora/waveform/loader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -80,6 +81,23 @@ db::SongRecord record(const QString& path, const QString& title, const QString& 
     r.title = title;
     return r;
 }
+
+// Counts the answers of the "relocate" worker: each comes to a relay object of its own, a bare
+// parentless QObject deleted once it has delivered.
+class RelayAnswers : public QObject {
+public:
+    RelayAnswers() { qApp->installEventFilter(this); }
+    ~RelayAnswers() override { qApp->removeEventFilter(this); }
+    int seen = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::DeferredDelete && o != this && !o->parent() &&
+            o->metaObject() == &QObject::staticMetaObject)
+            ++seen;
+        return false;
+    }
+};
 
 // A window with its master player only (no audience windows unless a test makes one).
 class Turns : public ::testing::Test {
@@ -234,10 +252,12 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     const qint64 fa = singer("Fa");
     const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
     const qint64 other = queue(fa, songs().long_b, "Other");
+    RelayAnswers answers;
     win.start_item(lost);
     win.start_item(other);
     ASSERT_TRUE(loaded_with(songs().long_b));
-    QTest::qWait(500);
+    // The search for the first one answers late and changes nothing.
+    ASSERT_TRUE(test::wait_until([&] { return answers.seen > 0; }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), other);
     EXPECT_TRUE(loaded_with(songs().long_b));
     EXPECT_EQ(sdb().queue_item(lost)->path, QStringLiteral("/gone/x/Nowhere.mp3"));
@@ -322,7 +342,8 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     win.start_item(c3);
     EXPECT_EQ(win._pending_start, c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
-    QTest::qWait(300);
+    // Playing on: any late start of the second would have come before the third's first second.
+    ASSERT_TRUE(test::wait_until([&] { return win.engine->time_pos > 0.2; }));
     EXPECT_EQ(show().playing_item(), c3);
     EXPECT_TRUE(loaded_with(songs().long_c));
 
@@ -330,10 +351,15 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "1");
     play_a();
     double now = 1000.0;
-    win._monotonic = [&] { return now; };
+    int clock_reads = 0;
+    win._monotonic = [&] {
+        ++clock_reads;
+        return now;
+    };
     win.start_item(b);
     win.engine->_fade_timer->stop();  // the song stays loaded as if it never got quiet
-    QTest::qWait(400);
+    // The start read the clock once; three checks before the deadline keep the song.
+    ASSERT_TRUE(test::wait_until([&] { return clock_reads >= 4; }, LONG_WAIT_MS));
     EXPECT_TRUE(loaded_with(songs().long_tone));
     now += 3.6;
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 5000));
@@ -582,7 +608,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     win._library_changed();
     const int first = win._bg_lib_timer->remainingTime();
     EXPECT_GT(first, 3000);
-    QTest::qWait(300);
+    ASSERT_TRUE(test::wait_until([&] { return win._bg_lib_timer->remainingTime() < first - 300; }));
     for (int i = 0; i < 9; ++i) win._library_changed();
     EXPECT_LT(win._bg_lib_timer->remainingTime(), first - 200);
 }

@@ -1,11 +1,14 @@
 #include "tests/music_index/fixture.h"
 
 #include "velmora/platform/cache_files.h"
+#include "velmora/platform/outside_files.h"
 #include "tests/support/media.h"
 #include "tests/support/special_files.h"
 #include "tests/support/wait.h"
 
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 
 
@@ -112,6 +115,41 @@ TEST_F(MusicIndexTest, SpecialFilesNamedLikeSongsNeverStopARefresh) {
     EXPECT_EQ(lines().last(), "music index: refresh took 0.0s");
     EXPECT_TRUE(QFile::exists(INDEX_PATH()));
     for (const QString& p : special.never_listed) EXPECT_FALSE(f.get(p)) << p.toStdString();
+}
+
+TEST_F(MusicIndexTest, AHangingTagReadIsSkippedAndTheWalkGoesOn) {
+    const QString music = make_temp_dir("hung");
+    const QString stuck = make_tagged(music + "/a/Stuck.mp3", "Hung", "Drive");
+    const QString song = make_tagged(music + "/b/Night Owls.mp3", "Night Owls", "Summer Rain");
+    touch(music + "/c/film.mkv", 5);
+    // The read of one file hangs as on a network drive that stopped answering, until the end.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    platform::set_read_limit_for_tests(std::chrono::milliseconds(300), [stuck, released](const QString& path) {
+        if (path == stuck) released.wait();
+    });
+    QStringList warnings;
+    std::mutex m;
+    const int sink = log::add_sink([&](const log::Record& r) {
+        std::lock_guard lock(m);
+        warnings.append(r.text);
+    });
+
+    refresh({music}, {});
+    log::remove_sink(sink);
+    platform::set_read_limit_for_tests({}, {});
+    release.set_value();
+
+    const Files f = files();
+    EXPECT_EQ(f.size(), 3);
+    ASSERT_TRUE(f.get(stuck));  // listed by its name, without tags
+    EXPECT_EQ(f.get(stuck)->t, "");
+    EXPECT_EQ(f.get(song)->t, "Summer Rain");
+    EXPECT_TRUE(f.get(music + "/c/film.mkv"));
+    std::lock_guard lock(m);
+    EXPECT_EQ(warnings.filter("reading took over").size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("skipped %1: reading took over 0.3 s").arg(stuck)))
+        << warnings.join('\n').toStdString();
 }
 
 TEST_F(MusicIndexTest, PausesFollowTheShowHook) {

@@ -46,22 +46,28 @@ TrackTags read_tags(const QString& path) {
     }
     // A pipe would block the reader and a device feed it without end.
     if (!platform::is_regular_file(path)) return t;
-    try {
+    // A file on a hung drive would block the reader: wait a few seconds at most.
+    const auto read = platform::read_within_limit<TrackTags>(path, [path, t] {
+        TrackTags out = t;
+        try {
 #ifdef Q_OS_WIN
-        TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));
+            TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));
 #else
-        const QByteArray name = QFile::encodeName(path);
-        TagLib::FileRef ref(name.constData());
+            const QByteArray name = QFile::encodeName(path);
+            TagLib::FileRef ref(name.constData());
 #endif
-        if (ref.isNull()) return t;
-        if (const TagLib::AudioProperties* props = ref.audioProperties())
-            t.seconds = props->lengthInMilliseconds() / 1000.0;
-        const TagLib::PropertyMap tags = ref.file()->properties();
-        if (QString title = first_value(tags, "TITLE"); !title.isEmpty()) t.title = title;
-        if (QString artist = first_value(tags, "ARTIST"); !artist.isEmpty()) t.artist = artist;
-    } catch (...) {
-        // What was read before the failure stands.
-    }
+            if (ref.isNull()) return out;
+            if (const TagLib::AudioProperties* props = ref.audioProperties())
+                out.seconds = props->lengthInMilliseconds() / 1000.0;
+            const TagLib::PropertyMap tags = ref.file()->properties();
+            if (QString title = first_value(tags, "TITLE"); !title.isEmpty()) out.title = title;
+            if (QString artist = first_value(tags, "ARTIST"); !artist.isEmpty()) out.artist = artist;
+        } catch (...) {
+            // What was read before the failure stands.
+        }
+        return out;
+    });
+    if (read) t = *read;
     return t;
 }
 

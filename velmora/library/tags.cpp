@@ -49,17 +49,17 @@ TagRecord read_ref(const TagLib::FileRef& ref) {
 TagRecord read_tags(const QString& path) {
     // A pipe would block the reader and a device feed it without end.
     if (!platform::is_regular_file(path)) return {};
-    try {
+    // A file on a hung drive would block the reader: the walk waits a few seconds at most.
+    return platform::read_within_limit<TagRecord>(path, [path] {
 #ifdef Q_OS_WIN
-        TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));
+               TagLib::FileRef ref(reinterpret_cast<const wchar_t*>(path.utf16()));
 #else
-        const QByteArray name = QFile::encodeName(path);
-        TagLib::FileRef ref(name.constData());
+               const QByteArray name = QFile::encodeName(path);
+               TagLib::FileRef ref(name.constData());
 #endif
-        return read_ref(ref);
-    } catch (...) {
-        return {};
-    }
+               return read_ref(ref);
+           })
+        .value_or(TagRecord{});
 }
 
 TagRecord read_tags(const QString& path, const QByteArray& data) {

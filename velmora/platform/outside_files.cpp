@@ -1,9 +1,13 @@
 #include "velmora/platform/outside_files.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <condition_variable>
+#include <mutex>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -75,4 +79,69 @@ bool is_regular_file(const std::filesystem::directory_entry& entry) {
     return platform::is_regular_file(entry.path());
 }
 
+namespace {
+
+constexpr std::chrono::milliseconds DEFAULT_READ_LIMIT{5000};
+
+std::mutex g_limit_lock;
+std::chrono::milliseconds g_limit = DEFAULT_READ_LIMIT;
+std::function<void(const QString&)> g_before_read;
+
+}  // namespace
+
+std::chrono::milliseconds read_time_limit() {
+    std::lock_guard lock(g_limit_lock);
+    return g_limit;
+}
+
+void set_read_limit_for_tests(std::chrono::milliseconds limit, std::function<void(const QString& path)> before_read) {
+    std::lock_guard lock(g_limit_lock);
+    g_limit = limit.count() > 0 ? limit : DEFAULT_READ_LIMIT;
+    g_before_read = std::move(before_read);
+}
+
+bool run_within_limit(const QString& path, std::function<void()> work) {
+    struct Pending {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool done = false;
+        bool ok = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    std::chrono::milliseconds limit;
+    std::function<void(const QString&)> before_read;
+    {
+        std::lock_guard lock(g_limit_lock);
+        limit = g_limit;
+        before_read = g_before_read;
+    }
+    // Left running when it hangs: it owns copies of all it touches, writes nothing that must
+    // reach the disk, and the program ends with a hard exit that stops it wherever it is.
+    threads::start_thread(QStringLiteral("outside read"), [pending, path, work = std::move(work), before_read] {
+        bool ok = false;
+        try {
+            if (before_read) before_read(path);
+            work();
+            ok = true;
+        } catch (...) {
+            // The caller treats it as a file it could not read.
+        }
+        {
+            std::lock_guard lock(pending->lock);
+            pending->done = true;
+            pending->ok = ok;
+        }
+        pending->cv.notify_all();
+    }).detach();
+
+    std::unique_lock lock(pending->lock);
+    if (pending->cv.wait_for(lock, limit, [&] { return pending->done; })) return pending->ok;
+    lock.unlock();
+    log::warning(lcOutsideFiles(), QStringLiteral("skipped %1: reading took over %2 s")
+                                       .arg(log::plain(path))
+                                       .arg(double(limit.count()) / 1000.0));
+    return false;
+}
+
 }  // namespace velmora::platform
+

@@ -10,7 +10,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace velmora::platform {
 
@@ -44,5 +49,26 @@ bool is_regular_file(const std::filesystem::path& path);
 // The same for an entry of a listing: a plain file is told by the listing's own type, with no
 // status read; only links and other kinds are looked at.
 bool is_regular_file(const std::filesystem::directory_entry& entry);
+
+// One read of the outside file `path` (a tag read, say) with a time bound, so a file on a hung
+// network drive can't stop a walk: `work` runs on a helper thread and the caller waits at most
+// read_time_limit() for it. Past that, one line is logged ("skipped <path>: reading took over
+// N s"), the helper is left to finish on its own and the call gives false. `work` must own
+// copies of all it uses. An error `work` throws is swallowed (the call gives false).
+bool run_within_limit(const QString& path, std::function<void()> work);
+
+// The same, handing back what `work` returns; nothing when it ran out of time or failed.
+template <class R>
+std::optional<R> read_within_limit(const QString& path, std::function<R()> work) {
+    // Shared with the helper, which may write it after a caller that gave up is gone.
+    auto out = std::make_shared<std::optional<R>>();
+    if (!run_within_limit(path, [out, work = std::move(work)] { *out = work(); })) return std::nullopt;
+    return std::move(*out);
+}
+
+std::chrono::milliseconds read_time_limit();  // 5 s
+// Tests: a shorter limit, and a call made on the helper thread before each read (to make one
+// read hang). Empty arguments put back the defaults.
+void set_read_limit_for_tests(std::chrono::milliseconds limit, std::function<void(const QString& path)> before_read);
 
 }  // namespace velmora::platform

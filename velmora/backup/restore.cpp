@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,9 @@ void extract_member(zip_t* z, const QString& dest, qint64 limit) {
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(member, zip_fclose);
     QFile out(dest);
     open_for_writing(out);
-    std::vector<char> buf(CHUNK);
+    // No bigger than the member needs: a small backup is not worth a megabyte made and cleared.
+    const qint64 wanted = (st.valid & ZIP_STAT_SIZE) ? qint64(std::min<zip_uint64_t>(st.size, CHUNK)) : CHUNK;
+    std::vector<char> buf(static_cast<std::size_t>(std::clamp<qint64>(wanted, 4096, CHUNK)));
     qint64 total = 0;
     for (;;) {
         zip_int64_t n = zip_fread(member, buf.data(), buf.size());
@@ -102,7 +105,8 @@ void copy_content(const QString& from, const QString& dest, qint64 limit) {
     if (in.size() > limit) throw UserError(TOO_LARGE_BACKUP);
     QFile out(dest);
     open_for_writing(out);
-    std::vector<char> buf(CHUNK);
+    // No bigger than the file needs: a small backup is not worth a megabyte made and cleared.
+    std::vector<char> buf(static_cast<std::size_t>(std::clamp<qint64>(in.size(), 4096, CHUNK)));
     qint64 total = 0;
     for (;;) {
         qint64 n = in.read(buf.data(), qint64(buf.size()));

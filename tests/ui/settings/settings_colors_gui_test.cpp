@@ -83,6 +83,7 @@ TEST_F(ColorsPage, OpeningShowsTheStoredLookAndPreviewsNothing) {
     for (const auto& c : names) {
         auto s = settings_with({{"theme_name", c.name}, {"theme", stored_theme}, {"font_size", 12.7}});
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         EXPECT_EQ(d.preset->currentText(), c.shown);
         EXPECT_EQ(d.preset->count(), 16);
         ASSERT_EQ(d.color_btns.size(), 21);
@@ -99,6 +100,7 @@ TEST_F(ColorsPage, OpeningShowsTheStoredLookAndPreviewsNothing) {
     for (const auto& [stored, shown] : std::vector<std::pair<Json, int>>{{3, 8}, {40, 18}, {"big", 10}}) {
         auto s = settings_with({{"font_size", stored}});
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         EXPECT_EQ(d.font_size->value(), shown) << stored;
     }
 }
@@ -106,6 +108,7 @@ TEST_F(ColorsPage, OpeningShowsTheStoredLookAndPreviewsNothing) {
 TEST_F(ColorsPage, GridPairsEachLabelWithItsButtonTwoAPairsRow) {
     auto s = settings_with(Json::object());
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     auto* grid = qobject_cast<QGridLayout*>(button_of(d, "window_bg")->parentWidget()->layout()->itemAt(1)->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->rowCount(), 11);
@@ -125,6 +128,7 @@ TEST_F(ColorsPage, GridPairsEachLabelWithItsButtonTwoAPairsRow) {
 TEST_F(ColorsPage, APresetChangeSetsEveryButtonAndPreviewsOnceResetPreviewsAgain) {
     auto s = settings_with({{"font_size", 13}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     d.preset->setCurrentText("Light");
     EXPECT_EQ(shown_colours(d), preset("Light"));
     ASSERT_EQ(bgm_calls.size(), 1u);
@@ -148,6 +152,7 @@ TEST_F(ColorsPage, APresetChangeSetsEveryButtonAndPreviewsOnceResetPreviewsAgain
 TEST_F(ColorsPage, PickingAColourPreviewsEvenTheSameOneACancelledPickerDoesNot) {
     auto s = settings_with(Json::object());
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     ColorButton* text = button_of(d, "text");
     const QString before = text->color;
 
@@ -184,6 +189,7 @@ TEST_F(ColorsPage, EveryEndingButSaveRestoresTheFirstCapturedSheetAndTheSavedCol
             qApp->setStyleSheet(before);
             auto s = settings_with({{"theme", saved_theme}});
             SettingsDialog d(*s, nullptr);
+            d.ensure_all_pages();
             d.preset->setCurrentText("Neon Night");
             d.preset->setCurrentText("Light");
             ASSERT_TRUE(d._qss_before.has_value());
@@ -207,6 +213,7 @@ TEST_F(ColorsPage, EveryEndingButSaveRestoresTheFirstCapturedSheetAndTheSavedCol
     qApp->setStyleSheet("QLabel {}");
     auto s = settings_with(Json::object());
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     d.font_size->setValue(17);
     d.reject();
     EXPECT_EQ(qApp->styleSheet(), "QLabel {}");
@@ -218,6 +225,7 @@ TEST_F(ColorsPage, AFailingMusicWindowNeitherStopsThePreviewNorTheRestore) {
     qApp->setStyleSheet("QLabel {}");
     auto s = settings_with(Json::object());
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     d.preset->setCurrentText("Silver");
     EXPECT_EQ(qApp->styleSheet(), config::build_qss(preset("Silver"), 10));
     d.reject();

@@ -91,6 +91,28 @@ TEST(SettingsDialogFrame, FitsALaptopScreenAtTheLargestTextSize) {
     qApp->setStyleSheet(QString());
 }
 
+TEST(SettingsDialogFrame, PagesGoIntoTheirTabsWhenShownAndSaveKeepsTheUnseenPagesValues) {
+    const Json stored = Json::parse(R"({"library_folders": ["/songs/a"], "auto_play_delay": 40,
+        "loudness_mode": "level", "stop_fade_seconds": 2.5, "break_title": "Back soon",
+        "marquee_prefix": "Next: ", "qr_size": 40, "sfx_device": "same"})");
+    auto s = settings_with(stored);
+    SettingsDialog shown(*s, nullptr);
+    shown.ensure_all_pages();
+    const Json all_pages = saved(shown);
+
+    SettingsDialog d(*s, nullptr, nullptr, QStringLiteral("Songbook"));
+    QTabWidget* tabs = tabs_of(d);
+    auto placed = [&](int i) { return static_cast<QScrollArea*>(tabs->widget(i))->widget() != nullptr; };
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(placed(i), i == 7) << i;
+    tabs->setCurrentIndex(3);
+    EXPECT_TRUE(placed(3));
+    EXPECT_FALSE(placed(2));
+
+    const Json out = saved(d);
+    for (const auto& [key, value] : stored.items()) EXPECT_EQ(out[key], value) << key;
+    EXPECT_EQ(out, all_pages);
+}
+
 TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {
     const struct {
         Json stored;

@@ -92,6 +92,7 @@ TEST_F(DisplayPage, StoredBackgroundChoosesEntriesSelectionAndPictureFitRow) {
     for (const auto& c : cases) {
         auto s = settings_with({{"break_video", c.stored}, {"break_video_dim", 22}});
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         ASSERT_EQ(d.break_video->count(), c.count) << c.stored;
         EXPECT_EQ(d.break_video->currentText(), c.shown);
         EXPECT_EQ(d.break_video->currentData().toString(), c.stored);
@@ -111,6 +112,7 @@ TEST_F(DisplayPage, BuiltInLoopsSetDarkenPickedFilesJoinTheListAndACancelGoesBac
     const QString picture = test::write_file(dir + "/bg.png", "not really a picture");
     auto s = settings_with({{"break_video_dim", 70}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     FileBoxAnswer box;
     const int pick = d.break_video->count() - 1;
 
@@ -170,6 +172,7 @@ TEST_F(DisplayPage, StoredValuesShowHeldInRangeWithFirstEntryFallbacks) {
                             {"qr_caption_color", "#102030"},
                             {"break_logo", "/pics/logo.png"}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     EXPECT_EQ(d.break_title->text(), "NEXT <b>UP</b>");
     EXPECT_EQ(d.break_msg->text(), "Request slips at the KJ booth");
     EXPECT_EQ(d.qr_caption->text(), "Scan to sign up!");
@@ -192,6 +195,7 @@ TEST_F(DisplayPage, StoredValuesShowHeldInRangeWithFirstEntryFallbacks) {
 
     auto s2 = settings_with({{"qr_size", 30}, {"qr_side", "left"}, {"break_video_fit", "stretch"}});
     SettingsDialog d2(*s2, nullptr);
+    d2.ensure_all_pages();
     EXPECT_EQ(d2.qr_size->value(), 40);
     EXPECT_EQ(d2.qr_side->currentData().toString(), "left");
     EXPECT_EQ(d2.break_video_fit->currentData().toString(), "stretch");
@@ -215,6 +219,7 @@ TEST_F(DisplayPage, BrowseButtonsUseTheirFiltersAndFillOnlyThePathBox) {
     const QString file = test::write_file(dir + "/logo.png", "x");
     auto s = settings_with({{"break_logo", (dir + "/old.png").toStdString()}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     FileBoxAnswer box;
 
     box.next(QString());
@@ -241,6 +246,7 @@ TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
     const QString two_dots = test::write_file(b + "/crowd.cheer.wav", "x");
     auto s = settings_with(Json::object());
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     QLineEdit path, label;
     FileBoxAnswer box;
 
@@ -275,6 +281,7 @@ TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
 TEST_F(DisplayPage, UseMySongbookTakesTheSavedAddressOrAsksForOne) {
     auto none = settings_with({{"songbook_slug", "  "}});
     SettingsDialog d(*none, nullptr);
+    d.ensure_all_pages();
     d.qr_url->setText("https://example.invalid/form");
     test::ModalAnswer ok(QStringLiteral("OK"));
     button_with(&d, "Use my songbook")->click();
@@ -294,6 +301,7 @@ TEST_F(DisplayPage, UseMySongbookTakesTheSavedAddressOrAsksForOne) {
     for (const auto& c : cases) {
         auto s = settings_with({{"songbook_slug", " Lark-Nights "}, {"qr_caption", c.caption}});
         SettingsDialog d2(*s, nullptr);
+        d2.ensure_all_pages();
         d2._qr_use_songbook();
         EXPECT_EQ(d2.qr_url->text(), songbook::PAGE_BASE + "lark-nights");
         EXPECT_EQ(d2.qr_caption->text(), c.after);

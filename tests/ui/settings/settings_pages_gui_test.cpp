@@ -66,6 +66,7 @@ TEST(SettingsPads, RowsShowTheStoredPadsInTheirColumns) {
     Json memes = Json::array({Json{{"label", "Boo"}, {"path", "/m/boo.mp4"}, {"loop", true}}});
     auto s = settings_with({{"soundboard", sb}, {"memes", memes}, {"soundboard_volume", 35}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
 
     ASSERT_EQ(d.sb_rows.size(), 9);
     ASSERT_EQ(d.meme_rows.size(), 9);
@@ -97,6 +98,7 @@ TEST(SettingsPads, BrowseButtonsShowTheirThreeDotsAtEveryTextSize) {
         qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), pt));
         {
             SettingsDialog d(*s, nullptr);
+            d.ensure_all_pages();
             d.show();
             auto* grid = d.sb_rows[0].first->parentWidget()->findChild<QGridLayout*>();
             ASSERT_NE(grid, nullptr);
@@ -131,6 +133,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     auto s = settings_with({{"mpv_path", mpv.toStdString()}, {"audio_device", "pulse/usb"}, {"sfx_device", "auto"}});
     {
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         ASSERT_TRUE(listed(d));
         EXPECT_EQ(texts(d.audio_dev),
                   QStringList({"Windows default sound device", "Built-in speakers", "USB Audio"}));
@@ -142,6 +145,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     {
         // The last list shows at once while the fresh one is made.
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         EXPECT_EQ(d.audio_dev->count(), 3);
         ASSERT_TRUE(listed(d));
     }
@@ -154,6 +158,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     const std::function<bool()> playing = host->services().playing;
     {
         SettingsDialog idle(*s, nullptr, &host.window(), QString(), playing);  // nothing loaded: lists
+        idle.ensure_all_pages();
         ASSERT_TRUE(listed(idle));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
@@ -161,6 +166,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     host->engine->loaded = true;
     {
         SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
+        d.ensure_all_pages();
         EXPECT_EQ(d.audio_dev->count(), 3);
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }
@@ -179,6 +185,7 @@ TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {
     auto s = settings_with({{"mpv_path", mpv.toStdString()}, {"audio_device", "pulse/usb"}, {"sfx_device", "same"}});
 
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "pulse/usb"}));
     EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     d.audio_dev->setCurrentIndex(0);  // the host chooses while the list is coming
@@ -193,6 +200,7 @@ TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
     const QString twins = listing_mpv({{"alsa/a", "USB Audio"}, {"alsa/b", "USB Audio"}});
     auto s = settings_with({{"mpv_path", twins.toStdString()}, {"audio_device", "alsa/b"}, {"sfx_device", "same"}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     ASSERT_TRUE(listed(d));
     EXPECT_EQ(d.audio_dev->currentIndex(), 2);
     EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Same as karaoke"));
@@ -201,6 +209,7 @@ TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
                                {"audio_device", "wasapi/{old}"},
                                {"sfx_device", "wasapi/{other}"}});
     SettingsDialog g(*gone, nullptr);
+    g.ensure_all_pages();
     ASSERT_TRUE(listed(g));
     EXPECT_EQ(g.audio_dev->count(), 4);
     EXPECT_EQ(g.audio_dev->currentText(), QStringLiteral("(not connected) wasapi/{old}"));
@@ -219,8 +228,10 @@ TEST_F(SettingsAudio, WithoutMpvOnlyTheDefaultDeviceIsOffered) {
     auto s = settings_with({{"mpv_path", ""}, {"audio_device", "auto"}, {"sfx_device", "pulse/gone"}});
     auto plain = settings_with({{"mpv_path", ""}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     ASSERT_TRUE(listed(d));
     SettingsDialog p(*plain, nullptr);
+    p.ensure_all_pages();
     ASSERT_TRUE(listed(p));
     qputenv("PATH", path);
     EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device"}));
@@ -247,6 +258,7 @@ TEST(SettingsAdvanced, ShowsStoredValuesAndFallsBackForUnknownOnes) {
     for (const auto& c : cases) {
         auto s = settings_with(c.stored);
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         if (c.mpv) {
             EXPECT_EQ(d.mpv_path->text(), QString::fromUtf8(c.mpv));
         }
@@ -259,6 +271,7 @@ TEST(SettingsAdvanced, ShowsStoredValuesAndFallsBackForUnknownOnes) {
     // Keys missing from the working copy altogether (the store always has them).
     auto s = settings_with({{"ffmpeg_path", ""}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     EXPECT_EQ(d.ffmpeg_path->text(), QString());
     EXPECT_EQ(d.ffmpeg_path->placeholderText(), QStringLiteral("auto (bin folder or PATH)"));
     d.data.erase("gpu_pref");
@@ -284,6 +297,7 @@ TEST(SettingsSave, EveryPageGoesBackIntoTheWorkingCopy) {
         {"mpv_path", listing_mpv({}).toStdString() + "  "}, {"hwdec", "weird"}, {"gpu_pref", "high"}, {"crash_reports", false},
     });
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     {
         const QSignalBlocker quiet(d.break_video);  // the pick entry current without its file box
         d.break_video->setCurrentIndex(d.break_video->findData(SettingsDialog::PICK_ENTRY));
@@ -349,6 +363,7 @@ TEST(SettingsSave, PadListsOfOtherLengthsComeBackAsNineEntries) {
     auto s = settings_with(Json::object());
     for (const int n : {5, 12}) {
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         Json list = Json::array();
         for (int i = 0; i < n; ++i) list.push_back({{"label", ""}, {"path", ""}, {"volume", 60}});
         d.data["soundboard"] = list;  // as if the copy held a list the store had not mended
@@ -368,6 +383,7 @@ TEST(SettingsSave, PadListsOfOtherLengthsComeBackAsNineEntries) {
 TEST(SettingsSave, TwoOutputsOnOneMonitorStopSaveAfterTheLibraryAndOutputs) {
     auto s = settings_with({{"auto_play_delay", 15}, {"break_title", "UP NEXT"}, {"soundboard_volume", 90}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     auto* tabs = d.findChild<QTabWidget*>();
     tabs->setCurrentIndex(5);
     for (int i : {1, 2}) {

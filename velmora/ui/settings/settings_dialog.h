@@ -21,7 +21,9 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
+class QTabWidget;
 
 namespace velmora::config { class Settings; }
 namespace velmora::library { class LibraryManager; }
@@ -50,6 +52,13 @@ public:
     // `playing` says whether a song or a music track is loaded in the host (none: never).
     SettingsDialog(config::Settings& settings, library::LibraryManager* library, QWidget* parent = nullptr,
                    const QString& start_tab = QString(), std::function<bool()> playing = {});
+    ~SettingsDialog() override;
+
+    // Every page's controls exist from the start and Save reads them all, but a page is only
+    // laid out and styled (the slow part at large text sizes) when its tab is first shown.
+    // Puts page `index` into its tab now; `ensure_all_pages` does so for every page.
+    void ensure_page(int index);
+    void ensure_all_pages();
 
     config::Settings& settings;
     library::LibraryManager* library;
@@ -194,7 +203,10 @@ private:
     // Room left around the dialog on its screen, and the length from which a page's label wraps.
     static constexpr int SCREEN_MARGIN = 60;
     static constexpr int LONG_LABEL = 70;
-    QWidget* _scrolling(QWidget* page);
+    void _scrolling(QWidget* page, QScrollArea* scroll);
+    // Built pages not yet put into their tab (no parent until then), by tab index.
+    QList<QWidget*> unplaced;
+    QTabWidget* tabs = nullptr;
 
     // The Songbook page's handlers (settings_songbook*.cpp), named as the page calls them.
     QString url() const;  // the page address from the address field as it reads now

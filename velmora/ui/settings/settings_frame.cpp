@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::ui::dialogs {
 
@@ -29,15 +30,23 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     resize(820, 640);
     data = settings.data();  // a deep copy: nothing here reaches the live settings
 
-    auto* tabs = new QTabWidget;
+    tabs = new QTabWidget;
     using Builder = QWidget* (SettingsDialog::*)();
     const Builder builders[] = {&SettingsDialog::_library_tab, &SettingsDialog::_outputs_tab,
                                 &SettingsDialog::_show_tab,    &SettingsDialog::_display_tab,
                                 &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
                                 &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
                                 &SettingsDialog::_advanced_tab};
-    for (int i = 0; i < TAB_LABELS.size(); ++i) tabs->addTab(_scrolling((this->*builders[i])()), TAB_LABELS[i]);
+    for (int i = 0; i < TAB_LABELS.size(); ++i) {
+        unplaced.append((this->*builders[i])());
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        tabs->addTab(scroll, TAB_LABELS[i]);
+    }
     tabs->setCurrentIndex(start_tab_index(TAB_LABELS, start_tab));
+    ensure_page(tabs->currentIndex());
+    connect(tabs, &QTabWidget::currentChanged, this, &SettingsDialog::ensure_page);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { _save(); });
@@ -56,16 +65,24 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     resize((QSize(820, 640) * grow).boundedTo(room));
 }
 
+SettingsDialog::~SettingsDialog() { qDeleteAll(unplaced); }
+
+void SettingsDialog::ensure_page(int index) {
+    if (index < 0 || index >= unplaced.size() || !unplaced[index]) return;
+    QWidget* page = std::exchange(unplaced[index], nullptr);
+    _scrolling(page, static_cast<QScrollArea*>(tabs->widget(index)));
+}
+
+void SettingsDialog::ensure_all_pages() {
+    for (int i = 0; i < unplaced.size(); ++i) ensure_page(i);
+}
+
 // A page that scrolls when the dialog is shorter or narrower than the page wants (large text
 // on a small screen); long sentences wrap instead of widening the page.
-QWidget* SettingsDialog::_scrolling(QWidget* page) {
+void SettingsDialog::_scrolling(QWidget* page, QScrollArea* scroll) {
     for (QLabel* label : page->findChildren<QLabel*>())
         if (label->text().size() > LONG_LABEL) label->setWordWrap(true);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
-    return scroll;
 }
 
 }  // namespace velmora::ui::dialogs

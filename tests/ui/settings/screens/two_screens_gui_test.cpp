@@ -32,6 +32,7 @@ TEST(TwoScreens, ListsBothMonitorsAndRefusesTwoOutputsOnOne) {
                                            {"enabled": true, "screen": 1}]})");
     config::Settings s(path);
     SettingsDialog d(s, nullptr, nullptr, QStringLiteral("Video Outputs"));
+    d.ensure_all_pages();
     d.show();
     EXPECT_EQ(d.out_screen[1]->currentIndex(), 1);  // Vid 2 off, on the same monitor as Vid 1
     EXPECT_EQ(d.out_screen[2]->currentIndex(), 2);

@@ -135,6 +135,7 @@ TEST_F(SongbookPage, LoadsTheStoredFieldsCutToTheirLimits) {
                             {"songbook_published_at", 1700000000.5},
                             {"songbook_count", 1234567}});
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
     EXPECT_TRUE(d.sb_enabled->isChecked());
     EXPECT_EQ(d.sb_title->text(), QString(60, QLatin1Char('n')));
     EXPECT_EQ(d.sb_slug->text(), QString(40, QLatin1Char('a')));
@@ -160,6 +161,7 @@ TEST_F(SongbookPage, LoadsTheStoredFieldsCutToTheirLimits) {
     // Never published, an unknown look: an empty status line and the first look.
     config::Settings& fresh = settings_with({{"songbook_theme", "plaid"}});
     SettingsDialog d2(fresh, nullptr);
+    d2.ensure_all_pages();
     EXPECT_EQ(d2.sb_status->text(), "");
     EXPECT_EQ(d2.sb_theme->currentText(), "Velmora Gold");
     EXPECT_FALSE(d2.sb_form_fix->isEnabled());
@@ -171,6 +173,7 @@ TEST_F(SongbookPage, LoadsTheStoredFieldsCutToTheirLimits) {
 TEST_F(SongbookPage, TheAddressFollowsTheNameUntilItIsEditedOrSaved) {
     config::Settings& s = settings_with(Json::object());
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
     d.show();
     const struct {
         const char* name;
@@ -221,6 +224,7 @@ TEST_F(SongbookPage, TheAddressFollowsTheNameUntilItIsEditedOrSaved) {
     // With an address saved the name never drives it.
     config::Settings& saved = settings_with({{"songbook_slug", "fri"}});
     SettingsDialog d2(saved, nullptr);
+    d2.ensure_all_pages();
     d2.show();
     type(d2.sb_title, QStringLiteral("Joe's"));
     EXPECT_EQ(d2.sb_slug->text(), "fri");
@@ -241,6 +245,7 @@ TEST_F(SongbookPage, TheAddressFollowsTheNameUntilItIsEditedOrSaved) {
 TEST_F(SongbookPage, CheckAsksTheServiceWhileTheWindowKeepsRunning) {
     config::Settings& s = settings_with(Json::object());
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
 
     // Nothing usable to ask about: no request.
     d.sb_check->click();
@@ -295,6 +300,7 @@ TEST_F(SongbookPage, TakeDownAsksThenTurnsSharingOffOnlyWhenTheServiceAgrees) {
                             {"songbook_published_at", 1700000000},
                             {"songbook_count", 12}});
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
     {
         test::ModalAnswer no(QStringLiteral("No"));
         d.sb_down->click();
@@ -335,6 +341,7 @@ TEST_F(SongbookPage, PublishStoresTheResultAndShowsTheLinkAsTheBoxNowReads) {
     two_songs();
     config::Settings& s = settings_with(Json::object());
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
     d.sb_title->setText(QStringLiteral("  Fri Night "));
     d.sb_slug->setText(QStringLiteral("Fri-Night"));
     d.sb_form->setText(form_link("/forms/d/e/F1/viewform"));  // usable, no SONG in it
@@ -382,6 +389,7 @@ TEST_F(SongbookPage, PublishFailuresSayWhyAndStoreNoResult) {
     two_songs();
     config::Settings& s = settings_with({{"songbook_hash", "h0"}, {"songbook_count", 5}});
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
 
     // The address problem comes first, with nothing stored or sent.
     d.sb_form->setText(form_link("/spreadsheets/d/abc/edit"));
@@ -450,6 +458,7 @@ TEST_F(SongbookPage, AResultArrivingAfterTheWindowIsGoneIsStillSaved) {
 TEST_F(SongbookPage, FixMakesTheLinkFromTheServedFormAndTestOpensItWithASong) {
     config::Settings& s = settings_with({{"songbook_slug", "fri-night"}});
     SettingsDialog d(s, nullptr);
+    d.ensure_all_pages();
     const QString typed = form_link("/forms/d/e/F9/viewform");
     d.sb_form->setText(typed);
     EXPECT_EQ(d.sb_form_fix->text(), "Fix it for me");
@@ -495,6 +504,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
     // Off: nothing is checked, the fields are stored all the same.
     {
         SettingsDialog d(s, nullptr);
+        d.ensure_all_pages();
         d.sb_form->setText(form_link("/spreadsheets/d/abc/edit"));
         d._save();
         EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -503,6 +513,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
     // On: only the first problem is shown and the window stays open.
     {
         SettingsDialog d(s, nullptr);
+        d.ensure_all_pages();
         d.sb_enabled->setChecked(true);
         d.sb_form->setText(form_link("/spreadsheets/d/abc/edit"));
         test::ModalAnswer ok(QStringLiteral("OK"));
@@ -515,6 +526,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
     // The saved link, not filled in, asks nothing.
     {
         SettingsDialog d(s, nullptr);
+        d.ensure_all_pages();
         d.sb_enabled->setChecked(true);
         d.sb_title->setText(QStringLiteral("Fri"));
         d.sb_slug->setText(QStringLiteral("fri-night"));
@@ -525,6 +537,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
     const QString other = form_link("/forms/d/e/F2/viewform");
     {
         SettingsDialog d(s, nullptr);
+        d.ensure_all_pages();
         d.sb_enabled->setChecked(true);
         d.sb_title->setText(QStringLiteral("Fri"));
         d.sb_slug->setText(QStringLiteral("fri-night"));

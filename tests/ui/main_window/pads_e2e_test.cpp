@@ -118,8 +118,8 @@ void fire_pads_and_clips() {
     EXPECT_TRUE(w._effects_running());
     EXPECT_FALSE(w.pad_buttons[0]->styleSheet().isEmpty());
     ASSERT_TRUE(test::wait_until([&] { return !w._effects_running(); }, LONG_WAIT_MS));
-    // The flash is over and left the button's size as it was.
-    EXPECT_TRUE(pad->styleSheet().isEmpty());
+    // The flash ends on its own timer, which a loaded machine may run after the player's end.
+    EXPECT_TRUE(test::wait_until([&] { return pad->styleSheet().isEmpty(); }, LONG_WAIT_MS));
     EXPECT_EQ(pad->minimumSize(), min);
     EXPECT_EQ(pad->maximumSize(), max);
     log.reload();

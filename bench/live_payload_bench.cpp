@@ -6,7 +6,7 @@
 #include "tests/support/show_db.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
 
@@ -25,7 +25,7 @@ constexpr int SINGERS = 2000;
 constexpr int ROTATION = 200;
 constexpr int HISTORY_PER_SINGER = 5;
 
-class Window : public live::LiveHost {
+class Window : public phone_requests::LiveHost {
 public:
     Window(const QString& settings_path, db::ShowDB& db) : settings(settings_path), sdb(db), show(db) {}
     config::Settings& live_settings() override { return settings; }
@@ -45,7 +45,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<db::ShowDB> sdb;
     std::unique_ptr<Window> win;
-    std::unique_ptr<live::LiveRequests> lr;
+    std::unique_ptr<phone_requests::LiveRequests> lr;
 
     Fixture() {
         const QString path = dir.filePath(QStringLiteral("show.db"));
@@ -89,7 +89,7 @@ struct Fixture {
         win->settings.set("live_requests", true);
         win->settings.set("songbook_enabled", true);
         win->settings.set("songbook_slug", "bench-bar");
-        lr = std::make_unique<live::LiveRequests>(*win);
+        lr = std::make_unique<phone_requests::LiveRequests>(*win);
         // Every history goes out once, ten a sync; after that nothing has changed.
         for (;;) {
             const json::Json p = lr->_payload(true);

@@ -2,7 +2,7 @@
 // the lock and succeeds once it is released; held past the busy wait, each fails as a busy
 // database and leaves nothing half-written. The busy wait is shortened for these tests.
 
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 #include "tests/support/write_lock.h"
 #include "velmora/history_import/writer.h"
 #include "velmora/singer_clean/caps.h"

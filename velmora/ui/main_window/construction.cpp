@@ -22,7 +22,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/onboarding.h"
@@ -207,7 +207,7 @@ void MainWindow::_wire() {
 
     // The online songbook follows the library in the background.
     _start_songbook();
-    live = new live::LiveRequests(*this, this);
+    live = new phone_requests::LiveRequests(*this, this);
     live->startup();
 
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));

@@ -53,7 +53,7 @@
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
 #include "velmora/library/song_rows.h"
-#include "velmora/live/live_host.h"
+#include "velmora/phone_requests/live_host.h"
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/library_query.h"
@@ -111,7 +111,7 @@ namespace show { class ShowManager; }
 namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
-namespace live { class LiveRequests; }
+namespace phone_requests { class LiveRequests; }
 namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
@@ -165,7 +165,7 @@ using PadRef = std::pair<QString, int>;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
-                   public velmora::live::LiveHost,
+                   public velmora::phone_requests::LiveHost,
                    public velmora::song_maker::SongMakerHost,
                    public requests_inbox::RequestsHost,
                    public onboarding::OnboardingHost,
@@ -567,7 +567,7 @@ public:
     playback::PlaybackEngine* engine = nullptr;
     waveform::WaveformLoader* waveloader = nullptr;
     songbook::SongbookPublisher* songbook = nullptr;
-    velmora::live::LiveRequests* live = nullptr;
+    velmora::phone_requests::LiveRequests* live = nullptr;
     // The crash reporter started with the window (null when it could not start).
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
 

@@ -16,9 +16,9 @@
 #include "velmora/requests/sheet.h"
 #include "velmora/requests/tables.h"
 #include "velmora/requests/sheet_fetch.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/live/live_settings.h"
+#include "velmora/ui/phone_requests/live_settings.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
@@ -225,7 +225,7 @@ void MainWindow::open_requests() {
     _req_dialog->activateWindow();
 }
 
-void MainWindow::open_live_settings() { live::open_settings(this, settings, live, *this); }
+void MainWindow::open_live_settings() { phone_requests::open_settings(this, settings, live, *this); }
 
 void MainWindow::live_refresh_inbox() {
     if (_req_dialog && _req_dialog->isVisible()) _req_dialog->refresh();

@@ -3,7 +3,7 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/bgm/engine.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/library_model.h"
 

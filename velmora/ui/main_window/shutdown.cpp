@@ -13,7 +13,7 @@
 #include "velmora/bgm/screens.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"

@@ -1,7 +1,7 @@
 #include "tests/support/profile.h"
 #include "velmora/base/json.h"
 #include "velmora/config/settings.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +39,15 @@ TEST(LiveExchange, PhoneRequestsAreOnOnlyWithTheSongbookAndAnAddress) {
         settings.set("live_requests", c.live);
         settings.set("songbook_enabled", c.book);
         settings.set("songbook_slug", c.slug);
-        EXPECT_EQ(live::requests_enabled(settings), c.on) << c.live.dump() << c.book.dump() << c.slug.dump();
+        EXPECT_EQ(phone_requests::requests_enabled(settings), c.on) << c.live.dump() << c.book.dump() << c.slug.dump();
     }
 }
 
 TEST(LiveExchange, BodyKeysInOrderWithSettingsReadAfresh) {
     config::Settings settings(settings_path());
     settings.set("songbook_slug", "  My-Bar ");
-    const QList<live::QueueEntry> queue{{QStringLiteral("Ann"), 175.6}, {QStringLiteral("Bo \U0001F3A4"), 450.0}};
-    Json body = live::sync_body(settings, true, QStringLiteral("Cy"), queue, 12);
+    const QList<phone_requests::QueueEntry> queue{{QStringLiteral("Ann"), 175.6}, {QStringLiteral("Bo \U0001F3A4"), 450.0}};
+    Json body = phone_requests::sync_body(settings, true, QStringLiteral("Cy"), queue, 12);
     EXPECT_EQ(keys_of(body), (std::vector<std::string>{"slug", "open", "now", "queue", "ack", "notify_at", "accepts"}));
     EXPECT_EQ(json::dumps(body),
               "{\"slug\": \"my-bar\", \"open\": true, \"now\": \"Cy\", \"queue\": [{\"n\": \"Ann\", \"w\": 175}, "
@@ -56,14 +56,14 @@ TEST(LiveExchange, BodyKeysInOrderWithSettingsReadAfresh) {
     // A change takes effect with the next body.
     settings.set("live_book_only", true);
     settings.set("live_notify_at", 4);
-    body = live::sync_body(settings, true, QString(), {}, 0);
+    body = phone_requests::sync_body(settings, true, QString(), {}, 0);
     EXPECT_EQ(body["accepts"], "book");
     EXPECT_EQ(body["notify_at"], 4);
     EXPECT_EQ(body["now"], "");
     EXPECT_EQ(body["queue"], Json::array());
 
     // The closing body closes the page: nobody up, nobody waiting, whatever the show holds.
-    body = live::sync_body(settings, false, QStringLiteral("Cy"), queue, 12);
+    body = phone_requests::sync_body(settings, false, QStringLiteral("Cy"), queue, 12);
     EXPECT_EQ(body["open"], false);
     EXPECT_EQ(body["now"], "");
     EXPECT_EQ(body["queue"], Json::array());
@@ -80,8 +80,8 @@ TEST(LiveExchange, SettingsReadAsNumbers) {
         {1e300, 2, 1e300},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(live::notify_at_of(c.value), c.notify_at) << c.value.dump();
-        EXPECT_DOUBLE_EQ(live::changeover_of(c.value), c.changeover) << c.value.dump();
+        EXPECT_EQ(phone_requests::notify_at_of(c.value), c.notify_at) << c.value.dump();
+        EXPECT_DOUBLE_EQ(phone_requests::changeover_of(c.value), c.changeover) << c.value.dump();
     }
 }
 
@@ -98,12 +98,12 @@ TEST(LiveExchange, RemainingTimeOfTheSongPlaying) {
         {true, true, nan, 10.0, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(live::remaining_of(c.loaded, c.playing, c.duration, c.pos), c.remaining, 1e-9);
+        EXPECT_NEAR(phone_requests::remaining_of(c.loaded, c.playing, c.duration, c.pos), c.remaining, 1e-9);
 }
 
 TEST(LiveExchange, QueueWaitsDropTheFraction) {
-    const Json q = live::queue_json({{QStringLiteral("A"), 175.6}, {QStringLiteral("B"), 75.0}, {QStringLiteral("?"), 0.99}});
+    const Json q = phone_requests::queue_json({{QStringLiteral("A"), 175.6}, {QStringLiteral("B"), 75.0}, {QStringLiteral("?"), 0.99}});
     EXPECT_EQ(json::dumps(q), "[{\"n\": \"A\", \"w\": 175}, {\"n\": \"B\", \"w\": 75}, {\"n\": \"?\", \"w\": 0}]");
-    EXPECT_EQ(live::queue_json({}), Json::array());
+    EXPECT_EQ(phone_requests::queue_json({}), Json::array());
 }
 }  // namespace VELMORA_UNITY_ID

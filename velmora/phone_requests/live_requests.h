@@ -13,7 +13,7 @@
 // result back through a relay that outlives the client.
 
 #include "velmora/base/json.h"
-#include "velmora/live/live_host.h"
+#include "velmora/phone_requests/live_host.h"
 
 #include <QList>
 #include <QMetaType>
@@ -34,7 +34,7 @@ namespace velmora::playback { class PlaybackEngine; }
 namespace velmora::net { class ServiceClient; }
 
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 // Interval of the sync timer, in milliseconds.
 inline constexpr int SYNC_MS = 5000;
@@ -145,7 +145,7 @@ class SyncRelay : public QObject {
 public:
     std::atomic<bool> busy{false};
 Q_SIGNALS:
-    void synced(const velmora::live::SyncResult& result);
+    void synced(const velmora::phone_requests::SyncResult& result);
 };
 }  // namespace detail
 
@@ -217,7 +217,7 @@ public:
 
 Q_SIGNALS:
     // Each finished sync, on the main thread; `_on_synced` is connected to it.
-    void synced(const velmora::live::SyncResult& result);
+    void synced(const velmora::phone_requests::SyncResult& result);
 
 private:
     std::shared_ptr<const net::ServiceClient> _client() const;
@@ -228,6 +228,6 @@ private:
     std::shared_ptr<detail::SyncRelay> _relay;
 };
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests
 
-Q_DECLARE_METATYPE(velmora::live::SyncResult)
+Q_DECLARE_METATYPE(velmora::phone_requests::SyncResult)

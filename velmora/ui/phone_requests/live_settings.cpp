@@ -1,9 +1,9 @@
-#include "velmora/ui/live/live_settings.h"
+#include "velmora/ui/phone_requests/live_settings.h"
 
 #include "velmora/base/json.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/songbook/hosts.h"
 #include "velmora/ui/application.h"
 
@@ -19,11 +19,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace velmora::ui::live {
+namespace velmora::ui::phone_requests {
 
 namespace {
 
-using velmora::live::setting_set;
+using velmora::phone_requests::setting_set;
 
 QString without_scheme(const QString& address) {
     const qsizetype at = address.indexOf(QStringLiteral("://"));
@@ -52,7 +52,7 @@ QString saved_status(bool on) {
            (on ? QStringLiteral("ON - singers can request from your songbook page") : QStringLiteral("off"));
 }
 
-void open_settings(QWidget* parent, config::Settings& settings, velmora::live::LiveRequests* client,
+void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_requests::LiveRequests* client,
                    StatusTarget& status) {
     const QString slug = json::to_qstring(settings.get("songbook_slug", "")).trimmed();
     if (!setting_set(settings.get("songbook_enabled", false)) || slug.isEmpty()) {
@@ -81,7 +81,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::live::L
     row->addWidget(new QLabel(QStringLiteral("Singers who turn on alerts get one when they're"), &dlg));
     auto* notify = new QSpinBox(&dlg);
     notify->setRange(1, 6);
-    notify->setValue(velmora::live::notify_at_of(settings.get("live_notify_at", velmora::live::DEFAULT_NOTIFY_AT)));
+    notify->setValue(velmora::phone_requests::notify_at_of(settings.get("live_notify_at", velmora::phone_requests::DEFAULT_NOTIFY_AT)));
     row->addWidget(notify);
     row->addWidget(new QLabel(QStringLiteral("singers away (and again when they're up next)."), &dlg));
     row->addStretch(1);
@@ -123,4 +123,4 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::live::L
     status.status(saved_status(on));
 }
 
-}  // namespace velmora::ui::live
+}  // namespace velmora::ui::phone_requests

@@ -1,7 +1,7 @@
 // LiveRequests: the sync timer, one sync at a time on a worker thread, the hand-over of each
 // result to the main thread, and the closing syncs.
-#include "velmora/live/live_requests.h"
-#include "velmora/live/log.h"
+#include "velmora/phone_requests/live_requests.h"
+#include "velmora/phone_requests/log.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -15,7 +15,7 @@
 #include <chrono>
 #include <future>
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::shared_ptr<detail::SyncRelay> make_relay() {
 }  // namespace
 
 LiveRequests::LiveRequests(LiveHost& host, QObject* parent) : QObject(parent), _host(host), _relay(make_relay()) {
-    qRegisterMetaType<velmora::live::SyncResult>();
+    qRegisterMetaType<velmora::phone_requests::SyncResult>();
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { tick(); }); });
     connect(_relay.get(), &detail::SyncRelay::synced, this, &LiveRequests::synced);
@@ -163,6 +163,6 @@ void LiveRequests::shutdown() {
     finished.wait_for(std::chrono::duration<double>(CLOSE_TIMEOUT_S));
 }
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests
 
 #include "moc_live_requests.cpp"

@@ -1,5 +1,5 @@
 // The record a sync sends, built from a real show: who is up, the waits, and the phone keys.
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;

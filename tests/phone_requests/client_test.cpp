@@ -1,6 +1,6 @@
 // The sync client against a loopback HTTPS server: timer and first sync, the body on the wire,
 // reply reading, one sync at a time, closing syncs, and each result keeping its own marks.
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 #include "tests/support/wait.h"
 
 #include <QElapsedTimer>
@@ -89,7 +89,7 @@ TEST_F(LiveClient, RepliesReadIntoResults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.push(c.reply);
-        const live::SyncResult r = live::LiveRequests::run_sync(lr->client, Json{{"open", true}});
+        const phone_requests::SyncResult r = phone_requests::LiveRequests::run_sync(lr->client, Json{{"open", true}});
         EXPECT_EQ(r.err, QString::fromUtf8(c.err));
         EXPECT_EQ(r.requests, c.requests);
         if (r.err.isEmpty()) {
@@ -98,7 +98,7 @@ TEST_F(LiveClient, RepliesReadIntoResults) {
     }
     // No service at all: status 0 and the client's sentence.
     auto gone = std::make_shared<const net::ServiceClient>(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("m"), QString());
-    EXPECT_TRUE(live::LiveRequests::run_sync(gone, Json::object()).err.startsWith(QStringLiteral("Couldn't reach")));
+    EXPECT_TRUE(phone_requests::LiveRequests::run_sync(gone, Json::object()).err.startsWith(QStringLiteral("Couldn't reach")));
 }
 
 TEST_F(LiveClient, PushFollowsGoodRepliesOnly) {
@@ -139,7 +139,7 @@ TEST_F(LiveClient, ShutdownLeavesASilentServiceAfterFourSeconds) {
     test::HttpsServer server;
     if (!serve(server)) GTEST_SKIP() << "no test certificates";
     server.set_fallback(test::Reply::silence());
-    lr->timer()->start(live::SYNC_MS);
+    lr->timer()->start(phone_requests::SYNC_MS);
     int ticks = 0;
     QTimer probe;  // an event loop would run it during the wait
     QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });

@@ -10,7 +10,7 @@ namespace velmora::db { class ShowDB; }
 namespace velmora::show { class ShowManager; }
 namespace velmora::playback { class PlaybackEngine; }
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 // What the phone-request client needs of the host window. Main thread only.
 class LiveHost {
@@ -29,4 +29,4 @@ public:
     virtual void live_refresh_inbox() = 0;
 };
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests

@@ -3,6 +3,6 @@
 
 #include "velmora/base/log.h"
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 VELMORA_SHARED_LOGGER(lcLive, "velmora.live")
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests

@@ -1,10 +1,10 @@
 // The body of a sync: which page, whether requests are open, who is up and rough waits.
 #include "velmora/base/log.h"
-#include "velmora/live/log.h"
+#include "velmora/phone_requests/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 
@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 bool setting_set(const json::Json& v) {
     if (v.is_boolean()) return v.get<bool>();
@@ -139,4 +139,4 @@ json::Json LiveRequests::_payload(bool open_) {
     return out;
 }
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests

@@ -7,13 +7,13 @@
 class QWidget;
 
 namespace velmora::config { class Settings; }
-namespace velmora::live { class LiveRequests; }
+namespace velmora::phone_requests { class LiveRequests; }
 
 namespace velmora::ui {
 class StatusTarget;
 }
 
-namespace velmora::ui::live {
+namespace velmora::ui::phone_requests {
 
 // The explanation at the top: the page address (shown without its scheme) in bold. Rich text;
 // the address is escaped.
@@ -27,7 +27,7 @@ QString saved_status(bool on);
 // Runs the dialog modally over `parent`. Refuses with an information box while the online
 // songbook is off or has no address. On OK saves the three settings, makes `client` (may be
 // null) follow them and shows the status line through `status`.
-void open_settings(QWidget* parent, config::Settings& settings, velmora::live::LiveRequests* client,
+void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_requests::LiveRequests* client,
                    StatusTarget& status);
 
-}  // namespace velmora::ui::live
+}  // namespace velmora::ui::phone_requests

@@ -1,11 +1,11 @@
 // The Phone Requests dialog, answered through the modal helper.
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 #include "tests/support/modal.h"
 #include "tests/support/url_recorder.h"
 #include "tests/support/wait.h"
 #include "velmora/songbook/hosts.h"
 #include "velmora/ui/application.h"
-#include "velmora/ui/live/live_settings.h"
+#include "velmora/ui/phone_requests/live_settings.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -31,7 +31,7 @@ protected:
     // Opens the dialog; `answer` sees it and closes it.
     void open(const std::function<void(QDialog*)>& answer) {
         test::answer_modal<QDialog>([answer](QDialog* d) { answer(d); });
-        ui::live::open_settings(nullptr, win->settings, lr.get(), lines);
+        ui::phone_requests::open_settings(nullptr, win->settings, lr.get(), lines);
     }
     static QPushButton* button(QDialog* d, QDialogButtonBox::StandardButton which) {
         return d->findChild<QDialogButtonBox*>()->button(which);
@@ -47,7 +47,7 @@ TEST_F(LiveDialog, RefusesWithoutASongbookAddress) {
         win->settings.set("songbook_enabled", c.enabled);
         win->settings.set("songbook_slug", c.slug);
         test::ModalAnswer answer(QStringLiteral("OK"));
-        ui::live::open_settings(nullptr, win->settings, lr.get(), lines);
+        ui::phone_requests::open_settings(nullptr, win->settings, lr.get(), lines);
         EXPECT_EQ(answer.seen().kind, QStringLiteral("QMessageBox"));
         EXPECT_EQ(answer.seen().title, QStringLiteral("Phone Requests"));
         EXPECT_EQ(answer.seen().text, QStringLiteral("Phone requests happen on your Online Songbook page, so turn that on "
@@ -88,10 +88,10 @@ TEST_F(LiveDialog, ShowsTheSettingsAndTheLastSync) {
                                  QStringLiteral("my-bar</b>")));
     EXPECT_EQ(conn, QStringLiteral("<span style='color:#e08a3c'>\u26A0 &lt;b&gt;bad&lt;/b&gt; &amp; worse</span>"));
 
-    EXPECT_EQ(ui::live::connection_html(QString(), 5.0, false), QStringLiteral("\u2714 Connected"));
-    EXPECT_EQ(ui::live::connection_html(QString(), 5.0, true), QStringLiteral("\u2714 Connected \u00B7 phone alerts available"));
-    EXPECT_EQ(ui::live::connection_html(QString(), 0.0, true), QString());
-    EXPECT_TRUE(ui::live::explanation_html(QStringLiteral("https://h/songs/a<b")).contains(QStringLiteral("<b>h/songs/a&lt;b</b>")));
+    EXPECT_EQ(ui::phone_requests::connection_html(QString(), 5.0, false), QStringLiteral("\u2714 Connected"));
+    EXPECT_EQ(ui::phone_requests::connection_html(QString(), 5.0, true), QStringLiteral("\u2714 Connected \u00B7 phone alerts available"));
+    EXPECT_EQ(ui::phone_requests::connection_html(QString(), 0.0, true), QString());
+    EXPECT_TRUE(ui::phone_requests::explanation_html(QStringLiteral("https://h/songs/a<b")).contains(QStringLiteral("<b>h/songs/a&lt;b</b>")));
 }
 
 TEST_F(LiveDialog, OkSavesAndAppliesCancelChangesNothing) {

@@ -1,5 +1,5 @@
 #include "velmora/base/json.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 
 #include <QDateTime>
 
@@ -58,7 +58,7 @@ TEST(LiveIntake, RequestsReadIntoRows) {
         {"no name", with({{"name", drop}}), true, "\U0001F4F1  - Blue Road - The Examples", "", "The Examples - Blue Road", ""},
     };
     for (const Case& c : cases) {
-        const live::IncomingRequest r = live::read_request(c.entry, NOW);
+        const phone_requests::IncomingRequest r = phone_requests::read_request(c.entry, NOW);
         EXPECT_EQ(r.id, 7) << c.what;
         EXPECT_EQ(r.store, c.store) << c.what;
         if (!c.store) continue;
@@ -75,7 +75,7 @@ TEST(LiveIntake, RequestsReadIntoRows) {
 TEST(LiveIntake, CutsCountCodePoints) {
     // 39 letters then an emoji: the emoji is the 40th character and stays whole.
     const QString name = QString(39, u'a') + QStringLiteral("\U0001F3A4") + QStringLiteral("bcd");
-    const live::IncomingRequest r = live::read_request(
+    const phone_requests::IncomingRequest r = phone_requests::read_request(
         Json{{"name", name.toStdString()}, {"title", "T"}, {"note", QString(200, u'n').toStdString()},
              {"phone", (QString(40, u'p') + QStringLiteral("\U0001F4F1")).toStdString()}},
         NOW);
@@ -84,21 +84,21 @@ TEST(LiveIntake, CutsCountCodePoints) {
     EXPECT_EQ(r.note, QString(140, u'n'));
     EXPECT_EQ(r.phone, QString(40, u'p'));
     // The emoji falls just past the cut: no half of it is left behind.
-    EXPECT_EQ(live::cut_code_points(QString(40, u'x') + QStringLiteral("\U0001F3A4"), 40), QString(40, u'x'));
-    EXPECT_EQ(live::cut_code_points(QStringLiteral("\U0001F3A4\U0001F3A4"), 1), QStringLiteral("\U0001F3A4"));
-    EXPECT_EQ(live::cut_code_points(QString(), 5), QString());
+    EXPECT_EQ(phone_requests::cut_code_points(QString(40, u'x') + QStringLiteral("\U0001F3A4"), 40), QString(40, u'x'));
+    EXPECT_EQ(phone_requests::cut_code_points(QStringLiteral("\U0001F3A4\U0001F3A4"), 1), QStringLiteral("\U0001F3A4"));
+    EXPECT_EQ(phone_requests::cut_code_points(QString(), 5), QString());
 }
 
 TEST(LiveIntake, IdsTimesAndSingerIds) {
     struct Case { Json id; qint64 want; };
     for (const Case& c : {Case{7, 7}, Case{"12", 12}, Case{nullptr, 0}, Case{"x9", 0}, Case{9.8, 9}, Case{0, 0}})
-        EXPECT_EQ(live::read_request(Json{{"id", c.id}, {"title", ""}}, NOW).id, c.want) << c.id.dump();
+        EXPECT_EQ(phone_requests::read_request(Json{{"id", c.id}, {"title", ""}}, NOW).id, c.want) << c.id.dump();
 
     // A request without "at" takes the arrival time, to the second.
     const QString arrival = QDateTime::fromSecsSinceEpoch(1'800'000'000).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
     for (const Json& at : {Json(nullptr), Json(0), Json("soon"), Json(1e30)})
-        EXPECT_EQ(live::read_request(Json{{"title", "T"}, {"at", at}}, NOW).ts, arrival) << at.dump();
-    EXPECT_EQ(live::read_request(Json{{"title", "T"}, {"at", double(march_night()) + 0.9}}, NOW).ts,
+        EXPECT_EQ(phone_requests::read_request(Json{{"title", "T"}, {"at", at}}, NOW).ts, arrival) << at.dump();
+    EXPECT_EQ(phone_requests::read_request(Json{{"title", "T"}, {"at", double(march_night()) + 0.9}}, NOW).ts,
               QStringLiteral("03/04/2026 21:05:09"));
 
     struct Sid { Json sid; std::optional<qint64> want; };
@@ -106,16 +106,16 @@ TEST(LiveIntake, IdsTimesAndSingerIds) {
                         {0, std::nullopt}, {"", std::nullopt}, {" 17", std::nullopt}, {true, std::nullopt},
                         {"99999999999999999999999", std::nullopt}, {nullptr, std::nullopt}};
     for (const Sid& s : sids)
-        EXPECT_EQ(live::read_request(Json{{"title", "T"}, {"sid", s.sid}, {"phone", "p-42"}}, NOW).sid, s.want) << s.sid.dump();
+        EXPECT_EQ(phone_requests::read_request(Json{{"title", "T"}, {"sid", s.sid}, {"phone", "p-42"}}, NOW).sid, s.want) << s.sid.dump();
 }
 
 TEST(LiveIntake, StatusLineNamesTheLastEntryReceived) {
-    EXPECT_EQ(live::intake_status(3, Json{{"name", "Ann"}, {"title", "Blue Road"}}),
+    EXPECT_EQ(phone_requests::intake_status(3, Json{{"name", "Ann"}, {"title", "Blue Road"}}),
               u8("\U0001F4F1 3 phone requests: Ann - Blue Road"));
-    EXPECT_EQ(live::intake_status(1, Json{{"name", "Ann"}, {"title", "Blue Road"}}),
+    EXPECT_EQ(phone_requests::intake_status(1, Json{{"name", "Ann"}, {"title", "Blue Road"}}),
               u8("\U0001F4F1 1 phone request: Ann - Blue Road"));
-    EXPECT_EQ(live::intake_status(2, Json{{"title", nullptr}}), u8("\U0001F4F1 2 phone requests: ? - "));
-    EXPECT_EQ(live::intake_status(2, Json{{"name", ""}, {"title", "  x "}}), u8("\U0001F4F1 2 phone requests: ? -   x "));
+    EXPECT_EQ(phone_requests::intake_status(2, Json{{"title", nullptr}}), u8("\U0001F4F1 2 phone requests: ? - "));
+    EXPECT_EQ(phone_requests::intake_status(2, Json{{"name", ""}, {"title", "  x "}}), u8("\U0001F4F1 2 phone requests: ? -   x "));
 }
 
 TEST(LiveIntake, ReplyValuesCountAsSet) {
@@ -124,8 +124,8 @@ TEST(LiveIntake, ReplyValuesCountAsSet) {
                           {5, true, "5"},     {"", false, ""},    {"a", true, "a"},    {Json::array(), false, ""},
                           {Json::array({1}), true, ""}, {Json::object(), false, ""}, {nullptr, false, ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(live::reply_value_set(c.v), c.set) << c.v.dump();
-        EXPECT_EQ(live::reply_text(c.v), u8(c.text)) << c.v.dump();
+        EXPECT_EQ(phone_requests::reply_value_set(c.v), c.set) << c.v.dump();
+        EXPECT_EQ(phone_requests::reply_text(c.v), u8(c.text)) << c.v.dump();
     }
 }
 }  // namespace VELMORA_UNITY_ID

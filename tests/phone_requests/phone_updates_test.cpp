@@ -1,5 +1,5 @@
 // Phone links, unlinks and song histories over good and failed syncs.
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 
 #include <QSet>
 

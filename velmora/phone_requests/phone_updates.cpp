@@ -2,7 +2,7 @@
 // good one, so that each goes once and a history again only when it changed.
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/requests/tables.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 namespace {
 
@@ -102,4 +102,4 @@ void LiveRequests::_mark_phone_updates(const json::Json& phones, const json::Jso
                      pair.at(0).get<qint64>(), json::to_qstring(pair.at(1)));
 }
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests

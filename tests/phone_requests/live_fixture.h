@@ -7,7 +7,7 @@
 #include "tests/show/show_fixture.h"
 #include "tests/support/https_server.h"
 #include "velmora/config/settings.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/net/service.h"
 #include "velmora/playback/engine.h"
 #include "velmora/requests/tables.h"
@@ -45,7 +45,7 @@ private:
     QStringList _lines;
 };
 
-class LiveWindow : public live::LiveHost {
+class LiveWindow : public phone_requests::LiveHost {
 public:
     LiveWindow(const QString& settings_path, db::ShowDB& db) : settings(settings_path), sdb(db), show(db) {}
     config::Settings& live_settings() override { return settings; }
@@ -73,7 +73,7 @@ protected:
         win = std::make_unique<LiveWindow>(make_temp_dir(QStringLiteral("live")) + QStringLiteral("/settings.json"),
                                            *show);
         switch_on(true);
-        lr = std::make_unique<live::LiveRequests>(*win);
+        lr = std::make_unique<phone_requests::LiveRequests>(*win);
     }
     void TearDown() override {
         lr.reset();
@@ -96,7 +96,7 @@ protected:
     // A sync's outcome handed to the intake as the worker would.
     void synced(const json::Json& requests, const QString& err = QString(), const json::Json& marks = nullptr,
                 bool push = false) {
-        live::SyncResult r;
+        phone_requests::SyncResult r;
         r.requests = requests;
         r.err = err;
         r.marks = marks;
@@ -107,7 +107,7 @@ protected:
     void sent_ok(const json::Json& payload) { synced(json::Json::array(), QString(), payload.value("_mark", json::Json())); }
 
     std::unique_ptr<LiveWindow> win;
-    std::unique_ptr<live::LiveRequests> lr;
+    std::unique_ptr<phone_requests::LiveRequests> lr;
 };
 
 }  // namespace velmora::test

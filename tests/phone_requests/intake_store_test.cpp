@@ -1,5 +1,5 @@
 // The intake on a real show database: rows stored, ack, phone links, the host told, failures.
-#include "tests/live/live_fixture.h"
+#include "tests/phone_requests/live_fixture.h"
 #include "tests/support/wait.h"
 
 #include <QDateTime>

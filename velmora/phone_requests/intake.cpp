@@ -1,10 +1,10 @@
 // Reading the phone requests that a sync's reply carries.
 #include "velmora/base/log.h"
-#include "velmora/live/log.h"
+#include "velmora/phone_requests/log.h"
 #include "velmora/base/text.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/live/live_requests.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/requests/keys.h"
 #include "velmora/requests/tables.h"
 
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <limits>
 
-namespace velmora::live {
+namespace velmora::phone_requests {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool LiveRequests::_singer_exists(qint64 sid) {
     });
 }
 
-}  // namespace velmora::live
+}  // namespace velmora::phone_requests

@@ -355,12 +355,15 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     for (const auto& [artist, title] : names)
         if (QString t = norm(title); !t.isEmpty()) wanted.insert({norm(artist), std::move(t)});
     const CleanFn clean = _clean();
-    using Found = std::vector<std::pair<int, Keys>>;  // positions, ascending, with the song's keys
-    // The songs in [from, to) whose names hold one of `rare`, with their keys (taken from `known`
-    // where it has them).
-    auto songs_with = [&](const WordSet& rare, const Found& known, size_t from, size_t to) {
+    Book book;
+    book.artist_of.resize(songs.size());
+    // The (position, artist key, title key) of each pair that `wanted_pair` takes among the songs
+    // in [from, to) whose names hold one of `rare`, in order. The lists are shared among a few
+    // threads; each writes the artist keys of its own songs.
+    using Filed = std::vector<std::tuple<int, QString, QString>>;
+    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto wanted_pair) {
         const size_t parts = parts_for(to - from);
-        std::vector<Found> found(parts);
+        std::vector<Filed> filed(parts);
         run_in_parts(parts, [&](size_t part) {
             std::vector<std::pair<qsizetype, qsizetype>> pieces;
             for (size_t i = from + (to - from) * part / parts; i < from + (to - from) * (part + 1) / parts; ++i) {
@@ -368,23 +371,24 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
                 bool held = false;
                 auto look = [&](quint64 h) { held = held || rare.contains(h); };
                 if (each_word(s.first, pieces, look) && each_word(s.second, pieces, look) && !held) continue;
-                const auto k = std::lower_bound(known.begin(), known.end(), int(i),
-                                                [](const std::pair<int, Keys>& e, int at) { return e.first < at; });
-                found[part].emplace_back(int(i), k != known.end() && k->first == int(i) ? k->second : keys_of(s, clean));
+                const Keys k = keys_of(s, clean);
+                bool any = false;
+                each_pair(k, [&](const QString& a, const QString& t) {
+                    if (!wanted_pair(a, t)) return;
+                    filed[part].emplace_back(int(i), a, t);
+                    any = true;
+                });
+                if (any) book.artist_of[i] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
             }
         });
-        Found all = std::move(found[0]);
+        Filed all = std::move(filed[0]);
         for (size_t part = 1; part < parts; ++part)
-            all.insert(all.end(), std::make_move_iterator(found[part].begin()), std::make_move_iterator(found[part].end()));
+            all.insert(all.end(), std::make_move_iterator(filed[part].begin()), std::make_move_iterator(filed[part].end()));
         return all;
     };
-    auto artist_key = [](const Keys& k) { return k.clean_artist.isEmpty() ? k.artist : k.clean_artist; };
 
-    Book book;
-    book.artist_of.resize(songs.size());
     // The lowest position of each pair the names ask for, block by block: a pair found is looked
     // for no further, so that a pair whose words every song holds costs only the songs before it.
-    Found by_names;
     std::vector<const QPair<QString, QString>*> open;
     for (const QPair<QString, QString>& p : std::as_const(wanted)) open.push_back(&p);
     std::vector<std::vector<const QString*>> groups;
@@ -392,17 +396,11 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     for (size_t from = 0; from < songs.size() && !open.empty(); from += BLOCK) {
         groups.clear();
         for (const auto* p : open) groups.push_back({&p->first, &p->second});
-        Found block = songs_with(rarest_words(groups), {}, from, std::min(songs.size(), from + BLOCK));
-        for (const auto& [i, k] : block)
-            each_pair(k, [&, i = i](const QString& a, const QString& t) {
-                const QPair<QString, QString> key{a, t};
-                if (wanted.contains(key) && !book.by_at.contains(key)) {
-                    book.by_at.insert(key, i);
-                    book.artist_of[size_t(i)] = artist_key(k);
-                }
-            });
+        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
+                                            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
+        for (const auto& [i, a, t] : block)
+            if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
         std::erase_if(open, [&](const QPair<QString, QString>* p) { return book.by_at.contains(*p); });
-        by_names.insert(by_names.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     }
     // A pair that no song has is looked up by its title among all songs with that title.
     QSet<QString> titles;
@@ -411,17 +409,12 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     if (titles.isEmpty()) return book;
     groups.clear();
     for (const QString& t : std::as_const(titles)) groups.push_back({&t});
-    for (const auto& [i, k] : songs_with(rarest_words(groups), by_names, 0, songs.size())) {
-        bool filed = false;
-        each_pair(k, [&, i = i](const QString& a, const QString& t) {
-            if (!titles.contains(t)) return;
-            filed = true;
-            const QPair<QString, QString> key{a, t};
-            if (!book.by_at.contains(key)) book.by_at.insert(key, i);
-            std::vector<int>& list = book.by_t[t];
-            if (list.empty() || list.back() != i) list.push_back(i);
-        });
-        if (filed) book.artist_of[size_t(i)] = artist_key(k);
+    const Filed by_title = file_songs_with(rarest_words(groups), 0, songs.size(),
+                                           [&](const QString&, const QString& t) { return titles.contains(t); });
+    for (const auto& [i, a, t] : by_title) {
+        if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
+        std::vector<int>& list = book.by_t[t];
+        if (list.empty() || list.back() != i) list.push_back(i);
     }
     return book;
 }

@@ -3,12 +3,12 @@
 // changed, and with no book kept, as at the first build of a run), beside the floor: the two
 // SELECT statements with every row read, one hash of the songs and a look-up per history row.
 
+#include "bench/timed_in_turn.h"
 #include "tests/support/show_db.h"
 #include "velmora/picks/picks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -125,49 +125,29 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 void BM_Ratios(benchmark::State& state) {
     Fixture& f = fixture();
     picks::SongList changing = f.songs;
-    double same_ns = 0, changed_ns = 0, floor_ns = 0;
-    QElapsedTimer t;
+    bench::TimedInTurn timed;
     int n = 0;
     picks::kept_book(changing);
     for (auto _ : state) {
         changing[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
-        changed_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
-        same_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(floor_pass(f));
-        floor_ns += double(t.nsecsElapsed());
+        timed.time("changed", [&] { benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now)); });
+        timed.time("same", [&] { benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now)); });
+        timed.time("floor", [&] { benchmark::DoNotOptimize(floor_pass(f)); });
     }
-    const double k = double(state.iterations());
-    state.counters["same_ms"] = same_ns / k / 1e6;
-    state.counters["changed_ms"] = changed_ns / k / 1e6;
-    state.counters["floor_ms"] = floor_ns / k / 1e6;
-    state.counters["same_over_floor"] = same_ns / floor_ns;
-    state.counters["changed_over_floor"] = changed_ns / floor_ns;
+    timed.report(state, "floor");
 }
 BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A build with no book kept and the floor, timed in turn.
 void BM_ColdRatio(benchmark::State& state) {
     Fixture& f = fixture();
-    double cold_ns = 0, floor_ns = 0;
-    QElapsedTimer t;
+    bench::TimedInTurn timed;
     for (auto _ : state) {
         forget_book();
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
-        cold_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(floor_pass(f));
-        floor_ns += double(t.nsecsElapsed());
+        timed.time("cold", [&] { benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now)); });
+        timed.time("floor", [&] { benchmark::DoNotOptimize(floor_pass(f)); });
     }
-    const double k = double(state.iterations());
-    state.counters["cold_ms"] = cold_ns / k / 1e6;
-    state.counters["floor_ms"] = floor_ns / k / 1e6;
-    state.counters["cold_over_floor"] = cold_ns / floor_ns;
+    timed.report(state, "floor");
 }
 BENCHMARK(BM_ColdRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

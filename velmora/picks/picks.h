@@ -8,9 +8,9 @@
 //   scoring.cpp  `build`: history rows to the picks record
 //   refresh.cpp  `refresh`, `upload`, `fingerprint`
 //
-// Everything here runs on the calling thread and keeps nothing between calls but the song book
-// of the last list (`kept_book`); `refresh` and `upload` block it (database read, network send):
-// call them from a worker thread.
+// Everything here runs on the calling thread (a long list is cleaned on a few helper threads of
+// the call) and keeps nothing between calls but the song book of the last list (`kept_book`);
+// `refresh` and `upload` block it (database read, network send): call them from a worker thread.
 
 #include "velmora/base/json.h"
 #include "velmora/net/service.h"

@@ -90,8 +90,8 @@ bool has_digits(QStringView s, int run) {
     return false;
 }
 
-// Whether `s` holds one of the lower-case ASCII `words`, ignoring ASCII case (a plain scan:
-// these run on every name).
+// Whether `s` holds one of the lower-case ASCII `words` (each starting with a letter), ignoring
+// ASCII case (a plain scan: these run on every name).
 bool holds_any(QStringView s, std::initializer_list<const char*> words) {
     auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; };
     quint32 firsts = 0;  // the first letters of the words

@@ -18,7 +18,7 @@
 #include <chrono>
 
 #include "tests/support/deflate_fixtures.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 
 using namespace velmora;
 

@@ -2,6 +2,7 @@
 // stored history rows, beside the floor of inserting the same rows with one prepared statement
 // in one transaction on the same kind of file, and the two timed in turn for their ratio.
 
+#include "bench/timed_in_turn.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/history_import/writer.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -105,21 +105,13 @@ BENCHMARK(BM_FloorPreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 // alike; `import_over_floor` is the ratio.
 void BM_Ratio(benchmark::State& state) {
     const auto recs = records();
-    double import_ns = 0, floor_ns = 0;
-    QElapsedTimer t;
+    bench::TimedInTurn timed;
     for (auto _ : state) {
         const QString a = seeded_show(), b = seeded_show();
-        t.start();
-        benchmark::DoNotOptimize(history_import::import_records(recs, {}, a));
-        import_ns += double(t.nsecsElapsed());
-        t.start();
-        floor_insert(b, recs);
-        floor_ns += double(t.nsecsElapsed());
+        timed.time("import", [&] { benchmark::DoNotOptimize(history_import::import_records(recs, {}, a)); });
+        timed.time("floor", [&] { floor_insert(b, recs); });
     }
-    const double n = double(state.iterations());
-    state.counters["import_ms"] = import_ns / n / 1e6;
-    state.counters["floor_ms"] = floor_ns / n / 1e6;
-    state.counters["import_over_floor"] = import_ns / floor_ns;
+    timed.report(state, "floor");
 }
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,14 +1,14 @@
 // "Picked for you" at a big show: build over 250,000 published songs and 20,000 history rows of
-// 400 singers in the last year (with the song book kept from the last build, after one song
-// changed, and with every song new), beside the floor: the two SELECT statements with every row
-// read, one hash of the songs and a look-up per history row.
+// 400 singers in the last year (with the song book kept from the last refresh, after one song
+// changed, and with no book kept, as at the first build of a run), beside the floor: the two
+// SELECT statements with every row read, one hash of the songs and a look-up per history row.
 
+#include "bench/timed_in_turn.h"
 #include "tests/support/show_db.h"
 #include "velmora/picks/picks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
@@ -79,10 +79,10 @@ size_t floor_pass(Fixture& f) {
     return found;
 }
 
-// The same list as the last build: the kept song book serves.
+// The same list as the last build: the kept song book (made whole after each refresh) serves.
 void BM_Build(benchmark::State& state) {
     Fixture& f = fixture();
-    picks::build(*f.con, f.songs, f.now);
+    picks::kept_book(f.songs);
     for (auto _ : state) benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
 }
 BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
@@ -91,7 +91,7 @@ BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
 void BM_BuildAfterChange(benchmark::State& state) {
     Fixture& f = fixture();
     picks::SongList songs = f.songs;
-    picks::build(*f.con, songs, f.now);
+    picks::kept_book(songs);
     int n = 0;
     for (auto _ : state) {
         songs[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
@@ -100,16 +100,14 @@ void BM_BuildAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAfterChange)->Unit(benchmark::kMillisecond);
 
-// Every song new to the book, as at the first build after start: the book kept last holds none
-// of them. (Renaming every artist instead would leave no history row with its artist, which
-// times the look-ups' slow path rather than the indexing.)
-void forget_book(Fixture& f) { picks::build(*f.con, picks::SongList{}, f.now); }
+// No book kept, as at the first build after start.
+void forget_book() { picks::kept_book(picks::SongList{}); }
 
 void BM_BuildCold(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        forget_book(f);
+        forget_book();
         state.ResumeTiming();
         benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
     }
@@ -127,49 +125,29 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 void BM_Ratios(benchmark::State& state) {
     Fixture& f = fixture();
     picks::SongList changing = f.songs;
-    double same_ns = 0, changed_ns = 0, floor_ns = 0;
-    QElapsedTimer t;
+    bench::TimedInTurn timed;
     int n = 0;
-    picks::build(*f.con, changing, f.now);
+    picks::kept_book(changing);
     for (auto _ : state) {
         changing[size_t(n++ * 7919 % SONGS)].second += QStringLiteral(" (Live)");
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
-        changed_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now));
-        same_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(floor_pass(f));
-        floor_ns += double(t.nsecsElapsed());
+        timed.time("changed", [&] { benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now)); });
+        timed.time("same", [&] { benchmark::DoNotOptimize(picks::build(*f.con, changing, f.now)); });
+        timed.time("floor", [&] { benchmark::DoNotOptimize(floor_pass(f)); });
     }
-    const double k = double(state.iterations());
-    state.counters["same_ms"] = same_ns / k / 1e6;
-    state.counters["changed_ms"] = changed_ns / k / 1e6;
-    state.counters["floor_ms"] = floor_ns / k / 1e6;
-    state.counters["same_over_floor"] = same_ns / floor_ns;
-    state.counters["changed_over_floor"] = changed_ns / floor_ns;
+    timed.report(state, "floor");
 }
 BENCHMARK(BM_Ratios)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A build with every song new and the floor, timed in turn.
+// A build with no book kept and the floor, timed in turn.
 void BM_ColdRatio(benchmark::State& state) {
     Fixture& f = fixture();
-    double cold_ns = 0, floor_ns = 0;
-    QElapsedTimer t;
+    bench::TimedInTurn timed;
     for (auto _ : state) {
-        forget_book(f);
-        t.start();
-        benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now));
-        cold_ns += double(t.nsecsElapsed());
-        t.start();
-        benchmark::DoNotOptimize(floor_pass(f));
-        floor_ns += double(t.nsecsElapsed());
+        forget_book();
+        timed.time("cold", [&] { benchmark::DoNotOptimize(picks::build(*f.con, f.songs, f.now)); });
+        timed.time("floor", [&] { benchmark::DoNotOptimize(floor_pass(f)); });
     }
-    const double k = double(state.iterations());
-    state.counters["cold_ms"] = cold_ns / k / 1e6;
-    state.counters["floor_ms"] = floor_ns / k / 1e6;
-    state.counters["cold_over_floor"] = cold_ns / floor_ns;
+    timed.report(state, "floor");
 }
 BENCHMARK(BM_ColdRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -54,7 +54,8 @@ if(VELMORA_FUZZ)
     velmora/ui/settings/format.cpp velmora/ui/settings/format.h
     velmora/ui/widgets/tooltip.cpp velmora/ui/widgets/tooltip.h
     velmora/zip/deflate64.cpp velmora/zip/deflate64.h velmora/zip/deflate64_tables.cpp
-    velmora/zip/deflate64_tables.h velmora/zip/unpack_claims.cpp velmora/zip/unpack_claims.h
+    velmora/zip/deflate64_tables.h velmora/zip/members.cpp velmora/zip/members.h
+    velmora/zip/unpack_claims.cpp velmora/zip/unpack_claims.h
   )
   list(TRANSFORM VELMORA_FUZZ_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
   # Quick to build, and line numbers in every report.

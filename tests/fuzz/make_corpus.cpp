@@ -14,7 +14,7 @@
 #include "velmora/marquee/protocol.h"
 #include "velmora/mpvplayer/protocol.h"
 #include "velmora/ui/main_window/library_model.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "velmora/base/errors.h"
 #include "velmora/library/zips.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 
 namespace lib = velmora::library;
 

@@ -156,4 +156,59 @@ TEST(PicksBook, KeptBookMatchesAFreshOne) {
                           u(titles[size_t(i) % std::size(titles)]) + QString::number(i));
     check(many);
 }
+
+// The part of the book made for some names answers them as the whole book does: names whose
+// clean-up cuts words at apostrophes, drops numbers and noise, turns names round, swaps an empty
+// title for the artist, or leaves text outside ASCII; names filed under no song (looked up by
+// title alone); and, in a list longer than one block of the search, pairs whose words every
+// song holds and whose only song comes late.
+TEST(PicksBook, PartBookAnswersAsTheWholeBook) {
+    const char* artists[] = {"Pell, Dana", "Dana Pell", "ZK1234-05", "The Night Owls", "", "Renée & Co",
+                             "Rock'n'Roll Club", "Artist 12345", "Artist", "karaoke.com - Owls"};
+    const char* titles[] = {"Harbour Kites [Karaoke Version]", "Harbour Kites", "", "Blue Moon", "Moon, The",
+                            "ZK1234-05 - Blue Moon", "Blue Moon (Karaoke) 123456", "Don't Stop'12345", "Café Noir",
+                            "Blue_Moon - ", "Title 54321"};
+    std::mt19937 rng(5);
+    picks::SongList songs;
+    for (int i = 0; i < 400; ++i)
+        songs.emplace_back(u(artists[rng() % std::size(artists)]), u(titles[rng() % std::size(titles)]) +
+                                                                       (i % 3 ? QString::number(i % 11) : QString()));
+    // The names a history might hold: the songs' own, cleaned, crossed and made up.
+    auto names_for = [&](const picks::SongList& list) {
+        std::vector<std::pair<QString, QString>> names;
+        const picks::CleanFn clean = picks::_clean();
+        for (int n = 0; n < 300; ++n) {
+            const picks::Song& s = list[rng() % list.size()];
+            const picks::Song& other = list[rng() % list.size()];
+            names.push_back(s);
+            names.push_back(clean(s.first, s.second, QString()));
+            names.emplace_back(other.first, s.second);
+            names.emplace_back(u("Nobody"), s.second + u(" Remix"));
+        }
+        for (const char* a : artists)
+            for (const char* t : {"Dont Stop", "Stop", "Blue Moon", "Title", "Cafe Noir", "Moon The"}) names.emplace_back(u(a), u(t));
+        return names;
+    };
+    auto check = [](const picks::SongList& list, const std::vector<std::pair<QString, QString>>& names) {
+        const picks::Book whole(list, picks::_clean());
+        const picks::Book part = picks::Book::for_names(list, names);
+        for (const auto& [a, t] : names) {
+            EXPECT_EQ(part.find(a, t), whole.find(a, t)) << a.toStdString() << " | " << t.toStdString();
+            if (::testing::Test::HasFailure()) return;
+        }
+    };
+    check(songs, names_for(songs));
+    // A long list in which the common words are everywhere and the names' songs come late.
+    picks::SongList many;
+    for (int i = 0; i < 150000; ++i)
+        many.emplace_back(QStringLiteral("Artist %1").arg(i % 40), QStringLiteral("Title %1 (Karaoke Version)").arg(i % 997));
+    for (int i = 0; i < 20; ++i) many[size_t(100000 + i * 1000)] = songs[size_t(i)];
+    many[140000] = {u("Artist 12345"), u("Title 99999 (Karaoke Version)")};
+    std::vector<std::pair<QString, QString>> names = names_for(songs);
+    names.emplace_back(u("Artist 12345"), u("Title 99999"));
+    names.emplace_back(u("Artist"), u("Title"));
+    names.emplace_back(u("Artist 7"), u("Title 7"));
+    check(many, names);
+}
+
 }  // namespace VELMORA_UNITY_ID

@@ -99,6 +99,39 @@ TEST_F(PicksBuild, WhichRowsCount) {
     EXPECT_FALSE(pop.contains("9"));
 }
 
+// The first build of a run, which indexes only the songs the history names, gives what a build
+// with the whole song book kept gives: also for names the clean-up changes and names that match
+// no song as they stand.
+TEST_F(PicksBuild, FirstBuildMatchesOneWithTheKeptBook) {
+    picks::SongList list = songs(30);
+    list[3] = {QStringLiteral("Pell, Dana"), QStringLiteral("Harbour Kites [Karaoke Version]")};
+    list[4] = {QStringLiteral("Dana Pell"), QStringLiteral("Harbour Kites")};
+    list[5] = {QStringLiteral("The Night Owls"), QStringLiteral("Don't Stop 12345")};
+    list[6] = {QStringLiteral("Renée"), QStringLiteral("Café Noir")};
+    list[7] = {QStringLiteral("Someone"), QStringLiteral("Song 8")};
+    const char* named[][2] = {{"Dana Pell", "Harbour Kites"}, {"Pell, Dana", "Harbour Kites (Karaoke)"},
+                              {"Night Owls", "Don't Stop"},   {"Renee", "Cafe Noir"},
+                              {"Other", "Song 8"},            {"Artist 9", "Song 9"},
+                              {"Artist 9", "Song 10"},        {"Nobody", "Nothing"}};
+    const qint64 singers[] = {singer(QStringLiteral("Ash")), singer(QStringLiteral("Birch")), singer(QStringLiteral("Cedar"))};
+    int n = 0;
+    for (qint64 who : singers)
+        for (const auto& [artist, title] : named) {
+            if (++n % 4 == 0) continue;
+            test::HistoryRow r;
+            r.singer_id = who;
+            r.artist = QString::fromUtf8(artist);
+            r.title = QString::fromUtf8(title);
+            r.sung_at = ago(n % 40);
+            test::add_history(*con, r);
+        }
+    picks::kept_book({});
+    const Json first = picks::build(*con, list, NOW);
+    picks::kept_book(list);
+    EXPECT_EQ(picks::build(*con, list, NOW), first);
+    EXPECT_FALSE(first["pop"].empty());
+}
+
 // A history row whose file name leads the clean-up astray is still found by its own texts.
 TEST_F(PicksBuild, RowFoundByItsOwnTexts) {
     picks::SongList list{{QStringLiteral("Various-"), QStringLiteral("Trk")}};

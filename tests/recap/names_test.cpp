@@ -132,4 +132,51 @@ TEST(CleanSong, SkippedPatternsGiveTheSame) {
     }
     EXPECT_GT(checked, 2000);
 }
+// The same again over names put together at random from the shapes the hand-written scanners
+// decide alone: disc ids of every length and separator, nested and unbalanced brackets, number
+// and resolution tails, words cut by brackets, and text with accents, apostrophes, tabs and
+// other characters that send a name to the patterns.
+TEST(CleanSong, GeneratedNamesGiveTheSame) {
+    quint32 seed = 20261218;
+    auto next = [&](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto pick = [&](std::initializer_list<const char*> from) { return QString::fromUtf8(from.begin()[next(quint32(from.size()))]); };
+    auto repeat = [](const char* piece, quint32 n) { return QString::fromUtf8(piece).repeated(qsizetype(n)); };
+    auto disc = [&] {
+        QString d = repeat(" ", next(3)) + QStringLiteral("ZKabcdef").left(qsizetype(next(8)));
+        d += pick({"", " ", "  ", "\t", "-"}) + QStringLiteral("1234567").left(qsizetype(next(8)));
+        if (next(2)) d += pick({"-", "_", " ", " - ", "--", "_-_", "\t"}) + QStringLiteral("0567").left(qsizetype(next(5)));
+        return d + pick({"", " ", " - ", " -", "- ", "  -  ", " -\t", " – "});
+    };
+    auto piece = [&]() -> QString {
+        switch (next(9)) {
+        case 0: return disc();
+        case 1: return pick({"(", "[", ")", "]", "((", "(x [", "] )"});
+        case 2:
+            return pick({"(", "["}) + pick({"", "Karaoke", "mp3+cdg", "MP3 +  CDG", "hd", "xhd", "HQ", "720p", "Live", "(lyric", "audio]"}) +
+                   pick({")", "]", "", " ) )"});
+        case 3: return pick({" 12345", " 1234", "720p", " v1080p", "1080px", " 99999x", "123456", " 720P ", " 12345p", "v12p"});
+        case 4:
+            return pick({" Karaoke", " kara", "oke", " lower higher", " with lyrics", " higher  key", " instrumental", " backing",
+                         " No Backing Vocals", " - karaoke", " karafun"});
+        case 5: return pick({"site.com - ", "a_b.net", ".", "..", " sing.io"});
+        case 6: return pick({"Caf\u00e9", "Don't", "Rock 'n' Roll", "\u00c5ngel", "\u212aey", "\u0661\u0662\u0663", "x\u00a0y", "\t"});
+        case 7: return pick({",", ", The", " - ", "-", "_", "__", " ", "   "});
+        default: return pick({"Moonlit", "Ferry", "Dana Pell", "Road Home", "A", "an"});
+        }
+    };
+    auto name = [&] {
+        QString s;
+        for (quint32 k = next(6); k > 0; --k) s += piece();
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString artist = name(), title = name();
+        const QString path = i % 7 ? QString() : QStringLiteral("/songs/ZK1234-05 - Dana Pell - Harbour Kites.mp4");
+        ASSERT_EQ(clean_song(artist, title, path), velmora::recap::detail::clean_song_every_pattern(artist, title, path))
+            << i << ": " << artist.toStdString() << " / " << title.toStdString();
+    }
+}
 }  // namespace VELMORA_UNITY_ID

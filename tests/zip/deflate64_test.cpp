@@ -3,6 +3,7 @@
 
 #include "velmora/zip/deflate64.h"
 #include "velmora/zip/deflate64_tables.h"
+#include "velmora/zip/members.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Zip members read as streams: any piece size gives the same bytes, and members that lie about
 // their size, or expand without end, never take more memory than the reader's own buffers.
 
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 #include "velmora/library/durations.h"
 
 #include <QFile>

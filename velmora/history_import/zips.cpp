@@ -2,7 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/library/zips.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 #include "velmora/base/errors.h"
 #include "velmora/library/tags.h"
 #include "velmora/library/taglib_stream.h"

@@ -1,7 +1,7 @@
 #include "velmora/library/zips.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/zip/deflate64.h"
+#include "velmora/zip/members.h"
 #include "velmora/zip/unpack_claims.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"

@@ -15,6 +15,8 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmora::picks {
 
@@ -183,20 +185,238 @@ Book::Book(const SongList& songs, const CleanFn& clean)
       }()) {}
 
 Book::Book(const std::vector<Keys>& keys) {
-    artist_of.reserve(keys.size());
+    artist_of.resize(keys.size());
     by_at.reserve(qsizetype(keys.size()));
     by_t.reserve(qsizetype(keys.size()));
-    for (int i = 0; i < int(keys.size()); ++i) {
-        const Keys& k = keys[size_t(i)];
-        for (const auto& [ak, tk] : {std::pair{&k.artist, &k.title}, std::pair{&k.clean_artist, &k.clean_title}}) {
-            if (tk->isEmpty()) continue;
-            const QPair<QString, QString> key{*ak, *tk};
-            if (!by_at.contains(key)) by_at.insert(key, i);  // the earlier position keeps the pair
-            std::vector<int>& list = by_t[*tk];
-            if (list.empty() || list.back() != i) list.push_back(i);
-        }
-        artist_of.push_back(k.clean_artist.isEmpty() ? k.artist : k.clean_artist);
+    for (int i = 0; i < int(keys.size()); ++i) file(i, keys[size_t(i)]);
+}
+
+void Book::file(int i, const Keys& k) {
+    for (const auto& [ak, tk] : {std::pair{&k.artist, &k.title}, std::pair{&k.clean_artist, &k.clean_title}}) {
+        if (tk->isEmpty()) continue;
+        const QPair<QString, QString> key{*ak, *tk};
+        if (!by_at.contains(key)) by_at.insert(key, i);  // the earlier position keeps the pair
+        std::vector<int>& list = by_t[*tk];
+        if (list.empty() || list.back() != i) list.push_back(i);
     }
+    artist_of[size_t(i)] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
+}
+
+namespace {
+
+// The words of name keys, hashed (FNV-1a over their characters) and read straight from the text.
+constexpr quint64 WORD_SEED = 14695981039346656037ull;
+constexpr quint64 word_step(quint64 h, char16_t c) { return (h ^ c) * 1099511628211ull; }
+constexpr quint64 AND_WORD = word_step(word_step(word_step(WORD_SEED, 'a'), 'n'), 'd');
+
+// Calls `f` with each (artist key, title key) pair the book files the song under.
+template <class F>
+void each_pair(const Book::Keys& k, F f) {
+    if (!k.title.isEmpty()) f(k.artist, k.title);
+    if (!k.clean_title.isEmpty()) f(k.clean_artist, k.clean_title);
+}
+
+bool key_char(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+char16_t ascii_lower(char16_t c) { return c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c; }
+
+// Calls `f` with the hash of every word a cleaned name's key can take from the key of `s`, and
+// gives true; gives false for a text outside plain ASCII, whose words it does not read.
+//
+// The clean-up only takes text out, moves it and puts blanks in; it cuts a word of the key only
+// where the patterns see a word end, which inside a word of the key is an apostrophe (the key
+// drops it and joins what it separates). So each word of a cleaned key is a run of the
+// apostrophe-separated pieces of one word of the key, and every such run is given here. Outside
+// ASCII, decomposition and the patterns' Unicode classes give more ways: such text is not read.
+template <class F>
+bool each_word(const QString& s, std::vector<std::pair<qsizetype, qsizetype>>& pieces, F f) {
+    auto word_ends = [&] {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            quint64 h = WORD_SEED;
+            for (size_t j = i; j < pieces.size(); ++j) {
+                for (qsizetype k = pieces[j].first; k < pieces[j].second; ++k) h = word_step(h, ascii_lower(s[k].unicode()));
+                f(h);
+            }
+        }
+        pieces.clear();
+    };
+    pieces.clear();
+    bool in_piece = false;
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const char16_t c = ascii_lower(s[k].unicode());
+        if (c >= 0x80) return false;
+        if (key_char(c)) {
+            if (in_piece) pieces.back().second = k + 1;
+            else pieces.emplace_back(k, k + 1);
+            in_piece = true;
+        } else if (c == '\'' || c == '`') {
+            in_piece = false;  // the word goes on
+        } else {
+            in_piece = false;
+            word_ends();
+            if (c == '&') f(AND_WORD);
+        }
+    }
+    word_ends();
+    return true;
+}
+
+// The hash of each word of a key (words of a-z and 0-9 between single blanks).
+template <class F>
+void each_key_word(const QString& key, F f) {
+    quint64 h = WORD_SEED;
+    for (QChar c : key) {
+        if (c == QLatin1Char(' ')) {
+            f(h);
+            h = WORD_SEED;
+        } else {
+            h = word_step(h, c.unicode());
+        }
+    }
+    if (!key.isEmpty()) f(h);
+}
+
+// A set of word hashes: a bit per slot in front of the exact set answers most misses.
+class WordSet {
+public:
+    void insert(quint64 h) {
+        _bits[slot(h) / 64] |= quint64(1) << (slot(h) % 64);
+        _exact.insert(h);
+    }
+    bool contains(quint64 h) const { return (_bits[slot(h) / 64] >> (slot(h) % 64) & 1) && _exact.count(h); }
+
+private:
+    static constexpr int SLOTS_LOG2 = 22;
+    static size_t slot(quint64 h) { return size_t((h * 0x9e3779b97f4a7c15ull) >> (64 - SLOTS_LOG2)); }
+    std::vector<quint64> _bits = std::vector<quint64>(size_t(1) << (SLOTS_LOG2 - 6));
+    std::unordered_set<quint64> _exact;
+};
+
+// For each group of keys, the word of them that the fewest groups hold: a song whose names can
+// be filed under all of a group's keys holds that word.
+WordSet rarest_words(const std::vector<std::vector<const QString*>>& groups) {
+    std::unordered_map<quint64, int> groups_with;
+    std::vector<quint64> words;
+    for (const auto& keys : groups) {
+        words.clear();
+        for (const QString* key : keys) each_key_word(*key, [&](quint64 h) { words.push_back(h); });
+        std::sort(words.begin(), words.end());
+        words.erase(std::unique(words.begin(), words.end()), words.end());
+        for (quint64 h : words) ++groups_with[h];
+    }
+    WordSet rare;
+    for (const auto& keys : groups) {
+        quint64 best = 0;
+        int fewest = -1;
+        for (const QString* key : keys)
+            each_key_word(*key, [&](quint64 h) {
+                const int n = groups_with[h];
+                if (fewest < 0 || n < fewest) {
+                    best = h;
+                    fewest = n;
+                }
+            });
+        if (fewest > 0) rare.insert(best);
+    }
+    return rare;
+}
+
+// Calls `run` with each number below `parts`, the numbers past 0 on threads of their own, and
+// passes on the first error any of them threw.
+void run_in_parts(size_t parts, const std::function<void(size_t)>& run) {
+    std::vector<std::exception_ptr> errors(parts);
+    auto guarded = [&](size_t part) {
+        try {
+            run(part);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.push_back(threads::start_thread(QStringLiteral("picks keys"), [&guarded, part] { guarded(part); }));
+    guarded(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+// How many parts a list of `n` songs is cleaned in: a long list is shared among a few threads
+// (each song's keys depend on that song alone).
+size_t parts_for(size_t n) {
+    constexpr size_t PER_THREAD = 16384;
+    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    return std::clamp<size_t>(n / PER_THREAD, 1, most);
+}
+
+}  // namespace
+
+Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString, QString>>& names) {
+    QSet<QPair<QString, QString>> wanted;  // (artist key, title key) of the names
+    for (const auto& [artist, title] : names)
+        if (QString t = norm(title); !t.isEmpty()) wanted.insert({norm(artist), std::move(t)});
+    const CleanFn clean = _clean();
+    Book book;
+    book.artist_of.resize(songs.size());
+    // The (position, artist key, title key) of each pair that `wanted_pair` takes among the songs
+    // in [from, to) whose names hold one of `rare`, in order. The lists are shared among a few
+    // threads; each writes the artist keys of its own songs.
+    using Filed = std::vector<std::tuple<int, QString, QString>>;
+    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto wanted_pair) {
+        const size_t parts = parts_for(to - from);
+        std::vector<Filed> filed(parts);
+        run_in_parts(parts, [&](size_t part) {
+            std::vector<std::pair<qsizetype, qsizetype>> pieces;
+            for (size_t i = from + (to - from) * part / parts; i < from + (to - from) * (part + 1) / parts; ++i) {
+                const Song& s = songs[i];
+                bool held = false;
+                auto look = [&](quint64 h) { held = held || rare.contains(h); };
+                if (each_word(s.first, pieces, look) && each_word(s.second, pieces, look) && !held) continue;
+                const Keys k = keys_of(s, clean);
+                bool any = false;
+                each_pair(k, [&](const QString& a, const QString& t) {
+                    if (!wanted_pair(a, t)) return;
+                    filed[part].emplace_back(int(i), a, t);
+                    any = true;
+                });
+                if (any) book.artist_of[i] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
+            }
+        });
+        Filed all = std::move(filed[0]);
+        for (size_t part = 1; part < parts; ++part)
+            all.insert(all.end(), std::make_move_iterator(filed[part].begin()), std::make_move_iterator(filed[part].end()));
+        return all;
+    };
+
+    // The lowest position of each pair the names ask for, block by block: a pair found is looked
+    // for no further, so that a pair whose words every song holds costs only the songs before it.
+    std::vector<const QPair<QString, QString>*> open;
+    for (const QPair<QString, QString>& p : std::as_const(wanted)) open.push_back(&p);
+    std::vector<std::vector<const QString*>> groups;
+    constexpr size_t BLOCK = 65536;
+    for (size_t from = 0; from < songs.size() && !open.empty(); from += BLOCK) {
+        groups.clear();
+        for (const auto* p : open) groups.push_back({&p->first, &p->second});
+        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
+                                            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
+        for (const auto& [i, a, t] : block)
+            if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
+        std::erase_if(open, [&](const QPair<QString, QString>* p) { return book.by_at.contains(*p); });
+    }
+    // A pair that no song has is looked up by its title among all songs with that title.
+    QSet<QString> titles;
+    for (const QPair<QString, QString>& p : std::as_const(wanted))
+        if (!book.by_at.contains(p)) titles.insert(p.second);
+    if (titles.isEmpty()) return book;
+    groups.clear();
+    for (const QString& t : std::as_const(titles)) groups.push_back({&t});
+    const Filed by_title = file_songs_with(rarest_words(groups), 0, songs.size(),
+                                           [&](const QString&, const QString& t) { return titles.contains(t); });
+    for (const auto& [i, a, t] : by_title) {
+        if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
+        std::vector<int>& list = book.by_t[t];
+        if (list.empty() || list.back() != i) list.push_back(i);
+    }
+    return book;
 }
 
 namespace {
@@ -214,12 +434,6 @@ KeptBook& kept() {
     return k;
 }
 
-// Calls `f` with each (artist key, title key) pair the book files the song under.
-template <class F>
-void each_pair(const Book::Keys& k, F f) {
-    if (!k.title.isEmpty()) f(k.artist, k.title);
-    if (!k.clean_title.isEmpty()) f(k.clean_artist, k.clean_title);
-}
 
 // Brings `book`, made for songs with the keys `before`, in line with the songs with the keys
 // `after`: both lists hold the same songs in their first `head` and last `tail` positions. The
@@ -286,30 +500,16 @@ void update_book(Book& book, const std::vector<Book::Keys>& before, const std::v
 // The keys of the songs at the positions `at` into the same positions of `keys`. A long list is
 // shared among a few threads: each song's keys depend on that song alone.
 void fill_keys(const SongList& songs, const std::vector<size_t>& at, std::vector<Book::Keys>& keys, const CleanFn& clean) {
-    constexpr size_t PER_THREAD = 16384;
-    const size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const size_t parts = std::clamp<size_t>(at.size() / PER_THREAD, 1, most);
-    std::vector<std::exception_ptr> errors(parts);
-    auto run = [&](size_t part) {
-        try {
-            for (size_t j = at.size() * part / parts; j < at.size() * (part + 1) / parts; ++j)
-                keys[at[j]] = Book::keys_of(songs[at[j]], clean);
-        } catch (...) {
-            errors[part] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part)
-        helpers.push_back(threads::start_thread(QStringLiteral("picks keys"), [&run, part] { run(part); }));
-    run(0);
-    for (std::thread& t : helpers) t.join();
-    for (const std::exception_ptr& e : errors)
-        if (e) std::rethrow_exception(e);
+    const size_t parts = parts_for(at.size());
+    run_in_parts(parts, [&](size_t part) {
+        for (size_t j = at.size() * part / parts; j < at.size() * (part + 1) / parts; ++j)
+            keys[at[j]] = Book::keys_of(songs[at[j]], clean);
+    });
 }
 
-}  // namespace
-
-std::shared_ptr<const Book> kept_book(const SongList& songs) {
+// The kept book brought in line with `songs`; nothing when `only_warm` and that takes more than
+// a small change in it.
+std::shared_ptr<const Book> kept_for(const SongList& songs, bool only_warm) {
     KeptBook& k = kept();
     const std::lock_guard lock(k.lock);
     // The songs before and after the part that changed keep their keys in place; the songs in
@@ -319,6 +519,11 @@ std::shared_ptr<const Book> kept_book(const SongList& songs) {
     while (head < old_n && head < new_n && k.songs[head] == songs[head]) ++head;
     if (k.book && head == old_n && head == new_n) return k.book;
     while (tail < old_n - head && tail < new_n - head && k.songs[old_n - 1 - tail] == songs[new_n - 1 - tail]) ++tail;
+    // A small change is made in the kept book (in a copy while a build still reads it); a large
+    // one makes the book again.
+    const size_t changed = std::max(old_n, new_n) - head - tail;
+    const bool small = k.book && changed * 8 < new_n;
+    if (only_warm && !small) return nullptr;
     QHash<Song, size_t> before;
     before.reserve(qsizetype(old_n - head - tail));
     for (size_t i = head; i < old_n - tail; ++i) before.insert(k.songs[i], i);
@@ -336,10 +541,7 @@ std::shared_ptr<const Book> kept_book(const SongList& songs) {
     }
     fill_keys(songs, fresh, keys, clean);
     keys.insert(keys.end(), k.keys.end() - qsizetype(tail), k.keys.end());
-    // A small change is made in the kept book (in a copy while a build still reads it); a large
-    // one makes the book again.
-    const size_t changed = std::max(old_n, new_n) - head - tail;
-    if (k.book && changed * 8 < new_n) {
+    if (small) {
         if (k.book.use_count() > 1) k.book = std::make_shared<Book>(*k.book);
         update_book(*k.book, k.keys, keys, head, tail);
     } else {
@@ -349,6 +551,12 @@ std::shared_ptr<const Book> kept_book(const SongList& songs) {
     k.keys = std::move(keys);
     return k.book;
 }
+
+}  // namespace
+
+std::shared_ptr<const Book> kept_book(const SongList& songs) { return kept_for(songs, false); }
+
+std::shared_ptr<const Book> warm_book(const SongList& songs) { return kept_for(songs, true); }
 
 std::optional<int> Book::find(const QString& artist, const QString& title) const {
     const QString a = norm(artist), t = norm(title);

@@ -8,8 +8,9 @@
 //   scoring.cpp  `build`: history rows to the picks record
 //   refresh.cpp  `refresh`, `upload`, `fingerprint`
 //
-// Everything here runs on the calling thread and keeps nothing between calls; `refresh` and
-// `upload` block it (database read, network send): call them from a worker thread.
+// Everything here runs on the calling thread (a long list is cleaned on a few helper threads of
+// the call) and keeps nothing between calls but the song book of the last list (`kept_book`);
+// `refresh` and `upload` block it (database read, network send): call them from a worker thread.
 
 #include "velmora/base/json.h"
 #include "velmora/net/service.h"
@@ -81,12 +82,22 @@ public:
     Book(const SongList& songs, const CleanFn& clean);
     // The book of the songs with these keys, one per position.
     explicit Book(const std::vector<Keys>& keys);
+    // The part of the book of `songs` (with the picks' clean-up) that answers find() for these
+    // artist and title pairs as the whole book would. Only the songs whose names hold the words
+    // of a pair are cleaned and filed (and, for a pair no song is filed under, those that hold the
+    // words of its title), so a few thousand names cost about one pass over the list.
+    static Book for_names(const SongList& songs, const std::vector<std::pair<QString, QString>>& names);
     // The position of the song with this artist and title, or nothing when it cannot tell.
     std::optional<int> find(const QString& artist, const QString& title) const;
 
     QHash<QPair<QString, QString>, int> by_at;  // (artist key, title key) -> lowest position
     QHash<QString, std::vector<int>> by_t;      // title key -> positions, ascending
     std::vector<QString> artist_of;             // artist key per position
+
+private:
+    Book() = default;
+    // Files the song at position `i`, after every song before it.
+    void file(int i, const Keys& k);
 };
 
 // The book of `songs` with the picks' clean-up, kept from one call to the next (for any
@@ -94,12 +105,17 @@ public:
 // changed list is indexed again with the kept keys of the songs the last list held, so that only
 // new songs are cleaned.
 std::shared_ptr<const Book> kept_book(const SongList& songs);
+// The kept book when it serves `songs` for little work (the same list, or one with few songs
+// changed since); otherwise nothing, and the kept book stays as it was.
+std::shared_ptr<const Book> warm_book(const SongList& songs);
 
 // ---- scoring -------------------------------------------------------------------------------------
 
 // The picks record {"n", "fav", "pop", "rel"} from the history of the last HISTORY_DAYS before
-// `now` (local time carried as UTC; absent: the present). Reads through `con` only; database
-// errors pass to the caller.
+// `now` (local time carried as UTC; absent: the present). Uses the kept book when it serves
+// `songs` for little work (`warm_book`); otherwise it indexes only the songs the history can
+// name and leaves the kept book as it was. Reads through `con` only; database errors pass to the
+// caller.
 json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDateTime> now = std::nullopt);
 
 // ---- refresh and upload ------------------------------------------------------------------------
@@ -111,7 +127,8 @@ QString fingerprint(const json::Json& picks);
 std::pair<bool, QString> upload(const net::ServiceClient& client, const QString& slug, const json::Json& picks);
 // Builds the picks on a connection of its own and sends them when they changed, when the last
 // send is 12 hours old, or when `force`; remembers the send in "songbook_picks_hash" and
-// "songbook_picks_at". `client` absent: the shared client. Logs; never throws.
+// "songbook_picks_at". Then makes the kept book of `songs` whole for the next build. `client`
+// absent: the shared client. Logs; never throws.
 void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<const net::ServiceClient> client = nullptr,
              bool force = false);
 // Runs refresh(settings, songs, shared client, force) on a new detached thread named

@@ -97,6 +97,32 @@ std::pair<bool, QString> upload(const net::ServiceClient& client, const QString&
     return {false, QStringLiteral("error ") + QString::number(r.status)};
 }
 
+namespace {
+
+// Sends the picks built for the page `slug` when they are due, and remembers the send.
+void send_when_due(config::Settings& settings, const QString& slug, const json::Json& picks,
+                   std::shared_ptr<const net::ServiceClient> client, bool force) {
+    const QString fp = fingerprint(picks);
+    if (!force && settings.get("songbook_picks_hash") == json::from_qstring(fp) &&
+        now_s() - sent_at(settings.get("songbook_picks_at")) < RESEND_AFTER_S)
+        return;
+
+    if (!client) client = net::ServiceClient::shared();
+    if (client->token.isEmpty()) return;
+    const auto [ok, message] = upload(*client, slug, picks);
+    log::info(lcPicks(), QStringLiteral("songbook picks: %1 %2").arg(ok ? QStringLiteral("sent") : QStringLiteral("not sent"), message));
+    if (!ok) return;
+    settings.set("songbook_picks_hash", fp.toStdString());
+    settings.set("songbook_picks_at", now_s());
+    try {
+        settings.save();
+    } catch (...) {
+        log::exception(lcPicks(), QStringLiteral("saving picks state"), std::current_exception());
+    }
+}
+
+}  // namespace
+
 void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<const net::ServiceClient> client,
              bool force) {
     try {
@@ -112,23 +138,9 @@ void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<
             const std::unique_ptr<SQLite::Database> con = db::connect();
             picks = build(*con, songs);
         }
-        const QString fp = fingerprint(picks);
-        if (!force && settings.get("songbook_picks_hash") == json::from_qstring(fp) &&
-            now_s() - sent_at(settings.get("songbook_picks_at")) < RESEND_AFTER_S)
-            return;
-
-        if (!client) client = net::ServiceClient::shared();
-        if (client->token.isEmpty()) return;
-        const auto [ok, message] = upload(*client, slug, picks);
-        log::info(lcPicks(), QStringLiteral("songbook picks: %1 %2").arg(ok ? QStringLiteral("sent") : QStringLiteral("not sent"), message));
-        if (!ok) return;
-        settings.set("songbook_picks_hash", fp.toStdString());
-        settings.set("songbook_picks_at", now_s());
-        try {
-            settings.save();
-        } catch (...) {
-            log::exception(lcPicks(), QStringLiteral("saving picks state"), std::current_exception());
-        }
+        send_when_due(settings, slug, picks, std::move(client), force);
+        // The whole book of this list, made after the send, so that the next build finds it.
+        kept_book(songs);
     } catch (...) {
         log::exception(lcPicks(), QStringLiteral("songbook picks failed"), std::current_exception());
     }

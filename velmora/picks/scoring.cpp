@@ -57,8 +57,6 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
         return QDateTime(local.date(), local.time(), Qt::UTC);
     }();
     const CleanFn clean = _clean();
-    const std::shared_ptr<const Book> kept = kept_book(songs);
-    const Book& book = *kept;
 
     // Singer names. An error here ends the build like any other: empty picks would replace
     // good ones on the service.
@@ -68,14 +66,22 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
         while (q.executeStep()) names[q.getColumn(0).getInt64()] = text::strip(column_text(q, 1));
     }
 
-    // History: singers are numbered in the order they are first counted (the walking order of
-    // every per-singer table below).
+    // History: the rows of the last year sung by counted singers, each naming one of the songs
+    // it names. A year of history names the same songs again and again: each is looked up once.
+    struct Named {
+        QString artist, title, path;
+        std::optional<int> position;
+    };
+    struct Row {
+        qint64 t;
+        QString who;
+        int song;  // into `named`
+    };
     const qint64 since = now.addDays(-HISTORY_DAYS).toMSecsSinceEpoch();
-    std::unordered_map<QString, int> singer_no;
-    std::vector<Ordered<int, int>> per_singer;                     // singer -> position -> rows
-    Ordered<int, std::vector<std::pair<qint64, int>>> recent;      // position -> (time, singer)
-    QHash<QString, std::optional<int>> position_of;                // artist, title and path -> position
+    std::vector<Named> named;
+    std::vector<Row> sung;
     {
+        QHash<QString, int> song_no;  // artist, title and path -> index into `named`
         SQLite::Statement q(con, "SELECT singer_id, artist, title, path, sung_at FROM history WHERE sung_at IS NOT NULL");
         while (q.executeStep()) {
             const std::optional<QDateTime> when = _parse(column_text(q, 4));
@@ -83,25 +89,49 @@ json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDa
             const qint64 t = when->toMSecsSinceEpoch();
             if (t < since) continue;
             const auto name = names.find(q.getColumn(0).getInt64());
-            const QString who = name == names.end() ? QString("") : text::lower(text::strip(name->second));
+            QString who = name == names.end() ? QString("") : text::lower(text::strip(name->second));
             if (NOT_A_SINGER().contains(who)) continue;
             const QString artist = column_text(q, 1), title = column_text(q, 2), path = column_text(q, 3);
-            // A year of history names the same songs again and again: each is looked up once.
             const QString song = artist + QChar(0) + title + QChar(0) + path;
-            auto found = position_of.constFind(song);
-            if (found == position_of.cend()) {
-                const auto [ca, ct] = clean(artist, title, path);
-                std::optional<int> at = book.find(ca, ct);
-                if (!at) at = book.find(artist, title);
-                found = position_of.insert(song, at);
+            auto it = song_no.constFind(song);
+            if (it == song_no.cend()) {
+                it = song_no.insert(song, int(named.size()));
+                named.push_back({artist, title, path, std::nullopt});
             }
-            const std::optional<int> pos = *found;
-            if (!pos) continue;
-            auto [it, added] = singer_no.try_emplace(who, int(per_singer.size()));
-            if (added) per_singer.emplace_back();
-            per_singer[size_t(it->second)][*pos] += 1;
-            recent[*pos].emplace_back(t, it->second);
+            sung.push_back({t, std::move(who), *it});
         }
+    }
+
+    // Each song's position: by its cleaned names, else by its names as they stand. The book kept
+    // from the last build serves when it is at hand; otherwise only the songs that could answer
+    // these names are indexed.
+    std::vector<std::pair<QString, QString>> cleaned;
+    cleaned.reserve(named.size());
+    for (const Named& n : named) cleaned.push_back(clean(n.artist, n.title, n.path));
+    std::shared_ptr<const Book> book = warm_book(songs);
+    if (!book) {
+        std::vector<std::pair<QString, QString>> asked = cleaned;
+        for (const Named& n : named) asked.emplace_back(n.artist, n.title);
+        book = std::make_shared<const Book>(Book::for_names(songs, asked));
+    }
+    for (size_t i = 0; i < named.size(); ++i) {
+        Named& n = named[i];
+        n.position = book->find(cleaned[i].first, cleaned[i].second);
+        if (!n.position) n.position = book->find(n.artist, n.title);
+    }
+
+    // Singers are numbered in the order they are first counted (the walking order of every
+    // per-singer table below).
+    std::unordered_map<QString, int> singer_no;
+    std::vector<Ordered<int, int>> per_singer;                 // singer -> position -> rows
+    Ordered<int, std::vector<std::pair<qint64, int>>> recent;  // position -> (time, singer)
+    for (const Row& r : sung) {
+        const std::optional<int> pos = named[size_t(r.song)].position;
+        if (!pos) continue;
+        auto [it, added] = singer_no.try_emplace(r.who, int(per_singer.size()));
+        if (added) per_singer.emplace_back();
+        per_singer[size_t(it->second)][*pos] += 1;
+        recent[*pos].emplace_back(r.t, it->second);
     }
 
     // Distinct singers per song.

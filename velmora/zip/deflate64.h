@@ -1,13 +1,14 @@
 #pragma once
-// Deflate64 (zip compression method 9): our own decoder, and the reading of one zip member
-// through libzip with Deflate64 members inflated here and checked against their CRC-32.
+// Deflate64 (zip compression method 9): our own decoder of a raw stream, whole or streamed.
+// members.h reads zip members with it.
 //
 // Every function runs on the calling thread and keeps its state in the call; the only shared
 // state is the fixed code tables, built once on first use.
 
 #include <QByteArray>
-#include <zip.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -31,9 +32,6 @@ using Source = std::function<qint64(char* data, qint64 size)>;
 // Where content goes, in order, a piece at a time; returns false when it wants no more.
 using Sink = std::function<bool(const char* data, qint64 size)>;
 
-// The largest member read_member holds in memory.
-inline constexpr qint64 MEMBER_MEMORY_LIMIT = qint64(256) * 1024 * 1024;
-
 // Decodes a raw Deflate64 stream (no container header or trailer).
 // expected_size: the size the stream must decode to ("size mismatch (%d vs %d)" otherwise);
 // decoding stops within a longest match past it.
@@ -51,28 +49,18 @@ QByteArray inflate64(const QByteArray& data, std::optional<qint64> expected_size
 bool inflate64(const Source& source, const Sink& sink, std::optional<qint64> expected_size = {},
                std::optional<qint64> limit = {});
 
-// The compressed bytes of member `index` as they lie in the archive (from just after its local
-// header, whose own name and extra lengths are used, as long as the central directory's
-// compressed size). Throws Deflate64Error "bad local header" when the local header lies past
-// the end of the archive; other archive errors are OSError with libzip's message. libzip does
-// not test the local header's signature: a damaged header shows as a decoder error or a
-// failed CRC check in read_member.
-QByteArray raw_member(zip_t* z, zip_uint64_t index);
+namespace detail {
 
-// Streams the content of member `index` to `sink`. A Deflate64 member is inflated here
-// (Deflate64Error "encrypted zip", "bad local header", a decoder message, or "CRC check failed"
-// once read to its end); every other member is read by libzip, which checks its CRC-32 and
-// whose failures come as OSError with libzip's message. Every member stops at its declared
-// size: content running past it (or ending short) fails with Deflate64Error
-// "size mismatch (%d vs %d)". False when the sink stopped it (nothing is checked then).
-bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink);
+// Room past the expected size that inflate64_into needs: decoding stops a longest match past it.
+inline constexpr std::size_t DIRECT_SLACK = 2 * 65538 + 64;
 
-// The whole content of member `index`, as stream_member reads it. A member declaring more than
-// `max_size` bytes is refused with Deflate64Error "member too large to read into memory".
-QByteArray read_member(zip_t* z, zip_uint64_t index, qint64 max_size = MEMBER_MEMORY_LIMIT);
+// Throws Deflate64Error "size mismatch (got vs expected)".
+[[noreturn]] void size_mismatch(qint64 got, qint64 expected);
 
-// The first `length` bytes of member `index` (all of it when shorter), reading on no further
-// than the piece that holds them.
-QByteArray read_head(zip_t* z, zip_uint64_t index, qint64 length);
+// inflate64 from `source` decoded straight into `direct` (room for `expected_size` bytes and
+// DIRECT_SLACK more): the sink sees the pieces where they lie there.
+bool inflate64_into(const Source& source, const Sink& sink, qint64 expected_size, std::uint8_t* direct);
+
+}  // namespace detail
 
 }  // namespace velmora::zip

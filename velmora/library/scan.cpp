@@ -2,6 +2,7 @@
 #include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
@@ -14,10 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,9 +116,50 @@ RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _
 
 RowsWriter::~RowsWriter() = default;
 
+namespace {
+
+// Whether the connection runs triggers.
+bool triggers_on(SQLite::Database& con) {
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on != 0;
+}
+
+// Whether the triggers of `songs` are exactly the program's own, and its stamp table is there.
+bool own_stamp_triggers(SQLite::Database& con) {
+    return db::guarded([&] {
+        const auto& own = db::schema_objects();
+        std::map<std::string, std::string> want;
+        for (const auto& [name, object] : own) {
+            if (object.type == "trigger" && object.table == "songs") want[name] = object.sql;
+        }
+        std::map<std::string, std::string> found;
+        SQLite::Statement q(con, "SELECT name, COALESCE(sql, '') FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = 'songs'");
+        while (q.executeStep()) found[q.getColumn(0).getString()] = q.getColumn(1).getString();
+        SQLite::Statement stamp(con, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'songs_stamp'");
+        return !want.empty() && found == want && stamp.executeStep();
+    });
+}
+
+}  // namespace
+
+StampTriggersOff::StampTriggersOff(SQLite::Database& con) : _con(con) {
+    if (!triggers_on(con) || !own_stamp_triggers(con)) return;
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+    _active = on == 0;
+}
+
+StampTriggersOff::~StampTriggersOff() {
+    if (_active) sqlite3_db_config(_con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
+
 void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind,
                        qsizetype size) {
+    // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
+    const bool stamp_here = !triggers_on(_con);
     in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+        int64_t changed = 0;
         for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
             const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
             // The full statement is made once; a shorter group has its own.
@@ -126,6 +173,13 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
             st->clearBindings();
             for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
             st->exec();
+            changed += sqlite3_changes(_con.getHandle());
+        }
+        if (stamp_here && changed > 0) {
+            if (!_stamp) _stamp = std::make_unique<SQLite::Statement>(_con, "UPDATE songs_stamp SET n = n + ?");
+            _stamp->reset();
+            _stamp->bind(1, changed);
+            _stamp->exec();
         }
     });
 }
@@ -382,6 +436,78 @@ void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
     });
 }
 
+// The pause after each transaction of _write_in_chunks, counted in chunk_pause_ns.
+void pause_for(std::chrono::milliseconds pause) {
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(pause);
+    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+}
+
+// The secondary indexes of `songs` (root, artist, path without letter case) taken off an empty
+// table while a scan fills it, and made again from the finished rows. Kept up row by row, the
+// three cost more than all the rest of a first scan: the rows land all over each index, and
+// every chunk's commit writes most of its pages again. Built once from the rows, they cost a
+// sort. The rows, their ids and the table's stamp come out the same; the indexes come back
+// under their stored statements, word for word. A file left without them (the program stopped
+// in between) gets them back at the next start, whose schema script makes what is missing.
+class IndexesAside {
+public:
+    // Takes the indexes off when `songs` holds no row at all; otherwise leaves everything.
+    explicit IndexesAside(SQLite::Database& con) : _con(con) {
+        db::guarded([&] {
+            db::Transaction tx(con);
+            if (SQLite::Statement any(con, "SELECT 1 FROM songs LIMIT 1"); any.executeStep()) return;
+            const auto& own = db::schema_objects();
+            SQLite::Statement q(con,
+                                "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = 'songs' "
+                                "AND sql IS NOT NULL ORDER BY name");
+            while (q.executeStep()) {
+                const std::string name = q.getColumn(0).getString();
+                const auto it = own.find(name);
+                if (it == own.end() || it->second.type != "index" || it->second.table != "songs") continue;
+                _aside.push_back({name, q.getColumn(1).getString()});
+            }
+            q.reset();
+            for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
+            tx.commit();
+        });
+    }
+    // Makes them again if still needed; a failure is only logged (the next start makes them).
+    ~IndexesAside() {
+        try {
+            restore();
+        } catch (const std::exception& e) {
+            log::warning(lcLibrary(), QStringLiteral("scan: could not make the song indexes again: %1")
+                                          .arg(log::plain(QString::fromUtf8(e.what()))));
+        }
+    }
+    IndexesAside(const IndexesAside&) = delete;
+    IndexesAside& operator=(const IndexesAside&) = delete;
+
+    // Makes each index again, one per transaction with a short pause after each, as the chunks
+    // of rows are written. Database errors reach the caller.
+    void restore() {
+        while (!_aside.empty()) {
+            const auto& [name, sql] = _aside.back();
+            db::guarded([&] {
+                db::Transaction tx(_con);
+                SQLite::Statement there(_con, "SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?");
+                there.bind(1, name);
+                const bool made = there.executeStep();
+                there.reset();
+                if (!made) _con.exec(sql);
+                tx.commit();
+            });
+            _aside.pop_back();
+            pause_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    SQLite::Database& _con;
+    std::vector<std::pair<std::string, std::string>> _aside;  // name, stored statement
+};
+
 #ifndef Q_OS_WIN
 // Whether the folder is a mount point: on another device than its parent, or the system's root.
 std::optional<bool> is_mount_point(const QString& folder) {
@@ -452,6 +578,12 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     const QHash<QString, StoredStat> known =
         load_stats(con, "SELECT path, mtime, size FROM songs WHERE root=?", &root, &known_order);
     const QHash<QString, StoredStat> bad = load_stats(con, "SELECT path, mtime, size FROM bad_files", nullptr, nullptr);
+    // A first scan into an empty table fills it without the secondary indexes; every scan writes
+    // its rows without the per-row stamp triggers, the writer moving the stamp on per chunk.
+    std::optional<IndexesAside> aside;
+    if (known.isEmpty()) aside.emplace(con);
+    std::optional<StampTriggersOff> triggers_off;
+    triggers_off.emplace(con);
     QSet<QString> seen;
     std::vector<SongFileRow> batch;
     batch.reserve(250);
@@ -530,6 +662,8 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::this_thread::yield();
     }
     write_rows(writer, batch);
+    triggers_off.reset();
+    if (aside) aside->restore();
 
     std::vector<QString> gone;
     for (const QString& path : known_order) {

@@ -251,13 +251,28 @@ struct Listing {
     QStringList left_out;  // media files and folders whose names don't survive a round trip to text
 };
 
-FileEntry make_entry(const QString& name) {
+// The entry of a media file name; `lower` is the name in lower case when that keeps each
+// character in its place (ASCII names), else empty.
+FileEntry make_entry(const QString& name, const QString& lower = QString()) {
     FileEntry e;
     e.name = name;
     const QString ext = text::file_ext(name);
+    if (!lower.isEmpty()) {
+        e.ext = lower.right(ext.size());
+        e.stem_lower = lower.left(name.size() - ext.size());
+        return e;
+    }
     e.ext = ext.toLower();
     e.stem_lower = name.left(name.size() - ext.size()).toLower();
     return e;
+}
+
+// Whether the name holds nothing but ASCII (its decoded text then round-trips by itself).
+bool ascii_name(const char* raw) {
+    for (; *raw; ++raw) {
+        if (static_cast<unsigned char>(*raw) >= 0x80) return false;
+    }
+    return true;
 }
 
 bool skipped_folder(const QString& name) {
@@ -334,18 +349,20 @@ Listing list_folder(Dir& dir, const QString& folder) {
             if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        const QString name = QFile::decodeName(raw);
+        const bool ascii = ascii_name(raw);
+        const QString name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
         // A name that is not valid in the file system's encoding decodes with replacement
         // characters, and the decoded text names no file: such an entry could be listed but
         // never opened, so it is left out and told.
-        const bool lossy = QFile::encodeName(name) != raw;
+        const bool lossy = !ascii && QFile::encodeName(name) != raw;
         if (type == DT_DIR) {
             if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
             else out.folders << join_entry(folder, name);
             continue;
         }
         if (type != DT_REG && type != DT_LNK) continue;
-        FileEntry e = make_entry(name);
+        const QString lower = ascii ? name.toLower() : QString();
+        FileEntry e = make_entry(name, lower);
         if (!config::MEDIA_EXTS().contains(e.ext)) continue;
         if (lossy) {
             out.left_out << join_entry(folder, escaped_name(raw));
@@ -357,7 +374,7 @@ Listing list_folder(Dir& dir, const QString& folder) {
             if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         }
         e.raw = QByteArray(raw);
-        out.names.insert(e.name.toLower());
+        out.names.insert(ascii ? lower : e.name.toLower());
         out.files.push_back(std::move(e));
     }
     return out;
@@ -429,10 +446,30 @@ void bind_from(SQLite::Statement& st, int first, const Args&... args) {
 }
 
 void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+    // The rows' texts in UTF-8, made once and bound without a copy: they outlive the writes.
+    // A text holding a NUL character is bound the usual way (its UTF-8 would end there).
+    std::vector<QByteArray> utf8;
+    utf8.reserve(rows.size() * 8);
+    for (const SongFileRow& r : rows) {
+        for (const QString* t : {&r.path, &r.root, &r.artist, &r.title, &r.discid, &r.category, &r.ext, &r.search})
+            utf8.push_back(t->toUtf8());
+    }
     writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
         const SongFileRow& r = rows[size_t(i)];
-        bind_from(st, first, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size,
-                  r.ext, r.search);
+        const QByteArray* texts = &utf8[size_t(i) * 8];
+        const auto text = [&](int index, const QString& value, const QByteArray& bytes) {
+            if (bytes.size() == qsizetype(std::strlen(bytes.constData()))) st.bindNoCopy(index, bytes.constData());
+            else db::bind_value(st, index, value);
+        };
+        text(first, r.path, texts[0]);
+        text(first + 1, r.root, texts[1]);
+        text(first + 2, r.artist, texts[2]);
+        text(first + 3, r.title, texts[3]);
+        text(first + 4, r.discid, texts[4]);
+        text(first + 5, r.category, texts[5]);
+        bind_from(st, first + 6, r.duration, r.mtime, r.size);
+        text(first + 9, r.ext, texts[6]);
+        text(first + 10, r.search, texts[7]);
     });
 }
 
@@ -639,12 +676,14 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             if (!st) continue;
             const QString path = join_entry(folder, e.name);
             if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
-            if (const auto k = known.constFind(path); k != known.constEnd() && same_stat(*k, *st)) {
+            const auto k = known.constFind(path);
+            if (k != known.constEnd() && same_stat(*k, *st)) {
                 seen.insert(path);
                 continue;
             }
             if (std::optional<SongFileRow> row = _make_record(path, root, *st, true)) {
-                seen.insert(path);
+                // Only the known rows are looked up in `seen` (to tell the ones gone).
+                if (k != known.constEnd()) seen.insert(path);
                 batch.push_back(std::move(*row));
                 ++added;
             }

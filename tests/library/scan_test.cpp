@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <map>
+#include <optional>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -54,6 +57,15 @@ protected:
     }
 
     void scan() { mgr->_scan_root(*con, root); }
+
+    // The stored statements of the indexes and triggers of `songs`, by name.
+    static std::map<std::string, std::string> song_objects(SQLite::Database& c) {
+        std::map<std::string, std::string> out;
+        SQLite::Statement q(c, "SELECT name, sql FROM sqlite_master WHERE tbl_name = 'songs' AND type IN ('index', 'trigger') "
+                               "AND sql IS NOT NULL");
+        while (q.executeStep()) out[q.getColumn(0).getString()] = q.getColumn(1).getString();
+        return out;
+    }
 
     QStringList expected_rows(bool skip_plain) {
         QStringList rel{QStringLiteral(".dotname.mp4"),         QStringLiteral("Pop/80s/Deep Cut.CDG"),
@@ -242,18 +254,79 @@ TEST_F(ScanTest, StopDuringTheWalkEndsTheScanSilently) {
     QObject::connect(mgr.get(), &library::LibraryManager::status, mgr.get(), [&](const QString& text) {
         if (text.startsWith(QStringLiteral("Scanning "))) mgr->stop();
     });
+    const auto objects = song_objects(*con);
     scan();
     EXPECT_TRUE(paths().isEmpty());
     EXPECT_EQ(statuses.size(), 1);
     EXPECT_EQ(changed_count, 0);
     EXPECT_EQ(library::scans_running.load(), 0);
+    EXPECT_EQ(song_objects(*con), objects);  // indexes set aside for the empty table are back
 }
 
 TEST_F(ScanTest, RowsAreWrittenInBatchesOfChunkedTransactions) {
     for (int i = 0; i < 260; ++i) touch(root, QStringLiteral("Song %1.mp4").arg(i));
-    // 250 rows as 200 + 50, then the last 10.
-    EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3);
+    // 250 rows as 200 + 50, then the last 10; into an empty table, one more to set its three
+    // secondary indexes aside and one to make each again.
+    EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3 + 4);
     EXPECT_EQ(paths().size(), 260);
+    exec("UPDATE songs SET mtime = 1");
+    EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3);
+}
+
+// A first scan into an empty table (its indexes set aside) leaves the same rows, stamp moves,
+// journal notes and schema as the same scan into a table that already holds a row.
+TEST_F(ScanTest, FirstScanIntoAnEmptyTableMatchesAScanBesideOtherRows) {
+    for (int i = 0; i < 530; ++i) {
+        touch(root, QStringLiteral("Brand %1/Disc %2/SC%3 - Artist %4 - Title %3.mp4").arg(i % 3).arg(i % 7).arg(i).arg(i % 11));
+    }
+    const QString other = dir + QStringLiteral("/other.db");
+    db::init_db(other);
+    auto beside = db::connect(other);
+    library::_write_in_chunks(*beside, library::LibraryManager::_UPSERT, 1, [&](SQLite::Statement& st, qsizetype) {
+        st.bind(1, "/elsewhere/x.mp4");
+        st.bind(2, "/elsewhere");
+        for (int i = 3; i <= 11; ++i) st.bind(i);
+    });
+    // The rows with their ids counted from the first scanned one.
+    const auto table = [](SQLite::Database& c) {
+        QStringList out;
+        SQLite::Statement st(c, "SELECT id - (SELECT MIN(id) FROM songs WHERE root <> '/elsewhere'), path, root, artist, "
+                                "title, discid, category, duration, mtime, size, ext, search FROM songs "
+                                "WHERE root <> '/elsewhere' ORDER BY id");
+        while (st.executeStep()) {
+            QStringList cols;
+            for (int i = 0; i < st.getColumnCount(); ++i)
+                cols << (st.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(st.getColumn(i).getString()));
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    struct Seen {
+        int64_t moved = 0;
+        std::vector<int64_t> noted;  // counted from the first scanned id
+    };
+    const auto scan_on = [&](SQLite::Database& c) {
+        const int64_t before = *library::song_journal::stamp(c);
+        const int64_t first = db::guarded([&] { return c.execAndGet("SELECT COALESCE(MAX(id), 0) + 1 FROM songs").getInt64(); });
+        mgr->_scan_root(c, root);
+        Seen seen;
+        const int64_t after = *library::song_journal::stamp(c);
+        seen.moved = after - before;
+        seen.noted = library::song_journal::changed_between(library::song_journal::file_of(c), before, after)
+                         .value_or(std::vector<int64_t>{-1});
+        for (int64_t& id : seen.noted) id -= first;
+        return seen;
+    };
+    const Seen empty = scan_on(*con), filled = scan_on(*beside);
+    EXPECT_EQ(empty.moved, 530);
+    EXPECT_EQ(empty.moved, filled.moved);
+    EXPECT_EQ(empty.noted.size(), 530u);
+    EXPECT_EQ(empty.noted, filled.noted);
+    EXPECT_EQ(table(*con), table(*beside));
+    EXPECT_EQ(table(*con).size(), 530);
+    EXPECT_EQ(song_objects(*con), song_objects(*beside));
+    EXPECT_EQ(song_objects(*con).size(), 6u);  // three indexes, three triggers
+    EXPECT_EQ(db::guarded([&] { return con->execAndGet("PRAGMA integrity_check").getString(); }), "ok");
 }
 
 TEST_F(ScanTest, WriteInChunksCommitsEachPieceAndNeverLeavesATransactionOpen) {
@@ -368,8 +441,11 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
             .value_or(std::vector<int64_t>{-1});
     };
 
-    for (const int count : {0, 1, 50, 51, 260}) {
+    for (const auto& [count, triggers_off] : {std::pair{0, false}, std::pair{1, false}, std::pair{50, false},
+                                              std::pair{51, false}, std::pair{260, false}, std::pair{1, true},
+                                              std::pair{51, true}, std::pair{260, true}}) {
         SCOPED_TRACE(count);
+        SCOPED_TRACE(triggers_off);
         // Rows 0-39 are there already, every other one with a length; the change writes rows
         // 20 and on, half of those already there with a new mtime, then removes every third row.
         std::vector<library::SongFileRow> rows;
@@ -386,6 +462,12 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
                 if (i % 2 == 0) r.duration = 180.0 + double(i);
                 bind(st, 1, r);
             });
+        }
+        // The stamp moved on by the writer rather than the triggers.
+        std::optional<library::StampTriggersOff> off;
+        if (triggers_off) {
+            off.emplace(*many.con);
+            ASSERT_TRUE(off->active());
         }
         many.noted = noted(*many.con, [&] {
             library::_write_rows_in_chunks(*many.con, library::SONG_UPSERT, qsizetype(rows.size()),
@@ -412,6 +494,20 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
         EXPECT_EQ(many.noted, one.noted);
         EXPECT_EQ(library::song_journal::stamp(*many.con), library::song_journal::stamp(*one.con));
     }
+}
+
+// Triggers of `songs` other than the program's own stay on: the writer cannot tell what they add.
+TEST_F(ScanTest, StampTriggersStayOnWhenTheyAreNotTheProgramsOwn) {
+    exec("DROP TRIGGER songs_stamp_insert");
+    exec("CREATE TRIGGER songs_stamp_insert AFTER INSERT ON songs BEGIN UPDATE songs_stamp SET n = n + 2; END");
+    library::StampTriggersOff off(*con);
+    EXPECT_FALSE(off.active());
+    library::_write_rows_in_chunks(*con, library::SONG_UPSERT, 1, [&](SQLite::Statement& st, qsizetype, int first) {
+        st.bind(first, "/k/One.mp4");
+        st.bind(first + 1, "/k");
+        for (int i = 2; i < 11; ++i) st.bind(first + i);
+    });
+    EXPECT_EQ(library::song_journal::stamp(*con), 2);
 }
 
 TEST(ScanTexts, ClosingAndProgressTexts) {

@@ -2,6 +2,7 @@
 #include "velmora/library/log.h"
 
 #include "velmora/config/paths.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
@@ -14,10 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -110,9 +116,50 @@ RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _
 
 RowsWriter::~RowsWriter() = default;
 
+namespace {
+
+// Whether the connection runs triggers.
+bool triggers_on(SQLite::Database& con) {
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on != 0;
+}
+
+// Whether the triggers of `songs` are exactly the program's own, and its stamp table is there.
+bool own_stamp_triggers(SQLite::Database& con) {
+    return db::guarded([&] {
+        const auto& own = db::schema_objects();
+        std::map<std::string, std::string> want;
+        for (const auto& [name, object] : own) {
+            if (object.type == "trigger" && object.table == "songs") want[name] = object.sql;
+        }
+        std::map<std::string, std::string> found;
+        SQLite::Statement q(con, "SELECT name, COALESCE(sql, '') FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = 'songs'");
+        while (q.executeStep()) found[q.getColumn(0).getString()] = q.getColumn(1).getString();
+        SQLite::Statement stamp(con, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'songs_stamp'");
+        return !want.empty() && found == want && stamp.executeStep();
+    });
+}
+
+}  // namespace
+
+StampTriggersOff::StampTriggersOff(SQLite::Database& con) : _con(con) {
+    if (!triggers_on(con) || !own_stamp_triggers(con)) return;
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+    _active = on == 0;
+}
+
+StampTriggersOff::~StampTriggersOff() {
+    if (_active) sqlite3_db_config(_con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
+
 void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind,
                        qsizetype size) {
+    // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
+    const bool stamp_here = !triggers_on(_con);
     in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+        int64_t changed = 0;
         for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
             const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
             // The full statement is made once; a shorter group has its own.
@@ -126,6 +173,13 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
             st->clearBindings();
             for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
             st->exec();
+            changed += sqlite3_changes(_con.getHandle());
+        }
+        if (stamp_here && changed > 0) {
+            if (!_stamp) _stamp = std::make_unique<SQLite::Statement>(_con, "UPDATE songs_stamp SET n = n + ?");
+            _stamp->reset();
+            _stamp->bind(1, changed);
+            _stamp->exec();
         }
     });
 }
@@ -197,13 +251,28 @@ struct Listing {
     QStringList left_out;  // media files and folders whose names don't survive a round trip to text
 };
 
-FileEntry make_entry(const QString& name) {
+// The entry of a media file name; `lower` is the name in lower case when that keeps each
+// character in its place (ASCII names), else empty.
+FileEntry make_entry(const QString& name, const QString& lower = QString()) {
     FileEntry e;
     e.name = name;
     const QString ext = text::file_ext(name);
+    if (!lower.isEmpty()) {
+        e.ext = lower.right(ext.size());
+        e.stem_lower = lower.left(name.size() - ext.size());
+        return e;
+    }
     e.ext = ext.toLower();
     e.stem_lower = name.left(name.size() - ext.size()).toLower();
     return e;
+}
+
+// Whether the name holds nothing but ASCII (its decoded text then round-trips by itself).
+bool ascii_name(const char* raw) {
+    for (; *raw; ++raw) {
+        if (static_cast<unsigned char>(*raw) >= 0x80) return false;
+    }
+    return true;
 }
 
 bool skipped_folder(const QString& name) {
@@ -280,18 +349,20 @@ Listing list_folder(Dir& dir, const QString& folder) {
             if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        const QString name = QFile::decodeName(raw);
+        const bool ascii = ascii_name(raw);
+        const QString name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
         // A name that is not valid in the file system's encoding decodes with replacement
         // characters, and the decoded text names no file: such an entry could be listed but
         // never opened, so it is left out and told.
-        const bool lossy = QFile::encodeName(name) != raw;
+        const bool lossy = !ascii && QFile::encodeName(name) != raw;
         if (type == DT_DIR) {
             if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
             else out.folders << join_entry(folder, name);
             continue;
         }
         if (type != DT_REG && type != DT_LNK) continue;
-        FileEntry e = make_entry(name);
+        const QString lower = ascii ? name.toLower() : QString();
+        FileEntry e = make_entry(name, lower);
         if (!config::MEDIA_EXTS().contains(e.ext)) continue;
         if (lossy) {
             out.left_out << join_entry(folder, escaped_name(raw));
@@ -303,7 +374,7 @@ Listing list_folder(Dir& dir, const QString& folder) {
             if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         }
         e.raw = QByteArray(raw);
-        out.names.insert(e.name.toLower());
+        out.names.insert(ascii ? lower : e.name.toLower());
         out.files.push_back(std::move(e));
     }
     return out;
@@ -375,12 +446,104 @@ void bind_from(SQLite::Statement& st, int first, const Args&... args) {
 }
 
 void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+    // The rows' texts in UTF-8, made once and bound without a copy: they outlive the writes.
+    // A text holding a NUL character is bound the usual way (its UTF-8 would end there).
+    std::vector<QByteArray> utf8;
+    utf8.reserve(rows.size() * 8);
+    for (const SongFileRow& r : rows) {
+        for (const QString* t : {&r.path, &r.root, &r.artist, &r.title, &r.discid, &r.category, &r.ext, &r.search})
+            utf8.push_back(t->toUtf8());
+    }
     writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
         const SongFileRow& r = rows[size_t(i)];
-        bind_from(st, first, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration, r.mtime, r.size,
-                  r.ext, r.search);
+        const QByteArray* texts = &utf8[size_t(i) * 8];
+        const auto text = [&](int index, const QString& value, const QByteArray& bytes) {
+            if (bytes.size() == qsizetype(std::strlen(bytes.constData()))) st.bindNoCopy(index, bytes.constData());
+            else db::bind_value(st, index, value);
+        };
+        text(first, r.path, texts[0]);
+        text(first + 1, r.root, texts[1]);
+        text(first + 2, r.artist, texts[2]);
+        text(first + 3, r.title, texts[3]);
+        text(first + 4, r.discid, texts[4]);
+        text(first + 5, r.category, texts[5]);
+        bind_from(st, first + 6, r.duration, r.mtime, r.size);
+        text(first + 9, r.ext, texts[6]);
+        text(first + 10, r.search, texts[7]);
     });
 }
+
+// The pause after each transaction of _write_in_chunks, counted in chunk_pause_ns.
+void pause_for(std::chrono::milliseconds pause) {
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(pause);
+    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+}
+
+// The secondary indexes of `songs` (root, artist, path without letter case) taken off an empty
+// table while a scan fills it, and made again from the finished rows. Kept up row by row, the
+// three cost more than all the rest of a first scan: the rows land all over each index, and
+// every chunk's commit writes most of its pages again. Built once from the rows, they cost a
+// sort. The rows, their ids and the table's stamp come out the same; the indexes come back
+// under their stored statements, word for word. A file left without them (the program stopped
+// in between) gets them back at the next start, whose schema script makes what is missing.
+class IndexesAside {
+public:
+    // Takes the indexes off when `songs` holds no row at all; otherwise leaves everything.
+    explicit IndexesAside(SQLite::Database& con) : _con(con) {
+        db::guarded([&] {
+            db::Transaction tx(con);
+            if (SQLite::Statement any(con, "SELECT 1 FROM songs LIMIT 1"); any.executeStep()) return;
+            const auto& own = db::schema_objects();
+            SQLite::Statement q(con,
+                                "SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = 'songs' "
+                                "AND sql IS NOT NULL ORDER BY name");
+            while (q.executeStep()) {
+                const std::string name = q.getColumn(0).getString();
+                const auto it = own.find(name);
+                if (it == own.end() || it->second.type != "index" || it->second.table != "songs") continue;
+                _aside.push_back({name, q.getColumn(1).getString()});
+            }
+            q.reset();
+            for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
+            tx.commit();
+        });
+    }
+    // Makes them again if still needed; a failure is only logged (the next start makes them).
+    ~IndexesAside() {
+        try {
+            restore();
+        } catch (const std::exception& e) {
+            log::warning(lcLibrary(), QStringLiteral("scan: could not make the song indexes again: %1")
+                                          .arg(log::plain(QString::fromUtf8(e.what()))));
+        }
+    }
+    IndexesAside(const IndexesAside&) = delete;
+    IndexesAside& operator=(const IndexesAside&) = delete;
+
+    // Makes each index again, one per transaction with a short pause after each, as the chunks
+    // of rows are written. Database errors reach the caller.
+    void restore() {
+        while (!_aside.empty()) {
+            const auto& [name, sql] = _aside.back();
+            db::guarded([&] {
+                db::Transaction tx(_con);
+                SQLite::Statement there(_con, "SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?");
+                there.bind(1, name);
+                const bool made = there.executeStep();
+                there.reset();
+                if (!made) _con.exec(sql);
+                tx.commit();
+            });
+            _aside.pop_back();
+            pause_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    SQLite::Database& _con;
+    std::vector<std::pair<std::string, std::string>> _aside;  // name, stored statement
+};
 
 #ifndef Q_OS_WIN
 // Whether the folder is a mount point: on another device than its parent, or the system's root.
@@ -452,6 +615,12 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     const QHash<QString, StoredStat> known =
         load_stats(con, "SELECT path, mtime, size FROM songs WHERE root=?", &root, &known_order);
     const QHash<QString, StoredStat> bad = load_stats(con, "SELECT path, mtime, size FROM bad_files", nullptr, nullptr);
+    // A first scan into an empty table fills it without the secondary indexes; every scan writes
+    // its rows without the per-row stamp triggers, the writer moving the stamp on per chunk.
+    std::optional<IndexesAside> aside;
+    if (known.isEmpty()) aside.emplace(con);
+    std::optional<StampTriggersOff> triggers_off;
+    triggers_off.emplace(con);
     QSet<QString> seen;
     std::vector<SongFileRow> batch;
     batch.reserve(250);
@@ -507,12 +676,14 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             if (!st) continue;
             const QString path = join_entry(folder, e.name);
             if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
-            if (const auto k = known.constFind(path); k != known.constEnd() && same_stat(*k, *st)) {
+            const auto k = known.constFind(path);
+            if (k != known.constEnd() && same_stat(*k, *st)) {
                 seen.insert(path);
                 continue;
             }
             if (std::optional<SongFileRow> row = _make_record(path, root, *st, true)) {
-                seen.insert(path);
+                // Only the known rows are looked up in `seen` (to tell the ones gone).
+                if (k != known.constEnd()) seen.insert(path);
                 batch.push_back(std::move(*row));
                 ++added;
             }
@@ -530,6 +701,8 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::this_thread::yield();
     }
     write_rows(writer, batch);
+    triggers_off.reset();
+    if (aside) aside->restore();
 
     std::vector<QString> gone;
     for (const QString& path : known_order) {

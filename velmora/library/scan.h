@@ -55,6 +55,27 @@ inline constexpr qsizetype ROWS_PER_STATEMENT = 50;
 void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
                            const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size = 200);
 
+// While one lives, its connection no longer runs the stamp triggers of `songs` (a setting of
+// that connection alone); RowsWriter then moves the stamp on itself, once per chunk, by the
+// number of rows its statements changed: the number the triggers would have added, one per row
+// inserted, updated or removed. The triggers stay on when they are not exactly the program's own
+// (a file made by other means), and come back on when it goes. Only for a connection that runs
+// nothing but such writes meanwhile: any other change of `songs` on it would not move the stamp.
+class StampTriggersOff {
+public:
+    explicit StampTriggersOff(SQLite::Database& con);
+    ~StampTriggersOff();
+    StampTriggersOff(const StampTriggersOff&) = delete;
+    StampTriggersOff& operator=(const StampTriggersOff&) = delete;
+
+    // Whether the triggers were turned off.
+    bool active() const { return _active; }
+
+private:
+    SQLite::Database& _con;
+    bool _active = false;
+};
+
 // _write_rows_in_chunks for a writer of many batches: its prepared statements are kept from one
 // call of write() to the next (preparing a statement of many rows costs as much as a few rows).
 class RowsWriter {
@@ -71,6 +92,7 @@ private:
     const RowsSql& _sql;
     std::unique_ptr<SQLite::Statement> _full, _rest;  // ROWS_PER_STATEMENT rows; _rest_rows rows
     qsizetype _rest_rows = 0;
+    std::unique_ptr<SQLite::Statement> _stamp;  // moves the stamp on without the triggers
 };
 
 // Texts of a scan.

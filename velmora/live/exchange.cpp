@@ -14,31 +14,19 @@
 
 namespace velmora::live {
 
-bool setting_set(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return false;
-}
-
 namespace {
 
 // A number read from a setting that may be a number or a decimal text.
 std::optional<double> setting_number(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = text::strip(QString::fromStdString(v.get<std::string>())).toDouble(&ok);
-        if (ok && std::isfinite(d)) return d;
-    }
+    const std::optional<double> d = json::number(v, json::Flags::as_numbers);
+    if (d && (std::isfinite(*d) || !v.is_string())) return d;
     return std::nullopt;
 }
 
 }  // namespace
 
 bool requests_enabled(const config::Settings& settings) {
-    return setting_set(settings.get("live_requests", false)) && setting_set(settings.get("songbook_enabled", false)) &&
+    return json::truthy(settings.get("live_requests", false)) && json::truthy(settings.get("songbook_enabled", false)) &&
            !sync_slug(settings.get("songbook_slug", "")).isEmpty();
 }
 
@@ -47,7 +35,7 @@ QString sync_slug(const json::Json& slug_setting) {
 }
 
 int notify_at_of(const json::Json& setting) {
-    if (!setting_set(setting)) return DEFAULT_NOTIFY_AT;
+    if (!json::truthy(setting)) return DEFAULT_NOTIFY_AT;
     const auto n = setting_number(setting);
     if (!n || std::fabs(*n) > 1e9) return DEFAULT_NOTIFY_AT;
     const int whole = static_cast<int>(std::trunc(*n));
@@ -55,7 +43,7 @@ int notify_at_of(const json::Json& setting) {
 }
 
 double changeover_of(const json::Json& setting) {
-    if (!setting_set(setting)) return DEFAULT_CHANGEOVER;
+    if (!json::truthy(setting)) return DEFAULT_CHANGEOVER;
     const auto n = setting_number(setting);
     return (!n || *n == 0.0) ? DEFAULT_CHANGEOVER : *n;
 }
@@ -87,7 +75,7 @@ json::Json sync_body(const config::Settings& settings, bool open_, const QString
     body["queue"] = open_ ? queue_json(queue) : json::Json::array();
     body["ack"] = static_cast<long long>(ack);
     body["notify_at"] = notify_at_of(settings.get("live_notify_at", DEFAULT_NOTIFY_AT));
-    body["accepts"] = setting_set(settings.get("live_book_only", false)) ? "book" : "all";
+    body["accepts"] = json::truthy(settings.get("live_book_only", false)) ? "book" : "all";
     return body;
 }
 

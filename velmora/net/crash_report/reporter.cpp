@@ -42,14 +42,6 @@ int count_value(const json::Json& v) {
     throw ValueError(QStringLiteral("a list or record is not a whole number"));
 }
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return !v.empty();
-}
-
 std::atomic<int> g_in_flight{0};
 
 std::shared_ptr<CrashReporter>& current() {
@@ -113,7 +105,7 @@ void CrashReporter::uninstall() {
     if (id) log::remove_sink(id);
 }
 
-bool CrashReporter::enabled() const { return truthy(settings.get("crash_reports", true)); }
+bool CrashReporter::enabled() const { return json::truthy(settings.get("crash_reports", true)); }
 
 int CrashReporter::sent_this_session() const {
     std::lock_guard lock(_lock);

@@ -23,8 +23,6 @@ namespace velmora::ui::live {
 
 namespace {
 
-using velmora::live::setting_set;
-
 QString without_scheme(const QString& address) {
     const qsizetype at = address.indexOf(QStringLiteral("://"));
     return at < 0 ? address : address.mid(at + 3);
@@ -55,7 +53,7 @@ QString saved_status(bool on) {
 void open_settings(QWidget* parent, config::Settings& settings, velmora::live::LiveRequests* client,
                    StatusTarget& status) {
     const QString slug = json::to_qstring(settings.get("songbook_slug", "")).trimmed();
-    if (!setting_set(settings.get("songbook_enabled", false)) || slug.isEmpty()) {
+    if (!json::truthy(settings.get("songbook_enabled", false)) || slug.isEmpty()) {
         QMessageBox::information(parent, QStringLiteral("Phone Requests"),
                                  QStringLiteral("Phone requests happen on your Online Songbook page, so turn that on "
                                                 "first:\n\nLibrary > Online Songbook (for singers' phones)..."));
@@ -74,7 +72,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::live::L
     v->addWidget(explain);
 
     auto* take = new QCheckBox(QStringLiteral("Take requests from singers' phones tonight"), &dlg);
-    take->setChecked(setting_set(settings.get("live_requests", false)));
+    take->setChecked(json::truthy(settings.get("live_requests", false)));
     v->addWidget(take);
 
     auto* row = new QHBoxLayout;
@@ -94,7 +92,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::live::L
     v->addWidget(note);
 
     auto* book_only = new QCheckBox(QStringLiteral("Only songs from my songbook (hide \"Request any song\")"), &dlg);
-    book_only->setChecked(setting_set(settings.get("live_book_only", false)));
+    book_only->setChecked(json::truthy(settings.get("live_book_only", false)));
     v->addWidget(book_only);
 
     auto* conn = new QLabel(&dlg);

@@ -92,7 +92,7 @@ void MainWindow::_start_players_body() {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
     }
-    const bool muted = host_logic::setting_flag(settings[std::string("muted")]);
+    const bool muted = json::truthy(settings[std::string("muted")]);
     engine->set_muted(muted);
     btn_mute->setChecked(muted);
     place_outputs();
@@ -296,7 +296,7 @@ void MainWindow::_configure_outputs_content() {
             setting_text(settings.get("qr_image", "")), setting_text(settings.get("qr_side", "right")),
             host_logic::setting_number(settings.get("qr_size", 100), 100) / 100.0,
             setting_text(settings.get("qr_caption_color", "#e3262f")));
-        w->break_screen->set_tips(tip_entries(settings), host_logic::setting_flag(settings.get("tip_show_qr", true)));
+        w->break_screen->set_tips(tip_entries(settings), json::truthy(settings.get("tip_show_qr", true)));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
     _apply_break_video();

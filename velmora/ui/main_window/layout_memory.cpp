@@ -78,7 +78,7 @@ void MainWindow::_restore_geometry() {
         if (!state.isEmpty()) restoreState(state);
 
         // A missing lock means unlocked.
-        if (library::truthy(settings.get("layout_locked", false))) set_layout_locked(true);
+        if (json::truthy(settings.get("layout_locked", false))) set_layout_locked(true);
     } catch (...) {
         log::exception(lcLayout(), QStringLiteral("restore layout"));
     }

@@ -64,7 +64,7 @@ void MainWindow::_check_next_song() {
 
         // Everything the worker needs is taken here; its answer comes back through a relay of
         // the main thread, so a check that ends after the window has gone emits nothing.
-        const bool measure = dialogs::truthy(settings.get("skip_silent_start", true));
+        const bool measure = json::truthy(settings.get("skip_silent_start", true));
         const QString ffmpeg_path = ffmpeg;
         // A missing file is looked for in the library on the worker, over its own connection
         // (none for a database without a file: the result then says nowhere).

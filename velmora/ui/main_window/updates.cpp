@@ -51,7 +51,7 @@ void MainWindow::_start_update_checks() {
     btn_update->hide();
     statusBar()->addPermanentWidget(btn_update);
 
-    if (host_logic::setting_flag(settings.get("check_updates", true)))
+    if (json::truthy(settings.get("check_updates", true)))
         QTimer::singleShot(4000, this, threads::guard([this] { check_for_updates(false); }));
 }
 

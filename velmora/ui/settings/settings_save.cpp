@@ -145,7 +145,7 @@ void SettingsDialog::_save() {
     };
     const json::Json saved_link = settings.get("songbook_form_url", "");
     const SongbookSaveCheck sb = songbook_save_check(
-        truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
+        json::truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
         text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());
     if (!sb.problem.isEmpty()) {
         plain_box(this, QMessageBox::Warning, QString::fromLatin1(SB_TITLE), sb.problem);

@@ -236,6 +236,30 @@ json::Json Settings::get(const std::string& key, const json::Json& fallback) con
     return it != _data.end() ? *it : fallback;
 }
 
+namespace {
+
+const Json& default_of(const std::string& key) {
+    const Json& defaults = DEFAULT_SETTINGS();
+    const auto it = defaults.find(key);
+    if (it == defaults.end())
+        throw ValueError(QStringLiteral("The setting %1 has no default").arg(QString::fromStdString(key)));
+    return *it;
+}
+
+}  // namespace
+
+bool Settings::get_bool(const std::string& key) const { return json::truthy(get(key, default_of(key))); }
+
+QString Settings::get_string(const std::string& key) const { return json::to_qstring(get(key, default_of(key))); }
+
+double Settings::get_number(const std::string& key) const {
+    const Json& fallback = default_of(key);
+    if (!fallback.is_number())
+        throw ValueError(QStringLiteral("The setting %1 is not a number").arg(QString::fromStdString(key)));
+    const std::optional<double> n = json::number(get(key, fallback));
+    return n && std::isfinite(*n) ? *n : fallback.get<double>();
+}
+
 void Settings::set(const std::string& key, json::Json value) {
     std::lock_guard lock(_mutex);
     _data[key] = std::move(value);

@@ -61,7 +61,7 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
             const QString base = path.left(path.size() - ext.size());
             if (QFileInfo(base + QStringLiteral(".cdg")).isFile() || QFileInfo(base + QStringLiteral(".CDG")).isFile())
                 return std::nullopt;
-            if (json::truthy(settings.get("skip_plain_audio", false))) return std::nullopt;
+            if (settings.get_bool("skip_plain_audio")) return std::nullopt;
         }
         if (ext == QLatin1String(".cdg") && !sibling_audio(path)) return std::nullopt;
         if (ext == QLatin1String(".zip")) {

@@ -26,8 +26,8 @@ std::optional<double> setting_number(const json::Json& v) {
 }  // namespace
 
 bool requests_enabled(const config::Settings& settings) {
-    return json::truthy(settings.get("live_requests", false)) && json::truthy(settings.get("songbook_enabled", false)) &&
-           !sync_slug(settings.get("songbook_slug", "")).isEmpty();
+    return settings.get_bool("live_requests") && settings.get_bool("songbook_enabled") &&
+           !sync_slug(settings["songbook_slug"]).isEmpty();
 }
 
 QString sync_slug(const json::Json& slug_setting) {
@@ -69,13 +69,13 @@ json::Json queue_json(const QList<QueueEntry>& queue) {
 json::Json sync_body(const config::Settings& settings, bool open_, const QString& now, const QList<QueueEntry>& queue,
                      qint64 ack) {
     json::Json body = json::Json::object();
-    body["slug"] = sync_slug(settings.get("songbook_slug", "")).toStdString();
+    body["slug"] = sync_slug(settings["songbook_slug"]).toStdString();
     body["open"] = open_;
     body["now"] = open_ ? now.toStdString() : std::string();
     body["queue"] = open_ ? queue_json(queue) : json::Json::array();
     body["ack"] = static_cast<long long>(ack);
-    body["notify_at"] = notify_at_of(settings.get("live_notify_at", DEFAULT_NOTIFY_AT));
-    body["accepts"] = json::truthy(settings.get("live_book_only", false)) ? "book" : "all";
+    body["notify_at"] = notify_at_of(settings["live_notify_at"]);
+    body["accepts"] = settings.get_bool("live_book_only") ? "book" : "all";
     return body;
 }
 
@@ -84,7 +84,7 @@ std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
     const db::ShowDB& sdb = _host.live_db();
     const std::optional<qint64> on_stage = mgr.on_stage();
     const QString now = on_stage ? sdb.singer_name(*on_stage) : QString();
-    const double changeover = changeover_of(_host.live_settings().get("changeover_seconds", DEFAULT_CHANGEOVER));
+    const double changeover = changeover_of(_host.live_settings()["changeover_seconds"]);
     double remaining = 0.0;
     if (const playback::PlaybackEngine* e = _host.live_engine())
         remaining = remaining_of(e->loaded, mgr.playing_item().has_value(), e->duration, e->time_pos);

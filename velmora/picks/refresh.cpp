@@ -87,7 +87,7 @@ void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<
              bool force) {
     try {
         if (!json::truthy(settings.get("songbook_picks", true))) return;
-        const json::Json slug_value = settings.get("songbook_slug", "");
+        const json::Json slug_value = settings["songbook_slug"];
         if (json::truthy(slug_value) && !slug_value.is_string()) throw ValueError(QStringLiteral("songbook_slug is not text"));
         const QString slug = text::strip(json::to_qstring(slug_value)).toLower();
         if (slug.isEmpty() || songs.empty()) return;

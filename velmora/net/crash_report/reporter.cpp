@@ -105,7 +105,7 @@ void CrashReporter::uninstall() {
     if (id) log::remove_sink(id);
 }
 
-bool CrashReporter::enabled() const { return json::truthy(settings.get("crash_reports", true)); }
+bool CrashReporter::enabled() const { return settings.get_bool("crash_reports"); }
 
 int CrashReporter::sent_this_session() const {
     std::lock_guard lock(_lock);

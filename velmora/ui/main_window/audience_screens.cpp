@@ -293,10 +293,10 @@ void MainWindow::_configure_outputs_content() {
             setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
             setting_text(settings[std::string("qr_url")]), setting_text(settings[std::string("qr_caption")]), logo,
             colors, host_logic::setting_number(settings[std::string("break_name_scale")], 130) / 100.0,
-            setting_text(settings.get("qr_image", "")), setting_text(settings.get("qr_side", "right")),
-            host_logic::setting_number(settings.get("qr_size", 100), 100) / 100.0,
-            setting_text(settings.get("qr_caption_color", "#e3262f")));
-        w->break_screen->set_tips(tip_entries(settings), json::truthy(settings.get("tip_show_qr", true)));
+            settings.get_string("qr_image"), settings.get_string("qr_side"),
+            settings.get_number("qr_size") / 100.0,
+            settings.get_string("qr_caption_color"));
+        w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
     _apply_break_video();
@@ -304,11 +304,11 @@ void MainWindow::_configure_outputs_content() {
 }
 
 void MainWindow::_apply_break_video() {
-    const QString choice = setting_text(settings.get("break_video", ""));
+    const QString choice = settings.get_string("break_video");
     // A whole number of percent (a fraction is cut off), held to a range that still fits one.
-    const double pct = std::trunc(host_logic::setting_number(settings.get("break_video_dim", 35), 35));
+    const double pct = std::trunc(settings.get_number("break_video_dim"));
     const double dim = std::clamp(pct, -1000.0, 1000.0) / 100.0;
-    QString fit = setting_text(settings.get("break_video_fit", "fill"));
+    QString fit = settings.get_string("break_video_fit");
     if (fit.isEmpty()) fit = QStringLiteral("fill");
 
     if (_bg_choice == choice) {
@@ -352,7 +352,7 @@ void MainWindow::_apply_break_video() {
 
 void MainWindow::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
     if (_bg_loading == choice) _bg_loading.reset();
-    if (choice != setting_text(settings.get("break_video", ""))) return;
+    if (choice != settings.get_string("break_video")) return;
     if (!choice.isEmpty() && frames.isEmpty())
         status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
     _bg_choice = choice;

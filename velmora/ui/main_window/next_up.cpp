@@ -31,7 +31,7 @@ VELMORA_LOGGER(lcNext, "velmora.ui.main_window")
 void MainWindow::refresh_next_up() {
     const show::NextUp next = show_mgr.next_up();
     const QString name = next.singer ? sdb.singer_name(*next.singer) : QString();
-    const double limit = dialogs::number_or(settings.get("long_song_seconds", 300), 300.0);
+    const double limit = settings.get_number("long_song_seconds");
     const QString html = host_logic::next_up_html(next.singer, name, next.item, theme, limit, _next_problem);
     _next_duration = host_logic::next_duration(next.singer, next.item);
     if (lbl_next) {
@@ -64,7 +64,7 @@ void MainWindow::_check_next_song() {
 
         // Everything the worker needs is taken here; its answer comes back through a relay of
         // the main thread, so a check that ends after the window has gone emits nothing.
-        const bool measure = json::truthy(settings.get("skip_silent_start", true));
+        const bool measure = settings.get_bool("skip_silent_start");
         const QString ffmpeg_path = ffmpeg;
         // A missing file is looked for in the library on the worker, over its own connection
         // (none for a database without a file: the result then says nowhere).

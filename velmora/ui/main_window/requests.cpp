@@ -42,12 +42,12 @@ namespace {
 VELMORA_LOGGER(lcRequests, "velmora.ui.main_window")
 
 QString requests_link(const config::Settings& settings) {
-    return json::to_qstring(settings.get("requests_url", "")).trimmed();
+    return settings.get_string("requests_url").trimmed();
 }
 
 // The rows-seen count kept in the settings, as the whole number a run carries.
 int stored_rows_seen(const config::Settings& settings) {
-    const qint64 v = requests::rows_seen(settings.get("requests_rows_seen", -1));
+    const qint64 v = requests::rows_seen(settings["requests_rows_seen"]);
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -74,7 +74,7 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 void MainWindow::poll_requests() {
     const QString url = requests::csv_url(requests_link(settings));
     if (url.isEmpty()) {
-        const QString form = json::to_qstring(settings.get("songbook_form_url", "")).trimmed();
+        const QString form = settings.get_string("songbook_form_url").trimmed();
         const QString warning = QString::fromLatin1(host_logic::FORM_NOT_CONNECTED);
         if (!form.isEmpty() && requests_state.error != warning) {
             requests_state.error = warning;
@@ -206,8 +206,8 @@ void MainWindow::update_requests_badge() {
     } catch (...) {
         waiting = 0;
     }
-    const bool not_connected = json::to_qstring(settings.get("requests_url", "")).isEmpty() &&
-                               !json::to_qstring(settings.get("songbook_form_url", "")).isEmpty();
+    const bool not_connected = settings.get_string("requests_url").isEmpty() &&
+                               !settings.get_string("songbook_form_url").isEmpty();
     const host_logic::BadgeLook look = host_logic::badge_look(waiting, not_connected);
     btn_requests->setText(look.text);
     btn_requests->setToolTip(look.tooltip);
@@ -259,7 +259,7 @@ bool MainWindow::setup_requests() {
         QMessageBox::warning(this, QStringLiteral("Google Form"), QStringLiteral("That doesn't look like a Google Sheets link."));
         return false;
     }
-    if (link != json::to_qstring(settings.get("requests_url", ""))) {
+    if (link != settings.get_string("requests_url")) {
         settings.set("requests_url", json::from_qstring(link));
         settings.set("requests_rows_seen", -1);
         settings.save();

@@ -143,7 +143,7 @@ void SettingsDialog::_save() {
         const json::Json v = value_or(data, key, "");
         return v.is_string() ? json::to_qstring(v) : QString();
     };
-    const json::Json saved_link = settings.get("songbook_form_url", "");
+    const json::Json saved_link = settings["songbook_form_url"];
     const SongbookSaveCheck sb = songbook_save_check(
         json::truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
         text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());

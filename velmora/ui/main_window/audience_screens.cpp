@@ -3,6 +3,7 @@
 // what every screen shows from moment to moment, the UP NEXT screen's settings and its
 // background, and the Singer Display button that follows the real state.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -322,29 +323,23 @@ void MainWindow::_apply_break_video() {
         _bg_hooked = true;
     }
     _bg_loading = choice;
-    // The result comes back through a relay of the GUI thread, so a load that ends after the
-    // window has gone emits nothing.
+    // A load that ends after the window has gone emits nothing.
     const QString ffmpeg_path = ffmpeg;
-    auto* relay = new QObject;
-    auto result = std::make_shared<display::Frames>();
-    auto deliver = [relay, win = QPointer<MainWindow>(this), choice, result] {
-        if (win) Q_EMIT win->_bg_loaded(choice, result->frames, result->fps);
-        relay->deleteLater();
-    };
     try {
-        threads::start_thread(QString(), [choice, ffmpeg_path, relay, result, deliver = std::move(deliver)] {
-            try {
-                *result = display::load(choice, ffmpeg_path);
-            } catch (...) {
-                const std::exception_ptr e = std::current_exception();
-                log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
-                                              .arg(host_logic::quoted(choice), error_message(e)));
-                *result = display::Frames{};
-            }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
+        threads::run_then<display::Frames>(
+            QString(), this,
+            [choice, ffmpeg_path] {
+                try {
+                    return display::load(choice, ffmpeg_path);
+                } catch (...) {
+                    const std::exception_ptr e = std::current_exception();
+                    log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
+                                                  .arg(host_logic::quoted(choice), error_message(e)));
+                    return display::Frames{};
+                }
+            },
+            [this, choice](display::Frames r) { Q_EMIT _bg_loaded(choice, r.frames, r.fps); });
     } catch (...) {
-        delete relay;
         _bg_loading.reset();
         throw;
     }

@@ -1,6 +1,7 @@
 // The host's look at who sings next: the NEXT UP panel, tonight's singer names and the check
 // of the next song's file while the current singer sings.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/errors.h"
@@ -74,28 +75,24 @@ void MainWindow::_check_next_song() {
         } catch (...) {
             db_file.clear();
         }
-        auto* relay = new QObject;
-        auto problem = std::make_shared<QString>();
-        auto found = std::make_shared<QString>();
-        auto deliver = [relay, win = QPointer<MainWindow>(this), key, row = *row, problem, found] {
-            if (win) Q_EMIT win->_next_checked_sig(key, row, *problem, *found);
-            relay->deleteLater();
+        struct Checked {
+            QString problem, found;
         };
-        try {
-            threads::start_thread(QStringLiteral("NextSongCheck"), [key, row = *row, measure, ffmpeg_path, db_file,
-                                                                    relay, problem, found,
-                                                                    deliver = std::move(deliver)] {
+        threads::run_then<Checked>(
+            QStringLiteral("NextSongCheck"), this,
+            [key, row = *row, measure, ffmpeg_path, db_file] {
+                Checked c;
                 try {
-                    *problem = host_logic::next_song_file_problem(key.path);
-                    if (*problem == QLatin1String("missing") && !db_file.isEmpty()) {
+                    c.problem = host_logic::next_song_file_problem(key.path);
+                    if (c.problem == QLatin1String("missing") && !db_file.isEmpty()) {
                         try {
                             const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
-                            *found = library::find_moved_song(row, *con).value_or(QString());
+                            c.found = library::find_moved_song(row, *con).value_or(QString());
                         } catch (...) {
                             log::exception(lcNext(), QStringLiteral("next song search"));
                         }
                     }
-                    if (problem->isEmpty() && measure) {
+                    if (c.problem.isEmpty() && measure) {
                         try {
                             library::background_priority();
                             library::silence::measure(ffmpeg_path, key.path);
@@ -107,12 +104,9 @@ void MainWindow::_check_next_song() {
                     // Nothing else is expected to fail; the file then counts as passed.
                     log::exception(lcNext(), QStringLiteral("next song check"));
                 }
-                QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-            }).detach();
-        } catch (...) {
-            delete relay;
-            throw;
-        }
+                return c;
+            },
+            [this, key, row = *row](Checked c) { Q_EMIT _next_checked_sig(key, row, c.problem, c.found); });
     } catch (...) {
         _next_checking = false;
         log::exception(lcNext(), QStringLiteral("check next song"));

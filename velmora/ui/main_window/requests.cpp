@@ -2,6 +2,7 @@
 // Bodies are filled in as each part of the window is built; until then a method does
 // nothing and gives a neutral result.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/library_search.h"
 
@@ -137,32 +138,28 @@ bool MainWindow::_start_request_matching(const QList<QStringList>& cells) {
     connect(this, &MainWindow::_req_prepared, this, &MainWindow::_on_requests_prepared, Qt::UniqueConnection);
     _req_matching = true;
 
-    // The result comes back through an object of the main thread that outlives the window, so
-    // a run that ends after the window has gone emits nothing.
+    // A run that ends after the window has gone emits nothing.
     struct Result {
         QList<requests::PreparedRequest> prepared;
         int n = -1;
         QString err;
     };
-    auto result = std::make_shared<Result>();
-    auto* relay = new QObject;
-    auto deliver = [relay, win = QPointer<MainWindow>(this), result, seen] {
-        if (win) Q_EMIT win->_req_prepared(QVariant::fromValue(result->prepared), result->n, seen, result->err);
-        relay->deleteLater();
-    };
-    threads::start_thread(QStringLiteral("form-requests"), [rows = rows_of(cells), seen, names, file, result, relay,
-                                                             deliver = std::move(deliver)] {
-        try {
-            const std::unique_ptr<SQLite::Database> con = db::connect(file);
-            auto [prepared, n] = requests::prepare_new(*con, seen, rows, names);
-            result->prepared = std::move(prepared);
-            result->n = n;
-        } catch (...) {
-            log::exception(lcRequests(), QStringLiteral("requests import failed"));
-            result->err = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
-        }
-        QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-    }).detach();
+    threads::run_then<Result>(
+        QStringLiteral("form-requests"), this,
+        [rows = rows_of(cells), seen, names, file] {
+            Result result;
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(file);
+                auto [prepared, n] = requests::prepare_new(*con, seen, rows, names);
+                result.prepared = std::move(prepared);
+                result.n = n;
+            } catch (...) {
+                log::exception(lcRequests(), QStringLiteral("requests import failed"));
+                result.err = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
+            }
+            return result;
+        },
+        [this, seen](Result r) { Q_EMIT _req_prepared(QVariant::fromValue(r.prepared), r.n, seen, r.err); });
     return true;
 }
 

@@ -122,6 +122,7 @@ void CrashReporter::_emit(const log::Record& rec) {
         // The record's text already holds the error report below the message, as the file shows it.
         report(QStringLiteral("error"), summary_line(msg), msg);
     } catch (...) {
+        // This runs inside the log's sink: a failed report can't be logged without coming back here.
     }
 }
 

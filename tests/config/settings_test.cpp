@@ -1,12 +1,15 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,6 +238,51 @@ TEST_F(SettingsTest, ItemAccessFallsBackToTheDefaultsAndGetToTheCaller) {
     s->edit([](Json& d) { d.erase("font_size"); });
     EXPECT_EQ((*s)["font_size"], 10);
     EXPECT_EQ(s->get("font_size", 7), 7);
+}
+
+TEST_F(SettingsTest, TypedReadsTakeTheDefaultFromTheTable) {
+    auto s = from_file(R"({"qr_size": " 150 ", "break_video_dim": "dim", "long_song_seconds": true,
+                           "tip_show_qr": 0, "crash_reports": "no", "qr_side": 5, "hwdec": "vaapi"})");
+    s->set("auto_play_delay", std::numeric_limits<double>::quiet_NaN());
+    s->edit([](Json& d) { d.erase("qr_caption_color"); d.erase("confirm_interrupt"); });
+    struct Case { const char* key; double want; };
+    for (const Case& c : {Case{"qr_size", 150}, Case{"break_video_dim", 35}, Case{"long_song_seconds", 300},
+                          Case{"auto_play_delay", 15}, Case{"max_key_steps", 4}})
+        EXPECT_EQ(s->get_number(c.key), c.want) << c.key;
+    EXPECT_FALSE(s->get_bool("tip_show_qr"));
+    EXPECT_TRUE(s->get_bool("crash_reports"));      // any text but "" is true
+    EXPECT_TRUE(s->get_bool("confirm_interrupt"));  // gone from the data: the table's default
+    EXPECT_EQ(s->get_string("qr_side"), QString());
+    EXPECT_EQ(s->get_string("hwdec"), QStringLiteral("vaapi"));
+    EXPECT_EQ(s->get_string("qr_caption_color"), QStringLiteral("#e3262f"));
+    // A key without a default, or a number read of a key whose default is no number, is a fault.
+    EXPECT_THROW(s->get_bool("layout_locked"), ValueError);
+    EXPECT_THROW(s->get_number("qr_side"), ValueError);
+}
+
+// The typed reads take their default from the table: every key the program reads through them
+// must have one there, or the read throws when the program gets to it.
+TEST(SettingsKeys, EveryKeyReadThroughTheTypedReadsHasADefault) {
+    const QRegularExpression call(QStringLiteral(R"re(\bget_(bool|string|number)\("([^"]+)"\))re"));
+    const json::Json& defaults = config::DEFAULT_SETTINGS();
+    int reads = 0;
+    QDirIterator it(QStringLiteral(VELMORA_TEST_SOURCE_DIR "/velmora"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const auto found = m.next();
+            const std::string key = found.captured(2).toStdString();
+            ++reads;
+            ASSERT_TRUE(defaults.contains(key)) << key << " in " << file.toStdString();
+            if (found.captured(1) == QLatin1String("number"))
+                EXPECT_TRUE(defaults[key].is_number()) << key << " in " << file.toStdString();
+        }
+    }
+    EXPECT_GT(reads, 20);  // the scan saw the program's reads
 }
 
 TEST_F(SettingsTest, StoredValuesShareNothingWithTheDefaults) {

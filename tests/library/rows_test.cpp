@@ -127,13 +127,6 @@ TEST_F(RowsTest, TagsWinOnlyWhenAskedAndNotEmpty) {
     Q_UNUSED(cdg);
 }
 
-TEST(SettingTruth, ValuesAsTheSettingsFileMayHoldThem) {
-    for (const auto& [value, expected] : std::vector<std::pair<json::Json, bool>>{
-             {nullptr, false}, {false, false}, {true, true}, {0, false}, {2, true}, {"", false}, {"no", true},
-             {json::Json::array(), false}, {json::Json::array({1}), true}}) {
-        EXPECT_EQ(library::truthy(value), expected) << value.dump();
-    }
-}
 
 }  // namespace
 }  // namespace VELMORA_UNITY_ID

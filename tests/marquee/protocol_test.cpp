@@ -59,10 +59,8 @@ TEST(MarqueeWire, TruthOfAMember) {
                           Case{"0", false}, Case{"0.0", false}, Case{"0.5", true}, Case{"\"\"", false}, Case{"\"no\"", true},
                           Case{"[]", false}, Case{"[0]", true}, Case{"{}", false}, Case{"{\"a\": 0}", true}}) {
         const Json v = Json::parse(c.json);
-        EXPECT_EQ(marquee::is_true(&v), c.truth) << c.json;
         EXPECT_EQ(marquee::member_true(Json{{"ready", v}}, "ready"), c.truth) << c.json;
     }
-    EXPECT_FALSE(marquee::is_true(nullptr));
     EXPECT_FALSE(marquee::member_true(Json{{"fail", "x"}}, "ready"));
     EXPECT_FALSE(marquee::member_true(Json::array({1}), "ready"));
 }

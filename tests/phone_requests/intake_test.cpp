@@ -118,13 +118,12 @@ TEST(LiveIntake, StatusLineNamesTheLastEntryReceived) {
     EXPECT_EQ(phone_requests::intake_status(2, Json{{"name", ""}, {"title", "  x "}}), u8("\U0001F4F1 2 phone requests: ? -   x "));
 }
 
-TEST(LiveIntake, ReplyValuesCountAsSet) {
-    struct Case { Json v; bool set; const char* text; };
-    const Case cases[] = {{true, true, ""},   {false, false, ""}, {0, false, ""},      {0.0, false, ""},
-                          {5, true, "5"},     {"", false, ""},    {"a", true, "a"},    {Json::array(), false, ""},
-                          {Json::array({1}), true, ""}, {Json::object(), false, ""}, {nullptr, false, ""}};
+TEST(LiveIntake, ReplyTextOfValues) {
+    struct Case { Json v; const char* text; };
+    const Case cases[] = {{true, ""},   {false, ""}, {0, ""},      {0.0, ""},
+                          {5, "5"},     {"", ""},    {"a", "a"},    {Json::array(), ""},
+                          {Json::array({1}), ""}, {Json::object(), ""}, {nullptr, ""}};
     for (const Case& c : cases) {
-        EXPECT_EQ(phone_requests::reply_value_set(c.v), c.set) << c.v.dump();
         EXPECT_EQ(phone_requests::reply_text(c.v), u8(c.text)) << c.v.dump();
     }
 }

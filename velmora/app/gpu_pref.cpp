@@ -30,13 +30,6 @@ bool is_own_value(const QString& text) {
     return false;
 }
 
-bool truthy(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-    return false;
-}
-
 // A list of paths as the log shows it: ['C:\\a\\b.exe', 'C:\\mpv\\mpv.exe'].
 QString list_text(const QStringList& items) {
     QStringList parts;
@@ -79,13 +72,13 @@ QStringList _exes(const QString& mpv_path) { return _exes_from(program_paths(), 
 
 bool _apply(config::Settings& settings, const QString& mpv_path, platform::GpuStore& store,
             const QStringList& program_paths) {
-    QString choice = json::to_qstring(settings.get("gpu_pref", "auto"));
+    QString choice = settings.get_string("gpu_pref");
     if (choice != QStringLiteral("high") && choice != QStringLiteral("power")) choice = QStringLiteral("auto");
     const std::optional<QString> wanted = value_for(choice);
     try {
         const QStringList exes = _exes_from(program_paths, mpv_path);
         bool changed = false;
-        const bool ours = truthy(settings.get("gpu_pref_set", false));
+        const bool ours = settings.get_bool("gpu_pref_set");
         store.open();
         for (const QString& exe : exes) {
             std::optional<QString> current = store.read(exe);

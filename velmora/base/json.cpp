@@ -1,11 +1,13 @@
 #include "velmora/base/json.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/base/text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace velmora::json {
 namespace {
@@ -219,6 +221,52 @@ std::optional<Json> try_loads(const QByteArray& text) noexcept {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+bool truthy(const Json& v) {
+    switch (v.type()) {
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+    case Json::value_t::number_float: return v.get<double>() != 0.0;
+    case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+    case Json::value_t::array:
+    case Json::value_t::object:
+    case Json::value_t::binary: return !v.empty();
+    case Json::value_t::null:
+    case Json::value_t::discarded: return false;
+    }
+    return false;
+}
+
+std::optional<double> number(const Json& v, Flags flags) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean() && flags == Flags::as_numbers) return v.get<bool>() ? 1.0 : 0.0;
+    if (!v.is_string()) return std::nullopt;
+    bool ok = false;
+    const double d = text::strip(to_qstring(v)).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return d;
+}
+
+std::optional<qint64> whole_number(const Json& v, Flags flags) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return v.get<qint64>();
+    }
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        // 2^63 is the first double past the range; NaN fails both tests.
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+        return qint64(d);
+    }
+    if (v.is_boolean() && flags == Flags::as_numbers) return v.get<bool>() ? 1 : 0;
+    if (!v.is_string()) return std::nullopt;
+    bool ok = false;
+    const qint64 n = text::strip(to_qstring(v)).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return n;
 }
 
 }  // namespace velmora::json

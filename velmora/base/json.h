@@ -50,6 +50,23 @@ Json loads(const QByteArray& text);
 // deeper than MAX_DEPTH. For channels where a bad line is simply passed over.
 std::optional<Json> try_loads(const QByteArray& text) noexcept;
 
+// Whether a value counts as true: null, false, 0, "", [] and {} do not; everything else does
+// (NaN too).
+bool truthy(const Json& v);
+
+// Whether number() and whole_number() read true as 1 and false as 0, or refuse truth values.
+enum class Flags { refused, as_numbers };
+
+// The number a value holds: a JSON number, or text that reads as a decimal once stripped of
+// white space (" 2.5 "); with Flags::as_numbers also a truth value. Nothing for anything else.
+// Non-finite values (a stored NaN, "inf") come back as they are: the caller decides.
+std::optional<double> number(const Json& v, Flags flags = Flags::refused);
+
+// A whole number: a JSON integer exactly, a finite JSON float cut toward zero, or text that
+// reads as a whole number once stripped (" 42 "; "2.5" does not); with Flags::as_numbers also a
+// truth value. Nothing for anything else, a float outside the range of qint64 included.
+std::optional<qint64> whole_number(const Json& v, Flags flags = Flags::refused);
+
 // Conversions at the edges.
 inline Json from_qstring(const QString& s) { return Json(s.toStdString()); }
 inline QString to_qstring(const Json& v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }

@@ -37,16 +37,6 @@ QByteArray utf8_or_question(const QString& s) {
     return clean.toUtf8();
 }
 
-// "at" as the entry stores it: a number, or a text that spells one.
-std::optional<double> read_at(const json::Json& at) {
-    if (at.is_number()) return at.get<double>();
-    if (!at.is_string()) return std::nullopt;
-    bool ok = false;
-    const double v = text::strip(json::to_qstring(at)).toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
-
 }  // namespace
 
 QString _cache_file(const QString& cache_dir, const QString& path) {
@@ -103,7 +93,7 @@ CacheEntry read_entry(const QString& file, double now) {
     }
     double at = 0.0;
     if (const auto it = doc->find("at"); it != doc->end()) {
-        const std::optional<double> v = read_at(*it);
+        const std::optional<double> v = json::number(*it);
         if (!v) return {};
         at = *v;
     }

@@ -19,16 +19,6 @@ constexpr double FIELDS_TOLERANCE = 8.0;
 constexpr double FREE_TOLERANCE = 3.0;
 constexpr double FREE_TOLERANCE_NO_ARTIST = 2.0;
 
-// What the service's replies count as nothing: null, false, 0, "", [] and {}.
-bool is_empty(const json::Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return !v.get<bool>();
-    if (v.is_number()) return v.get<double>() == 0.0;
-    if (v.is_string()) return v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return v.empty();
-    return false;
-}
-
 // A member of an object, null when absent.
 json::Json member(const json::Json& obj, const char* key) {
     const auto it = obj.find(key);
@@ -43,14 +33,8 @@ QString lyrics_text(const json::Json& v) {
 
 // An entry's "duration": a number or a text that spells one; nothing counts as 0.
 double length_of(const json::Json& v) {
-    if (is_empty(v)) return 0.0;
-    if (v.is_boolean()) return 1.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = text::strip(json::to_qstring(v)).toDouble(&ok);
-        if (ok) return d;
-    }
+    if (!json::truthy(v)) return 0.0;
+    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
     throw ValueError(QStringLiteral("duration is not a number: %1").arg(QString::fromStdString(json::dumps(v)).left(40)));
 }
 
@@ -108,7 +92,7 @@ Lines _closest(const json::Json& res, double dur, double tol) {
     double best_off = NEAREST_START;
     for (const json::Json& e : res) {
         if (!e.is_object()) throw ValueError(QStringLiteral("A search result is not an object"));
-        if (is_empty(member(e, "syncedLyrics")) || !is_empty(member(e, "instrumental"))) continue;
+        if (!json::truthy(member(e, "syncedLyrics")) || json::truthy(member(e, "instrumental"))) continue;
         const double off = dur > 0 ? std::abs(length_of(member(e, "duration")) - dur) : 0.0;
         if (off < best_off) {
             best_off = off;
@@ -129,10 +113,10 @@ Lines _online(const QString& title, const QString& artist, double dur) {
                                                        {QStringLiteral("artist_name"), who}};
         if (dur > 0) exact.emplace_back(QStringLiteral("duration"), QString::number(text::round_half_even_int(dur)));
         const json::Json got = _get(ask("/get?", exact));
-        if (!is_empty(got)) {
+        if (json::truthy(got)) {
             if (!got.is_object()) throw ValueError(QStringLiteral("The exact-match reply is not an object"));
             const json::Json synced = member(got, "syncedLyrics");
-            if (!is_empty(synced)) return parse_lrc(lyrics_text(synced));
+            if (json::truthy(synced)) return parse_lrc(lyrics_text(synced));
         }
         const json::Json found =
             _get(ask("/search?", {{QStringLiteral("track_name"), name}, {QStringLiteral("artist_name"), who}}));

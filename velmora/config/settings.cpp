@@ -30,21 +30,6 @@ using json::Json;
 constexpr int PAD_COUNT = 9;
 constexpr int OUTPUT_COUNT = 3;
 
-// What counts as "nothing stored": missing, null, false, zero or empty.
-bool is_falsy(const Json& v) {
-    switch (v.type()) {
-    case Json::value_t::null: return true;
-    case Json::value_t::boolean: return !v.get<bool>();
-    case Json::value_t::number_integer: return v.get<std::int64_t>() == 0;
-    case Json::value_t::number_unsigned: return v.get<std::uint64_t>() == 0;
-    case Json::value_t::number_float: return v.get<double>() == 0.0;
-    case Json::value_t::string:
-    case Json::value_t::array:
-    case Json::value_t::object: return v.empty();
-    default: return false;
-    }
-}
-
 std::optional<double> number_of(const Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     if (v.is_number()) return v.get<double>();
@@ -80,7 +65,7 @@ Json repaired_pads(const Json& stored) {
 Json repaired_outputs(const Json& stored) {
     // Anything but a list counts as no list; entries that are not objects become default
     // entries, since every reader takes an output as an object.
-    Json outputs = (stored.is_array() && !is_falsy(stored)) ? stored : Json::array();
+    Json outputs = (stored.is_array() && json::truthy(stored)) ? stored : Json::array();
     while (outputs.size() < OUTPUT_COUNT) outputs.push_back(default_output());
     Json out = Json::array();
     for (int i = 0; i < OUTPUT_COUNT; ++i) {
@@ -249,6 +234,30 @@ json::Json Settings::get(const std::string& key, const json::Json& fallback) con
     if (key == SECRET_KEY) return _secret ? *_secret : fallback;
     auto it = _data.find(key);
     return it != _data.end() ? *it : fallback;
+}
+
+namespace {
+
+const Json& default_of(const std::string& key) {
+    const Json& defaults = DEFAULT_SETTINGS();
+    const auto it = defaults.find(key);
+    if (it == defaults.end())
+        throw ValueError(QStringLiteral("The setting %1 has no default").arg(QString::fromStdString(key)));
+    return *it;
+}
+
+}  // namespace
+
+bool Settings::get_bool(const std::string& key) const { return json::truthy(get(key, default_of(key))); }
+
+QString Settings::get_string(const std::string& key) const { return json::to_qstring(get(key, default_of(key))); }
+
+double Settings::get_number(const std::string& key) const {
+    const Json& fallback = default_of(key);
+    if (!fallback.is_number())
+        throw ValueError(QStringLiteral("The setting %1 is not a number").arg(QString::fromStdString(key)));
+    const std::optional<double> n = json::number(get(key, fallback));
+    return n && std::isfinite(*n) ? *n : fallback.get<double>();
 }
 
 void Settings::set(const std::string& key, json::Json value) {

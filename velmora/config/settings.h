@@ -39,6 +39,13 @@ public:
     json::Json operator[](const std::string& key) const;
     // The stored value (also when it is null), else `fallback`; the defaults are not consulted.
     json::Json get(const std::string& key, const json::Json& fallback = nullptr) const;
+    // Typed reads of a key DEFAULT_SETTINGS holds: the stored value read as a truth value
+    // (json::truthy), as text ("" for a value that is not text), or as a number (a stored value
+    // that holds no finite number, json::number, gives the default's). The default is the
+    // table's, so it is written nowhere else; a key without one throws ValueError.
+    bool get_bool(const std::string& key) const;
+    QString get_string(const std::string& key) const;
+    double get_number(const std::string& key) const;
     // Stores a value in memory only: nothing is written, nothing is validated. A new key
     // goes to the end of the key order.
     void set(const std::string& key, json::Json value);

@@ -194,6 +194,7 @@ void ShowDB::forget_alias(const QString& typed) {
     try {
         exec(con(), "DELETE FROM singer_aliases WHERE alias=?", clean_name(typed));
     } catch (const OperationalError&) {
+        // No alias table yet (it is made by the first alias): there is nothing to forget.
     }
 }
 

@@ -19,14 +19,6 @@
 
 namespace velmora::library {
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    return !v.empty();
-}
-
 QString text_setting(const json::Json& v, const QString& fallback) {
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fallback;
     return QString::fromStdString(v.get<std::string>());
@@ -69,7 +61,7 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
             const QString base = path.left(path.size() - ext.size());
             if (QFileInfo(base + QStringLiteral(".cdg")).isFile() || QFileInfo(base + QStringLiteral(".CDG")).isFile())
                 return std::nullopt;
-            if (truthy(settings.get("skip_plain_audio", false))) return std::nullopt;
+            if (settings.get_bool("skip_plain_audio")) return std::nullopt;
         }
         if (ext == QLatin1String(".cdg") && !sibling_audio(path)) return std::nullopt;
         if (ext == QLatin1String(".zip")) {
@@ -90,7 +82,7 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
     row.size = st.size;
     row.ext = ext;
 
-    const bool prefer_tags = truthy(settings["prefer_tags"]);
+    const bool prefer_tags = json::truthy(settings["prefer_tags"]);
     const json::Json source = settings["category_source"];
     const bool tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";
     if (prefer_tags || tag_category) {

@@ -37,10 +37,6 @@ struct SongFileRow {
 // reached or is something else (a folder, a pipe, a device, a socket).
 std::optional<FileStat> read_stat(const QString& path);
 
-// The truth of a setting value as the settings file may hold it: false for null, false, 0, ""
-// and empty lists or objects; true otherwise.
-bool truthy(const json::Json& v);
-
 // A text setting value, or `fallback` when the value is no non-empty text.
 QString text_setting(const json::Json& v, const QString& fallback);
 

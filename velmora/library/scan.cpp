@@ -636,7 +636,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     QStringList stack{root};
     QStringList unread;
     QStringList left_out;
-    const bool skip_plain = truthy(settings.get("skip_plain_audio", false));
+    const bool skip_plain = settings.get_bool("skip_plain_audio");
     const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
 
     while (!stack.isEmpty()) {

@@ -49,16 +49,6 @@ std::mutex _lock;                 // guards _mem
 std::optional<SilenceMap> _mem;   // loaded once, on first use
 std::mutex _save_lock;            // one save at a time; taken before _lock, never inside it
 
-std::optional<double> to_seconds(const json::Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        bool ok = false;
-        double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
-        if (ok) return d;
-    }
-    return std::nullopt;
-}
-
 // Reads the cache file's members in file order, in one pass (the file may hold 20000 of them).
 // A value that is not a number costs only its own entry; a file that is not a JSON object
 // gives nothing.
@@ -78,7 +68,7 @@ struct CacheReader {
     bool number_integer(J::number_integer_t v) { return value(double(v)); }
     bool number_unsigned(J::number_unsigned_t v) { return value(double(v)); }
     bool number_float(J::number_float_t v, const J::string_t&) { return value(v); }
-    bool string(J::string_t& v) { return value(to_seconds(json::Json(v))); }
+    bool string(J::string_t& v) { return value(json::number(json::Json(v))); }
     bool binary(J::binary_t&) { return value(std::nullopt); }
     bool start_object(std::size_t) {
         if (depth == 0) object = true;

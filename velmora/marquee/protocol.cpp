@@ -36,24 +36,10 @@ std::optional<Json> parse_line(const QByteArray& line) {
     return json::try_loads(line);
 }
 
-bool is_true(const Json* value) {
-    if (!value) return false;
-    switch (value->type()) {
-    case Json::value_t::boolean: return value->get<bool>();
-    case Json::value_t::number_integer: return value->get<long long>() != 0;
-    case Json::value_t::number_unsigned: return value->get<unsigned long long>() != 0;
-    case Json::value_t::number_float: return value->get<double>() != 0.0;
-    case Json::value_t::string: return !value->get_ref<const std::string&>().empty();
-    case Json::value_t::array:
-    case Json::value_t::object: return !value->empty();
-    default: return false;
-    }
-}
-
 bool member_true(const Json& msg, const char* key) {
     if (!msg.is_object()) return false;
     auto it = msg.find(key);
-    return it != msg.end() && is_true(&*it);
+    return it != msg.end() && json::truthy(*it);
 }
 
 Json full_state(const QString& text, const QString& bg, const QString& fg, double speed, bool on) {

@@ -60,9 +60,6 @@ private:
 // One line as a JSON value; nothing when it is not JSON (an empty line included).
 std::optional<Json> parse_line(const QByteArray& line);
 
-// The truth of a member: true, a non-zero number, a non-empty string, array or object. False,
-// null, zero, an empty value and a missing member (a null pointer) count as false.
-bool is_true(const Json* value);
 // The truth of msg[key] (a missing key counts as false).
 bool member_true(const Json& msg, const char* key);
 

@@ -19,16 +19,6 @@ bool is_per_load(const QString& prop) {
     return prop == QLatin1String("start") || prop == QLatin1String("pause") || prop == QLatin1String("audio-files");
 }
 
-// A value that counts as nothing: absent, null, false, zero or empty.
-bool is_blank(const json::Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return !v.get<bool>();
-    if (v.is_number()) return v.get<double>() == 0.0;
-    if (v.is_string()) return v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return v.empty();
-    return false;
-}
-
 json::Json member(const json::Json& msg, const char* key) {
     auto it = msg.find(key);
     return it == msg.end() ? json::Json() : *it;
@@ -121,7 +111,7 @@ void MpvProcess::_dispatch(const json::Json& msg) {
         Q_EMIT file_loaded();
     } else if (event == "end-file") {
         const json::Json error = member(msg, "file_error");
-        Q_EMIT end_file(field_text(msg, "reason"), is_blank(error) ? QString() : field_text(msg, "file_error"));
+        Q_EMIT end_file(field_text(msg, "reason"), !json::truthy(error) ? QString() : field_text(msg, "file_error"));
     } else if (event == "log-message") {
         _on_log_message(msg);
     } else if (msg.contains("request_id")) {

@@ -149,20 +149,12 @@ PostResult ServiceClient::_post(const QString& path, const json::Json& body, dou
 
 namespace {
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return !v.empty();
-}
-
 }  // namespace
 
 std::pair<bool, QString> outcome(const PostResult& r) {
     const bool record = r.reply.is_object();
-    if (r.status == 200 && record && r.reply.contains("ok") && truthy(r.reply["ok"])) return {true, QString()};
-    if (record && r.reply.contains("message") && truthy(r.reply["message"])) {
+    if (r.status == 200 && record && r.reply.contains("ok") && json::truthy(r.reply["ok"])) return {true, QString()};
+    if (record && r.reply.contains("message") && json::truthy(r.reply["message"])) {
         const json::Json& m = r.reply["message"];
         return {false, m.is_string() ? json::to_qstring(m) : QString::fromStdString(json::dumps(m))};
     }

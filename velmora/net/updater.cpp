@@ -37,15 +37,8 @@ constexpr qint64 MAX_INSTALLER_BYTES = qint64(1) << 30;
 const QString DEFAULT_NAME = QStringLiteral("VelmoraHost-Setup.exe");
 
 qint64 whole_number(const json::Json& v) {
-    if (v.is_null()) return 0;
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_float()) return static_cast<qint64>(v.get<double>());
-    if (v.is_string()) {
-        if (v.get<std::string>().empty()) return 0;
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
+    if (v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty())) return 0;
+    if (const std::optional<qint64> n = json::whole_number(v)) return *n;
     throw ValueError(QStringLiteral("The update's size is not a whole number."));
 }
 

@@ -75,7 +75,7 @@ void LiveRequests::tick() {
 void LiveRequests::_send(json::Json payload) {
     if (_relay->busy.load()) {
         // A closing record waits for the sync in flight and goes once; a regular one is dropped.
-        if (!reply_value_set(payload.value("open", json::Json())))
+        if (!json::truthy(payload.value("open", json::Json())))
             QTimer::singleShot(CLOSE_RETRY_MS, this,
                                threads::guard([this, payload = std::move(payload)] { _send(payload); }));
         return;
@@ -125,13 +125,13 @@ SyncResult LiveRequests::run_sync(const std::shared_ptr<const net::ServiceClient
             const auto it = reply.find(key);
             return it == reply.end() ? none : *it;
         };
-        if (answer.status == 200 && reply_value_set(at("ok"))) {
+        if (answer.status == 200 && json::truthy(at("ok"))) {
             const json::Json& reqs = at("requests");
-            if (reply_value_set(reqs)) {
+            if (json::truthy(reqs)) {
                 if (!reqs.is_array()) throw ValueError(QStringLiteral("The service's requests are not a list"));
                 r.requests = reqs;
             }
-            r.push = reply_value_set(at("push"));
+            r.push = json::truthy(at("push"));
         } else {
             r.err = reply_text(at("message"));
             if (r.err.isEmpty()) r.err = QStringLiteral("error %1").arg(answer.status);

@@ -14,32 +14,20 @@
 
 namespace velmora::phone_requests {
 
-bool setting_set(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return false;
-}
-
 namespace {
 
 // A number read from a setting that may be a number or a decimal text.
 std::optional<double> setting_number(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = text::strip(QString::fromStdString(v.get<std::string>())).toDouble(&ok);
-        if (ok && std::isfinite(d)) return d;
-    }
+    const std::optional<double> d = json::number(v, json::Flags::as_numbers);
+    if (d && (std::isfinite(*d) || !v.is_string())) return d;
     return std::nullopt;
 }
 
 }  // namespace
 
 bool requests_enabled(const config::Settings& settings) {
-    return setting_set(settings.get("live_requests", false)) && setting_set(settings.get("songbook_enabled", false)) &&
-           !sync_slug(settings.get("songbook_slug", "")).isEmpty();
+    return settings.get_bool("live_requests") && settings.get_bool("songbook_enabled") &&
+           !sync_slug(settings["songbook_slug"]).isEmpty();
 }
 
 QString sync_slug(const json::Json& slug_setting) {
@@ -47,7 +35,7 @@ QString sync_slug(const json::Json& slug_setting) {
 }
 
 int notify_at_of(const json::Json& setting) {
-    if (!setting_set(setting)) return DEFAULT_NOTIFY_AT;
+    if (!json::truthy(setting)) return DEFAULT_NOTIFY_AT;
     const auto n = setting_number(setting);
     if (!n || std::fabs(*n) > 1e9) return DEFAULT_NOTIFY_AT;
     const int whole = static_cast<int>(std::trunc(*n));
@@ -55,7 +43,7 @@ int notify_at_of(const json::Json& setting) {
 }
 
 double changeover_of(const json::Json& setting) {
-    if (!setting_set(setting)) return DEFAULT_CHANGEOVER;
+    if (!json::truthy(setting)) return DEFAULT_CHANGEOVER;
     const auto n = setting_number(setting);
     return (!n || *n == 0.0) ? DEFAULT_CHANGEOVER : *n;
 }
@@ -81,13 +69,13 @@ json::Json queue_json(const QList<QueueEntry>& queue) {
 json::Json sync_body(const config::Settings& settings, bool open_, const QString& now, const QList<QueueEntry>& queue,
                      qint64 ack) {
     json::Json body = json::Json::object();
-    body["slug"] = sync_slug(settings.get("songbook_slug", "")).toStdString();
+    body["slug"] = sync_slug(settings["songbook_slug"]).toStdString();
     body["open"] = open_;
     body["now"] = open_ ? now.toStdString() : std::string();
     body["queue"] = open_ ? queue_json(queue) : json::Json::array();
     body["ack"] = static_cast<long long>(ack);
-    body["notify_at"] = notify_at_of(settings.get("live_notify_at", DEFAULT_NOTIFY_AT));
-    body["accepts"] = setting_set(settings.get("live_book_only", false)) ? "book" : "all";
+    body["notify_at"] = notify_at_of(settings["live_notify_at"]);
+    body["accepts"] = settings.get_bool("live_book_only") ? "book" : "all";
     return body;
 }
 
@@ -96,7 +84,7 @@ std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
     const db::ShowDB& sdb = _host.live_db();
     const std::optional<qint64> on_stage = mgr.on_stage();
     const QString now = on_stage ? sdb.singer_name(*on_stage) : QString();
-    const double changeover = changeover_of(_host.live_settings().get("changeover_seconds", DEFAULT_CHANGEOVER));
+    const double changeover = changeover_of(_host.live_settings()["changeover_seconds"]);
     double remaining = 0.0;
     if (const playback::PlaybackEngine* e = _host.live_engine())
         remaining = remaining_of(e->loaded, mgr.playing_item().has_value(), e->duration, e->time_pos);

@@ -54,7 +54,7 @@ std::optional<long long> whole_number(const json::Json& v) {
 
 // A singer id: a whole number above 0, or a text made only of digits naming one.
 std::optional<qint64> singer_id(const json::Json& v) {
-    if (!reply_value_set(v)) return std::nullopt;
+    if (!json::truthy(v)) return std::nullopt;
     if (!v.is_number_integer() && !v.is_string()) return std::nullopt;  // 17.5 is no id
     const auto n = whole_number(v);
     if (!n || *n <= 0) return std::nullopt;
@@ -63,18 +63,8 @@ std::optional<qint64> singer_id(const json::Json& v) {
 
 }  // namespace
 
-bool reply_value_set(const json::Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number_integer()) return value.get<long long>() != 0;
-    if (value.is_number_unsigned()) return value.get<unsigned long long>() != 0;
-    if (value.is_number_float()) return value.get<double>() != 0.0;
-    if (value.is_string()) return !value.get<std::string>().empty();
-    if (value.is_array() || value.is_object()) return !value.empty();
-    return false;
-}
-
 QString reply_text(const json::Json& value) {
-    if (!reply_value_set(value)) return QString();
+    if (!json::truthy(value)) return QString();
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer()) return QString::number(value.get<long long>());
     if (value.is_number_unsigned()) return QString::number(value.get<unsigned long long>());
@@ -95,7 +85,7 @@ QString cut_code_points(const QString& s, int n) {
 
 IncomingRequest read_request(const json::Json& entry, double now) {
     IncomingRequest r;
-    if (const auto id = whole_number(field(entry, "id")); id && reply_value_set(field(entry, "id"))) r.id = *id;
+    if (const auto id = whole_number(field(entry, "id")); id && json::truthy(field(entry, "id"))) r.id = *id;
 
     const QString name = cut_code_points(collapse_space(reply_text(field(entry, "name"))), NAME_CUT);
     const QString artist = collapse_space(reply_text(field(entry, "artist")));
@@ -105,7 +95,7 @@ IncomingRequest read_request(const json::Json& entry, double now) {
 
     qint64 at = static_cast<qint64>(std::trunc(now));
     const json::Json& at_field = field(entry, "at");
-    if (reply_value_set(at_field)) {
+    if (json::truthy(at_field)) {
         // A time beyond the dates that can be shown counts as unreadable: the arrival time stands.
         if (const auto n = whole_number(at_field); n && *n > 0 && *n < 253402300799LL) at = *n;
     }
@@ -114,7 +104,7 @@ IncomingRequest read_request(const json::Json& entry, double now) {
     r.query = artist.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
     r.raw = QStringLiteral("\U0001F4F1 ") + name + QStringLiteral(" - ") + title;
     if (!artist.isEmpty()) r.raw += QStringLiteral(" - ") + artist;
-    if (!reply_value_set(field(entry, "in_book"))) r.raw += QStringLiteral("  (not in songbook)");
+    if (!json::truthy(field(entry, "in_book"))) r.raw += QStringLiteral("  (not in songbook)");
 
     r.phone = cut_code_points(reply_text(field(entry, "phone")), PHONE_CUT);
     r.sid = singer_id(field(entry, "sid"));
@@ -139,7 +129,7 @@ IncomingRequest read_request(const json::Json& entry, double now) {
 QString intake_status(int count, const json::Json& last) {
     const json::Json& name = field(last, "name");
     const json::Json& title = field(last, "title");
-    QString who = reply_value_set(name) ? reply_text(name) : QStringLiteral("?");
+    QString who = json::truthy(name) ? reply_text(name) : QStringLiteral("?");
     QString song = title.is_string() ? QString::fromStdString(title.get<std::string>()) : reply_text(title);
     return QStringLiteral("\U0001F4F1 ") + QString::number(count) + QStringLiteral(" phone request") +
            (count > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(": ") + who + QStringLiteral(" - ") + song;

@@ -45,8 +45,6 @@ inline constexpr int DEFAULT_NOTIFY_AT = 2;
 
 // ---- the exchange: what is sent ----
 
-// A setting counts as set when it is true, a non-zero number or a non-empty text.
-bool setting_set(const json::Json& v);
 // Whether phone requests are on: `live_requests`, `songbook_enabled` and a non-blank
 // `songbook_slug` all set.
 bool requests_enabled(const config::Settings& settings);
@@ -76,8 +74,6 @@ json::Json sync_body(const config::Settings& settings, bool open_, const QString
 
 // ---- the intake: one received request ----
 
-// A reply value that counts as set: true, a non-zero number, a non-empty text, array or object.
-bool reply_value_set(const json::Json& value);
 // A reply text: not set reads as "", a number as its decimal text.
 QString reply_text(const json::Json& value);
 // Every run of white space becomes one blank; the ends are trimmed.

@@ -42,14 +42,6 @@ json::Json sorted_copy(const json::Json& v) {
     return out;
 }
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v != 0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty() && !(v.is_string() && v.get<std::string>().empty());
-    return true;
-}
-
 // A reply value as the log line shows it.
 QString shown(const json::Json& v) {
     if (v.is_string()) return json::to_qstring(v);
@@ -60,14 +52,8 @@ QString shown(const json::Json& v) {
 // The time of the last send in seconds; absent, empty or zero read as 0. A value that is not a
 // number throws.
 double sent_at(const json::Json& v) {
-    if (!truthy(v)) return 0.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_boolean()) return 1.0;
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = text::strip(json::to_qstring(v)).toDouble(&ok);
-        if (ok) return d;
-    }
+    if (!json::truthy(v)) return 0.0;
+    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
     throw ValueError(QStringLiteral("songbook_picks_at is not a number"));
 }
 
@@ -89,11 +75,11 @@ std::pair<bool, QString> upload(const net::ServiceClient& client, const QString&
     body["picks"] = picks;
     const net::PostResult r = client._post(PICKS_PATH, body, 30.0);
     if (!r.reply.is_object()) throw ValueError(QStringLiteral("The picks reply is not a JSON object"));
-    if (r.status == 200 && r.reply.contains("ok") && truthy(r.reply["ok"])) {
+    if (r.status == 200 && r.reply.contains("ok") && json::truthy(r.reply["ok"])) {
         const QString seeds = r.reply.contains("seeds") ? shown(r.reply["seeds"]) : QStringLiteral("0");
         return {true, seeds + QStringLiteral(" songs with picks")};
     }
-    if (r.reply.contains("message") && truthy(r.reply["message"])) return {false, shown(r.reply["message"])};
+    if (r.reply.contains("message") && json::truthy(r.reply["message"])) return {false, shown(r.reply["message"])};
     return {false, QStringLiteral("error ") + QString::number(r.status)};
 }
 
@@ -126,9 +112,9 @@ void send_when_due(config::Settings& settings, const QString& slug, const json::
 void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<const net::ServiceClient> client,
              bool force) {
     try {
-        if (!truthy(settings.get("songbook_picks", true))) return;
-        const json::Json slug_value = settings.get("songbook_slug", "");
-        if (truthy(slug_value) && !slug_value.is_string()) throw ValueError(QStringLiteral("songbook_slug is not text"));
+        if (!json::truthy(settings.get("songbook_picks", true))) return;
+        const json::Json slug_value = settings["songbook_slug"];
+        if (json::truthy(slug_value) && !slug_value.is_string()) throw ValueError(QStringLiteral("songbook_slug is not text"));
         const QString slug = text::strip(json::to_qstring(slug_value)).toLower();
         if (slug.isEmpty() || songs.empty()) return;
 

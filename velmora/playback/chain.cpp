@@ -10,30 +10,11 @@
 namespace velmora::playback {
 namespace {
 
-// A value that counts as nothing: absent, null, false, zero or empty.
-bool is_empty(const json::Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return !v.get<bool>();
-    if (v.is_number()) return v.get<double>() == 0.0;
-    if (v.is_string()) return v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return v.empty();
-    return false;
-}
-
 // The number a value holds: a number, a truth value as 1 or 0, or a text read as a decimal.
 double number_of(const json::Json& v, const char* field) {
-    double d = 0.0;
-    if (v.is_boolean()) {
-        d = v.get<bool>() ? 1.0 : 0.0;
-    } else if (v.is_number()) {
-        d = v.get<double>();
-    } else if (v.is_string()) {
-        bool ok = false;
-        d = text::strip(QString::fromStdString(v.get<std::string>())).toDouble(&ok);
-        if (!ok) throw ValueError(QStringLiteral("EQ %1 is not a number: %2").arg(field, QString::fromStdString(json::dumps(v))));
-    } else {
-        throw ValueError(QStringLiteral("EQ %1 is not a number: %2").arg(field, QString::fromStdString(json::dumps(v))));
-    }
+    const std::optional<double> n = json::number(v, json::Flags::as_numbers);
+    if (!n) throw ValueError(QStringLiteral("EQ %1 is not a number: %2").arg(field, QString::fromStdString(json::dumps(v))));
+    const double d = *n;
     if (!std::isfinite(d)) throw ValueError(QStringLiteral("EQ %1 is not a finite number").arg(field));
     return d;
 }
@@ -46,7 +27,7 @@ json::Json field_of(const json::Json& eq, const char* field) {
 
 // Rounds half to even and limits to lo..hi; an empty value gives fallback.
 int clean_value(const json::Json& v, const char* field, int fallback, int lo, int hi) {
-    const double d = is_empty(v) ? double(fallback) : number_of(v, field);
+    const double d = !json::truthy(v) ? double(fallback) : number_of(v, field);
     return int(std::clamp(std::nearbyint(d), double(lo), double(hi)));
 }
 
@@ -67,7 +48,7 @@ QString pitch_text(int semitones) { return QString::number(pitch_scale(semitones
 bool eq_is_flat(const json::Json& eq) {
     for (const char* field : GAINS) {
         const json::Json v = field_of(eq, field);
-        if (is_empty(v)) continue;
+        if (!json::truthy(v)) continue;
         if (std::trunc(number_of(v, field)) != 0.0) return false;
     }
     return true;

@@ -132,7 +132,7 @@ int store_new(SQLite::Database& con, const QList<PreparedRequest>& prepared) {
 int import_new(SQLite::Database& con, config::Settings& settings, const QList<SignupRow>& rows,
                const QStringList& singer_names, const QDateTime& now) {
     ensure_table(con);
-    const qint64 seen = rows_seen(settings.get("requests_rows_seen", -1));
+    const qint64 seen = rows_seen(settings["requests_rows_seen"]);
     const auto [prepared, n] = prepare_new(con, seen, rows, singer_names, now);
     const int added = store_new(con, prepared);
     settings.set("requests_rows_seen", n);

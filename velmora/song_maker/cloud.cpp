@@ -14,23 +14,8 @@ namespace velmora::song_maker {
 
 namespace {
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();  // empty() is false for any text
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return true;
-}
-
 qint64 whole_number(const json::Json& v, const char* name) {
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number()) return qint64(v.get<double>());
-    if (v.is_string()) {
-        bool ok = false;
-        const qint64 n = json::to_qstring(v).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
+    if (const std::optional<qint64> n = json::whole_number(v)) return *n;
     throw ValueError(QStringLiteral("The studio's upload record has no usable %1").arg(QLatin1String(name)));
 }
 
@@ -46,9 +31,9 @@ QString _host_version() {
 }
 
 bool ready(const config::Settings* settings) {
-    if (settings && truthy(settings->get(KEY_STUDIO_KEY))) return true;
+    if (settings && json::truthy(settings->get(KEY_STUDIO_KEY))) return true;
     if (QFileInfo(STUDIO_LAUNCHER()).isFile()) return true;
-    return settings && truthy(settings->get(KEY_SONGMAKER_BETA));
+    return settings && json::truthy(settings->get(KEY_SONGMAKER_BETA));
 }
 
 CloudStudio::CloudStudio(QString k, const QString& b) : Studio(b, CLOUD_STUDIO), key(std::move(k)) {
@@ -67,7 +52,7 @@ StudioError CloudStudio::status_error(int status, const QByteArray& body) const 
         return StudioError(QStringLiteral("Sign in at %1 once and accept the Terms, then try again.").arg(studio_site()));
     // The account service names its reason in "error"; anything else reads as the status.
     auto parsed = json::try_loads(QString::fromUtf8(body).toUtf8());  // undecodable bytes replaced
-    if (parsed && parsed->is_object() && parsed->contains("error") && truthy((*parsed)["error"])) {
+    if (parsed && parsed->is_object() && parsed->contains("error") && json::truthy((*parsed)["error"])) {
         const json::Json& v = (*parsed)["error"];
         return StudioError(v.is_string() ? json::to_qstring(v) : QString::fromStdString(json::dumps(v)));
     }

@@ -1,3 +1,4 @@
+#include "velmora/base/run_then.h"
 #include "velmora/song_maker/credits.h"
 
 #include "velmora/base/threads.h"
@@ -39,22 +40,18 @@ std::optional<double> credits_of(const json::Json& me) {
 }
 
 void CreditsFetch::start(const QString& key, const QString& base) {
-    // The pointer is made here and read only on the UI thread, where the answer lands.
-    QPointer<CreditsFetch> self(this);
-    QObject* home = QCoreApplication::instance();
-    threads::start_thread(QStringLiteral("StudioCredits"), [self, home, key, base] {
-        std::optional<double> count;
-        try {
-            CloudStudio studio(key, base);
-            count = credits_of(studio.account());
-        } catch (...) {
-            count = std::nullopt;
-        }
-        if (!home) return;
-        QMetaObject::invokeMethod(home, [self, count] {
-            if (self) Q_EMIT self->got(count);
-        }, Qt::QueuedConnection);
-    }).detach();
+    threads::run_then<std::optional<double>>(
+        QStringLiteral("StudioCredits"), this,
+        [key, base]() -> std::optional<double> {
+            try {
+                CloudStudio studio(key, base);
+                return credits_of(studio.account());
+            } catch (...) {
+                // No count to show: the dialog simply leaves the line out.
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<double> count) { Q_EMIT got(count); });
 }
 
 }  // namespace velmora::song_maker

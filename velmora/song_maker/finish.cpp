@@ -2,6 +2,7 @@
 // its singer once the library lists the saved file. Main thread, but for the library look-up,
 // which runs on a worker of its own.
 
+#include "velmora/base/run_then.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/connection.h"
@@ -113,27 +114,27 @@ void SongMaker::_try_queue(int jid) {
     if (result.isEmpty()) return;  // not saved: nothing to look for
     QueueLook& look = _looks[jid];
     if (look.busy) return;  // the answer on its way goes on with the attempt
-    QObject* home = QCoreApplication::instance();
-    if (!home) return;
+    if (!QCoreApplication::instance()) return;
     look.busy = true;
     // The walk over every song path can take a good part of a frame on a large library, so it
     // runs away from the window, on a connection of its own.
     const QString db_path = QString::fromStdString(host.main_con().getFilename());
     // The job rides along until the answer has landed (or been dropped, the owner gone).
-    threads::start_thread(QStringLiteral("SongMakerLook"), [self = QPointer<SongMaker>(this), home, j, db_path, result] {
-        std::optional<json::Json> row;
-        try {
-            const std::unique_ptr<SQLite::Database> con = db::connect(db_path);
-            row = find_song_row(*con, result);
-        } catch (...) {
-            // A busy or failing database counts as a miss: the next look may get through, and
-            // the host hears in every case.
-            log::exception(lcFinish(), QStringLiteral("couldn't look up the made song in the library"));
-        }
-        QMetaObject::invokeMethod(home, [self, j, row = std::move(row)] {
-            if (self) threads::run_guarded([&] { self->_on_looked(j->id, row); });
-        }, Qt::QueuedConnection);
-    }).detach();
+    threads::run_then<std::optional<json::Json>>(
+        QStringLiteral("SongMakerLook"), this,
+        [db_path, result] {
+            std::optional<json::Json> row;
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(db_path);
+                row = find_song_row(*con, result);
+            } catch (...) {
+                // A busy or failing database counts as a miss: the next look may get through, and
+                // the host hears in every case.
+                log::exception(lcFinish(), QStringLiteral("couldn't look up the made song in the library"));
+            }
+            return row;
+        },
+        [this, j](std::optional<json::Json> row) { _on_looked(j->id, row); });
 }
 
 void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {

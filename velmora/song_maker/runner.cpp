@@ -26,15 +26,6 @@ QString field_text(const json::Json& record, const char* key) {
     return QString::fromStdString(json::dumps(*it));
 }
 
-bool field_true(const json::Json& record, const char* key) {
-    auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return false;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0.0;
-    if (it->is_string()) return !it->get_ref<const std::string&>().empty();
-    return !it->empty();
-}
-
 std::optional<double> field_number(const json::Json& record, const char* key) {
     auto it = record.find(key);
     if (it == record.end() || !it->is_number()) return std::nullopt;
@@ -102,7 +93,7 @@ void run_job(const RunContext& ctx, Job& job) {
                 ctx.say(job, QStringLiteral("Synced - making the video..."));
                 client->render(pid);
                 rendered = true;
-            } else if (status == QLatin1String("done") && field_true(record, "has_video")) {
+            } else if (status == QLatin1String("done") && json::truthy(record.value("has_video", json::Json()))) {
                 break;
             } else {
                 ctx.say(job, _status_line(record));

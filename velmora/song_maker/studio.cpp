@@ -26,15 +26,6 @@ QString strip_slashes(QString s) {
     return s;
 }
 
-bool usable(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();  // empty() is false for any text
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return true;
-}
-
 QString text_of(const json::Json& v) {
     return v.is_string() ? json::to_qstring(v) : QString::fromStdString(json::dumps(v));
 }
@@ -44,7 +35,7 @@ std::optional<QString> server_text(const QByteArray& body, const char* name) {
     auto parsed = json::try_loads(QString::fromUtf8(body).toUtf8());  // undecodable bytes replaced
     if (!parsed || !parsed->is_object() || !parsed->contains(name)) return std::nullopt;
     const json::Json& v = (*parsed)[name];
-    if (!usable(v)) return std::nullopt;
+    if (!json::truthy(v)) return std::nullopt;
     return text_of(v);
 }
 

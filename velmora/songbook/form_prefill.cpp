@@ -68,7 +68,7 @@ const json::Json& at(const json::Json& v, std::size_t i, const char* what) {
 
 QString title_text(const json::Json& v) {
     if (v.is_string()) return json::to_qstring(v);
-    if (!truthy(v)) return QString();
+    if (!json::truthy(v)) return QString();
     return QString::fromStdString(json::dumps(v));
 }
 
@@ -92,13 +92,13 @@ std::pair<QList<Question>, QString> _form_questions(const QString& html) {
     }
     try {
         const json::Json& items = at(at(data, 1, "no form part"), 1, "no item list");
-        if (truthy(items)) {
+        if (json::truthy(items)) {
             if (!items.is_array()) bad_shape("the item list is not a list");
             for (const json::Json& item : items) {
                 if (!item.is_array() || item.size() < 5) continue;
                 const json::Json& type = item[3];
                 const bool text_type = type.is_number() && (type.get<double>() == 0.0 || type.get<double>() == 1.0);
-                if (!text_type || !truthy(item[4])) continue;
+                if (!text_type || !json::truthy(item[4])) continue;
                 const json::Json& entry = at(at(item[4], 0, "no answer field"), 0, "no entry id");
                 if (!entry.is_number()) bad_shape("the entry id is no number");
                 Question q;

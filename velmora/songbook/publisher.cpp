@@ -45,22 +45,16 @@ QString error_text(std::exception_ptr e) {
 }  // namespace
 
 double published_at_seconds(const json::Json& v) {
-    if (!truthy(v)) return 0.0;
-    if (v.is_boolean()) return 1.0;
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        const QString s = json::to_qstring(v);
-        bool ok = false;
-        const double d = text::strip(s).toDouble(&ok);
-        if (!ok) throw ValueError(QStringLiteral("could not convert string to float: %1").arg(text::quoted(s)));
-        return d;
-    }
+    if (!json::truthy(v)) return 0.0;
+    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
+    if (v.is_string())
+        throw ValueError(QStringLiteral("could not convert string to float: %1").arg(text::quoted(json::to_qstring(v))));
     throw ValueError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
                          .arg(QString::fromUtf8(v.type_name())));
 }
 
 bool publish_after_settings(const json::Json& before, const json::Json& after) {
-    if (!after.is_object() || !truthy(after.value("songbook_enabled", json::Json()))) return false;
+    if (!after.is_object() || !json::truthy(after.value("songbook_enabled", json::Json()))) return false;
     for (const char* key : SONGBOOK_PAGE_KEYS) {
         const bool had = before.is_object() && before.contains(key);
         const bool has = after.contains(key);
@@ -82,9 +76,9 @@ SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* paren
 SongbookPublisher::~SongbookPublisher() = default;
 
 bool SongbookPublisher::enabled() const {
-    if (!truthy(settings.get("songbook_enabled"))) return false;
+    if (!json::truthy(settings.get("songbook_enabled"))) return false;
     const json::Json slug = settings.get("songbook_slug");
-    return truthy(slug);
+    return json::truthy(slug);
 }
 
 void SongbookPublisher::startup() {

@@ -137,8 +137,6 @@ bool _still_online(const QString& slug, std::shared_ptr<const net::ServiceClient
 // Takes this account's songbook off the service: (ok, message).
 std::pair<bool, QString> unpublish(std::shared_ptr<const net::ServiceClient> client = nullptr);
 
-// A reply value that counts as set: true, a non-zero number, a non-empty text, array or object.
-bool truthy(const json::Json& value);
 // `key` of a reply record counts as set.
 bool reply_set(const json::Json& reply, const char* key);
 

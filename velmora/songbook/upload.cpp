@@ -34,23 +34,10 @@ json::Json decode(const QByteArray& data) { return data.isEmpty() ? json::Json::
 
 }  // namespace
 
-bool truthy(const json::Json& v) {
-    switch (v.type()) {
-    case json::Json::value_t::boolean: return v.get<bool>();
-    case json::Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-    case json::Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-    case json::Json::value_t::number_float: return v.get<double>() != 0.0;
-    case json::Json::value_t::string: return !v.get_ref<const std::string&>().empty();
-    case json::Json::value_t::array:
-    case json::Json::value_t::object: return !v.empty();
-    default: return false;
-    }
-}
-
 bool reply_set(const json::Json& reply, const char* key) {
     if (!reply.is_object()) throw ValueError(QStringLiteral("The service's reply is not a JSON object"));
     auto it = reply.find(key);
-    return it != reply.end() && truthy(*it);
+    return it != reply.end() && json::truthy(*it);
 }
 
 QByteArray upload_body(const SongList& songs) {

@@ -40,7 +40,7 @@ void set_tutorials_dir(const QString& dir) { tutorials_dir_override() = dir; }
 bool maybe_first_run(OnboardingHost* window) {
     const config::Settings& settings = window->services().settings;
     if (!no_song_folders(settings)) return false;
-    if (dialogs::truthy(settings["onboarding_seen"])) return false;
+    if (json::truthy(settings["onboarding_seen"])) return false;
     show_welcome(window);
     return true;
 }

@@ -214,11 +214,6 @@ TEST(AudienceLogic, BreakNamesKeepTheFirstFour) {
 TEST(AudienceLogic, SettingReadersForTheWindows) {
     using velmora::json::Json;
     namespace host_logic = velmora::ui::host_logic;
-    for (const auto& [v, want] : std::vector<std::pair<Json, bool>>{
-             {Json(), false}, {Json(false), false}, {Json(0), false}, {Json(0.0), false}, {Json(""), false},
-             {Json::array(), false}, {Json(true), true}, {Json(2), true}, {Json("0"), true}, {Json::array({1}), true}})
-        EXPECT_EQ(host_logic::setting_flag(v), want) << v.dump();
-
     const Json outs = Json::parse(R"([{"enabled": 0, "screen": 1}, {"enabled": "yes"}, {"screen": 1.5},
                                        "junk"])");
     const std::vector<std::pair<int, std::pair<bool, int>>> cases{

@@ -87,12 +87,6 @@ TEST(DialogConstants, FiltersAndThemeLabelsFollowTheirSources) {
 }
 
 TEST(StoredValues, TruthAndNumbersOfHandEditedValues) {
-    EXPECT_TRUE(truthy(true));
-    EXPECT_TRUE(truthy(2));
-    EXPECT_TRUE(truthy("yes"));
-    EXPECT_FALSE(truthy(0));
-    EXPECT_FALSE(truthy(""));
-    EXPECT_FALSE(truthy(nullptr));
     EXPECT_EQ(number_or("12", 7.0), 7.0);
     EXPECT_EQ(number_or(2.5, 7.0), 2.5);
 }

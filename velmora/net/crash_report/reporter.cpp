@@ -42,14 +42,6 @@ int count_value(const json::Json& v) {
     throw ValueError(QStringLiteral("a list or record is not a whole number"));
 }
 
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return !v.empty();
-}
-
 std::atomic<int> g_in_flight{0};
 
 std::shared_ptr<CrashReporter>& current() {
@@ -113,7 +105,7 @@ void CrashReporter::uninstall() {
     if (id) log::remove_sink(id);
 }
 
-bool CrashReporter::enabled() const { return truthy(settings.get("crash_reports", true)); }
+bool CrashReporter::enabled() const { return settings.get_bool("crash_reports"); }
 
 int CrashReporter::sent_this_session() const {
     std::lock_guard lock(_lock);
@@ -130,6 +122,7 @@ void CrashReporter::_emit(const log::Record& rec) {
         // The record's text already holds the error report below the message, as the file shows it.
         report(QStringLiteral("error"), summary_line(msg), msg);
     } catch (...) {
+        // This runs inside the log's sink: a failed report can't be logged without coming back here.
     }
 }
 

@@ -26,23 +26,8 @@ constexpr int LOG_LINES = 40;
 // A stored byte count: absent, null, "" and false are 0; anything else must read as a whole number.
 qint64 stored_size(const json::Json& v) {
     if (v.is_null() || (v.is_string() && v.get<std::string>().empty()) || (v.is_boolean() && !v.get<bool>())) return 0;
-    if (v.is_boolean()) return 1;
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_float()) return qint64(v.get<double>());
-    if (v.is_string()) {
-        bool ok = false;
-        qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
+    if (const std::optional<qint64> n = json::whole_number(v, json::Flags::as_numbers)) return *n;
     throw ValueError(QStringLiteral("crash_log_seen is not a whole number"));
-}
-
-bool truthy(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return !v.empty();
 }
 
 // The bytes of `path` from `from` to its end.
@@ -64,7 +49,7 @@ void CrashReporter::startup_checks(bool interrupted) {
         if (size > seen) {
             QString text = QString::fromUtf8(read_from(crash_log, std::max(seen, size - CRASH_TAIL_BYTES)));
             // The first check on an installation never reports what the file held before.
-            if (seen == 0 && !truthy(settings.get("crash_log_seen_init"))) text.clear();
+            if (seen == 0 && !json::truthy(settings.get("crash_log_seen_init"))) text.clear();
             if (!text.trimmed().isEmpty())
                 report(QStringLiteral("crash"), QStringLiteral("Host closed unexpectedly last time"), text);
         }

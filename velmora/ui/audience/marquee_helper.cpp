@@ -28,13 +28,7 @@ QString text_member(const Json& v, const char* key) {
 }
 
 double number_member(const Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_string()) {
-        bool ok = false;
-        const double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
-        if (ok) return d;
-    }
+    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
     throw ValueError(QStringLiteral("\"speed\" is not a number: %1").arg(QString::fromStdString(json::dumps(v))));
 }
 
@@ -90,7 +84,7 @@ void MarqueeHelper::apply(const Json& msg) {
     if (msg.contains("speed")) _widget->speed = number_member(msg.at("speed"));
     if (msg.contains("text")) _widget->set_text(text_member(msg.at("text"), "text"));
     if (msg.contains("on")) {
-        _shown = marquee::is_true(&msg.at("on"));
+        _shown = json::truthy(msg.at("on"));
         _widget->setVisible(_shown);
     }
     if (config::IS_WINDOWS && (msg.contains("on") || marquee::member_true(msg, "fit"))) _fit(_widget.get(), _strip);

@@ -138,6 +138,7 @@ void BgmWindow::_apply_search(bool relist) {
             m.result = match(*rows, q, SEARCH_LIMIT,
                              [&sh, sgen] { return sh->sgen.load() != sgen || bgm::CLOSING.load(); });
         } catch (const SearchCancelled&) {
+            // A newer query or the close took over: no result, and the newer search shows its own.
         } catch (...) {
             m.result = Rows{};
         }

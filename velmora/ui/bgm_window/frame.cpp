@@ -29,14 +29,7 @@ VELMORA_LOGGER(lcBgmWindow, "velmora.ui.bgm_window")
 
 // A number, or text holding one; none otherwise (non-finite values included).
 std::optional<double> as_number(const json::Json& v) {
-    std::optional<double> x;
-    if (v.is_number()) {
-        x = v.get<double>();
-    } else if (v.is_string()) {
-        bool ok = false;
-        const double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
-        if (ok) x = d;
-    }
+    std::optional<double> x = json::number(v);
     if (x && !std::isfinite(*x)) x.reset();
     return x;
 }

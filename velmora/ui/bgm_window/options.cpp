@@ -68,12 +68,7 @@ bool flag_of(const bgm::BackgroundMusic* m, const char* key, bool fallback) {
 bool option_on(const json::Json& opt, const char* key) {
     if (!opt.is_object()) return true;
     auto it = opt.find(key);
-    if (it == opt.end()) return true;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0.0;
-    if (it->is_string()) return !it->get<std::string>().empty();
-    if (it->is_array() || it->is_object()) return !it->empty();
-    return false;
+    return it == opt.end() || json::truthy(*it);
 }
 
 void BgmWindow::_build_rest() {

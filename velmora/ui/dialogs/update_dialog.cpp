@@ -123,6 +123,7 @@ void UpdateDialog::_install() {
                 windows, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
                 [&cancel] { return cancel->load(); });
         } catch (const net::DownloadCancelled&) {
+            // The host stopped it: no file and no error to show.
         } catch (const std::exception& e) {
             err = QString::fromStdString(e.what());
             if (err.isEmpty()) err = QStringLiteral("The download failed.");

@@ -1,6 +1,7 @@
 // Show administration: history and queue rows following song files that the library tool
 // renamed or moved, at start-up in the background and after a rename list is imported.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/errors.h"
@@ -51,26 +52,19 @@ void MainWindow::_follow_renames_bg() {
         db_file.clear();
     }
     if (db_file.isEmpty()) return;
-    auto* relay = new QObject;
-    auto result = std::make_shared<QVariantMap>();
-    auto deliver = [relay, win = QPointer<MainWindow>(this), result] {
-        if (win) Q_EMIT win->_renames_done(QVariant(*result));
-        relay->deleteLater();
-    };
-    try {
-        threads::start_thread(QStringLiteral("follow-renames"), [db_file, relay, result, deliver = std::move(deliver)] {
+    threads::run_then<QVariantMap>(
+        QStringLiteral("follow-renames"), this,
+        [db_file] {
+            QVariantMap result;
             try {
                 const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
-                *result = counts_map(history_import::repair(*con));
+                result = counts_map(history_import::repair(*con));
             } catch (...) {
                 log::exception(lcRenames(), QStringLiteral("follow renames"));
             }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
-    } catch (...) {
-        delete relay;
-        throw;
-    }
+            return result;
+        },
+        [this](QVariantMap result) { Q_EMIT _renames_done(QVariant(result)); });
 }
 
 json::Json MainWindow::_follow_renames(bool) {

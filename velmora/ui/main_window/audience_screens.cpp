@@ -3,6 +3,7 @@
 // what every screen shows from moment to moment, the UP NEXT screen's settings and its
 // background, and the Singer Display button that follows the real state.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -92,7 +93,7 @@ void MainWindow::_start_players_body() {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
     }
-    const bool muted = host_logic::setting_flag(settings[std::string("muted")]);
+    const bool muted = json::truthy(settings[std::string("muted")]);
     engine->set_muted(muted);
     btn_mute->setChecked(muted);
     place_outputs();
@@ -293,10 +294,10 @@ void MainWindow::_configure_outputs_content() {
             setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
             setting_text(settings[std::string("qr_url")]), setting_text(settings[std::string("qr_caption")]), logo,
             colors, host_logic::setting_number(settings[std::string("break_name_scale")], 130) / 100.0,
-            setting_text(settings.get("qr_image", "")), setting_text(settings.get("qr_side", "right")),
-            host_logic::setting_number(settings.get("qr_size", 100), 100) / 100.0,
-            setting_text(settings.get("qr_caption_color", "#e3262f")));
-        w->break_screen->set_tips(tip_entries(settings), host_logic::setting_flag(settings.get("tip_show_qr", true)));
+            settings.get_string("qr_image"), settings.get_string("qr_side"),
+            settings.get_number("qr_size") / 100.0,
+            settings.get_string("qr_caption_color"));
+        w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
     _apply_break_video();
@@ -304,11 +305,11 @@ void MainWindow::_configure_outputs_content() {
 }
 
 void MainWindow::_apply_break_video() {
-    const QString choice = setting_text(settings.get("break_video", ""));
+    const QString choice = settings.get_string("break_video");
     // A whole number of percent (a fraction is cut off), held to a range that still fits one.
-    const double pct = std::trunc(host_logic::setting_number(settings.get("break_video_dim", 35), 35));
+    const double pct = std::trunc(settings.get_number("break_video_dim"));
     const double dim = std::clamp(pct, -1000.0, 1000.0) / 100.0;
-    QString fit = setting_text(settings.get("break_video_fit", "fill"));
+    QString fit = settings.get_string("break_video_fit");
     if (fit.isEmpty()) fit = QStringLiteral("fill");
 
     if (_bg_choice == choice) {
@@ -322,29 +323,23 @@ void MainWindow::_apply_break_video() {
         _bg_hooked = true;
     }
     _bg_loading = choice;
-    // The result comes back through a relay of the GUI thread, so a load that ends after the
-    // window has gone emits nothing.
+    // A load that ends after the window has gone emits nothing.
     const QString ffmpeg_path = ffmpeg;
-    auto* relay = new QObject;
-    auto result = std::make_shared<display::Frames>();
-    auto deliver = [relay, win = QPointer<MainWindow>(this), choice, result] {
-        if (win) Q_EMIT win->_bg_loaded(choice, result->frames, result->fps);
-        relay->deleteLater();
-    };
     try {
-        threads::start_thread(QString(), [choice, ffmpeg_path, relay, result, deliver = std::move(deliver)] {
-            try {
-                *result = display::load(choice, ffmpeg_path);
-            } catch (...) {
-                const std::exception_ptr e = std::current_exception();
-                log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
-                                              .arg(host_logic::quoted(choice), error_message(e)));
-                *result = display::Frames{};
-            }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
+        threads::run_then<display::Frames>(
+            QString(), this,
+            [choice, ffmpeg_path] {
+                try {
+                    return display::load(choice, ffmpeg_path);
+                } catch (...) {
+                    const std::exception_ptr e = std::current_exception();
+                    log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
+                                                  .arg(host_logic::quoted(choice), error_message(e)));
+                    return display::Frames{};
+                }
+            },
+            [this, choice](display::Frames r) { Q_EMIT _bg_loaded(choice, r.frames, r.fps); });
     } catch (...) {
-        delete relay;
         _bg_loading.reset();
         throw;
     }
@@ -352,7 +347,7 @@ void MainWindow::_apply_break_video() {
 
 void MainWindow::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
     if (_bg_loading == choice) _bg_loading.reset();
-    if (choice != setting_text(settings.get("break_video", ""))) return;
+    if (choice != settings.get_string("break_video")) return;
     if (!choice.isEmpty() && frames.isEmpty())
         status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
     _bg_choice = choice;

@@ -38,7 +38,7 @@ void MainWindow::refresh_display_content() {
         if (!next.isEmpty()) in.get_ready_name = sdb.singer_name(next.first());
     }
     if (!order.isEmpty()) {
-        const bool with_waits = host_logic::setting_flag(settings.get("marquee_wait_times", true));
+        const bool with_waits = settings.get_bool("marquee_wait_times");
         const QHash<qint64, QString> waits = with_waits ? estimated_waits(order) : QHash<qint64, QString>();
         for (qint64 sid : order) {
             host_logic::WaitingSinger s;
@@ -47,10 +47,10 @@ void MainWindow::refresh_display_content() {
             in.waiting.push_back(s);
         }
     }
-    in.numbers = host_logic::setting_flag(settings.get("marquee_numbers", true));
+    in.numbers = json::truthy(settings.get("marquee_numbers", true));
     in.prefix = json::to_qstring(settings[std::string("marquee_prefix")]);
     in.message = json::to_qstring(settings[std::string("break_message")]);
-    if (host_logic::setting_flag(settings.get("tip_in_marquee", true))) in.tip_line = tip_line(tip_entries(settings));
+    if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
     const std::pair<QString, QString> colors{json::to_qstring(theme.value("marquee_bg", json::Json())),
@@ -60,7 +60,7 @@ void MainWindow::refresh_display_content() {
         const QString name = sdb.singer_name(*on_stage);
         if (!name.isEmpty()) stage << name;
     }
-    const bool during_songs = host_logic::setting_flag(settings[std::string("marquee_during_songs")]);
+    const bool during_songs = json::truthy(settings[std::string("marquee_during_songs")]);
     const double speed = host_logic::setting_number(settings[std::string("marquee_speed")], 2);
     const double pct_break = host_logic::setting_number(settings[std::string("marquee_size_break")], 10);
     const double pct_song = host_logic::setting_number(settings[std::string("marquee_size_song")], 8);

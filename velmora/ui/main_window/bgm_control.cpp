@@ -103,7 +103,7 @@ bool MainWindow::_bgm_busy() { return engine->loaded; }
 
 bool MainWindow::_bgm_stop_karaoke(double secs) {
     const bool playing = engine->loaded && !engine->paused;
-    if (playing && host_logic::setting_flag(settings[std::string("confirm_interrupt")])) {
+    if (playing && json::truthy(settings[std::string("confirm_interrupt")])) {
         QWidget* parent = _bgm_win ? static_cast<QWidget*>(_bgm_win) : this;
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Play background music?"),
@@ -114,7 +114,7 @@ bool MainWindow::_bgm_stop_karaoke(double secs) {
     cancel_countdown();
     // Read again: the song may have ended while the question was open.
     if (engine->loaded) {
-        engine->fade_picture = host_logic::setting_flag(settings[std::string("stop_fade_picture")]);
+        engine->fade_picture = json::truthy(settings[std::string("stop_fade_picture")]);
         engine->fade_stop(secs);
     }
     return true;
@@ -186,7 +186,7 @@ void MainWindow::_bgm_glow() {
         }
     }
     const bool own_window =
-        section_tabs == nullptr || host_logic::setting_flag(settings[std::string("bgm_own_window")]);
+        section_tabs == nullptr || json::truthy(settings[std::string("bgm_own_window")]);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, bgm->title(), own_window));
     if (btn_bgm->toolTip() != tip) btn_bgm->setToolTip(tip);
 }

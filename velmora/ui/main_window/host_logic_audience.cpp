@@ -44,17 +44,8 @@ std::pair<QString, QString> audio_devices(const QString& audio_device, const QSt
 }
 
 double setting_number(const json::Json& v, double fallback) {
-    double x = fallback;
-    if (v.is_number()) {
-        x = v.get<double>();
-    } else if (v.is_string()) {
-        bool ok = false;
-        x = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
-        if (!ok) return fallback;
-    } else {
-        return fallback;
-    }
-    return std::isfinite(x) ? x : fallback;
+    const std::optional<double> x = json::number(v);
+    return x && std::isfinite(*x) ? *x : fallback;
 }
 
 FullscreenPlan fullscreen_plan(const std::vector<WindowSpot>& windows, const std::vector<QRect>& monitors,

@@ -4,21 +4,12 @@
 
 namespace velmora::ui::host_logic {
 
-bool setting_flag(const json::Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return true;
-}
-
 OutputSlot output_slot(const json::Json& outputs, int i) {
     OutputSlot slot;
     if (!outputs.is_array() || i < 0 || i >= int(outputs.size())) return slot;
     const json::Json& rec = outputs[std::size_t(i)];
     if (!rec.is_object()) return slot;
-    if (rec.contains("enabled")) slot.enabled = setting_flag(rec["enabled"]);
+    if (rec.contains("enabled")) slot.enabled = json::truthy(rec["enabled"]);
     if (rec.contains("screen") && rec["screen"].is_number()) {
         const double s = rec["screen"].get<double>();
         if (std::isfinite(s) && s == std::floor(s) && s >= -1.0 && s < 1000.0) slot.screen = int(s);

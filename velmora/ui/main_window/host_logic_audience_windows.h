@@ -8,10 +8,6 @@
 
 namespace velmora::ui::host_logic {
 
-// A setting taken as a truth value: null, false, 0, "" and an empty list or object are false,
-// everything else is true (the caller's lookup supplies the default for a missing key).
-bool setting_flag(const json::Json& v);
-
 // One record of the `outputs` setting: whether that screen is switched on and the monitor it
 // goes on (-1: an ordinary window). A missing record or field, or a `screen` that is no whole
 // number, gives false and -1.

@@ -11,21 +11,9 @@ namespace velmora::ui::host_logic {
 
 double audio_buffer_seconds(const json::Json& v) {
     constexpr double fallback = 0.5;
-    double secs = 0.0;
-    if (v.is_null()) return fallback;
-    if (v.is_boolean()) {
-        secs = v.get<bool>() ? 1.0 : 0.0;
-    } else if (v.is_number()) {
-        secs = v.get<double>();
-    } else if (v.is_string()) {
-        const std::string text = v.get<std::string>();
-        if (text.empty()) return fallback;
-        bool ok = false;
-        secs = QString::fromStdString(text).trimmed().toDouble(&ok);
-        if (!ok) return fallback;
-    } else {
-        return fallback;
-    }
+    const std::optional<double> stored = json::number(v, json::Flags::as_numbers);
+    if (!stored) return fallback;
+    const double secs = *stored;
     if (!std::isfinite(secs)) return std::isnan(secs) ? fallback : (secs > 0 ? 2.0 : 0.1);
     if (secs == 0.0) return fallback;
     return std::clamp(secs, 0.1, 2.0);

@@ -113,11 +113,8 @@ double changeover(const json::Json& stored) {
     } else if (stored.is_number()) {
         const double d = stored.get<double>();
         v = d == 0.0 ? CHANGEOVER_DEFAULT : d;
-    } else if (stored.is_string()) {
-        const QString s = text::strip(QString::fromStdString(stored.get<std::string>()));
-        bool ok = false;
-        const double d = s.toDouble(&ok);
-        if (ok) v = d;
+    } else if (const std::optional<double> d = json::number(stored)) {
+        v = *d;
     }
     // A stored "nan" would make every estimate meaningless: it counts as no number.
     if (std::isnan(v)) v = CHANGEOVER_DEFAULT;

@@ -47,7 +47,7 @@ PadMenuItem menu_item(const QString& text, PadAction action, json::Json changes 
 
 }  // namespace
 
-bool pad_loops(const json::Json& e) { return e.is_object() && e.contains("loop") && dialogs::truthy(e["loop"]); }
+bool pad_loops(const json::Json& e) { return e.is_object() && e.contains("loop") && json::truthy(e["loop"]); }
 
 QString pad_key_text(const QString& bank, int n) {
     return (bank == QLatin1String("memes") ? QStringLiteral("Shift+F") : QStringLiteral("F")) + QString::number(n + 1);

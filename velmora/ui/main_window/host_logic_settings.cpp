@@ -87,8 +87,8 @@ ApplyPlan apply_plan(const json::Json& before, const json::Json& after) {
     if (is_changed("filename_pattern")) steps.push_back(ApplyStep::Reparse);
     if (is_changed("prefer_tags") || is_changed("category_source")) steps.push_back(ApplyStep::TagRescan);
 
-    const bool plain_before = setting_flag(value_of(before, "skip_plain_audio"));
-    const bool plain_after = setting_flag(value_of(after, "skip_plain_audio"));
+    const bool plain_before = json::truthy(value_of(before, "skip_plain_audio"));
+    const bool plain_after = json::truthy(value_of(after, "skip_plain_audio"));
     if (plain_before != plain_after) steps.push_back(plain_after ? ApplyStep::PlainAudioOn : ApplyStep::PlainAudioOff);
 
     if (is_changed("soundboard_volume")) steps.push_back(ApplyStep::SoundboardVolume);

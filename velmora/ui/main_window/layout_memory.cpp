@@ -41,7 +41,7 @@ void MainWindow::_widen_columns_to_titles() {
 
 void MainWindow::_restore_geometry() {
     try {
-        const QByteArray geometry = stored_bytes(settings.get("window_geometry", ""));
+        const QByteArray geometry = stored_bytes(settings["window_geometry"]);
         if (!geometry.isEmpty()) restoreGeometry(geometry);
 
         QByteArray header = stored_bytes(settings.get("library_header", ""));
@@ -66,7 +66,7 @@ void MainWindow::_restore_geometry() {
             }));
         }
 
-        QByteArray state = stored_bytes(settings.get("window_state", ""));
+        QByteArray state = stored_bytes(settings["window_state"]);
         if (!plan.keep_docks) {
             state.clear();
             settings.set("layout_version", plan.layout_version);
@@ -78,7 +78,7 @@ void MainWindow::_restore_geometry() {
         if (!state.isEmpty()) restoreState(state);
 
         // A missing lock means unlocked.
-        if (library::truthy(settings.get("layout_locked", false))) set_layout_locked(true);
+        if (json::truthy(settings.get("layout_locked", false))) set_layout_locked(true);
     } catch (...) {
         log::exception(lcLayout(), QStringLiteral("restore layout"));
     }

@@ -229,7 +229,7 @@ void MainWindow::_warm_library() {
         return;
     }
     if (file.isEmpty()) return;
-    const QString mpv = json::to_qstring(settings.get("mpv_path", ""));
+    const QString mpv = settings.get_string("mpv_path");
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {

@@ -93,7 +93,7 @@ void MainWindow::_build_menu() {
     act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
     act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    act_dpi->setChecked(host_logic::setting_flag(settings[std::string("dpi_whole_steps")]));
+    act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
     connect(act_dpi, &QAction::toggled, this, [this](bool on) { _toggle_dpi(on); });
     video->addAction(act_dpi);
 

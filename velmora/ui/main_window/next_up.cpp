@@ -1,6 +1,7 @@
 // The host's look at who sings next: the NEXT UP panel, tonight's singer names and the check
 // of the next song's file while the current singer sings.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/errors.h"
@@ -31,7 +32,7 @@ VELMORA_LOGGER(lcNext, "velmora.ui.main_window")
 void MainWindow::refresh_next_up() {
     const show::NextUp next = show_mgr.next_up();
     const QString name = next.singer ? sdb.singer_name(*next.singer) : QString();
-    const double limit = dialogs::number_or(settings.get("long_song_seconds", 300), 300.0);
+    const double limit = settings.get_number("long_song_seconds");
     const QString html = host_logic::next_up_html(next.singer, name, next.item, theme, limit, _next_problem);
     _next_duration = host_logic::next_duration(next.singer, next.item);
     if (lbl_next) {
@@ -64,7 +65,7 @@ void MainWindow::_check_next_song() {
 
         // Everything the worker needs is taken here; its answer comes back through a relay of
         // the main thread, so a check that ends after the window has gone emits nothing.
-        const bool measure = dialogs::truthy(settings.get("skip_silent_start", true));
+        const bool measure = settings.get_bool("skip_silent_start");
         const QString ffmpeg_path = ffmpeg;
         // A missing file is looked for in the library on the worker, over its own connection
         // (none for a database without a file: the result then says nowhere).
@@ -74,28 +75,24 @@ void MainWindow::_check_next_song() {
         } catch (...) {
             db_file.clear();
         }
-        auto* relay = new QObject;
-        auto problem = std::make_shared<QString>();
-        auto found = std::make_shared<QString>();
-        auto deliver = [relay, win = QPointer<MainWindow>(this), key, row = *row, problem, found] {
-            if (win) Q_EMIT win->_next_checked_sig(key, row, *problem, *found);
-            relay->deleteLater();
+        struct Checked {
+            QString problem, found;
         };
-        try {
-            threads::start_thread(QStringLiteral("NextSongCheck"), [key, row = *row, measure, ffmpeg_path, db_file,
-                                                                    relay, problem, found,
-                                                                    deliver = std::move(deliver)] {
+        threads::run_then<Checked>(
+            QStringLiteral("NextSongCheck"), this,
+            [key, row = *row, measure, ffmpeg_path, db_file] {
+                Checked c;
                 try {
-                    *problem = host_logic::next_song_file_problem(key.path);
-                    if (*problem == QLatin1String("missing") && !db_file.isEmpty()) {
+                    c.problem = host_logic::next_song_file_problem(key.path);
+                    if (c.problem == QLatin1String("missing") && !db_file.isEmpty()) {
                         try {
                             const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
-                            *found = library::find_moved_song(row, *con).value_or(QString());
+                            c.found = library::find_moved_song(row, *con).value_or(QString());
                         } catch (...) {
                             log::exception(lcNext(), QStringLiteral("next song search"));
                         }
                     }
-                    if (problem->isEmpty() && measure) {
+                    if (c.problem.isEmpty() && measure) {
                         try {
                             library::background_priority();
                             library::silence::measure(ffmpeg_path, key.path);
@@ -107,12 +104,9 @@ void MainWindow::_check_next_song() {
                     // Nothing else is expected to fail; the file then counts as passed.
                     log::exception(lcNext(), QStringLiteral("next song check"));
                 }
-                QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-            }).detach();
-        } catch (...) {
-            delete relay;
-            throw;
-        }
+                return c;
+            },
+            [this, key, row = *row](Checked c) { Q_EMIT _next_checked_sig(key, row, c.problem, c.found); });
     } catch (...) {
         _next_checking = false;
         log::exception(lcNext(), QStringLiteral("check next song"));

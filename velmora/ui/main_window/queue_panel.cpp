@@ -39,7 +39,7 @@ void MainWindow::adjust_item_body(int key, int tempo) {
     }
     const std::optional<db::QueueRow> row = sdb.queue_item(*qid);
     if (!row) return;
-    const int limit = host_logic::key_limit(settings.get("max_key_steps", 4));
+    const int limit = host_logic::key_limit(settings["max_key_steps"]);
     const host_logic::KeyTempoStep next = host_logic::step_item(row->key, row->tempo, key, tempo, limit);
     show_mgr.set_item_settings(*qid, next.key, next.tempo);
     if (show_mgr.playing_item() == qid && engine && engine->loaded) {

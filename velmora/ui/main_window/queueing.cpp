@@ -3,6 +3,7 @@
 // singer's saved key and tempo, a key change left by a request's note; and songs made from
 // files dropped on the lists, found on the "drop-files" worker.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/queueing.h"
 
 #include "velmora/base/errors.h"
@@ -241,29 +242,21 @@ void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qi
         return;
     }
     connect(this, &MainWindow::_files_read, this, &MainWindow::_on_files_read, Qt::UniqueConnection);
-    // The answer comes back through an object of the main thread that outlives the window, so a
-    // worker that ends after the window has gone emits nothing.
-    auto found = std::make_shared<DroppedSongs>();
-    auto* relay = new QObject;
-    auto deliver = [relay, win = QPointer<MainWindow>(this), found, target, sid] {
-        if (win) Q_EMIT win->_files_read(int(target), sid, found->songs, found->skipped);
-        relay->deleteLater();
-    };
-    try {
-        threads::start_thread(QStringLiteral("drop-files"), [file, paths, found, relay, deliver = std::move(deliver)] {
+    // A worker that ends after the window has gone emits nothing.
+    threads::run_then<DroppedSongs>(
+        QStringLiteral("drop-files"), this,
+        [file, paths] {
+            DroppedSongs found;
             try {
                 const std::unique_ptr<SQLite::Database> con = db::connect(file);
-                *found = songs_from_files(*con, paths);
+                found = songs_from_files(*con, paths);
             } catch (...) {
                 // Only opening the database can fail here: the drop then gives nothing.
                 log::exception(lcQueueing(), QStringLiteral("dropped files"));
             }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
-    } catch (...) {
-        delete relay;
-        throw;
-    }
+            return found;
+        },
+        [this, target, sid](DroppedSongs found) { Q_EMIT _files_read(int(target), sid, found.songs, found.skipped); });
 }
 
 void MainWindow::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {

@@ -2,6 +2,7 @@
 // Bodies are filled in as each part of the window is built; until then a method does
 // nothing and gives a neutral result.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/library_search.h"
 
@@ -42,12 +43,12 @@ namespace {
 VELMORA_LOGGER(lcRequests, "velmora.ui.main_window")
 
 QString requests_link(const config::Settings& settings) {
-    return json::to_qstring(settings.get("requests_url", "")).trimmed();
+    return settings.get_string("requests_url").trimmed();
 }
 
 // The rows-seen count kept in the settings, as the whole number a run carries.
 int stored_rows_seen(const config::Settings& settings) {
-    const qint64 v = requests::rows_seen(settings.get("requests_rows_seen", -1));
+    const qint64 v = requests::rows_seen(settings["requests_rows_seen"]);
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -74,7 +75,7 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 void MainWindow::poll_requests() {
     const QString url = requests::csv_url(requests_link(settings));
     if (url.isEmpty()) {
-        const QString form = json::to_qstring(settings.get("songbook_form_url", "")).trimmed();
+        const QString form = settings.get_string("songbook_form_url").trimmed();
         const QString warning = QString::fromLatin1(host_logic::FORM_NOT_CONNECTED);
         if (!form.isEmpty() && requests_state.error != warning) {
             requests_state.error = warning;
@@ -137,32 +138,28 @@ bool MainWindow::_start_request_matching(const QList<QStringList>& cells) {
     connect(this, &MainWindow::_req_prepared, this, &MainWindow::_on_requests_prepared, Qt::UniqueConnection);
     _req_matching = true;
 
-    // The result comes back through an object of the main thread that outlives the window, so
-    // a run that ends after the window has gone emits nothing.
+    // A run that ends after the window has gone emits nothing.
     struct Result {
         QList<requests::PreparedRequest> prepared;
         int n = -1;
         QString err;
     };
-    auto result = std::make_shared<Result>();
-    auto* relay = new QObject;
-    auto deliver = [relay, win = QPointer<MainWindow>(this), result, seen] {
-        if (win) Q_EMIT win->_req_prepared(QVariant::fromValue(result->prepared), result->n, seen, result->err);
-        relay->deleteLater();
-    };
-    threads::start_thread(QStringLiteral("form-requests"), [rows = rows_of(cells), seen, names, file, result, relay,
-                                                             deliver = std::move(deliver)] {
-        try {
-            const std::unique_ptr<SQLite::Database> con = db::connect(file);
-            auto [prepared, n] = requests::prepare_new(*con, seen, rows, names);
-            result->prepared = std::move(prepared);
-            result->n = n;
-        } catch (...) {
-            log::exception(lcRequests(), QStringLiteral("requests import failed"));
-            result->err = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
-        }
-        QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-    }).detach();
+    threads::run_then<Result>(
+        QStringLiteral("form-requests"), this,
+        [rows = rows_of(cells), seen, names, file] {
+            Result result;
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(file);
+                auto [prepared, n] = requests::prepare_new(*con, seen, rows, names);
+                result.prepared = std::move(prepared);
+                result.n = n;
+            } catch (...) {
+                log::exception(lcRequests(), QStringLiteral("requests import failed"));
+                result.err = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
+            }
+            return result;
+        },
+        [this, seen](Result r) { Q_EMIT _req_prepared(QVariant::fromValue(r.prepared), r.n, seen, r.err); });
     return true;
 }
 
@@ -206,8 +203,8 @@ void MainWindow::update_requests_badge() {
     } catch (...) {
         waiting = 0;
     }
-    const bool not_connected = json::to_qstring(settings.get("requests_url", "")).isEmpty() &&
-                               !json::to_qstring(settings.get("songbook_form_url", "")).isEmpty();
+    const bool not_connected = settings.get_string("requests_url").isEmpty() &&
+                               !settings.get_string("songbook_form_url").isEmpty();
     const host_logic::BadgeLook look = host_logic::badge_look(waiting, not_connected);
     btn_requests->setText(look.text);
     btn_requests->setToolTip(look.tooltip);
@@ -259,7 +256,7 @@ bool MainWindow::setup_requests() {
         QMessageBox::warning(this, QStringLiteral("Google Form"), QStringLiteral("That doesn't look like a Google Sheets link."));
         return false;
     }
-    if (link != json::to_qstring(settings.get("requests_url", ""))) {
+    if (link != settings.get_string("requests_url")) {
         settings.set("requests_url", json::from_qstring(link));
         settings.set("requests_rows_seen", -1);
         settings.save();

@@ -110,7 +110,7 @@ void MainWindow::refresh_queue() {
             lbl_queue->setText(host_logic::queue_header(std::nullopt));
         } else {
             lbl_queue->setText(host_logic::queue_header(sdb.singer_name(*selected_singer)));
-            const double limit = host_logic::setting_number(settings.get("long_song_seconds", 300), 300.0);
+            const double limit = settings.get_number("long_song_seconds");
             const QString long_colour = theme_colour(theme, "long_song");
             const QString cur_colour = theme_colour(theme, "current_singer");
             const std::optional<qint64> playing = show_mgr.playing_item();

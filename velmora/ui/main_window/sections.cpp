@@ -110,7 +110,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (section_tabs && !host_logic::setting_flag(settings[std::string("bgm_own_window")])) {
+    if (section_tabs && !json::truthy(settings[std::string("bgm_own_window")])) {
         _center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);

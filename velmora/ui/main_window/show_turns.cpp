@@ -68,7 +68,7 @@ void MainWindow::start_item_body(qint64 qid) {
     _show_started = true;
     cancel_countdown();
     if (engine->loaded) {
-        if (dialogs::truthy(settings.get("confirm_interrupt", true))) {
+        if (settings.get_bool("confirm_interrupt")) {
             const auto answer =
                 QMessageBox::question(this, QStringLiteral("Interrupt song?"),
                                       QStringLiteral("A song is playing. Stop it and start this one?"),
@@ -77,7 +77,7 @@ void MainWindow::start_item_body(qint64 qid) {
         }
         // Read again after the question: the song may have ended while it was open.
         if (!engine->paused && !engine->muted) {
-            const double secs = host_logic::interruption_fade(settings.get("stop_fade_seconds", 4.0));
+            const double secs = host_logic::interruption_fade(settings["stop_fade_seconds"]);
             if (secs > 0) {
                 _start_after_fade(qid, secs);
                 return;
@@ -171,7 +171,7 @@ std::optional<db::QueueRow> MainWindow::_relocate_if_missing(const db::QueueRow&
 
 void MainWindow::_start_row(const db::QueueRow& row) {
     double start = 0.0;
-    if (dialogs::truthy(settings.get("skip_silent_start", true))) {
+    if (settings.get_bool("skip_silent_start")) {
         try {
             start = library::silence::skip_for(row.path);
         } catch (...) {
@@ -234,9 +234,9 @@ void MainWindow::_on_song_ended_body(const QString& reason, double played) {
     wave->clear();
     if (ended && ended->row)
         status(host_logic::end_of_song_line(ended->sung, sdb.singer_name(ended->row->singer_id), ended->row->title));
-    if (dialogs::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
+    if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
         btn_display->setChecked(true);
-    if (dialogs::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
+    if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
     update_outputs();
     refresh_all();
 }
@@ -255,7 +255,7 @@ void MainWindow::on_play_pause_body() {
 
 void MainWindow::on_stop_body() {
     cancel_countdown();
-    const double secs = host_logic::stop_fade(settings.get("stop_fade_seconds", 4.0));
+    const double secs = host_logic::stop_fade(settings["stop_fade_seconds"]);
     if (!engine->loaded && bgm != nullptr && (bgm->level > 0.5 || bgm->audible_target() > 0)) {
         bgm->stop();
         status(QStringLiteral(
@@ -263,7 +263,7 @@ void MainWindow::on_stop_body() {
         return;
     }
     if (engine->loaded) {
-        engine->fade_picture = dialogs::truthy(settings.get("stop_fade_picture", true));
+        engine->fade_picture = settings.get_bool("stop_fade_picture");
         engine->fade_stop(secs);
     }
 }

@@ -83,7 +83,7 @@ void MainWindow::_close_steps() {
         show_mgr.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 
-    if (host_logic::backup_due(settings.get("last_backup_at", 0), _wall_now())) {
+    if (host_logic::backup_due(settings["last_backup_at"], _wall_now())) {
         _close_step(QStringLiteral("hide before backup"), [this] {
             QList<QWidget*> windows{this, _bgm_win};
             for (OutputWindow* w : outputs) windows << w;

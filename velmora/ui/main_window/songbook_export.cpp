@@ -1,6 +1,7 @@
 // The song book: the whole song library as one CSV file for printing or handing out, written on
 // the "songbook-export" worker and swapped in for the chosen file only once complete.
 
+#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/queueing.h"
 
 #include "velmora/base/errors.h"
@@ -102,31 +103,23 @@ void MainWindow::export_songbook() {
         qint64 songs = 0;
         QString error;
     };
-    auto result = std::make_shared<Result>();
-    auto* relay = new QObject;
-    auto deliver = [relay, win = QPointer<MainWindow>(this), result, path] {
-        if (win) Q_EMIT win->_songbook_written(path, result->songs, result->error);
-        relay->deleteLater();
-    };
-    try {
-        threads::start_thread(QStringLiteral("songbook-export"), [file, path, result, relay,
-                                                                 deliver = std::move(deliver)] {
+    threads::run_then<Result>(
+        QStringLiteral("songbook-export"), this,
+        [file, path] {
+            Result result;
             try {
                 const std::unique_ptr<SQLite::Database> con = db::connect(file);
-                result->songs = write_songbook(*con, path);
+                result.songs = write_songbook(*con, path);
             } catch (const Error& e) {
                 log::exception(lcSongbook(), QStringLiteral("song book export"));
-                result->error = e.message();
+                result.error = e.message();
             } catch (...) {
                 log::exception(lcSongbook(), QStringLiteral("song book export"));
-                result->error = QStringLiteral("unexpected error (logged)");
+                result.error = QStringLiteral("unexpected error (logged)");
             }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
-    } catch (...) {
-        delete relay;
-        throw;
-    }
+            return result;
+        },
+        [this, path](Result r) { Q_EMIT _songbook_written(path, r.songs, r.error); });
 }
 
 void MainWindow::_on_songbook_written(const QString& path, qint64, const QString& error) {

@@ -34,7 +34,7 @@ QString version_text(const json::Json& feed) {
 }  // namespace
 
 void MainWindow::_start_update_checks() {
-    const json::Json feed = settings.get("update_feed", "");
+    const json::Json feed = settings["update_feed"];
     updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
     connect(updater, &net::UpdateChecker::update_available, this,
             threads::guard([this](const json::Json& f) { _on_update_available(f); }));
@@ -51,7 +51,7 @@ void MainWindow::_start_update_checks() {
     btn_update->hide();
     statusBar()->addPermanentWidget(btn_update);
 
-    if (host_logic::setting_flag(settings.get("check_updates", true)))
+    if (settings.get_bool("check_updates"))
         QTimer::singleShot(4000, this, threads::guard([this] { check_for_updates(false); }));
 }
 
@@ -75,7 +75,7 @@ void MainWindow::_on_update_failed(const QString& msg) {
 void MainWindow::_on_update_available(const json::Json& feed) {
     const QString version = version_text(feed);
     if (!_manual_update_check) {
-        const json::Json skip = settings.get("skip_version", "");
+        const json::Json skip = settings["skip_version"];
         if (skip.is_string() && json::to_qstring(skip) == version) return;
     }
     _pending_update = feed;

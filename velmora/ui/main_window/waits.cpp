@@ -27,7 +27,7 @@ void MainWindow::_learn_changeover() {
     settings.save();
 }
 
-double MainWindow::_changeover() { return host_logic::changeover(settings.get("changeover_seconds", 75)); }
+double MainWindow::_changeover() { return host_logic::changeover(settings["changeover_seconds"]); }
 
 QHash<qint64, QString> MainWindow::estimated_waits(const QList<qint64>& order) {
     const double changeover = _changeover();

@@ -34,13 +34,6 @@ std::shared_ptr<Bridge> make_bridge() {
 
 namespace {
 
-bool nothing_pending(const json::Json& v) {
-    if (v.is_null()) return true;
-    if (v.is_boolean()) return !v.get<bool>();
-    if (v.is_number()) return v.get<double>() == 0;
-    return v.empty() || (v.is_string() && v.get<std::string>().empty());
-}
-
 QString field(const json::Json& record, const char* key) {
     if (!record.contains(key)) return QString();
     const json::Json& v = record[key];
@@ -52,7 +45,7 @@ QString field(const json::Json& record, const char* key) {
 
 void retry_pending_optin(config::Settings& settings, std::shared_ptr<const net::ServiceClient> client) {
     const json::Json pending = settings["optin_pending"];
-    if (nothing_pending(pending)) return;
+    if (!json::truthy(pending)) return;
     auto bridge = detail::make_bridge();
     QObject::connect(bridge.get(), &detail::Bridge::done, bridge.get(), threads::guard([&settings](bool ok) {
                          if (!ok) return;

@@ -23,8 +23,6 @@ namespace velmora::ui::phone_requests {
 
 namespace {
 
-using velmora::phone_requests::setting_set;
-
 QString without_scheme(const QString& address) {
     const qsizetype at = address.indexOf(QStringLiteral("://"));
     return at < 0 ? address : address.mid(at + 3);
@@ -54,8 +52,8 @@ QString saved_status(bool on) {
 
 void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_requests::LiveRequests* client,
                    StatusTarget& status) {
-    const QString slug = json::to_qstring(settings.get("songbook_slug", "")).trimmed();
-    if (!setting_set(settings.get("songbook_enabled", false)) || slug.isEmpty()) {
+    const QString slug = settings.get_string("songbook_slug").trimmed();
+    if (!settings.get_bool("songbook_enabled") || slug.isEmpty()) {
         QMessageBox::information(parent, QStringLiteral("Phone Requests"),
                                  QStringLiteral("Phone requests happen on your Online Songbook page, so turn that on "
                                                 "first:\n\nLibrary > Online Songbook (for singers' phones)..."));
@@ -74,14 +72,14 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     v->addWidget(explain);
 
     auto* take = new QCheckBox(QStringLiteral("Take requests from singers' phones tonight"), &dlg);
-    take->setChecked(setting_set(settings.get("live_requests", false)));
+    take->setChecked(settings.get_bool("live_requests"));
     v->addWidget(take);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Singers who turn on alerts get one when they're"), &dlg));
     auto* notify = new QSpinBox(&dlg);
     notify->setRange(1, 6);
-    notify->setValue(velmora::phone_requests::notify_at_of(settings.get("live_notify_at", velmora::phone_requests::DEFAULT_NOTIFY_AT)));
+    notify->setValue(velmora::phone_requests::notify_at_of(settings["live_notify_at"]));
     row->addWidget(notify);
     row->addWidget(new QLabel(QStringLiteral("singers away (and again when they're up next)."), &dlg));
     row->addStretch(1);
@@ -94,7 +92,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     v->addWidget(note);
 
     auto* book_only = new QCheckBox(QStringLiteral("Only songs from my songbook (hide \"Request any song\")"), &dlg);
-    book_only->setChecked(setting_set(settings.get("live_book_only", false)));
+    book_only->setChecked(settings.get_bool("live_book_only"));
     v->addWidget(book_only);
 
     auto* conn = new QLabel(&dlg);

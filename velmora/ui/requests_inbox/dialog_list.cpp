@@ -72,8 +72,8 @@ void RequestsDialog::refresh() {
     }
 
     StatusInputs in;
-    in.requests_url = json::to_qstring(host.settings.get("requests_url", ""));
-    in.form_url = json::to_qstring(host.settings.get("songbook_form_url", ""));
+    in.requests_url = host.settings.get_string("requests_url");
+    in.form_url = host.settings.get_string("songbook_form_url");
     const RequestLinks links = win->request_links();
     in.last_ok = links.sheet_last_ok;
     in.sheet_error = links.sheet_error;

@@ -50,7 +50,7 @@ QWidget* SettingsDialog::_advanced_tab() {
     form->addRow(QString(), gpu_hint);
 
     crash_reports = new QCheckBox(QStringLiteral("Send error reports to Velmora when something goes wrong"));
-    crash_reports->setChecked(truthy(value_or(data, "crash_reports", true)));
+    crash_reports->setChecked(json::truthy(value_or(data, "crash_reports", true)));
     crash_reports->setToolTip(
         QStringLiteral("Helps get bugs fixed fast. Sends the Host version, Windows version and the\ntechnical error "
                        "lines only - song, singer and file names are removed first."));

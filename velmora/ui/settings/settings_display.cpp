@@ -42,7 +42,7 @@ QLineEdit* line_edit(const QString& text, const QString& placeholder = QString()
 
 QCheckBox* check_box(const QString& text, const json::Json& stored) {
     auto* box = new QCheckBox(text);
-    box->setChecked(truthy(stored));
+    box->setChecked(json::truthy(stored));
     return box;
 }
 

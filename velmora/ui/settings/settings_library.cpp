@@ -57,7 +57,7 @@ QWidget* SettingsDialog::_library_tab() {
     form->addRow(QStringLiteral("File name format:"), pattern);
 
     prefer_tags = new QCheckBox(QStringLiteral("Use artist/title tags inside files when present (slower scan)"));
-    prefer_tags->setChecked(truthy(value_or(data, "prefer_tags", false)));
+    prefer_tags->setChecked(json::truthy(value_or(data, "prefer_tags", false)));
     form->addRow(QString(), prefer_tags);
 
     skip_plain =
@@ -65,7 +65,7 @@ QWidget* SettingsDialog::_library_tab() {
     skip_plain->setToolTip(QStringLiteral(
         "MP3+G songs (an MP3 with its .cdg), zips and videos stay. Lone MP3, WAV and other audio files with no "
         "lyrics are left out of karaoke search. They still play on the Background Music tab."));
-    skip_plain->setChecked(truthy(value_or(data, "skip_plain_audio", false)));
+    skip_plain->setChecked(json::truthy(value_or(data, "skip_plain_audio", false)));
     form->addRow(QString(), skip_plain);
 
     cat_src = new QComboBox;

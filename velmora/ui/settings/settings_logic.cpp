@@ -103,14 +103,6 @@ QString label_from_file(const QString& path) {
     return name.left(end);
 }
 
-bool truthy(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return false;
-}
-
 double number_or(const json::Json& v, double fallback) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     return v.is_number() ? v.get<double>() : fallback;

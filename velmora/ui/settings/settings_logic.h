@@ -57,8 +57,6 @@ QString browse_start_folder(const QString& text);
 QString label_from_file(const QString& path);
 inline constexpr int LABEL_FROM_FILE_MAX = 18;
 
-// Whether a stored value counts as true (true, a non-zero number, a non-empty text/list/object).
-bool truthy(const json::Json& v);
 // A stored number, or `fallback` when the value is not a number.
 double number_or(const json::Json& v, double fallback);
 // `data[key]`, or `fallback` when the key is missing.

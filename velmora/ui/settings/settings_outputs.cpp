@@ -28,7 +28,7 @@ QWidget* SettingsDialog::_outputs_tab() {
             outputs.is_array() && size_t(i) < outputs.size() && outputs[i].is_object() ? outputs[i] : json::Json::object();
         // A hand-edited record without "enabled" counts as not in use (Vid 1 is always in use).
         auto* box = new QCheckBox(QStringLiteral("Vid %1").arg(i + 1));
-        box->setChecked(i == 0 || truthy(value_or(rec, "enabled", false)));
+        box->setChecked(i == 0 || json::truthy(value_or(rec, "enabled", false)));
         if (i == 0) box->setEnabled(false);
         auto* combo = new QComboBox;
         for (const ScreenChoice& c : choices) combo->addItem(c.first, c.second);

@@ -143,9 +143,9 @@ void SettingsDialog::_save() {
         const json::Json v = value_or(data, key, "");
         return v.is_string() ? json::to_qstring(v) : QString();
     };
-    const json::Json saved_link = settings.get("songbook_form_url", "");
+    const json::Json saved_link = settings["songbook_form_url"];
     const SongbookSaveCheck sb = songbook_save_check(
-        truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
+        json::truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
         text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());
     if (!sb.problem.isEmpty()) {
         plain_box(this, QMessageBox::Warning, QString::fromLatin1(SB_TITLE), sb.problem);

@@ -31,10 +31,10 @@ QWidget* SettingsDialog::_show_tab() {
     form->addRow(QStringLiteral("New singers go:"), new_pos);
 
     auto_disp = new QCheckBox(QStringLiteral("Show the singer display (next up + QR) automatically after each song"));
-    auto_disp->setChecked(truthy(value_or(data, "auto_show_singer_display", true)));
+    auto_disp->setChecked(json::truthy(value_or(data, "auto_show_singer_display", true)));
     form->addRow(QString(), auto_disp);
     auto_play = new QCheckBox(QStringLiteral("Auto-start the next singer after a countdown"));
-    auto_play->setChecked(truthy(value_or(data, "auto_play_next", false)));
+    auto_play->setChecked(json::truthy(value_or(data, "auto_play_next", false)));
     form->addRow(QString(), auto_play);
 
     auto_delay = whole_box(3, 300, secs, value_or(data, "auto_play_delay", 15));
@@ -53,7 +53,7 @@ QWidget* SettingsDialog::_show_tab() {
     form->addRow(QStringLiteral("Stop fades out over:"), stop_fade);
 
     stop_fade_pic = new QCheckBox(QStringLiteral("Fade the picture to black along with the music"));
-    stop_fade_pic->setChecked(truthy(value_or(data, "stop_fade_picture", true)));
+    stop_fade_pic->setChecked(json::truthy(value_or(data, "stop_fade_picture", true)));
     form->addRow(QString(), stop_fade_pic);
 
     long_song = whole_box(60, 1200, secs, value_or(data, "long_song_seconds", 300));
@@ -68,12 +68,12 @@ QWidget* SettingsDialog::_show_tab() {
     form->addRow(QStringLiteral("Loudness control:"), loudness);
 
     confirm_interrupt = new QCheckBox(QStringLiteral("Ask before interrupting a song that is playing"));
-    confirm_interrupt->setChecked(truthy(value_or(data, "confirm_interrupt", true)));
+    confirm_interrupt->setChecked(json::truthy(value_or(data, "confirm_interrupt", true)));
     form->addRow(QString(), confirm_interrupt);
 
     skip_silent = new QCheckBox(QStringLiteral("Skip half of the silence at the start of songs"));
     skip_silent->setToolTip(QStringLiteral("Songs with a long silent start begin halfway through the silence."));
-    skip_silent->setChecked(truthy(value_or(data, "skip_silent_start", true)));
+    skip_silent->setChecked(json::truthy(value_or(data, "skip_silent_start", true)));
     form->addRow(QString(), skip_silent);
     return page;
 }

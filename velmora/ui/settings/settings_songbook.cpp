@@ -123,7 +123,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     lay->addWidget(rich_label(INTRO));
 
     sb_enabled = new QCheckBox(QStringLiteral("Share my song list online"));
-    sb_enabled->setChecked(truthy(value_or(data, "songbook_enabled", false)));
+    sb_enabled->setChecked(json::truthy(value_or(data, "songbook_enabled", false)));
     lay->addWidget(sb_enabled);
 
     auto* form = new QFormLayout;

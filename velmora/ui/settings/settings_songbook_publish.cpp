@@ -3,6 +3,7 @@
 // at once, so the page online and the settings that describe it stay in step even when the host
 // then cancels the dialog.
 
+#include "velmora/base/run_then.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
@@ -174,13 +175,10 @@ void SettingsDialog::publish() {
     QPointer<SettingsDialog> self(this);
     config::Settings* live = &settings;  // the program's one settings object outlives the thread
     try {
-        threads::start_thread(QStringLiteral("SongbookPublish"), [job = std::move(job), self, live] {
-            SongbookPublished r = work(job);
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [live, self, r = std::move(r)] { threads::run_guarded([&] { deliver(*live, self, r); }); },
-                    Qt::QueuedConnection);
-        }).detach();
+        // The answer lands also when the dialog has closed meanwhile: the settings keep it.
+        threads::run_then<SongbookPublished>(
+            QStringLiteral("SongbookPublish"), QCoreApplication::instance(), [job = std::move(job)] { return work(job); },
+            [live, self](SongbookPublished r) { deliver(*live, self, r); });
     } catch (...) {
         log::exception(lcDialogs(), QStringLiteral("songbook publish could not start"));
         sb_pub->setEnabled(true);

@@ -58,16 +58,8 @@ QString text_field(const json::Json& reply, const char* name) {
 
 // Seconds the link stays valid: expires_in as a whole number (truncated), 600 when absent.
 qint64 expires_of(const json::Json& link) {
-    if (link.is_object() && link.contains("expires_in")) {
-        const json::Json& v = link["expires_in"];
-        if (v.is_number()) return qint64(std::trunc(v.get<double>()));
-        if (v.is_string()) {
-            bool ok = false;
-            const qint64 n = json::to_qstring(v).trimmed().toLongLong(&ok);
-            if (ok) return n;
-        }
-    }
-    return 600;
+    if (!link.is_object() || !link.contains("expires_in")) return 600;
+    return json::whole_number(link["expires_in"]).value_or(600);
 }
 
 QString not_linked_text() {

@@ -119,12 +119,8 @@ bool draft_has_content(const json::Json& d, bool blank_open) {
 }
 
 std::optional<double> number_of(const json::Json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (v.is_string()) {
-        bool ok = false;
-        const double n = text::strip(json::to_qstring(v)).toDouble(&ok);
-        if (ok && std::isfinite(n)) return n;
-    }
+    const std::optional<double> n = json::number(v);
+    if (n && std::isfinite(*n)) return n;
     return std::nullopt;
 }
 

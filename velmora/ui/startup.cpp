@@ -278,7 +278,7 @@ int run_host(int argc, char** argv) {
         if (std::function<void()> copy = backup::start_daily_copy())
             daily_copy.thread = threads::start_thread(QStringLiteral("DailyCopy"), std::move(copy));
         try {
-            db::init_db();
+            db::prepare_db();
         } catch (const std::exception& e) {
             if (refused_for_full_disk(std::current_exception())) return 1;
             log::exception(lcMain(), QStringLiteral("Database open failed"));
@@ -286,6 +286,8 @@ int run_host(int argc, char** argv) {
                       database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
             return 1;
         }
+        // The integrity check reads the whole file: it only logs, and the window need not wait.
+        threads::start_thread(QStringLiteral("DbCheck"), [] { db::check_db(); }).detach();
         library::cleanup_zip_cache();
         code = run_show(*app, restored);
     } catch (...) {

@@ -176,7 +176,7 @@ int run_show(Application& app, bool restored) {
     if (restored) {
         QPointer<MainWindow> w(window);
         QTimer::singleShot(800, window, threads::guard([w] {
-            if (w)
+            if (w && !w->quitting())
                 QMessageBox::information(w, config::APP_NAME,
                                          QStringLiteral("Your backup was restored. The singers and history from "
                                                         "before the restore were saved too, in case you need them "
@@ -186,7 +186,10 @@ int run_show(Application& app, bool restored) {
     library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
     json::Json folders = (*settings)["library_folders"];
     if (!folders.is_array() || folders.empty())
-        QTimer::singleShot(600, window, threads::guard([window] { first_run(window); }));
+        QTimer::singleShot(600, window, threads::guard([window] {
+            // A close already under way (its backup lets events in) has no welcome.
+            if (!window->quitting()) first_run(window);
+        }));
     settings.release();
     return app.exec();
 }

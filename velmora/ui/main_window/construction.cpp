@@ -280,6 +280,7 @@ void MainWindow::_on_event_loop_started() {
 void MainWindow::_screens_changed() {
     // Every change places the screens once; nothing is merged.
     QTimer::singleShot(500, this, threads::guard([this] {
+        if (_quitting) return;
         if (on_startup_task) on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
     }));

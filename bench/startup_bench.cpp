@@ -6,9 +6,11 @@
 //                    "PRAGMA quick_check" and shows a bare Qt main window
 //   StartToWindow    the host, from its start until its main window is mapped; "ratio" is its
 //                    time over the floor's, measured just before in the same run
+//   CopyFloor        the floor of the close: SQLite's online backup of the same database file
+//                    into a new file, the least a close that keeps a backup of the show does
 //   CloseWithBackup  the host, from the request to end (SIGTERM, which closes the window the
 //                    usual way) until the process has ended; a backup is due, and its archive
-//                    must be there afterwards
+//                    must be there afterwards; "ratio" is its time over the copy's
 //
 // This program is also the floor's process: "--bare-window DB" runs the bare window.
 
@@ -29,7 +31,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
@@ -122,14 +126,13 @@ struct Setup {
     QString runtime;
     QString db_copy;  // the database the floor checks (a copy of the profile's)
     double bare_seconds = 0;
+    double copy_seconds = 0;
 
     Setup() {
         if (!xvfb.ok()) return;
         watch = std::make_unique<MapWatch>(xvfb.display());
         template_dir = bench::scratch().path() + QStringLiteral("/template");
-        test::child_profile(template_dir);
-        const QString data = template_dir + QStringLiteral("/VelmoraHost");
-        QDir().mkpath(data);
+        const QString data = make_profile(template_dir);
         QFile::copy(bench::library_file(SONGS), data + QStringLiteral("/velmorahost.db"));
         // The songs' folder is not there: the library keeps its rows and scans nothing. No
         // backup since a day ago: one is due on close.
@@ -146,15 +149,23 @@ struct Setup {
 
     bool ok() const { return xvfb.ok() && watch && watch->ok(); }
 
+    // An empty profile at XDG_CONFIG_HOME `dir` (removed first when there); returns its data
+    // folder.
+    static QString make_profile(const QString& dir) {
+        QDir(dir).removeRecursively();
+        test::child_profile(dir);
+        const QString data = dir + QStringLiteral("/VelmoraHost");
+        QDir().mkpath(data);
+        return data;
+    }
+
     // A fresh copy of the generated profile; returns its XDG_CONFIG_HOME.
     QString fresh_profile() const {
         const QString dir = bench::scratch().path() + QStringLiteral("/profile");
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir + QStringLiteral("/VelmoraHost"));
-        test::child_profile(dir);
+        const QString data = make_profile(dir);
         for (const char* name : {"velmorahost.db", "settings.json"})
             QFile::copy(template_dir + QStringLiteral("/VelmoraHost/") + QLatin1String(name),
-                        dir + QStringLiteral("/VelmoraHost/") + QLatin1String(name));
+                        data + QLatin1Char('/') + QLatin1String(name));
         return dir;
     }
 
@@ -234,9 +245,33 @@ void BM_StartToWindow(benchmark::State& state) {
     if (s.bare_seconds > 0) state.counters["ratio"] = total / double(state.iterations()) / s.bare_seconds;
 }
 
+void BM_CopyFloor(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok()) return state.SkipWithError("no X server");
+    const QString dest = bench::scratch().path() + QStringLiteral("/floor-copy.db");
+    double total = 0;
+    for (auto _ : state) {
+        QFile::remove(dest);
+        const auto t0 = Clock::now();
+        {
+            SQLite::Database src(s.db_copy.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Database out(dest.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            sqlite3_backup* job = sqlite3_backup_init(out.getHandle(), "main", src.getHandle(), "main");
+            const int step = job ? sqlite3_backup_step(job, -1) : SQLITE_ERROR;
+            if (job) sqlite3_backup_finish(job);
+            if (step != SQLITE_DONE) return state.SkipWithError("the copy failed");
+        }
+        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(secs);
+        total += secs;
+    }
+    s.copy_seconds = total / double(state.iterations());
+}
+
 void BM_CloseWithBackup(benchmark::State& state) {
     Setup& s = setup();
     if (!s.ok()) return state.SkipWithError("no X server");
+    double total = 0;
     for (auto _ : state) {
         const QString profile = s.fresh_profile();
         s.watch->clear();
@@ -262,11 +297,14 @@ void BM_CloseWithBackup(benchmark::State& state) {
             QDir(profile + QStringLiteral("/Documents/Velmora Host Backups")).entryList({QStringLiteral("*.zip")});
         if (archives.isEmpty()) return state.SkipWithError("no backup was written on close");
         state.SetIterationTime(secs);
+        total += secs;
     }
+    if (s.copy_seconds > 0) state.counters["ratio"] = total / double(state.iterations()) / s.copy_seconds;
 }
 
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_StartToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CloseWithBackup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

@@ -41,16 +41,37 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
     });
 }
 
-void init_db(const QString& path) {
-    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) platform::make_private_file(path);  // made 0600
-    auto con = connect(path);
-    create_schema(*con);
+namespace {
+
+void quick_check(SQLite::Database& con) {
     QString answer = guarded([&] {
-        SQLite::Statement st(*con, "PRAGMA quick_check");
+        SQLite::Statement st(con, "PRAGMA quick_check");
         return st.executeStep() ? text(st.getColumn(0)) : QString();
     });
     if (answer != QLatin1String("ok"))
         log::error(lcDb(), QStringLiteral("Database integrity check reported: %1").arg(answer));
+}
+
+std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) platform::make_private_file(path);  // made 0600
+    auto con = connect(path);
+    create_schema(*con);
+    return con;
+}
+
+}  // namespace
+
+void init_db(const QString& path) { quick_check(*with_schema(path)); }
+
+void prepare_db(const QString& path) { with_schema(path); }
+
+void check_db(const QString& path) {
+    try {
+        auto con = connect(path);
+        quick_check(*con);
+    } catch (...) {
+        log::exception(lcDb(), QStringLiteral("Database integrity check failed"));
+    }
 }
 
 QString stored_time(const QDateTime& when) {

@@ -32,6 +32,13 @@ void set_busy_timeout_ms(int ms);
 // closed in every case.
 void init_db(const QString& path = config::DB_PATH());
 
+// init_db in two steps, so that the start-up need not wait for the check: prepare_db creates
+// what is missing of the schema (throws as init_db does); check_db runs the quick integrity
+// check on a connection of its own and logs its answer as init_db does, or its failure
+// ("Database integrity check failed"); it never throws and may run on any thread.
+void prepare_db(const QString& path = config::DB_PATH());
+void check_db(const QString& path = config::DB_PATH());
+
 // A time as stored in the database: local time "YYYY-MM-DD HH:MM:SS".
 QString stored_time(const QDateTime& when);
 // The current local time as stored time text.

@@ -99,6 +99,7 @@ void MpvProcess::move_to_window(std::optional<qint64> wid) {
 }
 
 void MpvProcess::_spawn() {
+    _quit_sent = false;
     // A restart that an earlier exit scheduled must not start a second process beside this one.
     _restart_timer->stop();
     _close_socket();
@@ -234,7 +235,7 @@ void MpvProcess::stop() {
     _stopping = true;
     _connect_timer->stop();
     _restart_timer->stop();
-    if (_connected) {
+    if (_connected && !_quit_sent) {
         try {
             _write(request(json::Json::array({"quit"})));
             if (sock) sock->flush();
@@ -250,6 +251,24 @@ void MpvProcess::stop() {
         }
     }
     _close_socket();
+}
+
+void MpvProcess::begin_stop() {
+    _stopping = true;
+    _connect_timer->stop();
+    _restart_timer->stop();
+    if (!proc || proc->state() == QProcess::NotRunning) return;
+    if (_connected) {
+        try {
+            _write(request(json::Json::array({"quit"})));
+            if (sock) sock->flush();
+            _quit_sent = true;
+            return;
+        } catch (...) {
+            // A player that cannot be told to quit is killed.
+        }
+    }
+    proc->kill();
 }
 
 void MpvProcess::recycle() {

@@ -66,6 +66,10 @@ public:
     void reattach(std::optional<qint64> wid);
     // Ends the player for good: "quit", up to 1.5 s to end, then a kill. Blocks meanwhile.
     void stop();
+    // The first half of stop, without waiting: a connected player is told to "quit", one not
+    // yet connected is killed, and nothing restarts it. Telling every player first lets them
+    // end side by side; stop then only waits for what is left.
+    void begin_stop();
     // Swaps in a fresh process at once; the old one is told to quit and killed after 3 s.
     void recycle();
     // Moves the player to another native window without waiting: records the window, then
@@ -153,6 +157,7 @@ private:
     std::map<qint64, Callback> _callbacks;  // ids grow, so this is the order of registration
     bool _connected = false;
     bool _stopping = false;
+    bool _quit_sent = false;  // begin_stop told the running process to quit
     double _connect_deadline = 0.0;
     std::vector<double> _restarts;
     QTimer* _connect_timer = nullptr;

@@ -176,7 +176,7 @@ int run_show(Application& app, bool restored) {
     if (restored) {
         QPointer<MainWindow> w(window);
         QTimer::singleShot(800, window, threads::guard([w] {
-            if (w)
+            if (w && !w->quitting())
                 QMessageBox::information(w, config::APP_NAME,
                                          QStringLiteral("Your backup was restored. The singers and history from "
                                                         "before the restore were saved too, in case you need them "
@@ -186,7 +186,10 @@ int run_show(Application& app, bool restored) {
     library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
     json::Json folders = (*settings)["library_folders"];
     if (!folders.is_array() || folders.empty())
-        QTimer::singleShot(600, window, threads::guard([window] { first_run(window); }));
+        QTimer::singleShot(600, window, threads::guard([window] {
+            // A close already under way (its backup lets events in) has no welcome.
+            if (!window->quitting()) first_run(window);
+        }));
     settings.release();
     return app.exec();
 }
@@ -278,7 +281,7 @@ int run_host(int argc, char** argv) {
         if (std::function<void()> copy = backup::start_daily_copy())
             daily_copy.thread = threads::start_thread(QStringLiteral("DailyCopy"), std::move(copy));
         try {
-            db::init_db();
+            db::prepare_db();
         } catch (const std::exception& e) {
             if (refused_for_full_disk(std::current_exception())) return 1;
             log::exception(lcMain(), QStringLiteral("Database open failed"));
@@ -286,6 +289,8 @@ int run_host(int argc, char** argv) {
                       database_failed_text(QString::fromUtf8(e.what()), backup::backups_folder()));
             return 1;
         }
+        // The integrity check reads the whole file: it only logs, and the window need not wait.
+        threads::start_thread(QStringLiteral("DbCheck"), [] { db::check_db(); }).detach();
         library::cleanup_zip_cache();
         code = run_show(*app, restored);
     } catch (...) {

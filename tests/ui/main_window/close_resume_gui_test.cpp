@@ -23,11 +23,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QSemaphore>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -290,6 +294,55 @@ TEST_F(CloseResume, CloseBacksUpOnlyWhenTheLastBackupIsOverAnHourOld) {
             EXPECT_NE(host->settings().get("last_backup_at"), c.last_backup_at);
         }
     }
+}
+
+// The archive is written on a worker: while it waits, the GUI thread runs its events with the
+// wait shown, and the players have ended before it (their stop never waits on the archive).
+TEST_F(CloseResume, TheCloseBackupRunsOnAWorkerAfterThePlayersEnded) {
+    db::init_db(config::DB_PATH());
+    auto host = open();
+    MainWindow& w = host->window();
+    const QString folder = test::make_temp_dir(QStringLiteral("close-worker"));
+    host->settings().set("backup_folder", folder.toStdString());
+    host->settings().set("last_backup_at", json::Json(0));
+    w.show();
+    ASSERT_NO_FATAL_FAILURE(start_master(w));
+    const qint64 pid = w.engine->master->process()->processId();
+    const auto archives = [&] {
+        return QDir(folder).entryList({QStringLiteral("Velmora Host Backup * (auto).zip")}, QDir::Files).size();
+    };
+    struct Seen {
+        bool off_gui_thread = false;
+        bool player_gone = false;
+        bool released = false;
+        QStringList waits_shown;
+        qsizetype archives = -1;
+    } seen;
+    QSemaphore gui_ran;
+    QThread* const gui = QThread::currentThread();
+    // On the worker: a call queued to the GUI thread must run before the archive is written.
+    w.on_close_backup = [&] {
+        seen.off_gui_thread = QThread::currentThread() != gui;
+        seen.player_gone = process_gone(pid);
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) seen.waits_shown << d->labelText();
+                seen.archives = archives();
+                gui_ran.release();
+            },
+            Qt::QueuedConnection);
+        seen.released = gui_ran.tryAcquire(1, LONG_WAIT_MS);
+    };
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(seen.off_gui_thread);
+    EXPECT_TRUE(seen.player_gone);
+    EXPECT_TRUE(seen.released) << "the GUI thread was blocked while the archive was written";
+    EXPECT_EQ(seen.waits_shown, QStringList{QStringLiteral("Saving your show...")});
+    EXPECT_EQ(seen.archives, 0);
+    EXPECT_EQ(archives(), 1);  // complete when the close returns
+    EXPECT_NE(host->settings().get("last_backup_at"), json::Json(0));
 }
 
 TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {

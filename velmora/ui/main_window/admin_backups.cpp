@@ -1,7 +1,8 @@
 // Backups from the host window: the backup folder, Back Up Now, choosing the folder, staging a
 // restore for the next start, exporting the singer history, and the automatic archive taken
-// before New Night, before a restore and on close. All of it runs on the GUI thread; the file
-// work is the backup module's.
+// before New Night, before a restore and on close. All of it runs on the GUI thread but the
+// close's archive, which a worker writes while the close shows the wait; the file work is the
+// backup module's.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -13,17 +14,23 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+
+#include <thread>
 
 namespace velmora::ui {
 
@@ -35,6 +42,24 @@ const QString RESTORE_TITLE = QStringLiteral("Restore From Backup");
 const QString EXPORT_TITLE = QStringLiteral("Export Singer History");
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
+
+// An automatic archive into the chosen folder (Documents when none is chosen); when the chosen
+// folder fails (a drive not plugged in), the same archive goes to Documents. The archive
+// written, or empty when none was (each failure logged). Touches no settings: runs anywhere.
+QString write_auto_backup(const QString& chosen, const QString& reason) {
+    try {
+        return backup::write_backup(chosen.isEmpty() ? backup::default_dir() : chosen, true, reason);
+    } catch (...) {
+        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+    }
+    if (chosen.isEmpty()) return {};
+    try {
+        return backup::write_backup(backup::default_dir(), true, reason);
+    } catch (...) {
+        log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -67,6 +92,40 @@ void MainWindow::_auto_backup(const QString& reason) {
         }
     }
     QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::_backup_on_close() {
+    const json::Json chosen = settings.get("backup_folder");
+    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
+    QProgressDialog wait(QStringLiteral("Saving your show..."), QString(), 0, 0);
+    wait.setWindowTitle(config::APP_NAME);
+    wait.setCancelButton(nullptr);
+    wait.setWindowModality(Qt::ApplicationModal);
+    wait.setMinimumDuration(0);
+    wait.show();
+    QEventLoop loop;
+    QString archive;
+    std::function<void()> before = on_close_backup;
+    std::thread job = threads::start_thread(QStringLiteral("CloseBackup"), [&loop, &archive, folder, before] {
+        // The wait ends however the work ends.
+        struct Done {
+            QEventLoop& loop;
+            ~Done() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
+        } done{loop};
+        if (before) before();
+        archive = write_auto_backup(folder, QStringLiteral("on close"));
+    });
+    loop.exec();
+    // The loop also ends when the program is told to quit meanwhile: the archive is complete
+    // before the close goes on either way.
+    job.join();
+    wait.hide();
+    if (archive.isEmpty()) return;
+    try {
+        backup::note_backup(settings, archive);
+    } catch (...) {
+        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+    }
 }
 
 // A manual backup into the backup folder, with its result box; no second attempt elsewhere.

@@ -265,6 +265,8 @@ void MainWindow::_on_event_loop_started() {
         if (row.kind != TimerRow::Deferred) continue;
         const QString name = QString::fromUtf8(row.name);
         auto run = [this, name, fire = row.fire] {
+            // Once the close has begun (its backup lets events in), start-up work stays undone.
+            if (_quitting) return;
             if (on_startup_task) on_startup_task(name);
             fire(*this);
         };
@@ -278,6 +280,7 @@ void MainWindow::_on_event_loop_started() {
 void MainWindow::_screens_changed() {
     // Every change places the screens once; nothing is merged.
     QTimer::singleShot(500, this, threads::guard([this] {
+        if (_quitting) return;
         if (on_startup_task) on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
     }));

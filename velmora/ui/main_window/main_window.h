@@ -773,6 +773,15 @@ public:
     void _close_step(const QString& label, const std::function<void()>& step);
     // Called with a guarded close step's label right before it runs (a seam for tests).
     std::function<void(const QString& label)> on_close_step;
+    // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
+    // so that they end side by side while the close goes on.
+    void _players_begin_stop();
+    // The close's automatic archive, written on a worker while a small window shows the wait
+    // (the event loop runs meanwhile, the window's timers stopped); returns once the archive is
+    // written or has failed (logged).
+    void _backup_on_close();
+    // Called on the close's backup worker right before it writes the archive (a seam for tests).
+    std::function<void()> on_close_backup;
     // The background-music window, once made; none before.
     BgmWindow* _bgm_win = nullptr;
     bool quitting() const { return _quitting; }
@@ -876,6 +885,7 @@ private:
 
     bool _refresh_pending = false;
     bool _quitting = false;
+    bool _closing = false;  // the close's steps are running
     std::optional<json::Json> _pending_update;
     bool _update_snoozed = false;
     bool _manual_update_check = false;

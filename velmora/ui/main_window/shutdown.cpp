@@ -1,9 +1,11 @@
-// The orderly close: ask before cutting off a singer, keep the layout, settle the song, back up
-// when one is due, then stop every timer, window, player and worker the host window owns.
+// The orderly close: ask before cutting off a singer, keep the layout, settle the song, stop
+// every timer, window, player and worker the host window owns, then back up when one is due.
 //
-// The close blocks the GUI thread while the players quit and the archive is written; every wait
-// is bounded (a player gets 1.5 s to quit, then is killed; the phone sync waits at most 4 s) and
-// the windows are hidden before the long steps so the screens clear at once.
+// Every player is told to quit first, so they end side by side; the close then blocks the GUI
+// thread only for bounded waits (a player gets 1.5 s to end, then is killed; the phone sync
+// waits at most 4 s). The windows are hidden before that so the screens clear at once. The
+// archive, the slow part, is written last on a worker while a small window shows the wait;
+// the close returns once it is complete.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -27,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMessageBox>
+#include <QSet>
 #include <QTimer>
 
 namespace velmora::ui {
@@ -83,14 +86,15 @@ void MainWindow::_close_steps() {
         show_mgr.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 
-    if (host_logic::backup_due(settings["last_backup_at"], _wall_now())) {
+    _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
+    const bool backup = host_logic::backup_due(settings["last_backup_at"], _wall_now());
+    if (backup) {
         _close_step(QStringLiteral("hide before backup"), [this] {
             QList<QWidget*> windows{this, _bgm_win};
             for (OutputWindow* w : outputs) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
-        _auto_backup(QStringLiteral("on close"));
     }
 
     ui_timer->stop();
@@ -121,6 +125,26 @@ void MainWindow::_close_steps() {
     }
     if (live) _close_step(QStringLiteral("phone requests shutdown"), [this] { live->shutdown(); });
     library.stop();
+    if (backup) {
+        // Nothing of the window runs while the wait lets events in.
+        for (const TimerRow& row : timer_table())
+            if (row.timer) (this->*(row.timer))->stop();
+        _backup_on_close();
+    }
+}
+
+void MainWindow::_players_begin_stop() {
+    QList<QObject*> owners{this, _bgm_win};
+    for (OutputWindow* w : outputs) owners << w;
+    QSet<mpvplayer::MpvProcess*> told;
+    for (QObject* owner : owners) {
+        if (!owner) continue;
+        for (mpvplayer::MpvProcess* p : owner->findChildren<mpvplayer::MpvProcess*>()) {
+            if (told.contains(p)) continue;
+            told.insert(p);
+            p->begin_stop();
+        }
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -128,10 +152,17 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // A request to close while the close's steps run (its backup lets events in) waits for them.
+    if (_closing) {
+        e->ignore();
+        return;
+    }
     // A step that is not expected to fail ends the close where it failed; the error is reported
     // as any other the program did not catch, and the window still closes (its players end with
     // the process).
+    _closing = true;
     threads::run_guarded([this] { _close_steps(); });
+    _closing = false;
     e->accept();
 }
 

@@ -28,10 +28,10 @@ public:
     void start();
     void stop();
 
+private:
     // The main thread's current call stack, or "(no stack)".
     QString _stack() const;
 
-private:
     void _tick();
     static void _watch(std::shared_ptr<struct FreezeShared> shared);
 

@@ -136,10 +136,14 @@ public:
     void _on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
     void _insert(const QStringList& files, std::optional<qsizetype> at);
     void set_order(const QStringList& paths);
+private:
     void _playlist_changed();
+public:
     QStringList _ok_tracks() const;
+private:
     // At least n playable songs (stops at the n-th).
     bool _playable(qsizetype n) const;
+public:
     QString upcoming();
     QString _take_next();
 
@@ -173,16 +177,20 @@ public:
     // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
     void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+private:
     // Sends the deck to the end of the silent intro its analysis found, unless the deck is
     // already past it or its start was picked.
     void _skip_lead(Deck& d);
+public:
     // A track's analysed length (0.0 when unknown); safe from any thread.
     double dur_of(const QString& path) const { return info.dur_of(path); }
     // The analysis run by the workers (tests replace it).
     using Analyzer = std::function<Analysis(const QString& ffmpeg, const QString& path)>;
     Analyzer _analyzer;
+private:
     static double _open_patience();
 
+public:
     // --- sung spans and lyrics (lyric_requests.cpp) ------------------------------------------
     // Sung spans from the song's stem file on a "bgm-vocals" worker; a song without a stem file
     // gets an empty entry at once.
@@ -205,15 +213,19 @@ public:
 
     // --- engine internals ------------------------------------------------------------------
     void _crossfade_to(const QString& path, double length);
+private:
     void _finish_xf();
+public:
     void _tick();
     void _load(Deck& d, const QString& path, double start = 0.0);
     void _fail(Deck& d);
     void _on_loaded(Deck& d);
     void _on_prop(Deck& d, const QString& name, const json::Json& value);
     void _on_end(Deck& d, const QString& reason, const QString& err);
+private:
     void _on_ready(Deck& d);
 
+public:
     // Options: a number (or numeric text) else the key's default; a flag.
     double _num(const char* key) const;
     bool _flag(const char* key) const;
@@ -241,7 +253,9 @@ public:
     bool _was_active = false;
     double _handoff_until = 0.0;
     double _last_tick = 0.0;
+private:
     bool _started = false;
+public:
     bool _stop_pending = false;
     bool _swap_on_resume = false;
     int _fails = 0;

@@ -61,9 +61,11 @@ public:
 
     // One pass: the engine's screen state, then each screen in list order.
     void update();
+private:
     // The record of a screen's player (made and wired the first time, dropped with the
     // player), or null.
     screens::Screen* _screen(BgmvHost* w);
+public:
     // Forgets what was sent to a player, so the next pass with a state loads the file again.
     static void _reset(screens::Screen& s);
     // Stops the pass timer; the players are their windows'.

@@ -130,19 +130,27 @@ public:
     // Notes a changed path; 1.5 s after the last note the noted paths go to the worker as one
     // "paths" task. Any thread.
     void _note_change(const QString& path);
+private:
     // Hands the noted paths to the worker as one "paths" task (nothing when none are noted).
     void _flush_changes();
+public:
     // Asks for the length of one song now; the answer comes as duration_ready.
     void request_duration(const QString& path);
+private:
     // Makes sure one background length fill waits in the task queue.
     void _queue_durations();
 
+public:
     // ---- the work of the tasks, on the LibraryWorker's connection ----
     void _sync_roots(SQLite::Database& con);
     void _scan_root(SQLite::Database& con, const QString& root);
+private:
     void _scan_root_now(SQLite::Database& con, const QString& root);
+public:
     void _process_paths(SQLite::Database& con, const QSet<QString>& paths);
+private:
     bool _upsert_one(SQLite::Database& con, const QString& path, const QString& root);
+public:
     void _fill_durations(SQLite::Database& con);
     void _reparse(SQLite::Database& con);
     // Carries out one task (anything but "quit").
@@ -153,11 +161,13 @@ public:
     std::optional<SongFileRow> _make_record(const QString& path, const QString& root, const FileStat& st,
                                             bool prechecked = false) const;
 
+private:
     // True when the drive of a library folder looks absent: the folder is missing, or it had
     // songs and now lists empty or has left the drive it was mounted from (an unplugged drive
     // leaves its mount point behind as an empty folder).
     bool _drive_gone(const QString& root, bool has_rows);
 
+public:
     // Insert-or-update of one song row; keeps a stored length while the file's mtime is unchanged.
     static const char* const _UPSERT;
 

@@ -188,8 +188,10 @@ public:
     json::Json _payload(bool open_ = true);
     // "now" and "queue": who is on stage and the waiting singers with their waits.
     std::pair<QString, QList<QueueEntry>> _rotation();
+private:
     // Phone links, changed histories and their marks not yet sent.
     PhoneUpdates _phone_updates();
+public:
     // After a good sync: what it carried counts as sent.
     void _mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks);
     // Starts one sync on a worker, or drops a regular payload / retries a closing one in 1.5 s

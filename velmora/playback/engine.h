@@ -108,8 +108,10 @@ public:
     void set_volume(double vol);
     void set_muted(bool muted);
     void set_audio_delay(double ms);
+private:
     // Puts the sync offset on the CD+G renderer (CD+G songs) or the master's audio delay.
     void _apply_sync();
+public:
     // Sends chain, speed, volume, mute and the sync offset to the master, in this order.
     void _apply_master_settings();
     // The stall watch, fed with every master position report.
@@ -146,13 +148,17 @@ public:
     void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
     void _sync_mirrors();
     void _check_hung();
+private:
     // Reply to the liveness query: any answer is a sign of life.
     void _hang_pong(const json::Json& err, const json::Json& data);
+public:
     void _fade_step();
+private:
     // The master went down (crashed, or killed by the hang check): the lyrics hold at the last
     // position until the restarted master reports again.
     void _on_master_down();
 
+public:
     // --- what the background music reads (bgm::KaraokeView) -------------------------------
     bool karaoke_loaded() const override { return loaded; }
     bool karaoke_paused() const override { return paused; }
@@ -195,10 +201,14 @@ public:
     QString audio_device = QStringLiteral("auto");
     double audio_buffer = 0.5;
     QString sfx_device = QStringLiteral("auto");
+private:
     bool _ending = false;
+public:
     QTimer* _fade_timer = nullptr;
+private:
     double _fade_vol = 0.0;
     double _fade_from = 1.0;
+public:
     bool fade_picture = true;
     std::optional<int> _pic_level;
     QTimer* _sync_timer = nullptr;
@@ -209,7 +219,9 @@ public:
     std::optional<std::pair<double, double>> _tp_seen;
     double _resync_at = 0.0;
     bool _eq_in_chain = false;
+private:
     double _fade_started = 0.0;
+public:
     double _fade_dec = 0.0;
 
 Q_SIGNALS:

@@ -114,8 +114,10 @@ public:
     // Adds a singer by typed name (creating the saved singer when needed) and places a newcomer
     // by the new-singer policy; none (and nothing stored) for a blank name.
     std::optional<qint64> add_singer(const QString& name);
+private:
     // Inserts sid (not in rot) where the new-singer policy puts it.
     void _insert_new(QList<qint64>& rot, qint64 sid) const;
+public:
     void set_away(qint64 sid, bool away);
     void remove_from_rotation(qint64 sid);
     // The given singers first in that order, the others after them in their order; unknown ids

@@ -139,11 +139,15 @@ public:
     // thread (the row, or none for a miss or a database error) and does the rest. A job has at
     // most one look in flight: a `_try_queue` meanwhile leaves it to that look's answer.
     void _on_finished(int jid);
+private:
     void _try_queue(int jid);
+public:
     void _on_looked(int jid, const std::optional<json::Json>& row);
     void queue_for(int jid, const QString& singer);
+private:
     void _notify(const Job& job, const QString& extra, const QString& offer = QString());
 
+public:
     // wanted.cpp: who asked for a song on the wanted list, preferring tonight's singers ("" when
     // nobody did or the look-up failed), and marking a made song done there.
     QString requested_by(const QString& artist, const QString& title);

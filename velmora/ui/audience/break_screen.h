@@ -72,8 +72,10 @@ public:
     void set_background(const QList<QByteArray>& frames = {}, double fps = 30.0, double dim = 0.35,
                         const QString& fit = QStringLiteral("fill"));
 
+private:
     // One step of the foreground version, then a scheduled repaint.
     void _changed();
+public:
     // The frame clock's tick: the next background frame (after the last comes the first).
     void _bg_next();
     // Draws `text` into `rect` with `flags` in `color`. While a moving background is on, a
@@ -82,12 +84,14 @@ public:
     // nothing else of the painter.
     void _text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                bool strong = false) const;
+private:
     // Draws the foreground (logo, title, names or the sign-up prompt, tip band, message,
     // countdown, QR code and caption) on a W x H area in logical pixels.
     void _paint_fg(QPainter& p, int W, int H) const;
     // The current frame decoded at the size it is drawn at on a W x H screen (null when the
     // frame is no picture); kept until the next frame, size or fit.
     QImage _bg_frame(int W, int H);
+public:
     // The drawn size of an sw x sh picture on a W x H screen under `bg_fit`, each side at least 1.
     std::pair<int, int> _bg_size(int sw, int sh, int W, int H) const;
 
@@ -121,7 +125,9 @@ public:
         QString fit;
         bool operator==(const BgImageKey&) const = default;
     };
+private:
     std::optional<BgImageKey> _bg_img_for;
+public:
     QString bg_fit = QStringLiteral("fill");
     QTimer _bg_timer;  // the frame clock, running only while shown with more than one frame
 

@@ -99,12 +99,14 @@ public:
     static double _period_for(double reported_rate);
     // The timer interval for a period: about half of it, at least 5 ms.
     static int _interval_for(double period);
+private:
     // The pacing and hitch log lines.
     static QString _pacing_line(int frames, int uneven, double worst, double period, const QString& source);
     static QString _hitch_line(int count, double worst, double cpu, double wall);
 
     // Measures the screen's refresh, sets the period and the timer, makes and (re)starts the clock.
     void _pace();
+public:
     // One tick of the vertical-blank clock.
     void _on_vblank();
     // One tick of the timer: ignored while the clock has ticked within 0.1 s.
@@ -123,12 +125,16 @@ public:
     double speed = 2.0;  // pixels per 1/60 s
     QColor bg{QStringLiteral("#000000")};
     QColor fg{QStringLiteral("#ffd54f")};
+private:
     int _text_w = 0;
     std::optional<QPixmap> _pm;
+public:
     std::optional<MarqueePictureKey> _pm_key;
     std::optional<double> _last;
+private:
     std::optional<double> _last_cpu;
     MarqueeHitch _hitch;
+public:
     double _period = 1.0 / 60.0;
     display::VBlankClock* _vb = nullptr;  // a child, made by the first _pace
     double _vb_at = 0.0;

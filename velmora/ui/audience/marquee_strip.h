@@ -72,6 +72,7 @@ public:
     // window exists; nothing is started any more.
     void shutdown();
 
+private:
     // ---- the helper's life (the strip's own; public for the tests) ----
     // The running executable, nothing before "--marquee".
     static std::pair<QString, QStringList> _helper_command();
@@ -79,18 +80,23 @@ public:
     void _maybe_start();
     // The helper connected: only the process this strip started, run by this user, is taken.
     void _connected();
+public:
     // A failure of the helper under way: stopped, then started again 500 ms later or, without
     // `again` or after three starts without a "ready", the in-window ticker for good.
     void _helper_failed(const QString& why, bool again = true);
+private:
     // Switches to the in-window ticker for good.
     void _use_inner(const QString& why);
     void _stop_helper();
+public:
     // One message to a connected helper; dropped when none is connected.
     void _send(const marquee::Json& msg);
+private:
     marquee::Json _state() const;
     // Reads the helper's lines: "ready" ends the wait, "fail" falls back.
     void _from_helper();
 
+public:
     QProcess* helper_process() const { return _proc; }
     QLocalSocket* helper_socket() const { return _sock; }
     int starts() const { return _starts; }

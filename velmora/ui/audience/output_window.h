@@ -62,8 +62,10 @@ public:
     // Gives a visible windowed screen the host's window as owner while both are on the same
     // monitor, and no owner elsewhere; calls the system only when the wanted owner changed.
     void keep_above_host();
+private:
     // What owner_center gives, or nothing when it is not set.
     std::optional<QPoint> _owner_center() const;
+public:
     // Full screen on monitor screen_idx (an index into QGuiApplication::screens()); anything
     // outside the list makes the screen an ordinary window.
     void place(int screen_idx);
@@ -92,11 +94,13 @@ public:
     // speed at 1080 px and its heights in percent of the window height.
     void set_marquee(const QString& text, bool during_songs, const std::pair<QString, QString>& colors, double speed,
                      double pct_break = 10.0, double pct_song = 8.0);
+private:
     // The base page is a song page (video, CD+G or audio).
     bool _singing() const;
     void _resize_marquee();
     void _update_marquee_visibility();
 
+public:
     // --- clips and the music-video layer (clips.cpp) ----------------------------------------
     // Starts the clip player's process on the clip surface.
     void start_fx_player();
@@ -112,9 +116,11 @@ public:
     void _fx_end(const QString& reason, const QString& err);
     void _fx_check();
     void _fx_idle_reply(const json::Json& err, const json::Json& reply);
+private:
     void _finish_fx();
     void _maybe_recycle_fx();
 
+public:
     // --- state --------------------------------------------------------------------------------
     int index = 0;
     QStackedWidget* stack = nullptr;
@@ -134,15 +140,21 @@ public:
     double marquee_speed_base = 2.0;
     mpvplayer::MpvProcess* fx = nullptr;    // the clip player, "fx" + screen number
     bool fx_playing = false;
+private:
     QString _hwdec;
     QString _mpv_path;
+public:
     mpvplayer::MpvProcess* bgmv = nullptr;  // the music-video player, made by start_bgm_player
     bool _fx_loading = false;
+private:
     double _fx_started = 0.0;
+public:
     QTimer* _fx_watch = nullptr;
     int _fx_count = 0;
+private:
     bool _fx_process_started = false;  // start_fx_player ran: placement restarts the player
 
+public:
     // Set by the main window: its own native window handle (0: none known) and the centre of its
     // frame.
     qint64 owner_hwnd = 0;
@@ -151,10 +163,12 @@ public:
     bool _full_mode = false;
     bool _live_wanted = true;
     std::optional<qint64> _owned_by;  // the owner last given to the system; unset: none applied yet
+private:
     QTimer* _own_timer = nullptr;
     quintptr _top_native = 0;  // the top-level native window the child windows were made in
     bool _placing = false;     // place runs: it compares the ids itself
 
+public:
     // The system call that sets the owner (tests watch it) and the monotonic clock of the clip
     // ages in seconds.
     std::function<void(QWidget&, WId)> set_owner;

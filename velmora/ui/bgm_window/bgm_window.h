@@ -173,42 +173,54 @@ public:
     QDoubleSpinBox* spin(const char* key, double lo, double hi, double step, const QString& tip);
     // The timing boxes' width at the default text size; it grows with the text (_fit_spins).
     static constexpr int SPIN_W = 64;
+private:
     QList<QDoubleSpinBox*> _spins;
     void _fit_spins();
+public:
     // The "More options" menu as it stands now (a new menu, parent the window).
     QMenu* _options_menu();
+private:
     // Pops the options menu up at the mouse pointer and waits until it closes.
     void _more_menu();
     // The lanes zoomed: remembers the span (one decimal) and saves.
     void _on_zoomed(double sec);
+public:
     // The 150 ms tick: refresh when the engine changed and the window is visible.
     void _throttled_refresh();
 
     // ---- playlist view (rows.cpp, playlist_panel.cpp) ---------------------------------------
     // Hands a copy of the engine's options to on_save.
     void _save();
+private:
     // The engine changed: the next tick redraws.
     void _mark();
+public:
     // Shows a message in the state line for 5 seconds.
     void _msg(const QString& text);
+private:
     // The playlist pane.
     QWidget* _playlist();
     // Refills the playlist rows from the engine's list, keeping the host's row.
     void _rebuild();
 
+public:
     // ---- playlist pane and saved playlists (playlist_panel.cpp, saved_lists.cpp) -------------
     QComboBox* lists = nullptr;  // the saved playlists
     QLabel* count_lbl = nullptr;  // the caption over the list
     Playlist* list = nullptr;
+private:
     // The saved-playlists folder, made first (errors ignored).
     static QString _list_dir();
+public:
     // Refills the saved-playlists box and selects `select`, else the remembered list name, else
     // the header. Loads nothing.
     void _fill_lists(const QString& select = QString());
+private:
     // Loads the saved playlist of row `i` of the box (the header: nothing).
     void _pick_saved(int i);
     // Makes the playlist file the engine's list.
     void _load_file(const QString& path);
+public:
     // Asks for any playlist file and loads it.
     void _open_list();
     // Saves the engine's list under a name the host types.
@@ -220,17 +232,21 @@ public:
     void refresh(bool force_wave = false);
     // The 33 ms tick: moves the Now Playing lane by the window's own playhead clock.
     void _animate();
+private:
     // The music really moves now (audible, not paused, not still opening).
     bool _playing();
+public:
     // Where the playhead is now by the window's own clock.
     double _smooth_pos();
     // Steers the clock toward the player's last report; snaps on a new song, a pause or a jump.
     void _sync_clock();
     // Puts `text` into one line of `label`, elided at the right, the whole text as tool tip.
     static void _fit(QLabel* label, const QString& text);
+private:
     // The lanes' share of a refresh: lyrics, spans, peaks, the Up Next start line, the position.
     void _feed_lanes(const QString& cur, const QString& up, bool force_wave);
 
+public:
     // ---- track overlays (overlays.cpp) -----------------------------------------------------
     // Where the singing is: the stem file's spans, else worked out from the lyrics (kept per
     // song); NO_SPANS when neither is known. The same list again while nothing changed.
@@ -240,19 +256,23 @@ public:
     // A deck's song: its tags when they were read, else its file name while they are read on a
     // worker ("bgm-deck-tags"); the window refreshes when they arrive.
     bgm::TrackTags _deck_tags(const QString& path);
+private:
     // The tags of one file, read now (a file that is gone: its name).
     static bgm::TrackTags _read_one(const QString& path);
+public:
     QSet<QString> _tags_reading;
     // The loudest value of each of at most `buckets` equal stretches of `peaks`.
     static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
     // Path -> (the lyric lines the spans were made from, the spans).
     QHash<QString, std::pair<bgm::LyricLines, bgm::Spans>> _span_memo;
     static QHash<QString, bgm::TrackTags>& _tag_cache();
+private:
     // The Play button's last "on" state (polished again only when it changes).
     std::optional<bool> _play_on;
     // Playlist rows' names by path (file name and video sign), so a pass works out each once.
     QHash<QString, QString> _row_names;
 
+public:
     // ---- folder side: pins, folder tree, going to folders, playing from the table (folders.cpp)
     // Every folder of the machine (folders only) and the tree showing it.
     QFileSystemModel* fs = nullptr;
@@ -263,22 +283,28 @@ public:
     QString _reveal_path;
     // The folder pane: caption, pins and tree, wired; the pins filled.
     QWidget* _folders();
+private:
     // The tree's context menu at `pos` (viewport coordinates): pin or unpin the folder there.
     void _tree_menu(const QPoint& pos);
+public:
     // The menu `_tree_menu` shows, or none for empty space or a folder that is not there now.
     QMenu* _tree_menu_at(const QPoint& pos);
+private:
     // The stored pins ("bgm_pins"), cleaned: only text entries, as stored.
     QStringList _pin_list() const;
+public:
     // Rebuilds the pin rows and the list's height from the stored pins.
     void _fill_pins();
     // Pins `path` at `row` (outside the list: at the end), moving a pin of the same folder.
     void _pin(const QString& path, int row = -1);
     // Removes every pin of `path`'s folder.
     void _unpin(const QString& path);
+private:
     // The host dragged pins into a new order: stores it (the rows already show it).
     void _pins_reordered();
     // A pin's context menu at `pos` (viewport coordinates): Open, Unpin.
     void _pin_menu(const QPoint& pos);
+public:
     // The menu `_pin_menu` shows, or none for the placeholder or empty space.
     QMenu* _pin_menu_at(const QPoint& pos);
     // Shows `path` in the tree and opens it; an empty or missing folder gives the home folder.
@@ -288,11 +314,13 @@ public:
     virtual void _reveal();
     // Makes an existing folder the open one: remembered in "bgm_folder" and listed.
     void _open_folder(const QString& path);
+private:
     // A double-click in the song table: plays that row's song now.
     void _play_from_library(const QModelIndex& ix);
 
     // ---- browser (songs.cpp, tags.cpp) -------------------------------------------------------
     QWidget* _songs();
+public:
     void _on_tagged(int generation, const QVariant& items);
     // Fills the song table: `allrows` counted, `show` (its first SHOW_MAX) shown; `q` the search.
     void _show_rows(const Rows& allrows, const Rows& show, const QString& q);
@@ -305,17 +333,23 @@ public:
     QTimer* _cols_t = nullptr;  // 800 ms after the last column resize: _save_cols
     // Where each shown song's Title cell stands (path to table row).
     QHash<QString, int> _row_of;
+private:
     // The rows of `_rows` by path, and the listing it was made from (none yet).
     QHash<QString, RowPtr> _by_path;
     RowsPtr _by_rows;
+public:
     // Reads one file's tags on the "bgm-tags" thread (tests give their own).
     std::function<bgm::TrackTags(const QString&)> _tag_reader;
+private:
     void _remap_rows();
     void _fit_cols();
+public:
     void _save_cols();
+private:
     // Reads the tags of the untagged rows of `rows` on "bgm-tags".
     void _read_tags(const Rows& rows);
 
+public:
     // ---- browser listing and search (browser.cpp) -------------------------------------------
     // The generations and the guarded bridge, shared with the listing and search threads.
     BrowseShared& _browse();
@@ -336,8 +370,10 @@ public:
     std::optional<DeepCache> _deep_cache;
     bool _searching = false;     // a search thread runs
     bool _search_again = false;  // asked for again while it ran
+private:
     // The walk's stop after this many files, and the search itself (tests swap them).
     int _walk_limit = WALK_LIMIT;
+public:
     Matcher _matcher = smart_match;
     // Lists `_folder` (with subfolders while the search box holds text) on "bgm-list".
     void _list_folder();

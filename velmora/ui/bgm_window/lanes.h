@@ -102,13 +102,17 @@ public:
     // ---- handlers and drawing -------------------------------------------------------------
     void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+private:
     // Shows, moves (x) or hides (none) the guide line and sets the pointer shape.
     void _set_guide(std::optional<double> x, bool lane_next = false);
+public:
     void leaveEvent(QEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+private:
     // The playable files a drag carries, in the order of its URL list.
     QStringList _songs_in(const QDropEvent* e) const;
+public:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;

@@ -31,8 +31,10 @@ public:
     // The row to select after a removal; -1 (or a row that doesn't exist): none.
     int keep_row = -1;
 
+private:
     // The drag comes from outside this list and carries URLs.
     bool _outside(const QDropEvent* e) const;
+public:
     // Takes the selected rows out; with something removed, emits `reordered` at once and selects
     // the row now standing where the first removed one stood (or the new last row).
     void remove_selected();

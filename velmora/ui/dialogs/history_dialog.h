@@ -55,18 +55,22 @@ public:
     QLabel* match_label = nullptr;
     QTableWidget* table = nullptr;
     QList<db::HistorySong> rows;   // newest singing first, as the database gave them
+private:
     QStringList _haystack;         // search text of each entry of rows
     OneRowWheel* _wheel = nullptr;
+public:
     config::Settings* _settings = nullptr;  // the host's settings, else none
     int _font_px = DEFAULT_FONT_PX;
     bool _fitted_on_show = false;
 
     // The index into rows of a table row (the table may be sorted or filtered).
     int _data_index(int table_row) const;
+private:
     // Shows the rows holding every typed word, selects the top one and counts them.
     void _filter(const QString& text);
     // Applies a text size (kept to 12..36) and refits the columns; stores it when `save`.
     void _set_font(int px, bool save = true);
+public:
     void _fit_columns();
     // Sends each selected song (a missing file looked up in the library) and closes when at
     // least one went.

@@ -32,7 +32,9 @@ public:
     // The ids of the selected rows, each once, top to bottom.
     QList<qint64> _selected() const;
     void _add();
+private:
     void _hist();
+public:
     void _rename();
     void _delete();
 
@@ -42,6 +44,7 @@ public:
     // The window's own status line: why the host's last rename or delete failed (plain text).
     QLabel* status = nullptr;
     QList<qint64> ids;  // the singer of each table row
+private:
     QList<db::SingerListRow> _all;  // every saved singer, as read last
 
 Q_SIGNALS:

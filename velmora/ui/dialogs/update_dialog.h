@@ -41,9 +41,11 @@ public:
     ~UpdateDialog() override;
 
     void _skip();
+private:
     void _later();
     void _install();
     void _on_progress(qint64 done, qint64 total);
+public:
     void _on_finished(const QString& path, const QString& err);
     // Every way of closing without a choice (Escape, the close button, Cancel) stops a download.
     void reject() override;

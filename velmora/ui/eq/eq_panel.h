@@ -44,17 +44,21 @@ public:
     // saved presets, name -> EQ record (null or empty: none). Emits nothing.
     explicit EqPanel(const json::Json& eq, QWidget* parent = nullptr, const json::Json& presets = json::Json());
 
+private:
     // ---- presets ----------------------------------------------------------------------------
     std::vector<eq::Preset> _all_presets() const;
     void _fill_presets();
     void _sync_preset_box();
     void _pick_preset(int i);
+public:
     // ---- values -----------------------------------------------------------------------------
     // Shows a record on every control; emits nothing.
     void apply(const json::Json& eq);
     void _save_preset();
     void _delete_preset();
+private:
     void _set(const QString& key, int val);
+public:
     // All three gains to 0 ("mid_f" stays), and `changed` at once.
     void flat();
     void _refresh();

@@ -89,8 +89,10 @@ public:
 
     void _send();
     void _done(bool ok, const QString& why);
+private:
     void _mail();
 
+public:
     // The summary as shown under the check box; empty while the box is cleared.
     QString shown_tech() const;
 

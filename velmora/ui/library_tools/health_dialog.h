@@ -79,16 +79,22 @@ public:
     void start();
     // A check's result: stored in `res`, then shown.
     void _done(const HealthResult& res);
+private:
     // Shows group `i` of HEALTH_GROUPS (nothing for a row outside it).
     void _show_group(int i);
+public:
     void _hover_cell(int row, int _col);
     void _hover_fire();
+private:
     // A preview picture (null: none) for `path`: cached, and shown when that file is under the mouse.
     void _got_preview(const QString& path, const QImage& img);
     void _show_preview(const QString& path);
+public:
     bool eventFilter(QObject* obj, QEvent* ev) override;
+private:
     // The file path of the table's current row, or "".
     QString _current_path() const;
+public:
     // Opens the current row's folder in the system's file browser.
     void _reveal();
     // Saves the current group, every record in the check's order, as CSV where the host says.
@@ -96,7 +102,9 @@ public:
     void _move_out();
 
     HostServices host;
+private:
     QString _ffmpeg;
+public:
     HealthResult res;
     QLabel* lbl = nullptr;
     QListWidget* groups = nullptr;
@@ -110,9 +118,11 @@ public:
     // Preview runs under way, by path: at most MAX_PREVIEW_RUNS, never two for one path.
     QSet<QString> _in_flight;
     static constexpr int MAX_PREVIEW_RUNS = 2;
+private:
     std::shared_ptr<detail::PreviewRelay> _relay;
     // Starts a preview run for `path` when it has none and a run is free; true when one runs.
     bool _start_preview(const QString& path);
+public:
     QPushButton* b_move = nullptr;
     // The latest check's worker (none before the first start) and whether a check runs.
     std::shared_ptr<detail::HealthWorker> worker;

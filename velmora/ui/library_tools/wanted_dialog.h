@@ -57,9 +57,11 @@ public:
     // The wanted ids of the selected rows, ascending, each once.
     QList<qint64> _selected();
     void _add();
+private:
     void _studio();
     void _make_here();
     void _remove();
+public:
     void _export();
 
     QWidget* win = nullptr;

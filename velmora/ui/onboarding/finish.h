@@ -39,10 +39,12 @@ public:
     FinishDialog(QWidget* parent, config::Settings& settings, const Colours& t,
                  std::shared_ptr<const net::ServiceClient> client = nullptr);
 
+private:
     void _videos();
     void _sign_up();
     void _sent(bool ok);
 
+public:
     // The host's window when opened over it, else none.
     QWidget* win = nullptr;
     bool want_videos = false;
@@ -53,9 +55,9 @@ public:
     QLabel* note = nullptr;
     QPushButton* btn_videos = nullptr;
     QPushButton* btn_go = nullptr;
+private:
     std::shared_ptr<detail::Bridge> _bridge;
 
-private:
     config::Settings& _settings;
     std::shared_ptr<const net::ServiceClient> _client;
 };

@@ -66,19 +66,25 @@ public:
 
     // Tonight's rotation (singer ids); empty when it cannot be read.
     QList<qint64> _rotation() const;
+private:
     std::vector<detail::Step> _build_steps();
 
     void _show_step(bool after_action = false);
+public:
     void _tick();
+private:
     void _style_next(bool strong);
     // The current target in overlay coordinates grown by 6 px; null when there is none, it
     // failed, or it is hidden, under 4 px wide or in another top-level window.
     QRect _target_rect() const;
+public:
     // Lays the overlay over the window, cuts the hole, puts the card beside it; steps aside while
     // the window is out of sight or a popup, modal or other dialog is up.
     void _place();
+private:
     void _esc_pressed();
 
+public:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
     TourTargets* host;
@@ -87,7 +93,9 @@ public:
     Colours t;
     int i = 0;
     bool _done_shown = false;
+private:
     int _start_singers = 0;
+public:
     std::vector<detail::Step> steps;
     QPointer<detail::Overlay> ov;
     QPointer<QFrame> card;
@@ -100,7 +108,9 @@ public:
     QPushButton* btn_back = nullptr;
     QPushButton* btn_next = nullptr;
     QTimer* poll = nullptr;
+private:
     QList<QPointer<QShortcut>> _esc_paused;
+public:
     QPointer<QShortcut> esc;
 
 Q_SIGNALS:

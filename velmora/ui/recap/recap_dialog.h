@@ -52,12 +52,16 @@ public:
     RecapDialog(db::ShowDB& sdb, config::Settings& settings, json::Json theme,
                 std::function<void(const QString&)> status, QWidget* parent = nullptr);
 
+private:
     QImage _image() const;
     void _draw();
+public:
     void _remember();
     void _save();
+private:
     void _copy();
 
+public:
     config::Settings& settings;
     json::Json theme;
     std::function<void(const QString&)> status;
@@ -65,13 +69,16 @@ public:
 
     // Made only when tonight has performances.
     QComboBox* venue = nullptr;
+private:
     QString _weekday;
+public:
     QCheckBox* names = nullptr;
     QLabel* preview = nullptr;
     QPushButton* save_btn = nullptr;
     QPushButton* copy_btn = nullptr;
     QPushButton* close_btn = nullptr;
     QImage img;
+private:
     // The plan and scaled logo for names off [0] and on [1], made at the first draw of each:
     // typing the venue changes neither, and the plan is the slow part of a redraw.
     mutable std::optional<velmora::recap::Prepared> _prepared[2];

@@ -66,14 +66,17 @@ public:
     RequestsDialog(const RequestsDialog&) = delete;
     RequestsDialog& operator=(const RequestsDialog&) = delete;
 
+private:
     // ---- construction and showing (dialog_build.cpp) ----
     // The make button shows exactly when the Song Maker is available.
     void _sync_make_button();
 
+public:
     // ---- the list (dialog_list.cpp) ----
     // Rebuilds the table and the status line from the waiting requests, hands every request not
     // yet searched to the worker, keeps the selection by request id and redraws the panel.
     void refresh();
+private:
     // Runs one change the host asked for. When it fails (the show database stayed busy past the
     // wait, or any other error), the error is logged and the status line says so until the next
     // change goes through; the list shows the database as it is now.
@@ -83,6 +86,7 @@ public:
     // Makes a new matching worker; requests waiting for the old one are handed over again by
     // the next refresh.
     void _start_matcher();
+public:
     // One answer of the worker (main thread).
     void _got_match(qint64 rid, const QList<requests::Match>& m);
     // After library changes: the requests that found nothing are searched again.
@@ -102,11 +106,13 @@ public:
     // The selected request as stored now; none when nothing is selected or it is gone.
     std::optional<requests::RequestRow> _row() const;
 
+private:
     // ---- the panel of the selected request (dialog_panel.cpp) ----
     void _on_select();
     // A click on a name of the duet line: that name into the singer box.
     void _duet_link(const QString& target);
 
+public:
     // ---- the same-singer question (dialog_same_singer.cpp) ----
     // The name to handle the request under, or none when the host cancelled.
     std::optional<QString> confirm_singer(const QString& name);
@@ -150,6 +156,7 @@ public:
     QTimer* _recheck = nullptr;
     QTimer* _refresh_soon = nullptr;
 
+private:
     // The request for which the link box was last reset.
     std::optional<qint64> _chk_for;
     // The request whose singer name the panel last suggested, and that name: a name the host

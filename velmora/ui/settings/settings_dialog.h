@@ -154,36 +154,48 @@ public:
     QPushButton* sb_copy = nullptr;
     QPushButton* sb_down = nullptr;
     QLabel* sb_status = nullptr;  // rich text: everything from outside in it is escaped
+private:
     QLabel* _sb_help = nullptr;
     // The host has edited the address field in this dialog: the name no longer drives it.
     bool _sb_slug_touched = false;
     // `_sb_published` reaches the page's result handler (connected by the first publish).
     bool _sb_hooked = false;
 
+public:
     // The background list's action entry: opens the file box, never stored.
     static const QString PICK_ENTRY;
 
+private:
     QWidget* _library_tab();
+public:
     void _add_folder();
     void _remove_folder();
+private:
     QWidget* _outputs_tab();
     QWidget* _show_tab();
     QWidget* _display_tab();
+public:
     // Singer Display: the background list's selection changed to `idx` (handles the pick entry).
     void pick_video(int idx);
     // Shows the "Picture fit:" row only while the chosen background is a still picture.
     void show_fit();
+private:
     QWidget* _colors_tab();
     // Sets every colour button to the chosen preset's colours, then previews once.
     void _load_preset();
     // Restyles the whole application with the page's colours and text size.
     void _preview_theme();
+public:
     // Every ending passes here: anything but Accept puts the look from before the preview back.
     void done(int r) override;
+private:
     QWidget* _sound_tab();
     QWidget* _audio_tab();
+public:
     QWidget* _advanced_tab();
+private:
     QWidget* _songbook_tab();
+public:
     // Copies the Songbook page's five fields into `data`; checks nothing.
     void _sb_collect();
     // Points the QR code at the host's online songbook page.

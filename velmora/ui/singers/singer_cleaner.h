@@ -52,20 +52,28 @@ public:
     SingerCleanerDialog(db::ShowDB& sdb, config::Settings& settings, std::function<void()> redraw,
                         QWidget* parent = nullptr);
 
+private:
     QTableWidget* _table(const QStringList& headers);
     void _page(const QString& note, QTableWidget* table, const QList<QPushButton*>& buttons, QLayout* extra = nullptr);
     void _build_pages();
+public:
     void _show(int i);
     void _tick(QTableWidget* table, bool on);
     void refresh();
+private:
     void _others(int r);
+public:
     QList<int> _checked_rows(QTableWidget* table) const;
+private:
     bool _backup_first();
+public:
     void _done(const QString& msg);
     void _do_merge();
+private:
     void _do_remove(QTableWidget* table, const QString& who);
     void _do_caps();
 
+public:
     db::ShowDB& sdb;
     config::Settings& settings;
     std::function<void()> redraw;

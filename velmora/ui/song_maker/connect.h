@@ -48,8 +48,10 @@ public:
 
     // studio_cloud_url, else CLOUD_STUDIO, without trailing "/".
     QString _base() const;
+private:
     // The linked or not-linked state from the settings; the linked one starts a credits fetch.
     void _show_state();
+public:
     // link_post to _base(), on the calling thread.
     json::Json _post(const QString& path, const json::Json& body) const;
     // The main button: Connect, or Disconnect after a question.

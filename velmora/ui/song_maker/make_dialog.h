@@ -56,8 +56,10 @@ public:
     explicit MakeSongDialog(MakerWindowHost* win, const QString& artist = QString(), const QString& title = QString(),
                             const QString& singer = QString(), QWidget* parent = nullptr);
 
+private:
     // A step heading: a gold bold "n." and the bold step name (both inserted unescaped).
     static QLabel* _head(const QString& n, const QString& text);
+public:
     // The form's (artist, title), runs of white space made one blank, ends trimmed.
     std::pair<QString, QString> _song() const;
     // Hands an address to the desktop's handler; the outcome is ignored.
@@ -67,13 +69,17 @@ public:
     // The file and output lines, the lyrics box and "Make it" in step with the form; starts the
     // draft autosave when the song file changed since the previous pass.
     void _update();
+private:
     // "Make it": checks the file, settles the output folder, asks who it is for, tests the
     // studio and starts the job.
     void _make();
+public:
     // The one closing path: stops the timers and saves the draft unless a song was made.
     void done(int r) override;
+private:
     // songmaker_folder, "" when unset.
     QString _out_folder() const;
+public:
     // The credits line for a count, or the fallback when there is none.
     void _show_credits(std::optional<double> n);
 
@@ -86,14 +92,20 @@ public:
     void _owned_found(const OwnedKey& key, const velmora::song_maker::Scored& res);
     void _use_owned();
 
+private:
     // ---- drafts and resume (make_dialog_drafts.cpp) ----
     json::Json _draft() const;
+public:
     void _save_draft();
+private:
     void _resume(const QString& artist, const QString& title, const QString& singer);
     void _show_resume(const json::Json& d);
+public:
     void _resume_link(const QString& href);
+private:
     void _clear_form(bool keep_song);
 
+public:
     // ---- music folders list (make_dialog_folders.cpp) ----
     void _music_folders();
 
@@ -115,8 +127,10 @@ public:
     QPushButton* btn_use_owned = nullptr;
     velmora::song_maker::Scored _owned;      // the last result taken, best first
     std::optional<OwnedKey> _owned_key;      // the latest search started
+private:
     // done carries QVariant::fromValue(OwnedKey) and QVariant::fromValue(Scored).
     velmora::song_maker::OwnedSearch* _owned_sig = nullptr;
+public:
     QTimer* _owned_timer = nullptr;          // 700 ms, single shot
     QLabel* lbl_file = nullptr;
     QCheckBox* cb_ear = nullptr;
@@ -131,9 +145,9 @@ public:
     std::optional<QStringList> _other_keys;  // unset until the banner lists other drafts
     std::optional<QString> _saved_file;      // unset before the first _update
     bool _made = false;
+private:
     std::shared_ptr<QObject> _listing;      // the download watch's listing in flight (make_dialog_file.cpp)
 
-private:
     // The studio reachability test on a worker thread while a local event loop keeps the window
     // alive; `last_error` is the account client's failure text. Nothing when the dialog closed
     // meanwhile (the caller returns at once).

@@ -33,9 +33,11 @@ public:
     void _tick();
     // Whether the pointer is over the button (or one of its children) right now.
     static bool _cursor_on(QPushButton* button);
+private:
     // The button's level from its "hl" property (0 when absent or not a number).
     static int _level(const QPushButton* button);
 
+public:
     // What is in motion, for tests and benchmarks.
     int fading() const { return int(_moving.size()); }
     bool is_lit(const QPushButton* button) const;

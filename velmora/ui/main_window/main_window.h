@@ -108,7 +108,7 @@ namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
 namespace show { class ShowManager; }
-namespace playback { class PlaybackEngine; }
+namespace playback { class PlaybackEngine; class Interruption; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace live { class LiveRequests; }
@@ -391,7 +391,10 @@ public:
     void _status_next_has_no_song(std::optional<qint64> sid);
     void start_next();
     void start_item(qint64 qid);  // safe
-    void _start_after_fade(qint64 qid, double secs);
+    // The fade before an interruption; made by the first interruption. Its end starts the row.
+    playback::Interruption& _interruption_fade();
+    // The row chosen while the playing song fades out for an interruption, or none.
+    std::optional<qint64> pending_start() const;
     // After the search for a missing queued file (`found`: the library copy, or none): points
     // the queue row at the copy and tells the host, answering the row read again (none when it
     // is gone); with nothing found logs it and answers the row as given.
@@ -732,15 +735,11 @@ public:
     // the result unless a newer start took over meanwhile.
     void _relocate_then_start(const db::QueueRow& row);
     void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
-    // One look at an interruption fade: starts the chosen row once the song is gone or the
-    // deadline (monotonic seconds) passed; gives up when a later choice took over.
-    void _fade_check(qint64 qid, double deadline);
     // Monotonic seconds: `_monotonic` when set, else the steady clock.
     double _mono_now() const;
     // A start has been tried since the program started.
     bool _show_started = false;
-    // The row chosen while the playing song fades out for an interruption.
-    std::optional<qint64> _pending_start;
+    playback::Interruption* _interruption = nullptr;
     // Counts the starts that marked a row; a relocation result of an older one is dropped.
     int _start_gen = 0;
     // The colour last put on the time label.

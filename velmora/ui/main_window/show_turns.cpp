@@ -1,5 +1,5 @@
-// Running turns: starting a singer's song (with the question and short fade before an
-// interruption, and the search for a queued file that moved), closing the turn when the song
+// Running turns: starting a singer's song (with the question before an interruption, whose
+// fade playback::Interruption runs, and the search for a queued file that moved), closing the turn when the song
 // ends, the transport buttons, the auto-play countdown and the Singer Display button.
 
 #include "velmora/ui/main_window/main_window.h"
@@ -15,6 +15,7 @@
 #include "velmora/library/relocate.h"
 #include "velmora/library/silence.h"
 #include "velmora/playback/engine.h"
+#include "velmora/playback/interruption.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
@@ -75,14 +76,9 @@ void MainWindow::start_item_body(qint64 qid) {
                                       QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes) return;
         }
-        // Read again after the question: the song may have ended while it was open.
-        if (!engine->paused && !engine->muted) {
-            const double secs = host_logic::interruption_fade(settings.get("stop_fade_seconds", 4.0));
-            if (secs > 0) {
-                _start_after_fade(qid, secs);
-                return;
-            }
-        }
+        // The engine's state is read again after the question: the song may have ended meanwhile.
+        const double secs = host_logic::interruption_fade(settings.get("stop_fade_seconds", 4.0));
+        if (_interruption_fade().begin(qid, secs)) return;
         // Stopping reports the song's end, which closes the interrupted turn first.
         engine->stop();
     }
@@ -196,23 +192,16 @@ void MainWindow::_start_row(const db::QueueRow& row) {
     refresh_all();
 }
 
-void MainWindow::_start_after_fade(qint64 qid, double secs) {
-    _pending_start = qid;
-    engine->fade_picture = false;
-    engine->fade_stop(secs);
-    const double deadline = _mono_now() + secs + 2.5;
-    QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
+playback::Interruption& MainWindow::_interruption_fade() {
+    if (!_interruption) {
+        _interruption = new playback::Interruption(*engine, this);
+        connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
+    }
+    return *_interruption;
 }
 
-void MainWindow::_fade_check(qint64 qid, double deadline) {
-    if (_pending_start != qid) return;
-    if (engine->loaded && _mono_now() < deadline) {
-        QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
-        return;
-    }
-    _pending_start.reset();
-    if (engine->loaded) engine->stop();
-    start_item(qid);
+std::optional<qint64> MainWindow::pending_start() const {
+    return _interruption ? _interruption->pending() : std::nullopt;
 }
 
 QString MainWindow::_wave_source(const QString& path) {

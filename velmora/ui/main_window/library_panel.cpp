@@ -174,7 +174,7 @@ void MainWindow::_reset_columns() {
 void MainWindow::on_library_double_body(const QModelIndex& index) {
     const QList<library::SongRow>& rows = lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
-    const SongDict song = song_dict(rows.at(index.row()));
+    const db::SongRecord song = song_record(rows.at(index.row()));
     const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
     if (!sid) return;
     queue_songs(*sid, SongList{song});
@@ -188,7 +188,7 @@ SongList MainWindow::_selected_songs() {
     const QList<library::SongRow>& rows = lib_model->rows();
     SongList out;
     for (int row : picked)
-        if (row >= 0 && row < rows.size()) out << song_dict(rows.at(row));
+        if (row >= 0 && row < rows.size()) out << song_record(rows.at(row));
     return out;
 }
 
@@ -204,9 +204,7 @@ QMenu* MainWindow::_library_menu(const SongList& songs) {
         add_entry(to, sdb.singer_name(sid), this, [this, sid, songs] { queue_songs(sid, songs); });
     add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _queue_new_singer(songs); });
     menu->addSeparator();
-    const QString first = songs.isEmpty() || !songs.first().is_object()
-                              ? QString()
-                              : json::to_qstring(songs.first().value("path", json::Json()));
+    const QString first = songs.isEmpty() ? QString() : songs.first().path;
     add_entry(menu, QStringLiteral("Open file location"), this, [this, first] { _open_path(QFileInfo(first).path()); });
     return menu;
 }

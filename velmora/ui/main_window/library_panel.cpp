@@ -51,7 +51,7 @@ LibSearchRequest MainWindow::_library_request(bool keep_view, bool fuzzy_ok) {
     return req;
 }
 
-void MainWindow::refresh_library_body(bool keep_view, bool fuzzy_ok) {
+void MainWindow::refresh_library(bool keep_view, bool fuzzy_ok) try {
     LibSearchRequest req = _library_request(keep_view, fuzzy_ok);
     // A keep-view refresh carries the current generation: any ordinary request made after it
     // overtakes it.
@@ -75,6 +75,8 @@ void MainWindow::refresh_library_body(bool keep_view, bool fuzzy_ok) {
     // A database without a file: nothing another connection could open.
     const library::SearchResult r = run_library_search(sdb.con(), req);
     _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
+} catch (...) {
+    _report_failure("refresh_library", std::current_exception());
 }
 
 void MainWindow::_on_lib_found(int gen, const LibFound& payload) {
@@ -171,7 +173,7 @@ void MainWindow::_reset_columns() {
 
 // ---- queueing from the table ---------------------------------------------------------------
 
-void MainWindow::on_library_double_body(const QModelIndex& index) {
+void MainWindow::on_library_double(const QModelIndex& index) {
     const QList<library::SongRow>& rows = lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
     const db::SongRecord song = song_record(rows.at(index.row()));

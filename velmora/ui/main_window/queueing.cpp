@@ -153,7 +153,7 @@ std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongLis
     return std::nullopt;
 }
 
-int MainWindow::queue_songs_body(qint64 sid, const SongList& songs, bool ask) {
+std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bool ask) try {
     QStringList notes;
     const QList<QueueDouble> doubles = _queue_doubles(sid, songs);
     SongList adding = songs;
@@ -200,6 +200,9 @@ int MainWindow::queue_songs_body(qint64 sid, const SongList& songs, bool ask) {
     status(host_logic::queued_status(adding.size(), sdb.singer_name(sid), pref_applied, notes));
     refresh_all();
     return int(adding.size());
+} catch (...) {
+    _report_failure("queue_songs", std::current_exception());
+    return std::nullopt;
 }
 
 void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {

@@ -50,7 +50,7 @@ double MainWindow::_mono_now() const {
 
 // ---- starting a turn -----------------------------------------------------------------------
 
-void MainWindow::on_next_singer_body() { start_next(); }
+void MainWindow::on_next_singer() { start_next(); }
 
 void MainWindow::start_next() {
     const show::NextUp next = show_mgr.next_up();
@@ -65,7 +65,7 @@ void MainWindow::_status_next_has_no_song(std::optional<qint64> sid) {
     status(host_logic::no_song_line(sid, sid ? sdb.singer_name(*sid) : QString()));
 }
 
-void MainWindow::start_item_body(qint64 qid) {
+void MainWindow::start_item(qint64 qid) try {
     _show_started = true;
     cancel_countdown();
     if (engine->loaded) {
@@ -95,6 +95,8 @@ void MainWindow::start_item_body(qint64 qid) {
         return;
     }
     _relocate_then_start(*row);
+} catch (...) {
+    _report_failure("start_item", std::current_exception());
 }
 
 void MainWindow::_relocate_then_start(const db::QueueRow& row) {
@@ -211,7 +213,7 @@ QString MainWindow::_wave_source(const QString& path) {
 
 // ---- the end of a song and the transport -----------------------------------------------------
 
-void MainWindow::_on_song_ended_body(const QString& reason, double played) {
+void MainWindow::_on_song_ended(const QString& reason, double played) {
     const std::optional<qint64> playing = show_mgr.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _last_song_end = _mono_now();
     if (!playing) {
@@ -235,14 +237,14 @@ void MainWindow::_on_engine_state() {
     update_outputs();
 }
 
-void MainWindow::on_play_pause_body() {
+void MainWindow::on_play_pause() {
     if (engine->loaded)
         engine->toggle_pause();
     else
         start_next();
 }
 
-void MainWindow::on_stop_body() {
+void MainWindow::on_stop() try {
     cancel_countdown();
     const double secs = host_logic::stop_fade(settings.get("stop_fade_seconds", 4.0));
     if (!engine->loaded && bgm != nullptr && (bgm->level > 0.5 || bgm->audible_target() > 0)) {
@@ -255,15 +257,17 @@ void MainWindow::on_stop_body() {
         engine->fade_picture = dialogs::truthy(settings.get("stop_fade_picture", true));
         engine->fade_stop(secs);
     }
+} catch (...) {
+    _report_failure("on_stop", std::current_exception());
 }
 
-void MainWindow::on_stop_all_body() {
+void MainWindow::on_stop_all() {
     if (engine->loaded) on_stop();
     if (bgm != nullptr) bgm->stop();
     status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 
-void MainWindow::on_restart_body() { engine->restart(); }
+void MainWindow::on_restart() { engine->restart(); }
 
 // ---- the auto-play countdown and Singer Display ----------------------------------------------
 
@@ -300,7 +304,7 @@ void MainWindow::cancel_countdown() {
         if (w != nullptr) w->break_screen->set_countdown(QString());
 }
 
-void MainWindow::on_display_toggled_body(bool on) {
+void MainWindow::on_display_toggled(bool on) {
     display_on = on;
     btn_display->setText(QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
     if (!on) cancel_countdown();

@@ -401,18 +401,10 @@ public:
     void _update_eq_button();
     void adjust_sync(int delta);
     void _toggle_dpi(bool on);
-    void _status_next_has_no_song(std::optional<qint64> sid);
     void start_next();
     void start_item(qint64 qid);  // safe
-    // The fade before an interruption; made by the first interruption. Its end starts the row.
-    playback::Interruption& _interruption_fade();
     // The row chosen while the playing song fades out for an interruption, or none.
     std::optional<qint64> pending_start() const;
-    // After the search for a missing queued file (`found`: the library copy, or none): points
-    // the queue row at the copy and tells the host, answering the row read again (none when it
-    // is gone); with nothing found logs it and answers the row as given.
-    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
-    QString _wave_source(const QString& path);
     void start_countdown();
     void cancel_countdown();
     void _countdown_tick(bool initial = false);
@@ -741,22 +733,10 @@ public:
     bool _bg_hooked = false;
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
-    // Steps of a start after the row is marked playing and its file is known: silent start,
-    // play, changeover, waveform, Singer Display off, redraw.
-    void _start_row(const db::QueueRow& row);
-    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
-    // the result unless a newer start took over meanwhile.
-    void _relocate_then_start(const db::QueueRow& row);
-    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
     // Monotonic seconds: `_monotonic` when set, else the steady clock.
     double _mono_now() const;
     // A start has been tried since the program started.
     bool _show_started = false;
-    playback::Interruption* _interruption = nullptr;
-    // Counts the starts that marked a row; a relocation result of an older one is dropped.
-    int _start_gen = 0;
-    // The colour last put on the time label.
-    std::optional<QString> _last_time_col;
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
     int wave_token() const { return _wave_token; }
@@ -854,6 +834,28 @@ private:
 
     // The header's sort section and order, as a request of the search box's current text.
     LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
+
+    // ---- running turns (show_turns.cpp, show_tick.cpp): the steps of a start and their state ----
+    // Steps of a start after the row is marked playing and its file is known: silent start,
+    // play, changeover, waveform, Singer Display off, redraw.
+    void _start_row(const db::QueueRow& row);
+    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
+    // the result unless a newer start took over meanwhile.
+    void _relocate_then_start(const db::QueueRow& row);
+    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
+    // After the search for a missing queued file (`found`: the library copy, or none): points
+    // the queue row at the copy and tells the host, answering the row read again (none when it
+    // is gone); with nothing found logs it and answers the row as given.
+    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
+    QString _wave_source(const QString& path);
+    // The fade before an interruption; made by the first interruption. Its end starts the row.
+    playback::Interruption& _interruption_fade();
+    void _status_next_has_no_song(std::optional<qint64> sid);
+    playback::Interruption* _interruption = nullptr;
+    // Counts the starts that marked a row; a relocation result of an older one is dropped.
+    int _start_gen = 0;
+    // The colour last put on the time label.
+    std::optional<QString> _last_time_col;
 
     bool _refresh_pending = false;
     bool _quitting = false;

@@ -92,13 +92,7 @@ struct Night {
         singer = *host->show().add_singer(QStringLiteral("Queueing Singer"));
         for (int i = 0; i < kQueued; ++i) {
             const test::Song& s = library[i * 97];
-            ui::SongDict d = json::Json::object();
-            d["path"] = s.path.toStdString();
-            d["artist"] = s.artist.toStdString();
-            d["title"] = s.title.toStdString();
-            d["discid"] = s.discid.toStdString();
-            d["duration"] = *s.duration;
-            songs << d;
+            songs << db::SongRecord{s.path, s.artist, s.title, s.discid, *s.duration};
             db::SongRecord r;
             r.path = s.path;
             r.artist = s.artist;

@@ -13,11 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray payload = velmora::fuzz::bytes(data + 1, size - 1);
     if (data[0] & 1) {
         md.setData(velmora::ui::SONG_MIME, payload);
-        for (const velmora::ui::SongDict& song : velmora::ui::songs_from_mime(&md)) {
-            const auto path = song.find("path");
-            if (path == song.end() || !path->is_string() || path->get<std::string>().empty())
-                velmora::fuzz::fail("a song record without a path");
-        }
+        for (const velmora::db::SongRecord& song : velmora::ui::songs_from_mime(&md))
+            if (song.path.isEmpty()) velmora::fuzz::fail("a song record without a path");
     } else {
         md.setData(QStringLiteral("text/uri-list"), payload);
         (void)velmora::ui::_local_files(&md);

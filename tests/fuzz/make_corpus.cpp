@@ -185,14 +185,8 @@ int main(int argc, char** argv) {
 
     // Drag data: the first byte picks the type (odd: song records, even: file addresses).
     {
-        velmora::ui::SongList songs;
-        Json a = Json::object();
-        a["path"] = "/songs/Crown.cdg";
-        a["artist"] = "Juno Reed";
-        a["title"] = "Crown";
-        a["discid"] = "JR-01";
-        a["duration"] = 201.5;
-        songs << a;
+        const velmora::ui::SongList songs{{QStringLiteral("/songs/Crown.cdg"), QStringLiteral("Juno Reed"),
+                                           QStringLiteral("Crown"), QStringLiteral("JR-01"), 201.5}};
         std::unique_ptr<QMimeData> md(velmora::ui::song_mime_data(songs));
         put("drag_data", "songs", "\x01" + md->data(velmora::ui::SONG_MIME));
         put("drag_data", "files", QByteArray("\x00", 1) + "file:///songs/Crown.cdg\r\n# a comment\r\nfile:///tmp\r\nhttp://x.invalid/a\r\n");

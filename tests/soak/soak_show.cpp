@@ -174,10 +174,9 @@ private:
         if (roll < 34 && !_songs.isEmpty()) {
             const qint64 sid = _pick(rot);
             const QString path = _songs.at(qsizetype(_rng.bounded(quint32(_songs.size()))));
-            json::Json song = json::Json::object();
-            song["path"] = json::from_qstring(path);
-            song["artist"] = json::from_qstring(QFileInfo(path).completeBaseName().section(QStringLiteral(" - "), 0, 0));
-            song["title"] = json::from_qstring(QFileInfo(path).completeBaseName().section(QStringLiteral(" - "), 1));
+            const QString name = QFileInfo(path).completeBaseName();
+            const db::SongRecord song{path, name.section(QStringLiteral(" - "), 0, 0),
+                                      name.section(QStringLiteral(" - "), 1), QString(), std::nullopt};
             _begin(QStringLiteral("queue"), QStringLiteral("%1 %2").arg(sid).arg(path));
             w.queue_songs(sid, {song}, false);
             return _done(QStringLiteral("queue"));

@@ -37,16 +37,9 @@ public:
     SQLite::Database& main_con() override { return sdb->con(); }
     void status(const QString& text) override { statuses << text; }
     std::optional<qint64> add_singer(const QString& name) override { return show->add_singer(name); }
-    std::optional<int> queue_songs(qint64 sid, const QList<json::Json>& songs, bool ask) override {
+    std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) override {
         asked.append(ask);
-        for (const json::Json& s : songs) {
-            db::SongRecord r;
-            r.path = json::to_qstring(s["path"]);
-            r.artist = json::to_qstring(s["artist"]);
-            r.title = json::to_qstring(s["title"]);
-            if (s["duration"].is_number()) r.duration = s["duration"].get<double>();
-            show->add_song(sid, r);
-        }
+        for (const db::SongRecord& s : songs) show->add_song(sid, s);
         return int(songs.size());
     }
     QStringList singer_names_tonight() override {

@@ -23,6 +23,7 @@ struct SongRecord {
     QString title;
     QString discid;
     std::optional<double> duration;  // seconds; none until measured
+    bool operator==(const SongRecord&) const = default;
 };
 
 // A queued song read as a song record (to look up or remember its settings).

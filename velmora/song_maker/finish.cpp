@@ -45,6 +45,14 @@ std::optional<json::Json> first_match(SQLite::Statement& st, const QString& key)
     return std::nullopt;
 }
 
+// The made song's library row as the queue takes it.
+db::SongRecord queued_song(const json::Json& row) {
+    const auto text = [&row](const char* key) { return json::to_qstring(row.value(key, json::Json())); };
+    db::SongRecord song{text("path"), text("artist"), text("title"), text("discid"), std::nullopt};
+    if (const json::Json d = row.value("duration", json::Json()); d.is_number()) song.duration = d.get<double>();
+    return song;
+}
+
 }  // namespace
 
 QString path_key(const QString& path) {
@@ -143,7 +151,7 @@ void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {
     if (!j) return;
     if (row) {
         const QString singer = j->singer();
-        if (const std::optional<qint64> sid = host.add_singer(singer)) host.queue_songs(*sid, {*row}, false);
+        if (const std::optional<qint64> sid = host.add_singer(singer)) host.queue_songs(*sid, {queued_song(*row)}, false);
         _notify(*j, QStringLiteral("It's in ") + singer + QStringLiteral("'s queue."));
         return;
     }

@@ -3,6 +3,7 @@
 // window can be one without taking in the jobs.
 
 #include "velmora/base/json.h"
+#include "velmora/db/song_records.h"
 
 #include <QList>
 #include <QString>
@@ -28,9 +29,9 @@ public:
     virtual void status(const QString& text) = 0;
     // Finds or makes the singer and puts them in tonight's rotation; none for a blank name.
     virtual std::optional<qint64> add_singer(const QString& name) = 0;
-    // Queues song records (`songs` rows as JSON objects) for a singer; with `ask` false nothing
+    // Queues songs for a singer; with `ask` false nothing
     // is asked. Answers how many were added (none when it failed and told the host).
-    virtual std::optional<int> queue_songs(qint64 sid, const QList<json::Json>& songs, bool ask) = 0;
+    virtual std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) = 0;
     // The display names of tonight's rotation, in rotation order.
     virtual QStringList singer_names_tonight() = 0;
     // Has the library look at one path again soon.

@@ -85,6 +85,23 @@ TEST_F(FrameTest, FailureTextsAndAFailingStatusReport) {
     EXPECT_EQ(logged(QStringLiteral("status bar is gone")), 0);
 }
 
+TEST_F(FrameTest, ASafeSlotReportsEachFailureUnderItsNameAndTakesOnlyItsArguments) {
+    MainWindow& w = host.window();
+    QPushButton button;
+    int runs = 0;
+    // clicked carries a bool the slot does not take.
+    QObject::connect(&button, &QPushButton::clicked, &w, w.safe_slot("on_play_pause", [&] {
+        ++runs;
+        throw std::runtime_error("no player");
+    }));
+    button.click();
+    button.click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(logged(QStringLiteral("Error in on_play_pause\n")), 2);
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("Something went wrong (on_play_pause): no player - logged, still running"));
+}
+
 TEST_F(FrameTest, EntryPointsRunThroughSafe) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));

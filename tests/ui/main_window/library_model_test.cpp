@@ -37,10 +37,10 @@ library::SongRow row(const QString& path, const QString& artist, const QString& 
 TEST(SongDrag, RecordsAndBytes) {
     // A null artist, an accented artist, a character beyond the basic plane, lengths to drop.
     const SongList songs = {
-        song_dict(row(QStringLiteral("/k/a.zip"), QString(), QStringLiteral("Solo"), 215.4)),
-        song_dict(row(QStringLiteral("/k/b.cdg"), QStringLiteral("Beyoncé"), QStringLiteral("Halo 🎤"), 0.0)),
-        song_dict(row(QStringLiteral("/k/c.mp4"), QString(), QString(), -3.0)),
-        song_dict(row(QStringLiteral("/k/d.mp4"), QStringLiteral("A \"B\""), QStringLiteral("x\\y"), std::nullopt)),
+        song_record(row(QStringLiteral("/k/a.zip"), QString(), QStringLiteral("Solo"), 215.4)),
+        song_record(row(QStringLiteral("/k/b.cdg"), QStringLiteral("Beyoncé"), QStringLiteral("Halo 🎤"), 0.0)),
+        song_record(row(QStringLiteral("/k/c.mp4"), QString(), QString(), -3.0)),
+        song_record(row(QStringLiteral("/k/d.mp4"), QStringLiteral("A \"B\""), QStringLiteral("x\\y"), std::nullopt)),
     };
     std::unique_ptr<QMimeData> md(song_mime_data(songs));
     EXPECT_EQ(md->formats(), (QStringList{SONG_MIME, QStringLiteral("text/plain")}));
@@ -86,16 +86,18 @@ TEST(SongDrag, ForeignPayloadsGiveNothingUnsafe) {
     EXPECT_TRUE(songs_from_mime(&text).isEmpty());
     EXPECT_TRUE(songs_from_mime(nullptr).isEmpty());
 
-    // Wrong types inside a kept record become the record's own: texts, a positive length or null,
-    // and only the five keys in their order.
+    // Wrong types inside a kept record become the record's own: texts ("" for anything else)
+    // and a positive length or none; other keys are dropped.
     const SongList got = songs_from_mime(
         songs_payload(R"([{"extra": 1, "duration": "300", "title": ["x"], "path": "/k/a.zip", "discid": null, "artist": 5}, )"
                       R"({"path": "/k/b.zip", "duration": true}, {"path": "/k/c.zip", "duration": 181.5}])")
             .get());
     ASSERT_EQ(got.size(), 3);
-    EXPECT_EQ(json::dumps(got[0]), R"({"path": "/k/a.zip", "artist": "", "title": "", "discid": "", "duration": null})");
-    EXPECT_TRUE(got[1]["duration"].is_null());
-    EXPECT_EQ(got[2]["duration"], 181.5);
+    EXPECT_EQ(got[0], (db::SongRecord{QStringLiteral("/k/a.zip"), QStringLiteral(""), QStringLiteral(""),
+                                      QStringLiteral(""), std::nullopt}));
+    EXPECT_FALSE(got[0].artist.isNull());
+    EXPECT_EQ(got[1].duration, std::nullopt);
+    EXPECT_EQ(got[2].duration, 181.5);
 }
 
 TEST(SongDrag, LocalFiles) {

@@ -72,7 +72,7 @@ QStringList artists(MainWindow& w) {
 
 QStringList selected_paths(MainWindow& w) {
     QStringList out;
-    for (const ui::SongDict& s : w._selected_songs()) out << json::to_qstring(s["path"]);
+    for (const db::SongRecord& s : w._selected_songs()) out << s.path;
     return out;
 }
 
@@ -428,8 +428,8 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     // The table menu, with a selected singer: rows in table order, the whole rotation offered.
     const ui::SongList picked = w._selected_songs();
     ASSERT_EQ(picked.size(), 3);
-    EXPECT_EQ(json::to_qstring(picked[0]["title"]), QStringLiteral("One"));
-    EXPECT_EQ(json::to_qstring(picked[2]["title"]), QStringLiteral("Four"));
+    EXPECT_EQ(picked[0].title, QStringLiteral("One"));
+    EXPECT_EQ(picked[2].title, QStringLiteral("Four"));
     std::unique_ptr<QMenu> menu(w._library_menu(picked));
     QStringList entries;
     for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("|") : a->text());

@@ -89,7 +89,7 @@ std::unique_ptr<QMimeData> library_drag(MainWindow& w) {
 
 QStringList paths_of(const ui::SongList& songs) {
     QStringList out;
-    for (const ui::SongDict& s : songs) out << QString::fromStdString(s.value("path", std::string()));
+    for (const db::SongRecord& s : songs) out << s.path;
     return out;
 }
 

@@ -85,12 +85,7 @@ TEST(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
         SCOPED_TRACE(text.left(40).toStdString());
         const qint64 other = *host.show().add_singer(text);
         host.show().add_song(other, record(text));
-        ui::SongDict song = json::Json::object();
-        song["path"] = json::from_qstring(record(text).path);
-        song["artist"] = "Art";
-        song["title"] = json::from_qstring(text);
-        song["discid"] = "";
-        song["duration"] = 200.0;
+        const db::SongRecord song{record(text).path, QStringLiteral("Art"), text, QStringLiteral(""), 200.0};
         bool asked = false;
         test::answer_modal<QMessageBox>([&](QMessageBox* box) {
             asked = true;

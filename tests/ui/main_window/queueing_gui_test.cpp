@@ -31,21 +31,14 @@
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::MainWindow;
-using velmora::ui::SongDict;
 using velmora::ui::SongList;
 
 namespace {
 
-SongDict song(const QString& title, const QString& artist = QStringLiteral("Art"), json::Json duration = 200.0,
-              QString path = QString()) {
+db::SongRecord song(const QString& title, const QString& artist = QStringLiteral("Art"),
+                    std::optional<double> duration = 200.0, QString path = QString()) {
     if (path.isEmpty()) path = QStringLiteral("/k/") + artist + QStringLiteral(" - ") + title + QStringLiteral(".cdg");
-    SongDict d = json::Json::object();
-    d["path"] = json::from_qstring(path);
-    d["artist"] = json::from_qstring(artist);
-    d["title"] = json::from_qstring(title);
-    d["discid"] = "";
-    d["duration"] = duration;
-    return d;
+    return db::SongRecord{path, artist, title, QStringLiteral(""), duration};
 }
 
 QStringList titles(test::HostWindow& host, qint64 sid) {
@@ -185,9 +178,8 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     // nothing and still says so.
     while (host.library().urgent.get(std::chrono::milliseconds(0))) {
     }
-    SongDict no_length = song("NoLen");
-    no_length.erase("duration");
-    EXPECT_EQ(w.queue_songs(ann, {song("Known"), song("Null", "Art", nullptr), song("Zero", "Art", 0.0), no_length}),
+    EXPECT_EQ(w.queue_songs(ann, {song("Known"), song("Null", "Art", std::nullopt), song("Zero", "Art", 0.0),
+                                  song("NoLen", "Art", std::nullopt)}),
               std::optional<int>(4));
     QStringList asked;
     while (const std::optional<QString> p = host.library().urgent.get(std::chrono::milliseconds(0))) asked << *p;
@@ -258,7 +250,7 @@ protected:
     }
     static QStringList paths_of(const SongList& songs) {
         QStringList out;
-        for (const SongDict& s : songs) out << json::to_qstring(s["path"]);
+        for (const db::SongRecord& s : songs) out << s.path;
         return out;
     }
 
@@ -297,17 +289,16 @@ TEST_F(DroppedFiles, PairsTypesDoublesAndTheLibrary) {
     // Named from the file name: parsed, or the whole name as the title; no length.
     const SongList named = drop({"Art - Video.mp4", "justaname.mp4"}).songs;
     ASSERT_EQ(named.size(), 2);
-    EXPECT_EQ(named[0], (json::Json{{"path", at("Art - Video.mp4").toStdString()}, {"artist", "Art"}, {"title", "Video"},
-                                    {"discid", ""}, {"duration", nullptr}}));
-    EXPECT_EQ(json::to_qstring(named[1]["title"]), "justaname");
-    EXPECT_EQ(json::to_qstring(named[1]["artist"]), "");
+    EXPECT_EQ(named[0], (db::SongRecord{at("Art - Video.mp4"), "Art", "Video", "", std::nullopt}));
+    EXPECT_EQ(named[1].title, "justaname");
+    EXPECT_EQ(named[1].artist, "");
 
     // A library file dropped under other capitals: the library's record, its stored path.
     const SongList lib = drop({"LIB - PAIR.CDG"}).songs;
     ASSERT_EQ(lib.size(), 1);
-    EXPECT_EQ(json::to_qstring(lib[0]["path"]), at("Lib - Pair.cdg"));
-    EXPECT_EQ(json::to_qstring(lib[0]["artist"]), "Library Artist");
-    EXPECT_EQ(lib[0]["duration"], json::Json(181.0));
+    EXPECT_EQ(lib[0].path, at("Lib - Pair.cdg"));
+    EXPECT_EQ(lib[0].artist, "Library Artist");
+    EXPECT_EQ(lib[0].duration, 181.0);
 
     // The look-up seeks the path index rather than reading every song.
     SQLite::Statement plan(*con, std::string("EXPLAIN QUERY PLAN SELECT ") + library::SONG_ROW_COLUMNS +
@@ -327,8 +318,8 @@ TEST_F(DroppedFiles, AFailingLookupCostsOnlyTheLibrarysNames) {
     const ui::DroppedSongs got = ui::songs_from_files(bare, {at("Lib - Pair.cdg")});
     log::remove_sink(sink);
     ASSERT_EQ(got.songs.size(), 1);
-    EXPECT_EQ(json::to_qstring(got.songs[0]["title"]), "Pair");
-    EXPECT_EQ(json::to_qstring(got.songs[0]["artist"]), "Lib");
+    EXPECT_EQ(got.songs[0].title, "Pair");
+    EXPECT_EQ(got.songs[0].artist, "Lib");
     std::lock_guard lock(m);
     EXPECT_EQ(lines.size(), 1);
 }

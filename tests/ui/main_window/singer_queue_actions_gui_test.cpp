@@ -42,14 +42,9 @@ db::SongRecord record(const QString& title) {
     return r;
 }
 
-ui::SongDict dict(const QString& title) {
-    ui::SongDict d = json::Json::object();
-    d["path"] = json::from_qstring(QStringLiteral("/k/") + title + QStringLiteral(".cdg"));
-    d["artist"] = "Art";
-    d["title"] = json::from_qstring(title);
-    d["discid"] = "";
-    d["duration"] = 200.0;
-    return d;
+db::SongRecord dict(const QString& title) {
+    return db::SongRecord{QStringLiteral("/k/") + title + QStringLiteral(".cdg"), QStringLiteral("Art"), title,
+                          QStringLiteral(""), 200.0};
 }
 
 QStringList entries(QMenu* menu) {

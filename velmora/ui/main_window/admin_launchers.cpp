@@ -49,12 +49,10 @@ void MainWindow::open_history_selected() {
 void MainWindow::open_history(qint64 sid) {
     dialogs::HistoryDialog dlg(sdb, sid, this, &settings);
     connect(&dlg, &dialogs::HistoryDialog::add_requested, this, [this](qint64 singer, const db::SongRecord& song) {
-        SongDict rec = json::Json::object();
-        rec["path"] = json::from_qstring(song.path);
-        rec["artist"] = json::from_qstring(song.artist);
-        rec["title"] = json::from_qstring(song.title);
-        rec["discid"] = json::from_qstring(song.discid);
-        queue_songs(singer, SongList{rec}, true);
+        // Queued afresh: its length is measured again, and a missing text stands as "".
+        const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+        queue_songs(singer, SongList{{text(song.path), text(song.artist), text(song.title), text(song.discid), std::nullopt}},
+                    true);
     });
     dlg.exec();
 }

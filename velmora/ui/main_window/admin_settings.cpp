@@ -54,7 +54,7 @@ void sweep_songs(MainWindow* win, const QString& name, std::function<int(SQLite:
 
 }  // namespace
 
-void MainWindow::open_settings_body(const QString& tab) {
+void MainWindow::open_settings(const QString& tab) try {
     const json::Json before = settings.data();
     dialogs::SettingsDialog dlg(settings, &library, this, tab, [this] { return _show_playing(); });
     // The rescan button acts at once, whatever the host presses afterwards.
@@ -76,6 +76,8 @@ void MainWindow::open_settings_body(const QString& tab) {
     const bool saved = settings.save();
     log::info(lcSettings(), host_logic::settings_saved_log(keys));
     _apply_settings(before, after, saved);
+} catch (...) {
+    _report_failure("open_settings", std::current_exception());
 }
 
 void MainWindow::_apply_settings(const json::Json& before, const json::Json& after, bool saved) {

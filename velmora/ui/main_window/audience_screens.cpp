@@ -59,7 +59,7 @@ std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video
 
 // ---- players and windows -------------------------------------------------------------------
 
-void MainWindow::_start_players_body() {
+void MainWindow::_start_players() {
     if (mpv_path.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("Video engine missing"),
                               QStringLiteral("mpv (the playback engine) was not found.\n\n"
@@ -116,7 +116,7 @@ void MainWindow::_create_output(int i) {
     connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
     connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
     connect(w, &OutputWindow::maximized, this,
-            [this] { QTimer::singleShot(150, this, [this] { fullscreen_output_here(); }); });
+            [this] { QTimer::singleShot(150, this, safe_slot("fullscreen_output_here", [this] { fullscreen_output_here(); })); });
     connect(w, &OutputWindow::escape, this, [this] { _free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     outputs[i] = w;
@@ -168,7 +168,7 @@ void MainWindow::place_outputs() {
     update_outputs();
 }
 
-void MainWindow::reset_output_windows_body() {
+void MainWindow::reset_output_windows() {
     int n = 0;
     for (OutputWindow* w : outputs) {
         if (w == nullptr) continue;
@@ -192,7 +192,7 @@ void MainWindow::reset_output_windows_body() {
     status(host_logic::reset_status(n));
 }
 
-void MainWindow::fullscreen_output_here_body() {
+void MainWindow::fullscreen_output_here() {
     std::vector<QRect> monitors;
     for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
     std::vector<host_logic::WindowSpot> spots;

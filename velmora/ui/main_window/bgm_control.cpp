@@ -141,7 +141,7 @@ void MainWindow::_bgm_set_volume(int v) {
     _bgm_save(bgm->opt);
 }
 
-void MainWindow::open_bgm_body() {
+void MainWindow::open_bgm() {
     if (!bgm) {
         QMessageBox::information(this, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));

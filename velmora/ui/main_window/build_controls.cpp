@@ -70,10 +70,10 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
                            QStringLiteral("Mute karaoke audio (Ctrl+M)"));
     btn_mute->setCheckable(true);
-    connect(btn_restart, &QPushButton::clicked, this, [this] { on_restart(); });
-    connect(btn_play, &QPushButton::clicked, this, [this] { on_play_pause(); });
+    connect(btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { on_restart(); }));
+    connect(btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { on_play_pause(); }));
     connect(btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
-    connect(btn_mute, &QPushButton::toggled, this, [this](bool on) { on_mute(on); });
+    connect(btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { on_mute(on); }));
 
     auto* now = new QVBoxLayout;
     now->setSpacing(0);
@@ -99,7 +99,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         btn_bgm = make_button(QStringLiteral("🎵 BGM"), QString(),
                               QStringLiteral("Background music between singers (beta). Click to show or hide its "
                                              "window: the music keeps going either way."));
-        connect(btn_bgm, &QPushButton::clicked, this, [this] { open_bgm(); });
+        connect(btn_bgm, &QPushButton::clicked, this, safe_slot("open_bgm", [this] { open_bgm(); }));
         json::Json group = settings[std::string("bgm")];
         int start = 60;
         if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
@@ -190,13 +190,14 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
                               QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
     btn_display->setCheckable(true);
     btn_display->setMinimumWidth(175);
-    connect(btn_display, &QPushButton::toggled, this, [this](bool on) { on_display_toggled(on); });
+    connect(btn_display, &QPushButton::toggled, this,
+            safe_slot("on_display_toggled", [this](bool on) { on_display_toggled(on); }));
     btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
                                QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
     connect(btn_requests, &QPushButton::clicked, this, [this] { open_requests(); });
     btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
-    connect(btn_next, &QPushButton::clicked, this, [this] { on_next_singer(); });
+    connect(btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { on_next_singer(); }));
     auto* show_buttons = new QHBoxLayout;
     show_buttons->addWidget(btn_next);
     show_buttons->addWidget(btn_display);

@@ -25,7 +25,7 @@ QWidget* MainWindow::_build_pads() {
         auto* pad = new PadButton;
         pad->setObjectName(QStringLiteral("pad"));
         pad->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pad, &QPushButton::clicked, this, [this, n](bool) { play_pad(n); });
+        connect(pad, &QPushButton::clicked, this, safe_slot("play_pad", [this, n](bool) { play_pad(n); }));
         connect(pad, &QPushButton::customContextMenuRequested, this,
                 [this, n](const QPoint&) { pad_menu(QStringLiteral("soundboard"), n); });
         grid->addWidget(pad, 0, n);
@@ -34,7 +34,7 @@ QWidget* MainWindow::_build_pads() {
         auto* meme = new PadButton;
         meme->setObjectName(QStringLiteral("meme"));
         meme->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(meme, &QPushButton::clicked, this, [this, n](bool) { play_meme(n); });
+        connect(meme, &QPushButton::clicked, this, safe_slot("play_meme", [this, n](bool) { play_meme(n); }));
         connect(meme, &QPushButton::customContextMenuRequested, this,
                 [this, n](const QPoint&) { pad_menu(QStringLiteral("memes"), n); });
         grid->addWidget(meme, 1, n);

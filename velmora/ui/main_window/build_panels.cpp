@@ -104,7 +104,8 @@ void MainWindow::_build_library_panel() {
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) { _header_menu(p); });
-    connect(lib_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { on_library_double(i); });
+    connect(lib_view, &QTableView::doubleClicked, this,
+            safe_slot("on_library_double", [this](const QModelIndex& i) { on_library_double(i); }));
     lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lib_view, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) { on_library_menu(p); });
 
@@ -175,7 +176,8 @@ void MainWindow::_build_rotation_panel() {
             [this](qint64 sid, const SongList& songs) { on_songs_dropped_on_singer(sid, songs); });
     connect(rotation_list, &RotationList::files_dropped, this,
             [this](qint64 sid, const QStringList& paths) { _songs_from_files(paths, FileDrop::Rotation, sid); });
-    connect(rotation_list, &RotationList::order_changed, this, [this] { on_rotation_reordered(); });
+    connect(rotation_list, &RotationList::order_changed, this,
+            safe_slot("on_rotation_reordered", [this] { on_rotation_reordered(); }));
     connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         open_history(item->data(Qt::UserRole).toLongLong());
     });
@@ -190,9 +192,9 @@ void MainWindow::_build_rotation_panel() {
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     add_singer_edit->setCompleter(completer);
-    connect(add_singer_edit, &QLineEdit::returnPressed, this, [this] { on_add_singer(); });
+    connect(add_singer_edit, &QLineEdit::returnPressed, this, safe_slot("on_add_singer", [this] { on_add_singer(); }));
     auto* add = new QPushButton(QStringLiteral("Add"));
-    connect(add, &QPushButton::clicked, this, [this] { on_add_singer(); });
+    connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { on_add_singer(); }));
     auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
     connect(saved, &QPushButton::clicked, this, [this] { open_singers_dialog(); });
     lay->addWidget(add_singer_edit);
@@ -222,7 +224,7 @@ void MainWindow::_build_queue_panel() {
             [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
     connect(queue_list, &QueueList::files_dropped, this,
             [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
-    connect(queue_list, &QueueList::order_changed, this, [this] { on_queue_reordered(); });
+    connect(queue_list, &QueueList::order_changed, this, safe_slot("on_queue_reordered", [this] { on_queue_reordered(); }));
     connect(queue_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
     connect(queue_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { start_item(item->data(Qt::UserRole).toLongLong()); });

@@ -173,7 +173,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
         {"_start_players", 0, TimerRow::Deferred, nullptr,
          [](W& w) {
-             if (w._players_on_open) w._start_players();
+             if (w._players_on_open) w.safe("_start_players", [&] { w._start_players(); });
          }},
         {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._maybe_new_night(); }},
         {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
@@ -197,7 +197,7 @@ void MainWindow::_wire() {
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this, threads::guard([this] { _on_engine_state(); }));
     connect(engine, &playback::PlaybackEngine::song_ended, this,
-            [this](const QString& reason, double played) { _on_song_ended(reason, played); });
+            safe_slot("_on_song_ended", [this](const QString& reason, double played) { _on_song_ended(reason, played); }));
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,

@@ -36,13 +36,13 @@ void MainWindow::_build_shortcuts() {
     // The section switch exists only with the section tabs (background music on for the run).
     const bool with_tabs = findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
     const std::pair<const char*, std::function<void()>> table[] = {
-        {"Ctrl+Space", [this] { on_play_pause(); }},
+        {"Ctrl+Space", safe_slot("on_play_pause", [this] { on_play_pause(); })},
         {"Ctrl+S", [this] { on_stop(); }},
-        {"Ctrl+Shift+S", [this] { on_stop_all(); }},
-        {"Ctrl+R", [this] { on_restart(); }},
+        {"Ctrl+Shift+S", safe_slot("on_stop_all", [this] { on_stop_all(); })},
+        {"Ctrl+R", safe_slot("on_restart", [this] { on_restart(); })},
         {"Ctrl+M", [this] { btn_mute->toggle(); }},
         {"Ctrl+D", [this] { btn_display->toggle(); }},
-        {"Ctrl+N", [this] { on_next_singer(); }},
+        {"Ctrl+N", safe_slot("on_next_singer", [this] { on_next_singer(); })},
         {"Ctrl+E", [this] { open_eq(); }},
         {"Ctrl+F",
          [this] {
@@ -50,7 +50,7 @@ void MainWindow::_build_shortcuts() {
              search->setFocus();
              search->selectAll();
          }},
-        {"Ctrl+B", [this] { open_bgm(); }},
+        {"Ctrl+B", safe_slot("open_bgm", [this] { open_bgm(); })},
         {"Ctrl+Up", [this] { adjust_live_key(1); }},
         {"Ctrl+Down", [this] { adjust_live_key(-1); }},
         {"Ctrl+[", [this] { adjust_sync(-25); }},
@@ -64,8 +64,8 @@ void MainWindow::_build_shortcuts() {
         sc(QString::fromLatin1(seq), fn);
     }
     for (int n = 1; n <= 9; ++n) {
-        sc(QStringLiteral("F%1").arg(n), [this, n] { play_pad(n - 1); });
-        sc(QStringLiteral("Shift+F%1").arg(n), [this, n] { play_meme(n - 1); });
+        sc(QStringLiteral("F%1").arg(n), safe_slot("play_pad", [this, n] { play_pad(n - 1); }));
+        sc(QStringLiteral("Shift+F%1").arg(n), safe_slot("play_meme", [this, n] { play_meme(n - 1); }));
     }
 }
 

@@ -24,23 +24,16 @@ namespace velmora::ui {
 
 namespace {
 
-json::Json text_or_empty(const json::Json& v) { return v.is_string() ? v : json::Json(""); }
+// A text of a drag's record: the text, or "" for anything else.
+QString text_or_empty(const json::Json& v) { return v.is_string() ? json::to_qstring(v) : QStringLiteral(""); }
 
-json::Json length_or_null(const json::Json& v) {
-    if (v.is_number() && !v.is_boolean() && v.get<double>() > 0) return v;
-    return nullptr;
+std::optional<double> length_or_none(const json::Json& v) {
+    if (v.is_number() && !v.is_boolean() && v.get<double>() > 0) return v.get<double>();
+    return std::nullopt;
 }
 
-// A record in the fixed key order.
-SongDict record(json::Json path, json::Json artist, json::Json title, json::Json discid, json::Json duration) {
-    SongDict d = json::Json::object();
-    d["path"] = std::move(path);
-    d["artist"] = std::move(artist);
-    d["title"] = std::move(title);
-    d["discid"] = std::move(discid);
-    d["duration"] = std::move(duration);
-    return d;
-}
+// Texts the library left out travel as "".
+QString text_of(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 }  // namespace
 
@@ -50,20 +43,25 @@ bool is_web_path(const QString& path) {
     return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://"));
 }
 
-SongDict song_dict(const library::SongRow& r) {
-    json::Json duration = nullptr;
-    if (r.duration && *r.duration > 0) duration = *r.duration;
-    return record(json::from_qstring(r.path), json::from_qstring(r.artist), json::from_qstring(r.title),
-                  json::from_qstring(r.discid), duration);
+db::SongRecord song_record(const library::SongRow& r) {
+    db::SongRecord song{text_of(r.path), text_of(r.artist), text_of(r.title), text_of(r.discid), std::nullopt};
+    if (r.duration && *r.duration > 0) song.duration = *r.duration;
+    return song;
 }
 
 QMimeData* song_mime_data(const SongList& songs) {
     json::Json list = json::Json::array();
     QStringList lines;
-    for (const SongDict& s : songs) {
-        list.push_back(s);
-        lines << json::to_qstring(s.value("artist", json::Json())) + QStringLiteral(" - ") +
-                     json::to_qstring(s.value("title", json::Json()));
+    for (const db::SongRecord& s : songs) {
+        // The keys in this order, the way other copies of the program read them.
+        json::Json d = json::Json::object();
+        d["path"] = json::from_qstring(s.path);
+        d["artist"] = json::from_qstring(s.artist);
+        d["title"] = json::from_qstring(s.title);
+        d["discid"] = json::from_qstring(s.discid);
+        d["duration"] = s.duration ? json::Json(*s.duration) : json::Json(nullptr);
+        list.push_back(std::move(d));
+        lines << s.artist + QStringLiteral(" - ") + s.title;
     }
     auto* md = new QMimeData;
     md->setData(SONG_MIME, QByteArray::fromStdString(json::dumps(list)));
@@ -90,8 +88,8 @@ SongList songs_from_mime(const QMimeData* md) {
             const auto it = item.find(key);
             return it == item.end() ? json::Json() : *it;
         };
-        out << record(*path, text_or_empty(field("artist")), text_or_empty(field("title")),
-                      text_or_empty(field("discid")), length_or_null(field("duration")));
+        out << db::SongRecord{json::to_qstring(*path), text_or_empty(field("artist")), text_or_empty(field("title")),
+                              text_or_empty(field("discid")), length_or_none(field("duration"))};
     }
     return out;
 }
@@ -174,7 +172,7 @@ QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     SongList songs;
     for (int row : rows)
-        if (row >= 0 && row < _rows.size()) songs << song_dict(_rows.at(row));
+        if (row >= 0 && row < _rows.size()) songs << song_record(_rows.at(row));
     return song_mime_data(songs);
 }
 

@@ -17,18 +17,18 @@ namespace velmora::ui {
 
 class MainWindow;
 
-// The drag-data type under which library songs travel: a UTF-8 JSON list of song records.
+// The drag-data type under which library songs travel: a UTF-8 JSON list of song records, each
+// an object "path", "artist", "title", "discid" (texts), "duration" (seconds above 0, or null).
 inline const QString SONG_MIME = QStringLiteral("application/x-velmora-songs");
 
 // True for a web address: text beginning "http://" or "https://", ignoring case and surrounding
 // blanks (an old web song left in a queue, which can no longer play).
 bool is_web_path(const QString& path);
-// The song record of one library row: "path", "artist", "title", "discid" (texts, a missing one
-// empty) and "duration" (seconds above 0, else null), in that order.
-SongDict song_dict(const library::SongRow& r);
+// The song record of one library row: its texts (a missing one empty) and a length above 0.
+db::SongRecord song_record(const library::SongRow& r);
 // The song records a drag carries under SONG_MIME; empty when it has none or they do not read
 // as UTF-8 JSON. Any program may offer that type, so only objects with a non-empty text "path"
-// are kept, each rebuilt as a song record (texts, else ""; a length above 0, else null).
+// are kept (other texts, else ""; a length above 0, else none).
 SongList songs_from_mime(const QMimeData* md);
 // The local files (not folders) a drag carries as file addresses, in their order; empty for
 // none, for a drag without addresses, or one that carries library songs.

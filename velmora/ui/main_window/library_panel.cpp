@@ -51,7 +51,7 @@ LibSearchRequest MainWindow::_library_request(bool keep_view, bool fuzzy_ok) {
     return req;
 }
 
-void MainWindow::refresh_library_body(bool keep_view, bool fuzzy_ok) {
+void MainWindow::refresh_library(bool keep_view, bool fuzzy_ok) try {
     LibSearchRequest req = _library_request(keep_view, fuzzy_ok);
     // A keep-view refresh carries the current generation: any ordinary request made after it
     // overtakes it.
@@ -75,6 +75,8 @@ void MainWindow::refresh_library_body(bool keep_view, bool fuzzy_ok) {
     // A database without a file: nothing another connection could open.
     const library::SearchResult r = run_library_search(sdb.con(), req);
     _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
+} catch (...) {
+    _report_failure("refresh_library", std::current_exception());
 }
 
 void MainWindow::_on_lib_found(int gen, const LibFound& payload) {
@@ -171,10 +173,10 @@ void MainWindow::_reset_columns() {
 
 // ---- queueing from the table ---------------------------------------------------------------
 
-void MainWindow::on_library_double_body(const QModelIndex& index) {
+void MainWindow::on_library_double(const QModelIndex& index) {
     const QList<library::SongRow>& rows = lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
-    const SongDict song = song_dict(rows.at(index.row()));
+    const db::SongRecord song = song_record(rows.at(index.row()));
     const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
     if (!sid) return;
     queue_songs(*sid, SongList{song});
@@ -188,7 +190,7 @@ SongList MainWindow::_selected_songs() {
     const QList<library::SongRow>& rows = lib_model->rows();
     SongList out;
     for (int row : picked)
-        if (row >= 0 && row < rows.size()) out << song_dict(rows.at(row));
+        if (row >= 0 && row < rows.size()) out << song_record(rows.at(row));
     return out;
 }
 
@@ -204,9 +206,7 @@ QMenu* MainWindow::_library_menu(const SongList& songs) {
         add_entry(to, sdb.singer_name(sid), this, [this, sid, songs] { queue_songs(sid, songs); });
     add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _queue_new_singer(songs); });
     menu->addSeparator();
-    const QString first = songs.isEmpty() || !songs.first().is_object()
-                              ? QString()
-                              : json::to_qstring(songs.first().value("path", json::Json()));
+    const QString first = songs.isEmpty() ? QString() : songs.first().path;
     add_entry(menu, QStringLiteral("Open file location"), this, [this, first] { _open_path(QFileInfo(first).path()); });
     return menu;
 }

@@ -60,7 +60,7 @@ void MainWindow::adjust_sync(int delta) {
 
 // ---- volume and mute ---------------------------------------------------------------------------
 
-void MainWindow::on_mute_body(bool on) {
+void MainWindow::on_mute(bool on) {
     engine->set_muted(on);
     btn_mute->setText(host_logic::mute_text(on));
     settings.set("muted", on);
@@ -97,7 +97,7 @@ void MainWindow::_toggle_dpi(bool on) {
 }
 
 // The form may store a reply address in the settings; they are saved however it closed.
-void MainWindow::open_feedback_body(const QString& topic) {
+void MainWindow::open_feedback(const QString& topic) {
     {
         feedback::FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
         form.exec();

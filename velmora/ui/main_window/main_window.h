@@ -7,7 +7,6 @@
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip and the soundboard block
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
-//   safe_wrappers.cpp   the public entry points that run their bodies through `safe`
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         status line and the refresh chain
 //   theme.cpp           the colours in use and the style sheet
@@ -108,7 +107,7 @@ namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
 namespace show { class ShowManager; }
-namespace playback { class PlaybackEngine; }
+namespace playback { class PlaybackEngine; class Interruption; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace phone_requests { class LiveRequests; }
@@ -179,6 +178,10 @@ public:
     ~MainWindow() override;
 
     // ---- error-safe entry points ----------------------------------------------------------
+    // An entry point that other methods call too runs its whole body guarded like this itself
+    // (marked "safe" below), so its caller goes on after its failure; one that only a signal,
+    // shortcut, menu entry or timer starts is guarded where it is connected (safe_slot).
+    //
     // Runs `fn`; when it throws, logs "Error in <name>" with the error's report, shows the
     // failure line in the status bar and returns nothing. A body with a result gives an
     // optional of it.
@@ -199,6 +202,16 @@ public:
                 return std::optional<R>();
             }
         }
+    }
+
+    // A slot that runs `fn` with the signal's arguments through `safe` under `name`. It takes
+    // only the arguments `fn` does, so a signal with more (clicked's bool) may connect to it.
+    template <typename F>
+    auto safe_slot(const char* name, F fn) {
+        return [this, name, fn = std::move(fn)](auto&&... args) mutable
+                   -> decltype(void(std::declval<F&>()(std::forward<decltype(args)>(args)...))) {
+            safe(name, [&] { fn(std::forward<decltype(args)>(args)...); });
+        };
     }
 
     // ---- building blocks ------------------------------------------------------------------
@@ -247,7 +260,7 @@ public:
     void _build_section_tabs();
     void _style_section_tabs();
     void _show_section(int i);
-    void _section_changed(int i);  // safe
+    void _section_changed(int i);
     void _make_room_for_bgm(bool on);
     void _sync_preview_menu();
     BgmWindow* _ensure_bgm_win();
@@ -268,12 +281,12 @@ public:
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
-    void _start_players();  // safe
+    void _start_players();
     std::pair<QString, QString> _audio_devices();
     void _create_output(int i);
     void _reattach_output(int i);
-    void reset_output_windows();    // safe
-    void fullscreen_output_here();  // safe
+    void reset_output_windows();
+    void fullscreen_output_here();
     void place_outputs();
     void _sync_output_set();
     void _configure_outputs_content();
@@ -363,22 +376,22 @@ public:
     void _bgm_save(const json::Json& opt);
     void _bgm_set_volume(int v);
     void _bgm_glow();
-    void open_feedback(const QString& topic = QStringLiteral("General"));  // safe
-    void open_bgm();                                                      // safe
+    void open_feedback(const QString& topic = QStringLiteral("General"));
+    void open_bgm();
     void _on_engine_state();
-    void _on_song_ended(const QString& reason, double played);  // safe
+    void _on_song_ended(const QString& reason, double played);
     void _on_wave_ready(int tok, const QList<double>& peaks);
     void _on_duration(const QString& path, double dur);
     void _library_changed();
-    void on_play_pause();  // safe
+    void on_play_pause();
     void on_stop();        // safe
-    void on_stop_all();    // safe
-    void on_restart();     // safe
-    void on_mute(bool on);  // safe
+    void on_stop_all();
+    void on_restart();
+    void on_mute(bool on);
     void on_volume(int v);
     void _save_soon();
-    void on_next_singer();            // safe
-    void on_display_toggled(bool on);  // safe
+    void on_next_singer();
+    void on_display_toggled(bool on);
     void on_wave_seek(double t);
     void adjust_live_key(int delta);
     void adjust_live_tempo(int delta);
@@ -388,15 +401,10 @@ public:
     void _update_eq_button();
     void adjust_sync(int delta);
     void _toggle_dpi(bool on);
-    void _status_next_has_no_song(std::optional<qint64> sid);
     void start_next();
     void start_item(qint64 qid);  // safe
-    void _start_after_fade(qint64 qid, double secs);
-    // After the search for a missing queued file (`found`: the library copy, or none): points
-    // the queue row at the copy and tells the host, answering the row read again (none when it
-    // is gone); with nothing found logs it and answers the row as given.
-    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
-    QString _wave_source(const QString& path);
+    // The row chosen while the playing song fades out for an interruption, or none.
+    std::optional<qint64> pending_start() const;
     void start_countdown();
     void cancel_countdown();
     void _countdown_tick(bool initial = false);
@@ -417,7 +425,7 @@ public:
     SongList _selected_songs();
     // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
     QMenu* _library_menu(const SongList& songs);
-    void on_library_double(const QModelIndex& index);  // safe
+    void on_library_double(const QModelIndex& index);
     void on_library_menu(const QPoint& pos);
 
     // ---- rotation and queue ---------------------------------------------------------------
@@ -427,9 +435,9 @@ public:
     std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
     void export_songbook();
-    void on_add_singer();  // safe
+    void on_add_singer();
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
-    void on_rotation_reordered();  // safe
+    void on_rotation_reordered();
     // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
     // records come back through _files_read to the handler of the list dropped on, with the
     // singer id taken at the drop (-1: no singer row; unused for the queue).
@@ -437,14 +445,14 @@ public:
     void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
     void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     void on_rotation_menu(const QPoint& pos);
-    void on_play_singer_now();  // safe
+    void on_play_singer_now();
     void rename_singer(qint64 sid);
     void remove_singer(qint64 sid);
     std::optional<qint64> _current_item_id();
     void _update_item_controls();
     void adjust_item(int key = 0, int tempo = 0);            // safe
     void on_songs_dropped_on_queue(const SongList& songs);  // safe
-    void on_queue_reordered();                              // safe
+    void on_queue_reordered();
     void on_queue_menu(const QPoint& pos);
     void _queue_move(qint64 qid, bool top = true);
     // ---- singer and queue actions: menus, dropped files, song book (rotation_panel.cpp,
@@ -494,8 +502,8 @@ public:
     void assign_pad(const QString& bank, int n);
     void _flash(QPushButton* b);
     int _pad_volume(const json::Json& e);
-    void play_pad(int n);   // safe
-    void play_meme(int n);  // safe
+    void play_pad(int n);
+    void play_meme(int n);
     void _fire_pad(const QString& bank, int n, QPushButton* button, const QString& key);
     void _play_clip(const QString& path, int volume = 100, bool loop = false);
     bool _effects_running();
@@ -725,26 +733,10 @@ public:
     bool _bg_hooked = false;
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
-    // Steps of a start after the row is marked playing and its file is known: silent start,
-    // play, changeover, waveform, Singer Display off, redraw.
-    void _start_row(const db::QueueRow& row);
-    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
-    // the result unless a newer start took over meanwhile.
-    void _relocate_then_start(const db::QueueRow& row);
-    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
-    // One look at an interruption fade: starts the chosen row once the song is gone or the
-    // deadline (monotonic seconds) passed; gives up when a later choice took over.
-    void _fade_check(qint64 qid, double deadline);
     // Monotonic seconds: `_monotonic` when set, else the steady clock.
     double _mono_now() const;
     // A start has been tried since the program started.
     bool _show_started = false;
-    // The row chosen while the playing song fades out for an interruption.
-    std::optional<qint64> _pending_start;
-    // Counts the starts that marked a row; a relocation result of an older one is dropped.
-    int _start_gen = 0;
-    // The colour last put on the time label.
-    std::optional<QString> _last_time_col;
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
     int wave_token() const { return _wave_token; }
@@ -849,39 +841,30 @@ private:
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
-    // Bodies of the error-safe entry points (safe_wrappers.cpp runs each through `safe`).
-    void _free_host_screen_body(const QString& why);
-    void _section_changed_body(int i);
-    void _start_players_body();
-    void reset_output_windows_body();
-    void fullscreen_output_here_body();
-    void refresh_all_body();
-    void open_feedback_body(const QString& topic);
-    void open_bgm_body();
-    void _on_song_ended_body(const QString& reason, double played);
-    void on_play_pause_body();
-    void on_stop_body();
-    void on_stop_all_body();
-    void on_restart_body();
-    void on_mute_body(bool on);
-    void on_next_singer_body();
-    void on_display_toggled_body(bool on);
-    void start_item_body(qint64 qid);
-    void refresh_library_body(bool keep_view, bool fuzzy_ok);
     // The header's sort section and order, as a request of the search box's current text.
     LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
-    void on_library_double_body(const QModelIndex& index);
-    int queue_songs_body(qint64 sid, const SongList& songs, bool ask);
-    void on_add_singer_body();
-    void on_rotation_reordered_body();
-    void on_songs_dropped_on_singer_body(qint64 sid, const SongList& songs);
-    void on_play_singer_now_body();
-    void adjust_item_body(int key, int tempo);
-    void on_songs_dropped_on_queue_body(const SongList& songs);
-    void on_queue_reordered_body();
-    void open_settings_body(const QString& tab);
-    void play_pad_body(int n);
-    void play_meme_body(int n);
+
+    // ---- running turns (show_turns.cpp, show_tick.cpp): the steps of a start and their state ----
+    // Steps of a start after the row is marked playing and its file is known: silent start,
+    // play, changeover, waveform, Singer Display off, redraw.
+    void _start_row(const db::QueueRow& row);
+    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
+    // the result unless a newer start took over meanwhile.
+    void _relocate_then_start(const db::QueueRow& row);
+    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
+    // After the search for a missing queued file (`found`: the library copy, or none): points
+    // the queue row at the copy and tells the host, answering the row read again (none when it
+    // is gone); with nothing found logs it and answers the row as given.
+    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
+    QString _wave_source(const QString& path);
+    // The fade before an interruption; made by the first interruption. Its end starts the row.
+    playback::Interruption& _interruption_fade();
+    void _status_next_has_no_song(std::optional<qint64> sid);
+    playback::Interruption* _interruption = nullptr;
+    // Counts the starts that marked a row; a relocation result of an older one is dropped.
+    int _start_gen = 0;
+    // The colour last put on the time label.
+    std::optional<QString> _last_time_col;
 
     bool _refresh_pending = false;
     bool _quitting = false;

@@ -52,7 +52,7 @@ void MainWindow::_build_menu() {
     add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), [this] { choose_backup_folder(); });
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
     add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(_backup_dir()); });
-    if (_bgm_flag()) add(show, QStringLiteral("🎵 Background Music (beta)..."), [this] { open_bgm(); });
+    if (_bgm_flag()) add(show, QStringLiteral("🎵 Background Music (beta)..."), safe_slot("open_bgm", [this] { open_bgm(); }));
     show->addSeparator();
     add(show, QStringLiteral("Settings..."), [this] { open_settings(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
@@ -87,8 +87,8 @@ void MainWindow::_build_menu() {
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
         if (OutputWindow* vid1 = outputs.value(0)) vid1->set_live(true);
     });
-    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), [this] { fullscreen_output_here(); });
-    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), [this] { reset_output_windows(); });
+    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), safe_slot("fullscreen_output_here", [this] { fullscreen_output_here(); }));
+    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), safe_slot("reset_output_windows", [this] { reset_output_windows(); }));
     video->addSeparator();
     act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
     act_dpi->setCheckable(true);
@@ -106,7 +106,7 @@ void MainWindow::_build_menu() {
     add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { _open_free_tool(QStringLiteral("poster.html")); });
     add(tools, QStringLiteral("Printable Request Slips..."), [this] { _open_free_tool(QStringLiteral("slips.html")); });
     help->addSeparator();
-    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), [this] { open_feedback(); });
+    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), safe_slot("open_feedback", [this] { open_feedback(); }));
     add(help, QStringLiteral("Check for Updates..."), [this] { check_for_updates(true); });
     help->addSeparator();
     add(help, QStringLiteral("Hotkeys..."), [this] { show_hotkeys(); });

@@ -76,7 +76,7 @@ int MainWindow::_safe_screen(int idx) {
     return safe;
 }
 
-void MainWindow::_free_host_screen_body(const QString& why) {
+void MainWindow::_free_host_screen(const QString& why) try {
     const bool double_click = why == QStringLiteral("double-click");
     const int host = _host_screen_index();
     int freed = 0;
@@ -114,6 +114,8 @@ void MainWindow::_free_host_screen_body(const QString& why) {
         status(QStringLiteral("The singer screen was covering Host, so it's a normal window again. Drag it onto the "
                               "TV and maximize it there for full screen."));
     }
+} catch (...) {
+    _report_failure("_free_host_screen", std::current_exception());
 }
 
 void MainWindow::_keep_on_screen() {

@@ -180,11 +180,11 @@ void MainWindow::_flash(QPushButton* b) {
 
 int MainWindow::_pad_volume(const json::Json& e) { return host_logic::pad_volume(settings["soundboard_volume"], e); }
 
-void MainWindow::play_pad_body(int n) {
+void MainWindow::play_pad(int n) {
     _fire_pad(SOUNDBOARD, n, pad_buttons.value(n), host_logic::pad_key_text(SOUNDBOARD, n));
 }
 
-void MainWindow::play_meme_body(int n) {
+void MainWindow::play_meme(int n) {
     _fire_pad(MEMES, n, meme_buttons.value(n), host_logic::pad_key_text(MEMES, n));
 }
 

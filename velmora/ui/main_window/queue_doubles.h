@@ -10,7 +10,7 @@ namespace velmora::ui {
 // One song already sitting in a queue: the song, the other singers who have it queued, and
 // whether it already stands in this singer's own queue.
 struct QueueDouble {
-    SongDict song;
+    db::SongRecord song;
     QStringList others;
     bool own = false;
     // Where the song stands in the list being queued (the same record, not an equal one).

@@ -27,7 +27,7 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 
 }  // namespace
 
-void MainWindow::adjust_item_body(int key, int tempo) {
+void MainWindow::adjust_item(int key, int tempo) try {
     std::optional<qint64> qid = _current_item_id();
     if (!qid) {
         const QList<db::QueueRow> queue = selected_singer ? sdb.queue(*selected_singer) : QList<db::QueueRow>();
@@ -47,15 +47,19 @@ void MainWindow::adjust_item_body(int key, int tempo) {
         if (tempo != 0) engine->set_tempo(next.tempo);
     }
     refresh_all();
+} catch (...) {
+    _report_failure("adjust_item", std::current_exception());
 }
 
-void MainWindow::on_songs_dropped_on_queue_body(const SongList& songs) {
+void MainWindow::on_songs_dropped_on_queue(const SongList& songs) try {
     if (songs.isEmpty()) return;
     const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
     if (sid) queue_songs(*sid, songs);
+} catch (...) {
+    _report_failure("on_songs_dropped_on_queue", std::current_exception());
 }
 
-void MainWindow::on_queue_reordered_body() {
+void MainWindow::on_queue_reordered() {
     if (!selected_singer) return;
     QList<qint64> ids;
     for (int i = 0; i < queue_list->count(); ++i) ids << queue_list->item(i)->data(Qt::UserRole).toLongLong();

@@ -42,30 +42,8 @@ namespace velmora::ui {
 
 namespace {
 
-QString field(const SongDict& s, const char* key) {
-    return s.is_object() ? json::to_qstring(s.value(key, json::Json())) : QString();
-}
-
-// The song record a queued song dictionary stands for.
-db::SongRecord record_of(const SongDict& s) {
-    db::SongRecord rec;
-    rec.path = field(s, "path");
-    rec.artist = field(s, "artist");
-    rec.title = field(s, "title");
-    rec.discid = field(s, "discid");
-    const json::Json d = s.is_object() ? s.value("duration", json::Json()) : json::Json();
-    if (d.is_number()) rec.duration = d.get<double>();
-    return rec;
-}
-
-SongDict file_song_dict(const host_logic::FileSong& f) {
-    SongDict d = json::Json::object();
-    d["path"] = json::from_qstring(f.path);
-    d["artist"] = json::from_qstring(f.artist);
-    d["title"] = json::from_qstring(f.title);
-    d["discid"] = json::from_qstring(f.discid);
-    d["duration"] = nullptr;
-    return d;
+db::SongRecord file_song(const host_logic::FileSong& f) {
+    return db::SongRecord{f.path, f.artist, f.title, f.discid, std::nullopt};
 }
 
 // The library's row of a file, compared without letter case (a seek on the NOCASE path index).
@@ -117,7 +95,7 @@ DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths) {
         } catch (...) {
             log::exception(lcQueueing(), QStringLiteral("library lookup for a dropped file"));
         }
-        out.songs << (row ? song_dict(*row) : file_song_dict(host_logic::song_from_file_name(clean)));
+        out.songs << (row ? song_record(*row) : file_song(host_logic::song_from_file_name(clean)));
     }
     return out;
 }
@@ -125,7 +103,7 @@ DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths) {
 QList<QueueDouble> MainWindow::_queue_doubles(qint64 sid, const SongList& songs) {
     QList<QueueDouble> doubles;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QList<db::SingerRef> refs = sdb.queued_with_ids(record_of(songs[i]), sid);
+        const QList<db::SingerRef> refs = sdb.queued_with_ids(songs[i], sid);
         if (refs.isEmpty()) continue;
         QueueDouble d;
         d.song = songs[i];
@@ -144,7 +122,7 @@ QList<QueueDouble> MainWindow::_queue_doubles(qint64 sid, const SongList& songs)
 std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongList& songs,
                                                        const QList<QueueDouble>& doubles) {
     QList<host_logic::DoubleFacts> facts;
-    for (const QueueDouble& d : doubles) facts << host_logic::DoubleFacts{field(d.song, "title"), field(d.song, "path"), d.others, d.own};
+    for (const QueueDouble& d : doubles) facts << host_logic::DoubleFacts{d.song.title, d.song.path, d.others, d.own};
     const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, sdb.singer_name(sid));
 
     // Titles and names come from tags, file names and phones: shown as plain text.
@@ -176,7 +154,7 @@ std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongLis
     return std::nullopt;
 }
 
-int MainWindow::queue_songs_body(qint64 sid, const SongList& songs, bool ask) {
+std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bool ask) try {
     QStringList notes;
     const QList<QueueDouble> doubles = _queue_doubles(sid, songs);
     SongList adding = songs;
@@ -192,39 +170,40 @@ int MainWindow::queue_songs_body(qint64 sid, const SongList& songs, bool ask) {
         for (const QueueDouble& d : doubles) {
             QStringList names = d.others;
             if (d.own) names << own;
-            notes << host_logic::already_queued_note(field(d.song, "title"), names);
+            notes << host_logic::already_queued_note(d.song.title, names);
         }
     }
 
-    QList<db::SongRecord> records;
-    for (const SongDict& s : adding) records << record_of(s);
     const QString since = show_mgr.night_started();
-    for (const db::SongRecord& rec : records) {
+    for (const db::SongRecord& rec : adding) {
         const QStringList sang = sdb.sung_since(rec, since);
         if (!sang.isEmpty()) notes << host_logic::sung_tonight_note(rec.title, sang);
     }
-    for (const db::SongRecord& rec : records) {
+    for (const db::SongRecord& rec : adding) {
         show_mgr.add_song(sid, rec);
         if (!rec.duration || *rec.duration == 0) library.request_duration(rec.path);
     }
     selected_singer = sid;
 
     const std::optional<std::pair<qint64, int>> note_key = std::exchange(pending_note_key, std::nullopt);
-    if (note_key && note_key->first == sid && records.size() == 1) {
+    if (note_key && note_key->first == sid && adding.size() == 1) {
         apply_key_to_last(sid, note_key->second);
         return 1;
     }
 
     bool pref_applied = false;
-    for (const db::SongRecord& rec : records) {
+    for (const db::SongRecord& rec : adding) {
         if (sdb.get_pref(sid, rec)) {
             pref_applied = true;
             break;
         }
     }
-    status(host_logic::queued_status(records.size(), sdb.singer_name(sid), pref_applied, notes));
+    status(host_logic::queued_status(adding.size(), sdb.singer_name(sid), pref_applied, notes));
     refresh_all();
-    return int(records.size());
+    return int(adding.size());
+} catch (...) {
+    _report_failure("queue_songs", std::current_exception());
+    return std::nullopt;
 }
 
 void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {

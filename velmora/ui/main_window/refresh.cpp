@@ -26,7 +26,7 @@ void MainWindow::schedule_refresh() {
     QTimer::singleShot(0, this, threads::guard([this] { refresh_all(); }));
 }
 
-void MainWindow::refresh_all_body() {
+void MainWindow::refresh_all() try {
     // Cleared first, so a change made while the views are redrawn schedules one more pass.
     _refresh_pending = false;
     if (on_refresh_pass) on_refresh_pass();
@@ -35,6 +35,8 @@ void MainWindow::refresh_all_body() {
     refresh_next_up();
     refresh_display_content();
     _update_live_labels();
+} catch (...) {
+    _report_failure("refresh_all", std::current_exception());
 }
 
 }  // namespace velmora::ui

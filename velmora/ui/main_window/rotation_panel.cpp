@@ -28,7 +28,7 @@ namespace {
 
 }  // namespace
 
-void MainWindow::on_add_singer_body() {
+void MainWindow::on_add_singer() {
     const QString typed = text::strip(add_singer_edit->text());
     if (typed.isEmpty()) return;
     const std::optional<qint64> sid = show_mgr.add_singer(typed);
@@ -62,18 +62,20 @@ void MainWindow::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*) {
     refresh_queue();
 }
 
-void MainWindow::on_rotation_reordered_body() {
+void MainWindow::on_rotation_reordered() {
     QList<qint64> order;
     for (int i = 0; i < rotation_list->count(); ++i) order << rotation_list->item(i)->data(Qt::UserRole).toLongLong();
     show_mgr.set_order(order);
 }
 
-void MainWindow::on_songs_dropped_on_singer_body(qint64 sid, const SongList& songs) {
+void MainWindow::on_songs_dropped_on_singer(qint64 sid, const SongList& songs) try {
     if (songs.isEmpty()) return;
     std::optional<qint64> target = sid;
     if (sid < 0) target = ask_singer();
     if (!target) return;
     queue_songs(*target, songs);
+} catch (...) {
+    _report_failure("on_songs_dropped_on_singer", std::current_exception());
 }
 
 QMenu* MainWindow::_rotation_menu(std::optional<qint64> sid) {
@@ -89,7 +91,8 @@ QMenu* MainWindow::_rotation_menu(std::optional<qint64> sid) {
     menu->addAction(QStringLiteral("▶  Make Next Singer"), this, [&mgr, id] { mgr.make_next(id); });
     if (mgr.upcoming(1) == QList<qint64>{id})
         menu->addAction(QStringLiteral("⏭  Skip Their Turn (this round)"), this, [&mgr] { mgr.skip_next(); });
-    menu->addAction(QStringLiteral("Sing Now (start their next song)"), this, [this] { on_play_singer_now(); });
+    menu->addAction(QStringLiteral("Sing Now (start their next song)"), this,
+                    safe_slot("on_play_singer_now", [this] { on_play_singer_now(); }));
     if (mgr.away().contains(id))
         menu->addAction(QStringLiteral("☕  Back From Break"), this, [&mgr, id] { mgr.set_away(id, false); });
     else
@@ -128,7 +131,7 @@ void MainWindow::on_rotation_menu(const QPoint& pos) {
     menu->exec(rotation_list->viewport()->mapToGlobal(pos));
 }
 
-void MainWindow::on_play_singer_now_body() {
+void MainWindow::on_play_singer_now() {
     if (!selected_singer) return;
     const qint64 sid = *selected_singer;
     const std::optional<qint64> playing = show_mgr.playing_item();

@@ -51,7 +51,7 @@ void MainWindow::_build_section_tabs() {
     tabs->setTabToolTip(1, QStringLiteral("Background music between singers (beta). The singer rotation stays in view. "
                                           "(Ctrl+B switches)"));
     // Karaoke is current and the centre already shows the library: nothing runs now.
-    connect(tabs, &QTabBar::currentChanged, this, [this](int i) { _section_changed(i); });
+    connect(tabs, &QTabBar::currentChanged, this, safe_slot("_section_changed", [this](int i) { _section_changed(i); }));
     section_tabs = tabs;
     _style_section_tabs();
     menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
@@ -68,7 +68,7 @@ void MainWindow::_show_section(int i) {
     if (section_tabs && section_tabs->currentIndex() != i) section_tabs->setCurrentIndex(i);
 }
 
-void MainWindow::_section_changed_body(int i) {
+void MainWindow::_section_changed(int i) {
     if (i != 1) {
         _center->setCurrentWidget(_lib_panel);
         _make_room_for_bgm(false);
@@ -102,7 +102,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
         bgm, nullptr, [this](const json::Json& opt) { _bgm_save(opt); }, settings[std::string("theme")]);
-    win->feedback = [this] { open_feedback(QStringLiteral("Background Music (beta)")); };
+    win->feedback = safe_slot("open_feedback", [this] { open_feedback(QStringLiteral("Background Music (beta)")); });
     win->on_dock = [this] { _bgm_toggle_dock(); };
     _bgm_win = win;
     try {

@@ -1,5 +1,5 @@
-// Running turns: starting a singer's song (with the question and short fade before an
-// interruption, and the search for a queued file that moved), closing the turn when the song
+// Running turns: starting a singer's song (with the question before an interruption, whose
+// fade playback::Interruption runs, and the search for a queued file that moved), closing the turn when the song
 // ends, the transport buttons, the auto-play countdown and the Singer Display button.
 
 #include "velmora/ui/main_window/main_window.h"
@@ -15,6 +15,7 @@
 #include "velmora/library/relocate.h"
 #include "velmora/library/silence.h"
 #include "velmora/playback/engine.h"
+#include "velmora/playback/interruption.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
@@ -49,7 +50,7 @@ double MainWindow::_mono_now() const {
 
 // ---- starting a turn -----------------------------------------------------------------------
 
-void MainWindow::on_next_singer_body() { start_next(); }
+void MainWindow::on_next_singer() { start_next(); }
 
 void MainWindow::start_next() {
     const show::NextUp next = show_mgr.next_up();
@@ -64,7 +65,7 @@ void MainWindow::_status_next_has_no_song(std::optional<qint64> sid) {
     status(host_logic::no_song_line(sid, sid ? sdb.singer_name(*sid) : QString()));
 }
 
-void MainWindow::start_item_body(qint64 qid) {
+void MainWindow::start_item(qint64 qid) try {
     _show_started = true;
     cancel_countdown();
     if (engine->loaded) {
@@ -75,14 +76,9 @@ void MainWindow::start_item_body(qint64 qid) {
                                       QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes) return;
         }
-        // Read again after the question: the song may have ended while it was open.
-        if (!engine->paused && !engine->muted) {
-            const double secs = host_logic::interruption_fade(settings["stop_fade_seconds"]);
-            if (secs > 0) {
-                _start_after_fade(qid, secs);
-                return;
-            }
-        }
+        // The engine's state is read again after the question: the song may have ended meanwhile.
+        const double secs = host_logic::interruption_fade(settings["stop_fade_seconds"]);
+        if (_interruption_fade().begin(qid, secs)) return;
         // Stopping reports the song's end, which closes the interrupted turn first.
         engine->stop();
     }
@@ -99,6 +95,8 @@ void MainWindow::start_item_body(qint64 qid) {
         return;
     }
     _relocate_then_start(*row);
+} catch (...) {
+    _report_failure("start_item", std::current_exception());
 }
 
 void MainWindow::_relocate_then_start(const db::QueueRow& row) {
@@ -196,23 +194,16 @@ void MainWindow::_start_row(const db::QueueRow& row) {
     refresh_all();
 }
 
-void MainWindow::_start_after_fade(qint64 qid, double secs) {
-    _pending_start = qid;
-    engine->fade_picture = false;
-    engine->fade_stop(secs);
-    const double deadline = _mono_now() + secs + 2.5;
-    QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
+playback::Interruption& MainWindow::_interruption_fade() {
+    if (!_interruption) {
+        _interruption = new playback::Interruption(*engine, this);
+        connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
+    }
+    return *_interruption;
 }
 
-void MainWindow::_fade_check(qint64 qid, double deadline) {
-    if (_pending_start != qid) return;
-    if (engine->loaded && _mono_now() < deadline) {
-        QTimer::singleShot(100, this, threads::guard([this, qid, deadline] { _fade_check(qid, deadline); }));
-        return;
-    }
-    _pending_start.reset();
-    if (engine->loaded) engine->stop();
-    start_item(qid);
+std::optional<qint64> MainWindow::pending_start() const {
+    return _interruption ? _interruption->pending() : std::nullopt;
 }
 
 QString MainWindow::_wave_source(const QString& path) {
@@ -222,7 +213,7 @@ QString MainWindow::_wave_source(const QString& path) {
 
 // ---- the end of a song and the transport -----------------------------------------------------
 
-void MainWindow::_on_song_ended_body(const QString& reason, double played) {
+void MainWindow::_on_song_ended(const QString& reason, double played) {
     const std::optional<qint64> playing = show_mgr.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _last_song_end = _mono_now();
     if (!playing) {
@@ -246,14 +237,14 @@ void MainWindow::_on_engine_state() {
     update_outputs();
 }
 
-void MainWindow::on_play_pause_body() {
+void MainWindow::on_play_pause() {
     if (engine->loaded)
         engine->toggle_pause();
     else
         start_next();
 }
 
-void MainWindow::on_stop_body() {
+void MainWindow::on_stop() try {
     cancel_countdown();
     const double secs = host_logic::stop_fade(settings["stop_fade_seconds"]);
     if (!engine->loaded && bgm != nullptr && (bgm->level > 0.5 || bgm->audible_target() > 0)) {
@@ -266,15 +257,17 @@ void MainWindow::on_stop_body() {
         engine->fade_picture = settings.get_bool("stop_fade_picture");
         engine->fade_stop(secs);
     }
+} catch (...) {
+    _report_failure("on_stop", std::current_exception());
 }
 
-void MainWindow::on_stop_all_body() {
+void MainWindow::on_stop_all() {
     if (engine->loaded) on_stop();
     if (bgm != nullptr) bgm->stop();
     status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 
-void MainWindow::on_restart_body() { engine->restart(); }
+void MainWindow::on_restart() { engine->restart(); }
 
 // ---- the auto-play countdown and Singer Display ----------------------------------------------
 
@@ -311,7 +304,7 @@ void MainWindow::cancel_countdown() {
         if (w != nullptr) w->break_screen->set_countdown(QString());
 }
 
-void MainWindow::on_display_toggled_body(bool on) {
+void MainWindow::on_display_toggled(bool on) {
     display_on = on;
     btn_display->setText(QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
     if (!on) cancel_countdown();

@@ -1,14 +1,13 @@
 #pragma once
 // The song records the host window moves between the library table, the lists and the queue.
 
-#include "velmora/base/json.h"
+#include "velmora/db/song_records.h"
 
 #include <QList>
 
 namespace velmora::ui {
 
-// The song dictionary ("path", "artist", "title", "discid", "duration", ...), a JSON object.
-using SongDict = json::Json;
-using SongList = QList<json::Json>;
+// Songs as the queue takes them, from a library row, a drag, a dropped file or a history.
+using SongList = QList<db::SongRecord>;
 
 }  // namespace velmora::ui

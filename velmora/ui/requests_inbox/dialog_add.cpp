@@ -44,7 +44,7 @@ void RequestsDialog::add_selected() {
         log::info(lcInbox(), QStringLiteral("Phone matched to ") + *name + QStringLiteral(" (their songs go to that phone)"));
     }
 
-    const std::optional<int> added = win->queue_songs(*sid, SongList{song_dict(song->song)}, true);
+    const std::optional<int> added = win->queue_songs(*sid, {song_record(song->song)}, true);
     if (added.value_or(0) == 0) return;
     if (const int key = requests::key_change(r->note); key != 0) win->apply_key_to_last(*sid, key);
     requests::set_status(con, r->id, QStringLiteral("added"));

@@ -3,7 +3,7 @@
 // song, its key change, handing a request over to the library search, and the sign-up sheet's
 // and the phone link's state. The host window is one; GUI thread only.
 
-#include "velmora/base/json.h"
+#include "velmora/db/song_records.h"
 #include "velmora/ui/host_services.h"
 
 #include <QList>
@@ -27,9 +27,9 @@ public:
     virtual ~RequestsHost() = default;
     // The settings, the show, the library, the status line and the theme.
     virtual HostServices services() = 0;
-    // Queues song records (`songs` rows as JSON objects) for a singer; with `ask` false nothing
+    // Queues songs for a singer; with `ask` false nothing
     // is asked. How many were added, none when it failed and told the host.
-    virtual std::optional<int> queue_songs(qint64 sid, const QList<json::Json>& songs, bool ask) = 0;
+    virtual std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) = 0;
     // Shifts the key of the singer's newest queued song by `semitones`.
     virtual void apply_key_to_last(qint64 sid, int semitones) = 0;
     // Makes the singer the one songs are queued for; `note_key`, when given, is the key change

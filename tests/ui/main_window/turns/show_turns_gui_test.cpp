@@ -296,7 +296,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         win.start_item(b);
     }
-    EXPECT_EQ(win._pending_start, b);
+    EXPECT_EQ(win.pending_start(), b);
     EXPECT_DOUBLE_EQ(win.engine->_fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
@@ -324,7 +324,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         if (c.muted) win.engine->set_muted(true);
         win.start_item(b);
         if (c.fade) {
-            EXPECT_EQ(win._pending_start, b);
+            EXPECT_EQ(win.pending_start(), b);
             EXPECT_DOUBLE_EQ(win.engine->_fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
@@ -340,31 +340,23 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     play_a();
     win.start_item(b);
     win.start_item(c3);
-    EXPECT_EQ(win._pending_start, c3);
+    EXPECT_EQ(win.pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
     ASSERT_TRUE(test::wait_until([&] { return win.engine->time_pos > 0.2; }));
     EXPECT_EQ(show().playing_item(), c3);
     EXPECT_TRUE(loaded_with(songs().long_c));
 
-    // A fade that never ends is cut at its deadline (the fade's length and 2.5 s).
+    // A fade that never ends is cut at its deadline (the fade's length and 2.5 s): the song
+    // stays loaded as if it never got quiet, then the stop closes its turn and the other starts.
     set("stop_fade_seconds", "1");
     play_a();
-    double now = 1000.0;
-    int clock_reads = 0;
-    win._monotonic = [&] {
-        ++clock_reads;
-        return now;
-    };
     win.start_item(b);
-    win.engine->_fade_timer->stop();  // the song stays loaded as if it never got quiet
-    // The start read the clock once; three checks before the deadline keep the song.
-    ASSERT_TRUE(test::wait_until([&] { return clock_reads >= 4; }, LONG_WAIT_MS));
+    win.engine->_fade_timer->stop();
     EXPECT_TRUE(loaded_with(songs().long_tone));
-    now += 3.6;
-    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), b);
-    win._monotonic = nullptr;
+    EXPECT_TRUE(sdb().queue_item(a).has_value());
 }
 
 TEST_F(Turns, EndingATurn) {

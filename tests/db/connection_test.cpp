@@ -124,7 +124,7 @@ TEST_F(LoggedTest, InitDbCreatesEveryRoomsSchemaQuietly) {
     EXPECT_EQ(con->execAndGet("PRAGMA user_version").getInt(), db::SCHEMA_VERSION);
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid"),
               (QStringList{"idx_songs_root", "idx_songs_artist", "idx_songs_path_nocase", "idx_queue_singer",
-                           "idx_history_singer", "idx_history_singer_sung"}));
+                           "idx_history_singer", "idx_history_singer_sung", "idx_history_sung"}));
     EXPECT_EQ(column(*con, "SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY rowid"),
               (QStringList{"songs_stamp_insert", "songs_stamp_update", "songs_stamp_delete"}));
     EXPECT_TRUE(db_log_lines().isEmpty()) << test::read_log().toStdString();

@@ -53,9 +53,11 @@ QList<SingerRef> ShowDB::queued_with_ids(const SongRecord& song, std::optional<q
 }
 
 QStringList ShowDB::sung_since(const SongRecord& song, const std::optional<QString>& since) const {
+    // Only the rows from `since` on are read (the sung_at index); the names come in the order
+    // of their first row.
     const QString sql = QStringLiteral(
-                            "SELECT DISTINCT s.name FROM history h JOIN singers s ON s.id=h.singer_id WHERE (%1=? OR "
-                            "h.path=?) AND h.sung_at>=?")
+                            "SELECT s.name FROM history h JOIN singers s ON s.id=h.singer_id WHERE (%1=? OR "
+                            "h.path=?) AND h.sung_at>=? GROUP BY s.name ORDER BY MIN(h.id)")
                             .arg(_key_sql(QStringLiteral("h")));
     return guarded([&] {
         SQLite::Statement st(con(), sql.toStdString());

@@ -72,6 +72,8 @@ CREATE INDEX IF NOT EXISTS idx_history_singer ON history(singer_id);
 -- Each singer's count and latest time straight from the index: the saved singers list reads
 -- them for every singer on every keystroke of its search.
 CREATE INDEX IF NOT EXISTS idx_history_singer_sung ON history(singer_id, sung_at);
+-- Who sang a song tonight reads only tonight's rows, however long the history.
+CREATE INDEX IF NOT EXISTS idx_history_sung ON history(sung_at);
 CREATE TABLE IF NOT EXISTS prefs (
     singer_id INTEGER NOT NULL,
     song_key TEXT NOT NULL,

@@ -240,6 +240,10 @@ int run_host(int argc, char** argv) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(whole_steps
                                                                  ? Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor
                                                                  : Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        // The video surfaces are native windows, and so are their ancestors; without this every
+        // sibling along the way (menu bar, status bar, every dock) would be one too, which makes
+        // the first paint and every resize of the host window slow.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
         app = std::make_unique<Application>(argc, argv);
         app->setApplicationName(config::APP_NAME);

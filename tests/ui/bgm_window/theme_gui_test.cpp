@@ -109,7 +109,7 @@ TEST_F(ThemeTest, TheSettingsPreviewReachesAnOpenWindow) {
     const Json& light = config::THEME_PRESETS()["Light"];
     const std::string light_bg = light["window_bg"].get<std::string>();
     {
-        ui::dialogs::SettingsDialog d(*s, nullptr);
+        ui::dialogs::SettingsDialog d(*s, nullptr, nullptr, QStringLiteral("Colors"));
         d.preset->setCurrentText("Light");
         EXPECT_EQ(palette().BG.toStdString(), light_bg);
         EXPECT_TRUE(styled_with_bg(own, light_bg.c_str()));

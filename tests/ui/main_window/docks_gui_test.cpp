@@ -104,6 +104,13 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         seen.insert(h);
         Expected e = it->second;
         e.wave = wit->second.wave;
+        // With the smaller blocks the title bars are slim grips (the allowance of a title-bar
+        // widget of its own) and the waveform keeps its least height, for the rotation's sake.
+        const bool compact = hb < h;
+        if (compact) {
+            e.wave = w.wave->minimumHeight();
+            e.title = 6;
+        }
         SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h << ", blocks' H " << hb);
         auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
         for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);

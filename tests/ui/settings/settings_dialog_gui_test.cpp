@@ -207,6 +207,7 @@ TEST(SettingsDialogOutputs, OneMonitorListsWindowAndItAndAGoneMonitorSavesAsWind
                                          {{"enabled", true}, {"screen", 4}},
                                          {{"enabled", false}, {"screen", 0}}}}});
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     ASSERT_EQ(d.out_screen.size(), 3);
     ASSERT_EQ(d.out_screen[0]->count(), 2);
     EXPECT_EQ(d.out_screen[0]->itemText(0), "Window (movable)");
@@ -244,6 +245,7 @@ TEST(SettingsDialogShow, StoredValuesShowHeldInRangeAndSaveAsShown) {
     for (const auto& c : cases) {
         auto s = settings_with(c.stored);
         SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
         const Json out = saved(d);
         for (const auto& [key, value] : c.expect) EXPECT_EQ(out[key], value) << key;
     }
@@ -274,6 +276,7 @@ TEST(SettingsDialogShow, MissingKeysWithFallbacksShowTicked) {
             d.erase(k);
     });
     SettingsDialog d(*s, nullptr);
+    d.ensure_all_pages();
     EXPECT_TRUE(d.confirm_interrupt->isChecked());
     EXPECT_TRUE(d.skip_silent->isChecked());
     EXPECT_TRUE(d.stop_fade_pic->isChecked());
@@ -289,6 +292,7 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
 
     test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
         EXPECT_EQ(tabs_of(*d)->currentIndex(), 2);
+        d->ensure_all_pages();
         d->new_pos->setCurrentIndex(2);
         d->auto_delay->setValue(40);
         d->skip_plain->setChecked(true);
@@ -299,6 +303,7 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
     EXPECT_EQ(test::read_text(path).toUtf8(), before);
 
     test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->ensure_all_pages();
         d->auto_delay->setValue(40);
         d->loudness->setCurrentIndex(3);
         d->_save();

@@ -133,6 +133,39 @@ int widest(QPushButton* button, const QStringList& texts) {
     return w + 34;
 }
 
+// A dock's slim title bar on a short screen: a grip that the dock is dragged by and
+// double-clicked to float (its mouse presses go on to the dock), with the title as its tip.
+constexpr int GRIP_HEIGHT = 8;
+const QLatin1String GRIP_NAME("dockGrip");
+
+bool is_grip(const QWidget* w) { return w && w->objectName() == GRIP_NAME; }
+
+QWidget* make_grip(const QString& title) {
+    auto* grip = new QWidget;
+    grip->setObjectName(GRIP_NAME);
+    grip->setFixedHeight(GRIP_HEIGHT);
+    grip->setToolTip(title);
+    grip->setCursor(Qt::SizeAllCursor);
+    return grip;
+}
+
+// Where the blocks take a smaller text than the window (a large text size on a short screen),
+// each dock's own title bar becomes a slim grip too. A locked layout's bare bars and the
+// waveform's stay as they are.
+void fit_dock_titles(const QHash<QString, QDockWidget*>& docks, bool slim) {
+    for (auto it = docks.cbegin(); it != docks.cend(); ++it) {
+        QDockWidget* dock = it.value();
+        QWidget* bar = dock->titleBarWidget();
+        if (bar && !is_grip(bar)) continue;
+        if (slim && !bar) {
+            dock->setTitleBarWidget(make_grip(dock->windowTitle()));
+        } else if (!slim && bar) {
+            dock->setTitleBarWidget(nullptr);
+            delete bar;
+        }
+    }
+}
+
 }  // namespace
 
 void MainWindow::_apply_block_heights() {
@@ -140,6 +173,10 @@ void MainWindow::_apply_block_heights() {
     const int h = fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
     _pads_w->ensurePolished();
+    // Then the rotation between the blocks needs every line it can get: the title bars and the
+    // waveform give up their room.
+    const bool compact = _pads_w->fontMetrics().height() < h;
+    fit_dock_titles(docks, compact);
     const host_logic::BlockHeights b = host_logic::block_heights(_pads_w->fontMetrics().height());
     // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
     const int pad_h = pad_bank_height(pad_buttons, b.pad);
@@ -164,7 +201,7 @@ void MainWindow::_apply_block_heights() {
         controls_h = _controls_w->heightForWidth(_controls_w->width());
     _controls_w->setFixedHeight(controls_h);
     _controls_w->updateGeometry();
-    wave->setMaximumHeight(host_logic::block_heights(h).wave_max);
+    wave->setMaximumHeight(compact ? wave->minimumHeight() : host_logic::block_heights(h).wave_max);
     _fix_live_widths();
 
     // The heights are read after the widths pass: it may have changed the controls block.

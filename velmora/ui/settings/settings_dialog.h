@@ -1,7 +1,8 @@
 #pragma once
 // The Settings dialog: nine pages over one working copy `data` of the settings. Pages build
-// their controls from `data` and keep them as members under fixed names; Save copies them
-// back into `data` and may refuse; the caller takes `data` over only after Accept.
+// their controls from `data` when first shown and keep them as members under fixed names; Save
+// copies the built pages' controls back into `data` and may refuse; the caller takes `data`
+// over only after Accept.
 
 #include "velmora/base/json.h"
 
@@ -54,11 +55,12 @@ public:
                    const QString& start_tab = QString(), std::function<bool()> playing = {});
     ~SettingsDialog() override;
 
-    // Every page's controls exist from the start and Save reads them all, but a page is only
-    // laid out and styled (the slow part at large text sizes) when its tab is first shown.
-    // Puts page `index` into its tab now; `ensure_all_pages` does so for every page.
+    // A page's controls are built when its tab is first shown (building every page made the
+    // first open slow); until then its members are null and Save keeps its stored values.
+    // Builds page `index` into its tab now; `ensure_all_pages` does so for every page.
     void ensure_page(int index);
     void ensure_all_pages();
+    bool page_built(int index) const;
 
     config::Settings& settings;
     library::LibraryManager* library;
@@ -216,8 +218,6 @@ private:
     static constexpr int SCREEN_MARGIN = 60;
     static constexpr int LONG_LABEL = 70;
     void _scrolling(QWidget* page, QScrollArea* scroll);
-    // Built pages not yet put into their tab (no parent until then), by tab index.
-    QList<QWidget*> unplaced;
     QTabWidget* tabs = nullptr;
 
     // The Songbook page's handlers (settings_songbook*.cpp), named as the page calls them.

@@ -31,14 +31,7 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     data = settings.data();  // a deep copy: nothing here reaches the live settings
 
     tabs = new QTabWidget;
-    using Builder = QWidget* (SettingsDialog::*)();
-    const Builder builders[] = {&SettingsDialog::_library_tab, &SettingsDialog::_outputs_tab,
-                                &SettingsDialog::_show_tab,    &SettingsDialog::_display_tab,
-                                &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
-                                &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
-                                &SettingsDialog::_advanced_tab};
     for (int i = 0; i < TAB_LABELS.size(); ++i) {
-        unplaced.append((this->*builders[i])());
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -65,16 +58,25 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     resize((QSize(820, 640) * grow).boundedTo(room));
 }
 
-SettingsDialog::~SettingsDialog() { qDeleteAll(unplaced); }
+SettingsDialog::~SettingsDialog() = default;
+
+bool SettingsDialog::page_built(int index) const {
+    return index >= 0 && index < tabs->count() && static_cast<QScrollArea*>(tabs->widget(index))->widget();
+}
 
 void SettingsDialog::ensure_page(int index) {
-    if (index < 0 || index >= unplaced.size() || !unplaced[index]) return;
-    QWidget* page = std::exchange(unplaced[index], nullptr);
-    _scrolling(page, static_cast<QScrollArea*>(tabs->widget(index)));
+    if (index < 0 || index >= tabs->count() || page_built(index)) return;
+    using Builder = QWidget* (SettingsDialog::*)();
+    static const Builder builders[] = {&SettingsDialog::_library_tab, &SettingsDialog::_outputs_tab,
+                                       &SettingsDialog::_show_tab,    &SettingsDialog::_display_tab,
+                                       &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
+                                       &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
+                                       &SettingsDialog::_advanced_tab};
+    _scrolling((this->*builders[index])(), static_cast<QScrollArea*>(tabs->widget(index)));
 }
 
 void SettingsDialog::ensure_all_pages() {
-    for (int i = 0; i < unplaced.size(); ++i) ensure_page(i);
+    for (int i = 0; i < tabs->count(); ++i) ensure_page(i);
 }
 
 // A page that scrolls when the dialog is shorter or narrower than the page wants (large text

@@ -9,12 +9,16 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QListWidget>
 #include <QScreen>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -54,6 +58,50 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
         EXPECT_GE(w.rotation_list->height(), w.rotation_list->minimumHeight());
         EXPECT_GE(w._controls_w->height(), w._controls_w->heightForWidth(w._controls_w->width()));
         EXPECT_GE(w._pads_w->height(), w._pads_w->minimumSizeHint().height());
+    }
+    QApplication::setFont(before);
+    log::shutdown_logging();
+}
+
+// The rotation is what the host reads all night: on the laptop screen at the largest text size
+// the docks' title bars are slim grips and the waveform keeps its least height, so the rotation
+// shows more than two and a half singers (it showed barely one) with every block still on the
+// screen and none below its least height.
+TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
+    log::setup_logging(config::LOG_DIR());
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    {
+        test::HostWindow host(R"({"font_size": 18})");
+        for (int i = 1; i <= 8; ++i) host.show().add_singer(QStringLiteral("Singer %1").arg(i));
+        ui::MainWindow& w = host.window();
+        w.refresh_all();
+        // Shown, then read once the block heights pass the theme queued has run with the themed
+        // font and everything queued up to then has been handled.
+        int passes = 0;
+        w.on_block_heights_pass = [&] { ++passes; };
+        w.show();
+        ASSERT_TRUE(test::wait_until([&] { return passes > 0; }, 30000)) << "no block heights pass ran";
+        w.on_block_heights_pass = nullptr;
+        bool drained = false;
+        QTimer::singleShot(0, &w, [&] { drained = true; });
+        ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
+
+        ASSERT_EQ(w.rotation_list->count(), 8);
+        const int row = w.rotation_list->sizeHintForRow(0);
+        ASSERT_GT(row, 20);
+        EXPECT_GE(w.rotation_list->viewport()->height(), 5 * row / 2)
+            << "rows of " << row << " px in " << w.rotation_list->viewport()->height() << " px";
+        // Still inside the screen, nothing below its least height.
+        EXPECT_LE(w.minimumSizeHint().height(), w.height());
+        EXPECT_LE(w.frameGeometry().bottom(), 768);
+        for (QDockWidget* dock : w.docks) {
+            SCOPED_TRACE(dock->objectName().toStdString());
+            EXPECT_GE(dock->height(), dock->minimumSizeHint().height());
+            ASSERT_NE(dock->titleBarWidget(), nullptr);
+            EXPECT_LE(dock->titleBarWidget()->height(), 8);
+        }
+        EXPECT_EQ(w.wave->height(), w.wave->minimumHeight());
     }
     QApplication::setFont(before);
     log::shutdown_logging();

@@ -436,7 +436,7 @@ TEST_F(SongbookPage, AResultArrivingAfterTheWindowIsGoneIsStillSaved) {
     config::Settings& s = settings_with(Json::object());
     service->set_fallback(test::Reply::with(200, R"({"ok": true})"));
     service->push(test::Reply::with(200, R"({"ok": true})", 500));
-    auto d = std::make_unique<SettingsDialog>(s, nullptr);
+    auto d = std::make_unique<SettingsDialog>(s, nullptr, nullptr, QStringLiteral("Songbook"));
     d->sb_title->setText(QStringLiteral("Fri"));
     d->sb_slug->setText(QStringLiteral("fri-night"));
     d->sb_pub->click();

@@ -79,7 +79,10 @@ if(VELMORA_FUZZ)
     add_executable(${name}_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp)
     # The host window's header, which the drag target reads, leaves some overrides unmarked.
     target_compile_options(${name}_fuzz PRIVATE ${VELMORA_WARNINGS} -Wno-inconsistent-missing-override -fsanitize=fuzzer)
-    set_target_properties(${name}_fuzz PROPERTIES AUTOMOC OFF)
+    # No exported symbols: the sanitizers name the functions of a report from the line tables,
+    # and every error report the program logs looks its frames up among the exported symbols
+    # (thousands in a sanitized program; most inputs are refused with such a report).
+    set_target_properties(${name}_fuzz PROPERTIES AUTOMOC OFF ENABLE_EXPORTS OFF)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name}_fuzz PRIVATE velmora_fuzz_core)
     add_dependencies(fuzz_targets ${name}_fuzz)

@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)logging;
     size = std::min(size, MAX_SETTINGS_BYTES);
-    const QString folder = velmora::fuzz::scratch_dir() + QStringLiteral("/settings");
-    QDir().mkpath(folder);
+    static const QString folder = [] {
+        const QString path = velmora::fuzz::scratch_dir() + QStringLiteral("/settings");
+        QDir().mkpath(path);
+        return path;
+    }();
     // Nothing of the last input stays: its bad copy or its key file would change this run.
     const QString bad = folder + QStringLiteral("/settings.bad.json");
     QFile::remove(bad);

@@ -14,7 +14,7 @@
 constexpr qint64 MEMBER_LIMIT = 256 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    velmora::fuzz::scratch_dir();
+    velmora::fuzz::log_to_scratch();
     const QString pending = velmora::backup::PENDING_RESTORE();
     QFile::remove(pending);
     const QString path = velmora::fuzz::input_file("backup.db", data, size);

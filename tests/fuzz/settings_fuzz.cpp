@@ -2,7 +2,6 @@
 // program starts on repaired settings, and what it saves of them reads back the same.
 
 #include "tests/fuzz/fuzz_support.h"
-#include "velmora/base/log.h"
 #include "velmora/config/settings.h"
 
 #include <algorithm>
@@ -22,13 +21,7 @@ void check_round_trip(velmora::config::Settings& first) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Most inputs are refused with an error report in the log: the log goes to a small file of
-    // the scratch folder, not to the fuzzer's output (a million runs would write a gigabyte).
-    static const bool logging = [] {
-        velmora::log::setup_shared_logging(velmora::fuzz::scratch_dir(), QStringLiteral("fuzz.log"), 256 * 1024, 1);
-        return true;
-    }();
-    (void)logging;
+    velmora::fuzz::log_to_scratch();
     size = std::min(size, MAX_SETTINGS_BYTES);
     static const QString folder = [] {
         const QString path = velmora::fuzz::scratch_dir() + QStringLiteral("/settings");

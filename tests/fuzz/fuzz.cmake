@@ -100,7 +100,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/fuzz_entries.inc CONTENT "${entri
 add_executable(fuzz_corpus_check ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus_check.cpp ${VELMORA_FUZZ_TARGET_SOURCES})
 target_include_directories(fuzz_corpus_check PRIVATE ${CMAKE_BINARY_DIR}/fuzz)
 target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS}
-  $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 set_target_properties(fuzz_corpus_check PROPERTIES AUTOMOC OFF)
 target_link_libraries(fuzz_corpus_check PRIVATE velmora_core)
 set_target_properties(fuzz_corpus_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

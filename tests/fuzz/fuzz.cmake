@@ -80,7 +80,10 @@ if(VELMORA_FUZZ)
     add_executable(${name}_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp)
     # The host window's header, which the drag target reads, leaves some overrides unmarked.
     target_compile_options(${name}_fuzz PRIVATE ${VELMORA_WARNINGS} -Wno-inconsistent-missing-override -fsanitize=fuzzer)
-    set_target_properties(${name}_fuzz PROPERTIES AUTOMOC OFF)
+    # No exported symbols: the sanitizers name the functions of a report from the line tables,
+    # and every error report the program logs looks its frames up among the exported symbols
+    # (thousands in a sanitized program; most inputs are refused with such a report).
+    set_target_properties(${name}_fuzz PROPERTIES AUTOMOC OFF ENABLE_EXPORTS OFF)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name}_fuzz PRIVATE velmora_fuzz_core)
     add_dependencies(fuzz_targets ${name}_fuzz)
@@ -97,7 +100,8 @@ endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/fuzz_entries.inc CONTENT "${entries}")
 add_executable(fuzz_corpus_check ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus_check.cpp ${VELMORA_FUZZ_TARGET_SOURCES})
 target_include_directories(fuzz_corpus_check PRIVATE ${CMAKE_BINARY_DIR}/fuzz)
-target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS})
+target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS}
+  "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 set_target_properties(fuzz_corpus_check PROPERTIES AUTOMOC OFF)
 target_link_libraries(fuzz_corpus_check PRIVATE velmora_core)
 set_target_properties(fuzz_corpus_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the fuzz targets: a private scratch folder (also the profile, so nothing
-// touches the real home) and a failure that every fuzzer sees as a crash.
+// touches the real home), a log kept off the fuzzer's output, and a failure that every fuzzer
+// sees as a crash.
 
 #include <QByteArray>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+
+#include "velmora/base/log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +36,17 @@ inline const QString& scratch_dir() {
         return dir.path();
     }();
     return path;
+}
+
+// Sends the program's log to a small file of the scratch folder, from the first call on. Most
+// inputs of a reader are refused with a log record; on the fuzzer's output a million runs would
+// write a gigabyte.
+inline void log_to_scratch() {
+    static const bool done = [] {
+        velmora::log::setup_shared_logging(scratch_dir(), QStringLiteral("fuzz.log"), 256 * 1024, 1);
+        return true;
+    }();
+    (void)done;
 }
 
 // Writes the input to a file of the scratch folder and returns its path.

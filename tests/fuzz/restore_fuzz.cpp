@@ -8,13 +8,18 @@
 
 #include <QFileInfo>
 
+// The largest database taken from an archive here. A backup of the program's own tables is a
+// few pages; a small member in a small archive can claim megabytes, and writing them out only
+// makes each run slower.
+constexpr qint64 MEMBER_LIMIT = 256 * 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    velmora::fuzz::scratch_dir();
+    velmora::fuzz::log_to_scratch();
     const QString pending = velmora::backup::PENDING_RESTORE();
     QFile::remove(pending);
     const QString path = velmora::fuzz::input_file("backup.db", data, size);
     try {
-        velmora::backup::stage_restore(path, 4 * 1024 * 1024);
+        velmora::backup::stage_restore(path, MEMBER_LIMIT);
         if (!QFileInfo::exists(pending)) velmora::fuzz::fail("staged restore left nothing pending");
     } catch (const velmora::Error&) {
         if (QFileInfo::exists(pending)) velmora::fuzz::fail("refused restore left a pending file");

@@ -53,7 +53,7 @@ protected:
     static std::pair<Json, Json> get(MpvProcess& player, const char* prop) {
         std::optional<std::pair<Json, Json>> reply;
         player.command(Json::array({"get_property", prop}), [&](const Json& e, const Json& d) { reply.emplace(e, d); });
-        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
+        EXPECT_TRUE(test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS)) << "no reply about " << prop;
         return reply.value_or(std::pair<Json, Json>{"no reply", nullptr});
     }
 

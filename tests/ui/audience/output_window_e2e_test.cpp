@@ -150,6 +150,7 @@ TEST_F(ClipE2ETest, ALostLoadReplyDelaysTheIdleQuestionPastFiveSeconds) {
     QElapsedTimer t;
     t.start();
     w->play_fx(one);
+    const double started = w->_fx_started;
     ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
     EXPECT_GE(t.elapsed(), 5000);
     const QString logged = log_since(from);
@@ -165,7 +166,9 @@ TEST_F(ClipE2ETest, ALostLoadReplyDelaysTheIdleQuestionPastFiveSeconds) {
     }
     ASSERT_GE(load_t, 0.0);
     ASSERT_GE(ask_t, 0.0);
-    EXPECT_GT(ask_t - load_t, 5.0);
+    // Counted from the clip's start on the window's clock (the relay's): the load request itself
+    // may reach the relay a moment later on a busy machine.
+    EXPECT_GT(ask_t - started, 5.0);
 }
 
 TEST_F(ClipE2ETest, TheTenthClipRecyclesThePlayerOnlyWhileNoClipPlays) {

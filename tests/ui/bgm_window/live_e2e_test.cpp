@@ -84,12 +84,14 @@ TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
     EXPECT_TRUE(w.list->item(1)->text().startsWith(QStringLiteral("⏭  ")));
     EXPECT_EQ(w.play->text(), QStringLiteral("⏸"));
 
-    // The playhead glides: watched until it has moved a second on, it never went backward.
+    // The playhead glides: watched until it has moved a second on, it never went backward, but
+    // to snap to where the player says the song is (a player held up by a busy machine falls
+    // behind the window's clock).
     const double from = z->pos;
     double last = from;
     bool backward = false;
     EXPECT_TRUE(test::wait_until([&] {
-        backward = backward || z->pos < last - 0.05;
+        backward = backward || (z->pos < last - 0.05 && std::abs(z->pos - m->pos()) > 0.05);
         last = z->pos;
         return z->pos >= from + 1.0;
     })) << "the playhead stayed at " << z->pos;

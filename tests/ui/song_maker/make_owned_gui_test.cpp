@@ -229,7 +229,9 @@ TEST_F(MakeDialogOwned, ASearchThatEndsAfterTheDialogClosedHasNoEffect) {
         std::lock_guard lock(m);
         return returned;
     }));
-    test::wait_until([] { return false; }, 200);  // the late answer, if it were delivered
+    // The worker has ended and its late answer, posted before, is delivered.
+    ASSERT_TRUE(test::wait_until([] { return ui::song_maker::running_workers() == 0; }));
+    ASSERT_TRUE(test::wait_for_zero_timers());
     std::lock_guard lock(m);
     EXPECT_TRUE(returned);
 }

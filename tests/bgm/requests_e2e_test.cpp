@@ -51,7 +51,7 @@ protected:
     static Json get(bgm::Deck& d, const char* prop) {
         std::optional<Json> reply;
         d.player->command(Json::array({"get_property", prop}), [&](const Json&, const Json& v) { reply = v; });
-        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
+        EXPECT_TRUE(test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS)) << "no reply about " << prop;
         return reply.value_or(Json("no reply"));
     }
     static double time_pos(bgm::Deck& d) {

@@ -84,14 +84,20 @@ TEST(BgmRequests, NothingIsHandedOverOnceClosing) {
     bgm::CLOSING.store(false);
     Gate g;
     auto m = std::make_unique<BackgroundMusic>(nullptr, "mpv", nullptr, nullptr, nullptr, "ffmpeg");
-    m->_analyzer = g.fn();
+    // Each worker holds its copy of the analyzer until it has handed its result back; the
+    // engine holds one more.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = token;
+    m->_analyzer = [run = g.fn(), token](const QString& program, const QString& path) { return run(program, path); };
+    token.reset();
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
     m->want_analysis("/m/a.mp3");
     ASSERT_TRUE(test::wait_until([&] { return g.runs.load() == 1; }));
     bgm::CLOSING.store(true);  // set while the analysis runs
     g.go = true;
     m->want_analysis("/m/late.mp3");  // a worker starting now does not analyse
-    QTest::qWait(200);
+    ASSERT_TRUE(test::wait_until([&] { return held.use_count() == 1; }));
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(g.runs.load(), 1);
     EXPECT_EQ(analyzed.count(), 0);
     EXPECT_TRUE(m->info.empty());

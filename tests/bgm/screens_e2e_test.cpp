@@ -41,7 +41,7 @@ struct Host : bgm::BgmvHost {
 Json get(MpvProcess& p, const char* prop) {
     std::optional<Json> reply;
     p.command(Json::array({"get_property", prop}), [&](const Json&, const Json& v) { reply = v; });
-    test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
+    EXPECT_TRUE(test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS)) << "no reply about " << prop;
     return reply.value_or(Json("no reply"));
 }
 

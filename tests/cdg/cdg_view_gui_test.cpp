@@ -163,18 +163,23 @@ TEST_F(CdgViewTest, OnlyShownViewsRepaintAndClosedWindowsDropOut) {
     PaintCounter front_paints, back_paints;
     front->installEventFilter(&front_paints);
     back->installEventFilter(&back_paints);
-    QTest::qWait(50);
+    // The paints asked for so far are delivered before counting starts, and the fade's after it.
+    const auto deliver_paints = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    deliver_paints();
     front_paints.paints = back_paints.paints = 0;
 
     r.set_fade(0.5);
-    QTest::qWait(50);
+    deliver_paints();
     EXPECT_GE(front_paints.paints, 1);
     EXPECT_EQ(back_paints.paints, 0) << "a view on a page that is not current is hidden";
 
     audience.reset();  // the host switches an audience screen off
     EXPECT_TRUE(audience_view.isNull());
     r.clock(0.05, true, 1.0);
-    QTest::qWait(50);
+    deliver_paints();
     r.set_fade(1.0);
     r.unload();
     EXPECT_EQ(r.views().size(), 2u);

@@ -7,8 +7,8 @@
 #include "tests/support/cdg_stream.h"
 #include "tests/support/profile.h"
 #include "tests/support/special_files.h"
+#include "tests/support/wait.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -269,12 +269,12 @@ TEST_F(CdgRendererTest, TheTimerAdvancesThePictureWithTheClock) {
     r->clock(1.0, true, 1.0);
     mono += 2.0;
     // The next tick brings the decoder there; a loaded machine may keep it waiting a while.
-    QDeadlineTimer deadline(10000);
-    while (r->dec()->pos() != 900 && !deadline.hasExpired()) QTest::qWait(20);
-    EXPECT_EQ(r->dec()->pos(), 900);
+    ASSERT_TRUE(test::wait_until([&] { return r->dec()->pos() == 900; }));
     r->unload();
     r->clock(0.0, true, 1.0);
-    QTest::qWait(60);
+    // Unloaded, nothing is left to tick.
+    EXPECT_FALSE(r->timer().isActive());
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(r->dec(), nullptr);
 }
 
@@ -282,7 +282,7 @@ TEST(CdgRendererClock, TheDefaultClockIsMonotonicSeconds) {
     CdgRenderer r;
     r.clock(5.0, true, 1.0);
     const double a = r.now();
-    QTest::qWait(30);
+    QTest::qWait(30);  // real time must pass for the clock to show it
     const double b = r.now();
     EXPECT_GE(a, 5.0);
     EXPECT_GT(b - a, 0.02);

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -179,7 +180,7 @@ TEST_F(MpvChannelTest, RepliesAndEventsFromTheStream) {
     // A line that is JSON but not an object: logged, and the rest of that read waits.
     mpv.send("42\n{\"event\": \"file-loaded\"}\n");
     ASSERT_TRUE(test::wait_until([&] { return test::read_log().contains("mpv [m] read error"); }));
-    test::wait_until([] { return false; }, 200);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(rec.count("file_loaded"), 1);
     mpv.send("{\"event\": \"file-loaded\"}\n");
     ASSERT_TRUE(test::wait_until([&] { return rec.count("file_loaded") == 3; }));
@@ -192,7 +193,11 @@ TEST_F(MpvChannelTest, LateChannelStillMakesThePlayerReady) {
     test::record(player, rec);
     player.start();
     player.command(Json::array({"first"}));
-    test::wait_until([] { return false; }, 1200);
+    // Several attempts find no channel before it comes.
+    int attempts = 0;
+    for (QTimer* t : player.findChildren<QTimer*>())
+        if (t->isActive() && !t->isSingleShot()) QObject::connect(t, &QTimer::timeout, [&] { ++attempts; });
+    ASSERT_TRUE(test::wait_until([&] { return attempts >= 3; }));
     EXPECT_EQ(rec.count("ready"), 0);
     EXPECT_FALSE(player.alive());
     test::FakeChannel mpv;
@@ -240,7 +245,9 @@ TEST_F(MpvChannelTest, MissingProgramReportsTwiceAndStaysDown) {
                            "crashed: Video engine (mpv) did not respond. Check that mpv is installed (run setup)."}));
     EXPECT_TRUE(test::read_log().contains("mpv [none] process error: FailedToStart"));
     const QString name = player.ipc_name();
-    test::wait_until([] { return false; }, 500);
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    // Nothing is left to try again.
+    for (QTimer* t : player.findChildren<QTimer*>()) EXPECT_FALSE(t->isActive());
     EXPECT_EQ(player.ipc_name(), name);
     EXPECT_EQ(rec.events.size(), 2);
 }
@@ -276,7 +283,12 @@ TEST_F(MpvChannelTest, StaleSocketFileIsRemovedAndTheChannelIsPrivate) {
 
 TEST_F(MpvChannelTest, RestartDueFromAnExitNeverFiresAfterStopOrReattach) {
     for (const bool reattach : {false, true}) {
+        const test::LogMark mark;
         MpvProcess player(QStringLiteral("r"), silent);
+        // A due restart would come as a zero-delay timer, before the test's own.
+        mpvplayer::Timings t;
+        t.restart.quick_ms = 0;
+        player.set_timings(t);
         test::PlayerRecord rec;
         test::record(player, rec);
         QObject::connect(&player, &MpvProcess::crashed, &player, [&] {
@@ -288,11 +300,9 @@ TEST_F(MpvChannelTest, RestartDueFromAnExitNeverFiresAfterStopOrReattach) {
         player.start();
         ::kill(pid_t(player.process()->processId()), SIGKILL);
         ASSERT_TRUE(test::wait_until([&] { return rec.count("crashed") == 1; }));
-        const QString name = player.ipc_name();
-        QProcess* proc = player.process();
-        test::wait_until([] { return false; }, 700);
-        EXPECT_EQ(player.ipc_name(), name) << reattach;
-        EXPECT_EQ(player.process(), proc) << reattach;
+        ASSERT_TRUE(test::wait_for_zero_timers());
+        // One start, and one more for the reattach.
+        EXPECT_EQ(mark.text().count(QStringLiteral("Starting mpv [r]")), reattach ? 2 : 1) << reattach;
         EXPECT_EQ(player.stopping(), !reattach);
         if (reattach) {
             EXPECT_TRUE(player.command_line().contains(QStringLiteral("--wid=7")));
@@ -306,6 +316,7 @@ TEST_F(MpvChannelTest, LateExitOfAnEarlierProcessLeavesTheCurrentOneAlone) {
     mpvplayer::Timings t;
     t.stop_wait_ms = 0;  // stop gives up at once, so the old process ends after the new start
     t.kill_wait_ms = 0;
+    t.restart.quick_ms = 0;  // a wrong restart would come before the test's zero-delay timer
     player.set_timings(t);
     test::PlayerRecord rec;
     test::record(player, rec);
@@ -318,7 +329,7 @@ TEST_F(MpvChannelTest, LateExitOfAnEarlierProcessLeavesTheCurrentOneAlone) {
     const QString name = player.ipc_name();
     ASSERT_NE(current, old.data());
     ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));  // ended and let go
-    test::wait_until([] { return false; }, 500);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(player.process(), current);
     EXPECT_EQ(player.ipc_name(), name);
     EXPECT_NE(current->state(), QProcess::NotRunning);
@@ -359,7 +370,7 @@ TEST_F(MpvChannelTest, RecycleTellsTheOldProcessToQuitAndReplaysProperties) {
     EXPECT_EQ(fresh.lines()[0], line(Json::array({"set_property", "volume", 40})));
     // The old process is killed after its grace time; its exit restarts nothing.
     ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
-    test::wait_until([] { return false; }, 400);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(rec.count("crashed"), 0);
     EXPECT_TRUE(player.alive());
     EXPECT_TRUE(test::read_log().contains("INFO [MainThread] velmora.mpvplayer: Refreshing mpv [rc]"));

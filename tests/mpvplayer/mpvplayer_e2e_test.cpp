@@ -53,7 +53,7 @@ protected:
     static std::pair<Json, Json> get(MpvProcess& player, const char* prop) {
         std::optional<std::pair<Json, Json>> reply;
         player.command(Json::array({"get_property", prop}), [&](const Json& e, const Json& d) { reply.emplace(e, d); });
-        test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
+        EXPECT_TRUE(test::wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS)) << "no reply about " << prop;
         return reply.value_or(std::pair<Json, Json>{"no reply", nullptr});
     }
 
@@ -154,8 +154,8 @@ TEST_F(MpvE2ETest, SixExitsWithinAMinutePauseTheRestart) {
     since.start();
     EXPECT_EQ(rec.count("crashed: Player 'six' restarted after an error"), 5);
     EXPECT_EQ(rec.events.last(), QStringLiteral("crashed: Player 'six' keeps crashing; paused auto-restart for 10s"));
-    test::wait_until([] { return false; }, 1200);
     EXPECT_EQ(rec.count("ready"), 6);
+    // The next start waits out the pause: the time it took is the proof.
     ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 7; }, LONG_WAIT_MS));
     EXPECT_GE(since.elapsed(), 1900);
     player.stop();

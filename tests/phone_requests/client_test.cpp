@@ -61,9 +61,10 @@ TEST_F(LiveClient, SwitchedOffOrWithoutAnAddressNothingStarts) {
     win->settings.set("songbook_slug", "   ");
     lr->startup();
     lr->tick();
+    EXPECT_FALSE(lr->busy());  // a sync is marked before its thread starts: none did
     lr->shutdown();
     EXPECT_FALSE(lr->timer()->isActive());
-    QThread::msleep(300);
+    EXPECT_FALSE(lr->busy());
     EXPECT_TRUE(server.received().isEmpty());
 }
 
@@ -126,7 +127,9 @@ TEST_F(LiveClient, ClosingDuringASlowSyncIsRetriedAndSentOnce) {
     EXPECT_FALSE(lr->timer()->isActive());
     ASSERT_TRUE(test::wait_until([&] { return server.received().size() >= 2; }, 20000));
     ASSERT_TRUE(test::wait_until([&] { return !lr->busy(); }));
-    test::wait_until([] { return false; }, 2000);  // room for a second closing record, which must not come
+    // A second closing record would come from a retry still due, 1.5 s apart: only that much
+    // time can show that none is.
+    test::wait_until([] { return false; }, 2000);
 
     const QList<test::Received> got = server.received();
     ASSERT_EQ(got.size(), 2);

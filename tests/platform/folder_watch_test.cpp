@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace VELMORA_UNITY_ID {
@@ -25,26 +26,23 @@ class Recorder {
 public:
     FolderWatch::Handler handler() {
         return [this](const WatchEvent& e) {
-            std::lock_guard lock(_mutex);
-            _events.push_back(e);
+            {
+                std::lock_guard lock(_mutex);
+                _events.push_back(e);
+            }
+            _arrived.notify_all();
         };
     }
     // Waits until an event of the kind with these paths arrives (paths relative to base).
     // Generous by default so that a loaded machine does not fail it; it returns as soon as the
     // event is there.
     bool wait_for(const QString& kind, const QString& src, const QString& dest = {}, int ms = 20000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            {
-                std::lock_guard lock(_mutex);
-                for (const WatchEvent& e : _events) {
-                    if (e.event_type == kind && e.src_path == src && e.dest_path == dest) return true;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        std::unique_lock lock(_mutex);
+        return _arrived.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            return std::any_of(_events.begin(), _events.end(), [&](const WatchEvent& e) {
+                return e.event_type == kind && e.src_path == src && e.dest_path == dest;
+            });
+        });
     }
     int count(const QString& kind, const QString& src) {
         std::lock_guard lock(_mutex);
@@ -54,6 +52,7 @@ public:
 
 private:
     std::mutex _mutex;
+    std::condition_variable _arrived;
     std::vector<WatchEvent> _events;
 };
 

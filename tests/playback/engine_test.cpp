@@ -76,6 +76,19 @@ protected:
         ch.send(QByteArray::fromStdString(json::dumps(fields) + "\n"));
     }
 
+    // Returns once the master has read everything the test sent before, and the test has every
+    // line the master wrote before: a request answered after that, then one more line.
+    void round_trip(test::FakeChannel& ch) {
+        const size_t before = sent(ch, "ping").size();
+        bool answered = false;
+        engine->master->command(Json::array({"ping"}), [&](const Json&, const Json&) { answered = true; });
+        ASSERT_TRUE(test::wait_until([&] { return sent(ch, "ping").size() == before + 1; }));
+        reply(ch, sent(ch, "ping").back(), {{"error", "success"}});
+        ASSERT_TRUE(test::wait_until([&] { return answered; }));
+        engine->master->command(Json::array({"ping"}));
+        ASSERT_TRUE(test::wait_until([&] { return sent(ch, "ping").size() == before + 2; }));
+    }
+
     QString silent;
     double clock = 100.0;
     std::unique_ptr<PlaybackEngine> engine;
@@ -321,7 +334,7 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
         if (r.rebuilds) {
             ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() > af_before; }));
         } else {
-            test::wait_until([] { return false; }, 300);  // time for a rebuild that must not come
+            round_trip(*ch);  // a rebuild would have come before
         }
         EXPECT_EQ(set_values(*ch, "af").size(), af_before + r.rebuilds) << json::dumps(r.fields);
         ++gain;
@@ -349,11 +362,7 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
         const size_t af_before = set_values(*ch, "af").size();
         const size_t cmds_before = sent(*ch, "af-command").size();
         engine->set_eq(c.eq);
-        test::wait_until([&] {
-            return sent(*ch, "af-command").size() >= cmds_before + c.commands.size() &&
-                   set_values(*ch, "af").size() >= af_before + c.rebuilds;
-        }, 5000);
-        test::wait_until([] { return false; }, 100);  // room for a line too many
+        round_trip(*ch);  // every line the change sends has come
         const std::vector<Json> all = sent(*ch, "af-command");
         std::vector<Json> got;
         for (size_t i = cmds_before; i < all.size(); ++i) got.push_back(all[i]["command"]);

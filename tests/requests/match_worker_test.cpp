@@ -13,6 +13,8 @@
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using requests::Match;
@@ -48,8 +50,9 @@ protected:
     bool wait_for(qsizetype n) {
         return test::wait_until([&] { return answers.size() >= n; }, 30000);
     }
-    // No answer comes for a while (the wait runs the event loop).
-    void settle() { test::wait_until([] { return false; }, 300); }
+    // Once the worker's thread has ended (its destructor joins it), every answer it sent is
+    // delivered.
+    static void delivered() { ASSERT_TRUE(test::wait_for_zero_timers()); }
     void TearDown() override { log::shutdown_logging(); }
     std::unique_ptr<SQLite::Database> con;
     QObject sink;
@@ -110,13 +113,14 @@ TEST_F(Worker, AFailingSearchIsLoggedAndTheNextJobServed) {
 }
 
 TEST_F(Worker, StopDropsWaitingJobsAndIsDeadAtOnce) {
-    MatchWorker w(*con);
-    listen(w);
-    for (int i = 0; i < 50; ++i) w.add(i, QString(), QStringLiteral("ironvale fade to black"));
-    w.stop();
-    EXPECT_TRUE(w.dead());
-    w.add(99, QString(), QStringLiteral("crown"));
-    settle();
+    auto w = std::make_unique<MatchWorker>(*con);
+    listen(*w);
+    for (int i = 0; i < 50; ++i) w->add(i, QString(), QStringLiteral("ironvale fade to black"));
+    w->stop();
+    EXPECT_TRUE(w->dead());
+    w->add(99, QString(), QStringLiteral("crown"));
+    w.reset();
+    delivered();
     EXPECT_LE(answers.size(), 1);  // at most the search that was running
     for (const Answer& a : answers) EXPECT_EQ(a.rid, 0);
 }
@@ -152,7 +156,7 @@ TEST_F(Worker, DestroyedWithJobsWaiting) {
         listen(w);
         for (int i = 0; i < 200; ++i) w.add(i, QString(), QStringLiteral("ironvale fade to black"));
     }  // the destructor waits for at most the job in progress
-    settle();
+    delivered();
     EXPECT_LT(answers.size(), 200);
     for (qsizetype i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].rid, i);
 }

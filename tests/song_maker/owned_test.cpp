@@ -9,6 +9,7 @@
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/special_files.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,8 +226,7 @@ TEST_F(FindOwned, NoRefreshWhileABackgroundRefreshRuns) {
         release = true;
     }
     cv.notify_all();
-    for (int i = 0; i < 3000 && music_index::busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(music_index::busy());
+    ASSERT_TRUE(test::wait_until([] { return !music_index::busy(); }));
     EXPECT_FALSE(files().paths().contains(music + "/Blue Harbor - Night Train.mp3"));
 }
 

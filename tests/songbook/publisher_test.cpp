@@ -8,6 +8,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/songbook/publisher.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTimer>
@@ -313,15 +314,19 @@ TEST_F(Publisher, RunOutlivingThePublisherReachesNothing) {
     server.push(test::Reply::with(200, R"({"ok": true})", 800));
     auto s = settings();
     auto pub = std::make_unique<SongbookPublisher>(*s);
-    pub->client = client_of(server.url());
+    const auto client = client_of(server.url());
+    pub->client = client;
     int lines = 0;
     QObject::connect(pub.get(), &SongbookPublisher::status, [&lines](const QString&) { ++lines; });
     pub->publish_now();
     ASSERT_TRUE(server.wait_for_requests(1, 20000));
     pub.reset();
-    // The abandoned run still stores what it published, then hands its result to nobody.
+    // The abandoned run still stores what it published, then hands its result to nobody: its
+    // thread holds the service client until it has sent the result, which is delivered after.
     ASSERT_TRUE(test::wait_until([&] { return s->get("songbook_count") == 3; }));
-    test::wait_until([] { return false; }, 300);
+    ASSERT_TRUE(test::wait_until([&] { return client.use_count() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(lines, 0);
 }
 

@@ -40,7 +40,7 @@ json::Json BgmPlayersTest::get(bgm::Deck& d, const char* prop) {
     std::optional<json::Json> reply;
     d.player->command(json::Json::array({"get_property", prop}),
                       [&](const json::Json&, const json::Json& v) { reply = v; });
-    wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS);
+    EXPECT_TRUE(wait_until([&] { return reply.has_value(); }, LONG_WAIT_MS)) << "no reply about " << prop;
     return reply.value_or(json::Json("no reply"));
 }
 

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -72,6 +73,16 @@ void ModalAnswer::_poll() {
     }
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
+    // A modal progress window is not the box being waited for: a long job shows one until its
+    // result box opens, and rejecting it would cancel the job. Passed over unless it has the button.
+    if (qobject_cast<QProgressDialog*>(w)) {
+        bool has = false;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) has = has || caption(b->text()) == _button;
+        if (!has) {
+            ++_passed_over;
+            return;
+        }
+    }
     _timer.stop();
     _seen.kind = QString::fromLatin1(w->metaObject()->className());
     _seen.title = w->windowTitle();

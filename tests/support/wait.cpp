@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace velmora::test {
 
@@ -14,6 +17,13 @@ bool wait_until(const std::function<bool()>& done, int ms) {
         QThread::msleep(2);
     }
     return true;
+}
+
+bool wait_for_zero_timers(int ms) {
+    QCoreApplication::sendPostedEvents();
+    auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(0, QCoreApplication::instance(), [fired] { *fired = true; });
+    return wait_until([fired] { return *fired; }, ms);
 }
 
 }  // namespace velmora::test

@@ -9,4 +9,10 @@ namespace velmora::test {
 // True when `done` held before `ms` milliseconds ran out.
 bool wait_until(const std::function<bool()>& done, int ms = 30000);
 
+// True once the events posted before the call are delivered and every zero-delay timer started
+// before the call or by those events has fired: such timers fire in the order they were
+// started, so a zero-delay timer of its own, started next, fires after them. (Work they start
+// anew is not waited for.)
+bool wait_for_zero_timers(int ms = 30000);
+
 }  // namespace velmora::test

@@ -116,10 +116,8 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
         // A small screen, for looking at.
         s.setGeometry(0, 0, 480, 270);
         QCoreApplication::processEvents();
-        test::wait_until([&] { return s.width() == 480; }, 5000);
-        QElapsedTimer settle;
-        settle.start();
-        test::wait_until([&] { return settle.elapsed() > 500; }, 2000);
+        EXPECT_TRUE(test::wait_until([&] { return s.width() == 480; }));
+        ASSERT_TRUE(test::wait_for_zero_timers());  // drawn at that size before the screenshot
         test::screen_shot(dir + QStringLiteral("/up-next-480.png"));
     }
 }

@@ -273,13 +273,13 @@ TEST(MarqueeStripHelper, NoStartWhileHiddenAndLateReportsChangeNothing) {
     Records records;
     Screen s;
     s.strip->answer_ms = 500;
-    s.strip->retry_ms = 100;
+    s.strip->retry_ms = 0;  // the retry comes before the test's own zero-delay timer
     s.strip->set_text(QStringLiteral("Up next: Ann"));
     s.window.show();
     ASSERT_NE(s.strip->helper_process(), nullptr);
     s.strip->setVisible(false);  // the wait goes on; the retry finds the strip hidden
     ASSERT_TRUE(test::wait_until([&] { return s.strip->helper_process() == nullptr; }, 10000));
-    test::wait_until([] { return false; }, 400);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(s.strip->helper_process(), nullptr);
     EXPECT_EQ(s.strip->starts(), 1);
 

@@ -98,16 +98,18 @@ TEST_F(ClipE2ETest, AnEndedClipGivesTheBasePageOnceAndAReplacedClipNothing) {
     EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_CDG);
     EXPECT_FALSE(w->_fx_watch->isActive());
 
-    // Two clips half a second apart: one finish, when the second ends.
-    QElapsedTimer t;
-    t.start();
+    // A clip replaced once the player has taken it: one finish, when the second ends.
     w->play_fx(three);
-    test::wait_until([&] { return t.elapsed() >= 500; }, 2000);
+    ASSERT_TRUE(test::wait_until([&] { return !w->_fx_loading; }, LONG_WAIT_MS));
     w->play_fx(one);
     ASSERT_TRUE(test::wait_until([&] { return finished.count() == 2; }, LONG_WAIT_MS));
     EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_CDG);
-    // The first clip's end (a stop, as the second replaced it) and anything after change nothing.
-    test::wait_until([&] { return t.elapsed() >= 4000; }, 6000);
+    // The first clip's end (a stop, as the second replaced it) and anything after change nothing:
+    // the watch is off, and a question to the player comes back after every report it sent.
+    EXPECT_FALSE(w->_fx_watch->isActive());
+    bool answered = false;
+    w->fx->command(Json::array({"get_property", "idle-active"}), [&](const Json&, const Json&) { answered = true; });
+    ASSERT_TRUE(test::wait_until([&] { return answered; }, LONG_WAIT_MS));
     EXPECT_EQ(finished.count(), 2);
     test::RelayLog log(run.log_path());
     log.reload();
@@ -148,6 +150,7 @@ TEST_F(ClipE2ETest, ALostLoadReplyDelaysTheIdleQuestionPastFiveSeconds) {
     QElapsedTimer t;
     t.start();
     w->play_fx(one);
+    const double started = w->_fx_started;
     ASSERT_TRUE(test::wait_until([&] { return finished.count() == 1; }, LONG_WAIT_MS));
     EXPECT_GE(t.elapsed(), 5000);
     const QString logged = log_since(from);
@@ -163,7 +166,9 @@ TEST_F(ClipE2ETest, ALostLoadReplyDelaysTheIdleQuestionPastFiveSeconds) {
     }
     ASSERT_GE(load_t, 0.0);
     ASSERT_GE(ask_t, 0.0);
-    EXPECT_GT(ask_t - load_t, 5.0);
+    // Counted from the clip's start on the window's clock (the relay's): the load request itself
+    // may reach the relay a moment later on a busy machine.
+    EXPECT_GT(ask_t - started, 5.0);
 }
 
 TEST_F(ClipE2ETest, TheTenthClipRecyclesThePlayerOnlyWhileNoClipPlays) {
@@ -295,6 +300,17 @@ QString scan(const QImage& crop, const QString& png) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// Takes screenshots into `png` until one passes `shows`; the last one lands in `shot`.
+bool wait_for_picture(const QString& png, QImage& shot, const std::function<bool(const QImage&)>& shows) {
+    return test::wait_until(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = test::screen_shot(png);
+            return !shot.isNull() && shows(shot);
+        },
+        SHOT_WAIT_MS);
+}
+
 }  // namespace
 
 TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
@@ -343,17 +359,12 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     EXPECT_TRUE(where.contains(QStringLiteral("Geometry: 1920x1080"))) << where.toStdString();
 
     QImage shot;
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid1-break.png"));
-            // The strip's text scrolls in from the right: wait until enough of it is on screen.
-            return !shot.isNull() && strip_rows(shot, QRect(0, 900, 1920, 180)) == 108 &&
-                   count_near(shot, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500 &&
-                   count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40) > 200;
-        },
-        SHOT_WAIT_MS))
-        << seen(shot, QRect(0, 900, 1920, 180));
+    // The strip's text scrolls in from the right: wait until enough of it is on screen.
+    ASSERT_TRUE(wait_for_picture(dir + QStringLiteral("/vid1-break.png"), shot, [](const QImage& img) {
+        return strip_rows(img, QRect(0, 900, 1920, 180)) == 108 &&
+               count_near(img, QRect(0, 0, 1000, 300), QColor(0xf0, 0xa0, 0x20)) > 500 &&
+               count_near(img, QRect(0, 972, 1920, 108), Qt::white, 40) > 200;
+    })) << seen(shot, QRect(0, 900, 1920, 180));
     ASSERT_EQ(shot.size(), QSize(1920, 1080));
     EXPECT_GT(count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40), 200);               // strip text
     EXPECT_GT(count_near(shot, QRect(0, 150, 1100, 822), QColor(0xff, 0xd5, 0x4f)), 500);   // first name, tips
@@ -366,15 +377,10 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_TRUE(engine.play_file(song));
     vid1.set_base_page(ui::PAGE_VIDEO);
     const QColor green(0x30, 0xc0, 0x50);
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid1-video.png"));
-            return !shot.isNull() && strip_rows(shot, QRect(0, 0, 1920, 1080)) == 86 &&
-                   count_near(shot, QRect(300, 100, 1300, 800), green, 24) > 900000;
-        },
-        SHOT_WAIT_MS))
-        << seen(shot, QRect(0, 0, 1920, 1080));
+    ASSERT_TRUE(wait_for_picture(dir + QStringLiteral("/vid1-video.png"), shot, [&](const QImage& img) {
+        return strip_rows(img, QRect(0, 0, 1920, 1080)) == 86 &&
+               count_near(img, QRect(300, 100, 1300, 800), green, 24) > 900000;
+    })) << seen(shot, QRect(0, 0, 1920, 1080));
 
     // Back to a window while shown and playing: place itself reports the new surfaces, and the
     // master moved onto them (as the host does) picks the song up again in the 960 x 540 window.
@@ -383,15 +389,10 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     master->reattach(qint64(vid1.video->wid()));
     vid1.setGeometry(0, 0, 960, 540);
     const QRect inside(0, 0, 960, 540);
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid1-window.png"));
-            return !shot.isNull() && strip_rows(shot, inside) == 43 &&
-                   count_near(shot, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
-        },
-        SHOT_WAIT_MS))
-        << seen(shot, inside);
+    ASSERT_TRUE(wait_for_picture(dir + QStringLiteral("/vid1-window.png"), shot, [&](const QImage& img) {
+        return strip_rows(img, inside) == 43 &&
+               count_near(img, QRect(inside.x() + 300, inside.y() + 100, 300, 250), green, 24) > 70000;
+    })) << seen(shot, inside);
 
     // Vid 2 as a 960 x 540 window beside it: a 54 px strip under its UP NEXT page.
     OutputWindow vid2(1, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
@@ -400,14 +401,9 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     vid2.place(-1);
     vid2.set_live(true);
     ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 2$"), 20000).size(), 1);
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid2-window.png"));
-            return !shot.isNull() && strip_rows(shot, vid2.geometry()) == 54;
-        },
-        SHOT_WAIT_MS))
-        << seen(shot, vid2.geometry());
+    ASSERT_TRUE(wait_for_picture(dir + QStringLiteral("/vid2-window.png"), shot, [&](const QImage& img) {
+        return strip_rows(img, vid2.geometry()) == 54;
+    })) << seen(shot, vid2.geometry());
     EXPECT_EQ(vid2.size(), QSize(960, 540));
 
     engine.shutdown();
@@ -463,7 +459,8 @@ TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
                     answered = true;
                     vo = data;
                 });
-                test::wait_until([&] { QCoreApplication::processEvents(); return answered; }, 10000);
+                EXPECT_TRUE(test::wait_until([&] { QCoreApplication::processEvents(); return answered; }, 10000))
+                    << "no answer about current-vo";
                 return vo.is_string();
             },
             30000));
@@ -478,32 +475,27 @@ TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
     stream.palette(false, {0x000, 0xf0f, 0, 0, 0, 0, 0, 0}).memory_preset(1).border_preset(1).idle(20 * 300);
     test::write_file(cdg, stream.bytes());
     ASSERT_FALSE(test::make_audio(dir + QStringLiteral("/magenta.mp3"), 20).isEmpty());
-    ASSERT_TRUE(engine.play_file(cdg));
-    vid1.set_base_page(ui::PAGE_CDG);
-    const QColor magenta(0xff, 0x00, 0xff);
-    QImage shot;
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid1-cdg.png"));
-            return !shot.isNull() && count_near(shot, QRect(100, 60, 440, 200), magenta, 24) > 80000;
-        },
-        SHOT_WAIT_MS));
-    EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), magenta, 24), 0);
-    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
-
-    ASSERT_TRUE(engine.play_file(song));
-    vid1.set_base_page(ui::PAGE_VIDEO);
-    const QColor green(0x30, 0xc0, 0x50);
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            QCoreApplication::processEvents();
-            shot = test::screen_shot(dir + QStringLiteral("/vid1.png"));
-            return !shot.isNull() && count_near(shot, QRect(100, 60, 440, 200), green, 24) > 80000;
-        },
-        SHOT_WAIT_MS));
-    EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), green, 24), 0);
-    EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+    struct Song {
+        QString file;
+        int base_page;
+        QColor color;
+        QString png;
+    };
+    const Song songs[] = {
+        {cdg, ui::PAGE_CDG, QColor(0xff, 0x00, 0xff), QStringLiteral("/vid1-cdg.png")},
+        {song, ui::PAGE_VIDEO, QColor(0x30, 0xc0, 0x50), QStringLiteral("/vid1.png")},
+    };
+    for (const Song& s : songs) {
+        SCOPED_TRACE(s.png.toStdString());
+        ASSERT_TRUE(engine.play_file(s.file));
+        vid1.set_base_page(s.base_page);
+        QImage shot;
+        ASSERT_TRUE(wait_for_picture(dir + s.png, shot, [&](const QImage& img) {
+            return count_near(img, QRect(100, 60, 440, 200), s.color, 24) > 80000;
+        }));
+        EXPECT_EQ(count_near(shot, QRect(700, 0, 580, 800), s.color, 24), 0);
+        EXPECT_EQ(test::shown_top_level_windows(display, QStringLiteral("mpv")), QStringList());
+    }
 
     engine.shutdown();
     vid1.fx->stop();

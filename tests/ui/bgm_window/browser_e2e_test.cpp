@@ -104,7 +104,8 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
         30000))
         << b->found->text().toStdString();
     EXPECT_EQ(b->found->text(), QStringLiteral("1 song found"));
-    QTest::qWait(300);
+    QCoreApplication::sendPostedEvents();  // the found row drawn before the screenshot
+    QCoreApplication::processEvents();
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
     const QString dir = shots.isEmpty() ? test::make_temp_dir(QStringLiteral("shots")) : shots;
     EXPECT_FALSE(test::screen_shot(dir + QStringLiteral("/bgm-browser.png")).isNull());

@@ -57,12 +57,13 @@ struct Rig {
         // The rows' texts here are the listing's and the index's: the tags of the shown songs
         // (which would replace them whenever they come) are held back until the rig goes.
         w->_tag_reader = [hold = hold_tags](const QString&) {
-            for (int i = 0; i < 4000 && !*hold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hold->wait(false);
             return bgm::TrackTags{};
         };
     }
     ~Rig() {
         *hold_tags = true;
+        hold_tags->notify_all();
         reset_palette();
     }
     std::shared_ptr<std::atomic<bool>> hold_tags = std::make_shared<std::atomic<bool>>(false);
@@ -159,11 +160,14 @@ TEST(BrowserListing, OnlyTheNewestListingIsKept) {
     r.w->_folder = two;
     r.w->_list_folder();
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
-    QTest::qWait(100);  // late listings would land now
     EXPECT_EQ(r.w->_rows->size(), 2u);
-    // A listing of an older generation is dropped whenever it comes.
-    r.w->_on_listed(first, QVariant::fromValue(Listing{old, false}));
-    EXPECT_EQ(r.w->_rows->size(), 2u);
+    EXPECT_EQ(r.w->_browse().gen, first + 3);
+    // A listing of an older generation (the first one, and the two overtaken here) is dropped
+    // whenever it comes.
+    for (int gen = first; gen < first + 3; ++gen) {
+        r.w->_on_listed(gen, QVariant::fromValue(Listing{old, false}));
+        EXPECT_EQ(r.w->_rows->size(), 2u) << gen;
+    }
 }
 
 TEST(BrowserListing, DeepListingReusedForUnderThreeHundredSeconds) {
@@ -293,11 +297,20 @@ TEST(BrowserListing, NothingArrivesOnceClosingOrAfterTheWindowWent) {
     {
         Rig r(root);
         ASSERT_TRUE(wait_until([&] { return r.settled(); }));
+        // The workers hold the window's shared state while they run. The listing's tags are let
+        // through first, so that only the search's workers run below.
+        *r.hold_tags = true;
+        r.hold_tags->notify_all();
+        ASSERT_TRUE(wait_until([&] { return r.w->_shared.use_count() == 1; }));
         const RowsPtr before = r.w->_rows;
         bgm::CLOSING = true;
         r.type("song");
         r.w->_apply_search(true);
-        QTest::qWait(300);
+        // Once the shared state is the window's alone they have ended, and what they sent is
+        // delivered now.
+        ASSERT_TRUE(wait_until([&] { return r.w->_shared.use_count() == 1; }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         bgm::CLOSING = false;
         EXPECT_EQ(r.w->_rows, before);
         EXPECT_TRUE(r.w->_pending.has_value());

@@ -72,7 +72,7 @@ struct Rig {
             w->show();
         }
         // The start folder has been opened.
-        wait_until([this] { return w->_browse().gen > 0; }, 10000);
+        EXPECT_TRUE(wait_until([this] { return w->_browse().gen > 0; }));
     }
     ~Rig() { reset_palette(); }
     QStringList stored() const { return stored_pins(m->opt.value("bgm_pins", json::Json())); }
@@ -137,7 +137,7 @@ QModelIndex shown_in_tree(BgmWindow& w, const QString& path) {
     QModelIndex ix;
     QRect last;
     int same = 0;
-    wait_until([&] {
+    EXPECT_TRUE(wait_until([&] {
         ix = w.fs->index(path);
         if (!ix.isValid()) return false;
         w.tree->scrollTo(ix);
@@ -147,7 +147,7 @@ QModelIndex shown_in_tree(BgmWindow& w, const QString& path) {
         last = r;
         QTest::qWait(20);
         return same >= 5;
-    });
+    })) << "the tree never held " << path.toStdString() << " in place";
     return ix;
 }
 

@@ -194,11 +194,12 @@ TEST(ZoomWavesPaint, AHoverSwitchRepaintsOnce) {
     f.z.installEventFilter(&count);
     f.z.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.z));
-    QTest::qWait(30);
     QMimeData md;
     md.setUrls({QUrl::fromLocalFile("/m/a.mp3")});
+    // The paints an event asked for: its update requests are delivered before counting.
     const auto settle = [&] {
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const int n = count.paints;
         count.paints = 0;
         return n;
@@ -301,7 +302,7 @@ TEST(ZoomWavesPaint, ARealSongOnTheLanes) {
     if (hold > 0) {
         z.move(0, 0);
         z.show();
-        QTest::qWait(hold);
+        QTest::qWait(hold);  // real time for a person or a screenshot tool to look
     }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -84,16 +84,17 @@ TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
     EXPECT_TRUE(w.list->item(1)->text().startsWith(QStringLiteral("⏭  ")));
     EXPECT_EQ(w.play->text(), QStringLiteral("⏸"));
 
-    // The playhead glides: it keeps moving forward between ticks, never backward.
-    double last = z->pos;
+    // The playhead glides: watched until it has moved a second on, it never went backward, but
+    // to snap to where the player says the song is (a player held up by a busy machine falls
+    // behind the window's clock).
+    const double from = z->pos;
+    double last = from;
     bool backward = false;
-    test::wait_until(
-        [&] {
-            backward = backward || z->pos < last - 0.05;
-            last = z->pos;
-            return false;
-        },
-        1000);
+    EXPECT_TRUE(test::wait_until([&] {
+        backward = backward || (z->pos < last - 0.05 && std::abs(z->pos - m->pos()) > 0.05);
+        last = z->pos;
+        return z->pos >= from + 1.0;
+    })) << "the playhead stayed at " << z->pos;
     EXPECT_FALSE(backward);
 
     if (const QString shot = qEnvironmentVariable("VELMORA_BGM_SHOT"); !shot.isEmpty()) w.grab().save(shot);

@@ -77,7 +77,7 @@ struct Live {
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Live() {
-        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     // `cur` plays on the active deck, `tracks` is the playlist, and the song after `cur` is next.

@@ -58,7 +58,7 @@ struct Rig {
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Rig() {
-        test::wait_until([&] { return m->_lyr_busy.isEmpty(); }, 20000);
+        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     QStringList entries() const {

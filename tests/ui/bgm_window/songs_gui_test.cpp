@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -288,17 +289,23 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
     EXPECT_EQ(rows[7]->text()->title, u("T 007"));
     EXPECT_TRUE(rows[7]->text()->hay.contains(u("art t 007")));
     EXPECT_EQ(g.cell(g.w->_row_of.value(u("/m/007.mp3")), 3), u("1:01"));
-    // Shown again: nothing left to read.
+    // Shown again: nothing left to read. A listing with one new row shown after it reads that
+    // row alone.
     g.show(rows);
-    QTest::qWait(100);
-    EXPECT_EQ(reads.load(), 250);
+    Rows more{row(u("/m/new.mp3"), u("new"))};
+    more.insert(more.end(), rows.begin(), rows.end());
+    sizes.clear();
+    g.show(more);
+    ASSERT_TRUE(wait_until([&] { return sizes.size() == 1; }));
+    EXPECT_EQ(sizes[0], 1);
+    EXPECT_EQ(reads.load(), 251);
 
     // A new listing mid-read drops every batch.
     sizes.clear();
     std::atomic<bool> reading{false}, release{false};
     g.w->_tag_reader = [&](const QString&) {
         reading = true;
-        while (!release) QThread::msleep(1);
+        release.wait(false);
         return bgm::TrackTags{u("late"), u("X"), 1.0};
     };
     Rows fresh{row(u("/m/x.mp3"), u("x"))};
@@ -306,6 +313,7 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
     ASSERT_TRUE(wait_until([&] { return reading.load(); }));  // the worker is on the row
     ++g.w->_browse().gen;
     release = true;
+    release.notify_all();
     ASSERT_TRUE(wait_until([&] { return !sizes.empty(); }));  // its batch came back, stale
     EXPECT_FALSE(fresh[0]->text()->tagged);
     EXPECT_EQ(g.cell(0, 1), u("x"));
@@ -331,8 +339,10 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
         g.w->_show_rows(five, five, {});
         TagBatch extra{{u("/m/v.mp4"), u("Vid"), u("Maker"), 10.0}};
         g.w->_on_tagged(g.w->_browse().gen.load(), QVariant::fromValue(extra));
-        ASSERT_TRUE(wait_until([&] { return five[4]->text()->tagged; }, 5000));
-        QTest::qWait(50);
+        // The five come back in one batch, which fills their cells as it lands.
+        ASSERT_TRUE(wait_until([&] {
+            return std::all_of(five.begin(), five.begin() + 5, [](const RowPtr& r) { return r->text()->tagged; });
+        }));
         ASSERT_EQ(g.w->table->rowCount(), 5);
         for (int r = 0; r < 5; ++r) {
             const QString path = g.w->table->item(r, 1)->data(ROLE).toString();

@@ -153,11 +153,11 @@ TEST_F(Feedback, TooShortMessagesStayAndLongOnesAreCut) {
         EXPECT_TRUE(f->send->isEnabled());
     }
     EXPECT_EQ(settings->get("feedback_email"), "kept@example.com");
-    QTest::qWait(100);
-    EXPECT_TRUE(server.received().isEmpty());
 
+    // The first message long enough is the first the service hears of.
     server.set_fallback(test::Reply::with(200, R"({"ok": true})"));
     ASSERT_TRUE(send(*f, emoji + emoji + emoji));
+    EXPECT_EQ(server.received().size(), 1);
     EXPECT_EQ(json::loads(server.received().last().body)["message"], (emoji + emoji + emoji).toStdString());
     auto g = form();
     ASSERT_TRUE(send(*g, QString(3999, QLatin1Char('x')) + emoji + QString(1000, QLatin1Char('y'))));
@@ -222,7 +222,7 @@ TEST_F(Feedback, FitsTheScreenAtTheLargestTextSizeWithTheIntroWhole) {
     qApp->setStyleSheet(config::build_qss(config::DEFAULT_THEME(), 18));
     {
         auto f = form();
-        QTest::qWait(50);
+        ASSERT_TRUE(test::wait_for_zero_timers());
         const QSize room = f->screen()->availableGeometry().size();
         EXPECT_LE(f->height(), room.height());
         EXPECT_LE(f->width(), room.width());
@@ -245,7 +245,11 @@ TEST_F(Feedback, ClosingDuringASendLeavesNothingBehind) {
     f.reset();
     EXPECT_TRUE(note.isNull());
     ASSERT_TRUE(server.wait_for_requests(1));
-    QTest::qWait(1200);  // the answer arrives with nobody listening
+    // The send's thread holds the service client until the answer came and it ended; what it
+    // sent back is delivered after that, with nobody listening.
+    ASSERT_TRUE(test::wait_until([&] { return client.use_count() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(settings->get("feedback_email"), "late@example.com");
 }
 }  // namespace VELMORA_UNITY_ID

@@ -146,8 +146,9 @@ TEST(HealthDialog, WithTheListEmptyTheButtonsDoNothing) {
         }
     });
     watch.start(20);
+    // A box would open inside the click, where the watch closes and counts it.
     for (const char* text : {"Show in folder", "Export this list...", "Move to a folder..."}) button(d, text)->click();
-    QTest::qWait(100);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(boxes, 0);
     EXPECT_TRUE(urls.opened().isEmpty());
     ASSERT_TRUE(finished(d));

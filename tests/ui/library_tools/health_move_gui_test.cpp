@@ -24,8 +24,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -166,5 +168,56 @@ TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     d._move_out();
     EXPECT_EQ(s.texts.size(), before);
     d._running = false;
+}
+
+// Stop pressed once the first file has gone: the rest stay and stay listed, the report counts
+// one; the rescan it offers queues a scan of every library folder only when the host says Yes.
+TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
+    const QString dir = test::make_temp_dir(QStringLiteral("move-stop"));
+    const QString lib = dir + "/lib", out = dir + "/Out";
+    ASSERT_TRUE(QDir().mkpath(out));
+    test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "\"]}");
+    HealthDialog d(host.window().services(), host.window().ffmpeg);
+    ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
+    const auto scans = [&] {
+        QStringList folders;
+        while (const std::optional<library::Task> t = host.library().tasks.get(std::chrono::milliseconds(0)))
+            if (t->kind == QLatin1String("scan")) folders << t->folder;
+        return folders;
+    };
+    scans();
+
+    for (const QMessageBox::StandardButton rescan : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(rescan == QMessageBox::Yes ? "rescan" : "no rescan");
+        const QString tag = rescan == QMessageBox::Yes ? "y" : "n";
+        const QStringList files{test::write_file(lib + "/" + tag + "1.mp3", "1"),
+                                test::write_file(lib + "/" + tag + "2.mp3", "2"),
+                                test::write_file(lib + "/" + tag + "3.mp3", "3")};
+        lt::HealthResult res;
+        for (const QString& f : files) res.add("tiny", {"A", QFileInfo(f).baseName(), f});
+        d._done(res);
+        d.groups->setCurrentRow(row_of("tiny"));
+
+        // The move looks at events between files: Stop is pressed there once one has gone.
+        QTimer stop;
+        int moved_seen = 0;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            const int n = int(QDir(out).entryList({QStringLiteral("*.mp3")}, QDir::Files).size());
+            if (n == moved_seen) return;
+            moved_seen = n;
+            if (auto* p = d.findChild<QProgressDialog*>()) p->cancel();
+        });
+        moved_seen = int(QDir(out).entryList({QStringLiteral("*.mp3")}, QDir::Files).size());
+        stop.start(0);
+        Script run(out, {QMessageBox::Yes, rescan});
+        d._move_out();
+        stop.stop();
+        ASSERT_EQ(run.texts.size(), 2);
+        EXPECT_EQ(run.texts[1], "Moved 1 file to:\n" + out + "\n\nRescan your library now so it matches?");
+        EXPECT_FALSE(QFileInfo::exists(files[0]));
+        EXPECT_TRUE(QFileInfo::exists(files[1]) && QFileInfo::exists(files[2]));
+        EXPECT_EQ(paths(d.res.records("tiny")), files.mid(1));
+        EXPECT_EQ(scans(), rescan == QMessageBox::Yes ? QStringList{lib} : QStringList{});
+    }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
+#include "tests/support/wait.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -61,8 +62,7 @@ void add_queue(db::ShowDB& sdb, qint64 sid, const QString& path) {
 // Waits (processing events) until `done` holds or 30 s pass.
 template <class F>
 bool wait_for(F done) {
-    for (int i = 0; i < 3000 && !done(); ++i) QTest::qWait(10);
-    return done();
+    return test::wait_until(done, 30000);
 }
 
 }  // namespace
@@ -319,7 +319,7 @@ public:
         }
         if (QThread::currentThread() != qApp->thread()) {
             worker_waiting = true;
-            for (int i = 0; i < 3000 && hold; ++i) QThread::msleep(10);
+            hold.wait(true);
         }
         test::FakeAccessFile f;
         f.tables[QStringLiteral("Singers")] = {{QStringLiteral("SingerId"), {history_import::Value(int64_t(1))}},
@@ -328,6 +328,10 @@ public:
         test::FakeAccessReader one;
         one.files[path] = f;
         return one.open(path);
+    }
+    void release() {
+        hold = false;
+        hold.notify_all();
     }
     QStringList opened() {
         QMutexLocker lock(&_mutex);
@@ -353,7 +357,10 @@ std::shared_ptr<QString> click_on_box(QMessageBox::StandardButton button) {
 struct UseHosterReader {
     std::shared_ptr<HosterReader> reader = std::make_shared<HosterReader>();
     UseHosterReader() { history_import::set_access_reader(reader); }
-    ~UseHosterReader() { history_import::set_access_reader(nullptr); }
+    ~UseHosterReader() {
+        reader->release();
+        history_import::set_access_reader(nullptr);
+    }
 };
 
 }  // namespace
@@ -403,10 +410,13 @@ TEST(HistoryImport, SecondImportKeepsTheFirstOnesFiles) {
     EXPECT_NE(QFileInfo(use.reader->opened().back()).path(), QFileInfo(first_file).path());
     EXPECT_TRUE(QFileInfo::exists(first_file));
 
-    const auto done = click_on_box(QMessageBox::Ok);
-    use.reader->hold = false;
-    ASSERT_TRUE(wait_for([&] { return !done->isEmpty(); }));
-    EXPECT_EQ(*done, QStringLiteral("Singer history import complete"));
+    // The result box is awaited while the modal progress window is still up: the answer passes
+    // over that window instead of closing it, and answers the box that follows.
+    test::ModalAnswer done(QStringLiteral("OK"));
+    ASSERT_TRUE(wait_for([&] { return done.passed_over() > 0; }));
+    use.reader->release();
+    ASSERT_TRUE(wait_for([&] { return done.answered(); }));
+    EXPECT_EQ(done.seen().title, QStringLiteral("Singer history import complete"));
     EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers WHERE name = 'Zed'"), 1);
     EXPECT_TRUE(wait_for([&] { return !QFileInfo::exists(QFileInfo(first_file).path()); }));
 }

@@ -178,10 +178,11 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
     {
         // Nothing loaded: no question, the countdown ends, nothing to fade.
         countdown();
-        test::ModalAnswer never(QStringLiteral("No"), {}, 1500);
+        // A question would be asked inside the call (and answered there by `never`).
+        test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
         EXPECT_FALSE(w.count_timer->isActive());
-        QTest::qWait(1600);
+        QCoreApplication::processEvents();
         EXPECT_FALSE(never.answered());
     }
     {
@@ -195,7 +196,9 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().text, QStringLiteral("A singer's song is on. Fade it out and play background music?"));
         EXPECT_EQ(no.seen().buttons.size(), 2);
         EXPECT_TRUE(w.count_timer->isActive());
-        QTest::qWait(800);
+        // The song plays on: its position moves half a second further.
+        const double at = w.engine->time_pos;
+        EXPECT_TRUE(test::wait_until([&] { return w.engine->time_pos >= at + 0.5; }, LONG_WAIT_MS));
         EXPECT_TRUE(w.engine->loaded);
         EXPECT_FALSE(w.engine->paused);
     }
@@ -223,12 +226,13 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         host->settings().set("confirm_interrupt", c.confirm);
         play(c.paused);
         countdown();
-        test::ModalAnswer never(QStringLiteral("No"), {}, 1500);
+        // A question would be asked inside the call (and answered there by `never`).
+        test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_FALSE(never.answered());
         EXPECT_FALSE(w.count_timer->isActive());
         EXPECT_TRUE(w.engine->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, 10000));
-        QTest::qWait(1600);
+        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
     }
 }
@@ -247,7 +251,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
         last_call = QDateTime::currentDateTime();
         EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(v));  // in memory at once
         EXPECT_EQ(QFileInfo(file).lastModified(), first);
-        QTest::qWait(300);
+        QTest::qWait(300);  // real time between the calls of the burst, inside the 1.5 s delay
     }
     opt["bgm_volume"] = 99;  // a change after the save reaches the settings only with the next one
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(30));
@@ -255,8 +259,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
                                  10000));
     const QDateTime saved = QFileInfo(file).lastModified();
     EXPECT_GE(last_call.msecsTo(saved), 1400);
-    QTest::qWait(1700);
-    EXPECT_EQ(QFileInfo(file).lastModified(), saved);  // once
+    EXPECT_FALSE(w._bgm_save_t->isActive());  // once: no later write is due
 }
 
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -102,18 +103,24 @@ protected:
                                      LONG_WAIT_MS));
         return qid;
     }
+    // The song's position as the master player names it when asked.
+    static std::optional<double> asked_time_pos(MainWindow& w) {
+        auto answer = std::make_shared<std::optional<json::Json>>();
+        w.engine->master->command(json::Json::array({"get_property", "time-pos"}),
+                                  [answer](const json::Json&, const json::Json& data) { *answer = data; });
+        if (!test::wait_until([&] { return answer->has_value(); }, LONG_WAIT_MS) || !(*answer)->is_number())
+            return std::nullopt;
+        return (*answer)->get<double>();
+    }
     // Pauses and waits for the position to stand still; the position.
     static double pause_still(MainWindow& w) {
         w.engine->set_paused(true);
-        double last = -1.0;
-        test::wait_until(
-            [&] {
-                QTest::qWait(300);
-                const bool still = w.engine->time_pos == last;
-                last = w.engine->time_pos;
-                return still;
-            },
-            10000);
+        EXPECT_TRUE(w.engine->paused);
+        // The player answers in order: its answer to a question sent after the pause comes once
+        // the pause is in force, and the answer to the next one after every report of the
+        // position it sent meanwhile.
+        EXPECT_TRUE(asked_time_pos(w).has_value());
+        EXPECT_TRUE(asked_time_pos(w).has_value());
         return w.engine->time_pos;
     }
     // The next start over a crash, with the player running before the offer is made: the
@@ -511,8 +518,12 @@ TEST_F(CloseResume, ResumingTakesTheSongBackJustBeforeWhereItWas) {
             EXPECT_TRUE(test::wait_until([&] { return w.engine->time_pos >= c.seek_from; }, 15000));
             EXPECT_LT(w.engine->time_pos, c.pos);
         } else {
-            QTest::qWait(2000);
-            EXPECT_LT(w.engine->time_pos, 4.0);
+            // No seek is due: the song plays on from the start, past the moment a seek would
+            // have come, and the player still places it there.
+            ASSERT_TRUE(test::wait_until([&] { return w.engine->time_pos >= 2.5; }, LONG_WAIT_MS));
+            const std::optional<double> at = asked_time_pos(w);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_LT(*at, 4.0);
         }
         EXPECT_EQ(logged(QStringLiteral("velmora.ui.main_window: Host was closed during '") +
                          QString::fromUtf8(c.title) + QStringLiteral("' (") + QString::fromUtf8(c.singer) +
@@ -531,7 +542,8 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     ASSERT_TRUE(w.engine->loaded);
     w.on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
-    QTest::qWait(2000);  // past the seek's moment
+    // Real time for the window's own 1.2 s timer that would seek the song.
+    QTest::qWait(2000);
     EXPECT_FALSE(w.engine->loaded);
     EXPECT_EQ(logged(QStringLiteral("Unhandled error")), 0);
     EXPECT_EQ(logged(QStringLiteral("offer resume")), 0);

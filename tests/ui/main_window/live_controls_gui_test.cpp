@@ -161,7 +161,8 @@ TEST(LiveControls, BetweenSongs) {
     w.adjust_sync(-25);
     EXPECT_EQ(w.engine->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
-    QTest::qWait(1700);  // no delayed save is pending for it either
+    // No delayed save is pending for it either.
+    EXPECT_TRUE(!w._save_soon_t || !w._save_soon_t->isActive());
     EXPECT_NE(on_disk(file).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(file).value("sync_ms").toInt(), -2000);
@@ -181,7 +182,7 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         if (v == 70) w.btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
         EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
-        QTest::qWait(200);
+        QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
     EXPECT_EQ(w.engine->volume, 50);
     EXPECT_TRUE(w.engine->muted);
@@ -194,8 +195,9 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(file).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    QTest::qWait(1700);
-    EXPECT_EQ(written_at(file), saved);  // once
+    ASSERT_NE(w._save_soon_t, nullptr);
+    EXPECT_FALSE(w._save_soon_t->isActive());  // once: no later write is due
+    EXPECT_EQ(written_at(file), saved);
 
     w.btn_mute->setChecked(false);
     EXPECT_FALSE(w.engine->muted);

@@ -3,7 +3,7 @@
 // header, the library's tooltips and the "Already in a queue" box show them exactly as typed,
 // never as markup.
 
-#include "tests/support/host_window.h"
+#include "tests/support/host_window_test.h"
 #include "tests/support/modal.h"
 #include "tests/support/outside_text.h"
 #include "tests/support/profile.h"
@@ -26,30 +26,23 @@ using velmora::ui::MainWindow;
 
 namespace {
 
-db::SongRecord record(const QString& title) {
-    db::SongRecord r;
-    r.path = QStringLiteral("/k/") + title + QStringLiteral(".mp3");
-    r.artist = QStringLiteral("Art");
-    r.title = title;
-    r.duration = 200.0;
-    return r;
-}
+db::SongRecord record(const QString& title) { return test::song_record(title, QStringLiteral(".mp3")); }
+
+class OutsideText : public test::HostWindowTest {};
 
 }  // namespace
 
-TEST(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
-    test::HostWindow host;
-    MainWindow& w = host.window();
+TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
     QList<qint64> singers;
     for (const QString& text : test::hostile_texts()) {
-        const qint64 sid = *host.show().add_singer(text);
-        host.show().add_song(sid, record(text));
+        const qint64 sid = *show.add_singer(text);
+        show.add_song(sid, record(text));
         singers << sid;
     }
     w.refresh_rotation();
     ASSERT_EQ(w.rotation_list->count(), test::hostile_texts().size());
     for (int i = 0; i < w.rotation_list->count(); ++i) {
-        const QString name = host.db().singer_name(w.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
+        const QString name = sdb.singer_name(w.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
         SCOPED_TRACE(name.left(40).toStdString());
         const QString tip = test::shown(w.rotation_list->item(i)->toolTip());
         EXPECT_TRUE(tip.startsWith(name + QLatin1Char('\n'))) << tip.left(200).toStdString();
@@ -61,7 +54,7 @@ TEST(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         w.refresh_queue();
         ASSERT_EQ(w.queue_list->count(), 1);
         EXPECT_EQ(test::shown(w.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
-        EXPECT_TRUE(test::shown(w.lbl_queue->text(), w.lbl_queue->textFormat()).contains(host.db().singer_name(singers[i])));
+        EXPECT_TRUE(test::shown(w.lbl_queue->text(), w.lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
     }
 
     QList<library::SongRow> rows;
@@ -77,15 +70,13 @@ TEST(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         EXPECT_EQ(test::shown(w.lib_model->data(w.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
 }
 
-TEST(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
-    test::HostWindow host;
-    MainWindow& w = host.window();
-    const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+TEST_F(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     for (const QString& text : test::hostile_texts()) {
         SCOPED_TRACE(text.left(40).toStdString());
-        const qint64 other = *host.show().add_singer(text);
-        host.show().add_song(other, record(text));
-        const db::SongRecord song{record(text).path, QStringLiteral("Art"), text, QStringLiteral(""), 200.0};
+        const qint64 other = *show.add_singer(text);
+        show.add_song(other, record(text));
+        const db::SongRecord song = record(text);
         bool asked = false;
         test::answer_modal<QMessageBox>([&](QMessageBox* box) {
             asked = true;
@@ -97,14 +88,14 @@ TEST(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
                 const QString info = test::shown(informative->text(), informative->textFormat());
                 EXPECT_EQ(info, box->informativeText());
                 EXPECT_TRUE(info.contains(text)) << info.left(200).toStdString();
-                EXPECT_TRUE(info.contains(host.db().singer_name(other))) << info.left(200).toStdString();
+                EXPECT_TRUE(info.contains(sdb.singer_name(other))) << info.left(200).toStdString();
             }
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QLatin1String("Don't add")) b->click();
         });
         EXPECT_EQ(w.queue_songs(ann, {song}), std::optional<int>(0));
         EXPECT_TRUE(asked);
-        host.show().remove_from_rotation(other);
+        show.remove_from_rotation(other);
     }
 }
 }  // namespace VELMORA_UNITY_ID

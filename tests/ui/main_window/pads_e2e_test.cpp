@@ -147,11 +147,23 @@ void fire_pads_and_clips() {
     EXPECT_TRUE(last_load_is(log, QStringLiteral("sfx"), bed));
 
     // A sound over the loop leaves the loop going, well past the clip's own length.
+    // The clip (1 s) starting over twice on Vid 1 after the sound came is the proof.
+    log.reload();
+    const auto restarts = [&] {
+        size_t n = 0;
+        for (const test::RelayRecord& r : log.of(QStringLiteral("fx1"), QStringLiteral("to_player")))
+            n += r.line.contains("\"playback-restart\"") ? 1 : 0;
+        return n;
+    };
+    const size_t before = restarts();
     w.play_pad(0);
     EXPECT_EQ(w._looping, soon_pad);
-    QElapsedTimer t;
-    t.start();
-    test::wait_until([&] { return t.elapsed() > 1800; }, 5000);
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            log.reload();
+            return restarts() >= before + 2;
+        },
+        LONG_WAIT_MS));
     EXPECT_TRUE(vid1->fx_playing && vid2->fx_playing);
 
     // The looping pad again: everything stops, and the button does not light up.
@@ -165,7 +177,8 @@ void fire_pads_and_clips() {
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
     w._fx_stopped_at = w._mono_now() - 0.1;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     w.play_meme(1);
     EXPECT_FALSE(vid1->fx_playing);
     ASSERT_TRUE(test::wait_until([&] { return vid1->fx_playing; }, 5000));

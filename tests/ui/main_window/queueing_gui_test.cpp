@@ -343,8 +343,8 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     Q_EMIT w.rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
     ASSERT_TRUE(test::wait_until([&] { return !status_line(w).isEmpty(); }));
     EXPECT_EQ(status_line(w), "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).");
-    QTest::qWait(100);
-    EXPECT_FALSE(none.answered());
+    // A question would have come with the worker's answer, inside the wait above.
+    EXPECT_TRUE(none.seen().kind.isEmpty()) << none.seen().title.toStdString();
     EXPECT_EQ(host.db().queue_count(ann), 2);
 }
 }  // namespace VELMORA_UNITY_ID

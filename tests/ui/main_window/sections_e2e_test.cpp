@@ -50,10 +50,11 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     QDockWidget* queue = w.docks.value(QStringLiteral("queue"));
     rot->setFloating(true);
     rot->resize(500, 600);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));
+    ASSERT_TRUE(test::wait_for_zero_timers());
     const QSize floating = rot->size();
     w.section_tabs->setCurrentIndex(1);
-    QTest::qWait(200);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
@@ -69,7 +70,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
-    QTest::qWait(500);
+    ASSERT_TRUE(test::wait_for_zero_timers());  // the tab drawn before the screenshot
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
     const QString dir = shots.isEmpty() ? test::make_temp_dir(QStringLiteral("shots")) : shots;
     EXPECT_FALSE(test::screen_shot(dir + QStringLiteral("/bgm-tab.png")).isNull());

@@ -4,7 +4,7 @@
 // dragged order, its menu and songs dropped on it; a right-click on a row of either list opens
 // that row's menu.
 
-#include "tests/support/host_window.h"
+#include "tests/support/host_window_test.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
 #include "velmora/db/showdb.h"
@@ -33,19 +33,9 @@ using velmora::ui::MainWindow;
 
 namespace {
 
-db::SongRecord record(const QString& title) {
-    db::SongRecord r;
-    r.path = QStringLiteral("/k/") + title + QStringLiteral(".cdg");
-    r.artist = QStringLiteral("Art");
-    r.title = title;
-    r.duration = 200.0;
-    return r;
-}
+db::SongRecord record(const QString& title) { return test::song_record(title); }
 
-db::SongRecord dict(const QString& title) {
-    return db::SongRecord{QStringLiteral("/k/") + title + QStringLiteral(".cdg"), QStringLiteral("Art"), title,
-                          QStringLiteral(""), 200.0};
-}
+db::SongRecord dict(const QString& title) { return test::song_record(title); }
 
 QStringList entries(QMenu* menu) {
     QStringList out;
@@ -86,13 +76,8 @@ QStringList right_click(QListWidget* list, int row, const QString& pick) {
     return seen;
 }
 
-class Actions : public ::testing::Test {
+class Actions : public test::HostWindowTest {
 protected:
-    test::HostWindow host;
-    MainWindow& w = host.window();
-    show::ShowManager& show = host.show();
-    db::ShowDB& sdb = host.db();
-
     QString status_line() { return w.statusBar()->currentMessage(); }
     QStringList names() {
         QStringList out;

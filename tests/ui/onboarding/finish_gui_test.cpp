@@ -106,8 +106,8 @@ TEST_F(Finish, NotTakenIsKeptForLater) {
         QTest::keyClick(d->email, Qt::Key_Return);
         ASSERT_TRUE(test::wait_until([&] { return d->note->text() == SAVED; }));
         EXPECT_TRUE(d->isVisible());  // Enter signs up and closes nothing
-        QTest::qWait(100);
-        EXPECT_EQ(on_disk()["optin_pending"], (Json{{"email", "host@example.com"}, {"kind", "tips"}}));
+        const Json kept{{"email", "host@example.com"}, {"kind", "tips"}};
+        EXPECT_TRUE(test::wait_until([&] { return on_disk()["optin_pending"] == kept; })) << on_disk().dump();
         EXPECT_EQ(page()->email, nullptr);
     }
     EXPECT_EQ(server.received().size(), 2);
@@ -125,8 +125,13 @@ TEST_F(Finish, AnAddressThatIsNoAddressIsRefusedAndNothingStored) {
     }
     EXPECT_FALSE(QFile::exists(settings->path()));
     EXPECT_EQ((*settings)["optin_email"], "");
-    QTest::qWait(100);
-    EXPECT_TRUE(server.received().isEmpty());
+    // A good address after them is the first and only one the service hears of.
+    server.push(test::Reply::with(200, R"({"ok": true})"));
+    d->email->setText(QStringLiteral("host@example.com"));
+    QTest::keyClick(d->email, Qt::Key_Return);
+    ASSERT_TRUE(test::wait_until([&] { return d->note->text() == SIGNED_UP; }));
+    ASSERT_EQ(server.received().size(), 1);
+    EXPECT_EQ(json::loads(server.received().first().body)["email"], "host@example.com");
 }
 
 TEST_F(Finish, LetsGoDuringASendClosesAtOnceAndTheOutcomeIsStillStored) {
@@ -184,10 +189,13 @@ TEST(StartUpRetry, TheWindowSendsAKeptSignUpAgain) {
     log::setup_logging(config::LOG_DIR());
     test::HostWindow host(
         R"({"optin_email": "host@example.com", "optin_pending": {"email": "host@example.com", "kind": "tips"}})");
+    QStringList tasks;
+    host->on_startup_task = [&](const QString& task) { tasks << task; };
     EXPECT_TRUE(test::wait_until(
         [] { return test::read_log().contains(QStringLiteral("[optin-retry] velmora.net: service unreachable")); },
         30000));
-    QTest::qWait(200);
+    // The next start-up task, two seconds on, comes long after the failed send's thread ended.
+    EXPECT_TRUE(test::wait_until([&] { return tasks.contains(QStringLiteral("_warm_library")); }));
     EXPECT_EQ(host.settings()["optin_pending"], (Json{{"email", "host@example.com"}, {"kind", "tips"}}));
     EXPECT_FALSE(test::read_log().contains(QStringLiteral("pending email sign-up")));
     log::shutdown_logging();

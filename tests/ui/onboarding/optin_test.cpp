@@ -130,11 +130,13 @@ TEST_F(Optin, NothingPendingSendsNothing) {
     const int sink = log::add_sink([&](const log::Record& r) {
         if (r.logger == QLatin1String("velmora.ui.onboarding")) ++lines;
     });
+    const auto client = client_for(server.url());
     for (const Json& pending : {Json::object(), Json(nullptr), Json("")}) {
         auto s = settings_with(pending);
-        retry_pending_optin(*s, client_for(server.url()));
+        retry_pending_optin(*s, client);
     }
-    QTest::qWait(300);
+    // A send runs on a thread of its own that holds the client: none was started.
+    EXPECT_EQ(client.use_count(), 1);
     log::remove_sink(sink);
     EXPECT_TRUE(server.received().isEmpty());
     EXPECT_EQ(lines, 0);
@@ -162,14 +164,19 @@ TEST_F(Optin, AKeptSignUpIsSentAgainAndClearedOnlyWhenTaken) {
         auto s = settings_with(c.pending);
         const int before = server.received().size();
         server.push(c.reply);
-        retry_pending_optin(*s, client_for(server.url()));
+        const auto client = client_for(server.url());
+        retry_pending_optin(*s, client);
         ASSERT_TRUE(server.wait_for_requests(before + 1));
         EXPECT_TRUE(server.received().last().body.contains(c.sent_kind));
         if (c.cleared) {
             EXPECT_TRUE(test::wait_until([&] { return on_disk(*s)["optin_pending"] == Json::object(); }));
             EXPECT_EQ((*s)["optin_pending"], Json::object());
         } else {
-            QTest::qWait(300);
+            // The send's thread holds the client until it ends; what it sent back is delivered
+            // after that.
+            ASSERT_TRUE(test::wait_until([&] { return client.use_count() == 1; }));
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             EXPECT_EQ(on_disk(*s)["optin_pending"], c.pending);
         }
         EXPECT_EQ(on_disk(*s)["optin_email"], "host@example.com");

@@ -39,9 +39,18 @@ void click_at(const QString& display, const QPoint& p) {
 void shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VELMORA_TOUR_SHOTS");
     if (dir.isEmpty()) return;
-    QTest::qWait(400);  // let the compositor draw
+    ASSERT_TRUE(test::wait_for_zero_timers());  // the step drawn before the screenshot
     EXPECT_FALSE(test::screen_shot(QDir(dir).filePath(name)).isNull()) << name.toStdString();
 }
+
+// Counts the mouse presses that reach the object it watches.
+struct PressCounter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -76,8 +85,11 @@ TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
     ASSERT_FALSE(tour->ov->hole().contains(tour->ov->mapFromGlobal(dimmed_at)));
     ASSERT_FALSE(tour->card->geometry().contains(tour->ov->mapFromGlobal(dimmed_at)));
     QSignalSpy pressed(dimmed, &QPushButton::pressed);
+    PressCounter on_overlay;
+    tour->ov->installEventFilter(&on_overlay);
     click_at(display, dimmed_at);
-    QTest::qWait(500);
+    ASSERT_TRUE(test::wait_until([&] { return on_overlay.presses > 0; }, 30000));
+    tour->ov->removeEventFilter(&on_overlay);
     EXPECT_EQ(pressed.count(), 0);
 
     // A click inside the hole reaches the add-singer box, and typing goes there.

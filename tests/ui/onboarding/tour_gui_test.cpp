@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
@@ -195,15 +196,21 @@ TEST(Tour, StepsDoneBeforeTheyShowWaitForNext) {
     EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Already done.");
     EXPECT_FALSE(r.tour->lbl_ok->isHidden());
     EXPECT_TRUE(r.tour->btn_next->styleSheet().contains("font-weight:bold"));
-    // A singer added during step 1 makes step 3 already done when it comes up.
+    // A singer added during step 1 makes step 3 already done when it comes up. A step moves on
+    // by itself only from a look that finds it newly done ("Nice, that's done."): after the next
+    // look, each still says "Already done." and stays.
+    QSignalSpy looks(r.tour->poll, &QTimer::timeout);
     ASSERT_TRUE(r.host.show().add_singer("Ada"));
-    QTest::qWait(1900);
-    EXPECT_EQ(r.tour->i, 0);  // already done: no move by itself
+    ASSERT_TRUE(test::wait_until([&] { return looks.count() >= 1; }));
+    EXPECT_EQ(r.tour->i, 0);
+    EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Already done.");
     r.tour->next();
     r.tour->next();
     EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Already done.");
-    QTest::qWait(1900);
+    looks.clear();
+    ASSERT_TRUE(test::wait_until([&] { return looks.count() >= 1; }));
     EXPECT_EQ(r.tour->i, 2);
+    EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Already done.");
 }
 
 TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
@@ -226,7 +233,7 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
     r.tour->next();
     r.tour->next();
     EXPECT_EQ(r.tour->i, 4);
-    QTest::qWait(1700);
+    QTest::qWait(1700);  // real time for the tour's own 1.4 s advance timer to fire
     EXPECT_EQ(r.tour->i, 4);
 }
 
@@ -285,8 +292,7 @@ TEST(Tour, StepsAsideForMenusDialogsAndAMinimisedWindow) {
 
     bool hidden_under_modal = false;
     test::answer_modal<QMessageBox>([&](QMessageBox* box) {
-        QTest::qWait(450);
-        hidden_under_modal = !r.overlay_up();
+        hidden_under_modal = test::wait_until([&] { return !r.overlay_up(); });
         box->accept();
     });
     QMessageBox::information(&r.host.window(), "Box", "text");
@@ -304,6 +310,14 @@ TEST(Tour, StepsAsideForMenusDialogsAndAMinimisedWindow) {
     EXPECT_EQ(r.tour->ov->mask(), QRegion(0, 0, 1500, 950).subtracted(QRegion(r.tour->ov->hole())));
 }
 
+// True once `tour`, ended, has been deleted (its deletion waits for the event loop).
+bool gone(const QPointer<Tour>& tour) {
+    return test::wait_until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return tour.isNull();
+    });
+}
+
 TEST(Tour, SkippedRightAfterAnActionOrADoneStepNothingComesBack) {
     {
         Toured r;
@@ -311,8 +325,8 @@ TEST(Tour, SkippedRightAfterAnActionOrADoneStepNothingComesBack) {
         r.tour->btn_action->click();  // the re-show is now 150 ms away
         QPointer<ui::onboarding::detail::Overlay> ov = r.tour->ov;
         r.tour->btn_skip->click();
-        QTest::qWait(400);
-        EXPECT_FALSE(r.tour);
+        // Its timers go with the tour, so once it is gone nothing can bring the overlay back.
+        EXPECT_TRUE(gone(r.tour));
         EXPECT_FALSE(ov);
     }
     {
@@ -323,8 +337,7 @@ TEST(Tour, SkippedRightAfterAnActionOrADoneStepNothingComesBack) {
         ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
         QPointer<ui::onboarding::detail::Overlay> ov = r.tour->ov;
         r.tour->btn_skip->click();  // the advance is now under 1400 ms away
-        QTest::qWait(1700);
-        EXPECT_FALSE(r.tour);
+        EXPECT_TRUE(gone(r.tour));
         EXPECT_FALSE(ov);
     }
 }

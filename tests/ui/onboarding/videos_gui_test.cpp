@@ -56,7 +56,8 @@ protected:
     static QList<QStringList> runs(const QString& player, int n) {
         QDir d = QFileInfo(player).dir();
         const QStringList filter{QFileInfo(player).fileName() + QStringLiteral(".rec.*")};
-        test::wait_until([&] { return d.entryList(filter, QDir::Files).size() >= n; }, 10000);
+        EXPECT_TRUE(test::wait_until([&] { return d.entryList(filter, QDir::Files).size() >= n; }))
+            << n << " runs of the player were not recorded";
         QList<QStringList> out;
         for (const QString& f : d.entryList(filter, QDir::Files))
             out << test::read_text(d.filePath(f)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -180,8 +181,11 @@ TEST_F(Tutorials, MissingVideoOpensThePlaylistAndStaysOpen) {
     EXPECT_TRUE(files.opened().isEmpty());
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(QFileInfo::exists(keys));
-    QTest::qWait(300);
-    EXPECT_TRUE(runs(player, 0).isEmpty());
+    // The video that is there, played next, is the player's first and only run.
+    d.play("tutorial-1.mp4");
+    const QList<QStringList> got = runs(player, 1);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].value(got[0].size() - 1), QFileInfo(video(1)).absoluteFilePath());
 }
 
 TEST_F(Tutorials, ThePlayerGetsItsArgumentsAndAFreshKeyFileEachTime) {

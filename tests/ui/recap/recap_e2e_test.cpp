@@ -75,7 +75,8 @@ TEST(RecapOnScreen, SaveFromTheHostWindow) {
         // By hand: VELMORA_RECAP_SHOTS=<folder> keeps a screenshot of the dialog and the picture.
         const QString shots = qEnvironmentVariable("VELMORA_RECAP_SHOTS");
         if (!shots.isEmpty()) {
-            test::wait_until([] { return false; }, 800);
+            dlg->repaint();  // drawn and handed to the display before the grab
+            ASSERT_TRUE(test::wait_for_zero_timers());
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                          shots + QStringLiteral("/dialog.png")});
         }

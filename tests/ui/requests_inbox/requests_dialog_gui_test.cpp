@@ -365,7 +365,7 @@ TEST_F(Inbox, ColumnsFollowTheTextSizeAndFitTheTable) {
         const QAbstractItemView* view = d.table;
         for (int c = 0; c < 2; ++c) EXPECT_GE(d.table->columnWidth(c), view->sizeHintForColumn(c)) << c;
         EXPECT_LE(used + head->sectionSizeHint(4), d.table->viewport()->width());
-        QTest::qWait(50);
+        ASSERT_TRUE(test::wait_for_zero_timers());  // the scroll bar follows the widths
         EXPECT_FALSE(d.table->horizontalScrollBar()->isVisible());  // Note still in sight
     }
     qApp->setStyleSheet(QString());

@@ -9,6 +9,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/wait.h"
 #include "tests/support/write_lock.h"
 #include "velmora/db/connection.h"
 
@@ -434,7 +435,7 @@ TEST(SingerCleanerOnScreen, EachPage) {
     d->show();
     for (int i = 0; i < 4; ++i) {
         d->tab_btns[i]->click();
-        QTest::qWait(400);
+        ASSERT_TRUE(test::wait_for_zero_timers());  // the page drawn before the screenshot
         const QString shot = dir + QStringLiteral("/page-%1.png").arg(i);
         EXPECT_EQ(QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}), 0);
     }

@@ -220,7 +220,7 @@ TEST_F(LinkDialog, AnApprovalWithThenClosesFirstAndRunsItOnceLater) {
     EXPECT_EQ(settings->get("studio_email"), "");
     EXPECT_TRUE(d->lbl->text().startsWith(QStringLiteral("✅ Connected to <b></b>.")));
     d->_poll();  // nothing waits any more
-    QTest::qWait(200);
+    ASSERT_TRUE(test::wait_for_zero_timers());  // where a second run would have been queued
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(d->lbl->text().contains(QStringLiteral("🎟")));
 }

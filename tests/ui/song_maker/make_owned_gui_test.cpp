@@ -194,7 +194,7 @@ TEST_F(MakeDialogOwned, AFailingSearchIsLoggedAndShownAsNotFound) {
     });
     owned_throws = true;
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
-    test::wait_until([&] { return d.lbl_owned->text().contains(QStringLiteral("Not in your music folders")); }, 5000);
+    EXPECT_TRUE(test::wait_until([&] { return d.lbl_owned->text().contains(QStringLiteral("Not in your music folders")); }));
     log::remove_sink(sink);
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (0 songs checked")));
     ASSERT_FALSE(logged.isEmpty());
@@ -225,11 +225,13 @@ TEST_F(MakeDialogOwned, ASearchThatEndsAfterTheDialogClosedHasNoEffect) {
         release = true;
     }
     cv.notify_all();
-    test::wait_until([&] {
+    EXPECT_TRUE(test::wait_until([&] {
         std::lock_guard lock(m);
         return returned;
-    }, 10000);
-    test::wait_until([] { return false; }, 200);  // the late answer, if it were delivered
+    }));
+    // The worker has ended and its late answer, posted before, is delivered.
+    ASSERT_TRUE(test::wait_until([] { return ui::song_maker::running_workers() == 0; }));
+    ASSERT_TRUE(test::wait_for_zero_timers());
     std::lock_guard lock(m);
     EXPECT_TRUE(returned);
 }
@@ -262,7 +264,7 @@ TEST_F(MakeDialogOwned, NothingFoundWhileTheIndexIsStillBeingBuilt) {
             go_on = true;
         }
         cv.notify_all();
-        test::wait_until([] { return !music_index::busy(); }, 10000);
+        EXPECT_TRUE(test::wait_until([] { return !music_index::busy(); })) << "the index refresh did not end";
     };
     struct AtEnd {
         std::function<void()> f;

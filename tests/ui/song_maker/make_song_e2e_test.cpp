@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -74,7 +75,9 @@ TEST(MakeSongOnScreen, ADownloadedSongIsMadeIntoAKaraokeVideo) {
     ASSERT_TRUE(d->btn_make->isEnabled());
     d->raise();
     d->activateWindow();
-    test::wait_until([] { return false; }, 300);  // drawn before the grab
+    ASSERT_TRUE(test::wait_until([&] { return d->windowHandle() && d->windowHandle()->isExposed(); }));
+    d->repaint();  // drawn and handed to the display before the grab
+    ASSERT_TRUE(test::wait_for_zero_timers());
     const QImage shot = [&] {
         QImage img;
         test::wait_until([&] { return !(img = test::screen_shot(shot_dir + QStringLiteral("/make_song.png"))).isNull(); }, 30000);

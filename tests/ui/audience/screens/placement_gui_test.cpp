@@ -46,7 +46,9 @@ protected:
         w.reset();
         log::shutdown_logging();
     }
-    // Lets the event loop run for ms (the timers under test fire meanwhile).
+    // Lets the event loop run for ms, past the window's own fixed delays (the look 350 ms after
+    // going full screen, the owner's 400 ms): used only where such a timer must find nothing to
+    // do, which leaves no event to wait for.
     static void pump(int ms) {
         QElapsedTimer t;
         t.start();
@@ -128,9 +130,9 @@ TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     // Shrunk under the check: reopened over the whole monitor, with the log line.
     w->place(0);
     w->setGeometry(2, 0, 1915, 1080);
-    pump(600);
-    EXPECT_TRUE(test::read_log().mid(from).contains(
-        QStringLiteral("Vid 2 was not showing after going full screen; reopening it")));
+    ASSERT_TRUE(test::wait_until([&] {
+        return test::read_log().mid(from).contains(QStringLiteral("Vid 2 was not showing after going full screen; reopening it"));
+    }));
     EXPECT_EQ(w->geometry(), QRect(0, 0, 1920, 1080));
     EXPECT_TRUE(w->isVisible());
 

@@ -123,6 +123,6 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
     EXPECT_EQ(reordered.count(), 0);
     reset_palette();
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
-    test::wait_until([&] { return m._lyr_busy.isEmpty(); }, 20000);
+    EXPECT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); })) << "lyrics requests still running";
 }
 }  // namespace VELMORA_UNITY_ID

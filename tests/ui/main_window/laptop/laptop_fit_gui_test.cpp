@@ -13,7 +13,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
-#include <QElapsedTimer>
+#include <QTest>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QScreen>
@@ -35,10 +35,10 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
         test::HostWindow host(R"({"font_size": 18})");
         ui::MainWindow& w = host.window();
         w.show();
-        // The block heights are set again from the event loop once the themed sizes are in.
-        QElapsedTimer t;
-        t.start();
-        test::wait_until([&] { return t.elapsed() >= 150; }, 3000);
+        // The block heights are set again from zero-delay timers once the themed sizes are in.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(test::wait_for_zero_timers());
+        ASSERT_TRUE(test::wait_for_zero_timers());
 
         // The first size leaves room for the frame, and every block fits in it at its least.
         EXPECT_EQ(w.size(), QSize(1366 - 16, 768 - 40));

@@ -11,7 +11,6 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -57,12 +56,8 @@ protected:
         return saved;
     }
 
-    // Runs the event loop long enough for the restore's deferred work (800 ms).
-    static void settle(int ms = 1200) {
-        QElapsedTimer t;
-        t.start();
-        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
-    }
+    // The restore's work deferred to the event loop has run.
+    static void settle() { ASSERT_TRUE(test::wait_for_zero_timers()); }
 };
 
 }  // namespace
@@ -99,7 +94,8 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         MainWindow& w = host.window();
         QStringList deferred;
         w.on_startup_task = [&](const QString& task) { deferred << task; };
-        settle();
+        // The start-up task due at 900 ms comes after the restore's refit, due at 800 ms.
+        ASSERT_TRUE(test::wait_until([&] { return deferred.contains(QStringLiteral("_maybe_new_night")); }));
 
         // The geometry comes back in every case, even before a damaged marker.
         EXPECT_EQ(w.geometry(), geometry);
@@ -133,7 +129,7 @@ TEST_F(LayoutMemoryTest, SavedColumnsTooNarrowForTheirTitlesAtTheTextSizeAreWide
     s.insert(QStringLiteral("columns_version"), 2);
     s.insert(QStringLiteral("font_size"), 18);
     test::HostWindow host(QJsonDocument(s).toJson());
-    settle(300);
+    settle();
     QHeaderView* h = host->lib_view->horizontalHeader();
     EXPECT_EQ(h->sectionSize(0), SAVED_WIDTH);
     for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
@@ -146,12 +142,12 @@ TEST_F(LayoutMemoryTest, ALargerTextSizeChosenInSettingsWidensColumnsTooNarrowFo
     s.insert(QStringLiteral("columns_version"), 2);
     s.insert(QStringLiteral("font_size"), 10);
     test::HostWindow host(QJsonDocument(s).toJson());
-    settle(300);
+    settle();
     QHeaderView* h = host->lib_view->horizontalHeader();
     h->resizeSection(4, 20);
     host.settings().set("font_size", 18);
     host->apply_theme();
-    settle(300);
+    settle();
     EXPECT_EQ(h->sectionSize(0), SAVED_WIDTH);
     for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
 }
@@ -162,7 +158,7 @@ TEST_F(LayoutMemoryTest, DamagedSavedValuesLeaveTheBuiltInArrangement) {
         "library_header": "QUJD"})";
     test::HostWindow host(settings);
     MainWindow& w = host.window();
-    settle(300);
+    settle();
     EXPECT_EQ(w.size(), QSize(1500, 900));
     EXPECT_EQ(w.lib_view->horizontalHeader()->sectionSize(0), 240);
     EXPECT_FALSE(w.docks.value(QStringLiteral("queue"))->isHidden());

@@ -76,7 +76,9 @@ TEST(Text, FileNamesFitTheFileSystemCutOnACharacter) {
     for (const Case& c : cases) {
         const QString got = fit_file_name(c.stem, c.tail, c.max);
         EXPECT_EQ(got, c.want) << c.want.toStdString();
-        if (c.tail.toUtf8().size() <= c.max) EXPECT_LE(got.toUtf8().size(), c.max) << c.want.toStdString();
+        if (c.tail.toUtf8().size() <= c.max) {
+            EXPECT_LE(got.toUtf8().size(), c.max) << c.want.toStdString();
+        }
         EXPECT_FALSE(got.contains(QChar::ReplacementCharacter));
     }
     EXPECT_EQ(fit_file_name(kana).toUtf8().size(), 255);

@@ -278,8 +278,9 @@ TEST(SettingsKeys, EveryKeyReadThroughTheTypedReadsHasADefault) {
             const std::string key = found.captured(2).toStdString();
             ++reads;
             ASSERT_TRUE(defaults.contains(key)) << key << " in " << file.toStdString();
-            if (found.captured(1) == QLatin1String("number"))
+            if (found.captured(1) == QLatin1String("number")) {
                 EXPECT_TRUE(defaults[key].is_number()) << key << " in " << file.toStdString();
+            }
         }
     }
     EXPECT_GT(reads, 20);  // the scan saw the program's reads

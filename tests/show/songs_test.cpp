@@ -158,8 +158,8 @@ TEST_F(SongsTest, ASongsEndDecidesHistoryOrKeptQueued) {
     EXPECT_FALSE(m.end_turn(QStringLiteral("eof"), 100.0, 30.0));  // nothing playing
     int sung_so_far = 0;
     for (const Case& c : cases) {
-        const QString path = QStringLiteral("/k/%1-%2.cdg").arg(QString::fromLatin1(c.reason)).arg(c.played);
-        const qint64 q = queue(a, path);
+        const QString song = QStringLiteral("/k/%1-%2.cdg").arg(QString::fromLatin1(c.reason)).arg(c.played);
+        const qint64 q = queue(a, song);
         ASSERT_TRUE(m.start_item(q));
         const std::optional<show::EndedTurn> ended = m.end_turn(QString::fromLatin1(c.reason), c.played, 30.0);
         ASSERT_TRUE(ended) << c.reason;

@@ -172,8 +172,12 @@ TEST(BreakLayout, NamesStopAtTheLowerLimitAndClearOfTheBottomLines) {
         for (const NameLine& n : L.names) {
             px.push_back(n.px);
             EXPECT_LE(n.rect.bottom(), 1080 * 0.86 + TOL);
-            if (L.countdown) EXPECT_LE(n.rect.bottom(), L.countdown->rect.top() + TOL);
-            if (L.message) EXPECT_LE(n.rect.bottom(), L.message->rect.top() + TOL);
+            if (L.countdown) {
+                EXPECT_LE(n.rect.bottom(), L.countdown->rect.top() + TOL);
+            }
+            if (L.message) {
+                EXPECT_LE(n.rect.bottom(), L.message->rect.top() + TOL);
+            }
         }
         EXPECT_EQ(px, c.px);
         EXPECT_EQ(L.names_cut, c.cut);

@@ -146,9 +146,7 @@ private:
 public:
     mpvplayer::MpvProcess* bgmv = nullptr;  // the music-video player, made by start_bgm_player
     bool _fx_loading = false;
-private:
     double _fx_started = 0.0;
-public:
     QTimer* _fx_watch = nullptr;
     int _fx_count = 0;
 private:

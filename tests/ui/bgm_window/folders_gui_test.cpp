@@ -365,8 +365,12 @@ TEST(FolderNavigation, OpeningAndLeadingTheTree) {
     EXPECT_EQ(r.w->_folder, two + u("/"));
 
     // A click in the tree opens that folder and stops the leading; arrow keys open nothing.
-    const QModelIndex ix = shown_in_tree(*r.w, one);
+    shown_in_tree(*r.w, one);
     r.w->_reveal_path = two;
+    // The folder model may still add rows: the index and its place are taken just before the
+    // click, in the same turn of the event loop, so no row can move in between.
+    const QModelIndex ix = r.w->fs->index(one);
+    r.w->tree->scrollTo(ix);
     QTest::mouseClick(r.w->tree->viewport(), Qt::LeftButton, {}, r.w->tree->visualRect(ix).center());
     EXPECT_EQ(r.w->_folder, one);
     EXPECT_TRUE(r.w->_reveal_path.isEmpty());

@@ -27,6 +27,19 @@ using velmora::test::LibraryTest;
 
 namespace {
 
+// Each row of `sql` as its columns joined by "|", NULL written out.
+QStringList rows_text(SQLite::Database& c, const char* sql) {
+    SQLite::Statement st(c, sql);
+    QStringList out;
+    while (st.executeStep()) {
+        QStringList cols;
+        for (int i = 0; i < st.getColumnCount(); ++i)
+            cols << (st.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(st.getColumn(i).getString()));
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 class ScanTest : public LibraryTest {
 protected:
 
@@ -289,17 +302,9 @@ TEST_F(ScanTest, FirstScanIntoAnEmptyTableMatchesAScanBesideOtherRows) {
     });
     // The rows with their ids counted from the first scanned one.
     const auto table = [](SQLite::Database& c) {
-        QStringList out;
-        SQLite::Statement st(c, "SELECT id - (SELECT MIN(id) FROM songs WHERE root <> '/elsewhere'), path, root, artist, "
-                                "title, discid, category, duration, mtime, size, ext, search FROM songs "
-                                "WHERE root <> '/elsewhere' ORDER BY id");
-        while (st.executeStep()) {
-            QStringList cols;
-            for (int i = 0; i < st.getColumnCount(); ++i)
-                cols << (st.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(st.getColumn(i).getString()));
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
+        return rows_text(c, "SELECT id - (SELECT MIN(id) FROM songs WHERE root <> '/elsewhere'), path, root, artist, "
+                            "title, discid, category, duration, mtime, size, ext, search FROM songs "
+                            "WHERE root <> '/elsewhere' ORDER BY id");
     };
     struct Seen {
         int64_t moved = 0;
@@ -422,16 +427,8 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
         db::bind_value(st, at++, r.search);
     };
     const auto table = [](SQLite::Database& c) {
-        QStringList out;
-        SQLite::Statement st(c, "SELECT id, path, root, artist, title, discid, category, duration, mtime, size, ext, search "
-                                "FROM songs ORDER BY id");
-        while (st.executeStep()) {
-            QStringList cols;
-            for (int i = 0; i < st.getColumnCount(); ++i)
-                cols << (st.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(st.getColumn(i).getString()));
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
+        return rows_text(c, "SELECT id, path, root, artist, title, discid, category, duration, mtime, size, ext, search "
+                            "FROM songs ORDER BY id");
     };
     const auto noted = [](SQLite::Database& c, const std::function<void()>& change) {
         const int64_t before = *library::song_journal::stamp(c);

@@ -63,6 +63,13 @@ void _io_background(bool on) { platform::io_background(on); }
 
 namespace {
 
+// The pause after each transaction of _write_in_chunks, counted in chunk_pause_ns.
+void pause_for(std::chrono::milliseconds pause) {
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(pause);
+    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+}
+
 // Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
 // after each transaction as _write_in_chunks says.
 void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
@@ -74,9 +81,7 @@ void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
             SongWrite tx(con);
             write(start, std::min(count, start + size));
             tx.commit();
-            const auto before = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(pause);
-            chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+            pause_for(pause);
         }
     });
 }
@@ -471,13 +476,6 @@ void write_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
         text(first + 9, r.ext, texts[6]);
         text(first + 10, r.search, texts[7]);
     });
-}
-
-// The pause after each transaction of _write_in_chunks, counted in chunk_pause_ns.
-void pause_for(std::chrono::milliseconds pause) {
-    const auto before = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(pause);
-    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
 }
 
 // The secondary indexes of `songs` (root, artist, path without letter case) taken off an empty

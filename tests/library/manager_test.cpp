@@ -72,37 +72,61 @@ TEST_F(ManagerTest, RootsAreTheStoredFoldersInNormalForm) {
     EXPECT_EQ(mgr->_root_for(QStringLiteral("/k/Songs/a.mp3")), std::nullopt);
 }
 
-TEST_F(ManagerTest, RescanQueuesReparseOnlyAfterAParserChangeAndResetsZipLengthsOnce) {
+TEST_F(ManagerTest, VersionChecksReparseOnlyAfterAParserChangeAndResetZipLengthsOnce) {
     set_roots({QStringLiteral("/k/A"), QStringLiteral("/k/B")});
     add_song(QStringLiteral("/k/A/s.zip"), QStringLiteral("/k/A"), ".zip");
     add_song(QStringLiteral("/k/A/s.mp4"), QStringLiteral("/k/A"));
     db::exec(*con, "INSERT INTO bad_files(path, mtime, size) VALUES ('/k/A/bad.zip', 1, 1), ('/k/A/bad.mp4', 1, 1)");
 
+    // The rescan only queues: the checks are the worker's first task.
     mgr->rescan_all();
-    EXPECT_EQ(drain(), (QStringList{QStringLiteral("reparse"), QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"),
+    EXPECT_EQ(drain(), (QStringList{QStringLiteral("versions"), QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"),
                                     QStringLiteral("scan /k/B"), QStringLiteral("durations")}));
+    EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("-1.0"));
+
+    mgr->_check_versions(*con);
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("NULL"));
     EXPECT_EQ(column(QStringLiteral("/k/A/s.mp4"), "duration"), QStringLiteral("-1.0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM bad_files"), 1);
     EXPECT_EQ(state("duration_version"), library::DURATION_VERSION);
+    EXPECT_EQ(state("parser_version"), library::PARSER_VERSION);  // the names were read again
 
-    // Versions current: no reparse, nothing written. No worker has taken the fill queued above
-    // up, so it still counts as waiting and no second one is queued.
-    db::exec(*con, "INSERT INTO state(k, v) VALUES ('parser_version', ?)", library::PARSER_VERSION);
+    // Versions current: nothing written.
     db::exec(*con, "UPDATE songs SET duration=-1");
-    mgr->rescan_all();
-    EXPECT_EQ(drain(), (QStringList{QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"), QStringLiteral("scan /k/B")}));
+    const qint64 stamp = count("SELECT n FROM songs_stamp");
+    mgr->_check_versions(*con);
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("-1.0"));
+    EXPECT_EQ(count("SELECT n FROM songs_stamp"), stamp);
 }
 
 TEST_F(ManagerTest, FailedVersionChecksAreLoggedAndTheRescanGoesOn) {
     set_roots({QStringLiteral("/k/A")});
     exec("DROP TABLE state");
     mgr->rescan_all();
-    EXPECT_EQ(drain(), (QStringList{QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"), QStringLiteral("durations")}));
+    EXPECT_EQ(drain(), (QStringList{QStringLiteral("versions"), QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"),
+                                    QStringLiteral("durations")}));
+    mgr->_check_versions(*con);
     const QString log = test::read_log();
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR [MainThread] velmora.library: parser version check")));
-    EXPECT_TRUE(log.contains(QStringLiteral("ERROR [MainThread] velmora.library: duration version check")));
+    EXPECT_TRUE(log.contains(QStringLiteral("velmora.library: parser version check")));
+    EXPECT_TRUE(log.contains(QStringLiteral("velmora.library: duration version check")));
+}
+
+TEST_F(ManagerTest, VersionChecksRunOnTheWorkerWhileTheMainThreadGoesOn) {
+    set_roots({root});
+    db::exec(*con, "INSERT INTO state(k, v) VALUES ('parser_version', ?)", library::PARSER_VERSION);
+    db::exec(*con, "INSERT INTO bad_files(path, mtime, size) VALUES ('/k/bad.zip', 1, 1)");
+
+    // The test holds the database's write lock: a check on the main thread would wait for it
+    // here (and fail after the busy timeout); on the worker it waits there instead.
+    const qsizetype log_before = test::read_log().size();
+    exec("BEGIN IMMEDIATE");
+    mgr->start(std::nullopt);
+    EXPECT_EQ(state("duration_version"), QStringLiteral("<none>"));
+    exec("COMMIT");
+
+    ASSERT_TRUE(test::wait_until([&] { return state("duration_version") == library::DURATION_VERSION; }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM bad_files"), 0);
+    EXPECT_FALSE(test::read_log().mid(log_before).contains(QStringLiteral("version check")));
 }
 
 TEST_F(ManagerTest, AddAndRemoveFoldersKeepTheStoredListAndTheirSongs) {

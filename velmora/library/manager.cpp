@@ -95,25 +95,30 @@ json::Json folder_list(const QStringList& folders) {
 }  // namespace
 
 void LibraryManager::rescan_all() {
+    // The version checks read and may rewrite every song row: they run first on the worker.
+    tasks.put(Task{QStringLiteral("versions"), {}, {}});
+    tasks.put(Task{QStringLiteral("sync_roots"), {}, {}});
+    for (const QString& folder : roots()) tasks.put(Task{QStringLiteral("scan"), folder, {}});
+    _queue_durations();
+}
+
+void LibraryManager::_check_versions(SQLite::Database& con) {
+    bool reparse = false;
     try {
-        auto con = db::connect(_db_path);
-        if (state_value(*con, "parser_version") != PARSER_VERSION) tasks.put(Task{QStringLiteral("reparse"), {}, {}});
+        reparse = state_value(con, "parser_version") != PARSER_VERSION;
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("parser version check"));
     }
     try {
-        auto con = db::connect(_db_path);
-        if (state_value(*con, "duration_version") != DURATION_VERSION) {
-            song_exec(*con, "UPDATE songs SET duration=NULL WHERE duration=-1 AND ext='.zip'");
-            db::exec(*con, "DELETE FROM bad_files WHERE path LIKE '%.zip'");
-            db::exec(*con, "INSERT OR REPLACE INTO state(k, v) VALUES ('duration_version', ?)", DURATION_VERSION);
+        if (state_value(con, "duration_version") != DURATION_VERSION) {
+            song_exec(con, "UPDATE songs SET duration=NULL WHERE duration=-1 AND ext='.zip'");
+            db::exec(con, "DELETE FROM bad_files WHERE path LIKE '%.zip'");
+            db::exec(con, "INSERT OR REPLACE INTO state(k, v) VALUES ('duration_version', ?)", DURATION_VERSION);
         }
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("duration version check"));
     }
-    tasks.put(Task{QStringLiteral("sync_roots"), {}, {}});
-    for (const QString& folder : roots()) tasks.put(Task{QStringLiteral("scan"), folder, {}});
-    _queue_durations();
+    if (reparse) _reparse(con);
 }
 
 void LibraryManager::add_root(const QString& folder) {
@@ -164,7 +169,9 @@ void LibraryManager::_sync_roots(SQLite::Database& con) {
 
 void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
     const QString& kind = task.kind;
-    if (kind == QLatin1String("sync_roots")) {
+    if (kind == QLatin1String("versions")) {
+        _check_versions(con);
+    } else if (kind == QLatin1String("sync_roots")) {
         _sync_roots(con);
     } else if (kind == QLatin1String("scan")) {
         _scan_root(con, task.folder);

@@ -85,7 +85,7 @@ private:
     std::deque<T> _items;
 };
 
-// One job for the LibraryWorker. kind is "quit", "sync_roots", "scan", "remove_root", "paths",
+// One job for the LibraryWorker. kind is "quit", "versions", "sync_roots", "scan", "remove_root", "paths",
 // "reparse" or "durations"; "scan" and "remove_root" carry a library folder (normal form),
 // "paths" a set of changed paths.
 struct Task {
@@ -113,8 +113,8 @@ public:
     // The library folders in their stored order, empty entries left out, in normal form.
     QStringList roots() const;
 
-    // Checks the name-parser and zip-length versions, then queues "sync_roots", a scan per folder
-    // and a length fill.
+    // Queues "versions" (the name-parser and zip-length checks), "sync_roots", a scan per folder
+    // and a length fill. Touches no database itself.
     void rescan_all();
     // Lists the folder (when new), scans and watches it.
     void add_root(const QString& folder);
@@ -142,6 +142,9 @@ private:
 
 public:
     // ---- the work of the tasks, on the LibraryWorker's connection ----
+    // Re-reads every stored name when the name parser changed since it was stored, and forgets
+    // the zip lengths that failed when their reading changed; a failed check is logged.
+    void _check_versions(SQLite::Database& con);
     void _sync_roots(SQLite::Database& con);
     void _scan_root(SQLite::Database& con, const QString& root);
 private:

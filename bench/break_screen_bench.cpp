@@ -79,6 +79,35 @@ void BM_BreakScreenFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakScreenFrame)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Next Singer on a UP NEXT screen at 1920 x 1080 over a moving background: the names move up
+// one line and the screen is painted again, the outlined title, tip line, message and caption
+// unchanged. Beside it, its floor: the same paint with nothing changed (the foreground copied).
+void BM_BreakScreenNextSinger(benchmark::State& state) {
+    const bool change = state.range(0) != 0;
+    ui::BreakScreen s;
+    s.configure(QString(), QStringLiteral("Sign up at the bar"), QStringLiteral("https://example.org/signup"),
+                QStringLiteral("Scan to sign up"), QString(), ui::BreakColors{});
+    s.set_tips({{QStringLiteral("Venmo"), QStringLiteral("@jane")}, {QStringLiteral("Cash App"), QStringLiteral("$jane")}});
+    s.set_countdown(QStringLiteral("Next song in 0:45"));
+    s.resize(1920, 1080);
+    s.set_background(frames().mid(0, 1), 24, 0.35, QStringLiteral("fill"));
+    QStringList names;
+    for (const char* n : {"Ann", "Ben", "Cleo", "Dmitri", "Eve", "Farouk", "Gwen", "Hal", "Ines", "Jo"})
+        names << QString::fromLatin1(n);
+    s.set_singers(names);
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    s.render(&target);
+    for (auto _ : state) {
+        if (change) {
+            names.append(names.takeFirst());
+            s.set_singers(names);
+        }
+        s.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_BreakScreenNextSinger)->ArgName("names_change")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor: ffmpeg decoding the same JPEG files and scaling them to 1920 x 1080.
 void BM_FfmpegDecodeScale(benchmark::State& state) {
     QTemporaryDir dir;

@@ -1,12 +1,13 @@
 // The UP NEXT screen painted offscreen: background colour, moving-background frames sized by
 // fill, fit and stretch, the dimming fill, frames that are no picture, the frame order and
-// clock, and the foreground picture reused across frames.
+// clock, the foreground picture reused across frames, and outlined texts drawn once and copied.
 
 #include "velmora/ui/audience/break_screen.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -188,5 +189,68 @@ TEST(BreakPaint, ForegroundElements) {
     EXPECT_LT(band.blue(), bg.blue());
     // The title ("█" blocks) sits in the text column in the title colour.
     expect_color(img, 430, 27 + 32, QColor(0xf0, 0xa0, 0x20), 10);
+}
+
+// A copied outlined text matches the text drawn in place, on a picture and over a band of colour
+// alike, at a place between pixels; Next Singer draws only the name lines again.
+TEST(BreakPaint, OutlinedTextsAreDrawnOnceAndCopiedAsDrawn) {
+    BreakScreen s;
+    s.resize(960, 540);
+    s.bg_frames = {"a", "b"};
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong ? "strong" : "soft");
+        const QRectF rect(40.35, 60.6, 500, 90);
+        const QString text = QStringLiteral("Ann ▶ Brîan and the longest name that runs past its box");
+        const auto draw = [&](QImage& img, QPoint shift) {
+            QPainter p(&img);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+            QFont f;
+            f.setPixelSize(48);
+            f.setBold(true);
+            p.setFont(f);
+            // An integer shift is no identity transform: the text is drawn in place.
+            p.translate(shift);
+            s._text(p, rect.translated(-shift), Qt::AlignLeft | Qt::AlignVCenter, text, QStringLiteral("#ffd54f"), strong);
+        };
+        for (const QColor& under : {QColor(Qt::transparent), QColor(20, 60, 120)}) {
+            QImage copied(600, 220, QImage::Format_ARGB32_Premultiplied);
+            copied.fill(under);
+            QImage in_place = copied;
+            const int drawn = s._text_pms_drawn;
+            draw(copied, {});
+            draw(copied, {});  // the second time only copies
+            EXPECT_LE(s._text_pms_drawn, drawn + 1);
+            draw(in_place, {1, 1});
+            draw(in_place, {1, 1});
+            int worst = 0;
+            for (int y = 0; y < copied.height(); ++y)
+                for (int x = 0; x < copied.width(); ++x) {
+                    const QRgb a = copied.pixel(x, y), b = in_place.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                }
+            // Only rounding: the outline's copies are blended on the picture before it is copied.
+            EXPECT_LE(worst, 4);
+        }
+    }
+
+    BreakScreen screen;
+    screen.resize(960, 540);
+    screen.configure(QString(), QStringLiteral("Sign up at the bar"), QStringLiteral("https://example.org"),
+                     QStringLiteral("Scan"), QString(), ui::BreakColors{});
+    screen.set_tips({{QStringLiteral("Venmo"), QStringLiteral("@jane")}});
+    QStringList names{QStringLiteral("Ann"), QStringLiteral("Ben"), QStringLiteral("Cleo"), QStringLiteral("Dee")};
+    screen.set_singers(names);
+    screen.set_background({picture({16, 9}, Qt::red), picture({16, 9}, Qt::blue)}, 30, 0.35);
+    grab(screen);
+    const int first = screen._text_pms_drawn;
+    EXPECT_GE(first, 7);  // title, four names, tip line, message, caption
+    names.append(names.takeFirst());
+    screen.set_singers(names);
+    grab(screen);
+    // Only the four name lines are drawn again; the title, tip line, message and caption are copied.
+    EXPECT_GE(screen._text_pms_drawn - first, 2);
+    EXPECT_LE(screen._text_pms_drawn - first, 4);
+    EXPECT_EQ(screen._text_pms.size(), first);  // the pictures of the old lines went
 }
 }  // namespace VELMORA_UNITY_ID

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace velmora::ui {
@@ -101,21 +102,64 @@ QList<QrSlide> BreakScreen::_signup_slides() const {
 
 void BreakScreen::_text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                         bool strong) const {
-    if (!bg_frames.isEmpty()) {
-        const Outline& o = strong ? STRONG_OUTLINE : SOFT_HALO;
-        const double r = std::max(MIN_OUTLINE_RADIUS, double(height()) * o.radius_factor);
-        p.setPen(QColor(0, 0, 0, o.alpha));
+    if (bg_frames.isEmpty()) {
+        p.setPen(QColor(color));
+        p.drawText(rect, flags, text);
+        return;
+    }
+    const Outline& o = strong ? STRONG_OUTLINE : SOFT_HALO;
+    const double r = std::max(MIN_OUTLINE_RADIUS, double(height()) * o.radius_factor);
+    const auto draw = [&](QPainter& q, const QRectF& at) {
+        q.setPen(QColor(0, 0, 0, o.alpha));
         const auto ring = [&](double radius) {
             for (int i = 0; i < o.copies; ++i) {
                 const double a = 2 * std::numbers::pi * i / o.copies;
-                p.drawText(rect.translated(radius * std::cos(a), radius * std::sin(a)), flags, text);
+                q.drawText(at.translated(radius * std::cos(a), radius * std::sin(a)), flags, text);
             }
         };
         ring(r);
         if (strong) ring(0.5 * r);  // the inner ring closes the outline
+        q.setPen(QColor(color));
+        q.drawText(at, flags, text);
+    };
+    // Pictures are kept for plain pictures drawn without a transform (the foreground's);
+    // anything else gets the text drawn in place.
+    const QPaintDevice* device = p.device();
+    if (device == nullptr || (device->devType() != QInternal::Pixmap && device->devType() != QInternal::Image) ||
+        !p.transform().isIdentity()) {
+        draw(p, rect);
+        return;
     }
+
+    // The picture keeps the text's place within a device pixel and is copied to a whole device
+    // pixel, so the copy matches drawing in place. Every copy of the text stays inside its own
+    // rectangle moved by at most the radius, so a margin of the radius holds the outline.
+    const double dpr = device->devicePixelRatioF();
+    const double left = std::floor(rect.left() * dpr);
+    const double top = std::floor(rect.top() * dpr);
+    const int margin = int(std::ceil(r * dpr)) + 2;
+    const QPointF corner((left - margin) / dpr, (top - margin) / dpr);
+    TextPictureKey key{text,  color,  p.font(), flags, strong, rect.size(), QPointF(rect.left() * dpr - left, rect.top() * dpr - top),
+                       r,     dpr,    int(p.renderHints())};
+    auto it = std::find_if(_text_pms.begin(), _text_pms.end(), [&](const TextPicture& t) { return t.key == key; });
+    if (it == _text_pms.end()) {
+        const int w = int(std::ceil(rect.width() * dpr)) + 2 * margin + 2;
+        const int h = int(std::ceil(rect.height() * dpr)) + 2 * margin + 2;
+        QPixmap pm(std::max(1, w), std::max(1, h));
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter q(&pm);
+        q.setRenderHints(p.renderHints());
+        q.setFont(p.font());
+        draw(q, rect.translated(-corner));
+        q.end();
+        ++_text_pms_drawn;
+        _text_pms.append(TextPicture{std::move(key), pm, _fg_ver});
+        it = std::prev(_text_pms.end());
+    }
+    it->used = _fg_ver;
+    p.drawPixmap(corner, it->pm);
     p.setPen(QColor(color));
-    p.drawText(rect, flags, text);
 }
 
 void BreakScreen::showEvent(QShowEvent* event) {

@@ -10,10 +10,13 @@
 #include "velmora/ui/audience/tips.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -82,6 +85,10 @@ public:
     // translucent black halo goes first (or, when `strong`, a solid outline of two rings) at a
     // radius that follows the screen's height. Leaves the pen at the text colour and changes
     // nothing else of the painter.
+    //
+    // An outlined text is drawn once onto a picture of its own and copied from there until its
+    // text, font, colour, size or place within a device pixel changes: the dozens of copies an
+    // outline takes are not drawn again on every change of another line.
     void _text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                bool strong = false) const;
 private:
@@ -142,6 +149,29 @@ public:
     };
     std::optional<ForegroundKey> _fg_key;
     std::optional<QPixmap> _fg_pm;
+
+    // The outlined texts' pictures (see _text); those the last foreground did not use go.
+    struct TextPictureKey {
+        QString text;
+        QString color;
+        QFont font;
+        int flags = 0;
+        bool strong = false;
+        QSizeF size;      // of the text's rectangle
+        QPointF subpixel; // the rectangle's corner within its device pixel
+        double radius = 0.0;
+        double dpr = 1.0;
+        int hints = 0;
+        bool operator==(const TextPictureKey&) const = default;
+    };
+    struct TextPicture {
+        TextPictureKey key;
+        QPixmap pm;
+        int used = 0;  // the foreground version that last drew it
+    };
+    mutable QList<TextPicture> _text_pms;
+    // How many outlined-text pictures were drawn anew (not copied) so far.
+    mutable int _text_pms_drawn = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

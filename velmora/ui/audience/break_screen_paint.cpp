@@ -198,6 +198,7 @@ void BreakScreen::paintEvent(QPaintEvent*) {
         fg.setRenderHints(PAINT_HINTS);
         _paint_fg(fg, W, H);
         fg.end();
+        _text_pms.removeIf([this](const TextPicture& t) { return t.used != _fg_ver; });
         _fg_pm = pm;
         _fg_key = key;
     }

@@ -119,6 +119,7 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
 void BreakScreen::set_background(const QList<QByteArray>& frames, double fps, double dim, const QString& fit) {
     bg_frames = frames;
     bg_i = 0;
+    if (bg_frames.isEmpty()) _text_pms.clear();  // texts are drawn in place from now on
     _bg_img.reset();
     _bg_img_for.reset();
     const bool known_fit = fit == QLatin1String("fill") || fit == QLatin1String("fit") || fit == QLatin1String("stretch");

@@ -274,6 +274,7 @@ TEST_F(SongbookPage, CheckAsksTheServiceWhileTheWindowKeepsRunning) {
         });
         tick.start(20);
         QSignalSpy answered(&d, &SettingsDialog::songbook_answered);
+        QObject::connect(&d, &SettingsDialog::songbook_answered, &tick, &QTimer::stop);  // the wait is over
         d.sb_check->click();
         ASSERT_TRUE(answered.wait(30000));
         EXPECT_EQ(d.sb_slug_msg->text(), c.line);

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -124,7 +125,9 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     }
 
     Script run(out, {QMessageBox::Yes, QMessageBox::No});
+    QSignalSpy finished(&d, &HealthDialog::move_finished);
     d._move_out();
+    ASSERT_TRUE(finished.wait(30000));
     ASSERT_EQ(run.texts.size(), 2);
     EXPECT_EQ(run.texts[0], "Move all 3 files in \"" + lt::HEALTH_GROUPS()[row_of("tiny")].title +
                                 "\" out of your library?\n\n4 files (MP3+CDG partners go together) will go to:\n" + out +
@@ -198,7 +201,7 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
         d._done(res);
         d.groups->setCurrentRow(row_of("tiny"));
 
-        // The move looks at events between files: Stop is pressed there once one has gone.
+        // The window runs its events between files: Stop is pressed there once one has gone.
         QTimer stop;
         int moved_seen = 0;
         QObject::connect(&stop, &QTimer::timeout, [&] {
@@ -210,7 +213,9 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
         moved_seen = int(QDir(out).entryList({QStringLiteral("*.mp3")}, QDir::Files).size());
         stop.start(0);
         Script run(out, {QMessageBox::Yes, rescan});
+        QSignalSpy finished(&d, &HealthDialog::move_finished);
         d._move_out();
+        ASSERT_TRUE(finished.wait(30000));
         stop.stop();
         ASSERT_EQ(run.texts.size(), 2);
         EXPECT_EQ(run.texts[1], "Moved 1 file to:\n" + out + "\n\nRescan your library now so it matches?");

@@ -16,10 +16,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -29,6 +32,14 @@ using test::Reply;
 namespace {
 
 const QString NOT_YET_BODY = QStringLiteral(R"({"status": "pending"})");
+
+// Runs `step` (a click on the dialog's button, a poll) and waits until its request has been answered.
+::testing::AssertionResult answered(ConnectStudioDialog& d, const std::function<void()>& step) {
+    QSignalSpy finished(&d, &ConnectStudioDialog::request_finished);
+    step();
+    if (finished.wait(30000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the request was never answered";
+}
 
 class LinkDialog : public ::testing::Test {
 protected:
@@ -81,7 +92,7 @@ TEST_F(LinkDialog, ConnectShowsTheCodeThenPollsUntilApprovedAndShowsTheCredits) 
     EXPECT_EQ(d->btn->text(), QStringLiteral("Connect"));
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("<a href='https://studio.velmorahost.invalid/studio'>Try Velmora Studio</a>")));
 
-    d->_go();
+    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
     ASSERT_EQ(opened, QList<QUrl>{QUrl(page)});
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("Code: <b>AB&lt;12&gt;</b>")));
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("<a href='") + studio.url() +
@@ -90,11 +101,11 @@ TEST_F(LinkDialog, ConnectShowsTheCodeThenPollsUntilApprovedAndShowsTheCredits) 
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_EQ(d->timer->interval(), 2500);
 
-    d->_poll();  // not yet: keeps waiting
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));  // not yet: keeps waiting
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_TRUE(d->link.has_value());
     now += 600;  // exactly at the end of the code's life it still asks
-    d->_poll();
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
     EXPECT_FALSE(d->timer->isActive());
     EXPECT_FALSE(d->link.has_value());
     EXPECT_TRUE(d->btn->isEnabled());
@@ -140,7 +151,11 @@ TEST_F(LinkDialog, TheCodeRunsOutLocallyAfterItsLifeWithoutAnotherRequest) {
         d->btn->setEnabled(false);
         now = c.at;
         const qsizetype before = studio.received().size();
-        d->_poll();
+        if (c.asks) {
+            ASSERT_TRUE(answered(*d, [&] { d->_poll(); })) << c.at;
+        } else {
+            d->_poll();
+        }
         EXPECT_EQ(studio.received().size() - before, c.asks ? 1 : 0) << c.at;
         EXPECT_EQ(d->timer->isActive(), c.asks) << c.at;
         EXPECT_EQ(d->btn->isEnabled(), !c.asks);
@@ -158,7 +173,7 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     const QString before = d->lbl->text();
     {
         test::ModalAnswer ok(QStringLiteral("OK"));
-        d->_go();
+        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Connect to Velmora Studio"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Busy <b>now</b>"));
@@ -170,7 +185,7 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https:///no-host"}) {
         studio.push(Reply::with(200, start_reply(QString::fromLatin1(url))));
         test::ModalAnswer ok(QStringLiteral("OK"));
-        d->_go();
+        ASSERT_TRUE(answered(*d, [&] { d->_go(); })) << url;
         ASSERT_TRUE(ok.answered()) << url;
         EXPECT_TRUE(opened.isEmpty()) << url;
         EXPECT_FALSE(d->link.has_value());
@@ -180,20 +195,20 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     studio.push(Reply::with(502, "oops"));
     {
         test::ModalAnswer ok(QStringLiteral("OK"));
-        d->_go();
+        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
         EXPECT_EQ(ok.seen().text, QStringLiteral("studio.velmorahost.invalid said 502"));
     }
 
     // While waiting: another error asks again on the next tick; "ran out" ends the wait.
     studio.push(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok"))));
-    d->_go();
+    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
     ASSERT_TRUE(d->link.has_value());
     studio.push(Reply::with(500, R"({"error": "try later"})"));
-    d->_poll();
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_FALSE(d->btn->isEnabled());
     studio.push(Reply::with(410, R"({"error": "That code ran out & can't be used."})"));
-    d->_poll();
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
     EXPECT_FALSE(d->timer->isActive());
     EXPECT_TRUE(d->btn->isEnabled());
     EXPECT_EQ(d->lbl->text(), QStringLiteral("That code ran out &amp; can't be used."));
@@ -210,10 +225,16 @@ TEST_F(LinkDialog, AnApprovalWithThenClosesFirstAndRunsItOnceLater) {
         ++runs;
         closed_when_run = !d->isVisible();
     });
-    d->_go();
-    d->_poll();
-    EXPECT_FALSE(d->isVisible());
-    EXPECT_EQ(runs, 0);  // not before the event loop runs again
+    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+    bool visible_at_answer = true;
+    int runs_at_answer = -1;
+    QObject::connect(d.get(), &ConnectStudioDialog::request_finished, d.get(), [&] {
+        visible_at_answer = d->isVisible();
+        runs_at_answer = runs;
+    });
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    EXPECT_FALSE(visible_at_answer);
+    EXPECT_EQ(runs_at_answer, 0);  // not before the event loop runs again
     ASSERT_TRUE(test::wait_until([&] { return runs == 1; }, 5000));
     EXPECT_TRUE(closed_when_run);
     EXPECT_FALSE(d->then);
@@ -242,7 +263,7 @@ TEST_F(LinkDialog, DisconnectAsksAndUnlinksEvenWithoutTheService) {
     settings->set("studio_cloud_url", "http://127.0.0.1:9");  // nobody listens
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        d->_go();
+        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
     }
     EXPECT_EQ(settings->get("studio_key"), "");
     EXPECT_EQ(settings->get("studio_email"), "");
@@ -255,13 +276,13 @@ TEST_F(LinkDialog, APollSlowerThanATickNeverOverlaps) {
     studio.push(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok"))));
     studio.push(Reply::with(200, NOT_YET_BODY.toUtf8(), 3000));
     auto d = make();
-    d->_go();
+    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
     bool timer_was_active = true;
     QTimer::singleShot(1000, d.get(), [&] {
         timer_was_active = d->timer->isActive();
         d->_poll();  // a tick due meanwhile does nothing
     });
-    d->_poll();
+    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
     EXPECT_FALSE(timer_was_active);
     EXPECT_EQ(paths().count(QStringLiteral("/worker/host/link/poll")), 1);
     EXPECT_TRUE(d->timer->isActive());
@@ -275,7 +296,7 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     d->show();
     QPointer<ConnectStudioDialog> alive(d);
     QTimer::singleShot(200, &win, [d] { d->close(); });
-    d->_go();  // returns once the dialog ended
+    d->_go();
     ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 5000));
     QTest::qWait(2500);  // the late reply changes nothing
     EXPECT_TRUE(opened.isEmpty());

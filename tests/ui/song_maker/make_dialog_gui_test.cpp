@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -479,9 +480,13 @@ TEST_F(MakeDialog, WhoItIsForWhenSomeoneAskedForIt) {
         studio.push(Reply::with(200, "{}"));  // alive
         studio.set_fallback(Reply::with(500, R"({"detail": "not today"})"));
         auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
+        QSignalSpy answered(d.get(), &MakeSongDialog::studio_answered);
         test::ModalAnswer answer(QString::fromUtf8(c.answer));
         d->btn_make->click();
         ASSERT_TRUE(answer.answered());
+        if (c.made) {
+            ASSERT_TRUE(answered.wait(30000));
+        }
         EXPECT_EQ(answer.seen().title, QStringLiteral("Who's it for?"));
         EXPECT_EQ(answer.seen().text, QStringLiteral("Ann asked for this song.\n\nPut it in Ann's queue when it's ready?"));
         EXPECT_EQ(answer.seen().buttons.size(), 3);
@@ -505,7 +510,9 @@ TEST_F(MakeDialog, ALocalStudioThatIsDownIsOfferedToStart) {
     make_dialog_test::write_launcher(home.dir, marker);
     auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
     test::ModalAnswers answers({QStringLiteral("Yes"), QStringLiteral("OK")});
+    QSignalSpy answered(d.get(), &MakeSongDialog::studio_answered);
     d->btn_make->click();
+    ASSERT_TRUE(answered.wait(30000));
     ASSERT_EQ(answers.answered(), 2);
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Velmora Studio isn't running"));
     EXPECT_EQ(answers.seen()[1].title, QStringLiteral("Starting Velmora Studio"));
@@ -529,7 +536,9 @@ TEST_F(MakeDialog, AnAccountThatCannotBeReachedSaysWhy) {
         out_folder();
         auto d = ready_dialog(QStringLiteral("Tom"), QStringLiteral("Hit"));
         test::ModalAnswer ok(QStringLiteral("OK"));
+        QSignalSpy answered(d.get(), &MakeSongDialog::studio_answered);
         d->btn_make->click();
+        ASSERT_TRUE(answered.wait(30000));
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Velmora Studio"));
         EXPECT_EQ(ok.seen().text, QString::fromUtf8(c.text));
@@ -565,7 +574,9 @@ TEST_F(MakeDialog, MakingStartsTheJobAndClosesTheDialog) {
     auto d = ready_dialog(QString(), QStringLiteral("Hit"), QStringLiteral("  Ann   Lee "));
     d->ed_artist->setText(QStringLiteral("Tom"));
     d->cb_ear->setChecked(true);
+    QSignalSpy answered(d.get(), &MakeSongDialog::studio_answered);
     d->btn_make->click();
+    ASSERT_TRUE(answered.wait(30000));
 
     ASSERT_EQ(maker().jobs.size(), 1);
     const auto job = maker().jobs[0];
@@ -605,7 +616,9 @@ TEST_F(MakeDialog, ClosingWhileTheStudioIsAskedMakesNothing) {
         EXPECT_FALSE(d->btn_make->isEnabled());
         d->reject();
     });
+    QSignalSpy finished(d.get(), &QDialog::finished);
     d->btn_make->click();
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_TRUE(maker().jobs.isEmpty());
     EXPECT_FALSE(d->_made);

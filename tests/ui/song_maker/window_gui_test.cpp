@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -89,9 +90,12 @@ TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits
     ConnectStudioDialog* d = dialogs[0];
     QList<QUrl> opened;
     d->open_url = [&](const QUrl& u) { opened << u; };
+    QSignalSpy answered(d, &ConnectStudioDialog::request_finished);
     d->btn->click();
+    ASSERT_TRUE(answered.wait(30000));
     ASSERT_EQ(opened.size(), 1);
     d->_poll();
+    ASSERT_TRUE(answered.wait(30000));
     EXPECT_EQ(host.settings().get("studio_key"), "sk-5");
     ASSERT_TRUE(test::wait_until([&] { return d->lbl->text().contains(QStringLiteral("2.5 song credits left")); }, 15000));
     EXPECT_TRUE(d->lbl->text().startsWith(QStringLiteral("✅ Connected to <b>kj@bar.example</b>.")));

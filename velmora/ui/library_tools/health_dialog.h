@@ -10,7 +10,8 @@
 //
 // Files: health_dialog.cpp (building, starting a check, "Show in folder"), health_results.cpp
 // (the result in the list and the table), health_export.cpp (the CSV export), health_hover.cpp
-// (the hover preview), health_move_run.cpp (moving files out).
+// (the hover preview), health_move_run.cpp (moving files out, one file at a time on a
+// "health-move" thread).
 
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/library_tools/health_groups.h"
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -99,6 +101,8 @@ public:
     void _reveal();
     // Saves the current group, every record in the check's order, as CSV where the host says.
     void _export();
+    // "Move to a folder...": asks where, then moves the files one by one on a worker while the
+    // progress window shows; move_finished once the report is answered.
     void _move_out();
 
     HostServices host;
@@ -130,6 +134,8 @@ public:
 
 Q_SIGNALS:
     void _preview_ready(const QString& path, const QImage& img);
+    // A move run has ended: the results redrawn without what moved, the report answered.
+    void move_finished();
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -139,6 +145,14 @@ private:
     QString _db_file() const;
     // Waits for the thread of the latest check (which has ended or been told to stop).
     void _join();
+
+    // The move run's steps (health_move_run.cpp): the next file, a file's outcome, the end.
+    struct MoveRun;
+    void _move_next(const std::shared_ptr<MoveRun>& run);
+    void _moved_one(const std::shared_ptr<MoveRun>& run, const QString& path, const QString& dest,
+                    std::exception_ptr error);
+    void _move_end(const std::shared_ptr<MoveRun>& run);
+    bool _moving = false;  // a move run is under way
 
     std::thread _thread;
 };

@@ -4,6 +4,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
@@ -13,19 +14,18 @@
 #include "velmora/ui/library_tools/move_log.h"
 #include "velmora/ui/widgets/tooltip.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSet>
 #include <QTableWidget>
+#include <QTimer>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -136,32 +136,26 @@ void move_file(const QString& src, const QString& dest, const MoveFaults& faults
 #endif
 }
 
-namespace {
-
-// Runs move_file on a worker thread while the GUI thread keeps handling events.
-void move_waiting(const QString& src, const QString& dest) {
-    std::exception_ptr error;
-    std::atomic<bool> finished{false};
-    QEventLoop loop;
-    std::thread t = threads::start_thread(QStringLiteral("health-move"), [&] {
-        try {
-            move_file(src, dest);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finished = true;
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    if (!finished) loop.exec();
-    t.join();
-    if (error) std::rethrow_exception(error);
-}
-
-}  // namespace
+// One "Move to a folder..." run: what it moves and where, and how far it got. The files move
+// one at a time on a "health-move" thread; the window carries on between them.
+struct HealthDialog::MoveRun {
+    explicit MoveRun(const QString& f) : folder(f), log(f) {}
+    int row = 0;
+    QString folder;
+    QString inside;  // the folder with a trailing "/"
+    QStringList roots;
+    QStringList moves;
+    QPointer<QProgressDialog> progress;
+    MoveLog log;
+    bool log_failed = false;
+    QList<MovedPair> moved;
+    qsizetype failed = 0;
+    qsizetype next = 0;  // the index in `moves` of the next file
+};
 
 void HealthDialog::_move_out() {
     // A run in the middle of a check would hand its own result to the check's `_done`.
-    if (_running) return;
+    if (_running || _moving) return;
     const int row = groups->currentRow();
     if (row < 0 || row >= HEALTH_GROUPS().size()) return;
     const HealthGroup group = HEALTH_GROUPS()[row];
@@ -207,46 +201,85 @@ void HealthDialog::_move_out() {
     if (!plain_question(this, MOVE_TITLE, confirm_text(choice.description, n, folder, platform::undo_script_name())))
         return;
 
-    QProgressDialog progress(QStringLiteral("Moving files..."), QStringLiteral("Stop"), 0, int(n), this);
-    progress.setWindowTitle(MOVE_TITLE);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(300);
+    auto run = std::make_shared<MoveRun>(folder);
+    run->row = row;
+    run->inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    run->roots = roots;
+    run->moves = moves;
+    auto* progress = new QProgressDialog(QStringLiteral("Moving files..."), QStringLiteral("Stop"), 0, int(n), this);
+    progress->setWindowTitle(MOVE_TITLE);
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(300);
+    run->progress = progress;
+    _moving = true;
+    _move_next(run);
+}
 
-    MoveLog log(folder);
-    bool log_failed = false;
-    QList<MovedPair> moved;
-    qsizetype failed = 0;
-    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    for (qsizetype i = 0; i < n; ++i) {
+void HealthDialog::_move_next(const std::shared_ptr<MoveRun>& run) {
+    QProgressDialog& progress = *run->progress;
+    const qsizetype n = run->moves.size();
+    while (run->next < n) {
         if (progress.wasCanceled()) break;
-        progress.setValue(int(i));
-        QCoreApplication::processEvents();
-        if (progress.wasCanceled()) break;
-        const QString& path = moves[i];
+        progress.setValue(int(run->next));
+        const QString path = run->moves[run->next++];
+        QString dest;
         try {
-            const QString rel = relative_name(path, roots);
+            const QString rel = relative_name(path, run->roots);
             if (rel.isEmpty()) throw OSError(QStringLiteral("no safe name below the chosen folder"));
-            QString dest = QDir::cleanPath(inside + rel);
-            if (!dest.startsWith(inside)) throw OSError(QStringLiteral("the destination leaves the chosen folder"));
+            dest = QDir::cleanPath(run->inside + rel);
+            if (!dest.startsWith(run->inside)) throw OSError(QStringLiteral("the destination leaves the chosen folder"));
             if (!QDir().mkpath(QFileInfo(dest).path())) throw OSError(QStringLiteral("can't make the folder of ") + dest);
             dest = free_name(dest, path_taken);
-            move_waiting(path, dest);
-            moved.append({path, dest});
         } catch (...) {
             log::exception(lcMove(), QStringLiteral("move %1").arg(path));
-            ++failed;
+            ++run->failed;
             continue;
         }
-        if (!log_failed) {
+        threads::run_then<std::exception_ptr>(
+            QStringLiteral("health-move"), this,
+            [path, dest] {
+                try {
+                    move_file(path, dest);
+                } catch (...) {
+                    return std::current_exception();
+                }
+                return std::exception_ptr();
+            },
+            [this, run, path, dest](std::exception_ptr error) { _moved_one(run, path, dest, error); });
+        return;
+    }
+    _move_end(run);
+}
+
+void HealthDialog::_moved_one(const std::shared_ptr<MoveRun>& run, const QString& path, const QString& dest,
+                              std::exception_ptr error) {
+    if (error) {
+        log::exception(lcMove(), QStringLiteral("move %1").arg(path), error);
+        ++run->failed;
+    } else {
+        run->moved.append({path, dest});
+        if (!run->log_failed) {
             try {
-                log.add(moved.back().first, moved.back().second);
+                run->log.add(path, dest);
             } catch (...) {
                 log::exception(lcMove(), QStringLiteral("move log"));
-                log_failed = true;
+                run->log_failed = true;
             }
         }
     }
-    progress.setValue(int(n));
+    // The next file starts on a later turn of the event loop, so a Stop pressed meanwhile is seen.
+    QTimer::singleShot(0, this, threads::guard([this, run] { _move_next(run); }));
+}
+
+void HealthDialog::_move_end(const std::shared_ptr<MoveRun>& run) {
+    const QString& folder = run->folder;
+    const QList<MovedPair>& moved = run->moved;
+    bool& log_failed = run->log_failed;
+    const qsizetype failed = run->failed;
+    const int row = run->row;
+    run->progress->setValue(int(run->moves.size()));
+    delete run->progress.data();
+    _moving = false;
 
     if (!moved.isEmpty() && !log_failed) {
         try {
@@ -273,13 +306,14 @@ void HealthDialog::_move_out() {
     _done(kept);
     groups->setCurrentRow(row);
 
-    if (!plain_question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed)))
-        return;
-    try {
-        if (host.library) host.library->rescan_all();
-    } catch (...) {
-        log::exception(lcMove(), QStringLiteral("rescan after move"));
+    if (plain_question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed))) {
+        try {
+            if (host.library) host.library->rescan_all();
+        } catch (...) {
+            log::exception(lcMove(), QStringLiteral("rescan after move"));
+        }
     }
+    Q_EMIT move_finished();
 }
 
 }  // namespace velmora::ui::library_tools

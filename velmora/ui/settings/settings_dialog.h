@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +29,7 @@ class QTabWidget;
 
 namespace velmora::config { class Settings; }
 namespace velmora::library { class LibraryManager; }
+namespace velmora::songbook { struct PrefillResult; }
 
 namespace velmora::ui::dialogs {
 
@@ -212,6 +214,8 @@ Q_SIGNALS:
     // The Audio page's device lists were filled from a listing made for this dialog.
     void audio_devices_listed();
     void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
+    // The service's answer to Check, Take Down or Fix it for me is shown (its box closed).
+    void songbook_answered();
 
 private:
     // Room left around the dialog on its screen, and the length from which a page's label wraps.
@@ -228,8 +232,10 @@ private:
     void publish();
     void published(const SongbookPublished& result);
     void take_down();
+    void taken_down(const std::pair<bool, QString>& result);
     void form_check();
     void form_fix();
+    void form_fixed(const velmora::songbook::PrefillResult& result, const QString& slug);
     void form_test();
     // After a publish of this dialog's own succeeds, the "Picked for you" data follows on a
     // thread of its own ("SongbookPicks"), forced, with the list just published.

@@ -5,13 +5,15 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/songbook_form.h"
 #include "velmora/ui/settings/songbook_page.h"
-#include "velmora/ui/settings/worker_wait.h"
+#include "velmora/ui/settings/worker_reply.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -86,26 +88,31 @@ void SettingsDialog::form_fix() {
     const QString typed = sb_form->text();
     sb_form_fix->setEnabled(false);
     sb_form_msg->setText(QStringLiteral("Opening your form..."));
-    std::optional<songbook::PrefillResult> result;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        result = wait_for_worker<songbook::PrefillResult>(QStringLiteral("SongbookFormFix"),
-                                                          [typed, slug] { return songbook::auto_prefill(typed, slug); });
-    }
-    if (!result) return;  // the program is quitting
-    if (!result->link.isEmpty() && result->link != sb_form->text())
-        sb_form->setText(result->link);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The answer comes back also when the dialog has gone meanwhile: the wait cursor goes then.
+    QPointer<SettingsDialog> self(this);
+    ask_worker<songbook::PrefillResult>(
+        QStringLiteral("SongbookFormFix"), QCoreApplication::instance(),
+        [typed, slug] { return songbook::auto_prefill(typed, slug); },
+        [self, slug](WorkerReply<songbook::PrefillResult> reply) {
+            QApplication::restoreOverrideCursor();
+            if (!self) return;
+            self->form_fixed(reply.take(), slug);
+        });
+}
+
+void SettingsDialog::form_fixed(const songbook::PrefillResult& result, const QString& slug) {
+    if (!result.link.isEmpty() && result.link != sb_form->text())
+        sb_form->setText(result.link);
     else
         form_check();
-    QMessageBox box(result->link.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
-                    QString::fromLatin1(SB_TITLE), form_fix_message(result->link, result->sentence, result->linked, slug),
+    QMessageBox box(result.link.isEmpty() ? QMessageBox::Warning : QMessageBox::Information,
+                    QString::fromLatin1(SB_TITLE), form_fix_message(result.link, result.sentence, result.linked, slug),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);  // question titles come from the form's page
     box.exec();
     form_check();
+    Q_EMIT songbook_answered();
 }
 
 void SettingsDialog::form_test() {

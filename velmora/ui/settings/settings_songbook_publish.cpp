@@ -12,7 +12,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_page.h"
-#include "velmora/ui/settings/worker_wait.h"
+#include "velmora/ui/settings/worker_reply.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -139,10 +139,13 @@ void SettingsDialog::check() {
         return;
     }
     sb_check->setEnabled(false);
-    const auto answer = wait_for_worker<songbook::SlugCheck>(QStringLiteral("SongbookCheck"),
-                                                             [name] { return songbook::check_slug(name); });
-    sb_check->setEnabled(true);
-    if (answer) sb_slug_msg->setText(slug_check_line(answer->available, answer->message));
+    ask_worker<songbook::SlugCheck>(QStringLiteral("SongbookCheck"), this, [name] { return songbook::check_slug(name); },
+                                    [this](WorkerReply<songbook::SlugCheck> reply) {
+                                        sb_check->setEnabled(true);
+                                        const songbook::SlugCheck answer = reply.take();
+                                        sb_slug_msg->setText(slug_check_line(answer.available, answer.message));
+                                        Q_EMIT songbook_answered();
+                                    });
 }
 
 void SettingsDialog::publish() {
@@ -204,11 +207,16 @@ void SettingsDialog::take_down() {
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     sb_down->setEnabled(false);
-    const auto result = wait_for_worker<std::pair<bool, QString>>(QStringLiteral("SongbookTakeDown"),
-                                                                  [] { return songbook::unpublish(); });
-    sb_down->setEnabled(true);
-    if (!result) return;
-    if (result->first) {
+    ask_worker<std::pair<bool, QString>>(QStringLiteral("SongbookTakeDown"), this, [] { return songbook::unpublish(); },
+                                         [this](WorkerReply<std::pair<bool, QString>> reply) {
+                                             sb_down->setEnabled(true);
+                                             taken_down(reply.take());
+                                             Q_EMIT songbook_answered();
+                                         });
+}
+
+void SettingsDialog::taken_down(const std::pair<bool, QString>& result) {
+    if (result.first) {
         sb_enabled->setChecked(false);
         json::Json keys = json::Json::object();
         keys["songbook_enabled"] = false;
@@ -217,7 +225,7 @@ void SettingsDialog::take_down() {
         settings.update(keys);
         save_live(settings);
     }
-    sb_status->setText(take_down_line(result->first, result->second));
+    sb_status->setText(take_down_line(result.first, result.second));
 }
 
 }  // namespace velmora::ui::dialogs

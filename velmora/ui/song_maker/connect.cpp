@@ -2,6 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/https.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -183,31 +183,31 @@ void ConnectStudioDialog::_show_state() {
     _cf->start(key, _base());
 }
 
-std::optional<ConnectStudioDialog::Outcome> ConnectStudioDialog::_await(std::function<json::Json()> work) {
-    auto out = std::make_shared<Outcome>();
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
-    QPointer<ConnectStudioDialog> self(this);
+void ConnectStudioDialog::_request(std::function<json::Json()> work, std::function<void(Outcome)> on_answer) {
     const int generation = _generation;
-    _wait = &loop;
     _requesting = true;
-    QObject* home = QCoreApplication::instance();
-    threads::start_thread(QStringLiteral("StudioLink"), [out, work = std::move(work), home, waiting] {
-        try {
-            out->value = work();
-        } catch (...) {
-            out->error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(home, [waiting] {
-            if (waiting) waiting->quit();
-        }, Qt::QueuedConnection);
-    }).detach();
-    loop.exec();
-    if (!self) return std::nullopt;
-    _wait = nullptr;
-    _requesting = false;
-    if (_generation != generation) return std::nullopt;
-    return *out;
+    threads::run_then<Outcome>(
+        QStringLiteral("StudioLink"), this,
+        [work = std::move(work)] {
+            Outcome out;
+            try {
+                out.value = work();
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            return out;
+        },
+        [this, generation, on_answer = std::move(on_answer)](Outcome out) {
+            if (_generation != generation) return;  // the dialog ended meanwhile
+            _requesting = false;
+            try {
+                on_answer(std::move(out));
+            } catch (...) {
+                Q_EMIT request_finished();
+                throw;
+            }
+            Q_EMIT request_finished();
+        });
 }
 
 void ConnectStudioDialog::_warn(const QString& text) {
@@ -229,31 +229,40 @@ void ConnectStudioDialog::_go() {
                                   QStringLiteral("Stop making songs with this Velmora Studio account on this computer?"),
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
-        // The computer is unlinked here even when the service can't be told, or the dialog is
-        // closed while it is being told.
-        config::Settings& s = settings;
+        // The computer is unlinked once the studio was told, even when it can't be told, or the
+        // dialog is closed while it is being told. The settings are the host window's: the
+        // answer is taken while that window lives.
+        config::Settings* s = &settings;
         QPointer<QWidget> host(win);
         QPointer<ConnectStudioDialog> self(this);
+        const int generation = _generation;
         btn->setEnabled(false);
-        const auto told = _await([key, base = _base()] {
-            try {
-                velmora::song_maker::CloudStudio studio(key, base);
-                studio.json("POST", QStringLiteral("/worker/host/disconnect"), json::Json::object());
-            } catch (...) {
-                // Telling the studio is a courtesy: the link is dropped here whatever it answers.
-            }
-            return json::Json();
-        });
-        s.set(velmora::song_maker::KEY_STUDIO_KEY, "");
-        s.set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
-        s.save();
-        if (!told && !self) {
-            if (host) _refresh_songmaker_ui(host);
-            return;
-        }
-        btn->setEnabled(true);
-        _refresh_songmaker_ui(win);
-        _show_state();
+        _requesting = true;
+        threads::run_then<bool>(
+            QStringLiteral("StudioLink"), win ? static_cast<QObject*>(win) : this,
+            [key, base = _base()] {
+                try {
+                    velmora::song_maker::CloudStudio studio(key, base);
+                    studio.json("POST", QStringLiteral("/worker/host/disconnect"), json::Json::object());
+                } catch (...) {
+                    // Telling the studio is a courtesy: the link is dropped here whatever it answers.
+                }
+                return true;
+            },
+            [s, host, self, generation](bool) {
+                s->set(velmora::song_maker::KEY_STUDIO_KEY, "");
+                s->set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
+                s->save();
+                if (!self) {
+                    if (host) _refresh_songmaker_ui(host);
+                    return;
+                }
+                if (self->_generation == generation) self->_requesting = false;
+                self->btn->setEnabled(true);
+                _refresh_songmaker_ui(self->win);
+                self->_show_state();
+                Q_EMIT self->request_finished();
+            });
         return;
     }
 
@@ -265,39 +274,42 @@ void ConnectStudioDialog::_go() {
     }
     if (name.isEmpty()) name = QStringLiteral("Velmora Host");
     const bool was_enabled = btn->isEnabled();
-    QPointer<ConnectStudioDialog> self(this);
     btn->setEnabled(false);
-    const auto result = _await([base = _base(), name] {
-        return link_post(base, QStringLiteral("/worker/host/link/start"), json::Json{{"device", name.toStdString()}});
-    });
-    if (self) btn->setEnabled(was_enabled);  // also when the dialog ended meanwhile, for its next showing
-    if (!result) return;
-    if (result->error) {
-        try {
-            std::rethrow_exception(result->error);
-        } catch (const StudioError& e) {
-            _warn(e.message());
-            return;
-        }
-    }
-    const json::Json& reply = result->value;
-    const QString code = text_field(reply, "code");
-    const QString url_text = text_field(reply, "url");
-    text_field(reply, "secret");
-    const QUrl url = checked_url(url_text, _loopback_base());
-    if (!url.isValid()) {
-        _warn(velmora::song_maker::studio_site() + QStringLiteral(" sent a sign-in link this program won't open."));
-        return;
-    }
-    link = reply;
-    started = clock();
-    open_url(url);
-    lbl->setText(QStringLiteral("Your browser opened <b>") + velmora::song_maker::studio_site() +
-                 QStringLiteral("</b>.<br><br>Sign in if it asks, then click <b>Connect</b>. Code: <b>") + _esc(code) +
-                 QStringLiteral("</b><br><br>Waiting... <a href='") + attr_esc(url_text) +
-                 QStringLiteral("'>Open the page again</a>"));
-    btn->setEnabled(false);
-    timer->start(POLL_EVERY_MS);
+    _btn_back = was_enabled;  // also when the dialog ends meanwhile, for its next showing
+    _request(
+        [base = _base(), name] {
+            return link_post(base, QStringLiteral("/worker/host/link/start"), json::Json{{"device", name.toStdString()}});
+        },
+        [this, was_enabled](Outcome result) {
+            _btn_back.reset();
+            btn->setEnabled(was_enabled);
+            if (result.error) {
+                try {
+                    std::rethrow_exception(result.error);
+                } catch (const StudioError& e) {
+                    _warn(e.message());
+                    return;
+                }
+            }
+            const json::Json& reply = result.value;
+            const QString code = text_field(reply, "code");
+            const QString url_text = text_field(reply, "url");
+            text_field(reply, "secret");
+            const QUrl url = checked_url(url_text, _loopback_base());
+            if (!url.isValid()) {
+                _warn(velmora::song_maker::studio_site() + QStringLiteral(" sent a sign-in link this program won't open."));
+                return;
+            }
+            link = reply;
+            started = clock();
+            open_url(url);
+            lbl->setText(QStringLiteral("Your browser opened <b>") + velmora::song_maker::studio_site() +
+                         QStringLiteral("</b>.<br><br>Sign in if it asks, then click <b>Connect</b>. Code: <b>") +
+                         _esc(code) + QStringLiteral("</b><br><br>Waiting... <a href='") + attr_esc(url_text) +
+                         QStringLiteral("'>Open the page again</a>"));
+            btn->setEnabled(false);
+            timer->start(POLL_EVERY_MS);
+        });
 }
 
 void ConnectStudioDialog::_poll() {
@@ -311,13 +323,14 @@ void ConnectStudioDialog::_poll() {
     // One poll at a time: the timer waits while this one is out.
     timer->stop();
     const json::Json body{{"code", (*link)["code"]}, {"secret", (*link)["secret"]}};
-    const auto result = _await([base = _base(), body] {
-        return link_post(base, QStringLiteral("/worker/host/link/poll"), body);
-    });
-    if (!result) return;
-    if (result->error) {
+    _request([base = _base(), body] { return link_post(base, QStringLiteral("/worker/host/link/poll"), body); },
+             [this](Outcome result) { _polled(std::move(result)); });
+}
+
+void ConnectStudioDialog::_polled(Outcome result) {
+    if (result.error) {
         try {
-            std::rethrow_exception(result->error);
+            std::rethrow_exception(result.error);
         } catch (const StudioError& e) {
             if (e.message().contains(QLatin1String("ran out"))) {
                 btn->setEnabled(true);
@@ -331,7 +344,7 @@ void ConnectStudioDialog::_poll() {
             throw;
         }
     }
-    const json::Json& reply = result->value;
+    const json::Json& reply = result.value;
     const bool approved = reply.is_object() && reply.contains("status") && reply["status"] == "approved";
     if (!approved) {
         timer->start(POLL_EVERY_MS);
@@ -361,7 +374,9 @@ void ConnectStudioDialog::_poll() {
 void ConnectStudioDialog::done(int r) {
     timer->stop();
     ++_generation;
-    if (_wait) _wait->quit();
+    _requesting = false;
+    if (_btn_back) btn->setEnabled(*_btn_back);
+    _btn_back.reset();
     QDialog::done(r);
 }
 

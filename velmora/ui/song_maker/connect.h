@@ -3,8 +3,8 @@
 // (approved in the browser; no password is typed here), shows the linked account with its song
 // credits and undoes the link; and how the Song Maker brings its windows to the front.
 //
-// The link's requests run on a worker thread each while the dialog waits in a local event loop,
-// so the window never freezes; the dialog may be closed (and deleted) during such a wait.
+// The link's requests run on a worker thread each and the dialog goes on when the answer is
+// back, so the window never freezes; the dialog may be closed (and deleted) meanwhile.
 
 #include "velmora/base/json.h"
 
@@ -15,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class QEventLoop;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -80,17 +79,22 @@ private:
         json::Json value;
         std::exception_ptr error;
     };
-    // Runs `work` on a worker thread while a local event loop keeps the window alive. Nothing
-    // when the dialog ended meanwhile: the caller must return at once without touching members
-    // (the dialog may be gone).
-    std::optional<Outcome> _await(std::function<json::Json()> work);
+    // Runs `work` on a worker thread; `on_answer` gets its outcome on the GUI thread, never when
+    // the dialog ended (or was deleted) meanwhile. request_finished follows `on_answer`.
+    void _request(std::function<json::Json()> work, std::function<void(Outcome)> on_answer);
+    // A poll's answer: waits on, ends on "ran out", or stores the approved link.
+    void _polled(Outcome result);
     void _open_link(const QString& href);
     void _warn(const QString& text);
     bool _loopback_base() const;
 
     int _generation = 0;       // counts endings, so a wait knows the dialog ended under it
     bool _requesting = false;  // a request is in flight
-    QEventLoop* _wait = nullptr;
+    std::optional<bool> _btn_back;  // the button's state to put back when the dialog ends meanwhile
+
+Q_SIGNALS:
+    // A request's answer has been acted on (an error's box closed too).
+    void request_finished();
 };
 
 // The window to open a new one over: the active modal widget, else the active window, else win.

@@ -24,12 +24,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 class QCheckBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,6 +55,7 @@ public:
     // `parent` is the Qt parent window when given, else the host window.
     explicit MakeSongDialog(MakerWindowHost* win, const QString& artist = QString(), const QString& title = QString(),
                             const QString& singer = QString(), QWidget* parent = nullptr);
+    ~MakeSongDialog() override;
 
 private:
     // A step heading: a gold bold "n." and the bold step name (both inserted unescaped).
@@ -148,9 +149,9 @@ public:
 private:
     std::shared_ptr<QObject> _listing;      // the download watch's listing in flight (make_dialog_file.cpp)
 
-    // The studio reachability test on a worker thread while a local event loop keeps the window
-    // alive; `last_error` is the account client's failure text. Nothing when the dialog closed
-    // meanwhile (the caller returns at once).
+    // The studio reachability test on a worker thread; `then` gets the answer on the GUI thread
+    // (at once when no client can be made), never when the dialog closed meanwhile.
+    // `last_error` is the account client's failure text.
     struct Reach {
         bool alive = false;
         bool cloud = false;
@@ -158,9 +159,16 @@ private:
         QString last_error;
         QString refused;  // why no client could be made for the studio the settings name
     };
-    std::optional<Reach> _reach();
-    QEventLoop* _wait = nullptr;
-    int _generation = 0;  // counts closings, so a wait knows the dialog ended under it
+    void _reach(std::function<void(const Reach&)> then);
+    // "Make it" once the studio answered: tells the host why not, or starts the job and closes.
+    void _reached(const Reach& reach, const QString& artist, const QString& title, const QString& out);
+    bool _asking = false;  // the studio is being asked
+    int _generation = 0;   // counts closings, so an answer knows the dialog ended under it
+
+Q_SIGNALS:
+    // A "Make it" that asked the studio has acted on its answer (the job started, or the host
+    // was told why not).
+    void studio_answered();
 };
 
 // ---- output folder and the offline studio (out_folder.cpp) ----

@@ -1,6 +1,7 @@
 #include "velmora/ui/song_maker/make_dialog.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/song_maker/files.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +83,7 @@ void MakeSongDialog::_update() {
     _saved_file = file;
 
     // Off while the studio is being asked: a second press would ask again inside the first.
-    btn_make->setEnabled(ready && !_wait);
+    btn_make->setEnabled(ready && !_asking);
     QStringList needs;
     if (!has_title) needs << QStringLiteral("the song name");
     if (file.isEmpty()) needs << QStringLiteral("the song file");
@@ -120,28 +120,33 @@ void MakeSongDialog::_make() {
         }
     }
 
-    const std::optional<Reach> reach = _reach();
-    if (!reach) return;  // closed while the studio was being asked
-    if (!reach->refused.isEmpty()) {
+    // The studio is asked on a worker; the job starts once it answers (nothing when the dialog
+    // closed meanwhile).
+    _reach([this, artist = artist, title = title, out](const Reach& reach) { _reached(reach, artist, title, out); });
+}
+
+void MakeSongDialog::_reached(const Reach& reach, const QString& artist, const QString& title, const QString& out) {
+    if (!reach.refused.isEmpty()) {
         // A studio address the clients refuse (studio_url naming another computer): its reason.
-        log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)").arg(reach->refused));
-        plain_box(this, QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach->refused);
+        log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)").arg(reach.refused));
+        plain_box(this, QMessageBox::Warning, QStringLiteral("Velmora Studio"), reach.refused);
         return;
     }
-    if (!reach->alive) {
+    if (!reach.alive) {
         log::info(lcMake(), QStringLiteral("song maker: Studio not reachable (%1)")
-                                .arg(reach->cloud ? QStringLiteral("cloud") : reach->base));
-        if (reach->cloud) {
+                                .arg(reach.cloud ? QStringLiteral("cloud") : reach.base));
+        if (reach.cloud) {
             plain_box(this, QMessageBox::Warning, QStringLiteral("Velmora Studio"),
-                      reach->last_error.isEmpty()
+                      reach.last_error.isEmpty()
                           ? QStringLiteral("Can't reach Velmora Studio right now. Try again in a minute.")
-                          : reach->last_error);
+                          : reach.last_error);
         } else {
             offer_start_studio(this);
         }
         return;
     }
 
+    sm::SongMaker& maker = get_maker(*win);
     auto job = std::make_shared<sm::Job>(artist, title, file, ed_lyrics->toPlainText().trimmed(), cb_ear->isChecked(),
                                          ed_singer->text().simplified(), out);
     maker.start(job);
@@ -158,47 +163,59 @@ void MakeSongDialog::_make() {
     accept();
 }
 
-std::optional<MakeSongDialog::Reach> MakeSongDialog::_reach() {
+void MakeSongDialog::_reach(std::function<void(const Reach&)> then) {
     std::shared_ptr<sm::Studio> studio;
     try {
         studio = get_maker(*win).studio();
     } catch (const sm::StudioError& e) {
         Reach r;
         r.refused = e.message();
-        return r;
+        then(r);
+        return;
     }
-    auto out = std::make_shared<Reach>();
-    out->cloud = studio->cloud();
-    out->base = studio->base;
+    Reach asked;
+    asked.cloud = studio->cloud();
+    asked.base = studio->base;
 
-    QEventLoop loop;
-    QPointer<QEventLoop> waiting(&loop);
     QPointer<MakeSongDialog> self(this);
     const int generation = _generation;
-    _wait = &loop;
+    _asking = true;
     btn_make->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QObject* home = QCoreApplication::instance();
-    threads::start_thread(QStringLiteral("StudioAlive"), [studio, out, home, waiting] {
-        try {
-            out->alive = studio->alive();
-            if (studio->cloud()) out->last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
-        } catch (...) {
-            // Not an answer the clients know (a page that is not the studio's, say): unreachable.
-            log::exception(lcMake(), QStringLiteral("studio reachability test failed"), std::current_exception());
-        }
-        QMetaObject::invokeMethod(home, [waiting] {
-            if (waiting) waiting->quit();
-            else log::info(lcMake(), QStringLiteral("song maker: the studio answered after the dialog closed"));
-        }, Qt::QueuedConnection);
-    }).detach();
-    loop.exec();
-    QApplication::restoreOverrideCursor();
-    if (!self) return std::nullopt;
-    _wait = nullptr;
-    if (_generation != generation) return std::nullopt;
-    _update();
-    return *out;
+    // The answer comes back even when the dialog has gone, so that the late one is logged.
+    threads::run_then<Reach>(
+        QStringLiteral("StudioAlive"), QCoreApplication::instance(),
+        [studio, asked] {
+            Reach out = asked;
+            try {
+                out.alive = studio->alive();
+                if (studio->cloud()) out.last_error = static_cast<sm::CloudStudio&>(*studio).last_error;
+            } catch (...) {
+                // Not an answer the clients know (a page that is not the studio's, say): unreachable.
+                log::exception(lcMake(), QStringLiteral("studio reachability test failed"), std::current_exception());
+            }
+            return out;
+        },
+        [self, generation, then = std::move(then)](Reach reach) {
+            if (!self || self->_generation != generation) {
+                log::info(lcMake(), QStringLiteral("song maker: the studio answered after the dialog closed"));
+                return;
+            }
+            self->_asking = false;
+            QApplication::restoreOverrideCursor();
+            self->_update();
+            try {
+                then(reach);
+            } catch (...) {
+                if (self) Q_EMIT self->studio_answered();
+                throw;
+            }
+            if (self) Q_EMIT self->studio_answered();
+        });
+}
+
+MakeSongDialog::~MakeSongDialog() {
+    if (_asking) QApplication::restoreOverrideCursor();
 }
 
 void MakeSongDialog::done(int r) {
@@ -206,7 +223,10 @@ void MakeSongDialog::done(int r) {
     _autosave->stop();
     if (!_made) _save_draft();
     ++_generation;
-    if (_wait) _wait->quit();
+    if (_asking) {
+        _asking = false;
+        QApplication::restoreOverrideCursor();
+    }
     QDialog::done(r);
 }
 

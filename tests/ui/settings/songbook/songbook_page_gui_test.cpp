@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -272,7 +273,10 @@ TEST_F(SongbookPage, CheckAsksTheServiceWhileTheWindowKeepsRunning) {
             EXPECT_FALSE(d.sb_check->isEnabled());
         });
         tick.start(20);
+        QSignalSpy answered(&d, &SettingsDialog::songbook_answered);
+        QObject::connect(&d, &SettingsDialog::songbook_answered, &tick, &QTimer::stop);  // the wait is over
         d.sb_check->click();
+        ASSERT_TRUE(answered.wait(30000));
         EXPECT_EQ(d.sb_slug_msg->text(), c.line);
         EXPECT_TRUE(d.sb_check->isEnabled());
         if (c.reply.delay_ms) {
@@ -287,7 +291,9 @@ TEST_F(SongbookPage, CheckAsksTheServiceWhileTheWindowKeepsRunning) {
 
     // A connection that breaks: the client's own sentence, without a mark.
     service->push(test::Reply::cut("{\"ok\": true}", 0));
+    QSignalSpy answered(&d, &SettingsDialog::songbook_answered);
     d.sb_check->click();
+    ASSERT_TRUE(answered.wait(30000));
     EXPECT_FALSE(d.sb_slug_msg->text().isEmpty());
     EXPECT_FALSE(d.sb_slug_msg->text().startsWith(QStringLiteral("\u2714")));
     EXPECT_FALSE(d.sb_slug_msg->text().startsWith(QStringLiteral("\u2716")));
@@ -310,10 +316,12 @@ TEST_F(SongbookPage, TakeDownAsksThenTurnsSharingOffOnlyWhenTheServiceAgrees) {
     }
     EXPECT_TRUE(requests().isEmpty());
 
+    QSignalSpy answered(&d, &SettingsDialog::songbook_answered);
     service->push(test::Reply::with(200, R"({"ok": false, "message": "Not <yours>"})"));
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         d.sb_down->click();
+        ASSERT_TRUE(answered.wait(30000));
     }
     EXPECT_EQ(d.sb_status->text(), QStringLiteral("\u26a0 Not &lt;yours&gt;"));
     EXPECT_TRUE(d.sb_enabled->isChecked());
@@ -323,6 +331,7 @@ TEST_F(SongbookPage, TakeDownAsksThenTurnsSharingOffOnlyWhenTheServiceAgrees) {
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         d.sb_down->click();
+        ASSERT_TRUE(answered.wait(30000));
     }
     EXPECT_EQ(d.sb_status->text(), QStringLiteral("\u2714 Your online songbook was taken down."));
     EXPECT_FALSE(d.sb_enabled->isChecked());
@@ -464,8 +473,10 @@ TEST_F(SongbookPage, FixMakesTheLinkFromTheServedFormAndTestOpensItWithASong) {
     EXPECT_EQ(d.sb_form_fix->text(), "Fix it for me");
 
     service->push(test::Reply::with(200, form_page({{11, "Your name"}, {12, "Song"}})));
+    QSignalSpy answered(&d, &SettingsDialog::songbook_answered);
     test::ModalAnswer ok(QStringLiteral("OK"));
     d.sb_form_fix->click();
+    ASSERT_TRUE(answered.wait(30000));
     ASSERT_TRUE(ok.answered());
     const QString made = form_link("/forms/d/e/F9/viewform?usp=pp_url&entry.12=SONG&entry.11=NAME");
     EXPECT_EQ(d.sb_form->text(), made);
@@ -484,6 +495,7 @@ TEST_F(SongbookPage, FixMakesTheLinkFromTheServedFormAndTestOpensItWithASong) {
     service->push(test::Reply::with(200, form_page({{21, "Email"}, {22, "Phone"}})));
     test::ModalAnswer warned(QStringLiteral("OK"));
     d.sb_form_fix->click();
+    ASSERT_TRUE(answered.wait(30000));
     ASSERT_TRUE(warned.answered());
     EXPECT_EQ(d.sb_form->text(), made);
     EXPECT_TRUE(warned.seen().text.startsWith("Host couldn't tell which question is for the song."));

@@ -437,8 +437,11 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     std::optional<StampTriggersOff> triggers_off;
     triggers_off.emplace(con);
     QSet<QString> seen;
+    // The rows go out in batches of two whole chunks: every transaction holds a full chunk and
+    // is followed by the long pause, and a batch never leaves a short chunk behind.
+    constexpr size_t BATCH = 2 * 200;
     std::vector<SongFileRow> batch;
-    batch.reserve(250);
+    batch.reserve(BATCH);
     RowsWriter writer(con, SONG_UPSERT);
     qint64 files_seen = 0;
     qint64 added = 0;
@@ -502,7 +505,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 batch.push_back(std::move(*row));
                 ++added;
             }
-            if (batch.size() >= 250) {
+            if (batch.size() >= BATCH) {
                 write_song_rows(writer, batch);
                 batch.clear();
                 const auto now = std::chrono::steady_clock::now();

@@ -2,7 +2,7 @@
 // usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
 // empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
 // of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
-// after each written chunk (0.06 s per chunk when a batch of 250 is written as 200 + 50), as the
+// after each written chunk (0.06 s per chunk of 200 rows, a batch being two chunks), as the
 // clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
 // time, the scan's own work (the CPU column is the processor time the whole process spent);
 // "ratio" is that work over the raw walk's time measured just before.

@@ -64,6 +64,11 @@ TEST(Names, FileNamesUnderEveryPattern) {
         {"10 Lantern Road", "auto", "", "Lantern Road", ""},
         {"007 Glass Orchard - Lantern Road", "auto", "Glass Orchard", "Lantern Road", ""},
         {"1234 Lantern Road", "auto", "", "1234 Lantern Road", ""},
+        // Track numbers in other scripts' digits, and names that only look numbered further in.
+        {"\u0660\u0667. Lantern Road-Glass Orchard", "auto", "Glass Orchard", "Lantern Road", ""},
+        {"\u0661\u0662 Lantern Road", "auto", "", "Lantern Road", ""},
+        {" 01. Lantern Road-Glass Orchard", "auto", "", "01. Lantern Road-Glass Orchard", ""},
+        {"A01. Lantern Road", "auto", "", "A01. Lantern Road", ""},
     };
     for (const auto& c : cases) {
         const NameRecord got = parse_filename(QString::fromUtf8(c.stem), QString::fromUtf8(c.pattern));

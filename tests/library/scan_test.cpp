@@ -277,11 +277,11 @@ TEST_F(ScanTest, StopDuringTheWalkEndsTheScanSilently) {
 }
 
 TEST_F(ScanTest, RowsAreWrittenInBatchesOfChunkedTransactions) {
-    for (int i = 0; i < 260; ++i) touch(root, QStringLiteral("Song %1.mp4").arg(i));
-    // 250 rows as 200 + 50, then the last 10; into an empty table, one more to set its three
-    // secondary indexes aside and one to make each again.
+    for (int i = 0; i < 460; ++i) touch(root, QStringLiteral("Song %1.mp4").arg(i));
+    // A batch of 400 rows as two chunks of 200, then the last 60; into an empty table, one more
+    // to set its three secondary indexes aside and one to make each again.
     EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3 + 4);
-    EXPECT_EQ(paths().size(), 260);
+    EXPECT_EQ(paths().size(), 460);
     exec("UPDATE songs SET mtime = 1");
     EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3);
 }

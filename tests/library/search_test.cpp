@@ -34,6 +34,36 @@ TEST(SearchText, FoldedWholeThenCompactNames) {
                   QString::fromUtf8(c.search));
 }
 
+// The stored text made part by part (ASCII) or from the joined parts (any other text) matches
+// the definition: the joined parts folded, then each non-empty artist and title folded alone.
+TEST(SearchText, EveryPathMatchesTheFoldOfTheJoinedParts) {
+    const auto defined = [](const QStringList& p) {
+        QStringList compact;
+        for (const QString& name : {p[0], p[1]}) {
+            if (!name.isEmpty()) compact << normalize_text(name).remove(QLatin1Char(' '));
+        }
+        return normalize_text(p.join(QLatin1Char(' '))) + QLatin1Char(' ') + compact.join(QLatin1Char(' '));
+    };
+    const char* cases[][5] = {
+        {"AB/CD", "Back in Blue", "ZK1234-05", "Rock", "ZK1234-05 - AB-CD - Back In Blue"},
+        {"  Rock & Roll  ", "+Plus+", "", "", "__x__"},
+        {"'''", "\"\"", "``", "", "''"},
+        {"", "", "", "", ""},
+        {"-", "", "", "-", "Track 01"},
+        {"Guns N' Roses", "Sweet   Child", "", "Hard Rock", "Guns N' Roses - Sweet Child"},
+        {"Möwe", "Brücke", "", "", "Mowe - Brucke"},
+        {"Avery", "e\u0301t\u00e9", "", "", "x"},
+        {"ΟΔΟΣ", "Σ", "", "", "ΟΔΟΣ - Σ"},
+        {"Lane", "Sky", "", "Pop", "Lane \u00b4 Sky"},
+    };
+    for (const auto& c : cases) {
+        QStringList parts;
+        for (const char* p : c) parts << QString::fromUtf8(p);
+        EXPECT_EQ(build_search_text(parts[0], parts[1], parts[2], parts[3], parts[4]), defined(parts))
+            << qPrintable(parts.join(QLatin1Char('|')));
+    }
+}
+
 TEST(SearchText, FoldedWordsHoldNoLikeWildcard) {
     // The LIKE patterns of every search pass are built from folded words without escaping.
     const char* nasty[] = {"100%",       "a_b",           "C:\\Karaoke\\x", "%_\\",       "50% off_the\\wall",

@@ -93,6 +93,10 @@ bool looks_like_discid(const QString& s) {
 NameRecord parse_filename(const QString& stem, const QString& pattern) {
     if (pattern != QLatin1String("auto")) return _parse_filename(stem, pattern);
     QString s = stem;
+    // Both track forms start with a digit: a name starting with any other ASCII character
+    // skips the two matches.
+    const bool may_have_track = !s.isEmpty() && (s[0].unicode() >= 0x80 || (s[0] >= u'0' && s[0] <= u'9'));
+    if (!may_have_track) return _parse_filename(s, pattern);
     if (auto m = TRACK_DOT().match(s); m.hasMatch()) {
         const QString rest = m.captured(2);
         if (!has_separator(rest) && rest.count(QLatin1Char('-')) == 1) {

@@ -12,11 +12,39 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace velmora::library {
 
 QString build_search_text(const QString& artist, const QString& title, const QString& discid,
                           const QString& category, const QString& stem) {
     const QChar blank = QLatin1Char(' ');
+    // ASCII folds character by character, so the whole text folds part by part, and the artist
+    // and title folded for it serve the blank-free forms too: each part is folded once.
+    const auto ascii = [](const QString& s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+    };
+    if (ascii(artist) && ascii(title) && ascii(discid) && ascii(category) && ascii(stem)) {
+        const QString folded[] = {text::normalize_text(artist), text::normalize_text(title), text::normalize_text(discid),
+                                  text::normalize_text(category), text::normalize_text(stem)};
+        QString out;
+        for (const QString& part : folded) {
+            if (part.isEmpty()) continue;
+            if (!out.isEmpty()) out += blank;
+            out += part;
+        }
+        out += blank;
+        bool first = true;
+        for (int i = 0; i < 2; ++i) {
+            if ((i == 0 ? artist : title).isEmpty()) continue;
+            if (!first) out += blank;
+            first = false;
+            for (QChar c : folded[i]) {
+                if (c != blank) out += c;
+            }
+        }
+        return out;
+    }
     const QString whole = text::normalize_text(QStringList{artist, title, discid, category, stem}.join(blank));
     QStringList compact;
     for (const QString* name : {&artist, &title}) {

@@ -1,0 +1,205 @@
+#include "velmora/library/chunked_writes.h"
+
+#include "velmora/db/schema.h"
+#include "velmora/db/sql.h"
+#include "velmora/library/manager.h"
+#include "velmora/library/rows.h"
+#include "velmora/library/song_writes.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace velmora::library {
+
+std::atomic<int64_t> chunk_pause_ns{0};
+
+// The insert-or-update of song rows in three pieces: the head, one row's values, and the tail.
+#define SONG_UPSERT_HEAD "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
+#define SONG_UPSERT_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define SONG_UPSERT_TAIL                                                                                            \
+    "\n            ON CONFLICT(path) DO UPDATE SET root=excluded.root, artist=excluded.artist, title=excluded.title,\n" \
+    "            discid=excluded.discid, category=excluded.category,\n"                                                \
+    "            duration=COALESCE(excluded.duration, CASE WHEN songs.mtime=excluded.mtime THEN songs.duration END),\n" \
+    "            mtime=excluded.mtime, size=excluded.size, ext=excluded.ext, search=excluded.search"
+
+const char* const LibraryManager::_UPSERT = SONG_UPSERT_HEAD "            VALUES " SONG_UPSERT_ROW SONG_UPSERT_TAIL;
+const RowsSql SONG_UPSERT{SONG_UPSERT_HEAD "            VALUES ", SONG_UPSERT_ROW, SONG_UPSERT_TAIL, 11};
+const RowsSql SONG_DELETE{"DELETE FROM songs WHERE path IN (", "?", ")", 1};
+#undef SONG_UPSERT_HEAD
+#undef SONG_UPSERT_ROW
+#undef SONG_UPSERT_TAIL
+
+void pause_between_writes(std::chrono::milliseconds pause) {
+    const auto before = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(pause);
+    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+}
+
+namespace {
+
+// Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
+// after each transaction as _write_in_chunks says.
+void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
+               const std::function<void(qsizetype begin, qsizetype end)>& write) {
+    if (count <= 0) return;
+    const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
+    db::guarded([&] {
+        for (qsizetype start = 0; start < count; start += size) {
+            SongWrite tx(con);
+            write(start, std::min(count, start + size));
+            tx.commit();
+            pause_between_writes(pause);
+        }
+    });
+}
+
+// The statement of `rows` rows.
+std::string rows_sql(const RowsSql& sql, qsizetype rows) {
+    std::string out = sql.head;
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0) out += ", ";
+        out += sql.row;
+    }
+    return out + sql.tail;
+}
+
+}  // namespace
+
+void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
+                      const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
+    std::optional<SQLite::Statement> st;
+    in_chunks(con, count, size, [&](qsizetype begin, qsizetype end) {
+        if (!st) st.emplace(con, sql);
+        for (qsizetype i = begin; i < end; ++i) {
+            st->reset();
+            st->clearBindings();
+            bind(*st, i);
+            st->exec();
+        }
+    });
+}
+
+void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype count,
+                           const std::function<void(SQLite::Statement&, qsizetype, int)>& bind, qsizetype size) {
+    RowsWriter(con, sql).write(count, bind, size);
+}
+
+RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _sql(sql) {}
+
+RowsWriter::~RowsWriter() = default;
+
+namespace {
+
+// Whether the connection runs triggers.
+bool triggers_on(SQLite::Database& con) {
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on != 0;
+}
+
+// Whether the triggers of `songs` are exactly the program's own, and its stamp table is there.
+bool own_stamp_triggers(SQLite::Database& con) {
+    return db::guarded([&] {
+        const auto& own = db::schema_objects();
+        std::map<std::string, std::string> want;
+        for (const auto& [name, object] : own) {
+            if (object.type == "trigger" && object.table == "songs") want[name] = object.sql;
+        }
+        std::map<std::string, std::string> found;
+        SQLite::Statement q(con, "SELECT name, COALESCE(sql, '') FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = 'songs'");
+        while (q.executeStep()) found[q.getColumn(0).getString()] = q.getColumn(1).getString();
+        SQLite::Statement stamp(con, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'songs_stamp'");
+        return !want.empty() && found == want && stamp.executeStep();
+    });
+}
+
+}  // namespace
+
+StampTriggersOff::StampTriggersOff(SQLite::Database& con) : _con(con) {
+    if (!triggers_on(con) || !own_stamp_triggers(con)) return;
+    int on = 1;
+    sqlite3_db_config(con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &on);
+    _active = on == 0;
+}
+
+StampTriggersOff::~StampTriggersOff() {
+    if (_active) sqlite3_db_config(_con.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
+
+void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Statement&, qsizetype, int)>& bind,
+                       qsizetype size) {
+    // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
+    const bool stamp_here = !triggers_on(_con);
+    in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+        int64_t changed = 0;
+        for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
+            const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
+            // The full statement is made once; a shorter group has its own.
+            const bool full = rows == ROWS_PER_STATEMENT;
+            std::unique_ptr<SQLite::Statement>& st = full ? _full : _rest;
+            if (!st || (!full && _rest_rows != rows)) {
+                st = std::make_unique<SQLite::Statement>(_con, rows_sql(_sql, rows));
+                if (!full) _rest_rows = rows;
+            }
+            st->reset();
+            st->clearBindings();
+            for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
+            st->exec();
+            changed += sqlite3_changes(_con.getHandle());
+        }
+        if (stamp_here && changed > 0) {
+            if (!_stamp) _stamp = std::make_unique<SQLite::Statement>(_con, "UPDATE songs_stamp SET n = n + ?");
+            _stamp->reset();
+            _stamp->bind(1, changed);
+            _stamp->exec();
+        }
+    });
+}
+
+namespace {
+
+// Binds the arguments in order from placeholder `first`.
+template <class... Args>
+void bind_from(SQLite::Statement& st, int first, const Args&... args) {
+    int index = first;
+    (db::bind_value(st, index++, args), ...);
+}
+
+}  // namespace
+
+void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+    // The rows' texts in UTF-8, made once and bound without a copy: they outlive the writes.
+    // A text holding a NUL character is bound the usual way (its UTF-8 would end there).
+    std::vector<QByteArray> utf8;
+    utf8.reserve(rows.size() * 8);
+    for (const SongFileRow& r : rows) {
+        for (const QString* t : {&r.path, &r.root, &r.artist, &r.title, &r.discid, &r.category, &r.ext, &r.search})
+            utf8.push_back(t->toUtf8());
+    }
+    writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
+        const SongFileRow& r = rows[size_t(i)];
+        const QByteArray* texts = &utf8[size_t(i) * 8];
+        const auto text = [&](int index, const QString& value, const QByteArray& bytes) {
+            if (bytes.size() == qsizetype(std::strlen(bytes.constData()))) st.bindNoCopy(index, bytes.constData());
+            else db::bind_value(st, index, value);
+        };
+        text(first, r.path, texts[0]);
+        text(first + 1, r.root, texts[1]);
+        text(first + 2, r.artist, texts[2]);
+        text(first + 3, r.title, texts[3]);
+        text(first + 4, r.discid, texts[4]);
+        text(first + 5, r.category, texts[5]);
+        bind_from(st, first + 6, r.duration, r.mtime, r.size);
+        text(first + 9, r.ext, texts[6]);
+        text(first + 10, r.search, texts[7]);
+    });
+}
+
+}  // namespace velmora::library

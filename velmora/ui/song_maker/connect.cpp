@@ -1,5 +1,6 @@
 #include "velmora/ui/song_maker/connect.h"
 
+#include "velmora/base/dropped.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -199,7 +200,10 @@ std::optional<ConnectStudioDialog::Outcome> ConnectStudioDialog::_await(std::fun
             out->error = std::current_exception();
         }
         QMetaObject::invokeMethod(home, [waiting] {
-            if (waiting) waiting->quit();
+            if (waiting)
+                waiting->quit();
+            else
+                threads::log_dropped_result(QStringLiteral("StudioLink"));
         }, Qt::QueuedConnection);
     }).detach();
     loop.exec();

@@ -1,13 +1,15 @@
 // The background-music engine without players: options, the player option list, the playlist,
 // folder scans, the play order, the failure streak and the level on a stepped clock.
 
+#include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -177,10 +179,17 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
     m._on_scanned(2, {}, std::nullopt);
     EXPECT_FALSE(m.scanning);
 
-    // After shutdown nothing comes back.
+    // After shutdown nothing comes back: the scan's worker drops its result.
+    std::atomic<int> dropped{0};  // logged on the worker
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.text == QLatin1String("bgm-scan: result dropped, its receiver has gone")) ++dropped;
+    });
     m.add_paths({f1});
     m.shutdown();
-    QTest::qWait(200);
+    const bool came = test::wait_until([&] { return dropped == 1; });
+    log::remove_sink(sink);
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_TRUE(m.scanning);
     bgm::CLOSING.store(false);
 }

@@ -6,12 +6,12 @@
 #include "velmora/config/paths.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/media.h"
+#include "tests/support/mpv_relay.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -34,7 +34,9 @@ protected:
         const QString dir = test::make_temp_dir(QStringLiteral("bgm-intro"));
         song = test::make_tone(dir + "/intro.mp3", 4.0, 2.0, 440);
         ASSERT_FALSE(song.isEmpty());
-        m = std::make_unique<BackgroundMusic>(nullptr, QStringLiteral("mpv"), Json(nullptr), nullptr, nullptr,
+        // The players run behind the recording relay: the commands they sent can be read back.
+        run = std::make_unique<test::RelayRun>();
+        m = std::make_unique<BackgroundMusic>(nullptr, test::relay_program(), Json(nullptr), nullptr, nullptr,
                                               QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
         m->set_clock([this] { return clock; });
         m->start();
@@ -45,6 +47,7 @@ protected:
     void TearDown() override {
         if (m) m->shutdown();
         m.reset();
+        run.reset();
         bgm::CLOSING.store(false);
         log::shutdown_logging();
     }
@@ -61,6 +64,7 @@ protected:
 
     QString song;
     double clock = 100.0;
+    std::unique_ptr<test::RelayRun> run;
     std::unique_ptr<BackgroundMusic> m;
 };
 
@@ -103,7 +107,17 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
         {3.0, 0.0, true, false, 5.0},    // a picked start point stays
         {3.0, 0.0, false, true, 5.0},    // another song's record moves nothing
     };
+    test::RelayLog relay(run->log_path());
+    // The seeks the engine sent (the test's own go to 5.0).
+    const auto engine_seeks = [&] {
+        relay.reload();
+        int count = 0;
+        for (const Json& cmd : relay.commands(d.player->name(), QStringLiteral("seek")))
+            count += cmd.size() > 1 && cmd[1] != Json(5.0) ? 1 : 0;
+        return count;
+    };
     int n = 0;
+    int seeks = 0;
     for (const Case& c : cases) {
         d.player->command(Json::array({"seek", 5.0, "absolute"}));
         ASSERT_TRUE(test::wait_until([&] { return std::abs(time_pos(d) - 5.0) < 0.05; }, LONG_WAIT_MS));
@@ -113,7 +127,10 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
         m->_on_analysis(path, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, c.lead, 5.5, 6.0}));
         ASSERT_EQ(analyzed.count(), ++n);
         EXPECT_EQ(analyzed.last().at(0).toString(), path);
-        if (c.want == 5.0) QTest::qWait(150);  // room for a seek that must not come
+        // The question about time-pos passes the relay after anything sent before it.
+        (void)time_pos(d);
+        if (c.want != 5.0) ++seeks;
+        EXPECT_EQ(engine_seeks(), seeks) << "lead " << c.lead << " pos " << c.pos;
         EXPECT_TRUE(test::wait_until([&] { return std::abs(time_pos(d) - c.want) < 0.05; }, 5000))
             << "lead " << c.lead << " pos " << c.pos << ": at " << time_pos(d);
     }

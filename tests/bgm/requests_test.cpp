@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -26,15 +24,19 @@ bgm::Analysis record(double lead, double dur = 10.0) {
 // An analyzer that counts its runs and waits for the test's go.
 struct Gate {
     std::atomic<int> runs{0};
-    std::atomic<bool> go{false};
+    std::atomic<bool> go{false};  // set through release()
     std::atomic<int> mode{0};  // 0: a record, 1: none, 2: throws
     BackgroundMusic::Analyzer fn() {
         return [this](const QString&, const QString&) -> bgm::Analysis {
             runs++;
-            while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            go.wait(false);
             if (mode == 2) throw std::runtime_error("decoder blew up");
             return mode == 1 ? nullptr : record(1.0, 42.0);
         };
+    }
+    void release() {
+        go = true;
+        go.notify_all();
     }
 };
 
@@ -58,7 +60,7 @@ TEST(BgmRequests, OneWorkerPerTrackAndFailuresLeaveNothing) {
     m.want_analysis("/m/a.mp3");
     m.want_analysis("/m/a.mp3");
     EXPECT_EQ(m._analyzing.size(), 1);
-    g.go = true;
+    g.release();
     ASSERT_TRUE(test::wait_until([&] { return m._analyzing.isEmpty(); }));
     EXPECT_EQ(g.runs.load(), 1);
     ASSERT_EQ(analyzed.count(), 1);
@@ -94,7 +96,7 @@ TEST(BgmRequests, NothingIsHandedOverOnceClosing) {
     m->want_analysis("/m/a.mp3");
     ASSERT_TRUE(test::wait_until([&] { return g.runs.load() == 1; }));
     bgm::CLOSING.store(true);  // set while the analysis runs
-    g.go = true;
+    g.release();
     m->want_analysis("/m/late.mp3");  // a worker starting now does not analyse
     ASSERT_TRUE(test::wait_until([&] { return held.use_count() == 1; }));
     ASSERT_TRUE(test::wait_for_zero_timers());

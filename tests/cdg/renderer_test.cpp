@@ -9,6 +9,7 @@
 #include "tests/support/special_files.h"
 #include "tests/support/wait.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,11 +282,14 @@ TEST_F(CdgRendererTest, TheTimerAdvancesThePictureWithTheClock) {
 TEST(CdgRendererClock, TheDefaultClockIsMonotonicSeconds) {
     CdgRenderer r;
     r.clock(5.0, true, 1.0);
+    QElapsedTimer around;
+    around.start();
     const double a = r.now();
     QTest::qWait(30);  // real time must pass for the clock to show it
     const double b = r.now();
+    const double most = double(around.nsecsElapsed()) / 1e9;  // however long a loaded machine took
     EXPECT_GE(a, 5.0);
     EXPECT_GT(b - a, 0.02);
-    EXPECT_LT(b - a, 1.0);
+    EXPECT_LE(b - a, most + 0.001);
 }
 }  // namespace VELMORA_UNITY_ID

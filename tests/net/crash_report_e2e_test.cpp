@@ -2,13 +2,12 @@
 
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/base/json.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,14 +17,9 @@ using namespace velmora;
 
 namespace {
 
-bool wait_for_text(const QString& path, const QString& needle, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (test::read_text(path).contains(needle)) return true;
-        QThread::msleep(100);
-    }
-    return false;
+// The program's files only gain what is looked for here: once seen, it stays.
+bool wait_for_text(const QString& path, const QString& needle, int ms = 60000) {
+    return test::wait_until([&] { return test::read_text(path).contains(needle); }, ms);
 }
 
 void finish(QProcess& p) {

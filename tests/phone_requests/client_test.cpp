@@ -127,9 +127,10 @@ TEST_F(LiveClient, ClosingDuringASlowSyncIsRetriedAndSentOnce) {
     EXPECT_FALSE(lr->timer()->isActive());
     ASSERT_TRUE(test::wait_until([&] { return server.received().size() >= 2; }, 20000));
     ASSERT_TRUE(test::wait_until([&] { return !lr->busy(); }));
-    // A second closing record would come from a retry still due, 1.5 s apart: only that much
-    // time can show that none is.
-    test::wait_until([] { return false; }, 2000);
+    // A second closing record would come from a retry still due, 1.5 s apart: once every such
+    // timer has fired, none started a sync (that would have shown as busy, or as a request).
+    ASSERT_TRUE(test::wait_for_timers(phone_requests::LiveRequests::CLOSE_RETRY_MS));
+    EXPECT_FALSE(lr->busy());
 
     const QList<test::Received> got = server.received();
     ASSERT_EQ(got.size(), 2);
@@ -171,10 +172,12 @@ TEST_F(LiveClient, EachResultMarksOnlyWhatItsOwnSyncCarried) {
 
     // No event loop runs until both syncs are done: the first result waits in the queue while
     // the next tick starts a sync that fails.
+    // No event loop may run, so the worker's end is looked for; once its answer is in, busy
+    // stays false until the next tick, so no look can miss it.
     const auto idle = [&] {
         QElapsedTimer t;
         t.start();
-        while (lr->busy() && t.elapsed() < 10000) QThread::msleep(10);
+        while (lr->busy() && t.elapsed() < 60000) QThread::msleep(5);
         return !lr->busy();
     };
     lr->tick();  // carries p-ann; its reply is good

@@ -6,8 +6,12 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,14 +114,20 @@ TEST(EndWithProgram, ChildEndsWhenItsParentEnds) {
     ASSERT_EQ(::read(fds[0], &child, sizeof child), ssize_t(sizeof child));
     ::close(fds[0]);
     EXPECT_FALSE(ended(child));
+    // Opened while the child surely lives (its parent waits on the test): it becomes readable
+    // when the child ends, whoever reaps it.
+    const int child_fd = int(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(child_fd, 0) << "pidfd_open: " << std::strerror(errno);
     ::close(go[1]);  // the stand-in parent reads the end of the pipe and ends
     ::waitpid(parent, nullptr, 0);
-    bool gone = false;
-    for (int i = 0; i < 1000 && !gone; ++i) {
-        gone = ended(child);
-        if (!gone) ::usleep(10000);
-    }
+    pollfd end{child_fd, POLLIN, 0};
+    int ready = 0;
+    do ready = ::poll(&end, 1, 30000);
+    while (ready < 0 && errno == EINTR);
+    const bool gone = ready == 1;
+    ::close(child_fd);
     EXPECT_TRUE(gone);
+    EXPECT_TRUE(ended(child));
     if (!gone) ::kill(child, SIGKILL);
 }
 }  // namespace VELMORA_UNITY_ID

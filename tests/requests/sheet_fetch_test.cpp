@@ -3,11 +3,13 @@
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "velmora/net/https.h"
 
 #include <QList>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace VELMORA_UNITY_ID {
@@ -150,15 +152,19 @@ TEST_F(SheetFetch, FetcherRunsOneDownloadAtATimeAndReportsItsAddress) {
 }
 
 TEST_F(SheetFetch, AFetcherDestroyedMidDownloadIsLeftAlone) {
-    test::Reply slow = csv("Name\n");
-    slow.delay_ms = 200;
-    server.push(slow);
+    server.push(test::Reply::held_back(csv("Name\n")));
     auto f = std::make_unique<Fetcher>();
     f->start(server.url() + "/sheet");
     ASSERT_TRUE(server.wait_for_requests(1));
     f.reset();
     // The download ends after its owner is gone; nothing may reach the freed object.
-    test::wait_until([] { return false; }, 800);
-    SUCCEED();
+    std::atomic<int> dropped{0};  // logged on the worker
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.text == QLatin1String("sheet-fetch: result dropped, its receiver has gone")) ++dropped;
+    });
+    EXPECT_EQ(server.release(), 1);
+    const bool came = test::wait_until([&] { return dropped == 1; });
+    log::remove_sink(sink);
+    EXPECT_TRUE(came);
 }
 }  // namespace VELMORA_UNITY_ID

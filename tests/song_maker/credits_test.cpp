@@ -1,5 +1,6 @@
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
+#include "velmora/base/log.h"
 #include "velmora/song_maker/credits.h"
 
 #include <QPointer>
@@ -49,7 +50,7 @@ TEST(Credits, FetchAnswersOnceAndNotAtAllWhenItsOwnerIsGone) {
     EXPECT_EQ(answers[1], std::nullopt);
 
     // The owner's window closes while the request runs: the late answer lands nowhere.
-    server.push(test::Reply::with(200, R"({"credits": 1})", 400));
+    server.push(test::Reply::held_back(test::Reply::with(200, R"({"credits": 1})")));
     int late = 0;
     {
         QObject gone;
@@ -59,7 +60,14 @@ TEST(Credits, FetchAnswersOnceAndNotAtAllWhenItsOwnerIsGone) {
         ASSERT_TRUE(server.wait_for_requests(3, 20000));
     }
     QPointer<QObject> probe(&owner);
-    test::wait_until([] { return false; }, 1200);  // the reply comes after 400 ms; give it time to land
+    int dropped = 0;
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.text == QLatin1String("StudioCredits: result dropped, its receiver has gone")) ++dropped;
+    });
+    EXPECT_EQ(server.release(), 1);  // the reply comes once the owner has gone
+    const bool came = test::wait_until([&] { return dropped == 1; });
+    log::remove_sink(sink);
+    ASSERT_TRUE(came);
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(probe);
 }

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -107,8 +108,9 @@ TEST_F(Publisher, TimerFollowsStartupAndTheLastLibraryChange) {
     // A burst of changes: each restarts the countdown from 90 s.
     pub.library_changed();
     EXPECT_EQ(pub._timer->interval(), songbook::AUTO_DELAY_MS);
-    // A countdown this long is kept to whole seconds: wait over one, so a restart shows.
-    test::wait_until([] { return false; }, 1100);
+    // A countdown this long is kept to whole seconds: real time must pass, over one second, so
+    // a restart shows (more time, on a loaded machine, only widens the gap).
+    QTest::qWait(1100);
     const int before = pub._timer->remainingTime();
     for (int i = 0; i < 5; ++i) pub.library_changed();
     EXPECT_GT(pub._timer->remainingTime(), before + 500);

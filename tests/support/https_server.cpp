@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -124,6 +127,16 @@ public:
         return _server->serverPort();
     }
 
+    int release() {
+        int sent = 0;
+        for (auto& [sock, reply] : std::exchange(_held, {})) {
+            if (!sock) continue;
+            _answer(sock, reply, _state);
+            ++sent;
+        }
+        return sent;
+    }
+
     void stop() {
         if (_server) _server->close();
         for (QTcpSocket* s : findChildren<QTcpSocket*>()) s->abort();
@@ -165,6 +178,10 @@ private:
                 }
             }
             if (reply.silent) return;
+            if (reply.held) {
+                _held.emplace_back(sock, reply);
+                return;
+            }
             QTimer::singleShot(reply.delay_ms, sock, [sock, reply, state = _state] { _answer(sock, reply, state); });
         });
     }
@@ -237,6 +254,7 @@ private:
     bool _other;
     bool _plain;
     QTcpServer* _server = nullptr;
+    std::vector<std::pair<QPointer<QTcpSocket>, Reply>> _held;
 };
 
 HttpsServer::HttpsServer(bool other_host, bool plain) : _state(std::make_shared<State>()), _plain(plain) {
@@ -274,6 +292,12 @@ qint64 HttpsServer::filler_sent() const { return _state->filler_sent.load(); }
 QList<Received> HttpsServer::received() const {
     QMutexLocker lock(&_state->mutex);
     return _state->received;
+}
+
+int HttpsServer::release() {
+    int sent = 0;
+    QMetaObject::invokeMethod(_worker, [this, &sent] { sent = _worker->release(); }, Qt::BlockingQueuedConnection);
+    return sent;
 }
 
 bool HttpsServer::wait_for_requests(int n, int ms) const {

@@ -31,6 +31,7 @@ struct Reply {
     QByteArray body = "{}";
     int delay_ms = 0;           // wait before answering
     bool silent = false;        // never answer
+    bool held = false;          // answer only once the test calls HttpsServer::release()
     QString redirect_to;        // answer 302 with this Location
     QByteArray content_type = "application/json";
     int chunk_bytes = 0;        // > 0: send the body in pieces of this size...
@@ -71,6 +72,11 @@ struct Reply {
         r.content_type = "application/octet-stream";
         r.filler_bytes = bytes;
         return r;
+    }
+    // `reply`, kept back until the test releases it.
+    static Reply held_back(Reply reply) {
+        reply.held = true;
+        return reply;
     }
     static Reply silence() {
         Reply r;
@@ -113,6 +119,9 @@ public:
     qint64 filler_sent() const;
     // True when at least n requests arrived within ms.
     bool wait_for_requests(int n, int ms = 30000) const;
+    // Sends the replies held back so far (Reply::held_back), each to its request; returns
+    // how many went out.
+    int release();
 
     struct State;
 

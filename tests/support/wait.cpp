@@ -26,4 +26,11 @@ bool wait_for_zero_timers(int ms) {
     return wait_until([fired] { return *fired; }, ms);
 }
 
+bool wait_for_timers(int interval_ms, int ms) {
+    auto fired = std::make_shared<bool>(false);
+    const int after = interval_ms + interval_ms / 20 + 1;
+    QTimer::singleShot(after, Qt::PreciseTimer, QCoreApplication::instance(), [fired] { *fired = true; });
+    return wait_until([fired] { return *fired; }, after + ms);
+}
+
 }  // namespace velmora::test

@@ -15,4 +15,10 @@ bool wait_until(const std::function<bool()>& done, int ms = 30000);
 // anew is not waited for.)
 bool wait_for_zero_timers(int ms = 30000);
 
+// True once every timer of at most `interval_ms` started on this thread before the call has
+// fired: timers fire in the order they fall due, and a precise one of that length (plus the 5 %
+// a coarse timer may run late), started next, falls due after them. Proves that a pending
+// one-shot did nothing.
+bool wait_for_timers(int interval_ms, int ms = 30000);
+
 }  // namespace velmora::test

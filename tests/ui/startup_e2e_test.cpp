@@ -1,6 +1,7 @@
 // The real program started under a private X server with a temporary profile.
 
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
@@ -72,13 +73,7 @@ protected:
 
     // Waits until the log holds `needle` `times` times (a log only grows during a test).
     bool wait_for_log(const QString& needle, int times = 1, int ms = LONG_WAIT_MS) const {
-        QElapsedTimer t;
-        t.start();
-        while (log().count(needle) < times) {
-            if (t.elapsed() > ms) return false;
-            QThread::msleep(50);
-        }
-        return true;
+        return test::wait_until([&] { return log().count(needle) >= times; }, ms);
     }
     bool wait_for_window(const QString& title_regex) const {
         return !test::wait_for_windows(xvfb.display(), title_regex, LONG_WAIT_MS).isEmpty();
@@ -255,10 +250,8 @@ TEST_F(HostRun, TwoHostsStartedAtOnceLeaveOneRunning) {
     auto a = start();
     auto b = start();
     ASSERT_TRUE(answer_box());  // the notice of the one that stands down
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < LONG_WAIT_MS && !a->waitForFinished(50) && !b->waitForFinished(50)) {
-    }
+    ASSERT_TRUE(test::wait_until(
+        [&] { return a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning; }, LONG_WAIT_MS));
     ASSERT_NE(a->state() == QProcess::Running, b->state() == QProcess::Running) << "one of the two ends";
     QProcess* ended = a->state() == QProcess::Running ? b.get() : a.get();
     QProcess* stays = ended == a.get() ? b.get() : a.get();
@@ -316,6 +309,8 @@ TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
                 break;
             }
         }
+        // The kill must land while the copy runs: look again almost at once (no file event
+        // tells a growing copy sooner, and the copy left behind proves the timing below).
         QThread::msleep(2);
     }
     finish(*host);

@@ -1,5 +1,6 @@
 #include "velmora/base/threads.h"
 
+#include "velmora/base/dropped.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 
@@ -72,6 +73,10 @@ void run_guarded(const std::function<void()>& f) {
         else
             thread_excepthook(current_thread_name(), std::current_exception());
     }
+}
+
+void log_dropped_result(const QString& name) {
+    log::info(lcMain(), QStringLiteral("%1: result dropped, its receiver has gone").arg(name));
 }
 
 std::thread start_thread(const QString& name, std::function<void()> body) {

@@ -3,6 +3,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/log.h"
+#include "velmora/base/dropped.h"
 #include "velmora/base/threads.h"
 #include "velmora/bgm/engine.h"
 
@@ -56,7 +57,8 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
             qlonglong row;
             ~HandBack() {
                 QStringList copy = found;
-                box->post([s = self, copy, g = gen, r = row] { Q_EMIT s->_scanned(g, copy, r); });
+                if (!box->post([s = self, copy, g = gen, r = row] { Q_EMIT s->_scanned(g, copy, r); }))
+                    threads::log_dropped_result(QStringLiteral("bgm-scan"));
             }
         } hand_back{box, self, found, gen, row};
         for (const QString& f : folders) {

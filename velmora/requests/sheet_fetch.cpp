@@ -1,5 +1,6 @@
 #include "velmora/requests/sheet_fetch.h"
 
+#include "velmora/base/dropped.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/threads.h"
 #include "velmora/net/https.h"
@@ -122,6 +123,8 @@ void Fetcher::start(const QString& url) {
         if (Fetcher* f = owner->fetcher) {
             // Queued to the Fetcher's thread; dropped by Qt if the Fetcher goes before it runs.
             QMetaObject::invokeMethod(f, [f, text, err, url] { Q_EMIT f->done(text, err, url); }, Qt::QueuedConnection);
+        } else {
+            threads::log_dropped_result(QStringLiteral("sheet-fetch"));
         }
     }).detach();
 }

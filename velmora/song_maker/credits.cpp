@@ -1,3 +1,4 @@
+#include "velmora/base/dropped.h"
 #include "velmora/base/run_then.h"
 #include "velmora/song_maker/credits.h"
 
@@ -40,8 +41,10 @@ std::optional<double> credits_of(const json::Json& me) {
 }
 
 void CreditsFetch::start(const QString& key, const QString& base) {
+    // The answer comes back to the application, so that one for a fetch gone meanwhile is noted.
+    QPointer<CreditsFetch> self(this);
     threads::run_then<std::optional<double>>(
-        QStringLiteral("StudioCredits"), this,
+        QStringLiteral("StudioCredits"), QCoreApplication::instance(),
         [key, base]() -> std::optional<double> {
             try {
                 CloudStudio studio(key, base);
@@ -51,7 +54,12 @@ void CreditsFetch::start(const QString& key, const QString& base) {
                 return std::nullopt;
             }
         },
-        [this](std::optional<double> count) { Q_EMIT got(count); });
+        [self](std::optional<double> count) {
+            if (self)
+                Q_EMIT self->got(count);
+            else
+                threads::log_dropped_result(QStringLiteral("StudioCredits"));
+        });
 }
 
 }  // namespace velmora::song_maker

@@ -93,6 +93,7 @@ struct SlowMatch {
                     ++cancelled;
                     throw SearchCancelled();
                 }
+                // A slice of search work between two looks at the cancel flag, as a real search has.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             return smart_match(rows, q, limit);

@@ -130,25 +130,22 @@ QStringList action_texts(const QMenu* m) {
     return out;
 }
 
-// Waits until the tree shows `path` on screen, at a place that stayed put for a few looks (the
-// model reads its folders in the background, and rows read later push it down), and returns its
-// index.
-QModelIndex shown_in_tree(BgmWindow& w, const QString& path) {
-    QModelIndex ix;
-    QRect last;
-    int same = 0;
+// Where the tree shows `ix` now (scrolled to it), or a null point when it isn't on screen.
+QPoint place_in_tree(BgmWindow& w, const QModelIndex& ix) {
+    w.tree->scrollTo(ix);
+    const QRect r = w.tree->visualRect(ix);
+    const bool there = r.isValid() && w.tree->viewport()->rect().contains(r.center()) && w.tree->indexAt(r.center()) == ix;
+    return there ? r.center() : QPoint();
+}
+
+// Waits until the tree holds `path` and shows it on screen. The model
+// reads its folders in the background, and rows read later may push it down: a place taken
+// from it is taken in the same turn of the event loop as its use (place_in_tree).
+void shown_in_tree(BgmWindow& w, const QString& path) {
     EXPECT_TRUE(wait_until([&] {
-        ix = w.fs->index(path);
-        if (!ix.isValid()) return false;
-        w.tree->scrollTo(ix);
-        const QRect r = w.tree->visualRect(ix);
-        const bool there = r.isValid() && w.tree->viewport()->rect().contains(r.center()) && w.tree->indexAt(r.center()) == ix;
-        same = there && r == last ? same + 1 : 0;
-        last = r;
-        QTest::qWait(20);
-        return same >= 5;
-    })) << "the tree never held " << path.toStdString() << " in place";
-    return ix;
+        const QModelIndex ix = w.fs->index(path);
+        return ix.isValid() && !place_in_tree(w, ix).isNull();
+    })) << "the tree never held " << path.toStdString();
 }
 
 }  // namespace
@@ -288,7 +285,7 @@ TEST(FolderTree, ShowsFoldersOnlyAndItsMenuPinsOrUnpins) {
     EXPECT_FALSE(r.w->tree->isColumnHidden(0));
     EXPECT_EQ(r.w->tree->dragDropMode(), QAbstractItemView::DragOnly);
     EXPECT_TRUE(r.w->tree->toolTip().isEmpty());
-    const QModelIndex ix = shown_in_tree(*r.w, sub);
+    shown_in_tree(*r.w, sub);
     const QModelIndex top = r.w->fs->index(root);
     ASSERT_TRUE(wait_until([&] { return r.w->fs->rowCount(top) == 2; }));
     QStringList names;
@@ -296,18 +293,18 @@ TEST(FolderTree, ShowsFoldersOnlyAndItsMenuPinsOrUnpins) {
     names.sort();
     EXPECT_EQ(names, (QStringList{u("Other"), u("Sub")}));
 
-    const QPoint at = r.w->tree->visualRect(ix).center();
-    std::unique_ptr<QMenu> pin(r.w->_tree_menu_at(at));
+    std::unique_ptr<QMenu> pin(r.w->_tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
     ASSERT_EQ(action_texts(pin.get()), QStringList{u("📌  Pin to the top")});
     r.w->_pin(other);
     pin->actions()[0]->trigger();
     EXPECT_EQ(r.stored(), (QStringList{other, sub}));  // at the end
-    std::unique_ptr<QMenu> unpin(r.w->_tree_menu_at(at));
+    std::unique_ptr<QMenu> unpin(r.w->_tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
     ASSERT_EQ(action_texts(unpin.get()), QStringList{u("Unpin from the top")});
     unpin->actions()[0]->trigger();
     EXPECT_EQ(r.stored(), QStringList{other});
 
     // No menu for empty space, nor for a folder removed since the tree read it.
+    const QPoint at = place_in_tree(*r.w, r.w->fs->index(sub));
     ASSERT_TRUE(QDir(sub).removeRecursively());
     EXPECT_EQ(r.w->_tree_menu_at(at), nullptr);
     r.w->tree->collapseAll();

@@ -120,7 +120,7 @@ TEST(EqPanel, MovesAreCoalescedIntoOneChange) {
     for (int v : {2, 4, 6}) {
         if (v != 2) {
             gap.start();
-            QTest::qWait(20);
+            QTest::qWait(20);  // a hand's pace: real time, inside the 60 ms delay (longer gaps are allowed for below)
             longest = std::max(longest, gap.elapsed());
         }
         p.sliders["low"]->setValue(v);

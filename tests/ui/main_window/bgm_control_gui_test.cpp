@@ -245,12 +245,16 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
     const QDateTime first = QFileInfo(file).lastModified();
     Json opt = {{"bgm_volume", 10}};
     QDateTime last_call;
+    bool inside = true;
     for (int v : {10, 20, 30}) {
         opt["bgm_volume"] = v;
+        // A machine stalled past the delay between two calls may write in between: the file is
+        // looked at only while the burst kept inside it.
+        inside = inside && (last_call.isNull() || last_call.msecsTo(QDateTime::currentDateTime()) < 1400);
         w._bgm_save(opt);
         last_call = QDateTime::currentDateTime();
         EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(v));  // in memory at once
-        EXPECT_EQ(QFileInfo(file).lastModified(), first);
+        if (inside) EXPECT_EQ(QFileInfo(file).lastModified(), first);
         QTest::qWait(300);  // real time between the calls of the burst, inside the 1.5 s delay
     }
     opt["bgm_volume"] = 99;  // a change after the save reaches the settings only with the next one

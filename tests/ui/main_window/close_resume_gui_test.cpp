@@ -542,8 +542,8 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     ASSERT_TRUE(w.engine->loaded);
     w.on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
-    // Real time for the window's own 1.2 s timer that would seek the song.
-    QTest::qWait(2000);
+    // The window's own 1.2 s timer that would seek the song has fired.
+    ASSERT_TRUE(test::wait_for_timers(1200));
     EXPECT_FALSE(w.engine->loaded);
     EXPECT_EQ(logged(QStringLiteral("Unhandled error")), 0);
     EXPECT_EQ(logged(QStringLiteral("offer resume")), 0);

@@ -39,17 +39,17 @@ protected:
         QApplication::setFont(_font);
         log::shutdown_logging();
     }
-    static void turns(int ms) {
-        QElapsedTimer t;
-        t.start();
-        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
+    // Lets the window's fitting run out: it goes in chains of zero-delay timers (a width seen,
+    // then the block heights, then the layouts they ask for), each hop awaited in turn.
+    static void settle() {
+        for (int hop = 0; hop < 8; ++hop) ASSERT_TRUE(test::wait_for_zero_timers());
     }
     // The window at `pt`, shown at `width` x `height` once the themed sizes are in.
     static void show_at(MainWindow& w, int width, int height) {
         w.show();
-        turns(50);
+        settle();
         w.resize(width, height);
-        turns(80);
+        settle();
     }
     QFont _font;
 };

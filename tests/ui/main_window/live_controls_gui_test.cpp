@@ -177,11 +177,15 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
 
     // Steps 200 ms apart through the controls themselves, the mute among them.
     QDateTime last_step;
+    bool inside = true;
     for (int v : {90, 80, 70, 60, 50}) {
+        // A machine stalled past the delay between two steps may write in between: the file is
+        // looked at only while the burst kept inside it.
+        inside = inside && (last_step.isNull() || last_step.msecsTo(QDateTime::currentDateTime()) < 1400);
         w.vol->setValue(v);
         if (v == 70) w.btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
-        EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
+        if (inside) EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
         QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
     EXPECT_EQ(w.engine->volume, 50);

@@ -221,19 +221,24 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
     QLineEdit* box = r.host->add_singer_edit;
     EXPECT_EQ(r.tour->ov->hole(),
               QRect(box->mapTo(&r.host.window(), QPoint(0, 0)), box->size()).adjusted(-6, -6, 6, 6));
-    ASSERT_TRUE(r.host.show().add_singer("Ada"));
+    const std::optional<qint64> ada = r.host.show().add_singer("Ada");
+    ASSERT_TRUE(ada);
     ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
     EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Nice, that's done.");
     ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 3; }, 5000));
 
-    // Again on step 3 with one more singer: Next during the wait cancels the pending advance.
+    // Again on step 3, Ada gone from the rotation, then a singer added: Next during the wait
+    // cancels the pending advance.
+    r.host.show().remove_from_rotation(*ada);
     r.tour->back();
+    EXPECT_FALSE(r.tour->_done_shown);
     ASSERT_TRUE(r.host.show().add_singer("Bo"));
     ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
+    EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Nice, that's done.");  // the advance is pending
     r.tour->next();
     r.tour->next();
     EXPECT_EQ(r.tour->i, 4);
-    QTest::qWait(1700);  // real time for the tour's own 1.4 s advance timer to fire
+    ASSERT_TRUE(test::wait_for_timers(1400));  // the tour's own 1.4 s advance timer has fired
     EXPECT_EQ(r.tour->i, 4);
 }
 

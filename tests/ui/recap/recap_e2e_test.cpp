@@ -84,7 +84,7 @@ TEST(RecapOnScreen, SaveFromTheHostWindow) {
         dlg->save_btn->click();
         saved_status = host->statusBar()->currentMessage();
         dlg->copy_btn->click();
-        test::wait_until([&] { return !QGuiApplication::clipboard()->image().isNull(); }, 5000);
+        EXPECT_TRUE(test::wait_until([&] { return !QGuiApplication::clipboard()->image().isNull(); }, 30000));
         copied = QGuiApplication::clipboard()->image().size();
         dlg->close_btn->click();
     });

@@ -17,6 +17,7 @@
 #include <QBrush>
 #include <QHash>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -68,7 +69,8 @@ protected:
     bool settled() {
         return test::wait_until([this] { return dlg->_looking.isEmpty() && !dlg->_refresh_soon->isActive(); });
     }
-    void idle(int ms) { test::wait_until([] { return false; }, ms); }
+    // Real time passing, only as a pace between steps inside a delay the test must stay within.
+    void idle(int ms) { QTest::qWait(ms); }
     QString cell(int row, int col) const {
         const QTableWidgetItem* it = dlg->table->item(row, col);
         return it ? it->text() : QStringLiteral("<none>");

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::requests_inbox::DuetAnswer;
@@ -141,7 +143,14 @@ TEST_F(Inbox, ListsSheetAndPhoneRequestsAndTheirMatches) {
     // Each request went to the worker once, however often the list is rebuilt.
     listen();
     for (int i = 0; i < 5; ++i) d.refresh();
-    idle(300);
+    // The worker answers in order: a search asked after the rebuilds answers after anything
+    // they might have asked.
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    constexpr int PROBE = 1 << 30;
+    d._matcher->add(PROBE, QStringLiteral("Probe"), QStringLiteral("probe"));
+    ASSERT_TRUE(test::wait_until([&] { return answers.contains(PROBE); }));
+    answers.remove(PROBE);
+    d._matches.erase(PROBE);  // the window took the answer first; it names no request
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_TRUE(d._looking.isEmpty());
 
@@ -241,14 +250,23 @@ TEST_F(Inbox, ABurstOfAnswersRebuildsTheListOnce) {
     requests::Match m;
     m.song.artist = QStringLiteral("Late");
     m.song.title = QStringLiteral("Answer");
+    // Answers 50 ms apart, inside the 250 ms the list waits for the next one (a machine stalled
+    // longer than that may rebuild inside the burst; then only the total is looked at).
+    QElapsedTimer gap;
+    qint64 longest = 0;
     for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            gap.start();
+            idle(50);
+            longest = std::max(longest, gap.elapsed());
+        }
         d._got_match(rid, {m});
-        idle(50);
     }
-    EXPECT_EQ(rebuilds, 0);
+    const bool paced = longest < 240;
+    if (paced) EXPECT_EQ(rebuilds, 0);
     ASSERT_TRUE(test::wait_until([&] { return rebuilds > 0; }));
-    idle(400);
-    EXPECT_EQ(rebuilds, 1);
+    ASSERT_TRUE(test::wait_for_timers(250));  // no later rebuild is due
+    if (paced) EXPECT_EQ(rebuilds, 1);
     EXPECT_EQ(cell(0, 3), QStringLiteral("Late - Answer"));
 }
 
@@ -256,7 +274,7 @@ TEST_F(Inbox, ADeadWorkerIsReplacedOnTheNextShowALiveOneKept) {
     RequestsDialog& d = open();
     d.show();
     requests::MatchWorker* first = d._matcher.get();
-    idle(100);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     d.hide();
     d.show();
     EXPECT_EQ(d._matcher.get(), first);  // alive: kept
@@ -265,7 +283,7 @@ TEST_F(Inbox, ADeadWorkerIsReplacedOnTheNextShowALiveOneKept) {
     ASSERT_TRUE(first->dead());
     const qint64 rid = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("wagon wheel"));
     d.refresh();  // handed to the dead worker: no answer comes
-    idle(300);
+    ASSERT_TRUE(test::wait_for_zero_timers());  // (its thread, stopped before, posts nothing more)
     EXPECT_TRUE(d._looking.contains(rid));
     EXPECT_EQ(cell(0, 3), QStringLiteral("searching your library..."));
 

@@ -289,16 +289,25 @@ TEST_F(LinkDialog, APollSlowerThanATickNeverOverlaps) {
 }
 
 TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
-    studio.push(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok")), 2000));
+    studio.push(Reply::held_back(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok")))));
     auto* d = new ConnectStudioDialog(&win, *settings);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open_url = [this](const QUrl& u) { opened << u; };
     d->show();
     QPointer<ConnectStudioDialog> alive(d);
-    QTimer::singleShot(200, &win, [d] { d->close(); });
     d->_go();
+    ASSERT_TRUE(studio.wait_for_requests(1));
+    d->close();
     ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 5000));
-    QTest::qWait(2500);  // the late reply changes nothing
+    // The late reply comes back and changes nothing.
+    int dropped = 0;
+    const int sink = log::add_sink([&](const log::Record& r) {
+        if (r.text == QLatin1String("StudioLink: result dropped, its receiver has gone")) ++dropped;
+    });
+    EXPECT_EQ(studio.release(), 1);
+    const bool came = test::wait_until([&] { return dropped == 1; });
+    log::remove_sink(sink);
+    ASSERT_TRUE(came);
     EXPECT_TRUE(opened.isEmpty());
     auto again = make();
     EXPECT_EQ(again->btn->text(), QStringLiteral("Connect"));

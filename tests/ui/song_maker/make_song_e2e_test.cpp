@@ -78,12 +78,9 @@ TEST(MakeSongOnScreen, ADownloadedSongIsMadeIntoAKaraokeVideo) {
     ASSERT_TRUE(test::wait_until([&] { return d->windowHandle() && d->windowHandle()->isExposed(); }));
     d->repaint();  // drawn and handed to the display before the grab
     ASSERT_TRUE(test::wait_for_zero_timers());
-    const QImage shot = [&] {
-        QImage img;
-        test::wait_until([&] { return !(img = test::screen_shot(shot_dir + QStringLiteral("/make_song.png"))).isNull(); }, 30000);
-        return img;
-    }();
-    EXPECT_FALSE(shot.isNull());
+    QImage shot;
+    ASSERT_TRUE(test::wait_until(
+        [&] { return !(shot = test::screen_shot(shot_dir + QStringLiteral("/make_song.png"))).isNull(); }, 30000));
 
     studio.push(test::Reply::with(200, "{}"));  // the studio answers the reachability test
     studio.push(test::Reply::with(200, R"({"id": "p-9"})"));

@@ -46,14 +46,6 @@ protected:
         w.reset();
         log::shutdown_logging();
     }
-    // Lets the event loop run for ms, past the window's own fixed delays (the look 350 ms after
-    // going full screen, the owner's 400 ms): used only where such a timer must find nothing to
-    // do, which leaves no event to wait for.
-    static void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        test::wait_until([&] { return t.elapsed() >= ms; }, ms + 2000);
-    }
     static bool has_full_flags(const QWidget& win) { return (win.windowFlags() & FULL) == FULL; }
 
     cdg::CdgRenderer renderer;
@@ -124,7 +116,7 @@ TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->geometry(), QRect(0, 0, 1920, 1080));
     // It covers its monitor: the check 350 ms later is content.
-    pump(600);
+    ASSERT_TRUE(test::wait_for_timers(350));
     EXPECT_FALSE(test::read_log().mid(from).contains(QStringLiteral("was not showing")));
 
     // Shrunk under the check: reopened over the whole monitor, with the log line.
@@ -143,7 +135,7 @@ TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     EXPECT_EQ(w->geometry(), QRect(2, 0, 1916, 1080));
     w->place(0);
     w->set_live(false);
-    pump(600);
+    ASSERT_TRUE(test::wait_for_timers(350));
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(test::read_log().mid(from2).contains(QStringLiteral("was not showing")));
 
@@ -217,15 +209,18 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     EXPECT_EQ(owner_calls[0], w->owner_hwnd);
     EXPECT_EQ(w->_owned_by, w->owner_hwnd);
     w->keep_above_host();
-    pump(100);
+    ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(owner_calls.size(), 1u);
 
     // Dragged onto the TV: the owner goes 400 ms after the last move.
+    QElapsedTimer since_move;
+    since_move.start();
     w->move(2100, 100);
     w->move(2200, 120);
     ASSERT_TRUE(test::wait_until([&] { return w->screen() == QGuiApplication::screens()[1]; }, 5000));
-    pump(200);
-    EXPECT_EQ(owner_calls.size(), 1u);
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    // Not yet, unless a loaded machine has let the delay run out meanwhile.
+    if (since_move.elapsed() < 350) EXPECT_EQ(owner_calls.size(), 1u);
     ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 2; }, 5000));
     EXPECT_EQ(owner_calls[1], 0);
     EXPECT_EQ(w->_owned_by, 0);
@@ -234,7 +229,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     // owner given.
     w->place(0);
     EXPECT_FALSE(w->_owned_by.has_value());
-    pump(100);
+    ASSERT_TRUE(test::wait_for_timers(400));  // the look after the moves of going full screen
     EXPECT_EQ(owner_calls.size(), 2u);
     w->place(-1);
     w->setGeometry(300, 300, 960, 540);

@@ -112,7 +112,10 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     const auto make_names = [&] {
         if (names_made) return;
         names_made = true;
+        by_name.reserve(paths.size());
+        by_stem.reserve(paths.size());
         QStringList name_order;
+        name_order.reserve(paths.size());
         for (const QString& path : std::as_const(paths)) {
             const QString name = text::lower(file_name(path));
             if (!by_name.contains(name)) {
@@ -134,6 +137,7 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     db::Transaction tx(*con);
 
     QSet<QString> existing;
+    existing.reserve(records.size());
     db::guarded([&] {
         SQLite::Statement st(*con, "SELECT singer_id, sung_at, title FROM history");
         while (st.executeStep()) {
@@ -143,6 +147,7 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     });
 
     QHash<QString, qsizetype> latest_at;
+    latest_at.reserve(records.size());
     std::vector<Latest> latest;
     std::vector<Row> rows;
     rows.reserve(BATCH);

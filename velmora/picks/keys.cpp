@@ -7,6 +7,7 @@
 #include "velmora/recap/names.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -48,24 +49,27 @@ QString nfd(const QString& s) {
 // character outside a-z and 0-9 a word break. ASCII capitals are lowered here, so plain ASCII
 // text needs no lower-cased copy first.
 QString key_of_lower(const QString& s) {
-    QString out;
-    out.reserve(s.size());
+    // Built in a buffer and copied once: appending to a QString a character at a time costs
+    // more than the scan. "&" gives at most four characters (" and").
+    QVarLengthArray<char16_t, 256> out(s.size() * 4);
+    qsizetype n = 0;
     bool brk = false;
-    auto put = [&](QChar c) {
-        if (brk && !out.isEmpty()) out += QLatin1Char(' ');
+    auto put = [&](char16_t c) {
+        if (brk && n > 0) out[n++] = u' ';
         brk = false;
-        out += c;
+        out[n++] = c;
     };
     for (QChar c : s) {
         const char16_t u = c.unicode();
         if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            put(c);
+            put(u);
         } else if (u >= 'A' && u <= 'Z') {
-            put(QChar(char16_t(u + 32)));
+            put(char16_t(u + 32));
         } else if (u == '&') {
             brk = true;
-            put(QLatin1Char('a'));
-            out += QLatin1String("nd");
+            put(u'a');
+            out[n++] = u'n';
+            out[n++] = u'd';
             brk = true;
         } else if (u == '\'' || u == 0x2019 || u == '`') {
             // An elided word stays one word.
@@ -73,7 +77,12 @@ QString key_of_lower(const QString& s) {
             brk = true;
         }
     }
-    return out;
+    if (n == 0) {
+        QString none;  // as the text was built before: reserved, so empty but not null
+        none.reserve(s.size());
+        return none;
+    }
+    return QString(reinterpret_cast<const QChar*>(out.constData()), n);
 }
 
 bool all_ascii(const QString& s) {

@@ -254,7 +254,9 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
         w._bgm_save(opt);
         last_call = QDateTime::currentDateTime();
         EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(v));  // in memory at once
-        if (inside) EXPECT_EQ(QFileInfo(file).lastModified(), first);
+        if (inside) {
+            EXPECT_EQ(QFileInfo(file).lastModified(), first);
+        }
         QTest::qWait(300);  // real time between the calls of the burst, inside the 1.5 s delay
     }
     opt["bgm_volume"] = 99;  // a change after the save reaches the settings only with the next one

@@ -185,7 +185,9 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         w.vol->setValue(v);
         if (v == 70) w.btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
-        if (inside) EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
+        if (inside) {
+            EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
+        }
         QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
     EXPECT_EQ(w.engine->volume, 50);

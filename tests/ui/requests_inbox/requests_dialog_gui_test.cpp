@@ -263,10 +263,14 @@ TEST_F(Inbox, ABurstOfAnswersRebuildsTheListOnce) {
         d._got_match(rid, {m});
     }
     const bool paced = longest < 240;
-    if (paced) EXPECT_EQ(rebuilds, 0);
+    if (paced) {
+        EXPECT_EQ(rebuilds, 0);
+    }
     ASSERT_TRUE(test::wait_until([&] { return rebuilds > 0; }));
     ASSERT_TRUE(test::wait_for_timers(250));  // no later rebuild is due
-    if (paced) EXPECT_EQ(rebuilds, 1);
+    if (paced) {
+        EXPECT_EQ(rebuilds, 1);
+    }
     EXPECT_EQ(cell(0, 3), QStringLiteral("Late - Answer"));
 }
 

@@ -220,7 +220,9 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     ASSERT_TRUE(test::wait_until([&] { return w->screen() == QGuiApplication::screens()[1]; }, 5000));
     ASSERT_TRUE(test::wait_for_zero_timers());
     // Not yet, unless a loaded machine has let the delay run out meanwhile.
-    if (since_move.elapsed() < 350) EXPECT_EQ(owner_calls.size(), 1u);
+    if (since_move.elapsed() < 350) {
+        EXPECT_EQ(owner_calls.size(), 1u);
+    }
     ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 2; }, 5000));
     EXPECT_EQ(owner_calls[1], 0);
     EXPECT_EQ(w->_owned_by, 0);

@@ -11,13 +11,15 @@
 #include "velmora/zip/deflate64.h"
 
 // Output looked at per input: small, as a run decodes thousands of inputs a second; a stream
-// that would decode to more is cut there by the decoder's own limit or expected size.
-constexpr qint64 OUT_LIMIT = 1 << 16;
+// that would decode to more is cut there by the decoder's own limit or expected size. Every
+// code path of the decoder shows within a few kilobytes (a longest match is cut by the limit
+// as any other).
+constexpr qint64 OUT_LIMIT = 1 << 12;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     const int mode = data[0] % 3;
-    const qint64 number = data[1] << 8 | data[2];  // at most OUT_LIMIT
+    const qint64 number = (data[1] << 8 | data[2]) % (OUT_LIMIT + 1);
     const QByteArray stream(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(size - 3));
     try {
         QByteArray out;

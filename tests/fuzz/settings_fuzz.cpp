@@ -6,8 +6,12 @@
 
 #include <algorithm>
 
-// A settings file of the program is a few kilobytes; a longer input only makes each run slower.
-constexpr std::size_t MAX_SETTINGS_BYTES = 8192;
+#include <fcntl.h>
+#include <unistd.h>
+
+// A settings file of the program is a few kilobytes; a longer input only makes each run slower
+// (the reader's own size limit is far above any input and has a test of its own).
+constexpr std::size_t MAX_SETTINGS_BYTES = 4096;
 
 namespace {
 
@@ -28,17 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QDir().mkpath(path);
         return path;
     }();
+    static const QString path = folder + QStringLiteral("/settings.json");
+    // The target's own file work in plain system calls: through QFile it costs as much as a
+    // good part of the reader.
+    static const QByteArray bad = QFile::encodeName(folder + QStringLiteral("/settings.bad.json"));
+    static const QByteArray key = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(velmora::config::STUDIO_KEY_FILE));
+    static const QByteArray file = QFile::encodeName(path);
     // Nothing of the last input stays: its bad copy or its key file would change this run.
-    const QString bad = folder + QStringLiteral("/settings.bad.json");
-    QFile::remove(bad);
-    QFile::remove(folder + QLatin1Char('/') + QLatin1String(velmora::config::STUDIO_KEY_FILE));
-    const QString path = folder + QStringLiteral("/settings.json");
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) velmora::fuzz::fail("cannot write the settings file");
-    f.write(reinterpret_cast<const char*>(data), qint64(size));
-    f.close();
+    ::unlink(bad.constData());
+    ::unlink(key.constData());
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size) || ::close(fd) != 0)
+        velmora::fuzz::fail("cannot write the settings file");
     velmora::config::Settings first(path);
-    if (QFileInfo::exists(bad)) {
+    if (::access(bad.constData(), F_OK) == 0) {
         // A refused file leaves the program on its defaults, the same for every refused input:
         // their round trip is checked once.
         static bool defaults_checked = false;

@@ -203,6 +203,43 @@ TEST(Deflate64Tables, FastTablesAnswerLikeTheReference) {
     EXPECT_GT(checked, 100000);
 }
 
+// Over-subscribed sets of many short codes: later symbols overwrite most slots of earlier ones,
+// and codes run past their length (the decoder fills each slot once, from the last symbol back).
+TEST(Deflate64Tables, ManyShortOverSubscribedCodesAnswerLikeTheReference) {
+    struct Case {
+        const char* name;
+        detail::Alphabet alphabet;
+        std::vector<int> lengths;
+    };
+    auto lengths = [](int count, auto length_of) {
+        std::vector<int> v(static_cast<std::size_t>(count));
+        for (int s = 0; s < count; ++s) v[static_cast<std::size_t>(s)] = length_of(s);
+        return v;
+    };
+    const std::vector<Case> cases = {
+        {"all one bit", detail::Alphabet::LiteralLength, lengths(288, [](int) { return 1; })},
+        {"one bit, one long code last", detail::Alphabet::LiteralLength,
+         lengths(288, [](int s) { return s == 287 ? 15 : 1; })},
+        {"one and fifteen bits by turns", detail::Alphabet::LiteralLength, lengths(288, [](int s) { return s % 2 ? 15 : 1; })},
+        {"short codes growing", detail::Alphabet::LiteralLength, lengths(288, [](int s) { return 1 + s % 4; })},
+        {"gaps and long codes first", detail::Alphabet::LiteralLength,
+         lengths(286, [](int s) { return s < 20 ? 15 - s % 3 : (s % 5 == 0 ? 0 : 2 + s % 3); })},
+        {"distances, all two bits", detail::Alphabet::Distance, lengths(32, [](int) { return 2; })},
+    };
+    for (const auto& c : cases) {
+        const auto ref = detail::build(c.lengths);
+        detail::FastTable fast;
+        detail::build_fast(fast, c.lengths.data(), static_cast<int>(c.lengths.size()), c.alphabet,
+                           c.alphabet == detail::Alphabet::Distance ? 8 : 10);
+        ASSERT_EQ(fast.t.size(), ref.table.size()) << c.name;
+        for (unsigned i = 0; i < ref.table.size(); ++i) {
+            const int r = ref.table[i];
+            const std::uint32_t want = r < 0 ? 0 : detail::fast_entry(r >> 4, r & 15, c.alphabet);
+            ASSERT_EQ(fast.t[i], want) << c.name << ", index " << i;
+        }
+    }
+}
+
 // ---- hand-built streams ---------------------------------------------------------------------
 
 namespace {

@@ -36,21 +36,31 @@ constexpr std::size_t IN_KEEP = 16;
 // More than the bytes one symbol and its refills can take in.
 constexpr std::size_t IN_MARGIN = 64;
 
-// An allocator that leaves new bytes as they are: the decoder's buffers are written before they
-// are read, and clearing a megabyte for every member costs more than decoding a small one.
-template <class T>
-struct Uncleared : std::allocator<T> {
-    using std::allocator<T>::allocator;
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
+// A byte buffer whose new bytes are left as they are: the decoder's buffers are written before
+// they are read, and clearing a megabyte for every member costs more than decoding a small one.
+// Made and grown in one piece, without a step per byte (a vector with an allocator that skips
+// the clearing still visits every new byte, and again when it is dropped, unless the compiler
+// folds those loops away).
+class Bytes {
+public:
+    // Keeps the content up to the smaller of the two sizes.
+    void resize(std::size_t size) {
+        if (size > _room) {
+            auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            if (_size > 0) std::memcpy(bigger.get(), _data.get(), _size);
+            _data = std::move(bigger);
+            _room = size;
+        }
+        _size = size;
     }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
+    std::uint8_t* data() { return _data.get(); }
+    std::size_t size() const { return _size; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> _data;
+    std::size_t _size = 0;
+    std::size_t _room = 0;
 };
-using Bytes = std::vector<std::uint8_t, Uncleared<std::uint8_t>>;
 
 [[noreturn]] void fail(const char* message) { throw Deflate64Error(QString::fromLatin1(message)); }
 

@@ -85,8 +85,7 @@ const std::pair<LookupTable, LookupTable>& fixed() {
 
 namespace {
 
-// A one-level table straight from the reference builder (used for over-subscribed sets,
-// whose overwriting rules only the reference builder follows, and for the fixed tables).
+// A one-level table straight from the reference builder (the fixed tables).
 void convert_flat(FastTable& out, const LookupTable& ref, Alphabet alphabet) {
     out.root = ref.maxlen;
     out.mask = (1u << ref.maxlen) - 1;
@@ -94,6 +93,47 @@ void convert_flat(FastTable& out, const LookupTable& ref, Alphabet alphabet) {
     for (std::size_t i = 0; i < ref.table.size(); ++i) {
         const int e = ref.table[i];
         if (e >= 0) out.t[i] = fast_entry(e >> 4, e & 15, alphabet);
+    }
+}
+
+// An over-subscribed set, one level, filled as build() fills it (in symbol order, later symbols
+// overwriting earlier ones) but straight into the decoder's form and with each slot written
+// once. Symbol s of length L whose code reads r backwards takes the slots r, r + 2^L, r + 2^(L+1)...
+// not taken by a later symbol. Going from the last symbol back, a slot already written keeps
+// its entry, and the later symbols of the same length whose slots fall in the same steps have
+// taken every slot of those steps from the lowest start among them on: symbol s fills only the
+// slots from its own start up to that one. Filling every symbol's slots in order instead costs
+// up to 288 * 2^14 writes for a block header of a few dozen bytes.
+void build_flat(FastTable& out, const int* lengths, int count_, const std::array<int, 16>& count, int maxlen,
+                Alphabet alphabet) {
+    auto next = first_codes(count, maxlen);
+    const unsigned size = 1u << maxlen;
+    out.root = maxlen;
+    out.mask = size - 1;
+    out.t.assign(size, 0);
+    std::vector<unsigned> start(static_cast<std::size_t>(count_), size);
+    for (int s = 0; s < count_; ++s)
+        if (lengths[s] > 0) start[static_cast<std::size_t>(s)] = reverse_code(next[lengths[s]]++, lengths[s]);
+    // For each length and residue of the start modulo 2^length: the lowest start of the later
+    // symbols (at most one entry per symbol).
+    std::vector<std::pair<std::uint32_t, unsigned>> taken_from;
+    for (int s = count_ - 1; s >= 0; --s) {
+        const int len = lengths[s];
+        const unsigned r = start[static_cast<std::size_t>(s)];
+        if (len == 0 || r >= size) continue;
+        const unsigned step = 1u << len;
+        const std::uint32_t key = static_cast<std::uint32_t>(len) << 16 | (r & (step - 1));
+        auto it = std::find_if(taken_from.begin(), taken_from.end(), [&](const auto& k) { return k.first == key; });
+        unsigned end = size;
+        if (it == taken_from.end()) {
+            taken_from.emplace_back(key, r);
+        } else {
+            end = it->second;
+            it->second = std::min(it->second, r);
+        }
+        const std::uint32_t e = fast_entry(s, len, alphabet);
+        for (unsigned i = r; i < end; i += step)
+            if (out.t[i] == 0) out.t[i] = e;
     }
 }
 
@@ -118,7 +158,7 @@ void build_fast(FastTable& out, const int* lengths, int count_, Alphabet alphabe
     for (int b = 1; b <= maxlen; ++b) {
         left = left * 2 - count[b];
         if (left < 0) {
-            convert_flat(out, build(std::vector<int>(lengths, lengths + count_)), alphabet);
+            build_flat(out, lengths, count_, count, maxlen, alphabet);
             return;
         }
     }

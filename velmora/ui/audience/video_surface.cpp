@@ -55,7 +55,8 @@ bool VideoSurface::nativeEventFilter(const QByteArray& type, void* message, qint
     const ChildEvent kind = platform::child_event(type, message, _watched);
     if (kind == ChildEvent::NONE) return false;
     // The player maps its new window itself right after making and placing it: the look comes
-    // a turn later, and a window it mapped meanwhile is left alone.
+    // a turn later, and a window it mapped meanwhile is left alone. (One mapped before the
+    // player got to it is drawn into and follows the surface's size all the same.)
     if (kind == ChildEvent::CREATED || kind == ChildEvent::CONFIGURED || kind == ChildEvent::UNMAPPED) queue_map();
     // Reports added here are kept from Qt, which never asked for them: it goes on seeing only
     // what it did before.

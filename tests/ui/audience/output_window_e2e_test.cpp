@@ -324,14 +324,16 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
 
     // A green test video with sound, for the master: long enough that it still plays at the
     // last picture on a machine whose load stalls every step for seconds (a song that ended
-    // leaves the screen to the break page).
-    const QString song = test::make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/green.mp4");
+    // leaves the screen to the break page). The sound is stored raw (coding 15 minutes of it
+    // took most of ffmpeg's time), and the deadline is a loaded machine's.
+    const QString song = test::make_temp_dir(QStringLiteral("songs")) + QStringLiteral("/green.mkv");
     ASSERT_TRUE(test::run_ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                   QStringLiteral("color=c=0x30c050:size=640x360:rate=2:duration=900"),
                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                                   QStringLiteral("sine=frequency=440:sample_rate=8000:duration=900"),
-                                  QStringLiteral("-shortest"),
-                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
+                                  QStringLiteral("-shortest"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"),
+                                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song},
+                                 180000));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
     engine.player_timings.connect_deadline_s = 30.0;

@@ -1,13 +1,22 @@
 // The video surface offscreen: a stable native id before it is ever shown, plain black even
-// under an application style sheet, its smallest size, and ancestors left without windows.
+// under an application style sheet, its smallest size, and ancestors left without windows. On
+// a private X server: the player windows made inside it are mapped once it is shown.
 
 #include "velmora/ui/audience/video_surface.h"
+#include "tests/support/wait.h"
+#include "tests/support/xvfb.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLayout>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <set>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -66,5 +75,97 @@ TEST(VideoSurface, LeavesItsAncestorsWithoutNativeWindows) {
         EXPECT_FALSE(w->testAttribute(Qt::WA_NativeWindow));
     }
     EXPECT_NE(surface->internalWinId(), 0u);
+}
+
+namespace {
+
+constexpr const char* ON_SCREEN = "VELMORA_TEST_SURFACE_ON_SCREEN";
+
+// Another X client making windows inside the surface, as a player process does: its windows
+// start unmapped, and it hears when they are mapped or unmapped.
+class PlayerClient {
+public:
+    PlayerClient() : _c(xcb_connect(nullptr, nullptr)) {}
+    ~PlayerClient() { xcb_disconnect(_c); }
+    PlayerClient(const PlayerClient&) = delete;
+    PlayerClient& operator=(const PlayerClient&) = delete;
+    bool ok() const { return xcb_connection_has_error(_c) == 0; }
+
+    xcb_window_t make_child(WId parent, const QRect& r) {
+        const xcb_window_t w = xcb_generate_id(_c);
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(_c, XCB_COPY_FROM_PARENT, w, xcb_window_t(parent), int16_t(r.x()), int16_t(r.y()),
+                          uint16_t(r.width()), uint16_t(r.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(_c);
+        return w;
+    }
+    void move_and_unmap(xcb_window_t w, const QRect& r) {
+        const uint32_t values[] = {uint32_t(r.x()), uint32_t(r.y()), uint32_t(r.width()), uint32_t(r.height())};
+        xcb_configure_window(_c, w,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        xcb_unmap_window(_c, w);
+        xcb_flush(_c);
+    }
+    // Runs the event loop until the window's last map or unmap report says it is mapped.
+    bool wait_mapped(xcb_window_t w) {
+        return test::wait_until([&] {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(_c)) {
+                const int type = ev->response_type & 0x7f;
+                if (type == XCB_MAP_NOTIFY) _mapped.insert(reinterpret_cast<xcb_map_notify_event_t*>(ev)->window);
+                if (type == XCB_UNMAP_NOTIFY) _mapped.erase(reinterpret_cast<xcb_unmap_notify_event_t*>(ev)->window);
+                std::free(ev);
+            }
+            return _mapped.count(w) > 0;
+        });
+    }
+
+private:
+    xcb_connection_t* _c;
+    std::set<xcb_window_t> _mapped;
+};
+
+}  // namespace
+
+TEST(VideoSurfaceOnScreen, MapsThePlayerWindowsInsideIt) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside VideoSurfaceOnScreen.OnAPrivateXServer";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* surface = new VideoSurface;
+    layout->addWidget(surface);
+    top.resize(320, 200);
+    PlayerClient player;
+    ASSERT_TRUE(player.ok());
+
+    // A player started before the surface is shown whose window stayed unmapped: mapped at the show.
+    const xcb_window_t early = player.make_child(surface->wid(), QRect(0, 0, 320, 200));
+    top.show();
+    ASSERT_TRUE(player.wait_mapped(early));
+    const QRect placed = surface->geometry();
+    EXPECT_EQ(placed, QRect(0, 0, 320, 200));
+
+    // One started late, inside the shown surface.
+    const xcb_window_t late = player.make_child(surface->wid(), QRect(0, 0, 320, 200));
+    ASSERT_TRUE(player.wait_mapped(late));
+
+    // Moved and unmapped: mapped again, and the surface keeps its own place (the child's move is
+    // no news about the surface itself).
+    player.move_and_unmap(late, QRect(10, 12, 100, 50));
+    ASSERT_TRUE(player.wait_mapped(late));
+    EXPECT_EQ(surface->geometry(), placed);
+    EXPECT_EQ(surface->windowHandle()->geometry(), placed);
+}
+
+TEST(VideoSurfaceOnScreen, OnAPrivateXServer) {
+    if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    test::Xvfb xvfb(QStringLiteral("640x480x24"));
+    if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("VideoSurfaceOnScreen.MapsThePlayerWindowsInsideIt"),
+                                   120000);
 }
 }  // namespace VELMORA_UNITY_ID

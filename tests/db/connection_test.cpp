@@ -4,10 +4,12 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -282,6 +284,57 @@ TEST(Transaction, InsideAnotherItIsASavepointOfIt) {
     }  // the outer one is left uncommitted: the inner part goes with it
     EXPECT_EQ(column(*con, "SELECT x FROM t ORDER BY x"), (QStringList{"1", "3"}));
     EXPECT_TRUE(sqlite3_get_autocommit(con->getHandle()));
+}
+
+// A GUI connection's commit that leaves the log long asks the checkpoint thread for the copy:
+// first while a reader's snapshot keeps the new pages in the log, then once it has gone, after
+// which the log starts over instead of growing.
+TEST_F(LoggedTest, GuiCommitsLeaveTheirCheckpointsToAWorker) {
+    const QString path = fresh_db();
+    auto con = db::connect(path);
+    db::tune_for_gui(*con, 16);
+    db::exec(*con, "CREATE TABLE t(x)");
+    auto reader = db::connect(path);
+    db::exec(*reader, "BEGIN");
+    EXPECT_EQ(pragma(*reader, "SELECT count(*) FROM t"), QStringLiteral("0"));
+
+    // The checkpoint lines from `mark` on, as (thread, pages copied, pages in the log).
+    static const QRegularExpression line(QStringLiteral(R"(\[([^\]]+)\] velmora\.db: Checkpoint of .*: (-?\d+) of (-?\d+) log pages)"));
+    auto checkpoints = [](const test::LogMark& mark) {
+        QList<QStringList> out;
+        for (auto it = line.globalMatch(mark.text()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out.append({m.captured(1), m.captured(2), m.captured(3)});
+        }
+        return out;
+    };
+    auto write = [&](int rows) {
+        db::exec(*con, "BEGIN");
+        for (int i = 0; i < rows; ++i) db::exec(*con, "INSERT INTO t VALUES (randomblob(2000))");
+        db::exec(*con, "COMMIT");
+    };
+
+    const test::LogMark held;
+    write(100);
+    ASSERT_TRUE(test::wait_until([&] { return !checkpoints(held).isEmpty(); }));
+    QStringList first = checkpoints(held).first();
+    EXPECT_EQ(first[0], QStringLiteral("db-checkpoint"));
+    EXPECT_GE(first[2].toInt(), 16);
+    EXPECT_LT(first[1].toInt(), first[2].toInt()) << "the reader's snapshot keeps the new pages in the log";
+
+    db::exec(*reader, "COMMIT");
+    const test::LogMark freed;
+    write(1);
+    ASSERT_TRUE(test::wait_until([&] { return !checkpoints(freed).isEmpty(); }));
+    QStringList second = checkpoints(freed).first();
+    EXPECT_EQ(second[0], QStringLiteral("db-checkpoint"));
+    EXPECT_EQ(second[1], second[2]) << "every page copied";
+    EXPECT_EQ(pragma(*reader, "SELECT count(*) FROM t"), QStringLiteral("101"));
+
+    // Copied whole, the log is written again from its start.
+    const qint64 wal_size = QFileInfo(path + QStringLiteral("-wal")).size();
+    write(1);
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), wal_size);
 }
 
 TEST(StoredTime, LocalTimeWithZeroPadding) {

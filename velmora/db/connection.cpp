@@ -2,13 +2,21 @@
 
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/platform/private_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 VELMORA_LOGGER(lcDb, "velmora.db")
 
@@ -20,6 +28,91 @@ std::atomic<int> g_busy_timeout_ms{10000};
 
 int busy_timeout_ms() { return g_busy_timeout_ms.load(); }
 void set_busy_timeout_ms(int ms) { g_busy_timeout_ms.store(ms); }
+
+namespace {
+
+// The checkpoints handed over by GUI connections, one at a time on one worker thread; a file
+// already waiting is not queued twice. The thread starts with the first one and lives as long
+// as the process.
+class Checkpointer {
+public:
+    static Checkpointer& get() {
+        static auto* one = new Checkpointer();  // never destroyed: detached threads may use it to the end
+        return *one;
+    }
+
+    void request(const QString& file) {
+        {
+            std::lock_guard lock(_lock);
+            if (std::find(_waiting.begin(), _waiting.end(), file) != _waiting.end()) return;
+            _waiting.push_back(file);
+            if (!_started) {
+                _started = true;
+                threads::start_thread(QStringLiteral("db-checkpoint"), [this] { _run(); }).detach();
+            }
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void _run() {
+        for (;;) {
+            QString file;
+            {
+                std::unique_lock lock(_lock);
+                _wake.wait(lock, [this] { return !_waiting.empty(); });
+                file = _waiting.front();
+            }
+            try {
+                const std::unique_ptr<SQLite::Database> con = connect(file);
+                int log_pages = -1;
+                int copied = -1;
+                sqlite3_wal_checkpoint_v2(con->getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+                log::info(lcDb(), QStringLiteral("Checkpoint of %1: %2 of %3 log pages copied")
+                                      .arg(log::plain(file))
+                                      .arg(copied)
+                                      .arg(log_pages));
+            } catch (...) {
+                log::exception(lcDb(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(file)));
+            }
+            std::lock_guard lock(_lock);
+            _waiting.pop_front();
+        }
+    }
+
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::deque<QString> _waiting;  // the front one is under way
+    bool _started = false;
+};
+
+// Called by SQLite after each commit of a GUI connection, with the pages now in the log.
+int on_gui_commit(void* threshold, sqlite3* h, const char* name, int pages) {
+    if (pages < int(reinterpret_cast<intptr_t>(threshold))) return SQLITE_OK;
+    const char* file = sqlite3_db_filename(h, name);
+    if (file && *file) Checkpointer::get().request(QString::fromUtf8(file));
+    return SQLITE_OK;
+}
+
+// The GUI connection's busy wait: short steps up to the connection's whole wait.
+int on_gui_busy(void* wait_ms, int tries) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (tries == 0) since = now;
+    if (now - since >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms))) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+}
+
+}  // namespace
+
+void tune_for_gui(SQLite::Database& con, int checkpoint_pages) {
+    sqlite3* h = con.getHandle();
+    // A hook of our own replaces SQLite's automatic checkpoints on this connection.
+    sqlite3_wal_hook(h, on_gui_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
+    sqlite3_busy_handler(h, on_gui_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
+}
 
 std::unique_ptr<SQLite::Database> connect(const QString& path) {
     return guarded([&] {

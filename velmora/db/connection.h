@@ -26,6 +26,17 @@ std::unique_ptr<SQLite::Database> connect(const QString& path = config::DB_PATH(
 int busy_timeout_ms();
 void set_busy_timeout_ms(int ms);
 
+// Readies a connection of the GUI thread, which must answer the host at once:
+// - it no longer copies the write-ahead log into the file itself when a commit leaves the log
+//   at `checkpoint_pages` pages or more; the commit hands the copy (a passive checkpoint) to
+//   the worker thread "db-checkpoint", which does it on a connection of its own, so the log
+//   still stops growing;
+// - while another connection holds the lock it wants, it tries again every couple of
+//   milliseconds (up to busy_timeout_ms() in all) rather than SQLite's back-off, which sleeps
+//   up to a tenth of a second past the moment the lock is free.
+// Does nothing to the checkpoints of a connection without a file.
+void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);
+
 // Creates every missing table, index and trigger of the schema (schema.h), then runs a quick integrity check and logs
 // "Database integrity check reported: ..." when it does not answer "ok" (start-up goes on).
 // Throws when the file cannot be opened or the schema cannot be applied; its own connection is

@@ -4,7 +4,7 @@
 
 namespace velmora::db {
 
-ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()) {}
+ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()) { tune_for_gui(*_con); }
 
 ShowDB::ShowDB(SQLite::Database& borrowed) : _con(&borrowed) {}
 

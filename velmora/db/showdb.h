@@ -27,7 +27,8 @@ namespace velmora::db {
 
 class ShowDB {
 public:
-    // Opens the connection with db::connect(); nothing else (the schema is init_db's job).
+    // Opens the connection with db::connect() and readies it for the GUI thread (tune_for_gui);
+    // nothing else (the schema is init_db's job).
     explicit ShowDB(const QString& path = config::DB_PATH());
     // Works on a connection the caller owns and keeps open for this object's lifetime; opens
     // nothing. Every method then runs inside whatever transaction is open on that connection.

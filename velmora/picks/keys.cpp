@@ -177,12 +177,21 @@ CleanFn _clean() {
     return [](const QString& a, const QString& t, const QString& path) { return recap::clean_song(a, t, path); };
 }
 
-Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
-    const auto [ca, ct] = clean(song.first, song.second, QString());
-    Keys k{norm(song.first), norm(song.second), QString(), QString()};
+namespace {
+
+// The keys of a song whose cleaned names are `ca` and `ct`.
+Book::Keys keys_from(const Song& song, const QString& ca, const QString& ct) {
+    Book::Keys k{norm(song.first), norm(song.second), QString(), QString()};
     k.clean_artist = ca == song.first ? k.artist : norm(ca);
     k.clean_title = ct == song.second ? k.title : norm(ct);
     return k;
+}
+
+}  // namespace
+
+Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
+    const auto [ca, ct] = clean(song.first, song.second, QString());
+    return keys_from(song, ca, ct);
 }
 
 Book::Book(const SongList& songs, const CleanFn& clean)
@@ -268,6 +277,77 @@ bool each_word(const QString& s, std::vector<std::pair<qsizetype, qsizetype>>& p
     word_ends();
     return true;
 }
+
+// Whether `s` is outside plain ASCII or one of the words each_word gives for it is in `rare`.
+// A word without apostrophes is hashed as it is read; a text with one goes through each_word.
+template <class Set>
+bool may_hold(const QString& s, const Set& rare, std::vector<std::pair<qsizetype, qsizetype>>& pieces) {
+    quint64 h = WORD_SEED;
+    bool in_word = false;
+    for (QChar ch : s) {
+        const char16_t c = ascii_lower(ch.unicode());
+        if (c >= 0x80) return true;
+        if (key_char(c)) {
+            h = word_step(h, c);
+            in_word = true;
+        } else if (c == '\'' || c == '`') {
+            bool held = false;
+            return !each_word(s, pieces, [&](quint64 w) { held = held || rare.contains(w); }) || held;
+        } else {
+            if (in_word && rare.contains(h)) return true;
+            h = WORD_SEED;
+            in_word = false;
+            if (c == '&' && rare.contains(AND_WORD)) return true;
+        }
+    }
+    return in_word && rare.contains(h);
+}
+
+// A name key by its hash (FNV-1a over its characters, blanks included), or whether it is empty.
+struct KeyHash {
+    quint64 h = WORD_SEED;
+    bool empty = true;
+};
+
+KeyHash hash_of_key(const QString& key) {
+    KeyHash k;
+    for (QChar c : key) k.h = word_step(k.h, c.unicode());
+    k.empty = key.isEmpty();
+    return k;
+}
+
+// hash_of_key(norm(s)) without building the key: a text in plain ASCII is read as key_of_lower
+// reads it; another goes through norm.
+KeyHash key_hash(const QString& s) {
+    KeyHash k;
+    bool brk = false;
+    auto put = [&](char16_t c) {
+        if (brk && !k.empty) k.h = word_step(k.h, u' ');
+        brk = false;
+        k.h = word_step(k.h, c);
+        k.empty = false;
+    };
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) return hash_of_key(norm(s));
+        if (key_char(c)) {
+            put(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            put(char16_t(c + 32));
+        } else if (c == '&') {
+            brk = true;
+            put(u'a');
+            put(u'n');
+            put(u'd');
+            brk = true;
+        } else if (c != '\'' && c != '`') {
+            brk = true;
+        }
+    }
+    return k;
+}
+
+quint64 pair_hash(const KeyHash& a, const KeyHash& t) { return (a.h * 0x9e3779b97f4a7c15ull) ^ (t.h + 0x632be59bd9b4e019ull); }
 
 // The hash of each word of a key (words of a-z and 0-9 between single blanks).
 template <class F>
@@ -370,17 +450,21 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     // in [from, to) whose names hold one of `rare`, in order. The lists are shared among a few
     // threads; each writes the artist keys of its own songs.
     using Filed = std::vector<std::tuple<int, QString, QString>>;
-    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto wanted_pair) {
+    // `maybe_pair` sees the hashes of a pair's keys first and may take pairs `wanted_pair` does
+    // not: only a song with such a pair gets its keys built.
+    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto maybe_pair, auto wanted_pair) {
         const size_t parts = parts_for(to - from);
         std::vector<Filed> filed(parts);
         run_in_parts(parts, [&](size_t part) {
             std::vector<std::pair<qsizetype, qsizetype>> pieces;
             for (size_t i = from + (to - from) * part / parts; i < from + (to - from) * (part + 1) / parts; ++i) {
                 const Song& s = songs[i];
-                bool held = false;
-                auto look = [&](quint64 h) { held = held || rare.contains(h); };
-                if (each_word(s.first, pieces, look) && each_word(s.second, pieces, look) && !held) continue;
-                const Keys k = keys_of(s, clean);
+                if (!may_hold(s.first, rare, pieces) && !may_hold(s.second, rare, pieces)) continue;
+                const auto [ca, ct] = clean(s.first, s.second, QString());
+                const KeyHash ha = key_hash(s.first), ht = key_hash(s.second);
+                const KeyHash hca = ca == s.first ? ha : key_hash(ca), hct = ct == s.second ? ht : key_hash(ct);
+                if (!(!ht.empty && maybe_pair(ha, ht)) && !(!hct.empty && maybe_pair(hca, hct))) continue;
+                const Keys k = keys_from(s, ca, ct);
                 bool any = false;
                 each_pair(k, [&](const QString& a, const QString& t) {
                     if (!wanted_pair(a, t)) return;
@@ -400,13 +484,18 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     // for no further, so that a pair whose words every song holds costs only the songs before it.
     std::vector<const QPair<QString, QString>*> open;
     for (const QPair<QString, QString>& p : std::as_const(wanted)) open.push_back(&p);
+    WordSet wanted_hashes;
+    for (const QPair<QString, QString>& p : std::as_const(wanted))
+        wanted_hashes.insert(pair_hash(hash_of_key(p.first), hash_of_key(p.second)));
     std::vector<std::vector<const QString*>> groups;
     constexpr size_t BLOCK = 65536;
     for (size_t from = 0; from < songs.size() && !open.empty(); from += BLOCK) {
         groups.clear();
         for (const auto* p : open) groups.push_back({&p->first, &p->second});
-        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
-                                            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
+        const Filed block = file_songs_with(
+            rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
+            [&](const KeyHash& a, const KeyHash& t) { return wanted_hashes.contains(pair_hash(a, t)); },
+            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
         for (const auto& [i, a, t] : block)
             if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
         std::erase_if(open, [&](const QPair<QString, QString>* p) { return book.by_at.contains(*p); });
@@ -418,8 +507,11 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     if (titles.isEmpty()) return book;
     groups.clear();
     for (const QString& t : std::as_const(titles)) groups.push_back({&t});
-    const Filed by_title = file_songs_with(rarest_words(groups), 0, songs.size(),
-                                           [&](const QString&, const QString& t) { return titles.contains(t); });
+    WordSet title_hashes;
+    for (const QString& t : std::as_const(titles)) title_hashes.insert(hash_of_key(t).h);
+    const Filed by_title = file_songs_with(
+        rarest_words(groups), 0, songs.size(), [&](const KeyHash&, const KeyHash& t) { return title_hashes.contains(t.h); },
+        [&](const QString&, const QString& t) { return titles.contains(t); });
     for (const auto& [i, a, t] : by_title) {
         if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
         std::vector<int>& list = book.by_t[t];

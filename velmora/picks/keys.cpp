@@ -446,15 +446,24 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     const CleanFn clean = _clean();
     Book book;
     book.artist_of.resize(songs.size());
-    // The (position, artist key, title key) of each pair that `wanted_pair` takes among the songs
-    // in [from, to) whose names hold one of `rare`, in order. The lists are shared among a few
-    // threads; each writes the artist keys of its own songs.
+    WordSet wanted_hashes;
+    for (const QPair<QString, QString>& p : std::as_const(wanted))
+        wanted_hashes.insert(pair_hash(hash_of_key(p.first), hash_of_key(p.second)));
+    // A song whose title key's hash (as listed or cleaned) was one of the titles looked for.
+    struct Seen {
+        int i;
+        KeyHash title, clean_title;
+    };
+    // Among the songs in [from, to) whose names hold one of `rare`: the (position, artist key,
+    // title key) of each wanted pair, in order, and into `seen` (in order) the songs with a title
+    // hash in `title_hashes`. A song's keys are hashed first and built only when a pair's hash is
+    // wanted. The songs are shared among a few threads; each writes the artist keys of its own.
     using Filed = std::vector<std::tuple<int, QString, QString>>;
-    // `maybe_pair` sees the hashes of a pair's keys first and may take pairs `wanted_pair` does
-    // not: only a song with such a pair gets its keys built.
-    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto maybe_pair, auto wanted_pair) {
+    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, const WordSet& title_hashes,
+                               std::vector<Seen>& seen) {
         const size_t parts = parts_for(to - from);
         std::vector<Filed> filed(parts);
+        std::vector<std::vector<Seen>> seen_in(parts);
         run_in_parts(parts, [&](size_t part) {
             std::vector<std::pair<qsizetype, qsizetype>> pieces;
             for (size_t i = from + (to - from) * part / parts; i < from + (to - from) * (part + 1) / parts; ++i) {
@@ -463,17 +472,22 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
                 const auto [ca, ct] = clean(s.first, s.second, QString());
                 const KeyHash ha = key_hash(s.first), ht = key_hash(s.second);
                 const KeyHash hca = ca == s.first ? ha : key_hash(ca), hct = ct == s.second ? ht : key_hash(ct);
-                if (!(!ht.empty && maybe_pair(ha, ht)) && !(!hct.empty && maybe_pair(hca, hct))) continue;
+                if ((!ht.empty && title_hashes.contains(ht.h)) || (!hct.empty && title_hashes.contains(hct.h)))
+                    seen_in[part].push_back({int(i), ht, hct});
+                if (!(!ht.empty && wanted_hashes.contains(pair_hash(ha, ht))) &&
+                    !(!hct.empty && wanted_hashes.contains(pair_hash(hca, hct))))
+                    continue;
                 const Keys k = keys_from(s, ca, ct);
                 bool any = false;
                 each_pair(k, [&](const QString& a, const QString& t) {
-                    if (!wanted_pair(a, t)) return;
+                    if (!wanted.contains({a, t})) return;
                     filed[part].emplace_back(int(i), a, t);
                     any = true;
                 });
                 if (any) book.artist_of[i] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
             }
         });
+        for (const std::vector<Seen>& part : seen_in) seen.insert(seen.end(), part.begin(), part.end());
         Filed all = std::move(filed[0]);
         for (size_t part = 1; part < parts; ++part)
             all.insert(all.end(), std::make_move_iterator(filed[part].begin()), std::make_move_iterator(filed[part].end()));
@@ -482,40 +496,57 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
 
     // The lowest position of each pair the names ask for, block by block: a pair found is looked
     // for no further, so that a pair whose words every song holds costs only the songs before it.
+    // A pair that no song has is looked up by its title among all songs with that title, found
+    // by the same scan: a song filed under a pair is filed under its title, so the words of the
+    // titles of the pairs not found yet pick out the songs either needs, and the songs with such
+    // a title are noted. A pair still open after the last block was open in every block: the
+    // songs noted with its title are all that have it.
     std::vector<const QPair<QString, QString>*> open;
     for (const QPair<QString, QString>& p : std::as_const(wanted)) open.push_back(&p);
-    WordSet wanted_hashes;
-    for (const QPair<QString, QString>& p : std::as_const(wanted))
-        wanted_hashes.insert(pair_hash(hash_of_key(p.first), hash_of_key(p.second)));
+    std::vector<Seen> seen;
+    QSet<QString> titles;
     std::vector<std::vector<const QString*>> groups;
     constexpr size_t BLOCK = 65536;
     for (size_t from = 0; from < songs.size() && !open.empty(); from += BLOCK) {
+        titles.clear();
+        for (const auto* p : open) titles.insert(p->second);
         groups.clear();
-        for (const auto* p : open) groups.push_back({&p->first, &p->second});
-        const Filed block = file_songs_with(
-            rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
-            [&](const KeyHash& a, const KeyHash& t) { return wanted_hashes.contains(pair_hash(a, t)); },
-            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
+        WordSet title_hashes;
+        for (const QString& t : std::as_const(titles)) {
+            groups.push_back({&t});
+            title_hashes.insert(hash_of_key(t).h);
+        }
+        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK), title_hashes, seen);
         for (const auto& [i, a, t] : block)
             if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
         std::erase_if(open, [&](const QPair<QString, QString>* p) { return book.by_at.contains(*p); });
     }
-    // A pair that no song has is looked up by its title among all songs with that title.
-    QSet<QString> titles;
-    for (const QPair<QString, QString>& p : std::as_const(wanted))
-        if (!book.by_at.contains(p)) titles.insert(p.second);
-    if (titles.isEmpty()) return book;
-    groups.clear();
-    for (const QString& t : std::as_const(titles)) groups.push_back({&t});
+    if (open.empty()) return book;
+    titles.clear();
     WordSet title_hashes;
-    for (const QString& t : std::as_const(titles)) title_hashes.insert(hash_of_key(t).h);
-    const Filed by_title = file_songs_with(
-        rarest_words(groups), 0, songs.size(), [&](const KeyHash&, const KeyHash& t) { return title_hashes.contains(t.h); },
-        [&](const QString&, const QString& t) { return titles.contains(t); });
-    for (const auto& [i, a, t] : by_title) {
-        if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
-        std::vector<int>& list = book.by_t[t];
-        if (list.empty() || list.back() != i) list.push_back(i);
+    for (const auto* p : open) {
+        titles.insert(p->second);
+        title_hashes.insert(hash_of_key(p->second).h);
+    }
+    std::erase_if(seen, [&](const Seen& s) {
+        return !(!s.title.empty && title_hashes.contains(s.title.h)) && !(!s.clean_title.empty && title_hashes.contains(s.clean_title.h));
+    });
+    std::vector<Keys> keys(seen.size());
+    const size_t parts = parts_for(seen.size());
+    run_in_parts(parts, [&](size_t part) {
+        for (size_t j = seen.size() * part / parts; j < seen.size() * (part + 1) / parts; ++j)
+            keys[j] = keys_of(songs[size_t(seen[j].i)], clean);
+    });
+    for (size_t j = 0; j < seen.size(); ++j) {
+        const int i = seen[j].i;
+        const Keys& k = keys[j];
+        each_pair(k, [&](const QString& a, const QString& t) {
+            if (!titles.contains(t)) return;
+            if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
+            std::vector<int>& list = book.by_t[t];
+            if (list.empty() || list.back() != i) list.push_back(i);
+            book.artist_of[size_t(i)] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
+        });
     }
     return book;
 }

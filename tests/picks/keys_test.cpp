@@ -159,15 +159,19 @@ TEST(PicksBook, KeptBookMatchesAFreshOne) {
 
 // The part of the book made for some names answers them as the whole book does: names whose
 // clean-up cuts words at apostrophes, drops numbers and noise, turns names round, swaps an empty
-// title for the artist, or leaves text outside ASCII; names filed under no song (looked up by
-// title alone); and, in a list longer than one block of the search, pairs whose words every
-// song holds and whose only song comes late.
+// title for the artist, or leaves text outside ASCII; names with "&", back-ticks, curly
+// apostrophes, capitals and bare separators; names filed under no song (looked up by title
+// alone); and, in a list longer than one block of the search, pairs whose words every song holds
+// and whose only song comes late, and titles asked for by a pair found late and by one never
+// found, with songs of that title before and after.
 TEST(PicksBook, PartBookAnswersAsTheWholeBook) {
     const char* artists[] = {"Pell, Dana", "Dana Pell", "ZK1234-05", "The Night Owls", "", "Renée & Co",
-                             "Rock'n'Roll Club", "Artist 12345", "Artist", "karaoke.com - Owls"};
+                             "Rock'n'Roll Club", "Artist 12345", "Artist", "karaoke.com - Owls", "AC/DC & THE Band",
+                             "Tom`s `Til Tuesday", "Guns N\u2019 Roses", "&", "--", "R&B Crew"};
     const char* titles[] = {"Harbour Kites [Karaoke Version]", "Harbour Kites", "", "Blue Moon", "Moon, The",
                             "ZK1234-05 - Blue Moon", "Blue Moon (Karaoke) 123456", "Don't Stop'12345", "Café Noir",
-                            "Blue_Moon - ", "Title 54321"};
+                            "Blue_Moon - ", "Title 54321", "Rock and Roll", "ROCK & Roll", "Don\u2019t Stop",
+                            "'Til Tuesday (Karaoke)", "Stop!!", " - ", "Rock&Roll", "&"};
     std::mt19937 rng(5);
     picks::SongList songs;
     for (int i = 0; i < 400; ++i)
@@ -186,7 +190,7 @@ TEST(PicksBook, PartBookAnswersAsTheWholeBook) {
             names.emplace_back(u("Nobody"), s.second + u(" Remix"));
         }
         for (const char* a : artists)
-            for (const char* t : {"Dont Stop", "Stop", "Blue Moon", "Title", "Cafe Noir", "Moon The"}) names.emplace_back(u(a), u(t));
+            for (const char* t : {"Dont Stop", "Stop", "Blue Moon", "Title", "Cafe Noir", "Moon The", "&"}) names.emplace_back(u(a), u(t));
         return names;
     };
     auto check = [](const picks::SongList& list, const std::vector<std::pair<QString, QString>>& names) {
@@ -194,6 +198,9 @@ TEST(PicksBook, PartBookAnswersAsTheWholeBook) {
         const picks::Book part = picks::Book::for_names(list, names);
         for (const auto& [a, t] : names) {
             EXPECT_EQ(part.find(a, t), whole.find(a, t)) << a.toStdString() << " | " << t.toStdString();
+            // Each asked pair at its own lowest position, not only a find() that lands there.
+            const QPair<QString, QString> key{picks::norm(a), picks::norm(t)};
+            EXPECT_EQ(part.by_at.value(key, -1), whole.by_at.value(key, -1)) << a.toStdString() << " | " << t.toStdString();
             if (::testing::Test::HasFailure()) return;
         }
     };
@@ -204,10 +211,14 @@ TEST(PicksBook, PartBookAnswersAsTheWholeBook) {
         many.emplace_back(QStringLiteral("Artist %1").arg(i % 40), QStringLiteral("Title %1 (Karaoke Version)").arg(i % 997));
     for (int i = 0; i < 20; ++i) many[size_t(100000 + i * 1000)] = songs[size_t(i)];
     many[140000] = {u("Artist 12345"), u("Title 99999 (Karaoke Version)")};
+    many[500] = {u("Early Artist"), u("Late Title")};
+    many[70000] = {u("Middle Artist"), u("Late Title [Karaoke]")};
+    many[200000] = {u("Late Artist"), u("Late Title")};
     std::vector<std::pair<QString, QString>> names = names_for(songs);
     names.emplace_back(u("Artist 12345"), u("Title 99999"));
     names.emplace_back(u("Artist"), u("Title"));
     names.emplace_back(u("Artist 7"), u("Title 7"));
+    for (const char* a : {"Late Artist", "Ghost", "Early", "Middle Artist", ""}) names.emplace_back(u(a), u("Late Title"));
     check(many, names);
 }
 

@@ -177,12 +177,21 @@ CleanFn _clean() {
     return [](const QString& a, const QString& t, const QString& path) { return recap::clean_song(a, t, path); };
 }
 
-Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
-    const auto [ca, ct] = clean(song.first, song.second, QString());
-    Keys k{norm(song.first), norm(song.second), QString(), QString()};
+namespace {
+
+// The keys of a song whose cleaned names are `ca` and `ct`.
+Book::Keys keys_from(const Song& song, const QString& ca, const QString& ct) {
+    Book::Keys k{norm(song.first), norm(song.second), QString(), QString()};
     k.clean_artist = ca == song.first ? k.artist : norm(ca);
     k.clean_title = ct == song.second ? k.title : norm(ct);
     return k;
+}
+
+}  // namespace
+
+Book::Keys Book::keys_of(const Song& song, const CleanFn& clean) {
+    const auto [ca, ct] = clean(song.first, song.second, QString());
+    return keys_from(song, ca, ct);
 }
 
 Book::Book(const SongList& songs, const CleanFn& clean)
@@ -268,6 +277,77 @@ bool each_word(const QString& s, std::vector<std::pair<qsizetype, qsizetype>>& p
     word_ends();
     return true;
 }
+
+// Whether `s` is outside plain ASCII or one of the words each_word gives for it is in `rare`.
+// A word without apostrophes is hashed as it is read; a text with one goes through each_word.
+template <class Set>
+bool may_hold(const QString& s, const Set& rare, std::vector<std::pair<qsizetype, qsizetype>>& pieces) {
+    quint64 h = WORD_SEED;
+    bool in_word = false;
+    for (QChar ch : s) {
+        const char16_t c = ascii_lower(ch.unicode());
+        if (c >= 0x80) return true;
+        if (key_char(c)) {
+            h = word_step(h, c);
+            in_word = true;
+        } else if (c == '\'' || c == '`') {
+            bool held = false;
+            return !each_word(s, pieces, [&](quint64 w) { held = held || rare.contains(w); }) || held;
+        } else {
+            if (in_word && rare.contains(h)) return true;
+            h = WORD_SEED;
+            in_word = false;
+            if (c == '&' && rare.contains(AND_WORD)) return true;
+        }
+    }
+    return in_word && rare.contains(h);
+}
+
+// A name key by its hash (FNV-1a over its characters, blanks included), or whether it is empty.
+struct KeyHash {
+    quint64 h = WORD_SEED;
+    bool empty = true;
+};
+
+KeyHash hash_of_key(const QString& key) {
+    KeyHash k;
+    for (QChar c : key) k.h = word_step(k.h, c.unicode());
+    k.empty = key.isEmpty();
+    return k;
+}
+
+// hash_of_key(norm(s)) without building the key: a text in plain ASCII is read as key_of_lower
+// reads it; another goes through norm.
+KeyHash key_hash(const QString& s) {
+    KeyHash k;
+    bool brk = false;
+    auto put = [&](char16_t c) {
+        if (brk && !k.empty) k.h = word_step(k.h, u' ');
+        brk = false;
+        k.h = word_step(k.h, c);
+        k.empty = false;
+    };
+    for (QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80) return hash_of_key(norm(s));
+        if (key_char(c)) {
+            put(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            put(char16_t(c + 32));
+        } else if (c == '&') {
+            brk = true;
+            put(u'a');
+            put(u'n');
+            put(u'd');
+            brk = true;
+        } else if (c != '\'' && c != '`') {
+            brk = true;
+        }
+    }
+    return k;
+}
+
+quint64 pair_hash(const KeyHash& a, const KeyHash& t) { return (a.h * 0x9e3779b97f4a7c15ull) ^ (t.h + 0x632be59bd9b4e019ull); }
 
 // The hash of each word of a key (words of a-z and 0-9 between single blanks).
 template <class F>
@@ -366,30 +446,48 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
     const CleanFn clean = _clean();
     Book book;
     book.artist_of.resize(songs.size());
-    // The (position, artist key, title key) of each pair that `wanted_pair` takes among the songs
-    // in [from, to) whose names hold one of `rare`, in order. The lists are shared among a few
-    // threads; each writes the artist keys of its own songs.
+    WordSet wanted_hashes;
+    for (const QPair<QString, QString>& p : std::as_const(wanted))
+        wanted_hashes.insert(pair_hash(hash_of_key(p.first), hash_of_key(p.second)));
+    // A song whose title key's hash (as listed or cleaned) was one of the titles looked for.
+    struct Seen {
+        int i;
+        KeyHash title, clean_title;
+    };
+    // Among the songs in [from, to) whose names hold one of `rare`: the (position, artist key,
+    // title key) of each wanted pair, in order, and into `seen` (in order) the songs with a title
+    // hash in `title_hashes`. A song's keys are hashed first and built only when a pair's hash is
+    // wanted. The songs are shared among a few threads; each writes the artist keys of its own.
     using Filed = std::vector<std::tuple<int, QString, QString>>;
-    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, auto wanted_pair) {
+    auto file_songs_with = [&](const WordSet& rare, size_t from, size_t to, const WordSet& title_hashes,
+                               std::vector<Seen>& seen) {
         const size_t parts = parts_for(to - from);
         std::vector<Filed> filed(parts);
+        std::vector<std::vector<Seen>> seen_in(parts);
         run_in_parts(parts, [&](size_t part) {
             std::vector<std::pair<qsizetype, qsizetype>> pieces;
             for (size_t i = from + (to - from) * part / parts; i < from + (to - from) * (part + 1) / parts; ++i) {
                 const Song& s = songs[i];
-                bool held = false;
-                auto look = [&](quint64 h) { held = held || rare.contains(h); };
-                if (each_word(s.first, pieces, look) && each_word(s.second, pieces, look) && !held) continue;
-                const Keys k = keys_of(s, clean);
+                if (!may_hold(s.first, rare, pieces) && !may_hold(s.second, rare, pieces)) continue;
+                const auto [ca, ct] = clean(s.first, s.second, QString());
+                const KeyHash ha = key_hash(s.first), ht = key_hash(s.second);
+                const KeyHash hca = ca == s.first ? ha : key_hash(ca), hct = ct == s.second ? ht : key_hash(ct);
+                if ((!ht.empty && title_hashes.contains(ht.h)) || (!hct.empty && title_hashes.contains(hct.h)))
+                    seen_in[part].push_back({int(i), ht, hct});
+                if (!(!ht.empty && wanted_hashes.contains(pair_hash(ha, ht))) &&
+                    !(!hct.empty && wanted_hashes.contains(pair_hash(hca, hct))))
+                    continue;
+                const Keys k = keys_from(s, ca, ct);
                 bool any = false;
                 each_pair(k, [&](const QString& a, const QString& t) {
-                    if (!wanted_pair(a, t)) return;
+                    if (!wanted.contains({a, t})) return;
                     filed[part].emplace_back(int(i), a, t);
                     any = true;
                 });
                 if (any) book.artist_of[i] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
             }
         });
+        for (const std::vector<Seen>& part : seen_in) seen.insert(seen.end(), part.begin(), part.end());
         Filed all = std::move(filed[0]);
         for (size_t part = 1; part < parts; ++part)
             all.insert(all.end(), std::make_move_iterator(filed[part].begin()), std::make_move_iterator(filed[part].end()));
@@ -398,32 +496,57 @@ Book Book::for_names(const SongList& songs, const std::vector<std::pair<QString,
 
     // The lowest position of each pair the names ask for, block by block: a pair found is looked
     // for no further, so that a pair whose words every song holds costs only the songs before it.
+    // A pair that no song has is looked up by its title among all songs with that title, found
+    // by the same scan: a song filed under a pair is filed under its title, so the words of the
+    // titles of the pairs not found yet pick out the songs either needs, and the songs with such
+    // a title are noted. A pair still open after the last block was open in every block: the
+    // songs noted with its title are all that have it.
     std::vector<const QPair<QString, QString>*> open;
     for (const QPair<QString, QString>& p : std::as_const(wanted)) open.push_back(&p);
+    std::vector<Seen> seen;
+    QSet<QString> titles;
     std::vector<std::vector<const QString*>> groups;
     constexpr size_t BLOCK = 65536;
     for (size_t from = 0; from < songs.size() && !open.empty(); from += BLOCK) {
+        titles.clear();
+        for (const auto* p : open) titles.insert(p->second);
         groups.clear();
-        for (const auto* p : open) groups.push_back({&p->first, &p->second});
-        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK),
-                                            [&](const QString& a, const QString& t) { return wanted.contains({a, t}); });
+        WordSet title_hashes;
+        for (const QString& t : std::as_const(titles)) {
+            groups.push_back({&t});
+            title_hashes.insert(hash_of_key(t).h);
+        }
+        const Filed block = file_songs_with(rarest_words(groups), from, std::min(songs.size(), from + BLOCK), title_hashes, seen);
         for (const auto& [i, a, t] : block)
             if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
         std::erase_if(open, [&](const QPair<QString, QString>* p) { return book.by_at.contains(*p); });
     }
-    // A pair that no song has is looked up by its title among all songs with that title.
-    QSet<QString> titles;
-    for (const QPair<QString, QString>& p : std::as_const(wanted))
-        if (!book.by_at.contains(p)) titles.insert(p.second);
-    if (titles.isEmpty()) return book;
-    groups.clear();
-    for (const QString& t : std::as_const(titles)) groups.push_back({&t});
-    const Filed by_title = file_songs_with(rarest_words(groups), 0, songs.size(),
-                                           [&](const QString&, const QString& t) { return titles.contains(t); });
-    for (const auto& [i, a, t] : by_title) {
-        if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
-        std::vector<int>& list = book.by_t[t];
-        if (list.empty() || list.back() != i) list.push_back(i);
+    if (open.empty()) return book;
+    titles.clear();
+    WordSet title_hashes;
+    for (const auto* p : open) {
+        titles.insert(p->second);
+        title_hashes.insert(hash_of_key(p->second).h);
+    }
+    std::erase_if(seen, [&](const Seen& s) {
+        return !(!s.title.empty && title_hashes.contains(s.title.h)) && !(!s.clean_title.empty && title_hashes.contains(s.clean_title.h));
+    });
+    std::vector<Keys> keys(seen.size());
+    const size_t parts = parts_for(seen.size());
+    run_in_parts(parts, [&](size_t part) {
+        for (size_t j = seen.size() * part / parts; j < seen.size() * (part + 1) / parts; ++j)
+            keys[j] = keys_of(songs[size_t(seen[j].i)], clean);
+    });
+    for (size_t j = 0; j < seen.size(); ++j) {
+        const int i = seen[j].i;
+        const Keys& k = keys[j];
+        each_pair(k, [&](const QString& a, const QString& t) {
+            if (!titles.contains(t)) return;
+            if (!book.by_at.contains({a, t})) book.by_at.insert({a, t}, i);
+            std::vector<int>& list = book.by_t[t];
+            if (list.empty() || list.back() != i) list.push_back(i);
+            book.artist_of[size_t(i)] = k.clean_artist.isEmpty() ? k.artist : k.clean_artist;
+        });
     }
     return book;
 }

@@ -80,7 +80,10 @@ TEST_F(Https, ChainTrustedOnlyThroughTheListIsReachedAndStreams) {
 // the bytes sent nor the memory grow with the reply.
 TEST_F(Https, HugeRepliesStopAtTheirCap) {
     constexpr qint64 HUGE_BODY = 300LL * 1024 * 1024;
-    constexpr qint64 BOUND = 64LL * 1024 * 1024;
+    constexpr qint64 BOUND = 64LL * 1024 * 1024;  // the most the process may grow by
+    // What the kernel queues on both ends counts as sent but is never read.
+    const qint64 unread = test::HttpsServer::unread_filler_bound();
+    ASSERT_LT(unread, HUGE_BODY / 2);
     const qint64 before = peak_kib(true);
     {
         test::HttpsServer server;
@@ -93,15 +96,20 @@ TEST_F(Https, HugeRepliesStopAtTheirCap) {
             EXPECT_EQ(e.status(), 500);
             EXPECT_EQ(e.body().size(), net::ERROR_BODY_CAP);
         }
-        EXPECT_LT(server.filler_sent(), BOUND);
+        EXPECT_LT(server.filler_sent(), unread);
     }
-    {
+    // A request with a body starts later than one without: its read buffer is limited all the same.
+    for (const char* method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
         test::HttpsServer server;
         ASSERT_TRUE(server.ok());
         server.push(test::Reply::huge(200, HUGE_BODY));
-        auto resp = net::urlopen(get(server.url() + QStringLiteral("/link")), 20.0);
+        net::Request req = get(server.url() + QStringLiteral("/link"));
+        req.method = method;
+        if (req.method == "POST") req.body = "{}";
+        auto resp = net::urlopen(req, 20.0);
         EXPECT_THROW(net::read_capped(*resp, 64 * 1024), net::NetError);
-        EXPECT_LT(server.filler_sent(), BOUND);
+        EXPECT_LT(server.filler_sent(), unread);
     }
     if (before >= 0) {
         EXPECT_LT(peak_kib() - before, BOUND / 1024);

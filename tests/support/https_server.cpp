@@ -87,6 +87,7 @@ struct HttpsServer::State {
     Reply fallback;
     QList<Received> received;
     std::atomic<qint64> filler_sent{0};
+    QList<qint64> filler_per_reply;  // under mutex
 };
 
 class HttpsServer::Thread : public QThread {
@@ -219,16 +220,24 @@ private:
         sock->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: " + reply.content_type +
                     "\r\nContent-Length: " + QByteArray::number(reply.filler_bytes) + "\r\nConnection: close\r\n\r\n");
         auto left = std::make_shared<qint64>(reply.filler_bytes);
+        qsizetype index = 0;
+        {
+            QMutexLocker lock(&state->mutex);
+            index = state->filler_per_reply.size();
+            state->filler_per_reply << 0;
+        }
         auto* tls = qobject_cast<QSslSocket*>(sock);
         // Bytes still queued: a TLS socket holds them once more after encrypting them.
         auto queued = [sock, tls] { return sock->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0); };
-        auto top_up = [sock, left, state, queued] {
+        auto top_up = [sock, left, state, queued, index] {
             static const QByteArray piece(256 * 1024, 'x');
             while (*left > 0 && sock->state() == QAbstractSocket::ConnectedState && queued() < 1024 * 1024) {
                 const qint64 n = std::min<qint64>(*left, piece.size());
                 sock->write(piece.constData(), n);
                 *left -= n;
                 state->filler_sent += n;
+                QMutexLocker lock(&state->mutex);
+                state->filler_per_reply[index] += n;
             }
             if (*left == 0) sock->disconnectFromHost();
         };
@@ -288,6 +297,26 @@ void HttpsServer::set_fallback(const Reply& reply) {
 }
 
 qint64 HttpsServer::filler_sent() const { return _state->filler_sent.load(); }
+
+QList<qint64> HttpsServer::filler_per_reply() const {
+    QMutexLocker lock(&_state->mutex);
+    return _state->filler_per_reply;
+}
+
+qint64 HttpsServer::unread_filler_bound() {
+    // The third figure of "min default max"; the kernel's own defaults where it cannot be read.
+    auto most = [](const char* path, qint64 fallback) {
+        QFile f(QString::fromLatin1(path));
+        if (!f.open(QIODevice::ReadOnly)) return fallback;
+        const QList<QByteArray> parts = f.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 v = parts.value(2).toLongLong(&ok);
+        return ok && v > 0 ? v : fallback;
+    };
+    const qint64 receive = most("/proc/sys/net/ipv4/tcp_rmem", 6LL << 20);
+    const qint64 send = most("/proc/sys/net/ipv4/tcp_wmem", 4LL << 20);
+    return (4LL << 20) + 2 * receive + send + (2LL << 20);
+}
 
 QList<Received> HttpsServer::received() const {
     QMutexLocker lock(&_state->mutex);

@@ -115,8 +115,16 @@ public:
     void push(const Reply& reply);
     void set_fallback(const Reply& reply);
     QList<Received> received() const;
-    // The filler bytes handed to the sockets so far (Reply::huge).
+    // The filler bytes handed to the sockets so far (Reply::huge), in all and per huge reply in
+    // the order they were answered.
     qint64 filler_sent() const;
+    QList<qint64> filler_per_reply() const;
+    // The most filler one huge reply can take from this server once its client stops reading:
+    // the client's read buffer (4 MiB), a receive queue its HTTP layer drains in one read and the
+    // queue refilled before the client's close reaches the socket, the server's send queue and
+    // the 1 MiB this server keeps queued. The kernel grows both queues on its own, up to tcp_rmem
+    // and tcp_wmem, and how far they fill depends on when the client gets the processor.
+    static qint64 unread_filler_bound();
     // True when at least n requests arrived within ms.
     bool wait_for_requests(int n, int ms = 30000) const;
     // Sends the replies held back so far (Reply::held_back), each to its request; returns

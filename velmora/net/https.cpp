@@ -242,8 +242,11 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
         reply = impl->nam->post(request, req.body);
     else
         reply = impl->nam->sendCustomRequest(request, req.method, req.body);
-    // The network layer holds at most this much of a body that nobody has read yet.
+    // The network layer holds at most this much of a body that nobody has read yet. A request
+    // with a body starts only from the event loop, and the limit set before it started never
+    // reaches the layer that reads the socket: so it is set once more, queued behind the start.
     reply->setReadBufferSize(READ_BUFFER_BYTES);
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(READ_BUFFER_BYTES); }, Qt::QueuedConnection);
     impl->reply = reply;
     impl->at = url;
     Response::Impl* raw = impl.get();

@@ -336,7 +336,10 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
                                  180000));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
-    engine.player_timings.connect_deadline_s = 30.0;
+    // mpv opens its channel only once it has started, which took over 30 s on a machine loaded
+    // far past its cores: the players wait that long before they give up and start afresh, and
+    // the waits for them below a little longer.
+    engine.player_timings.connect_deadline_s = 90.0;
     const std::pair<QString, QString> strip_colors{STRIP_BG.name(), QStringLiteral("#ffffff")};
     const QString strip_text = QStringLiteral("Now singing: Ann  \u2022  Up next: Bo, Cleo  \u2022  Tip the KJ");
 
@@ -375,7 +378,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     // A real master on full-screen Vid 1's video surface, the video page as base page: the
     // video fills the screen above a song-height strip (8 % of 1080).
     mpvplayer::MpvProcess* master = engine.create_master(qint64(vid1.video->wid()));
-    ASSERT_TRUE(test::wait_until([&] { return master->alive(); }, 30000));
+    ASSERT_TRUE(test::wait_until([&] { return master->alive(); }, 100000));
     ASSERT_TRUE(engine.play_file(song));
     vid1.set_base_page(ui::PAGE_VIDEO);
     const QColor green(0x30, 0xc0, 0x50);
@@ -441,15 +444,16 @@ TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
-    engine.player_timings.connect_deadline_s = 30.0;
+    engine.player_timings.connect_deadline_s = 90.0;  // as above
     OutputWindow vid1(0, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
     vid1.setGeometry(0, 0, 640, 360);
     vid1.place(-1);
     vid1.set_live(true);
     ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000).size(), 1);
+    vid1.fx->set_timings(engine.player_timings);
     vid1.start_fx_player();
     mpvplayer::MpvProcess* master = engine.create_master(qint64(vid1.video->wid()));
-    ASSERT_TRUE(test::wait_until([&] { return master->alive() && vid1.fx->alive(); }, 30000));
+    ASSERT_TRUE(test::wait_until([&] { return master->alive() && vid1.fx->alive(); }, 100000));
 
     // Each player has opened its output once it can name it.
     for (mpvplayer::MpvProcess* p : {master, vid1.fx}) {

@@ -316,8 +316,11 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
 
 TEST_F(LinkDialog, HugeRepliesEndInTheUsualErrorsUnread) {
     // 300 MiB as a success and as an error: "Can't reach" and "said 500", the rest never read.
-    studio.push(Reply::huge(200, 300LL * 1024 * 1024));
-    studio.push(Reply::huge(500, 300LL * 1024 * 1024));
+    constexpr qint64 HUGE_BODY = 300LL * 1024 * 1024;
+    const qint64 bound = test::HttpsServer::unread_filler_bound();
+    ASSERT_LT(bound, HUGE_BODY / 2);
+    studio.push(Reply::huge(200, HUGE_BODY));
+    studio.push(Reply::huge(500, HUGE_BODY));
     for (const char* said : {"Can't reach", "said 500"}) {
         try {
             link_post(studio.url(), QStringLiteral("/api/link/start"), json::Json::object());
@@ -326,7 +329,10 @@ TEST_F(LinkDialog, HugeRepliesEndInTheUsualErrorsUnread) {
             EXPECT_TRUE(e.message().contains(QLatin1String(said))) << e.message().toStdString();
         }
     }
-    EXPECT_LT(studio.filler_sent(), 64LL * 1024 * 1024);
+    // Each reply on its own: what the kernel queued for one reply says nothing of the other.
+    const QList<qint64> sent = studio.filler_per_reply();
+    ASSERT_EQ(sent.size(), 2);
+    for (qint64 n : sent) EXPECT_LT(n, bound);
 }
 
 TEST(CreditsLine, SingularOnlyForOne) {

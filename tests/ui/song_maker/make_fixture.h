@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/files.h"
+#include "velmora/song_maker/frame.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace velmora::test {
 
@@ -49,24 +51,46 @@ protected:
         qputenv("HOME", _old_home);
     }
 
-    // A new dialog (the previous one closed), its watch stopped, its first owned search done.
+    // A new dialog (the previous one closed), its watch stopped, its first owned search started
+    // and, unless `answer_on_open` was cleared, answered.
     ui::song_maker::MakeSongDialog& open(const QString& artist = QString(), const QString& title = QString(),
                                          const QString& singer = QString()) {
         _dialog.reset();
+        _answers = 0;
+        _answered.reset();
+        _searches_before = searches();
         _dialog = std::make_unique<ui::song_maker::MakeSongDialog>(&host.window(), artist, title, singer);
         _dialog->timer->stop();
-        settle();
+        // Every answer the dialog is handed, stale or not, in the order it gets them.
+        auto* relay = _dialog->findChild<velmora::song_maker::OwnedSearch*>();
+        EXPECT_TRUE(relay);
+        if (relay)
+            QObject::connect(relay, &velmora::song_maker::OwnedSearch::done, _dialog.get(), [this](const QVariant& key) {
+                ++_answers;
+                _answered = key.value<ui::song_maker::OwnedKey>();
+            });
+        // The first search starts from the event loop once the dialog is built.
+        EXPECT_TRUE(wait_until([&] { return _dialog->_owned_key.has_value(); }));
+        if (answer_on_open) settle();
         return *_dialog;
     }
     ui::song_maker::MakeSongDialog& dlg() { return *_dialog; }
     void close_dialog() { _dialog.reset(); }
 
-    // Lets the queued owned-search answers arrive.
-    void settle(int ms = 100) {
-        const int before = searches();
-        wait_until([&] { return false; }, ms);
-        if (searches() != before) wait_until([&] { return false; }, ms);
+    // Waits until the dialog has the answer to its latest owned search (none is started for an
+    // empty title or without music folders), every search the test's finder ran for it has answered,
+    // and at least `at_least` answers came in all (a search of the same key again gives an
+    // answer equal to the last one).
+    void settle(int at_least = 0) {
+        const std::optional<ui::song_maker::OwnedKey> key = _dialog->_owned_key;
+        const bool searched = key && !key->title.isEmpty() && !key->folders.isEmpty();
+        EXPECT_TRUE(wait_until([&] {
+            return (!searched || _answered == key) && _answers >= searches() - _searches_before && _answers >= at_least;
+        }))
+            << "answers " << _answers << " of " << searches() - _searches_before << " searches";
     }
+    // The owned-search answers the open dialog was handed so far.
+    int answers() const { return _answers; }
     int searches() {
         std::lock_guard lock(_m);
         return int(asked.size());
@@ -95,11 +119,16 @@ protected:
     HostWindow host;
     QString home, downloads, music;
     std::atomic<bool> owned_throws{false};
+    // Off for a test whose finder holds the first search: open() then waits only for it to start.
+    bool answer_on_open = true;
 
 private:
     std::mutex _m;
     QStringList asked;
     velmora::song_maker::Scored _answer;
+    int _answers = 0;  // owned-search answers the open dialog was handed
+    int _searches_before = 0;  // searches the finder ran before the dialog opened
+    std::optional<ui::song_maker::OwnedKey> _answered;  // the key of the last one
     QByteArray _old_home;
     std::unique_ptr<ui::song_maker::MakeSongDialog> _dialog;
 };

@@ -87,8 +87,9 @@ TEST_F(MakeDialogFolders, AddsAPickedFolderOnceAndStoresTheListOnEveryClose) {
     EXPECT_EQ(asked_list().back(), QStringList({music, dj, sets}).join(QLatin1Char(';')) + QStringLiteral("|Tom Waits|Hold On"));
 
     // Nothing changed, closed by the window's button: stored and searched again all the same.
+    const int answered = answers();
     edit_folders([](QDialog*) {}, QStringLiteral("X"));
-    settle();
+    settle(answered + 1);
     EXPECT_EQ(stored(), (QStringList{dj, sets}));
     EXPECT_EQ(searches(), before + 2);
 }

@@ -106,6 +106,7 @@ TEST_F(MakeDialogOwned, TheLineWhileSearchingAndWhenNothingIsFound) {
     settle();
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (0 songs checked")));
     music_index::count({music});
+    const int answered = answers();
     d._owned_key.reset();
     d._search_owned();
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("🔎 Indexing your music for the first time (Music, every subfolder)")));
@@ -116,7 +117,7 @@ TEST_F(MakeDialogOwned, TheLineWhileSearchingAndWhenNothingIsFound) {
             music_index::_files.put(music + QStringLiteral("/song %1.mp3").arg(i), std::make_shared<music_index::Entry>());
     }
     music_index::count({music});
-    settle();
+    settle(answered + 1);
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (1,234 songs checked, names and tags).")))
         << d.lbl_owned->text().toStdString();
 }
@@ -214,6 +215,7 @@ TEST_F(MakeDialogOwned, ASearchThatEndsAfterTheDialogClosedHasNoEffect) {
         returned = true;
         return Scored{{0.9, QStringLiteral("/x/Hold On.mp3")}};
     });
+    answer_on_open = false;
     open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
     {
         std::unique_lock lock(m);

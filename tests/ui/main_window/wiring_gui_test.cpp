@@ -51,7 +51,7 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
     const Row rows[] = {
         {"ui_timer", w.ui_timer, 100, false, true},
         {"_pos_timer", w._pos_timer, 3000, false, true},
-        {"_next_timer", w._next_timer, 8000, false, true},
+        {"_next_timer", w.timer_for("_check_next_song"), 8000, false, true},
         {"count_timer", w.count_timer, 1000, false, false},
         {"_lib_timer", w._lib_timer, 180, true, false},
         {"_fuzzy_timer", w._fuzzy_timer, 450, true, false},

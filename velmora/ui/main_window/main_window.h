@@ -319,6 +319,11 @@ public:
     // `found`: where the check's worker found a missing file in the library (empty: nowhere).
     void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
+    // What tests read of the next-song check: running, the key last taken, the problem shown.
+    bool next_checking() const { return _next_checking; }
+    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
+    const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
+    std::optional<double> next_duration() const { return _next_duration; }
     void refresh_display_content();
     QStringList singer_names_tonight() override;
 
@@ -553,6 +558,8 @@ public:
         void (*fire)(MainWindow&);
     };
     static const std::vector<TimerRow>& timer_table();
+    // The window's timer that runs `task` (a name in the timer table), or null.
+    QTimer* timer_for(const char* task) const;
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
     void _on_event_loop_started();
@@ -692,6 +699,7 @@ public:
     std::unique_ptr<LibrarySearch> _lib_search;
     // True while the "lib-warm" thread runs (the thread holds its own share).
     std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
+private:
     // ---- look-ahead (next_up.cpp): the next-song check's state and the clock's long-song hint ----
     // The 8 s next-song check.
     QTimer* _next_timer = nullptr;
@@ -703,6 +711,7 @@ public:
     std::optional<std::pair<qint64, QString>> _next_problem;
     // The next song's length when known and above zero (the clock colours a long song).
     std::optional<double> _next_duration;
+public:
     // ---- requests and Song Maker (requests.cpp) ----
     // The Requests Inbox, made on first opening and kept.
     requests_inbox::RequestsDialog* _req_dialog = nullptr;

@@ -202,17 +202,17 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Nothing chosen: the plain colour, no thread.
     w._configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
-    EXPECT_FALSE(w._bg_loading.has_value());
+    EXPECT_FALSE(w.bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
     w.settings.set("break_video", json::Json(red.toStdString()));
     w._apply_break_video();
     w._apply_break_video();
-    EXPECT_EQ(w._bg_loading, red);
+    EXPECT_EQ(w.bg_loading(), red);
     ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
     EXPECT_EQ(loads.count(), 1);
-    EXPECT_EQ(w._bg_choice, red);
-    EXPECT_EQ(w._bg_fps, 1.0);
+    EXPECT_EQ(w.bg_choice(), red);
+    EXPECT_EQ(w.bg_fps(), 1.0);
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
@@ -221,16 +221,16 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     w._apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
-    EXPECT_FALSE(w._bg_loading.has_value());
+    EXPECT_FALSE(w.bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
     w.settings.set("break_video", json::Json(blue.toStdString()));
     w._apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
     w._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
-    EXPECT_EQ(w._bg_choice, red);
+    EXPECT_EQ(w.bg_choice(), red);
     EXPECT_EQ(bs->bg_frames.value(0), red_frame);
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == blue; }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == blue; }));
     EXPECT_NE(bs->bg_frames.value(0), red_frame);
     EXPECT_FALSE(bar->currentMessage().contains(QStringLiteral("Couldn't load")));
 
@@ -238,7 +238,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     const QString gone = dir + QStringLiteral("/gone.mp4");
     w.settings.set("break_video", json::Json(gone.toStdString()));
     w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == gone; }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     const int after_gone = int(loads.count());
@@ -250,7 +250,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Back to nothing: a load of the empty choice, cached, no status.
     w.settings.set("break_video", json::Json(""));
     w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
 }
 

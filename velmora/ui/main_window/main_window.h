@@ -292,6 +292,10 @@ public:
     void _configure_outputs_content();
     void _apply_break_video();
     void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+    // What tests read of the UP NEXT background: the cached choice and its rate, the choice loading.
+    const QString& bg_choice() const { return _bg_choice; }
+    double bg_fps() const { return _bg_fps; }
+    const std::optional<QString>& bg_loading() const { return _bg_loading; }
     void _sync_display_button();
     void update_outputs();
 
@@ -733,6 +737,7 @@ public:
     bool _was_busy = false;
     // The sound pad whose looping clip runs on the screens (set by the pads), or none.
     std::optional<PadRef> _looping;
+private:
     // The UP NEXT background: the cached choice with its frames and rate, the choice being
     // loaded, and whether the loader's signal is connected.
     QString _bg_choice;
@@ -740,6 +745,7 @@ public:
     double _bg_fps = 30.0;
     std::optional<QString> _bg_loading;
     bool _bg_hooked = false;
+public:
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
     // Monotonic seconds: `_monotonic` when set, else the steady clock.

@@ -385,6 +385,12 @@ public:
     void _bgm_save(const json::Json& opt);
     void _bgm_set_volume(int v);
     void _bgm_glow();
+    // What tests read of the indicator and the options' save: the indicator's timer, whether it
+    // has applied a look, the tab's glow, and the delayed write (null before the first save).
+    const QTimer* bgm_glow_timer() const { return _bgm_glow_t; }
+    bool bgm_glow_applied() const { return _bgm_glow_last.has_value(); }
+    const QString& tab_glow_css() const { return _tab_glow_css; }
+    const QTimer* bgm_save_timer() const { return _bgm_save_t; }
     void open_feedback(const QString& topic = QStringLiteral("General"));
     void open_bgm();
     void _on_engine_state();
@@ -821,6 +827,7 @@ public:
     // The section tab bar (its last tab is Background Music); made with the section tabs, none
     // before.
     QTabBar* section_tabs = nullptr;
+private:
     // The indicator's 60 ms timer (from the start of background music on) and the look it
     // applied last (state and alpha step; none: the next pass applies its look).
     QTimer* _bgm_glow_t = nullptr;

@@ -150,11 +150,11 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
-    w._looping = ui::PadRef{QStringLiteral("soundboard"), 2};
+    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
     w.engine->loaded = true;
     w.engine->mode = QStringLiteral("cdg");
     w.update_outputs();
-    EXPECT_FALSE(w._looping.has_value());
+    EXPECT_FALSE(w.looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
@@ -162,13 +162,13 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_EQ(w.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
-    w._looping = ui::PadRef{QStringLiteral("soundboard"), 3};
+    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
     v3->fx_playing = true;
     w.update_outputs();
-    EXPECT_TRUE(w._looping.has_value());
+    EXPECT_TRUE(w.looping().has_value());
     EXPECT_TRUE(v3->fx_playing);
     v3->fx_playing = false;
-    w._looping.reset();
+    w.set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
     w.engine->loaded = false;

@@ -523,6 +523,16 @@ public:
     void _play_clip(const QString& path, int volume = 100, bool loop = false);
     bool _effects_running();
     void stop_all_effects();
+    // What tests read of the pads: the pad whose clip loops on the screens, the pad playing
+    // through the effects player and the one whose clip plays on the screens.
+    const std::optional<PadRef>& looping() const { return _looping; }
+    const std::optional<PadRef>& live_sfx() const { return _live_sfx; }
+    const std::optional<PadRef>& live_fx() const { return _live_fx; }
+    // Seams for tests: the looping pad as the pads would set it, until when (seconds since the
+    // epoch) an effect counts as running, and the last stop of all effects (monotonic seconds).
+    void set_looping(const std::optional<PadRef>& pad) { _looping = pad; }
+    void set_sfx_until(double when) { _sfx_until = when; }
+    void set_fx_stopped_at(double when) { _fx_stopped_at = when; }
 
     // ---- keys -----------------------------------------------------------------------------
     void _install_key_handlers();
@@ -737,13 +747,13 @@ public:
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
     bgm::BgmScreens* bgm_screens = nullptr;
+private:
     // Until when (seconds since the epoch) a sound effect counts as running; 0: none.
     double _sfx_until = 0.0;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
     // The sound pad whose looping clip runs on the screens (set by the pads), or none.
     std::optional<PadRef> _looping;
-private:
     // The UP NEXT background: the cached choice with its frames and rate, the choice being
     // loaded, and whether the loader's signal is connected.
     QString _bg_choice;
@@ -812,17 +822,21 @@ public:
     void _apply_settings(const json::Json& before, const json::Json& after, bool saved);
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
+private:
     // The sound pad playing now through the effects player, and the one whose clip plays now on
     // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
     std::optional<std::pair<QString, int>> _live_sfx;
     std::optional<std::pair<QString, int>> _live_fx;
 
+public:
     // Sound pads (pads.cpp)
     // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
     QMenu* _pad_menu(const QString& bank, int n);
+private:
     // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
     double _fx_stopped_at = 0.0;
 
+public:
     // Background music control
     // The section tab bar (its last tab is Background Music); made with the section tabs, none
     // before.

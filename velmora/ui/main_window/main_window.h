@@ -265,6 +265,11 @@ public:
     void _sync_preview_menu();
     BgmWindow* _ensure_bgm_win();
     BgmPreview* _bgm_pv_widget();
+    // What tests read of the music tab's room: the docks it moved (none while the karaoke layout
+    // is in force), the layout from before it, and the "On the screens" box (null before it is made).
+    const std::optional<QStringList>& bgm_room() const { return _bgm_room; }
+    const QByteArray& bgm_room_state() const { return _bgm_room_state; }
+    BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
     void _bgm_toggle_dock();
@@ -952,6 +957,7 @@ public:
 public:
     // The Video menu's scaling entry (made by the menus; null until then).
     QAction* act_dpi = nullptr;
+private:
     // Background Music tab: its room and the "On the screens" box (sections.cpp)
     // While the music tab has the room: the docks hidden for it ("preview", "waveform") and the
     // queue moved under the rotation ("queue@rot"); none while the karaoke layout is in force.

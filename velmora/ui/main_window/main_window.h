@@ -436,6 +436,10 @@ public:
     void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
     // A search result from the worker; dropped when a newer ordinary request was made since.
     void _on_lib_found(int gen, const LibFound& payload);
+    // What tests read of the search: the latest ordinary search's generation, and the worker
+    // (null until the first search that has a database file).
+    int lib_gen() const { return _lib_gen.load(); }
+    const LibrarySearch* lib_search() const { return _lib_search.get(); }
     void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                        bool fuzzy_ok, bool keep_view);
     void _header_menu(const QPoint& pos);
@@ -549,6 +553,8 @@ public:
     void _restore_geometry();
     void _save_library_header();
     void _warm_library();
+    // True while the warm-up thread runs.
+    bool warming_library() const { return _warm_busy->load(); }
 
     // ---- updates --------------------------------------------------------------------------
     void _start_update_checks();
@@ -709,6 +715,7 @@ public:
     double _last_onscreen_fix = 0.0;
     // True only while _fix_live_widths runs the nested block-height pass.
     bool _in_block_heights = false;
+private:
     // The library search waits for a pause in typing (single shot, 180 ms).
     QTimer* _lib_timer = nullptr;
     // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).
@@ -724,7 +731,6 @@ public:
     std::unique_ptr<LibrarySearch> _lib_search;
     // True while the "lib-warm" thread runs (the thread holds its own share).
     std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
-private:
     // ---- look-ahead (next_up.cpp): the next-song check's state and the clock's long-song hint ----
     // The 8 s next-song check.
     QTimer* _next_timer = nullptr;

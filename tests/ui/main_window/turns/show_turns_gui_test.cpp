@@ -598,11 +598,12 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // A burst of library changes: one refresh, 4 s after the first.
     win._library_changed();
-    const int first = win._bg_lib_timer->remainingTime();
+    const int first = win.timer_for("refresh_library(keep_view)")->remainingTime();
     EXPECT_GT(first, 3000);
-    ASSERT_TRUE(test::wait_until([&] { return win._bg_lib_timer->remainingTime() < first - 300; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return win.timer_for("refresh_library(keep_view)")->remainingTime() < first - 300; }));
     for (int i = 0; i < 9; ++i) win._library_changed();
-    EXPECT_LT(win._bg_lib_timer->remainingTime(), first - 200);
+    EXPECT_LT(win.timer_for("refresh_library(keep_view)")->remainingTime(), first - 200);
 }
 
 TEST_F(Turns, PutTheLastSongBack) {

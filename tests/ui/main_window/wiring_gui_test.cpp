@@ -50,15 +50,15 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
     };
     const Row rows[] = {
         {"ui_timer", w.ui_timer, 100, false, true},
-        {"_pos_timer", w._pos_timer, 3000, false, true},
+        {"_pos_timer", w.timer_for("_save_play_position"), 3000, false, true},
         {"_next_timer", w.timer_for("_check_next_song"), 8000, false, true},
         {"count_timer", w.count_timer, 1000, false, false},
         {"_lib_timer", w.timer_for("refresh_library"), 180, true, false},
         {"_fuzzy_timer", w.timer_for("refresh_library(fuzzy_ok)"), 450, true, false},
-        {"_req_timer", w._req_timer, 30000, false, true},
-        {"_wait_timer", w._wait_timer, 30000, false, true},
+        {"_req_timer", w.timer_for("poll_requests"), 30000, false, true},
+        {"_wait_timer", w.timer_for("refresh_display_content"), 30000, false, true},
         {"_bg_lib_timer", w.timer_for("refresh_library(keep_view)"), 4000, true, false},
-        {"_onscreen_timer", w._onscreen_timer, 3000, false, true},
+        {"_onscreen_timer", w.timer_for("_keep_on_screen"), 3000, false, true},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.timer, nullptr) << r.name;

@@ -242,6 +242,10 @@ public:
     void _fix_live_widths();
     // Called at the start of each block-height pass (a seam for diagnostics and tests).
     std::function<void()> on_block_heights_pass;
+    // True while the widths pass runs the nested block-height pass; the setter is a seam for
+    // tests that enter the widths pass as if from inside it.
+    bool in_block_heights() const { return _in_block_heights; }
+    void set_in_block_heights(bool on) { _in_block_heights = on; }
     void _check_preview_surface();
     void set_layout_locked(bool locked);
     void reset_layout();
@@ -708,6 +712,7 @@ public:
     QTimer* ui_timer = nullptr;
     QTimer* _pos_timer = nullptr;
     QTimer* count_timer = nullptr;
+private:
     QTimer* _req_timer = nullptr;
     QTimer* _wait_timer = nullptr;
     QTimer* _onscreen_timer = nullptr;
@@ -715,7 +720,6 @@ public:
     double _last_onscreen_fix = 0.0;
     // True only while _fix_live_widths runs the nested block-height pass.
     bool _in_block_heights = false;
-private:
     // The library search waits for a pause in typing (single shot, 180 ms).
     QTimer* _lib_timer = nullptr;
     // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).

@@ -190,12 +190,13 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
 
     // The inbox opens once and is reused; a visible inbox lists what arrived since.
     w.open_requests();
-    ui::requests_inbox::RequestsDialog* first = w._req_dialog;
+    using ui::requests_inbox::RequestsDialog;
+    RequestsDialog* first = w.findChild<RequestsDialog*>();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table->rowCount(), 2);
     w.open_requests();
-    EXPECT_EQ(w._req_dialog, first);
+    EXPECT_EQ(w.findChildren<RequestsDialog*>(), QList<RequestsDialog*>{first});
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t3','r3','Bo','crown','', 'new', 0)");
     EXPECT_EQ(first->table->rowCount(), 2);
@@ -225,7 +226,7 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
         d->accept();
     });
     w.open_requests();
-    EXPECT_EQ(w._req_dialog, nullptr);
+    EXPECT_EQ(w.findChild<ui::requests_inbox::RequestsDialog*>(), nullptr);
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     // Cancelled: nothing changes either.
     test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->reject(); });

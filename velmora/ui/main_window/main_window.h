@@ -350,6 +350,8 @@ public:
     void open_requests();
     void open_live_settings();
     void refresh_songmaker_menu() override;
+    // The Song Maker's menu entries, in menu order.
+    const QList<QAction*>& songmaker_actions() const { return _songmaker_actions; }
     void open_studio_connect();
     void _index_music();
     void open_song_maker();
@@ -746,13 +748,13 @@ private:
     std::optional<std::pair<qint64, QString>> _next_problem;
     // The next song's length when known and above zero (the clock colours a long song).
     std::optional<double> _next_duration;
-public:
     // ---- requests and Song Maker (requests.cpp) ----
     // The Requests Inbox, made on first opening and kept.
     requests_inbox::RequestsDialog* _req_dialog = nullptr;
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
+public:
     // ---- audience screens (audience_screens.cpp, audience_texts.cpp) ----------------------
     // Whether a window built from now on starts its players from the event loop (tests that
     // build many windows without players turn it off); the window keeps what it was built with.

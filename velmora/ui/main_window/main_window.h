@@ -783,10 +783,15 @@ public:
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
     // Monotonic seconds: `_monotonic` when set, else the steady clock.
     double _mono_now() const;
+private:
     // A start has been tried since the program started.
     bool _show_started = false;
+public:
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
+    bool show_started() const { return _show_started; }
+    // A seam for tests: as if a start had been tried (or not).
+    void set_show_started(bool started) { _show_started = started; }
     int wave_token() const { return _wave_token; }
 
     // ---- renamed files and history import (admin_renames.cpp, admin_import.cpp) ----------
@@ -797,8 +802,10 @@ public:
     // Starts an import job on the "HistoryImport" worker behind the progress window.
     void _start_history_import(
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
+private:
     // The newest import's extraction folder; each import's job keeps its own until it ends.
     std::shared_ptr<QTemporaryDir> _hoster_tmp;
+public:
     // New Night after the host said Yes: the backup, the clearing, the status line.
     void _new_night_steps();
 

@@ -155,7 +155,7 @@ TEST_F(Turns, StartingATurn) {
     // Nobody in the rotation.
     win.on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
-    EXPECT_FALSE(win._show_started);
+    EXPECT_FALSE(win.show_started());
 
     // The next singer has nobody's song; nobody else is started.
     const qint64 ann = singer("Ann");
@@ -193,7 +193,7 @@ TEST_F(Turns, StartingATurn) {
         win.btn_display->setChecked(true);
         ASSERT_TRUE(win.display_on);
         win.start_item(qid);
-        EXPECT_TRUE(win._show_started);
+        EXPECT_TRUE(win.show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
         if (!c.start) {
             EXPECT_FALSE(win.engine->loaded);

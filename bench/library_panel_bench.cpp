@@ -62,7 +62,7 @@ struct Panel {
     void type(const QString& text) {
         ui::MainWindow& w = *window;
         w.search->setText(text);
-        w._lib_timer->stop();
+        w.timer_for("refresh_library")->stop();
         const int before = applied;
         w.refresh_library();
         while (applied == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -113,7 +113,7 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
     w.search->setText(QStringLiteral("love"));
-    w._lib_timer->stop();
+    w.timer_for("refresh_library")->stop();
     w.lib_model->set_rows(r.rows);
     for (auto _ : state) {
         state.PauseTiming();

@@ -94,11 +94,11 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_FALSE(w.outputs[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
-    w._sfx_until = 1e12;
+    w.set_sfx_until(1e12);
     Q_EMIT w.engine->sfx->end_file(QStringLiteral("stop"), QString());
-    EXPECT_EQ(w._sfx_until, 1e12);
+    EXPECT_TRUE(w._effects_running());
     Q_EMIT w.engine->sfx->end_file(QStringLiteral("eof"), QString());
-    EXPECT_EQ(w._sfx_until, 0.0);
+    EXPECT_FALSE(w._effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
     OutputWindow* old_vid3 = w.outputs[2];

@@ -150,11 +150,11 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
-    w._looping = ui::PadRef{QStringLiteral("soundboard"), 2};
+    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
     w.engine->loaded = true;
     w.engine->mode = QStringLiteral("cdg");
     w.update_outputs();
-    EXPECT_FALSE(w._looping.has_value());
+    EXPECT_FALSE(w.looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
@@ -162,13 +162,13 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_EQ(w.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
-    w._looping = ui::PadRef{QStringLiteral("soundboard"), 3};
+    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
     v3->fx_playing = true;
     w.update_outputs();
-    EXPECT_TRUE(w._looping.has_value());
+    EXPECT_TRUE(w.looping().has_value());
     EXPECT_TRUE(v3->fx_playing);
     v3->fx_playing = false;
-    w._looping.reset();
+    w.set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
     w.engine->loaded = false;
@@ -202,17 +202,17 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Nothing chosen: the plain colour, no thread.
     w._configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
-    EXPECT_FALSE(w._bg_loading.has_value());
+    EXPECT_FALSE(w.bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
     w.settings.set("break_video", json::Json(red.toStdString()));
     w._apply_break_video();
     w._apply_break_video();
-    EXPECT_EQ(w._bg_loading, red);
+    EXPECT_EQ(w.bg_loading(), red);
     ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
     EXPECT_EQ(loads.count(), 1);
-    EXPECT_EQ(w._bg_choice, red);
-    EXPECT_EQ(w._bg_fps, 1.0);
+    EXPECT_EQ(w.bg_choice(), red);
+    EXPECT_EQ(w.bg_fps(), 1.0);
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
@@ -221,16 +221,16 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     w._apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
-    EXPECT_FALSE(w._bg_loading.has_value());
+    EXPECT_FALSE(w.bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
     w.settings.set("break_video", json::Json(blue.toStdString()));
     w._apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
     w._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
-    EXPECT_EQ(w._bg_choice, red);
+    EXPECT_EQ(w.bg_choice(), red);
     EXPECT_EQ(bs->bg_frames.value(0), red_frame);
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == blue; }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == blue; }));
     EXPECT_NE(bs->bg_frames.value(0), red_frame);
     EXPECT_FALSE(bar->currentMessage().contains(QStringLiteral("Couldn't load")));
 
@@ -238,7 +238,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     const QString gone = dir + QStringLiteral("/gone.mp4");
     w.settings.set("break_video", json::Json(gone.toStdString()));
     w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice == gone; }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     const int after_gone = int(loads.count());
@@ -250,7 +250,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Back to nothing: a load of the empty choice, cached, no status.
     w.settings.set("break_video", json::Json(""));
     w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w._bg_choice.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
 }
 

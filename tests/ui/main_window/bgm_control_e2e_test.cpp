@@ -49,9 +49,9 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_EQ(targets[0]->bgmv(), w.outputs[0]->bgmv);
     EXPECT_EQ(targets[1], nullptr);
     EXPECT_EQ(targets[2]->bgmv(), w.outputs[2]->bgmv);
-    EXPECT_TRUE(w._bgm_glow_t->isActive());
+    EXPECT_TRUE(w.bgm_glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
-    ASSERT_TRUE(test::wait_until([&] { return w._bgm_glow_last.has_value(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }, 5000));
     EXPECT_EQ(w.bgm_vol->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.

@@ -88,7 +88,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_TRUE(w._bgm_flag());
     // Before the start nothing answers to the volume.
     w._bgm_set_volume(30);
-    EXPECT_EQ(w._bgm_save_t, nullptr);
+    EXPECT_EQ(w.bgm_save_timer(), nullptr);
     EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
 
     w._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
@@ -100,9 +100,9 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(w.bgm->mpv_path, tool("mpv"));
     EXPECT_EQ(w.bgm->ffmpeg, tool("ffmpeg"));
     EXPECT_EQ(w._bgm_win, nullptr);
-    ASSERT_NE(w._bgm_glow_t, nullptr);
-    EXPECT_TRUE(w._bgm_glow_t->isActive());
-    EXPECT_EQ(w._bgm_glow_t->interval(), 60);
+    ASSERT_NE(w.bgm_glow_timer(), nullptr);
+    EXPECT_TRUE(w.bgm_glow_timer()->isActive());
+    EXPECT_EQ(w.bgm_glow_timer()->interval(), 60);
     ASSERT_NE(w.outputs[1]->bgmv, nullptr);
 
     // The follower's list keeps the empty slots in place and is built afresh on each call.
@@ -125,7 +125,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     // The engine's messages reach the status bar; the indicator has applied its first look.
     Q_EMIT w.bgm->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
-    ASSERT_TRUE(test::wait_until([&] { return w._bgm_glow_last.has_value(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }, 5000));
     EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
@@ -265,7 +265,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
                                  10000));
     const QDateTime saved = QFileInfo(file).lastModified();
     EXPECT_GE(last_call.msecsTo(saved), 1400);
-    EXPECT_FALSE(w._bgm_save_t->isActive());  // once: no later write is due
+    EXPECT_FALSE(w.bgm_save_timer()->isActive());  // once: no later write is due
 }
 
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {
@@ -354,8 +354,8 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     EXPECT_EQ(moved.count(), 0);
     EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
-    ASSERT_NE(w._bgm_save_t, nullptr);
-    EXPECT_TRUE(w._bgm_save_t->isActive());
+    ASSERT_NE(w.bgm_save_timer(), nullptr);
+    EXPECT_TRUE(w.bgm_save_timer()->isActive());
     // The window's own slider sets the engine and saves.
     w._bgm_win->vol->setValue(45);
     EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 45.0);
@@ -382,14 +382,14 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     w._bgm_glow();
     EXPECT_EQ(w.bgm_vol->value(), 35);
     EXPECT_EQ(stepped.count(), 0);
-    EXPECT_EQ(w._bgm_save_t, nullptr);
+    EXPECT_EQ(w.bgm_save_timer(), nullptr);
 
     // Waiting, with the window as the tab: the tab glows too, and the tab bar carries the glow last.
     host.settings().set("bgm_own_window", false);
     m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
     w._bgm_glow();
-    EXPECT_EQ(w._tab_glow_css, ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(w._tab_glow_css));
+    EXPECT_EQ(w.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
+    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(w.tab_glow_css()));
     EXPECT_EQ(w.btn_bgm->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
@@ -399,7 +399,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     w._bgm_glow();
     const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
     EXPECT_EQ(w.bgm_pill->styleSheet(), bright.pill_css);
-    EXPECT_EQ(w._tab_glow_css, bright.tab_css);
+    EXPECT_EQ(w.tab_glow_css(), bright.tab_css);
     EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
     w.bgm_pill->setStyleSheet(QStringLiteral("/* untouched */"));
     now = 0.4 + 1.6;  // one full pulse later: the same step
@@ -413,7 +413,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     m->level = 0.5;
     m->held = true;
     w._bgm_glow();
-    EXPECT_TRUE(w._tab_glow_css.isEmpty());
+    EXPECT_TRUE(w.tab_glow_css().isEmpty());
     EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off\n")));
 
     // Without the pill the button carries the style sheet.

@@ -255,10 +255,10 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_EQ(w.lib_view->verticalHeader()->defaultSectionSize(), 24);
     EXPECT_FALSE(w._default_header_state.isEmpty());
     // Nothing was searched while building: the search timer never ran.
-    EXPECT_FALSE(w._lib_timer->isActive());
+    EXPECT_FALSE(w.timer_for("refresh_library")->isActive());
     w.search->setText(QStringLiteral("abc"));
-    EXPECT_TRUE(w._lib_timer->isActive());
-    EXPECT_EQ(w._lib_timer->interval(), 180);
+    EXPECT_TRUE(w.timer_for("refresh_library")->isActive());
+    EXPECT_EQ(w.timer_for("refresh_library")->interval(), 180);
 }
 
 TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {

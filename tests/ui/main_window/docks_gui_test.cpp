@@ -168,16 +168,16 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     w.on_block_heights_pass = [&] { ++passes; };
     w._apply_block_heights();
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(w._in_block_heights);
+    EXPECT_FALSE(w.in_block_heights());
     const std::vector<int> first = sizes(w);
     w._apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
-    w._in_block_heights = true;
+    w.set_in_block_heights(true);
     w._fix_live_widths();
     EXPECT_EQ(passes, 0);
-    w._in_block_heights = false;
+    w.set_in_block_heights(false);
 }
 
 TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
@@ -194,7 +194,7 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     w.btn_requests->setMinimumWidth(1);
     w._apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
-    EXPECT_FALSE(w._in_block_heights);
+    EXPECT_FALSE(w.in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.
     EXPECT_EQ(w.btn_requests->minimumWidth(), 1);
     for (const char* key : {"controls", "waveform", "soundboard"})

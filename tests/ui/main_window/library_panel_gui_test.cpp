@@ -171,34 +171,34 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"),
                                          song("Abba", "Waterloo", "/k/w.zip"), song("Queen", "Bohemian Rhapsody", "/k/b.mp4")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("3 songs found")));
-    ASSERT_TRUE(w._lib_search);
+    ASSERT_TRUE(w.lib_search());
     EXPECT_TRUE(w.btn_wanted->isHidden());
 
     int results = 0;
     QObject::connect(&w, &MainWindow::_lib_found, &w, [&] { ++results; });
-    const int searched = w._lib_search->searched();
-    const int gen = w._lib_gen;
+    const int searched = w.lib_search()->searched();
+    const int gen = w.lib_gen();
     QTest::keyClicks(w.search, QStringLiteral("yester"));
     ASSERT_TRUE(test::wait_until([&] { return w.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
     // Six keystrokes inside the pause: one search, one result.
-    EXPECT_EQ(w._lib_search->searched(), searched + 1);
+    EXPECT_EQ(w.lib_search()->searched(), searched + 1);
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(w._lib_gen, gen + 1);
+    EXPECT_EQ(w.lib_gen(), gen + 1);
 
     // A result of an older generation is dropped; the current one is shown.
     library::SongRow r;
     r.path = QStringLiteral("/k/zz.zip");
     r.artist = QStringLiteral("Stale");
     LibFound p{library::SearchResult{1, {r}, false}, QStringLiteral("yester"), false, false};
-    w._on_lib_found(w._lib_gen - 1, p);
+    w._on_lib_found(w.lib_gen() - 1, p);
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
-    w._on_lib_found(w._lib_gen, p);
+    w._on_lib_found(w.lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Stale"});
     // A failed worker search (no result) is searched again here, with the payload's text.
     p.result.reset();
     p.text = QStringLiteral("waterloo");
-    w._on_lib_found(w._lib_gen, p);
+    w._on_lib_found(w.lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
@@ -242,7 +242,7 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("0 songs found"));
     EXPECT_FALSE(w.btn_wanted->isHidden());
-    EXPECT_TRUE(w._fuzzy_timer->isActive());
+    EXPECT_TRUE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(artists(w), QStringList{"Abba"});
@@ -254,15 +254,15 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 2; }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("0 songs found"));
-    EXPECT_FALSE(w._fuzzy_timer->isActive());
+    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
 
     // Typing again inside the 450 ms stops the retry of the older text.
     forgiving.clear();
     w.search->setText(QStringLiteral("qqxzzw"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 1; }));
-    ASSERT_TRUE(w._fuzzy_timer->isActive());
+    ASSERT_TRUE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
     w.search->setText(QStringLiteral("yesterday"));
-    EXPECT_FALSE(w._fuzzy_timer->isActive());
+    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, false}));
     EXPECT_TRUE(w.btn_wanted->isHidden());
@@ -288,16 +288,16 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The library changes: one selected song goes, a new one sorts first.
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
-    const int gen = w._lib_gen;
+    const int gen = w.lib_gen();
     w._library_changed();
-    ASSERT_TRUE(w._bg_lib_timer->isActive());
+    ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
     w._library_changed();  // a burst of changes: one refresh
-    w._bg_lib_timer->stop();
+    w.timer_for("refresh_library(keep_view)")->stop();
     w.refresh_library(true);
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
     ASSERT_TRUE(test::wait_until([&] { return artists(w).value(0) == QStringLiteral("AAA First"); }));
-    EXPECT_EQ(w._lib_gen, gen);
+    EXPECT_EQ(w.lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
     EXPECT_EQ(w.lib_view->verticalScrollBar()->value(), 30);
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("120 songs found"));
@@ -328,16 +328,18 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
 
     // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
     test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
-    const int searched = w._lib_search->searched();
+    const int searched = w.lib_search()->searched();
     w.refresh_library(true);
-    ASSERT_TRUE(test::wait_until([&] { return w._lib_search->searched() > searched && w._bg_lib_timer->isActive(); }));
+    ASSERT_TRUE(test::wait_until([&] {
+        return w.lib_search()->searched() > searched && w.timer_for("refresh_library(keep_view)")->isActive();
+    }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("2 songs found"));
 
     mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(w.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
-    w._bg_lib_timer->stop();
+    w.timer_for("refresh_library(keep_view)")->stop();
     w.refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"Aye", "Bee", "Cee"}; }));
     EXPECT_EQ(selected_paths(w), QStringList{"/k/1.zip"});
@@ -531,7 +533,7 @@ TEST(LibraryWarmUp, WindowStartsTheThreadForAFile) {
     test::HostWindow host(QByteArray(R"({"mpv_path": "/nowhere/mpv"})"));
     WarmLines log_lines;
     host->_warm_library();
-    ASSERT_TRUE(test::wait_until([&] { return !host->_warm_busy->load(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !host->warming_library(); }));
     EXPECT_EQ(log_lines.lines(), QStringList{"library warmed: 0 songs read"});
 }
 
@@ -551,19 +553,19 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         MainWindow w(settings, sdb, show, library, QString(), QString());
         // The search made while the window was built ran at once.
         EXPECT_EQ(w.lbl_count->text(), QStringLiteral("2 songs found"));
-        EXPECT_FALSE(w._lib_search);
-        const int gen = w._lib_gen;
+        EXPECT_FALSE(w.lib_search());
+        const int gen = w.lib_gen();
         w.search->setText(QStringLiteral("waterloo"));
         w.refresh_library();
-        EXPECT_EQ(w._lib_gen, gen + 1);
+        EXPECT_EQ(w.lib_gen(), gen + 1);
         EXPECT_EQ(artists(w), QStringList{"Abba"});
         EXPECT_EQ(w.lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
         w._warm_library();
-        EXPECT_FALSE(w._warm_busy->load());
+        EXPECT_FALSE(w.warming_library());
         EXPECT_TRUE(log_lines.lines().isEmpty());
-        EXPECT_FALSE(w._lib_search);
+        EXPECT_FALSE(w.lib_search());
     }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -91,7 +91,7 @@ TEST(LookAheadWindow, NextUpLabelAndTonightsNames) {
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("Long song!")));
-    EXPECT_EQ(w._next_duration, 301.0);
+    EXPECT_EQ(w.next_duration(), 301.0);
 
     // Display names in rotation order, singers on a break included.
     host.show().add_singer(QStringLiteral("Al"));
@@ -107,18 +107,18 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     const qint64 qid = host.show().add_song(sid, song(small, QStringLiteral("Tiny")));
 
     w._check_next_song();
-    EXPECT_TRUE(w._next_checking);
+    EXPECT_TRUE(w.next_checking());
     w._check_next_song();  // a tick during a check does nothing
-    ASSERT_TRUE(test::wait_until([&] { return !w._next_checking && w._next_problem.has_value(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking() && w.next_problem().has_value(); }));
     const QString broken =
         QStringLiteral("The song file for the next singer is empty or broken - pick another version");
-    EXPECT_EQ(*w._next_problem, std::pair(qid, broken));
+    EXPECT_EQ(*w.next_problem(), std::pair(qid, broken));
     EXPECT_TRUE(w.lbl_next->text().contains(broken));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 Next up: Ann's song 'Tiny' - ") + broken);
     // The same row and path are not checked again.
     w._check_next_song();
-    EXPECT_FALSE(w._next_checking);
+    EXPECT_FALSE(w.next_checking());
     EXPECT_EQ(logs.count(QStringLiteral("Next song check: Ann's 'Tiny'")), 1);
 
     // A web address is never checked and clears the shown problem.
@@ -126,8 +126,8 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
                              .arg(qid)
                              .toStdString());
     w._check_next_song();
-    EXPECT_FALSE(w._next_checking);
-    EXPECT_FALSE(w._next_problem.has_value());
+    EXPECT_FALSE(w.next_checking());
+    EXPECT_FALSE(w.next_problem().has_value());
     EXPECT_FALSE(w.lbl_next->text().contains(broken));
 }
 
@@ -137,16 +137,16 @@ TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
     const qint64 sid = *host.show().add_singer(QStringLiteral("Bo"));
     const qint64 qid = host.show().add_song(sid, song(QDir(host.folder()).filePath("gone.mp3"), QStringLiteral("Gone")));
     w._check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !w._next_checking && w._next_problem.has_value(); }));
-    EXPECT_EQ(*w._next_problem, std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking() && w.next_problem().has_value(); }));
+    EXPECT_EQ(*w.next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 
     // A good file that replaces it is a new key: checked again and the problem goes.
     const QString good = write_file(QDir(host.folder()).filePath(QStringLiteral("good.mp3")), 4096);
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='%1' WHERE id=%2").arg(good).arg(qid).toStdString());
     w._check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !w._next_checking; }));
-    EXPECT_FALSE(w._next_problem.has_value());
-    EXPECT_EQ(w._next_checked, (ui::NextCheckKey{qid, good}));
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking(); }));
+    EXPECT_FALSE(w.next_problem().has_value());
+    EXPECT_EQ(w.next_checked(), (ui::NextCheckKey{qid, good}));
 }
 
 TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
@@ -190,12 +190,13 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
 
     // The inbox opens once and is reused; a visible inbox lists what arrived since.
     w.open_requests();
-    ui::requests_inbox::RequestsDialog* first = w._req_dialog;
+    using ui::requests_inbox::RequestsDialog;
+    RequestsDialog* first = w.findChild<RequestsDialog*>();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table->rowCount(), 2);
     w.open_requests();
-    EXPECT_EQ(w._req_dialog, first);
+    EXPECT_EQ(w.findChildren<RequestsDialog*>(), QList<RequestsDialog*>{first});
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t3','r3','Bo','crown','', 'new', 0)");
     EXPECT_EQ(first->table->rowCount(), 2);
@@ -225,7 +226,7 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
         d->accept();
     });
     w.open_requests();
-    EXPECT_EQ(w._req_dialog, nullptr);
+    EXPECT_EQ(w.findChild<ui::requests_inbox::RequestsDialog*>(), nullptr);
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     // Cancelled: nothing changes either.
     test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->reject(); });

@@ -217,15 +217,15 @@ TEST(MenuBar, ScalingEntryStartsFromTheSettingSilently) {
 TEST(MenuBar, SongMakerEntriesShowAndHideTogether) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ASSERT_EQ(w._songmaker_actions.size(), 2);
-    EXPECT_EQ(w._songmaker_actions[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
-    EXPECT_EQ(w._songmaker_actions[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
+    ASSERT_EQ(w.songmaker_actions().size(), 2);
+    EXPECT_EQ(w.songmaker_actions()[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
+    EXPECT_EQ(w.songmaker_actions()[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
     QAction* studio = entry(w, "🔗 Connect to Velmora Studio...");
     ASSERT_NE(studio, nullptr);
-    EXPECT_FALSE(w._songmaker_actions.contains(studio));
-    for (QAction* a : w._songmaker_actions) a->setVisible(false);
+    EXPECT_FALSE(w.songmaker_actions().contains(studio));
+    for (QAction* a : w.songmaker_actions()) a->setVisible(false);
     w.refresh_songmaker_menu();
-    for (QAction* a : w._songmaker_actions) EXPECT_TRUE(a->isVisible());
+    for (QAction* a : w.songmaker_actions()) EXPECT_TRUE(a->isVisible());
     EXPECT_TRUE(studio->isVisible());
 }
 

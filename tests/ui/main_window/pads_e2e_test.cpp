@@ -113,8 +113,8 @@ void fire_pads_and_clips() {
     const QSize min = pad->minimumSize();
     const QSize max = pad->maximumSize();
     w.play_pad(0);
-    EXPECT_EQ(w._live_sfx, (PadRef{QStringLiteral("soundboard"), 0}));
-    EXPECT_FALSE(w._looping.has_value());
+    EXPECT_EQ(w.live_sfx(), (PadRef{QStringLiteral("soundboard"), 0}));
+    EXPECT_FALSE(w.looping().has_value());
     EXPECT_TRUE(w._effects_running());
     EXPECT_FALSE(w.pad_buttons[0]->styleSheet().isEmpty());
     ASSERT_TRUE(test::wait_until([&] { return !w._effects_running(); }, LONG_WAIT_MS));
@@ -130,9 +130,9 @@ void fire_pads_and_clips() {
     // sound plays at the master volume.
     w.play_meme(0);
     const PadRef soon_pad{QStringLiteral("memes"), 0};
-    EXPECT_EQ(w._looping, soon_pad);
-    EXPECT_EQ(w._live_fx, soon_pad);
-    EXPECT_FALSE(w._live_sfx.has_value());
+    EXPECT_EQ(w.looping(), soon_pad);
+    EXPECT_EQ(w.live_fx(), soon_pad);
+    EXPECT_FALSE(w.live_sfx().has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Shift+F1 is looping - press Esc or Shift+F1 again to stop it"));
     EXPECT_TRUE(vid1->fx_playing && vid2->fx_playing);
@@ -157,7 +157,7 @@ void fire_pads_and_clips() {
     };
     const size_t before = restarts();
     w.play_pad(0);
-    EXPECT_EQ(w._looping, soon_pad);
+    EXPECT_EQ(w.looping(), soon_pad);
     EXPECT_TRUE(test::wait_until(
         [&] {
             log.reload();
@@ -172,11 +172,11 @@ void fire_pads_and_clips() {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Stopped the Shift+F1 loop"));
     EXPECT_TRUE(w.meme_buttons[0]->styleSheet().isEmpty());
     EXPECT_FALSE(vid1->fx_playing || vid2->fx_playing);
-    EXPECT_FALSE(w._looping.has_value() || w._live_fx.has_value() || w._live_sfx.has_value());
+    EXPECT_FALSE(w.looping().has_value() || w.live_fx().has_value() || w.live_sfx().has_value());
     EXPECT_FALSE(w._effects_running());
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
-    w._fx_stopped_at = w._mono_now() - 0.1;
+    w.set_fx_stopped_at(w._mono_now() - 0.1);
     QElapsedTimer t;
     t.start();
     w.play_meme(1);
@@ -197,7 +197,7 @@ void fire_pads_and_clips() {
     EXPECT_EQ(sets(log, QStringLiteral("fx2"), "volume").size(), fx2_before);
 
     w.stop_all_effects();
-    w._fx_stopped_at = w._mono_now() - 0.3;
+    w.set_fx_stopped_at(w._mono_now() - 0.3);
     w.play_meme(1);
     EXPECT_TRUE(vid1->fx_playing);
     w.stop_all_effects();

@@ -170,7 +170,7 @@ TEST(PadsGui, PadsThatCannotFire) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("File not found for F2: /nowhere/gone.mp3"));
     EXPECT_TRUE(w.pad_buttons[1]->styleSheet().isEmpty());
     EXPECT_FALSE(w._effects_running());
-    EXPECT_FALSE(w._live_sfx.has_value());
+    EXPECT_FALSE(w.live_sfx().has_value());
 }
 
 TEST(PadsGui, FlashKeepsTheButtonsSize) {

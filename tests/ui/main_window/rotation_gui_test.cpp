@@ -189,7 +189,10 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     w.refresh_all();
     ASSERT_EQ(show.upcoming(1, false), QList<qint64>{ann});
 
-    w._next_problem = std::make_pair(first, QStringLiteral("File not found: One.mp3"));
+    // The next-song check finds a problem with Ann's first song.
+    const std::optional<db::QueueRow> one = host.db().queue_item(first);
+    ASSERT_TRUE(one);
+    w._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
     w.refresh_rotation();
     const QListWidgetItem* row = w.rotation_list->item(0);
     EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));

@@ -55,7 +55,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QSize floating = rot->size();
     w.section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
     w.section_tabs->setCurrentIndex(0);
@@ -65,7 +65,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
 
     w.section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w._center->currentWidget(), w._bgm_win);
-    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "waveform", "queue@rot"}));
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w._bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];
@@ -83,7 +83,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     EXPECT_TRUE(where.contains(QStringLiteral("Geometry: 1000x600"))) << where.toStdString();
     const auto follows = [&] {
         QCoreApplication::processEvents();
-        return p->wid() == std::optional<qint64>(static_cast<qint64>(w._bgm_pv->surface->wid())) && p->alive();
+        return p->wid() == std::optional<qint64>(static_cast<qint64>(w.bgm_preview()->surface->wid())) && p->alive();
     };
     ASSERT_TRUE(test::wait_until(follows, 30000));
     EXPECT_EQ(w._bgm_pv_list(), players);

@@ -127,7 +127,7 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
     EXPECT_EQ(w._bgm_win, nullptr);
-    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_FALSE(w.bgm_room().has_value());
 }
 
 TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
@@ -142,13 +142,13 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w._center->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    ASSERT_TRUE(w._bgm_room.has_value());
-    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "waveform", "queue@rot"}));
+    ASSERT_TRUE(w.bgm_room().has_value());
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
     for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
     for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
     EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
     // The host's preview sits in "On the screens"; View > Video Preview is greyed.
-    ui::BgmPreview* pv = w._bgm_pv.get();
+    ui::BgmPreview* pv = w.bgm_preview();
     ASSERT_NE(pv, nullptr);
     EXPECT_TRUE(pv->moved);
     EXPECT_EQ(w.preview_stack->parentWidget(), pv->holder.data());
@@ -162,14 +162,14 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
-    const QByteArray saved = w._bgm_room_state;
+    const QByteArray saved = w.bgm_room_state();
     w._make_room_for_bgm(true);
-    EXPECT_EQ(w._bgm_room_state, saved);
-    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "waveform", "queue@rot"}));
+    EXPECT_EQ(w.bgm_room_state(), saved);
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w._show_section(0);
     EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
-    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_FALSE(w.bgm_room().has_value());
     EXPECT_FALSE(pv->moved);
     EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
     EXPECT_EQ(w._preview_panel->layout()->indexOf(w.preview_stack), 0);
@@ -192,12 +192,12 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
     w._show_section(1);
-    EXPECT_EQ(*w._bgm_room, (QStringList{"waveform"}));
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
-    EXPECT_FALSE(w._bgm_pv->moved);
+    EXPECT_FALSE(w.bgm_preview()->moved);
     EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
-    EXPECT_TRUE(w._bgm_pv->hint->isVisible());
+    EXPECT_TRUE(w.bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_FALSE(entry->toolTip().startsWith(QStringLiteral("Shown in")));
@@ -216,7 +216,7 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     rot->hide();
     const QSize size = rot->size();
     w._show_section(1);
-    EXPECT_EQ(*w._bgm_room, (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
@@ -248,7 +248,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
     EXPECT_EQ(w._center->indexOf(win), -1);
-    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_FALSE(w.bgm_room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
@@ -259,7 +259,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
     EXPECT_TRUE(own_window_on_disk(s.host));
     // In its own window the music never takes the room.
-    EXPECT_FALSE(w._bgm_room.has_value());
+    EXPECT_FALSE(w.bgm_room().has_value());
 
     // The tab brings it back and shows it there with the room made.
     w.section_tabs->setCurrentIndex(1);
@@ -268,8 +268,8 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w._center->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
-    ASSERT_TRUE(w._bgm_room.has_value());
-    EXPECT_TRUE(w._bgm_pv->moved);
+    ASSERT_TRUE(w.bgm_room().has_value());
+    EXPECT_TRUE(w.bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
 
     // Popped out again from the dock button, then back in by the button too.
@@ -307,7 +307,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // no window yet
     w._ensure_bgm_win();
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // made, not in view
-    EXPECT_EQ(w._bgm_pv->bgmv, nullptr);
+    EXPECT_EQ(w.bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
     w.bgm_screens = new bgm::BgmScreens(w.bgm, [] { return QList<bgm::BgmvHost*>(); }, &w);
@@ -320,7 +320,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     EXPECT_EQ(p->name(), QStringLiteral("bgmv-preview"));
     for (const char* arg : {"--hwdec=no", "--aid=no", "--mute=yes", "--audio-exclusive=no", "--keep-open=no"})
         EXPECT_TRUE(p->command_line().contains(QString::fromLatin1(arg))) << arg;
-    EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w._bgm_pv->surface->wid())));
+    EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w.bgm_preview()->surface->wid())));
     EXPECT_EQ(w._bgm_pv_list(), first);
     int previews = 0;
     for (auto* q : w.findChildren<mpvplayer::MpvProcess*>())
@@ -331,10 +331,10 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     // The page: the music video between singers, the holder otherwise.
     w.bgm_screens->on = true;
     w._bgm_pv_list();
-    EXPECT_EQ(w._bgm_pv->stack->currentIndex(), 1);
+    EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 1);
     w.bgm_screens->on = false;
     w._bgm_pv_list();
-    EXPECT_EQ(w._bgm_pv->stack->currentIndex(), 0);
+    EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
     bgm::screens::Screen& rec = w.bgm_screens->_screens[p];
@@ -342,7 +342,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     rec.path = QStringLiteral("/m/video.mp4");
     w._show_section(0);
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    EXPECT_FALSE(w._bgm_pv->shown);
+    EXPECT_FALSE(w.bgm_preview()->shown);
     EXPECT_FALSE(w.bgm_screens->_screens[p].path.has_value());
     w.bgm_screens->_screens[p].path = QStringLiteral("/m/video.mp4");
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());

@@ -91,7 +91,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
         w.engine->loaded = r.state == Loaded;
-        w._show_started = r.state == Loaded || r.state == Started;
+        w.set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
         if (r.state == Modal) {
@@ -164,7 +164,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // The button during a song, then between songs; "later" sets the snooze.
         BoxWatch watch;
         w.set_manual_update_check(false);
-        w._show_started = true;
+        w.set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
         w._on_update_available(newer);  // after the show began: the button only

@@ -50,15 +50,15 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
     };
     const Row rows[] = {
         {"ui_timer", w.ui_timer, 100, false, true},
-        {"_pos_timer", w._pos_timer, 3000, false, true},
-        {"_next_timer", w._next_timer, 8000, false, true},
+        {"_pos_timer", w.timer_for("_save_play_position"), 3000, false, true},
+        {"_next_timer", w.timer_for("_check_next_song"), 8000, false, true},
         {"count_timer", w.count_timer, 1000, false, false},
-        {"_lib_timer", w._lib_timer, 180, true, false},
-        {"_fuzzy_timer", w._fuzzy_timer, 450, true, false},
-        {"_req_timer", w._req_timer, 30000, false, true},
-        {"_wait_timer", w._wait_timer, 30000, false, true},
-        {"_bg_lib_timer", w._bg_lib_timer, 4000, true, false},
-        {"_onscreen_timer", w._onscreen_timer, 3000, false, true},
+        {"_lib_timer", w.timer_for("refresh_library"), 180, true, false},
+        {"_fuzzy_timer", w.timer_for("refresh_library(fuzzy_ok)"), 450, true, false},
+        {"_req_timer", w.timer_for("poll_requests"), 30000, false, true},
+        {"_wait_timer", w.timer_for("refresh_display_content"), 30000, false, true},
+        {"_bg_lib_timer", w.timer_for("refresh_library(keep_view)"), 4000, true, false},
+        {"_onscreen_timer", w.timer_for("_keep_on_screen"), 3000, false, true},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.timer, nullptr) << r.name;
@@ -133,18 +133,18 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
 
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }, 5000));
-    ASSERT_TRUE(w._bg_lib_timer->isActive());
+    ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
     EXPECT_EQ(w.songbook->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
-    const int first_left = w._bg_lib_timer->remainingTime();
+    const int first_left = w.timer_for("refresh_library(keep_view)")->remainingTime();
     EXPECT_GT(first_left, 3000);
 
     QTimer::singleShot(300, &context, [&] { std::thread([&] { Q_EMIT host.library().changed(); }).join(); });
     ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }, 5000));
     // Still the first start: the second change did not push the refresh back.
-    EXPECT_TRUE(w._bg_lib_timer->isActive());
-    EXPECT_LE(w._bg_lib_timer->remainingTime(), first_left - since_first.elapsed() + 50);
+    EXPECT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
+    EXPECT_LE(w.timer_for("refresh_library(keep_view)")->remainingTime(), first_left - since_first.elapsed() + 50);
 }
 
 TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
@@ -166,10 +166,10 @@ TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
 TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w._fuzzy_timer->start();
+    w.timer_for("refresh_library(fuzzy_ok)")->start();
     w.search->setText(QStringLiteral("abba"));
-    EXPECT_FALSE(w._fuzzy_timer->isActive());
-    EXPECT_TRUE(w._lib_timer->isActive());
+    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
+    EXPECT_TRUE(w.timer_for("refresh_library")->isActive());
 }
 
 TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {

@@ -50,18 +50,18 @@ private:
     QPointer<mpvplayer::MpvProcess> _p;
 };
 
-// The target of `source`, made the first time. One left by a source that is gone is made
-// again: a new window or player may sit at the same address.
+// The target of `source` in `targets` (children of `w`), made the first time. One left by a
+// source that is gone is made again: a new window or player may sit at the same address.
 template <class Source>
-bgm::BgmvHost* target_of(MainWindow& w, Source* source) {
-    auto it = w._bgm_targets.find(source);
-    if (it != w._bgm_targets.end()) {
+bgm::BgmvHost* target_of(QHash<const QObject*, QObject*>& targets, MainWindow& w, Source* source) {
+    auto it = targets.find(source);
+    if (it != targets.end()) {
         auto* t = static_cast<BgmTarget*>(it.value());
         if (!t->gone()) return t;
         delete t;
     }
     auto* t = new BgmTarget(source, &w);
-    w._bgm_targets.insert(source, t);
+    targets.insert(source, t);
     return t;
 }
 
@@ -83,8 +83,8 @@ void MainWindow::_start_bgm() {
         bgm,
         [this] {
             QList<bgm::BgmvHost*> list;
-            for (OutputWindow* w : outputs) list << (w ? target_of(*this, w) : nullptr);
-            for (mpvplayer::MpvProcess* p : _bgm_pv_list()) list << (p ? target_of(*this, p) : nullptr);
+            for (OutputWindow* w : outputs) list << (w ? target_of(_bgm_targets, *this, w) : nullptr);
+            for (mpvplayer::MpvProcess* p : _bgm_pv_list()) list << (p ? target_of(_bgm_targets, *this, p) : nullptr);
             return list;
         },
         this);

@@ -33,6 +33,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cstring>
+
 namespace velmora::ui {
 
 namespace {
@@ -191,6 +193,12 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._index_music(); }},
     };
     return rows;
+}
+
+QTimer* MainWindow::timer_for(const char* task) const {
+    for (const TimerRow& row : timer_table())
+        if (row.timer && std::strcmp(row.name, task) == 0) return this->*row.timer;
+    return nullptr;
 }
 
 void MainWindow::_wire() {

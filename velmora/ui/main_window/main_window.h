@@ -242,6 +242,10 @@ public:
     void _fix_live_widths();
     // Called at the start of each block-height pass (a seam for diagnostics and tests).
     std::function<void()> on_block_heights_pass;
+    // True while the widths pass runs the nested block-height pass; the setter is a seam for
+    // tests that enter the widths pass as if from inside it.
+    bool in_block_heights() const { return _in_block_heights; }
+    void set_in_block_heights(bool on) { _in_block_heights = on; }
     void _check_preview_surface();
     void set_layout_locked(bool locked);
     void reset_layout();
@@ -265,6 +269,11 @@ public:
     void _sync_preview_menu();
     BgmWindow* _ensure_bgm_win();
     BgmPreview* _bgm_pv_widget();
+    // What tests read of the music tab's room: the docks it moved (none while the karaoke layout
+    // is in force), the layout from before it, and the "On the screens" box (null before it is made).
+    const std::optional<QStringList>& bgm_room() const { return _bgm_room; }
+    const QByteArray& bgm_room_state() const { return _bgm_room_state; }
+    BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
     void _bgm_toggle_dock();
@@ -292,6 +301,10 @@ public:
     void _configure_outputs_content();
     void _apply_break_video();
     void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+    // What tests read of the UP NEXT background: the cached choice and its rate, the choice loading.
+    const QString& bg_choice() const { return _bg_choice; }
+    double bg_fps() const { return _bg_fps; }
+    const std::optional<QString>& bg_loading() const { return _bg_loading; }
     void _sync_display_button();
     void update_outputs();
 
@@ -319,6 +332,11 @@ public:
     // `found`: where the check's worker found a missing file in the library (empty: nowhere).
     void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
+    // What tests read of the next-song check: running, the key last taken, the problem shown.
+    bool next_checking() const { return _next_checking; }
+    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
+    const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
+    std::optional<double> next_duration() const { return _next_duration; }
     void refresh_display_content();
     QStringList singer_names_tonight() override;
 
@@ -332,6 +350,8 @@ public:
     void open_requests();
     void open_live_settings();
     void refresh_songmaker_menu() override;
+    // The Song Maker's menu entries, in menu order.
+    const QList<QAction*>& songmaker_actions() const { return _songmaker_actions; }
     void open_studio_connect();
     void _index_music();
     void open_song_maker();
@@ -376,6 +396,12 @@ public:
     void _bgm_save(const json::Json& opt);
     void _bgm_set_volume(int v);
     void _bgm_glow();
+    // What tests read of the indicator and the options' save: the indicator's timer, whether it
+    // has applied a look, the tab's glow, and the delayed write (null before the first save).
+    const QTimer* bgm_glow_timer() const { return _bgm_glow_t; }
+    bool bgm_glow_applied() const { return _bgm_glow_last.has_value(); }
+    const QString& tab_glow_css() const { return _tab_glow_css; }
+    const QTimer* bgm_save_timer() const { return _bgm_save_t; }
     void open_feedback(const QString& topic = QStringLiteral("General"));
     void open_bgm();
     void _on_engine_state();
@@ -416,6 +442,10 @@ public:
     void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
     // A search result from the worker; dropped when a newer ordinary request was made since.
     void _on_lib_found(int gen, const LibFound& payload);
+    // What tests read of the search: the latest ordinary search's generation, and the worker
+    // (null until the first search that has a database file).
+    int lib_gen() const { return _lib_gen.load(); }
+    const LibrarySearch* lib_search() const { return _lib_search.get(); }
     void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                        bool fuzzy_ok, bool keep_view);
     void _header_menu(const QPoint& pos);
@@ -508,6 +538,16 @@ public:
     void _play_clip(const QString& path, int volume = 100, bool loop = false);
     bool _effects_running();
     void stop_all_effects();
+    // What tests read of the pads: the pad whose clip loops on the screens, the pad playing
+    // through the effects player and the one whose clip plays on the screens.
+    const std::optional<PadRef>& looping() const { return _looping; }
+    const std::optional<PadRef>& live_sfx() const { return _live_sfx; }
+    const std::optional<PadRef>& live_fx() const { return _live_fx; }
+    // Seams for tests: the looping pad as the pads would set it, until when (seconds since the
+    // epoch) an effect counts as running, and the last stop of all effects (monotonic seconds).
+    void set_looping(const std::optional<PadRef>& pad) { _looping = pad; }
+    void set_sfx_until(double when) { _sfx_until = when; }
+    void set_fx_stopped_at(double when) { _fx_stopped_at = when; }
 
     // ---- keys -----------------------------------------------------------------------------
     void _install_key_handlers();
@@ -519,6 +559,8 @@ public:
     void _restore_geometry();
     void _save_library_header();
     void _warm_library();
+    // True while the warm-up thread runs.
+    bool warming_library() const { return _warm_busy->load(); }
 
     // ---- updates --------------------------------------------------------------------------
     void _start_update_checks();
@@ -553,6 +595,8 @@ public:
         void (*fire)(MainWindow&);
     };
     static const std::vector<TimerRow>& timer_table();
+    // The window's timer that runs `task` (a name in the timer table), or null.
+    QTimer* timer_for(const char* task) const;
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
     void _on_event_loop_started();
@@ -670,6 +714,7 @@ public:
     QTimer* ui_timer = nullptr;
     QTimer* _pos_timer = nullptr;
     QTimer* count_timer = nullptr;
+private:
     QTimer* _req_timer = nullptr;
     QTimer* _wait_timer = nullptr;
     QTimer* _onscreen_timer = nullptr;
@@ -709,6 +754,7 @@ public:
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
+public:
     // ---- audience screens (audience_screens.cpp, audience_texts.cpp) ----------------------
     // Whether a window built from now on starts its players from the event loop (tests that
     // build many windows without players turn it off); the window keeps what it was built with.
@@ -718,6 +764,7 @@ public:
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
     bgm::BgmScreens* bgm_screens = nullptr;
+private:
     // Until when (seconds since the epoch) a sound effect counts as running; 0: none.
     double _sfx_until = 0.0;
     // A song was loaded at the previous page decision.
@@ -731,14 +778,20 @@ public:
     double _bg_fps = 30.0;
     std::optional<QString> _bg_loading;
     bool _bg_hooked = false;
+public:
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
     // Monotonic seconds: `_monotonic` when set, else the steady clock.
     double _mono_now() const;
+private:
     // A start has been tried since the program started.
     bool _show_started = false;
+public:
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
+    bool show_started() const { return _show_started; }
+    // A seam for tests: as if a start had been tried (or not).
+    void set_show_started(bool started) { _show_started = started; }
     int wave_token() const { return _wave_token; }
 
     // ---- renamed files and history import (admin_renames.cpp, admin_import.cpp) ----------
@@ -749,8 +802,10 @@ public:
     // Starts an import job on the "HistoryImport" worker behind the progress window.
     void _start_history_import(
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
+private:
     // The newest import's extraction folder; each import's job keeps its own until it ends.
     std::shared_ptr<QTemporaryDir> _hoster_tmp;
+public:
     // New Night after the host said Yes: the backup, the clearing, the status line.
     void _new_night_steps();
 
@@ -791,21 +846,26 @@ public:
     void _apply_settings(const json::Json& before, const json::Json& after, bool saved);
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
+private:
     // The sound pad playing now through the effects player, and the one whose clip plays now on
     // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
     std::optional<std::pair<QString, int>> _live_sfx;
     std::optional<std::pair<QString, int>> _live_fx;
 
+public:
     // Sound pads (pads.cpp)
     // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
     QMenu* _pad_menu(const QString& bank, int n);
+private:
     // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
     double _fx_stopped_at = 0.0;
 
+public:
     // Background music control
     // The section tab bar (its last tab is Background Music); made with the section tabs, none
     // before.
     QTabBar* section_tabs = nullptr;
+private:
     // The indicator's 60 ms timer (from the start of background music on) and the look it
     // applied last (state and alpha step; none: the next pass applies its look).
     QTimer* _bgm_glow_t = nullptr;
@@ -916,6 +976,7 @@ public:
 public:
     // The Video menu's scaling entry (made by the menus; null until then).
     QAction* act_dpi = nullptr;
+private:
     // Background Music tab: its room and the "On the screens" box (sections.cpp)
     // While the music tab has the room: the docks hidden for it ("preview", "waveform") and the
     // queue moved under the rotation ("queue@rot"); none while the karaoke layout is in force.

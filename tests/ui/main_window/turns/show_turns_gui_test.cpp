@@ -155,7 +155,7 @@ TEST_F(Turns, StartingATurn) {
     // Nobody in the rotation.
     win.on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
-    EXPECT_FALSE(win._show_started);
+    EXPECT_FALSE(win.show_started());
 
     // The next singer has nobody's song; nobody else is started.
     const qint64 ann = singer("Ann");
@@ -193,7 +193,7 @@ TEST_F(Turns, StartingATurn) {
         win.btn_display->setChecked(true);
         ASSERT_TRUE(win.display_on);
         win.start_item(qid);
-        EXPECT_TRUE(win._show_started);
+        EXPECT_TRUE(win.show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
         if (!c.start) {
             EXPECT_FALSE(win.engine->loaded);
@@ -598,11 +598,12 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // A burst of library changes: one refresh, 4 s after the first.
     win._library_changed();
-    const int first = win._bg_lib_timer->remainingTime();
+    const int first = win.timer_for("refresh_library(keep_view)")->remainingTime();
     EXPECT_GT(first, 3000);
-    ASSERT_TRUE(test::wait_until([&] { return win._bg_lib_timer->remainingTime() < first - 300; }));
+    ASSERT_TRUE(
+        test::wait_until([&] { return win.timer_for("refresh_library(keep_view)")->remainingTime() < first - 300; }));
     for (int i = 0; i < 9; ++i) win._library_changed();
-    EXPECT_LT(win._bg_lib_timer->remainingTime(), first - 200);
+    EXPECT_LT(win.timer_for("refresh_library(keep_view)")->remainingTime(), first - 200);
 }
 
 TEST_F(Turns, PutTheLastSongBack) {

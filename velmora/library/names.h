@@ -31,6 +31,9 @@ struct NameRecord {
 
 // Whether the text, trimmed, looks like a karaoke disc id ("QX123-05", "qx-123-5", "123-05").
 bool looks_like_discid(const QString& s);
+// The same always through the regex (plain ASCII names take a faster way in looks_like_discid;
+// the tests hold the two to the same answers).
+bool _looks_like_discid_by_regex(const QString& s);
 
 // The name record of a stem under a pattern (one of PATTERNS, or a list of field names such
 // as "Artist - Title - DiscID"). Never fails.

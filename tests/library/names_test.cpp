@@ -138,6 +138,46 @@ TEST(Names, DiscIdShapesAnswerAsTheRegex) {
     EXPECT_GT(tried, 400000);
 }
 
+// Names are cut at their separators as the separator regex cuts them: every text of up to
+// seven characters over a letter, white space, '-' and '_', then random longer ones, some with
+// an en dash or other non-ASCII characters (those go through the regex itself).
+TEST(Names, SeparatorCutsAnswerAsTheRegex) {
+    const QString chars = QStringLiteral("a -_	");
+    int tried = 0, cut = 0;
+    const auto check = [&](const QString& s) {
+        const QStringList want = s.split(velmora::library::detail::SPLIT_RE());
+        EXPECT_EQ(velmora::library::detail::separator_pieces(s), want) << s.toStdString();
+        ++tried;
+        cut += want.size() > 1;
+    };
+    QString s;
+    const std::function<void(int)> every = [&](int left) {
+        check(s);
+        if (left == 0) return;
+        for (const QChar c : chars) {
+            s.append(c);
+            every(left - 1);
+            s.chop(1);
+        }
+    };
+    every(7);
+    const QString wide = QStringLiteral("ab -_\t\n\r\v\f\x1c\u2013\u00a0\u3000");
+    uint32_t seed = 777;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        QString t;
+        const int len = 8 + int(next(32));
+        const QString& from = i % 5 == 0 ? wide : QStringLiteral("ab -_\t");
+        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
+        check(t);
+    }
+    EXPECT_GT(cut, 10000);
+    EXPECT_GT(tried, 100000);
+}
+
 TEST(Names, PatternChoices) {
     ASSERT_EQ(PATTERNS().size(), 7);
     EXPECT_EQ(PATTERNS().front(), QStringLiteral("auto"));

@@ -115,7 +115,7 @@ QStringList split_parts(const QString& stem) {
         if (!p.isEmpty()) parts << p;
         return parts;
     }
-    for (const QString& piece : stem.split(SPLIT_RE())) {
+    for (const QString& piece : detail::separator_pieces(stem)) {
         QString p = text::strip(piece);
         if (!p.isEmpty()) parts << p;
     }
@@ -150,6 +150,40 @@ const QRegularExpression& SPLIT_RE() {
         return r;
     }();
     return re;
+}
+
+namespace {
+// Whether the character is white space to SPLIT_RE, for ASCII characters.
+bool ascii_space(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
+QStringList separator_pieces(const QString& s) {
+    const qsizetype n = s.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+    if (std::any_of(u, u + n, [](char16_t c) { return c >= 0x80; })) return s.split(SPLIT_RE());
+    // The regex's first match from each place on, as it finds it: white space, then "-" and
+    // more white space, or "_-_" and any white space. Inside a run of white space a match
+    // found from a later place would be found from the run's start already.
+    const auto space_end = [&](qsizetype i) {
+        while (i < n && ascii_space(u[i])) ++i;
+        return i;
+    };
+    QStringList out;
+    qsizetype piece = 0;
+    for (qsizetype p = 0; p < n;) {
+        const qsizetype q = space_end(p);
+        qsizetype end = -1;
+        if (q > p && q + 1 < n && u[q] == '-' && ascii_space(u[q + 1])) end = space_end(q + 1);
+        else if (q + 2 < n && u[q] == '_' && u[q + 1] == '-' && u[q + 2] == '_') end = space_end(q + 3);
+        if (end < 0) {
+            p = q > p ? q : p + 1;
+            continue;
+        }
+        out << s.mid(piece, p - piece);
+        piece = p = end;
+    }
+    out << s.mid(piece);
+    return out;
 }
 }  // namespace detail
 

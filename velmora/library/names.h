@@ -14,6 +14,9 @@ namespace detail {
 // The separator between the parts of a file name: a hyphen or en dash with white space on both
 // sides, or "_-_" with any white space around it. Compiled once; shared read-only.
 const QRegularExpression& SPLIT_RE();
+// The text cut at every SPLIT_RE match, as QString::split with it cuts it (pieces untrimmed,
+// empty ones kept); ASCII texts are cut without the regex.
+QStringList separator_pieces(const QString& s);
 }  // namespace detail
 
 // The pattern choices, in the order the settings offer them; "auto" is the default.

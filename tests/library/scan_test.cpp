@@ -322,12 +322,7 @@ TEST_F(ScanTest, FirstScanIntoAnEmptyTableMatchesAScanBesideOtherRows) {
         for (int64_t& id : seen.noted) id -= first;
         return seen;
     };
-    const auto cache_size = [](SQLite::Database& c) {
-        return db::guarded([&] { return c.execAndGet("PRAGMA cache_size").getInt64(); });
-    };
-    const int64_t cache_before = cache_size(*con);
     const Seen empty = scan_on(*con), filled = scan_on(*beside);
-    EXPECT_EQ(cache_size(*con), cache_before);  // the larger cache of the index rebuild is undone
     EXPECT_EQ(empty.moved, 530);
     EXPECT_EQ(empty.moved, filled.moved);
     EXPECT_EQ(empty.noted.size(), 530u);

@@ -305,35 +305,6 @@ QHash<QString, StoredStat> load_stats(SQLite::Database& con, const char* sql, co
     });
 }
 
-// A larger page cache on the connection while it lives, the one it had back after. Making an
-// index sorts all its entries: within the cache's size the sort stays in memory and the new
-// index's pages wait there for the commit; with the usual small cache a big library's sort
-// goes through temporary files and the pages spill to the log before the commit.
-class LargerCache {
-public:
-    explicit LargerCache(SQLite::Database& con) : _con(con) {
-        db::guarded([&] {
-            _before = con.execAndGet("PRAGMA main.cache_size").getInt64();
-            con.exec("PRAGMA main.cache_size = " + std::to_string(CACHE_SIZE));
-        });
-    }
-    ~LargerCache() {
-        try {
-            db::guarded([&] { _con.exec("PRAGMA main.cache_size = " + std::to_string(_before)); });
-        } catch (const std::exception& e) {
-            log::warning(lcLibrary(), QStringLiteral("scan: could not set the page cache back: %1")
-                                          .arg(log::plain(QString::fromUtf8(e.what()))));
-        }
-    }
-    LargerCache(const LargerCache&) = delete;
-    LargerCache& operator=(const LargerCache&) = delete;
-
-private:
-    static constexpr int64_t CACHE_SIZE = -64 * 1024;  // negative: a size in KiB, here 64 MiB
-    SQLite::Database& _con;
-    int64_t _before = 0;
-};
-
 // The secondary indexes of `songs` (root, artist, path without letter case) taken off an empty
 // table while a scan fills it, and made again from the finished rows. Kept up row by row, the
 // three cost more than all the rest of a first scan: the rows land all over each index, and
@@ -378,8 +349,6 @@ public:
     // Makes each index again, one per transaction with a short pause after each, as the chunks
     // of rows are written. Database errors reach the caller.
     void restore() {
-        if (_aside.empty()) return;
-        const LargerCache cache(_con);
         while (!_aside.empty()) {
             const auto& [name, sql] = _aside.back();
             db::guarded([&] {

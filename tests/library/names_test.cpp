@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora::library;
 
@@ -69,6 +71,11 @@ TEST(Names, FileNamesUnderEveryPattern) {
         {"\u0661\u0662 Lantern Road", "auto", "", "Lantern Road", ""},
         {" 01. Lantern Road-Glass Orchard", "auto", "", "01. Lantern Road-Glass Orchard", ""},
         {"A01. Lantern Road", "auto", "", "A01. Lantern Road", ""},
+        // Names without a hyphen or en dash (no separator to look for).
+        {"   ", "auto", "", "   ", ""},
+        {" Lantern Road ", "auto", "", "Lantern Road", ""},
+        {"QX123\u201405 Lantern Road", "auto", "", "QX123\u201405 Lantern Road", ""},
+        {" Lantern Road ", "Artist - Title", "", "Lantern Road", ""},
     };
     for (const auto& c : cases) {
         const NameRecord got = parse_filename(QString::fromUtf8(c.stem), QString::fromUtf8(c.pattern));
@@ -89,6 +96,86 @@ TEST(Names, DiscIdShapes) {
         {"QX22222222222222222222222", false},   // 25 characters: too long whatever the shape
     };
     for (const auto& [s, want] : cases) EXPECT_EQ(looks_like_discid(QString::fromUtf8(s)), want) << s;
+}
+
+// The hand-written disc-id shapes answer as the regex does: every text of up to seven
+// characters over letters of both cases, digits and the three separator characters, then
+// longer random texts over the same characters and some that leave the plain set.
+TEST(Names, DiscIdShapesAnswerAsTheRegex) {
+    const QString chars = QStringLiteral("Ab1 -_");
+    int tried = 0, matched = 0;
+    const auto check = [&](const QString& s) {
+        const bool want = _looks_like_discid_by_regex(s);
+        EXPECT_EQ(looks_like_discid(s), want) << s.toStdString();
+        ++tried;
+        matched += want;
+    };
+    QString s;
+    const std::function<void(int)> every = [&](int left) {
+        check(s);
+        if (left == 0) return;
+        for (const QChar c : chars) {
+            s.append(c);
+            every(left - 1);
+            s.chop(1);
+        }
+    };
+    every(7);
+    const QString wide = QStringLiteral("AQxz0189 -_.\t\u0661\u00e9");
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        QString t;
+        const int len = 3 + int(next(24));
+        const QString& from = i % 4 == 0 ? wide : QStringLiteral("ABQXqx0123456789 -_");
+        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
+        check(t);
+    }
+    EXPECT_GT(matched, 500);  // the shapes were reached, not only the early refusals
+    EXPECT_GT(tried, 400000);
+}
+
+// Names are cut at their separators as the separator regex cuts them: every text of up to
+// seven characters over a letter, white space, '-' and '_', then random longer ones, some with
+// an en dash or other non-ASCII characters (those go through the regex itself).
+TEST(Names, SeparatorCutsAnswerAsTheRegex) {
+    const QString chars = QStringLiteral("a -_	");
+    int tried = 0, cut = 0;
+    const auto check = [&](const QString& s) {
+        const QStringList want = s.split(velmora::library::detail::SPLIT_RE());
+        EXPECT_EQ(velmora::library::detail::separator_pieces(s), want) << s.toStdString();
+        ++tried;
+        cut += want.size() > 1;
+    };
+    QString s;
+    const std::function<void(int)> every = [&](int left) {
+        check(s);
+        if (left == 0) return;
+        for (const QChar c : chars) {
+            s.append(c);
+            every(left - 1);
+            s.chop(1);
+        }
+    };
+    every(7);
+    const QString wide = QStringLiteral("ab -_\t\n\r\v\f\x1c\u2013\u00a0\u3000");
+    uint32_t seed = 777;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        QString t;
+        const int len = 8 + int(next(32));
+        const QString& from = i % 5 == 0 ? wide : QStringLiteral("ab -_\t");
+        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
+        check(t);
+    }
+    EXPECT_GT(cut, 10000);
+    EXPECT_GT(tried, 100000);
 }
 
 TEST(Names, PatternChoices) {

@@ -28,16 +28,94 @@ const Re& TRACK_SPACE() {
     return re;
 }
 
+// DISC_RE for a text of letters, digits, ' ', '_' and '-' in ASCII, without the regex: each of
+// its shapes written out as a row of character classes with counts, tried with every split.
+namespace disc_shapes {
+enum Class : unsigned char { UPPER, LOWER, LETTER, DIGIT, SEP_SPACE, SEP };  // SEP_SPACE: [ _-]; SEP: [_-]
+
+bool in_class(char c, Class k) {
+    switch (k) {
+    case UPPER: return c >= 'A' && c <= 'Z';
+    case LOWER: return c >= 'a' && c <= 'z';
+    case LETTER: return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    case DIGIT: return c >= '0' && c <= '9';
+    case SEP_SPACE: return c == ' ' || c == '_' || c == '-';
+    case SEP: return c == '_' || c == '-';
+    }
+    return false;
+}
+
+struct Step {
+    Class k;
+    int min, max;
+};
+constexpr int MANY = 64;  // more than the longest text tried
+
+// Whether s[at..) matches the steps exactly, trying every count of every step.
+bool match_from(const char* s, int at, int n, const Step* step, const Step* end) {
+    if (step == end) return at == n;
+    int run = 0;
+    while (run < step->max && at + run < n && in_class(s[at + run], step->k)) ++run;
+    for (int take = run; take >= step->min; --take) {
+        if (match_from(s, at + take, n, step + 1, end)) return true;
+    }
+    return false;
+}
+
+// The regex's alternatives with their optional groups written out.
+constexpr Step A1[] = {{UPPER, 2, 8}, {SEP_SPACE, 0, 1}, {DIGIT, 3, MANY}, {UPPER, 0, 1}};
+constexpr Step A2[] = {{UPPER, 2, 8}, {SEP_SPACE, 0, 1}, {DIGIT, 3, MANY}, {UPPER, 0, 1},
+                       {SEP_SPACE, 0, 1}, {DIGIT, 1, 3}, {UPPER, 0, 1}};
+constexpr Step A3[] = {{UPPER, 2, 8}, {SEP_SPACE, 0, 1}, {DIGIT, 1, 2}, {UPPER, 0, 1}, {SEP, 1, 1}, {DIGIT, 1, 3}, {UPPER, 0, 1}};
+constexpr Step B1[] = {{LOWER, 2, 8}, {SEP, 0, 1}, {DIGIT, 3, MANY}};
+constexpr Step B2[] = {{LOWER, 2, 8}, {SEP, 0, 1}, {DIGIT, 3, MANY}, {SEP, 1, 1}, {DIGIT, 1, 3}};
+constexpr Step C1[] = {{DIGIT, 3, MANY}, {SEP, 1, 1}, {DIGIT, 1, 3}};
+constexpr Step D1[] = {{LETTER, 2, 8}, {DIGIT, 3, MANY}, {SEP, 1, 1}, {DIGIT, 1, 3}, {LETTER, 0, 1}};
+
+template <size_t N>
+bool shape(const QByteArray& s, const Step (&steps)[N]) {
+    return match_from(s.constData(), 0, int(s.size()), steps, steps + N);
+}
+
+// Whether the text is one the shapes can answer for: at most MANY characters, each a letter or
+// digit in ASCII, ' ', '_' or '-'.
+bool plain(const QString& t) {
+    if (t.size() > MANY) return false;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == ' ' || u == '_' ||
+              u == '-'))
+            return false;
+    }
+    return true;
+}
+
+bool matches(const QString& t) {
+    const QByteArray s = t.toLatin1();
+    return shape(s, A1) || shape(s, A2) || shape(s, A3) || shape(s, B1) || shape(s, B2) || shape(s, C1) || shape(s, D1);
+}
+}  // namespace disc_shapes
+
 const QString SEP = QStringLiteral(" - ");
 
 using detail::SPLIT_RE;
 
-bool has_separator(const QString& s) { return SPLIT_RE().match(s).hasMatch(); }
+// Whether the text holds a '-' or an en dash: every separator holds one of the two.
+bool may_have_separator(const QString& s) {
+    return s.contains(QLatin1Char('-')) || s.contains(QChar(0x2013));
+}
+
+bool has_separator(const QString& s) { return may_have_separator(s) && SPLIT_RE().match(s).hasMatch(); }
 
 // The stem cut at every separator, pieces trimmed, empty pieces dropped.
 QStringList split_parts(const QString& stem) {
     QStringList parts;
-    for (const QString& piece : stem.split(SPLIT_RE())) {
+    if (!may_have_separator(stem)) {
+        QString p = text::strip(stem);
+        if (!p.isEmpty()) parts << p;
+        return parts;
+    }
+    for (const QString& piece : detail::separator_pieces(stem)) {
         QString p = text::strip(piece);
         if (!p.isEmpty()) parts << p;
     }
@@ -73,6 +151,40 @@ const QRegularExpression& SPLIT_RE() {
     }();
     return re;
 }
+
+namespace {
+// Whether the character is white space to SPLIT_RE, for ASCII characters.
+bool ascii_space(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+}  // namespace
+
+QStringList separator_pieces(const QString& s) {
+    const qsizetype n = s.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+    if (std::any_of(u, u + n, [](char16_t c) { return c >= 0x80; })) return s.split(SPLIT_RE());
+    // The regex's first match from each place on, as it finds it: white space, then "-" and
+    // more white space, or "_-_" and any white space. Inside a run of white space a match
+    // found from a later place would be found from the run's start already.
+    const auto space_end = [&](qsizetype i) {
+        while (i < n && ascii_space(u[i])) ++i;
+        return i;
+    };
+    QStringList out;
+    qsizetype piece = 0;
+    for (qsizetype p = 0; p < n;) {
+        const qsizetype q = space_end(p);
+        qsizetype end = -1;
+        if (q > p && q + 1 < n && u[q] == '-' && ascii_space(u[q + 1])) end = space_end(q + 1);
+        else if (q + 2 < n && u[q] == '_' && u[q + 1] == '-' && u[q + 2] == '_') end = space_end(q + 3);
+        if (end < 0) {
+            p = q > p ? q : p + 1;
+            continue;
+        }
+        out << s.mid(piece, p - piece);
+        piece = p = end;
+    }
+    out << s.mid(piece);
+    return out;
+}
 }  // namespace detail
 
 const QStringList& PATTERNS() {
@@ -83,12 +195,19 @@ const QStringList& PATTERNS() {
     return p;
 }
 
-bool looks_like_discid(const QString& s) {
+namespace {
+bool discid_shape(const QString& s, bool by_regex) {
     const QString t = text::strip(s);
     if (t.isEmpty() || t.size() > 24) return false;
     if (std::none_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); })) return false;
+    if (!by_regex && disc_shapes::plain(t)) return disc_shapes::matches(t);
     return DISC_RE().match(t).hasMatch();
 }
+}  // namespace
+
+bool looks_like_discid(const QString& s) { return discid_shape(s, false); }
+
+bool _looks_like_discid_by_regex(const QString& s) { return discid_shape(s, true); }
 
 NameRecord parse_filename(const QString& stem, const QString& pattern) {
     if (pattern != QLatin1String("auto")) return _parse_filename(stem, pattern);

@@ -14,6 +14,9 @@ namespace detail {
 // The separator between the parts of a file name: a hyphen or en dash with white space on both
 // sides, or "_-_" with any white space around it. Compiled once; shared read-only.
 const QRegularExpression& SPLIT_RE();
+// The text cut at every SPLIT_RE match, as QString::split with it cuts it (pieces untrimmed,
+// empty ones kept); ASCII texts are cut without the regex.
+QStringList separator_pieces(const QString& s);
 }  // namespace detail
 
 // The pattern choices, in the order the settings offer them; "auto" is the default.
@@ -31,6 +34,9 @@ struct NameRecord {
 
 // Whether the text, trimmed, looks like a karaoke disc id ("QX123-05", "qx-123-5", "123-05").
 bool looks_like_discid(const QString& s);
+// The same always through the regex (plain ASCII names take a faster way in looks_like_discid;
+// the tests hold the two to the same answers).
+bool _looks_like_discid_by_regex(const QString& s);
 
 // The name record of a stem under a pattern (one of PATTERNS, or a list of field names such
 // as "Artist - Title - DiscID"). Never fails.

@@ -132,6 +132,16 @@ bool ascii_name(const char* raw) {
     return true;
 }
 
+// An ASCII name in lower case, as QString::toLower makes it (only 'A' to 'Z' change), without
+// its look-ups in the Unicode tables.
+QString ascii_lower(const QString& name) {
+    QString out(name.size(), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
+    for (qsizetype i = 0; i < name.size(); ++i) o[i] = u[i] >= 'A' && u[i] <= 'Z' ? char16_t(u[i] + 32) : u[i];
+    return out;
+}
+
 bool skipped_folder(const QString& name) {
     const QString lower = name.toLower();
     return lower.startsWith(QLatin1Char('.')) || lower == QLatin1String("$recycle.bin") ||
@@ -218,7 +228,7 @@ Listing list_folder(Dir& dir, const QString& folder) {
             continue;
         }
         if (type != DT_REG && type != DT_LNK) continue;
-        const QString lower = ascii ? name.toLower() : QString();
+        const QString lower = ascii ? ascii_lower(name) : QString();
         FileEntry e = make_entry(name, lower);
         if (!config::MEDIA_EXTS().contains(e.ext)) continue;
         if (lossy) {

@@ -179,13 +179,14 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
     m._on_scanned(2, {}, std::nullopt);
     EXPECT_FALSE(m.scanning);
 
-    // After shutdown nothing comes back: the scan's worker drops its result.
+    // After shutdown nothing comes back: the scan's worker drops its result. (The scan starts
+    // after the shutdown, so that a quick worker cannot hand its result back first.)
     std::atomic<int> dropped{0};  // logged on the worker
     const int sink = log::add_sink([&](const log::Record& r) {
         if (r.text == QLatin1String("bgm-scan: result dropped, its receiver has gone")) ++dropped;
     });
-    m.add_paths({f1});
     m.shutdown();
+    m.add_paths({f1});
     const bool came = test::wait_until([&] { return dropped == 1; });
     log::remove_sink(sink);
     ASSERT_TRUE(came);

@@ -4,9 +4,10 @@
 // maker's service with the online songbook. Songs are named only by their position in the
 // published songbook list, and only counts leave the program, never names.
 //
-//   keys.cpp     the name key `norm`, stored times, the song book that finds a history row's song
-//   scoring.cpp  `build`: history rows to the picks record
-//   refresh.cpp  `refresh`, `upload`, `fingerprint`
+//   keys.cpp       the name key `norm`, stored times, the song book that finds a history row's song
+//   part_book.cpp  `Book::for_names`: the song book made for a few names alone
+//   scoring.cpp    `build`: history rows to the picks record
+//   refresh.cpp    `refresh`, `upload`, `fingerprint`
 //
 // Everything here runs on the calling thread (a long list is cleaned on a few helper threads of
 // the call) and keeps nothing between calls but the song book of the last list (`kept_book`);

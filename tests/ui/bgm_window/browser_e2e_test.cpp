@@ -85,7 +85,7 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(test::wait_until([&] { return w.bgm != nullptr; }, 60000));
     w.section_tabs->setCurrentIndex(1);
-    ui::bgm_window::BgmWindow* b = w._bgm_win;
+    ui::bgm_window::BgmWindow* b = w.bgm_win();
     ASSERT_NE(b, nullptr);
     w.raise();
     w.activateWindow();

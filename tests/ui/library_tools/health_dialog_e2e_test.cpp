@@ -52,7 +52,7 @@ TEST(HealthCheckOnScreen, AFinishedCheckIsDrawnOnTheScreen) {
     ui::MainWindow& w = host.window();
     w.show();
     w.open_health_check();
-    ui::library_tools::HealthDialog* d = w._health_dialog;
+    ui::library_tools::HealthDialog* d = w.health_dialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(test::wait_until([d] { return !d->_running; }));
     ASSERT_EQ(d->groups->count(), 7);

@@ -144,7 +144,7 @@ TEST(Theme, AppliedTwiceKeepsOneHoverEffectAndItsOwnCopyOfTheColours) {
 TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     test::HostWindow host;
     FailingBgm bgm;
-    host->_bgm_win = &bgm;
+    host->set_bgm_win(&bgm);
     QStringList lines;
     const int sink = log::add_sink([&](const log::Record& r) {
         if (r.text.startsWith(QLatin1String("background music window theme"))) lines << r.text;
@@ -153,7 +153,7 @@ TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     host->on_refresh_pass = [&] { ++refreshes; };
     host->apply_theme();
     log::remove_sink(sink);
-    host->_bgm_win = nullptr;
+    host->set_bgm_win(nullptr);
     EXPECT_EQ(bgm.calls, 1);
     EXPECT_EQ(lines.size(), 1);
     EXPECT_EQ(refreshes, 1);

@@ -99,7 +99,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(w.bgm->engine, static_cast<bgm::KaraokeView*>(w.engine));
     EXPECT_EQ(w.bgm->mpv_path, tool("mpv"));
     EXPECT_EQ(w.bgm->ffmpeg, tool("ffmpeg"));
-    EXPECT_EQ(w._bgm_win, nullptr);
+    EXPECT_EQ(w.bgm_win(), nullptr);
     ASSERT_NE(w.bgm_glow_timer(), nullptr);
     EXPECT_TRUE(w.bgm_glow_timer()->isActive());
     EXPECT_EQ(w.bgm_glow_timer()->interval(), 60);
@@ -167,7 +167,7 @@ protected:
     void countdown() {
         MainWindow& w = host->window();
         w.countdown_left = 9;
-        w.count_timer->start();
+        w.timer_for("_countdown_tick")->start();
     }
     std::unique_ptr<test::HostWindow> host;
     int singers = 0;
@@ -181,7 +181,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         // A question would be asked inside the call (and answered there by `never`).
         test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
-        EXPECT_FALSE(w.count_timer->isActive());
+        EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         QCoreApplication::processEvents();
         EXPECT_FALSE(never.answered());
     }
@@ -195,7 +195,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().title, QStringLiteral("Play background music?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A singer's song is on. Fade it out and play background music?"));
         EXPECT_EQ(no.seen().buttons.size(), 2);
-        EXPECT_TRUE(w.count_timer->isActive());
+        EXPECT_TRUE(w.timer_for("_countdown_tick")->isActive());
         // The song plays on: its position moves half a second further.
         const double at = w.engine->time_pos;
         EXPECT_TRUE(test::wait_until([&] { return w.engine->time_pos >= at + 0.5; }, LONG_WAIT_MS));
@@ -208,7 +208,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
-        EXPECT_FALSE(w.count_timer->isActive());
+        EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         EXPECT_FALSE(w.engine->fade_picture);
         ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, 10000));
     }
@@ -230,7 +230,7 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
-        EXPECT_FALSE(w.count_timer->isActive());
+        EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         EXPECT_TRUE(w.engine->fade_picture);
         ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
@@ -278,18 +278,18 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
-        EXPECT_EQ(w._bgm_win, nullptr);
+        EXPECT_EQ(w.bgm_win(), nullptr);
     }
     idle_music(w);
     w.open_bgm();  // made and shown
-    ASSERT_NE(w._bgm_win, nullptr);
-    EXPECT_FALSE(w._bgm_win->_embedded);
-    EXPECT_TRUE(w._bgm_win->isVisible());
-    EXPECT_EQ(w._bgm_win->vol->value(), 60);
-    w._bgm_win->deleteLater();
+    ASSERT_NE(w.bgm_win(), nullptr);
+    EXPECT_FALSE(w.bgm_win()->_embedded);
+    EXPECT_TRUE(w.bgm_win()->isVisible());
+    EXPECT_EQ(w.bgm_win()->vol->value(), 60);
+    w.bgm_win()->deleteLater();
 
     auto* win = new ProbeWindow(w.bgm, &w);
-    w._bgm_win = win;
+    w.set_bgm_win(win);
     struct Case {
         const char* name;
         bool visible, minimised, front, cover;
@@ -324,21 +324,21 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     idle_music(w);
     ASSERT_NE(w.section_tabs, nullptr);
     w.open_bgm();
-    ASSERT_NE(w._bgm_win, nullptr);
-    EXPECT_TRUE(w._bgm_win->_embedded);
+    ASSERT_NE(w.bgm_win(), nullptr);
+    EXPECT_TRUE(w.bgm_win()->_embedded);
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
-    EXPECT_EQ(w._center->currentWidget(), w._bgm_win);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
     w.open_bgm();
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     idle_music(own.window());
     own->open_bgm();
-    ASSERT_NE(own->_bgm_win, nullptr);
-    EXPECT_FALSE(own->_bgm_win->_embedded);
-    EXPECT_TRUE(own->_bgm_win->isVisible());
+    ASSERT_NE(own->bgm_win(), nullptr);
+    EXPECT_FALSE(own->bgm_win()->_embedded);
+    EXPECT_TRUE(own->bgm_win()->isVisible());
     EXPECT_EQ(own->section_tabs->currentIndex(), 0);
 }
 
@@ -347,17 +347,17 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     MainWindow& w = host.window();
     idle_music(w);
     w.open_bgm();
-    ASSERT_NE(w._bgm_win, nullptr);
-    QSignalSpy moved(w._bgm_win->vol, &QSlider::valueChanged);
+    ASSERT_NE(w.bgm_win(), nullptr);
+    QSignalSpy moved(w.bgm_win()->vol, &QSlider::valueChanged);
     w._bgm_set_volume(25);
-    EXPECT_EQ(w._bgm_win->vol->value(), 25);
+    EXPECT_EQ(w.bgm_win()->vol->value(), 25);
     EXPECT_EQ(moved.count(), 0);
     EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
     ASSERT_NE(w.bgm_save_timer(), nullptr);
     EXPECT_TRUE(w.bgm_save_timer()->isActive());
     // The window's own slider sets the engine and saves.
-    w._bgm_win->vol->setValue(45);
+    w.bgm_win()->vol->setValue(45);
     EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 45.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
 }
@@ -368,7 +368,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     MainWindow& w = host.window();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
-    w._monotonic = [&] { return now; };
+    w.set_monotonic([&] { return now; });
     QSignalSpy stepped(w.bgm_vol, &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 

@@ -84,7 +84,7 @@ protected:
     static std::unique_ptr<test::HostWindow> open(const QString& folder = QString()) {
         auto host = std::make_unique<test::HostWindow>(folder.isEmpty() ? SETTINGS : QByteArray(), tool("mpv"),
                                                        tool("ffmpeg"), false, folder);
-        host->window()._wall_clock = [] { return NOW; };
+        host->window().set_wall_clock([] { return NOW; });
         // No backup on close unless a test asks for one.
         if (folder.isEmpty()) host->settings().set("last_backup_at", json::Json(NOW));
         return host;
@@ -209,7 +209,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
         const QString after = test::read_text(settings_path(*host));
         for (const char* key : {"\"window_geometry\"", "\"window_state\"", "\"library_header\""})
             EXPECT_TRUE(after.contains(QString::fromLatin1(key))) << key;
-        EXPECT_FALSE(w.ui_timer->isActive());
+        EXPECT_FALSE(w.timer_for("_tick")->isActive());
         if (pid) {
             EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); }, 5000)) << "the player still runs";
         }

@@ -231,7 +231,7 @@ TEST(WidgetTree, MembersAsBuilt) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(w.preview_stack->widget(i), pages[i]) << i;
     EXPECT_EQ(w.preview_stack->currentIndex(), 0);
     // lbl_next stands beside the stack.
-    auto* row = qobject_cast<QHBoxLayout*>(w._preview_panel->layout());
+    auto* row = qobject_cast<QHBoxLayout*>(w.preview_panel()->layout());
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->indexOf(w.preview_stack), 0);
     EXPECT_EQ(row->stretch(0), 3);
@@ -253,7 +253,7 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_FALSE(w.lib_view->isSortingEnabled());
     EXPECT_EQ(w.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
     EXPECT_EQ(w.lib_view->verticalHeader()->defaultSectionSize(), 24);
-    EXPECT_FALSE(w._default_header_state.isEmpty());
+    EXPECT_FALSE(w.default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
     EXPECT_FALSE(w.timer_for("refresh_library")->isActive());
     w.search->setText(QStringLiteral("abc"));
@@ -286,7 +286,7 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
         }
         return out;
     };
-    QWidget* plain = w._controls_w;  // the window's own, with the music pill
+    QWidget* plain = w.controls_block();  // the window's own, with the music pill
     EXPECT_EQ(transport_order(plain).join(','),
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     ASSERT_NE(w.bgm_pill, nullptr);
@@ -330,7 +330,7 @@ TEST(WidgetTree, PadGrid) {
     MainWindow& w = host.window();
     ASSERT_EQ(w.pad_buttons.size(), 9);
     ASSERT_EQ(w.meme_buttons.size(), 9);
-    auto* grid = qobject_cast<QGridLayout*>(w._pads_w->layout());
+    auto* grid = qobject_cast<QGridLayout*>(w.pads_block()->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->spacing(), 4);
     for (int n = 0; n < 9; ++n) {
@@ -354,9 +354,9 @@ TEST(WidgetTree, PadGrid) {
     // 64 px, or as wide as its text asks when that is more (the first window of a test program
     // may measure it a little wider, before its fonts are settled).
     EXPECT_GE(w.btn_fx_stop->width(), std::max(64, w.btn_fx_stop->sizeHint().width()));
-    EXPECT_EQ(w._wheels.size(), 2);
-    EXPECT_EQ(w._wheels[0]->parent(), w.lib_view);
-    EXPECT_EQ(w._wheels[1]->parent(), w.queue_list);
+    EXPECT_EQ(w.wheels().size(), 2);
+    EXPECT_EQ(w.wheels()[0]->parent(), w.lib_view);
+    EXPECT_EQ(w.wheels()[1]->parent(), w.queue_list);
 }
 
 TEST(Docks, KeysTitlesAreasAndLock) {
@@ -369,12 +369,12 @@ TEST(Docks, KeysTitlesAreasAndLock) {
         QWidget* widget;
     };
     const Row rows[] = {
-        {"controls", "Controls", Qt::TopDockWidgetArea, w._controls_w},
-        {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, w._rot_panel},
-        {"preview", "Video Preview", Qt::RightDockWidgetArea, w._preview_panel},
-        {"queue", "Singer Queue", Qt::RightDockWidgetArea, w._queue_panel},
+        {"controls", "Controls", Qt::TopDockWidgetArea, w.controls_block()},
+        {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, w.rot_panel()},
+        {"preview", "Video Preview", Qt::RightDockWidgetArea, w.preview_panel()},
+        {"queue", "Singer Queue", Qt::RightDockWidgetArea, w.queue_panel()},
         {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.wave},
-        {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w._pads_w},
+        {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w.pads_block()},
     };
     ASSERT_EQ(w.docks.size(), 6);
     for (const Row& r : rows) {
@@ -387,9 +387,9 @@ TEST(Docks, KeysTitlesAreasAndLock) {
     }
     auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
     ASSERT_NE(center, nullptr);
-    EXPECT_EQ(center->widget(0), w._lib_panel);
-    EXPECT_FALSE(w._default_layout.isEmpty());
-    EXPECT_EQ(w._preview_panel->minimumWidth(), 180);
+    EXPECT_EQ(center->widget(0), w.lib_panel());
+    EXPECT_FALSE(w.default_layout().isEmpty());
+    EXPECT_EQ(w.preview_panel()->minimumWidth(), 180);
 
     const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
     for (bool locked : {true, false, false, true}) {

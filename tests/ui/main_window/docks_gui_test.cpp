@@ -57,8 +57,8 @@ protected:
     }
     // The heights of the blocks and docks this pass sizes.
     static std::vector<int> sizes(MainWindow& w) {
-        std::vector<int> out = {w.pad_buttons[0]->height(), w.meme_buttons[0]->height(), w._pads_w->height(),
-                                w._controls_w->height(),    w.wave->maximumHeight(),    w.btn_play->minimumWidth(),
+        std::vector<int> out = {w.pad_buttons[0]->height(), w.meme_buttons[0]->height(), w.pads_block()->height(),
+                                w.controls_block()->height(),    w.wave->maximumHeight(),    w.btn_play->minimumWidth(),
                                 w.btn_display->minimumWidth(), w.btn_requests->minimumWidth()};
         for (const char* key : {"controls", "waveform", "soundboard"})
             out.push_back(w.docks.value(QString::fromLatin1(key))->maximumHeight());
@@ -96,8 +96,8 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         // The waveform follows the window's font; the pads, their block and the two blocks' title
         // bars follow the blocks' own font (smaller above 12 pt: the test screen is short).
         const int h = w.fontMetrics().height();
-        const int hb = w._pads_w->fontMetrics().height();
-        EXPECT_EQ(w._controls_w->fontMetrics().height(), hb);
+        const int hb = w.pads_block()->fontMetrics().height();
+        EXPECT_EQ(w.controls_block()->fontMetrics().height(), hb);
         const auto it = by_height.find(hb);
         const auto wit = by_height.find(h);
         if (it == by_height.end() || wit == by_height.end()) continue;
@@ -115,18 +115,18 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
         for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);
         for (QPushButton* m : w.meme_buttons) EXPECT_EQ(fixed(m), e.meme);
-        EXPECT_EQ(fixed(w._pads_w), e.block);
-        EXPECT_EQ(w._pads_w->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
+        EXPECT_EQ(fixed(w.pads_block()), e.block);
+        EXPECT_EQ(w.pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
         EXPECT_EQ(w.wave->maximumHeight(), e.wave);
         // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).
         EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
-        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w._controls_w->height() + e.title);
+        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + e.title);
         EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         // Locked: every one of the three is its block + 6.
         w.set_layout_locked(true);
         w._apply_block_heights();
         EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
-        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w._controls_w->height() + 6);
+        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + 6);
         EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         EXPECT_GT(w.docks.value(QStringLiteral("queue"))->maximumHeight(), 100000);  // no maximum here
     }

@@ -56,12 +56,12 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ"));
 
     w.open_eq();
-    ui::EqPanel* panel = w._eq_panel;
+    ui::EqPanel* panel = w.eq_panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->custom, host.settings().get("eq_presets"));
     w.open_eq();  // the same panel again, never a second one
-    EXPECT_EQ(w._eq_panel, panel);
+    EXPECT_EQ(w.eq_panel(), panel);
     EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
@@ -91,9 +91,9 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.open_eq();
-    ASSERT_NE(w._eq_panel, nullptr);
-    EXPECT_EQ(w._eq_panel->eq, host->engine->eq);
-    EXPECT_TRUE(w._eq_panel->custom.is_object());
-    EXPECT_TRUE(w._eq_panel->custom.empty());
+    ASSERT_NE(w.eq_panel(), nullptr);
+    EXPECT_EQ(w.eq_panel()->eq, host->engine->eq);
+    EXPECT_TRUE(w.eq_panel()->custom.is_object());
+    EXPECT_TRUE(w.eq_panel()->custom.empty());
 }
 }  // namespace VELMORA_UNITY_ID

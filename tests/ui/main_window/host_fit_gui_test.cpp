@@ -99,14 +99,14 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
         EXPECT_EQ(w.width(), c.width);
         // On one line each the block is as tall as its size hint; wrapped rows make it taller.
         if (c.one_line) {
-            EXPECT_EQ(w._controls_w->height(), w._controls_w->sizeHint().height());
+            EXPECT_EQ(w.controls_block()->height(), w.controls_block()->sizeHint().height());
         } else {
-            EXPECT_GT(w._controls_w->height(), w._controls_w->sizeHint().height());
+            EXPECT_GT(w.controls_block()->height(), w.controls_block()->sizeHint().height());
         }
-        const QRect block = w._controls_w->rect();
+        const QRect block = w.controls_block()->rect();
         for (QWidget* x : row_controls(w)) {
             SCOPED_TRACE(QString::fromLatin1(x->metaObject()->className()).toStdString());
-            const QRect r(x->mapTo(w._controls_w, QPoint(0, 0)), x->size());
+            const QRect r(x->mapTo(w.controls_block(), QPoint(0, 0)), x->size());
             EXPECT_TRUE(block.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             if (auto* l = qobject_cast<QLabel*>(x)) {
                 // A label's hint may still hold a measure from before the window was themed (the
@@ -120,7 +120,7 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
             }
         }
         // The two rows keep their order: on one line, or the later blocks on a later line.
-        const auto at = [&](QWidget* x) { return x->mapTo(w._controls_w, QPoint(0, 0)); };
+        const auto at = [&](QWidget* x) { return x->mapTo(w.controls_block(), QPoint(0, 0)); };
         EXPECT_LT(at(w.btn_play).x(), at(w.btn_stop).x());
         EXPECT_LE(at(w.btn_play).y(), at(w.vol).y());
         EXPECT_TRUE(at(w.btn_next).y() > at(w.lbl_key).y() || at(w.btn_next).x() > at(w.lbl_sync).x());
@@ -133,7 +133,7 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     test::HostWindow host(R"({"font_size": 18})");
     MainWindow& w = host.window();
     show_at(w, 1366, 1080);
-    EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w._controls_w->minimumSizeHint().width() / 2);
+    EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w.controls_block()->minimumSizeHint().width() / 2);
     EXPECT_LT(w.docks.value(QStringLiteral("rotation"))->minimumSizeHint().width(),
               w.btn_requests->minimumWidth() + w.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
@@ -147,7 +147,7 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
     test::HostWindow host(R"({"font_size": 10})");
     MainWindow& w = host.window();
     show_at(w, 1920, 1080);
-    auto* row = qobject_cast<QBoxLayout*>(w._queue_panel->layout()->itemAt(2)->layout());
+    auto* row = qobject_cast<QBoxLayout*>(w.queue_panel()->layout()->itemAt(2)->layout());
     ASSERT_NE(row, nullptr);
     auto* note = qobject_cast<QLabel*>(row->itemAt(row->count() - 1)->widget());  // the row's last item
     ASSERT_NE(note, nullptr);
@@ -163,7 +163,7 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
     // give the row its widths.
     EXPECT_TRUE(note->isVisible());
     EXPECT_GE(note->x(), faster->geometry().right());
-    EXPECT_LE(note->geometry().right(), w._queue_panel->contentsRect().right());
+    EXPECT_LE(note->geometry().right(), w.queue_panel()->contentsRect().right());
 
     // Narrower than the row's controls and the whole note: the note is cut short (with an
     // ellipsis), the controls keep their widths.

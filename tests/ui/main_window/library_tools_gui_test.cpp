@@ -56,10 +56,10 @@ int wanted_rows(db::ShowDB& sdb) {
 TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w._health_dialog, nullptr);
+    EXPECT_EQ(w.health_dialog(), nullptr);
 
     w.open_health_check();
-    QPointer<ui::library_tools::HealthDialog> first = w._health_dialog;
+    QPointer<ui::library_tools::HealthDialog> first = w.health_dialog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), &w);
     EXPECT_TRUE(first->isVisible());
@@ -70,7 +70,7 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     EXPECT_FALSE(first->isVisible());
     w.open_health_check();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(w._health_dialog, first.data());
+    EXPECT_EQ(w.health_dialog(), first.data());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(w.findChildren<ui::library_tools::HealthDialog*>().size(), 1);
 }

@@ -162,7 +162,7 @@ TEST(LiveControls, BetweenSongs) {
     EXPECT_EQ(w.engine->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w._save_soon_t || !w._save_soon_t->isActive());
+    EXPECT_TRUE(!w.save_soon_timer() || !w.save_soon_timer()->isActive());
     EXPECT_NE(on_disk(file).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(file).value("sync_ms").toInt(), -2000);
@@ -201,8 +201,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(file).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w._save_soon_t, nullptr);
-    EXPECT_FALSE(w._save_soon_t->isActive());  // once: no later write is due
+    ASSERT_NE(w.save_soon_timer(), nullptr);
+    EXPECT_FALSE(w.save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
     w.btn_mute->setChecked(false);

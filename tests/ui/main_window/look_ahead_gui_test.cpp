@@ -261,7 +261,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
 
     // A first connect takes only the rows of the last 3 hours.
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !w._req_matching; }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !w.req_matching(); }));
     ASSERT_EQ(requests::pending(host.db().con()).size(), 1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene"));
     EXPECT_GT(w.requests_state.last_ok, 0.0);
@@ -271,7 +271,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     rows += QStringLiteral("%1,Al - Wagon Wheel,\r\n%2,Bo - Jolene,\r\n").arg(stamp(2), stamp(1));
     serve(head + rows);
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !w._req_matching; }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !w.req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("\U0001F4E5 2 new requests: Bo - ")));
 
@@ -283,15 +283,15 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     EXPECT_EQ(seen(), 4);
 
     // A batch whose starting count no longer matches (the link changed meanwhile) is dropped.
-    w._req_matching = true;
+    w.set_req_matching(true);
     w._on_requests_prepared(QVariant(), 9, 1, QString());
-    EXPECT_FALSE(w._req_matching);
+    EXPECT_FALSE(w.req_matching());
     EXPECT_EQ(seen(), 4);
 
     // A shrunk sheet moves the count down and stores nothing.
     serve(head + QStringLiteral("%1,Cy - Jolene,\r\n").arg(stamp(1)));
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !w._req_matching; }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !w.req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
     EXPECT_TRUE(w.requests_state.error.isEmpty());
 }
@@ -330,7 +330,7 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     EXPECT_TRUE(w.requests_state.error.isEmpty());
 
     // Disconnect: link emptied, count reset, no poll, the not-connected look.
-    ASSERT_TRUE(test::wait_until([&] { return !w._req_matching; }));
+    ASSERT_TRUE(test::wait_until([&] { return !w.req_matching(); }));
     test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->btn_off->click(); });
     EXPECT_FALSE(w.setup_requests());
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());

@@ -315,7 +315,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     double now = 1000.0;
-    w._monotonic = [&] { return now; };
+    w.set_monotonic([&] { return now; });
     auto stored = [&] {
         QFile f(host.folder() + QStringLiteral("/settings.json"));
         if (!f.open(QIODevice::ReadOnly)) return QJsonValue();
@@ -334,25 +334,25 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     // 45 s and 120 s are the worked pair; 9.9 and 240.1 are refused, 10 and 240 learned.
     const Step steps[] = {{45.0, 69.0}, {120.0, 79.2}, {9.9, 79.2}, {240.1, 79.2}, {10.0, 65.4}, {240.0, 100.3}};
     for (const Step& s : steps) {
-        w._last_song_end = now;
+        w.set_last_song_end(now);
         now += s.gap;
         w._learn_changeover();
-        EXPECT_FALSE(w._last_song_end.has_value()) << s.gap;  // used up, learned or not
+        EXPECT_FALSE(w.last_song_end().has_value()) << s.gap;  // used up, learned or not
         EXPECT_DOUBLE_EQ(w._changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }
 
     // A second song end before the start overwrites the first: the gap runs from the later one.
-    w._last_song_end = now;
+    w.set_last_song_end(now);
     now += 200.0;
-    w._last_song_end = now;
+    w.set_last_song_end(now);
     now += 50.0;
     w._learn_changeover();
     EXPECT_DOUBLE_EQ(w._changeover(), 90.2);
 
     // A stored value far off is learned from its bounded form.
     host.settings().set("changeover_seconds", 400);
-    w._last_song_end = now;
+    w.set_last_song_end(now);
     now += 100.0;
     w._learn_changeover();
     EXPECT_DOUBLE_EQ(w._changeover(), 140.0);

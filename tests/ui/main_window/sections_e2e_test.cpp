@@ -64,7 +64,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     rot->setFloating(false);
 
     w.section_tabs->setCurrentIndex(1);
-    ASSERT_EQ(w._center->currentWidget(), w._bgm_win);
+    ASSERT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
     EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w._bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
@@ -76,7 +76,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     EXPECT_FALSE(test::screen_shot(dir + QStringLiteral("/bgm-tab.png")).isNull());
 
     // Popped out: a window of its own, 1000 x 600; the player follows the box's new window.
-    w._bgm_win->on_dock();
+    w.bgm_win()->on_dock();
     const QStringList ids = test::wait_for_windows(display, QStringLiteral("^Background Music$"), 20000);
     ASSERT_EQ(ids.size(), 1);
     const QString where = test::xdotool(display, {QStringLiteral("getwindowgeometry"), ids[0]});
@@ -98,7 +98,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     EXPECT_EQ(top_level(), ids[0]);
     w.section_tabs->setCurrentIndex(0);
     w.section_tabs->setCurrentIndex(1);
-    EXPECT_TRUE(w._bgm_win->_embedded);
+    EXPECT_TRUE(w.bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));
 }

@@ -98,8 +98,8 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     EXPECT_EQ(tabs->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(tabs->drawBase());
     EXPECT_FALSE(tabs->expanding());
-    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
-    EXPECT_EQ(w._bgm_win, nullptr);  // nothing ran at build
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(w.bgm_win(), nullptr);  // nothing ran at build
     EXPECT_EQ(tabs->styleSheet(), ui::host_logic::section_tabs_css(host.settings()[std::string("theme")], QString()));
 
     // A new theme restyles the bar.
@@ -125,8 +125,8 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
     EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
-    EXPECT_EQ(w._bgm_win, nullptr);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(w.bgm_win(), nullptr);
     EXPECT_FALSE(w.bgm_room().has_value());
 }
 
@@ -137,10 +137,10 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     QAction* preview_entry = dock(w, "preview")->toggleViewAction();
 
     w._show_section(1);
-    ui::BgmWindow* win = w._bgm_win;
+    ui::BgmWindow* win = w.bgm_win();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->_embedded);
-    EXPECT_EQ(w._center->currentWidget(), win);
+    EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     ASSERT_TRUE(w.bgm_room().has_value());
     EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
@@ -168,17 +168,17 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w._show_section(0);
-    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_FALSE(w.bgm_room().has_value());
     EXPECT_FALSE(pv->moved);
-    EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
-    EXPECT_EQ(w._preview_panel->layout()->indexOf(w.preview_stack), 0);
+    EXPECT_EQ(w.preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.preview_stack), 0);
     EXPECT_TRUE(preview_entry->isEnabled());
     EXPECT_EQ(dock_states(w), before);
 
     // The second switch reuses the window; giving back a room never made shows nothing.
     w._show_section(1);
-    EXPECT_EQ(w._bgm_win, win);
+    EXPECT_EQ(w.bgm_win(), win);
     w._show_section(0);
     dock(w, "waveform")->hide();
     w._make_room_for_bgm(false);
@@ -196,7 +196,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.bgm_preview()->moved);
-    EXPECT_EQ(w.preview_stack->parentWidget(), w._preview_panel);
+    EXPECT_EQ(w.preview_stack->parentWidget(), w.preview_panel());
     EXPECT_TRUE(w.bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
@@ -240,14 +240,14 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     MainWindow& w = s.w();
     const QStringList before = dock_states(w);
     w._show_section(1);
-    ui::BgmWindow* win = w._bgm_win;
+    ui::BgmWindow* win = w.bgm_win();
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(win->on_dock);
 
     win->on_dock();  // the window's own dock button
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w._center->currentWidget(), w._lib_panel);
-    EXPECT_EQ(w._center->indexOf(win), -1);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(w.center_stack()->indexOf(win), -1);
     EXPECT_FALSE(w.bgm_room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
@@ -265,7 +265,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     w.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(win->_embedded);
     EXPECT_FALSE(win->isWindow());
-    EXPECT_EQ(w._center->currentWidget(), win);
+    EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
     ASSERT_TRUE(w.bgm_room().has_value());
@@ -278,7 +278,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     win->on_dock();
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
-    EXPECT_EQ(w._center->currentWidget(), win);
+    EXPECT_EQ(w.center_stack()->currentWidget(), win);
 }
 
 TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
@@ -286,7 +286,7 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     {
         Shown first;
         first.w()._show_section(1);
-        first.w()._bgm_win->on_dock();
+        first.w().bgm_win()->on_dock();
         folder = first.host.folder();
     }
     test::HostWindow again(QByteArray(), QString(), QString(), false, folder);
@@ -294,7 +294,7 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     ui::BgmWindow* win = again->_ensure_bgm_win();
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
-    EXPECT_EQ(again->_center->indexOf(win), -1);
+    EXPECT_EQ(again->center_stack()->indexOf(win), -1);
     EXPECT_FALSE(win->isVisible());  // made, never shown by the making
     EXPECT_EQ(again->section_tabs->currentIndex(), 0);
 }
@@ -353,12 +353,12 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     w._show_section(1);
     EXPECT_EQ(w._bgm_pv_list(), first);
     // A minimised own window is out of view.
-    w._bgm_win->on_dock();
+    w.bgm_win()->on_dock();
     EXPECT_EQ(w._bgm_pv_list(), first);
-    w._bgm_win->showMinimized();
-    ASSERT_TRUE(test::wait_until([&] { return w._bgm_win->isMinimized(); }, 5000));
+    w.bgm_win()->showMinimized();
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_win()->isMinimized(); }, 5000));
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    w._bgm_win->showNormal();
+    w.bgm_win()->showNormal();
     EXPECT_EQ(w._bgm_pv_list(), first);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -49,10 +49,10 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         bool running;
     };
     const Row rows[] = {
-        {"ui_timer", w.ui_timer, 100, false, true},
+        {"ui_timer", w.timer_for("_tick"), 100, false, true},
         {"_pos_timer", w.timer_for("_save_play_position"), 3000, false, true},
         {"_next_timer", w.timer_for("_check_next_song"), 8000, false, true},
-        {"count_timer", w.count_timer, 1000, false, false},
+        {"count_timer", w.timer_for("_countdown_tick"), 1000, false, false},
         {"_lib_timer", w.timer_for("refresh_library"), 180, true, false},
         {"_fuzzy_timer", w.timer_for("refresh_library(fuzzy_ok)"), 450, true, false},
         {"_req_timer", w.timer_for("poll_requests"), 30000, false, true},
@@ -184,7 +184,7 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
         MainWindow& w = host.window();
         EXPECT_EQ(w.crash_reporter, nullptr);
         EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
-        EXPECT_TRUE(w.ui_timer->isActive());
+        EXPECT_TRUE(w.timer_for("_tick")->isActive());
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));
         EXPECT_EQ(logged(QStringLiteral("crash reports")), 1);
     }

@@ -89,7 +89,7 @@ TEST(Tour, EightStepsOnTheCardWithBackNextAndFinish) {
     EXPECT_EQ(t.btn_next->styleSheet(), "padding:6px 16px;");  // waiting for the host
     EXPECT_EQ(t.lbl_body->textFormat(), Qt::RichText);
     // The hole is the library panel grown by 6 px, the card beside it and clear of it.
-    const QRect panel(r.host->_lib_panel->mapTo(&r.host.window(), QPoint(0, 0)), r.host->_lib_panel->size());
+    const QRect panel(r.host->lib_panel()->mapTo(&r.host.window(), QPoint(0, 0)), r.host->lib_panel()->size());
     EXPECT_EQ(t.ov->hole(), panel.adjusted(-6, -6, 6, 6) & QRect(QPoint(0, 0), r.host->size()));
     EXPECT_FALSE(t.card->geometry().intersects(t.ov->hole()));
     EXPECT_EQ(t.ov->geometry(), QRect(r.host->mapToGlobal(QPoint(0, 0)), r.host->size()));

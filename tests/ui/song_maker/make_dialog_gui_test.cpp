@@ -169,8 +169,8 @@ TEST_F(MakeDialog, TheLibraryMenuAndTheJobsWindowOpenIt) {
     entry->trigger();
     ASSERT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
     open_jobs(&win);
-    ASSERT_NE(win._songmaker_jobs, nullptr);
-    make_dialog_test::button(win._songmaker_jobs, QStringLiteral("🎵 Make a new song..."))->click();
+    ASSERT_NE(win.songmaker_jobs(), nullptr);
+    make_dialog_test::button(win.songmaker_jobs(), QStringLiteral("🎵 Make a new song..."))->click();
     const auto dialogs = win.findChildren<MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 2);
     for (MakeSongDialog* d : dialogs) {

@@ -62,14 +62,14 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
         if (b->text() == QLatin1String("Details")) details = b;
     ASSERT_NE(details, nullptr);
     details->click();
-    JobsDialog* jobs = win._songmaker_jobs;
+    JobsDialog* jobs = win.songmaker_jobs();
     ASSERT_NE(jobs, nullptr);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->parentWidget(), &win);
     jobs->close();
     EXPECT_FALSE(jobs->isVisible());
     win.open_song_maker_jobs();
-    EXPECT_EQ(win._songmaker_jobs, jobs);
+    EXPECT_EQ(win.songmaker_jobs(), jobs);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->table->rowCount(), 1);
 }

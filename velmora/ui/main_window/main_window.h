@@ -376,12 +376,20 @@ public:
     QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
     static QString _fmt_wait(double sec);
     // ---- changeover learning (waits.cpp): the song end it measures from and its clock ----
+    // What tests read and set of it: the song end not taken yet, and the clock (seams).
+    const std::optional<double>& last_song_end() const { return _last_song_end; }
+    void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
+    void set_monotonic(std::function<double()> clock) { _monotonic = std::move(clock); }
+private:
     // `_monotonic` when the last queue song ended by "eof" or "stopped" (the song-end handler
     // sets it); the next song start's _learn_changeover takes it, learned or not.
     std::optional<double> _last_song_end;
+public:
     // Seconds on the system's monotonic clock; tests inject theirs.
     static double _monotonic_seconds();
+private:
     std::function<double()> _monotonic = &MainWindow::_monotonic_seconds;
+public:
 
     // ---- show control ---------------------------------------------------------------------
     void _save_play_position();
@@ -629,8 +637,11 @@ public:
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1); empty until the players start.
     QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
     std::optional<qint64> selected_singer;
+private:
     // The Library Health Check window: none until the host first opens it, then kept for the run.
     library_tools::HealthDialog* _health_dialog = nullptr;
+public:
+    library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     QHash<QString, QDockWidget*> docks;
     // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
     std::optional<std::pair<qint64, int>> pending_note_key;
@@ -639,10 +650,31 @@ public:
         double last_ok = 0.0;
         QString error;
     } requests_state;
+    // Whether a "form-requests" run is under way; the setter is a seam for tests (as if one ran).
+    bool req_matching() const { return _req_matching; }
+    void set_req_matching(bool on) { _req_matching = on; }
+private:
     // True while a "form-requests" run is under way (one at a time).
     bool _req_matching = false;
+public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
+    // What tests read of the blocks and panels below that the window keeps to itself (null before
+    // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
+    // wheels, the house EQ panel and the volume save's timer (null before their first use), and
+    // the built-in header and dock layouts.
+    QFrame* lib_panel() const { return _lib_panel; }
+    QWidget* preview_panel() const { return _preview_panel; }
+    QFrame* rot_panel() const { return _rot_panel; }
+    QFrame* queue_panel() const { return _queue_panel; }
+    QWidget* controls_block() const { return _controls_w; }
+    QWidget* pads_block() const { return _pads_w; }
+    QStackedWidget* center_stack() const { return _center; }
+    const QList<OneRowWheel*>& wheels() const { return _wheels; }
+    EqPanel* eq_panel() const { return _eq_panel; }
+    const QTimer* save_soon_timer() const { return _save_soon_t; }
+    const QByteArray& default_header_state() const { return _default_header_state; }
+    const QByteArray& default_layout() const { return _default_layout; }
     // Controls block.
     QPushButton* btn_restart = nullptr;
     QPushButton* btn_play = nullptr;
@@ -650,12 +682,14 @@ public:
     QPushButton* btn_mute = nullptr;
     QLabel* lbl_now = nullptr;
     QPushButton* btn_eq = nullptr;
+private:
     // The one house EQ panel, made on the first open_eq and kept for the window's life.
     EqPanel* _eq_panel = nullptr;
     // Live key, tempo, sync, volume and the house EQ
     // Writes the settings 1500 ms after the last volume or mute change (single shot, restarted
     // by every change); made by the first _save_soon.
     QTimer* _save_soon_t = nullptr;
+public:
     QPushButton* btn_bgm = nullptr;   // only with background music
     StepVolume* bgm_vol = nullptr;    // only with background music
     BgmPill* bgm_pill = nullptr;      // only with background music
@@ -673,10 +707,12 @@ public:
     QPushButton* btn_wanted = nullptr;
     LibraryModel* lib_model = nullptr;
     LibraryView* lib_view = nullptr;
+private:
     QByteArray _default_header_state;
     QFrame* _lib_panel = nullptr;
     // Preview panel.
     QWidget* _preview_panel = nullptr;
+public:
     QStackedWidget* preview_stack = nullptr;
     QLabel* preview_idle = nullptr;
     VideoSurface* preview_video = nullptr;
@@ -684,13 +720,17 @@ public:
     QLabel* preview_audio = nullptr;
     QLabel* lbl_next = nullptr;
     // Rotation panel.
+private:
     QFrame* _rot_panel = nullptr;
+public:
     QLabel* lbl_rot_count = nullptr;
     RotationList* rotation_list = nullptr;
     QLineEdit* add_singer_edit = nullptr;
     QStringListModel* singer_completer_model = nullptr;
     // Queue panel.
+private:
     QFrame* _queue_panel = nullptr;
+public:
     QLabel* lbl_queue = nullptr;
     QueueList* queue_list = nullptr;
     QLabel* lbl_item_key = nullptr;
@@ -700,21 +740,23 @@ public:
     QList<QPushButton*> pad_buttons;
     QList<QPushButton*> meme_buttons;
     QPushButton* btn_fx_stop = nullptr;
+private:
     QList<OneRowWheel*> _wheels;
     QWidget* _pads_w = nullptr;
     // Docks: the central area (library first), the controls block and the built-in layout.
     QStackedWidget* _center = nullptr;
     QWidget* _controls_w = nullptr;
     QByteArray _default_layout;
+public:
     // The View menu's lock action (made by the menus; null until then).
     QAction* act_lock = nullptr;
+private:
     // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
     // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
-    // keep-on-screen safety net (3 s).
+    // keep-on-screen safety net (3 s); tests find them with timer_for().
     QTimer* ui_timer = nullptr;
     QTimer* _pos_timer = nullptr;
     QTimer* count_timer = nullptr;
-private:
     QTimer* _req_timer = nullptr;
     QTimer* _wait_timer = nullptr;
     QTimer* _onscreen_timer = nullptr;
@@ -759,7 +801,9 @@ public:
     // Whether a window built from now on starts its players from the event loop (tests that
     // build many windows without players turn it off); the window keeps what it was built with.
     static inline bool start_players_on_open = true;
+private:
     bool _players_on_open = true;
+public:
     // The background-music engine and its screens' follower; null until background music
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
@@ -829,15 +873,24 @@ public:
     void _backup_on_close();
     // Called on the close's backup worker right before it writes the archive (a seam for tests).
     std::function<void()> on_close_backup;
+    // The music window as made (null before); the setter is a seam for tests that put a window of
+    // their own in its place.
+    BgmWindow* bgm_win() const { return _bgm_win; }
+    void set_bgm_win(BgmWindow* win) { _bgm_win = win; }
+private:
     // The background-music window, once made; none before.
     BgmWindow* _bgm_win = nullptr;
+public:
     bool quitting() const { return _quitting; }
     // Closes the window without the question (as the update installer's start does); the
     // close's answer.
     bool quit_without_asking();
     // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
     // `_wall_clock` when set (tests), else the system clock.
+    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
+private:
     std::function<double()> _wall_clock;
+public:
     double _wall_now() const;
     // Applying settings, theme, shortcuts and launchers (admin_settings.cpp, theme.cpp, keys.cpp,
     // admin_launchers.cpp)
@@ -966,10 +1019,12 @@ public:
                       std::function<void()> take_offer) override;
 
     // Song Maker account link and banner
-public:
+private:
     // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
     // it only hides it).
     velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
+public:
+    velmora::ui::song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
     velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // Menu bar and section tabs

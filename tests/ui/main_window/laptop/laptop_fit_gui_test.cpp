@@ -56,8 +56,8 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
         QDockWidget* rot = w.docks.value(QStringLiteral("rotation"));
         EXPECT_GE(rot->height(), rot->minimumSizeHint().height());
         EXPECT_GE(w.rotation_list->height(), w.rotation_list->minimumHeight());
-        EXPECT_GE(w._controls_w->height(), w._controls_w->heightForWidth(w._controls_w->width()));
-        EXPECT_GE(w._pads_w->height(), w._pads_w->minimumSizeHint().height());
+        EXPECT_GE(w.controls_block()->height(), w.controls_block()->heightForWidth(w.controls_block()->width()));
+        EXPECT_GE(w.pads_block()->height(), w.pads_block()->minimumSizeHint().height());
     }
     QApplication::setFont(before);
     log::shutdown_logging();

@@ -280,14 +280,14 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("confirm_interrupt", "true");
     play_a();
     win.countdown_left = 9;
-    win.count_timer->start();
+    win.timer_for("_countdown_tick")->start();
     {
         test::ModalAnswer no(QStringLiteral("No"));
         win.start_item(b);
         EXPECT_EQ(no.seen().title, QStringLiteral("Interrupt song?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A song is playing. Stop it and start this one?"));
     }
-    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
     EXPECT_EQ(show().playing_item(), a);
     EXPECT_TRUE(loaded_with(songs().long_tone));
     // Yes fades the song out (2 s at most), closes its turn as stopped early, then starts the other.
@@ -386,7 +386,7 @@ TEST_F(Turns, EndingATurn) {
         queue(singer("Ivy"), songs().short_tone, "Next");
         ASSERT_TRUE(show().start_item(qid).has_value());
         const qint64 sung_before = times_sung(hal);
-        win._last_song_end = 1.0;
+        win.set_last_song_end(1.0);
         win._on_song_ended(QString::fromLatin1(c.reason), c.played);
         EXPECT_EQ(show().playing_item(), std::nullopt);
         EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
@@ -396,22 +396,22 @@ TEST_F(Turns, EndingATurn) {
                                     : QStringLiteral("'Tune' was stopped early - kept in Hal's queue");
         EXPECT_TRUE(test::read_log().contains(QStringLiteral("status: ") + line));
         EXPECT_EQ(win.display_on, c.display_on);
-        EXPECT_EQ(win.count_timer->isActive(), c.countdown);
+        EXPECT_EQ(win.timer_for("_countdown_tick")->isActive(), c.countdown);
         if (c.countdown) {
             EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
         }
-        EXPECT_EQ(win._last_song_end.value_or(0) != 1.0, std::string(c.reason) != "error");
+        EXPECT_EQ(win.last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
     reset();
     const qint64 jo = singer("Jo");
     const qint64 qid = queue(jo, songs().long_tone, "Tune");
-    win._last_song_end.reset();
+    win.set_last_song_end(std::nullopt);
     win._on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
-    EXPECT_FALSE(win._last_song_end.has_value());
-    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_FALSE(win.last_song_end().has_value());
+    EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
 }
 
 TEST_F(Turns, TransportAndTheRealEnd) {
@@ -448,7 +448,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     win.on_stop();
     EXPECT_FALSE(win.engine->loaded);
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
-    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
 
     // Stop All: the song fades and the line says everything stopped.
     set("stop_fade_seconds", "0.5");
@@ -503,7 +503,7 @@ TEST_F(Turns, Countdown) {
     win.start_countdown();
     EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 3..."));
     EXPECT_EQ(bar(), QStringLiteral("Auto-start: Lu starts in 3...  (press Stop to cancel)"));
-    EXPECT_TRUE(win.count_timer->isActive());
+    EXPECT_TRUE(win.timer_for("_countdown_tick")->isActive());
     win._countdown_tick();
     EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 2..."));
     // A change of the rotation shows at the next tick.
@@ -511,7 +511,7 @@ TEST_F(Turns, Countdown) {
     win._countdown_tick();
     EXPECT_EQ(screen->countdown, QStringLiteral("Mo starts in 1..."));
     win._countdown_tick();
-    EXPECT_FALSE(win.count_timer->isActive());
+    EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
     EXPECT_TRUE(screen->countdown.isEmpty());
     EXPECT_EQ(show().playing_item(), mo_song);
     EXPECT_TRUE(loaded_with(songs().short_tone));
@@ -529,9 +529,9 @@ TEST_F(Turns, Countdown) {
     };
     for (const auto& cancel : cancels) {
         win.start_countdown();
-        ASSERT_TRUE(win.count_timer->isActive());
+        ASSERT_TRUE(win.timer_for("_countdown_tick")->isActive());
         cancel();
-        EXPECT_FALSE(win.count_timer->isActive());
+        EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
         EXPECT_EQ(win.countdown_left, 0);
         EXPECT_TRUE(screen->countdown.isEmpty());
     }

@@ -579,7 +579,9 @@ public:
     void _offer_update_when_idle();
     void _update_button_clicked();
     // The one update checker and the status bar's update button (updates.cpp).
+private:
     net::UpdateChecker* updater = nullptr;
+public:
     QPushButton* btn_update = nullptr;
     const std::optional<json::Json>& pending_update() const { return _pending_update; }
     bool update_snoozed() const { return _update_snoozed; }

@@ -3,13 +3,13 @@
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -181,15 +181,10 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
 
     // After shutdown nothing comes back: the scan's worker drops its result. (The scan starts
     // after the shutdown, so that a quick worker cannot hand its result back first.)
-    std::atomic<int> dropped{0};  // logged on the worker
-    const int sink = log::add_sink([&](const log::Record& r) {
-        if (r.text == QLatin1String("bgm-scan: result dropped, its receiver has gone")) ++dropped;
-    });
+    const test::LogLines dropped(QStringLiteral("bgm-scan: result dropped, its receiver has gone"));
     m.shutdown();
     m.add_paths({f1});
-    const bool came = test::wait_until([&] { return dropped == 1; });
-    log::remove_sink(sink);
-    ASSERT_TRUE(came);
+    ASSERT_TRUE(dropped.wait_for(1));
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_TRUE(m.scanning);
     bgm::CLOSING.store(false);

@@ -15,6 +15,40 @@ struct NameCase {
     const char* title;
     const char* discid;
 };
+
+using TextCheck = std::function<void(const QString&)>;
+
+// Every text of up to `longest` characters over `chars`, the empty one first.
+void every_text(const QString& chars, int longest, const TextCheck& check) {
+    QString s;
+    const std::function<void(int)> walk = [&](int left) {
+        check(s);
+        if (left == 0) return;
+        for (const QChar c : chars) {
+            s.append(c);
+            walk(left - 1);
+            s.chop(1);
+        }
+    };
+    walk(longest);
+}
+
+// `count` texts from a fixed seed, each of `shortest` plus up to `spread` - 1 characters: every
+// `wide_every`-th over `wide`, the others over `plain`.
+void random_texts(uint32_t seed, int count, int shortest, uint32_t spread, const QString& plain, const QString& wide,
+                  int wide_every, const TextCheck& check) {
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < count; ++i) {
+        QString t;
+        const int len = shortest + int(next(spread));
+        const QString& from = i % wide_every == 0 ? wide : plain;
+        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
+        check(t);
+    }
+}
 }  // namespace
 
 TEST(Names, FileNamesUnderEveryPattern) {
@@ -110,30 +144,9 @@ TEST(Names, DiscIdShapesAnswerAsTheRegex) {
         ++tried;
         matched += want;
     };
-    QString s;
-    const std::function<void(int)> every = [&](int left) {
-        check(s);
-        if (left == 0) return;
-        for (const QChar c : chars) {
-            s.append(c);
-            every(left - 1);
-            s.chop(1);
-        }
-    };
-    every(7);
-    const QString wide = QStringLiteral("AQxz0189 -_.\t\u0661\u00e9");
-    uint32_t seed = 12345;
-    const auto next = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    for (int i = 0; i < 200000; ++i) {
-        QString t;
-        const int len = 3 + int(next(24));
-        const QString& from = i % 4 == 0 ? wide : QStringLiteral("ABQXqx0123456789 -_");
-        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
-        check(t);
-    }
+    every_text(chars, 7, check);
+    random_texts(12345, 200000, 3, 24, QStringLiteral("ABQXqx0123456789 -_"),
+                 QStringLiteral("AQxz0189 -_.\t\u0661\u00e9"), 4, check);
     EXPECT_GT(matched, 500);  // the shapes were reached, not only the early refusals
     EXPECT_GT(tried, 400000);
 }
@@ -150,30 +163,9 @@ TEST(Names, SeparatorCutsAnswerAsTheRegex) {
         ++tried;
         cut += want.size() > 1;
     };
-    QString s;
-    const std::function<void(int)> every = [&](int left) {
-        check(s);
-        if (left == 0) return;
-        for (const QChar c : chars) {
-            s.append(c);
-            every(left - 1);
-            s.chop(1);
-        }
-    };
-    every(7);
-    const QString wide = QStringLiteral("ab -_\t\n\r\v\f\x1c\u2013\u00a0\u3000");
-    uint32_t seed = 777;
-    const auto next = [&](uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    for (int i = 0; i < 50000; ++i) {
-        QString t;
-        const int len = 8 + int(next(32));
-        const QString& from = i % 5 == 0 ? wide : QStringLiteral("ab -_\t");
-        for (int j = 0; j < len; ++j) t.append(from[qsizetype(next(uint32_t(from.size())))]);
-        check(t);
-    }
+    every_text(chars, 7, check);
+    random_texts(777, 50000, 8, 32, QStringLiteral("ab -_\t"),
+                 QStringLiteral("ab -_\t\n\r\v\f\x1c\u2013\u00a0\u3000"), 5, check);
     EXPECT_GT(cut, 10000);
     EXPECT_GT(tried, 100000);
 }

@@ -1,6 +1,7 @@
 #include "velmora/requests/sheet_fetch.h"
 
 #include "tests/support/https_server.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 namespace VELMORA_UNITY_ID {
@@ -158,13 +158,8 @@ TEST_F(SheetFetch, AFetcherDestroyedMidDownloadIsLeftAlone) {
     ASSERT_TRUE(server.wait_for_requests(1));
     f.reset();
     // The download ends after its owner is gone; nothing may reach the freed object.
-    std::atomic<int> dropped{0};  // logged on the worker
-    const int sink = log::add_sink([&](const log::Record& r) {
-        if (r.text == QLatin1String("sheet-fetch: result dropped, its receiver has gone")) ++dropped;
-    });
+    const test::LogLines dropped(QStringLiteral("sheet-fetch: result dropped, its receiver has gone"));
     EXPECT_EQ(server.release(), 1);
-    const bool came = test::wait_until([&] { return dropped == 1; });
-    log::remove_sink(sink);
-    EXPECT_TRUE(came);
+    EXPECT_TRUE(dropped.wait_for(1));
 }
 }  // namespace VELMORA_UNITY_ID

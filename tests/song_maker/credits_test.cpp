@@ -1,4 +1,5 @@
 #include "tests/support/https_server.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/song_maker/credits.h"
@@ -60,14 +61,9 @@ TEST(Credits, FetchAnswersOnceAndNotAtAllWhenItsOwnerIsGone) {
         ASSERT_TRUE(server.wait_for_requests(3, 20000));
     }
     QPointer<QObject> probe(&owner);
-    int dropped = 0;
-    const int sink = log::add_sink([&](const log::Record& r) {
-        if (r.text == QLatin1String("StudioCredits: result dropped, its receiver has gone")) ++dropped;
-    });
+    const test::LogLines dropped(QStringLiteral("StudioCredits: result dropped, its receiver has gone"));
     EXPECT_EQ(server.release(), 1);  // the reply comes once the owner has gone
-    const bool came = test::wait_until([&] { return dropped == 1; });
-    log::remove_sink(sink);
-    ASSERT_TRUE(came);
+    ASSERT_TRUE(dropped.wait_for(1));
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(probe);
 }

@@ -118,6 +118,7 @@ public:
     const LogFilter& log_filter() const { return _log; }
 
     void set_timings(const Timings& timings);
+    const Timings& timings() const { return _timings; }
     void set_clock(Clock clock) { _clock = std::move(clock); }
 
 Q_SIGNALS:

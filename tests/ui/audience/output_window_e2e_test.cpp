@@ -43,6 +43,11 @@ using ui::OutputWindow;
 namespace {
 
 constexpr int LONG_WAIT_MS = 30000;
+// mpv opens its channel only once it has started, which took over 30 s on a machine loaded far
+// past its cores: the clip players wait that long before they give up and start afresh, and the
+// waits for them to come up a little longer.
+constexpr double CONNECT_DEADLINE_S = 90.0;
+constexpr int PLAYER_UP_MS = 100000;
 
 class ClipE2ETest : public ::testing::Test {
 protected:
@@ -64,11 +69,11 @@ protected:
     void start_window() {
         w = std::make_unique<OutputWindow>(0, renderer, test::relay_program(), QStringLiteral("no"));
         mpvplayer::Timings t;
-        t.connect_deadline_s = 30.0;
+        t.connect_deadline_s = CONNECT_DEADLINE_S;
         t.stop_wait_ms = 10000;
         w->fx->set_timings(t);
         w->start_fx_player();
-        ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, PLAYER_UP_MS));
     }
     QString clip(const QString& name, double seconds) {
         return test::make_video(media + QStringLiteral("/") + name, seconds, 160, 120);
@@ -199,7 +204,7 @@ TEST_F(ClipE2ETest, TheTenthClipRecyclesThePlayerOnlyWhileNoClipPlays) {
     EXPECT_GE(t.elapsed(), 3500);
     EXPECT_EQ(w->_fx_count, 0);
     EXPECT_EQ(log_since(from).count(refresh), 1);
-    ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return w->fx->alive(); }, PLAYER_UP_MS));
     test::RelayLog log(run.log_path());
     log.reload();
     EXPECT_EQ(log.of(QStringLiteral("fx1"), QStringLiteral("argv")).size(), 2u);
@@ -231,7 +236,8 @@ TEST_F(ClipE2ETest, ACrashEndsTheClipAndTheMusicVideoPlayerStartsOnce) {
     EXPECT_EQ(w->bgmv, first);
     EXPECT_EQ(first->name(), QStringLiteral("bgmv1"));
     EXPECT_NE(w->bgm_surface->internalWinId(), 0u);
-    ASSERT_TRUE(test::wait_until([&] { return first->alive(); }, LONG_WAIT_MS));
+    EXPECT_EQ(first->timings().connect_deadline_s, CONNECT_DEADLINE_S);  // the clip player's
+    ASSERT_TRUE(test::wait_until([&] { return first->alive(); }, PLAYER_UP_MS));
     log.reload();
     EXPECT_EQ(log.of(QStringLiteral("bgmv1"), QStringLiteral("argv")).size(), 1u);
     const QStringList argv = log.argv(QStringLiteral("bgmv1"));

@@ -2,6 +2,7 @@
 // 127.0.0.1): start, polls, approval, expiry, errors, disconnect and closing while waiting.
 
 #include "tests/support/https_server.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -300,14 +301,9 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     d->close();
     ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 5000));
     // The late reply comes back and changes nothing.
-    int dropped = 0;
-    const int sink = log::add_sink([&](const log::Record& r) {
-        if (r.text == QLatin1String("StudioLink: result dropped, its receiver has gone")) ++dropped;
-    });
+    const test::LogLines dropped(QStringLiteral("StudioLink: result dropped, its receiver has gone"));
     EXPECT_EQ(studio.release(), 1);
-    const bool came = test::wait_until([&] { return dropped == 1; });
-    log::remove_sink(sink);
-    ASSERT_TRUE(came);
+    ASSERT_TRUE(dropped.wait_for(1));
     EXPECT_TRUE(opened.isEmpty());
     auto again = make();
     EXPECT_EQ(again->btn->text(), QStringLiteral("Connect"));

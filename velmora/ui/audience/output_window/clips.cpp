@@ -120,6 +120,7 @@ void OutputWindow::start_bgm_player() {
                            QStringLiteral("--audio-exclusive=no"), QStringLiteral("--keep-open=no")};
     bgmv = new mpvplayer::MpvProcess(QStringLiteral("bgmv%1").arg(index + 1), _mpv_path, args,
                                      {QStringLiteral("time-pos")}, this);
+    bgmv->set_timings(fx->timings());  // the window's players wait alike
     connect(bgmv, &mpvplayer::MpvProcess::crashed, this,
             threads::guard([](const QString& text) { log::warning(lcOutput(), text); }));
     bgmv->start(qint64(bgm_surface->wid()));

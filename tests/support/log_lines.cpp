@@ -1,0 +1,22 @@
+#include "tests/support/log_lines.h"
+
+#include "velmora/base/log.h"
+#include "tests/support/wait.h"
+
+#include <utility>
+
+namespace velmora::test {
+
+LogLines::LogLines(QString text) : _text(std::move(text)) {
+    _sink = log::add_sink([this](const log::Record& r) {
+        if (r.text == _text) ++_count;
+    });
+}
+
+LogLines::~LogLines() { log::remove_sink(_sink); }
+
+bool LogLines::wait_for(int n, int ms) const {
+    return wait_until([&] { return count() == n; }, ms);
+}
+
+}  // namespace velmora::test

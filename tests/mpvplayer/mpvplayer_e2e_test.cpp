@@ -185,4 +185,39 @@ TEST_F(MpvE2ETest, RecycleSwapsInAFreshProcessWithTheSameSettings) {
     EXPECT_TRUE(player.alive());
     player.stop();
 }
+
+TEST_F(MpvE2ETest, PacedStartsBeginInLaterTurnsInOrderAndSkipPlayersStoppedMeanwhile) {
+    MpvProcess first(QStringLiteral("paced1"), QStringLiteral("mpv"));
+    MpvProcess second(QStringLiteral("paced2"), QStringLiteral("mpv"));
+    MpvProcess dropped(QStringLiteral("paced3"), QStringLiteral("mpv"));
+    test::PlayerRecord rec1, rec2, rec3;
+    for (MpvProcess* p : {&first, &second, &dropped}) p->set_timings(patient());
+    test::record(first, rec1);
+    test::record(second, rec2);
+    test::record(dropped, rec3);
+    {
+        const MpvProcess::PacedStarts paced;
+        first.start();
+        second.start();
+        dropped.start();
+        first.set(QStringLiteral("volume"), 30);  // told before its process exists
+    }
+    // Nothing was started in the caller's turn.
+    EXPECT_EQ(first.process(), nullptr);
+    EXPECT_EQ(second.process(), nullptr);
+    dropped.stop();
+
+    ASSERT_TRUE(test::wait_until([&] { return rec1.count("ready") == 1 && rec2.count("ready") == 1; }, LONG_WAIT_MS));
+    EXPECT_EQ(get(first, "volume").second, 30.0);
+    const QString log = test::read_log();
+    EXPECT_LT(log.indexOf(QStringLiteral("Starting mpv [paced1]")), log.indexOf(QStringLiteral("Starting mpv [paced2]")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Starting mpv [paced3]")));
+    EXPECT_EQ(dropped.process(), nullptr);
+
+    // Without a pace held a start is at once.
+    dropped.start();
+    EXPECT_NE(dropped.process(), nullptr);
+    ASSERT_TRUE(test::wait_until([&] { return rec3.count("ready") == 1; }, LONG_WAIT_MS));
+    for (MpvProcess* p : {&first, &second, &dropped}) p->stop();
+}
 }  // namespace VELMORA_UNITY_ID

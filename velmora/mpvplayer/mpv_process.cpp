@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <deque>
 #include <chrono>
 
 namespace velmora::mpvplayer {
@@ -82,9 +83,43 @@ void MpvProcess::set_timings(const Timings& timings) {
 
 // ---- starting ------------------------------------------------------------------------------
 
+namespace {
+
+int paced_holds = 0;
+std::deque<QPointer<MpvProcess>>& paced_queue() {
+    static std::deque<QPointer<MpvProcess>> queue;
+    return queue;
+}
+
+}  // namespace
+
+MpvProcess::PacedStarts::PacedStarts() { ++paced_holds; }
+MpvProcess::PacedStarts::~PacedStarts() { --paced_holds; }
+
+void MpvProcess::_spawn_next_paced() {
+    auto& queue = paced_queue();
+    while (!queue.empty()) {
+        QPointer<MpvProcess> next = queue.front();
+        queue.pop_front();
+        // Gone, stopped or started some other way meanwhile: nothing to start for it.
+        if (!next || !next->_spawn_paced) continue;
+        next->_spawn();
+        break;
+    }
+    if (!queue.empty()) QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+}
+
 void MpvProcess::start(std::optional<qint64> wid) {
     _wid = wid;
     _stopping = false;
+    if (paced_holds > 0 && QCoreApplication::instance()) {
+        if (_spawn_paced) return;  // already waiting; it starts drawing into the window set here
+        _spawn_paced = true;
+        auto& queue = paced_queue();
+        queue.emplace_back(this);
+        if (queue.size() == 1) QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+        return;
+    }
     _spawn();
 }
 
@@ -99,6 +134,7 @@ void MpvProcess::move_to_window(std::optional<qint64> wid) {
 }
 
 void MpvProcess::_spawn() {
+    _spawn_paced = false;
     _quit_sent = false;
     // A restart that an earlier exit scheduled must not start a second process beside this one.
     _restart_timer->stop();
@@ -233,6 +269,7 @@ void MpvProcess::_on_disconnected(QLocalSocket* s) {
 
 void MpvProcess::stop() {
     _stopping = true;
+    _spawn_paced = false;
     _connect_timer->stop();
     _restart_timer->stop();
     if (_connected && !_quit_sent) {
@@ -255,6 +292,7 @@ void MpvProcess::stop() {
 
 void MpvProcess::begin_stop() {
     _stopping = true;
+    _spawn_paced = false;
     _connect_timer->stop();
     _restart_timer->stop();
     if (!proc || proc->state() == QProcess::NotRunning) return;

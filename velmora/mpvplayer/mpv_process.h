@@ -48,6 +48,17 @@ struct Timings {
 class MpvProcess : public QObject {
     Q_OBJECT
 public:
+    // While one is held, the players asked to start are started one per event-loop turn, in
+    // the order asked, from the next turn on: starting a process waits until it has loaded,
+    // and a handful of them started in one go holds the window up for a visible moment.
+    class PacedStarts {
+    public:
+        PacedStarts();
+        ~PacedStarts();
+        PacedStarts(const PacedStarts&) = delete;
+        PacedStarts& operator=(const PacedStarts&) = delete;
+    };
+
     // Called with the reply's "error" and "data" (each null when the reply lacks it).
     using Callback = std::function<void(const json::Json& error, const json::Json& data)>;
 
@@ -131,6 +142,7 @@ Q_SIGNALS:
 private:
     // process and connection (mpv_process.cpp)
     void _spawn();
+    static void _spawn_next_paced();
     void _try_connect();
     void _ready_sequence();
     void _connect_timeout();
@@ -159,6 +171,7 @@ private:
     bool _connected = false;
     bool _stopping = false;
     bool _quit_sent = false;  // begin_stop told the running process to quit
+    bool _spawn_paced = false;  // waits for its turn among the paced starts
     double _connect_deadline = 0.0;
     std::vector<double> _restarts;
     QTimer* _connect_timer = nullptr;

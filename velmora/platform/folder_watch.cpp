@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef Q_OS_WIN
@@ -172,12 +173,21 @@ public:
             close(_fd);
             throw OSError(QStringLiteral("eventfd: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
-        if (!_add_tree(_folder) && _wds.isEmpty()) {
+        // Only the top folder here; the folders below are read and watched on the watcher's
+        // thread (a large library has thousands of them, and this runs while the window opens).
+        const int wd = inotify_add_watch(_fd, QFile::encodeName(_folder).constData(), WATCH_MASK);
+        if (wd < 0 && (errno == ENOSPC || errno == ENOMEM)) {
+            log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(log::plain(_folder)));
             close(_fd);
             close(_wake_fd);
             throw OSError(QStringLiteral("cannot watch %1").arg(_folder));
         }
-        _thread = threads::start_thread(QStringLiteral("FolderWatch"), [this] { _run(); });
+        if (wd >= 0) _wds.insert(wd, _folder);
+        _thread = threads::start_thread(QStringLiteral("FolderWatch"), [this] {
+            // Events that come meanwhile wait in the queue until the tree is watched.
+            if (!_wds.isEmpty()) _add_tree(_folder, true);
+            _run();
+        });
     }
     ~InotifyWatch() override {
         stop();
@@ -194,19 +204,23 @@ public:
 private:
     // Watches a folder and every folder below it (links to folders are not followed). Returns
     // false when the system's watch limit stopped it; the caller then asks for a full rescan.
-    bool _add_tree(const QString& top) {
+    // `top_watched`: the top folder has its watch already, only the folders below are added.
+    bool _add_tree(const QString& top, bool top_watched = false) {
         QStringList stack{top};
+        bool skip_watch = top_watched;
         while (!stack.isEmpty()) {
             const QString folder = stack.takeLast();
-            const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), WATCH_MASK);
-            if (wd < 0) {
-                if (errno == ENOSPC || errno == ENOMEM) {
-                    log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(log::plain(top)));
-                    return false;
+            if (!std::exchange(skip_watch, false)) {
+                const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), WATCH_MASK);
+                if (wd < 0) {
+                    if (errno == ENOSPC || errno == ENOMEM) {
+                        log::warning(lcWatch(), QStringLiteral("Watch limit reached under %1").arg(log::plain(top)));
+                        return false;
+                    }
+                    continue;  // vanished again, or not readable
                 }
-                continue;  // vanished again, or not readable
+                _wds.insert(wd, folder);
             }
-            _wds.insert(wd, folder);
             DIR* d = opendir(QFile::encodeName(folder).constData());
             if (!d) continue;
             while (dirent* ent = readdir(d)) {

@@ -67,6 +67,9 @@ void MainWindow::_start_players() {
                                              "Settings > Advanced, then restart."));
         return;
     }
+    // The players start one per turn from the next one on, so that the window answers
+    // between them; what they are told meanwhile waits for their connection.
+    const mpvplayer::MpvProcess::PacedStarts paced;
     _create_output(0);
     engine->create_master(qint64(outputs[0]->video->wid()));
     outputs[0]->start_fx_player();

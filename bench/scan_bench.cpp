@@ -5,7 +5,9 @@
 // after each written chunk (0.06 s per chunk of 200 rows, a batch being two chunks), as the
 // clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
 // time, the scan's own work (the CPU column is the processor time the whole process spent);
-// "ratio" is that work over the raw walk's time measured just before.
+// "ratio" is that work over the raw walk's time measured just before. "cpu_s" is the processor
+// time of the scanning thread alone (user + system), steadier than the wall on a busy machine,
+// and "cpu_ratio" is it over the raw walk's processor time (the find process's user + system).
 
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -21,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
+#include <sys/resource.h>
 #include <memory>
 
 using namespace velmora;
@@ -95,27 +99,47 @@ void run_find(const QString& root) {
     p.waitForFinished(-1);
 }
 
-// The latest raw walk's mean time, in seconds.
+// The latest raw walk's mean time, and its mean processor time, in seconds.
 double find_seconds = 0;
+double find_cpu_seconds = 0;
+
+// Processor time (user + system) of the calling thread, in seconds.
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Processor time (user + system) of the finished child processes so far, in seconds.
+double children_cpu_seconds() {
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
 
 void BM_FindWalk(benchmark::State& state) {
     Library& lib = library_tree();
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = children_cpu_seconds();
     for (auto _ : state) run_find(lib.root);
     find_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
+    find_cpu_seconds = (children_cpu_seconds() - cpu0) / double(state.iterations());
+    state.counters["cpu_s"] = find_cpu_seconds;
     state.counters["files"] = 2.0 * PAIRS;
 }
 
 void BM_FirstScan(benchmark::State& state) {
     Library& lib = library_tree();
-    double pauses = 0, work = 0;
+    double pauses = 0, work = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         lib.con->exec("DELETE FROM songs");
         state.ResumeTiming();
         const int64_t paused_before = library::chunk_pause_ns;
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = thread_cpu_seconds();
         lib.mgr->_scan_root(*lib.con, lib.root);
+        cpu += thread_cpu_seconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double paused = double(library::chunk_pause_ns - paused_before) * 1e-9;
         pauses += paused;
@@ -124,17 +148,23 @@ void BM_FirstScan(benchmark::State& state) {
     if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
     state.counters["pause_s"] = benchmark::Counter(pauses, benchmark::Counter::kAvgIterations);
     state.counters["work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     if (find_seconds > 0) state.counters["ratio"] = work / double(state.iterations()) / find_seconds;
+    if (find_cpu_seconds > 0) state.counters["cpu_ratio"] = cpu / double(state.iterations()) / find_cpu_seconds;
 }
 
 void BM_UnchangedRescan(benchmark::State& state) {
     Library& lib = library_tree();
     if (song_count(*lib.con) != PAIRS) lib.mgr->_scan_root(*lib.con, lib.root);
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = thread_cpu_seconds();
     for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = (thread_cpu_seconds() - cpu0) / double(state.iterations());
     state.counters["pause_s"] = 0;
+    state.counters["cpu_s"] = cpu;
     if (find_seconds > 0) state.counters["ratio"] = wall / double(state.iterations()) / find_seconds;
+    if (find_cpu_seconds > 0) state.counters["cpu_ratio"] = cpu / find_cpu_seconds;
 }
 
 BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -88,6 +88,21 @@ TEST(NormalizeText, AsciiFastPathAgreesWithGeneralPath) {
     }
 }
 
+TEST(NormalizeText, AsciiFastPathAgreesOnEveryShortMixOfWordsBlanksAndAnds) {
+    // Every text of up to five characters drawn from the kinds the fast path tells apart: letters
+    // either case, a digit, blanks of two sorts, "&" and "+", quote marks, other punctuation.
+    const QString mark = u("\u0301");
+    const char16_t kinds[] = {u'A', u'z', u'7', u' ', u'\t', u'&', u'+', u'\'', u'"', u'-'};
+    constexpr int K = sizeof(kinds) / sizeof(kinds[0]);
+    for (int len = 0, total = 1; len <= 5; ++len, total *= K) {
+        for (int code = 0; code < total; ++code) {
+            QString s;
+            for (int k = 0, rest = code; k < len; ++k, rest /= K) s.append(QChar(kinds[rest % K]));
+            ASSERT_EQ(normalize_text(s), normalize_text(mark + s)) << s.toStdString();
+        }
+    }
+}
+
 TEST(ArtistWords, SetOfWordsWithoutTheAndAnd) {
     using Set = QSet<QString>;
     struct W {

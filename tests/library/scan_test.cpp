@@ -286,6 +286,41 @@ TEST_F(ScanTest, RowsAreWrittenInBatchesOfChunkedTransactions) {
     EXPECT_EQ(test::LibraryTest::commits_during(*con, [&] { scan(); }), 3);
 }
 
+// The walk takes folders and files in path order, so a first scan gives its rows ids in the
+// order of their paths (here every file sits in a folder without sub-folders): "A b/" and
+// "A-c/" come before "A/", capitals before small letters, a longer name after its start.
+TEST_F(ScanTest, FirstScanWritesRowsInPathOrder) {
+    for (const char* folder : {"A", "A b", "A-c", "A0", "B/C", "B/C d", "B/Cd", "a", "\u00c9t\u00e9"}) {
+        for (const char* file : {"x 1.mp4", "X.mp4", "x.mp4", "x1.mp4"})
+            touch(root, QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(file));
+    }
+    scan();
+    const QStringList by_id = rows_text(*con, "SELECT path FROM songs ORDER BY id");
+    EXPECT_EQ(by_id.size(), 36);
+    EXPECT_EQ(by_id, rows_text(*con, "SELECT path FROM songs ORDER BY path"));
+}
+
+// A first scan widens the page cache for its index sorts; whether it ends or is stopped, the
+// connection gets its own size back.
+TEST_F(ScanTest, ScanSetsThePageCacheBack) {
+    for (int i = 0; i < 460; ++i) touch(root, QStringLiteral("Brand %1/Artist %1 - Song %2.mp4").arg(i % 5).arg(i));
+    const auto cache = [&] { return db::guarded([&] { return con->execAndGet("PRAGMA cache_size").getInt64(); }); };
+    const int64_t before = cache();
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "finished");
+        const QMetaObject::Connection stopper =
+            QObject::connect(mgr.get(), &library::LibraryManager::status, mgr.get(), [&](const QString& text) {
+                if (stopped && text.startsWith(QStringLiteral("Scanning "))) mgr->stop();
+            });
+        scan();
+        QObject::disconnect(stopper);
+        EXPECT_EQ(cache(), before);
+        EXPECT_EQ(paths().size(), stopped ? 0 : 460);
+        if (stopped) mgr = std::make_unique<library::LibraryManager>(*settings, db_path);
+    }
+    EXPECT_EQ(db::guarded([&] { return con->execAndGet("PRAGMA integrity_check").getString(); }), "ok");
+}
+
 // A first scan into an empty table (its indexes set aside) leaves the same rows, stamp moves,
 // journal notes and schema as the same scan into a table that already holds a row.
 TEST_F(ScanTest, FirstScanIntoAnEmptyTableMatchesAScanBesideOtherRows) {

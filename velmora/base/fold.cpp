@@ -96,22 +96,39 @@ QString join_words(const QString& s) {
 }
 
 QString fold_ascii(const QString& s) {
-    QString out;
-    out.reserve(s.size() + 8);
+    // Folded and its blanks collapsed in one pass (as join_words would): a blank is written
+    // only between two words, when the next word starts.
+    qsizetype ands = 0;
+    for (QChar qc : s) ands += qc == u'&' || qc == u'+';
+    QString out(s.size() + 4 * ands, Qt::Uninitialized);  // "&" and "+" become " and "
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = begin;
+    bool blank = false;
+    const auto put = [&](char16_t c) {
+        if (blank && o != begin) *o++ = u' ';
+        blank = false;
+        *o++ = c;
+    };
     for (QChar qc : s) {
         char c = static_cast<char>(qc.unicode());
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (c == '&' || c == '+') {
-            out.append(QLatin1String(" and "));
+            blank = true;
+            put(u'a');
+            put(u'n');
+            put(u'd');
+            blank = true;
         } else if (c == '\'' || c == '`' || c == '"') {
             continue;
         } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            out.append(QLatin1Char(c));
+            put(char16_t(c));
         } else {
-            out.append(QLatin1Char(' '));
+            blank = true;
         }
     }
-    return join_words(out);
+    if (o == begin) return QString();
+    out.truncate(o - begin);
+    return out;
 }
 
 QString fold_general(const QString& s) {

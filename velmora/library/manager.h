@@ -159,10 +159,20 @@ public:
     // Carries out one task (anything but "quit").
     void _run_task(SQLite::Database& con, const Task& task);
 
+    // What the row maker reads from the settings, read once for many files.
+    struct RecordSettings {
+        QString pattern;  // the file name pattern
+        bool prefer_tags = false;
+        bool tag_category = false;  // the category from the genre tag
+    };
+    RecordSettings _record_settings() const;
     // The song row of a file in a library folder, or none when the file is no song. With
     // prechecked the caller (the scan) has already applied the partner, plain-audio and zip rules.
+    // A scan passes the settings it read and the category of the file's folder it worked out
+    // once for the whole folder (folder_category); without them they are found for this file.
     std::optional<SongFileRow> _make_record(const QString& path, const QString& root, const FileStat& st,
-                                            bool prechecked = false) const;
+                                            bool prechecked = false, const RecordSettings* read = nullptr,
+                                            const QString* category = nullptr) const;
 
 private:
     // True when the drive of a library folder looks absent: the folder is missing, or it had

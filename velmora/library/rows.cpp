@@ -48,8 +48,18 @@ QString folder_category(const QString& path, const QString& root) {
     return rel.section(SEP, 0, 0);
 }
 
+LibraryManager::RecordSettings LibraryManager::_record_settings() const {
+    RecordSettings out;
+    out.pattern = text_setting(settings["filename_pattern"], QStringLiteral("auto"));
+    out.prefer_tags = json::truthy(settings["prefer_tags"]);
+    const json::Json source = settings["category_source"];
+    out.tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";
+    return out;
+}
+
 std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, const QString& root,
-                                                         const FileStat& st, bool prechecked) const {
+                                                         const FileStat& st, bool prechecked,
+                                                         const RecordSettings* read, const QString* category) const {
     const QString name = file_name(path);
     const QString ext_as_written = text::file_ext(name);
     const QString stem = name.left(name.size() - ext_as_written.size());
@@ -70,21 +80,22 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
         }
     }
 
-    const NameRecord names = parse_filename(stem, text_setting(settings["filename_pattern"], QStringLiteral("auto")));
+    std::optional<RecordSettings> own;
+    if (!read) read = &own.emplace(_record_settings());
+    const NameRecord names = parse_filename(stem, read->pattern);
     SongFileRow row;
     row.path = path;
     row.root = root;
     row.artist = names.artist;
     row.title = names.title;
     row.discid = names.discid;
-    row.category = folder_category(path, root);
+    row.category = category ? *category : folder_category(path, root);
     row.mtime = st.mtime;
     row.size = st.size;
     row.ext = ext;
 
-    const bool prefer_tags = json::truthy(settings["prefer_tags"]);
-    const json::Json source = settings["category_source"];
-    const bool tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";
+    const bool prefer_tags = read->prefer_tags;
+    const bool tag_category = read->tag_category;
     if (prefer_tags || tag_category) {
         std::optional<QString> tag_source = path;
         if (ext == QLatin1String(".cdg")) tag_source = sibling_audio(path);

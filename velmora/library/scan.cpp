@@ -17,8 +17,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -305,6 +307,37 @@ QHash<QString, StoredStat> load_stats(SQLite::Database& con, const char* sql, co
     });
 }
 
+// The connection's page cache made bigger while it lives (the cache also bounds how much a sort
+// keeps in memory), then set back as it was.
+class BiggerCache {
+public:
+    explicit BiggerCache(SQLite::Database& con) : _con(con) {
+        _before = db::guarded([&] {
+            SQLite::Statement q(con, "PRAGMA cache_size");
+            return q.executeStep() ? q.getColumn(0).getInt64() : int64_t(0);
+        });
+        // Negative sizes are KiB: 64 MiB holds the sort keys of a few hundred thousand songs.
+        if (_before < 0 && _before > -KIB) db::guarded([&] { con.exec("PRAGMA cache_size=" + std::to_string(-KIB)); });
+        else _before = 0;
+    }
+    ~BiggerCache() {
+        if (_before == 0) return;
+        try {
+            _con.exec("PRAGMA cache_size=" + std::to_string(_before));
+        } catch (const std::exception& e) {
+            log::warning(lcLibrary(), QStringLiteral("scan: could not set the page cache back: %1")
+                                          .arg(log::plain(QString::fromUtf8(e.what()))));
+        }
+    }
+    BiggerCache(const BiggerCache&) = delete;
+    BiggerCache& operator=(const BiggerCache&) = delete;
+
+private:
+    static constexpr int64_t KIB = 64 * 1024;
+    SQLite::Database& _con;
+    int64_t _before = 0;  // the size to set back, none when 0
+};
+
 // The secondary indexes of `songs` (root, artist, path without letter case) taken off an empty
 // table while a scan fills it, and made again from the finished rows. Kept up row by row, the
 // three cost more than all the rest of a first scan: the rows land all over each index, and
@@ -349,6 +382,11 @@ public:
     // Makes each index again, one per transaction with a short pause after each, as the chunks
     // of rows are written. Database errors reach the caller.
     void restore() {
+        if (_aside.empty()) return;
+        // Each index is a sort of the whole table: with the usual small page cache the sort
+        // spills to temporary files and merges them back. A bigger cache for these few
+        // statements keeps a library's keys in memory.
+        const BiggerCache cache(_con);
         while (!_aside.empty()) {
             const auto& [name, sql] = _aside.back();
             db::guarded([&] {
@@ -369,6 +407,16 @@ private:
     SQLite::Database& _con;
     std::vector<std::pair<std::string, std::string>> _aside;  // name, stored statement
 };
+
+// Whether folder a comes before folder b in the order of the paths inside them: as texts each
+// followed by a separator ("A/x" comes after "A b/x").
+bool folder_path_less(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const int c = QStringView(a).first(n).compare(QStringView(b).first(n));
+    if (c != 0) return c < 0;
+    if (a.size() == b.size()) return false;
+    return a.size() < b.size() ? SEP < b[n] : a[n] < SEP;
+}
 
 #ifndef Q_OS_WIN
 // Whether the folder is a mount point: on another device than its parent, or the system's root.
@@ -480,11 +528,22 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             continue;
         }
         left_out << listing.left_out;
+        // Folders and files are taken in the order of their paths (a listing comes in the file
+        // system's own order): new rows then reach the path index in order, each chunk adding to
+        // a few neighbouring pages of it rather than rewriting pages all over it.
+        std::sort(listing.folders.begin(), listing.folders.end(), folder_path_less);
+        std::sort(listing.files.begin(), listing.files.end(),
+                  [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+        const qsizetype pushed = stack.size();
         for (const QString& sub : listing.folders) {
             const QString name = sub.section(SEP, -1);
             if (skipped_folder(name) || nested.contains(compare_form(sub))) continue;
             stack << sub;
         }
+        std::reverse(stack.begin() + pushed, stack.end());  // the first in order is taken next
+        // The settings and the folder's category, found once for all its files.
+        std::optional<RecordSettings> read;
+        std::optional<QString> category;
         for (const FileEntry& e : listing.files) {
             const bool is_audio = audio_exts.contains(e.ext);
             if (is_audio && listing.names.contains(e.stem_lower + QStringLiteral(".cdg"))) continue;
@@ -509,7 +568,11 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 seen.insert(path);
                 continue;
             }
-            if (std::optional<SongFileRow> row = _make_record(path, root, *st, true)) {
+            if (!read) {
+                read = _record_settings();
+                category = folder_category(path, root);
+            }
+            if (std::optional<SongFileRow> row = _make_record(path, root, *st, true, &*read, &*category)) {
                 // Only the known rows are looked up in `seen` (to tell the ones gone).
                 if (k != known.constEnd()) seen.insert(path);
                 batch.push_back(std::move(*row));

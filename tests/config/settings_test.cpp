@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -371,5 +373,83 @@ TEST_F(SettingsTest, ConcurrentChangesAndSavesLeaveAWholeFile) {
     Settings reread(path);
     EXPECT_EQ(reread["songmaker_watch"].size(), 200u);
     EXPECT_EQ(reread.data(), s.data());
+}
+
+TEST_F(SettingsTest, SaveAsyncWritesOnTheWriterWithoutTheLiveData) {
+    const QString folder = dir + QStringLiteral("/later");
+    Settings s(folder + QStringLiteral("/settings.json"));
+    s.set("volume", 7);
+    // The folder is missing: the failure is the writer's, logged as a save logs it.
+    s.save_async();
+    s.flush();
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("ERROR [SettingsWriter] velmora.config: Could not save settings")));
+    EXPECT_FALSE(mark.text().contains(QStringLiteral("[MainThread] velmora.config: Could not save settings")));
+
+    // The writer writes its copy while another thread holds the live data.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    s.save_async();
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, written = false;
+    std::thread holder([&] {
+        s.edit([&](Json&) {
+            std::unique_lock lock(m);
+            locked = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return written; });
+        });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return locked; });
+    }
+    s.flush();
+    EXPECT_EQ(Settings(folder + QStringLiteral("/settings.json"))["volume"], 7);
+    {
+        std::lock_guard lock(m);
+        written = true;
+    }
+    cv.notify_all();
+    holder.join();
+}
+
+TEST_F(SettingsTest, SavesKeepTheirOrderSoTheNewestEndsOnDisk) {
+    Settings s(path);
+    for (int i = 1; i <= 300; ++i) {
+        s.set("crash_day_count", i);
+        s.save_async();
+        if (i % 10 == 0) {
+            // A waiting save copy that is older never lands after a newer one.
+            s.set("volume", i % 100);
+            ASSERT_TRUE(s.save());
+            EXPECT_EQ(Settings(path)["crash_day_count"], i);
+        }
+    }
+    s.set("crash_day_count", 301);
+    s.save_async();
+    s.flush();
+    Settings reread(path);
+    EXPECT_EQ(reread["crash_day_count"], 301);
+    EXPECT_EQ(reread.data(), s.data());
+}
+
+TEST_F(SettingsTest, FlushAndTheEndOfTheStoreLeaveTheNewestOnDisk) {
+    {
+        Settings s(path);
+        s.set("volume", 12);
+        s.save_async();
+        s.set("volume", 13);
+        s.set("studio_key", "sk-async");
+        s.save_async();
+    }
+    Settings s(path);
+    EXPECT_EQ(s["volume"], 13);
+    EXPECT_EQ(s.get("studio_key"), "sk-async");
+    EXPECT_FALSE(read_bytes(path).contains("sk-async"));
+
+    s.set("volume", 14);
+    s.save_async();
+    s.flush();
+    EXPECT_EQ(Settings(path)["volume"], 14);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -79,7 +79,8 @@ public:
     // holds this copy (or a newer one) is done, with what save() would have returned.
     void save_async(std::function<void(bool ok)> done = {});
     // Returns once every copy handed to the writer before the call is written (or its failure
-    // logged). For whatever reads the file next: a backup, the close before the hard exit.
+    // logged). For whatever reads the file next: a backup, the close before the hard exit. Never
+    // called from a `done` (it runs on the writer, which would wait for itself).
     void flush();
 
     // A copy of the whole object, without the secret.

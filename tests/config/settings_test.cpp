@@ -413,23 +413,62 @@ TEST_F(SettingsTest, SaveAsyncWritesOnTheWriterWithoutTheLiveData) {
     holder.join();
 }
 
+// Holds the settings writer in a save's `done` until released.
+class WriterGate {
+public:
+    std::function<void(bool)> hold() {
+        return [this](bool) {
+            std::unique_lock lock(_m);
+            _held = true;
+            _cv.notify_all();
+            _cv.wait(lock, [this] { return _open; });
+        };
+    }
+    void wait_held() {
+        std::unique_lock lock(_m);
+        _cv.wait(lock, [this] { return _held; });
+    }
+    void open() {
+        std::lock_guard lock(_m);
+        _open = true;
+        _cv.notify_all();
+    }
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _held = false, _open = false;
+};
+
 TEST_F(SettingsTest, SavesKeepTheirOrderSoTheNewestEndsOnDisk) {
     Settings s(path);
-    for (int i = 1; i <= 300; ++i) {
+    WriterGate gate;
+    s.set("crash_day_count", 1);
+    s.save_async(gate.hold());
+    gate.wait_held();
+    EXPECT_EQ(Settings(path)["crash_day_count"], 1);
+
+    // The writer is busy: saves return at once and only the newest copy waits.
+    for (int i = 2; i <= 200; ++i) {
         s.set("crash_day_count", i);
         s.save_async();
-        if (i % 10 == 0) {
-            // A waiting save copy that is older never lands after a newer one.
-            s.set("volume", i % 100);
-            ASSERT_TRUE(s.save());
-            EXPECT_EQ(Settings(path)["crash_day_count"], i);
-        }
     }
-    s.set("crash_day_count", 301);
+    EXPECT_EQ(Settings(path)["crash_day_count"], 1);
+
+    // A synchronous save meanwhile is written at once, and the older copy still waiting never
+    // lands over it.
+    s.set("crash_day_count", 201);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(Settings(path)["crash_day_count"], 201);
+    gate.open();
+    s.flush();
+    EXPECT_EQ(Settings(path)["crash_day_count"], 201);
+
+    s.set("crash_day_count", 202);
     s.save_async();
     s.flush();
     Settings reread(path);
-    EXPECT_EQ(reread["crash_day_count"], 301);
+    EXPECT_EQ(reread["crash_day_count"], 202);
     EXPECT_EQ(reread.data(), s.data());
 }
 

@@ -108,6 +108,43 @@ void BM_BreakScreenNextSinger(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakScreenNextSinger)->ArgName("names_change")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plain UP NEXT page (no moving background) at 1920 x 1080 painted again with nothing
+// changed, with a 1600 x 700 logo and a 1000 x 1000 QR picture of the host's. Beside it, its
+// floor: the same page without the two pictures.
+void BM_BreakScreenPlain(benchmark::State& state) {
+    const bool pictures = state.range(0) != 0;
+    QTemporaryDir dir;
+    QString logo, qr;
+    if (pictures) {
+        const auto save = [&](const char* name, QSize size) {
+            QImage img(size, QImage::Format_ARGB32);
+            QPainter p(&img);
+            QLinearGradient g(0, 0, size.width(), size.height());
+            g.setColorAt(0, QColor(250, 200, 40));
+            g.setColorAt(1, QColor(120, 20, 60));
+            p.fillRect(img.rect(), g);
+            p.end();
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            img.save(path);
+            return path;
+        };
+        logo = save("logo.png", {1600, 700});
+        qr = save("qr.png", {1000, 1000});
+    }
+    ui::BreakScreen s;
+    s.configure(QString(), QStringLiteral("Sign up at the bar"), QStringLiteral("https://example.org/signup"),
+                QStringLiteral("Scan to sign up"), logo, ui::BreakColors{}, 1.0, qr);
+    s.set_singers({QStringLiteral("Ann"), QStringLiteral("Ben"), QStringLiteral("Cleo")});
+    s.resize(1920, 1080);
+    QImage target(1920, 1080, QImage::Format_RGB32);
+    s.render(&target);
+    for (auto _ : state) {
+        s.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_BreakScreenPlain)->ArgName("pictures")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The floor: ffmpeg decoding the same JPEG files and scaling them to 1920 x 1080.
 void BM_FfmpegDecodeScale(benchmark::State& state) {
     QTemporaryDir dir;

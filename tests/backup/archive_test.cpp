@@ -135,6 +135,7 @@ TEST_F(Archive, HoldsTheDatabaseHistorySettingsAndReadMeInOrder) {
     EXPECT_EQ(QString::fromUtf8(members[3].data), backup::readme_text(clock, "", 2, 3));
 
     const double stamp = double(clock.toMSecsSinceEpoch()) / 1000.0;
+    settings.flush();
     EXPECT_EQ(config::Settings()["last_backup_at"], stamp);
     EXPECT_TRUE(test::read_log().contains("INFO [MainThread] velmora.backup: Backup written: " + path + "\n"));
 }
@@ -184,6 +185,7 @@ TEST_F(Archive, AutomaticBackupsPruneTheOldestAutomaticArchivesByAge) {
     EXPECT_EQ(gone, (QStringList{"Velmora Host Backup 2024-04-30 2000 (auto).zip", "Velmora Host Backup old (auto).zip"}));
     EXPECT_TRUE(QFileInfo::exists(made));
     EXPECT_TRUE(QFileInfo(stuck).isDir());
+    settings.flush();
     EXPECT_EQ(config::Settings(config::SETTINGS_PATH())["last_backup_at"], double(WHEN.toMSecsSinceEpoch()) / 1000.0);
 
     // On demand never prunes, however many automatic archives there are.

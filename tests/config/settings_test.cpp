@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -371,5 +373,122 @@ TEST_F(SettingsTest, ConcurrentChangesAndSavesLeaveAWholeFile) {
     Settings reread(path);
     EXPECT_EQ(reread["songmaker_watch"].size(), 200u);
     EXPECT_EQ(reread.data(), s.data());
+}
+
+TEST_F(SettingsTest, SaveAsyncWritesOnTheWriterWithoutTheLiveData) {
+    const QString folder = dir + QStringLiteral("/later");
+    Settings s(folder + QStringLiteral("/settings.json"));
+    s.set("volume", 7);
+    // The folder is missing: the failure is the writer's, logged as a save logs it.
+    s.save_async();
+    s.flush();
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("ERROR [SettingsWriter] velmora.config: Could not save settings")));
+    EXPECT_FALSE(mark.text().contains(QStringLiteral("[MainThread] velmora.config: Could not save settings")));
+
+    // The writer writes its copy while another thread holds the live data.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    s.save_async();
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, written = false;
+    std::thread holder([&] {
+        s.edit([&](Json&) {
+            std::unique_lock lock(m);
+            locked = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return written; });
+        });
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return locked; });
+    }
+    s.flush();
+    EXPECT_EQ(Settings(folder + QStringLiteral("/settings.json"))["volume"], 7);
+    {
+        std::lock_guard lock(m);
+        written = true;
+    }
+    cv.notify_all();
+    holder.join();
+}
+
+// Holds the settings writer in a save's `done` until released.
+class WriterGate {
+public:
+    std::function<void(bool)> hold() {
+        return [this](bool) {
+            std::unique_lock lock(_m);
+            _held = true;
+            _cv.notify_all();
+            _cv.wait(lock, [this] { return _open; });
+        };
+    }
+    void wait_held() {
+        std::unique_lock lock(_m);
+        _cv.wait(lock, [this] { return _held; });
+    }
+    void open() {
+        std::lock_guard lock(_m);
+        _open = true;
+        _cv.notify_all();
+    }
+
+private:
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _held = false, _open = false;
+};
+
+TEST_F(SettingsTest, SavesKeepTheirOrderSoTheNewestEndsOnDisk) {
+    Settings s(path);
+    WriterGate gate;
+    s.set("crash_day_count", 1);
+    s.save_async(gate.hold());
+    gate.wait_held();
+    EXPECT_EQ(Settings(path)["crash_day_count"], 1);
+
+    // The writer is busy: saves return at once and only the newest copy waits.
+    for (int i = 2; i <= 200; ++i) {
+        s.set("crash_day_count", i);
+        s.save_async();
+    }
+    EXPECT_EQ(Settings(path)["crash_day_count"], 1);
+
+    // A synchronous save meanwhile is written at once, and the older copy still waiting never
+    // lands over it.
+    s.set("crash_day_count", 201);
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(Settings(path)["crash_day_count"], 201);
+    gate.open();
+    s.flush();
+    EXPECT_EQ(Settings(path)["crash_day_count"], 201);
+
+    s.set("crash_day_count", 202);
+    s.save_async();
+    s.flush();
+    Settings reread(path);
+    EXPECT_EQ(reread["crash_day_count"], 202);
+    EXPECT_EQ(reread.data(), s.data());
+}
+
+TEST_F(SettingsTest, FlushAndTheEndOfTheStoreLeaveTheNewestOnDisk) {
+    {
+        Settings s(path);
+        s.set("volume", 12);
+        s.save_async();
+        s.set("volume", 13);
+        s.set("studio_key", "sk-async");
+        s.save_async();
+    }
+    Settings s(path);
+    EXPECT_EQ(s["volume"], 13);
+    EXPECT_EQ(s.get("studio_key"), "sk-async");
+    EXPECT_FALSE(read_bytes(path).contains("sk-async"));
+
+    s.set("volume", 14);
+    s.save_async();
+    s.flush();
+    EXPECT_EQ(Settings(path)["volume"], 14);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -135,12 +135,14 @@ TEST_F(ManagerTest, AddAndRemoveFoldersKeepTheStoredListAndTheirSongs) {
     mgr->add_root(QStringLiteral("/k//Songs"));  // already listed: scanned again, not stored twice
     EXPECT_EQ(drain(), (QStringList{QStringLiteral("scan /k/Songs"), QStringLiteral("durations"),
                                     QStringLiteral("scan /k/songs"), QStringLiteral("scan /k/Songs")}));
+    settings->flush();
     config::Settings reread(settings->path());
     EXPECT_EQ(reread["library_folders"], json::Json::array({"/k/Songs", "/k/songs"}));
 
     add_song(QStringLiteral("/k/Songs/a.mp4"), QStringLiteral("/k/Songs"));
     add_song(QStringLiteral("/k/songs/b.mp4"), QStringLiteral("/k/songs"));
     mgr->remove_root(QStringLiteral("/k/songs/"));
+    settings->flush();
     EXPECT_EQ(config::Settings(settings->path())["library_folders"], json::Json::array({"/k/Songs"}));
     const auto task = mgr->tasks.get(std::chrono::milliseconds(0));
     ASSERT_TRUE(task);

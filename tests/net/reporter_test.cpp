@@ -219,6 +219,7 @@ TEST_F(Reporter, StartupChecksFollowTheCrashLog) {
         r->startup_checks(c.interrupted);
         EXPECT_EQ(s->get("crash_log_seen"), Json(c.file.size()));
         EXPECT_EQ(s->get("crash_log_seen_init"), Json(true));
+        s->flush();
         EXPECT_TRUE(test::read_text(s->path()).contains(QStringLiteral("\"crash_log_seen_init\": true")));
         EXPECT_EQ(r->sent_this_session(), c.kind ? 1 : 0);
         if (!c.kind) continue;

@@ -162,6 +162,7 @@ void prune_auto_backups(const QString& folder) {
 }
 
 QString make_backup(config::Settings& settings, bool is_auto, const QString& reason, const QString& in_folder) {
+    settings.flush();  // the archive takes the settings file as it is on disk
     const QString target = write_backup(in_folder.isEmpty() ? backup_dir(settings) : in_folder, is_auto, reason);
     note_backup(settings, target);
     return target;
@@ -198,7 +199,7 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason)
 
 void note_backup(config::Settings& settings, const QString& archive) {
     settings.set("last_backup_at", double(now().toMSecsSinceEpoch()) / 1000.0);
-    settings.save();
+    settings.save_async();
     log::info(lcBackup(), QStringLiteral("Backup written: %1").arg(archive));
 }
 

@@ -30,7 +30,8 @@ QString backup_dir(const config::Settings& settings);
 // that cannot be removed is passed over.
 void prune_auto_backups(const QString& folder);
 
-// Writes one archive and returns its path; sets `last_backup_at` and saves the settings.
+// Writes one archive and returns its path; sets `last_backup_at` and saves the settings. The
+// settings' queued saves reach the file before the archive takes it.
 // Every failure raises; a failed backup never leaves a file under the final ".zip" name.
 // `folder`, when given, is used (and made) in place of the settings' backup folder.
 QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString(),
@@ -38,7 +39,8 @@ QString make_backup(config::Settings& settings, bool is_auto = false, const QStr
 
 // make_backup in two parts, for a backup written on a worker thread: write_backup writes the
 // archive into `folder` (made with its parents) and prunes the automatic ones, touching no
-// settings (callable from any thread); note_backup then sets `last_backup_at`, saves the
+// settings (callable from any thread; whoever starts it flushes the settings first so the archive
+// holds their latest save); note_backup then sets `last_backup_at`, saves the
 // settings and logs the archive, on the settings' thread. Failures raise as in make_backup.
 QString write_backup(const QString& folder, bool is_auto, const QString& reason);
 void note_backup(config::Settings& settings, const QString& archive);

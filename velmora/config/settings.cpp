@@ -6,6 +6,7 @@
 #include "velmora/base/read_up_to.h"
 #include "velmora/platform/cache_files.h"
 #include "velmora/base/text.h"
+#include "velmora/base/threads.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,7 +194,6 @@ void Settings::_take_secret() {
     auto it = _data.find(SECRET_KEY);
     if (it == _data.end()) return;
     _secret = *it;
-    _secret_dirty = true;
     _data.erase(it);
 }
 
@@ -215,8 +215,18 @@ void Settings::load() {
     const QString key_file = secret_path();
     if (QFileInfo::exists(key_file) || QFileInfo(key_file).isSymLink()) {
         _secret = json::from_qstring(read_secret_file(key_file));
-        _secret_dirty = false;
+        _secret_on_disk = _secret;
     }
+}
+
+Settings::~Settings() {
+    {
+        std::lock_guard lock(_queue_mutex);
+        _stop = true;
+    }
+    _queue_cv.notify_all();
+    // The writer takes what is still queued before it sees the stop.
+    if (_writer.joinable()) _writer.join();
 }
 
 json::Json Settings::operator[](const std::string& key) const {
@@ -314,17 +324,71 @@ json::Json Settings::data() const {
     return _data;
 }
 
+Settings::Snapshot Settings::_snapshot() {
+    std::lock_guard lock(_mutex);
+    return Snapshot{++_next_seq, _data, _secret};
+}
+
 bool Settings::save() {
+    Snapshot s = _snapshot();
     std::lock_guard save_lock(_save_mutex);
-    Json snapshot;
-    std::optional<Json> secret;
-    bool secret_dirty = false;
+    return _write(std::move(s));
+}
+
+void Settings::save_async(std::function<void(bool ok)> done) {
+    Snapshot s = _snapshot();
     {
-        std::lock_guard lock(_mutex);
-        snapshot = _data;
-        secret = _secret;
-        secret_dirty = _secret_dirty;
+        std::lock_guard lock(_queue_mutex);
+        _pending = std::move(s);  // an older copy still waiting is dropped: this one holds it all
+        if (done) _pending_done.push_back(std::move(done));
+        if (!_writer.joinable())
+            _writer = threads::start_thread(QStringLiteral("SettingsWriter"), [this] { _run_writer(); });
     }
+    _queue_cv.notify_all();
+}
+
+void Settings::flush() {
+    std::unique_lock lock(_queue_mutex);
+    _queue_cv.wait(lock, [this] { return !_pending && !_writing; });
+}
+
+void Settings::_run_writer() {
+    for (;;) {
+        Snapshot s;
+        std::vector<std::function<void(bool)>> done;
+        {
+            std::unique_lock lock(_queue_mutex);
+            _queue_cv.wait(lock, [this] { return _pending || _stop; });
+            if (!_pending) return;
+            s = std::move(*_pending);
+            _pending.reset();
+            done.swap(_pending_done);
+            _writing = true;
+        }
+        bool ok = false;
+        try {
+            std::lock_guard save_lock(_save_mutex);
+            ok = _write(std::move(s));
+        } catch (...) {
+            log::exception(lcConfig(), QStringLiteral("Could not save settings"));
+        }
+        for (const auto& f : done) threads::run_guarded([&] { f(ok); });
+        {
+            std::lock_guard lock(_queue_mutex);
+            _writing = false;
+        }
+        _queue_cv.notify_all();
+    }
+}
+
+bool Settings::_write(Snapshot s) {
+    // A newer copy reached the file (or failed to) already.
+    if (s.seq <= _written_seq) return _written_ok;
+    _written_seq = s.seq;
+    _written_ok = false;
+    Json& snapshot = s.data;
+    const std::optional<Json>& secret = s.secret;
+
     std::vector<std::string> non_finite = null_non_finite(snapshot);
     if (!non_finite.empty()) {
         std::sort(non_finite.begin(), non_finite.end());
@@ -335,11 +399,10 @@ bool Settings::save() {
                                      .arg(names.join(QStringLiteral(", "))));
     }
     // The key first: settings.json loses an older plain key only once the key file holds it.
-    if (secret_dirty) {
+    if (secret != _secret_on_disk) {
         try {
             _save_secret(secret);
-            std::lock_guard lock(_mutex);
-            if (_secret == secret) _secret_dirty = false;
+            _secret_on_disk = secret;
         } catch (...) {
             log::exception(lcConfig(), QStringLiteral("Could not save settings"));
             return false;
@@ -369,6 +432,7 @@ bool Settings::save() {
         if (!platform::replace_file(tmp.fileName(), _path, &reason))
             throw OSError(QStringLiteral("Cannot replace %1: %2").arg(_path, reason));
         tmp.setAutoRemove(false);  // it now is the settings file
+        _written_ok = true;
         return true;
     } catch (...) {
         log::exception(lcConfig(), QStringLiteral("Could not save settings"));

@@ -4,15 +4,21 @@
 // whenever a caller asks for it.
 //
 // Thread-safe: every read, write and save sees the data whole (one lock per object).
+// Owns one worker thread, "SettingsWriter", started at the first save_async and joined by the
+// destructor.
 
 #include "velmora/config/paths.h"
 #include "velmora/base/json.h"
 
 #include <QString>
+#include <QtGlobal>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace velmora::config {
 
@@ -32,6 +38,8 @@ class Settings {
 public:
     // Starts from a deep copy of DEFAULT_SETTINGS and lays the file at `path` over it.
     explicit Settings(const QString& path = SETTINGS_PATH());
+    // Writes what save_async still holds, then ends the writer.
+    ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
@@ -61,7 +69,19 @@ public:
     // the old file is left as it was. Data the reader would refuse (nested deeper than
     // json::MAX_DEPTH, or past SETTINGS_MAX_BYTES) is not written. A number that is not finite is written as null, since
     // JSON has no form for it.
+    // Every save (this one and the writer's) is numbered when its copy of the data is taken, and
+    // a save whose copy is older than one already written writes nothing: a later save is never
+    // overtaken by an earlier one. Returns, then, whether the newest write so far succeeded.
     bool save();
+    // The same save without the wait: takes a copy of the data here and hands it to the writer
+    // thread, which writes the copies in order and, when several wait, only the newest. A failure
+    // is logged as save() logs it. `done`, when given, runs on the writer once the write that
+    // holds this copy (or a newer one) is done, with what save() would have returned.
+    void save_async(std::function<void(bool ok)> done = {});
+    // Returns once every copy handed to the writer before the call is written (or its failure
+    // logged). For whatever reads the file next: a backup, the close before the hard exit. Never
+    // called from a `done` (it runs on the writer, which would wait for itself).
+    void flush();
 
     // A copy of the whole object, without the secret.
     json::Json data() const;
@@ -74,15 +94,41 @@ private:
     // Moves a secret that a caller or an older settings file put among the data to _secret.
     // Caller holds _mutex.
     void _take_secret();
-    // Writes or removes the secret's file when the secret changed in this run.
+    // What a save writes, taken whole under _mutex.
+    struct Snapshot {
+        quint64 seq = 0;
+        json::Json data;
+        std::optional<json::Json> secret;
+    };
+    Snapshot _snapshot();
+    // Writes `s` unless a newer copy was written already. Caller holds _save_mutex. Reads only
+    // `s`, the file paths and the save state below, never the live data.
+    bool _write(Snapshot s);
+    void _run_writer();
+    // Writes or removes the secret's file.
     void _save_secret(const std::optional<json::Json>& secret);
 
     QString _path;
-    mutable std::mutex _mutex;  // guards _data, _secret and _secret_dirty
-    std::mutex _save_mutex;     // keeps saves in the order their data was taken
+    mutable std::mutex _mutex;  // guards _data, _secret and _next_seq
     json::Json _data;
     std::optional<json::Json> _secret;  // absent: never set
-    bool _secret_dirty = false;         // the file does not hold _secret yet
+    quint64 _next_seq = 0;
+
+    std::mutex _save_mutex;  // one write at a time; guards the save state
+    // The save state: the newest copy written (or tried), what it gave, and what the key file
+    // holds (absent: no key file written or read in this run).
+    quint64 _written_seq = 0;
+    bool _written_ok = true;
+    std::optional<json::Json> _secret_on_disk;
+
+    // The writer's queue: the newest copy not yet taken, and whether one is being written.
+    std::mutex _queue_mutex;
+    std::condition_variable _queue_cv;
+    std::optional<Snapshot> _pending;
+    std::vector<std::function<void(bool)>> _pending_done;
+    bool _writing = false;
+    bool _stop = false;
+    std::thread _writer;
 };
 
 // A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).

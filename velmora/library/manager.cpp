@@ -127,7 +127,7 @@ void LibraryManager::add_root(const QString& folder) {
     if (!list.contains(root)) {
         list << root;
         settings.set("library_folders", folder_list(list));
-        settings.save();
+        settings.save_async();
     }
     tasks.put(Task{QStringLiteral("scan"), root, {}});
     _queue_durations();
@@ -139,7 +139,7 @@ void LibraryManager::remove_root(const QString& folder) {
     QStringList list = roots();
     list.removeAll(root);
     settings.set("library_folders", folder_list(list));
-    settings.save();
+    settings.save_async();
     tasks.put(Task{QStringLiteral("remove_root"), root, {}});
     restart_watchers();
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -252,5 +253,55 @@ TEST(BreakPaint, OutlinedTextsAreDrawnOnceAndCopiedAsDrawn) {
     EXPECT_GE(screen._text_pms_drawn - first, 2);
     EXPECT_LE(screen._text_pms_drawn - first, 4);
     EXPECT_EQ(screen._text_pms.size(), first);  // the pictures of the old lines went
+}
+
+// The plain page (no moving background) keeps its scaled logo and QR picture: painted again it
+// scales nothing and shows the same pixels, and after a change of size or logo it shows what a
+// new screen shows.
+TEST(BreakPaint, PlainPageScalesItsPicturesOnlyWhenTheyChange) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Fine detail, so a picture scaled to another size or a stale one shows in the pixels.
+    const auto save = [&](const char* name, QSize size, QColor a, QColor b) {
+        QImage img(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) img.setPixelColor(x, y, ((x / 3 + y / 5) % 2) ? a : b);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(img.save(path));
+        return path;
+    };
+    const QString logo = save("logo.png", {420, 180}, Qt::yellow, Qt::darkRed);
+    const QString other_logo = save("other.png", {300, 200}, Qt::cyan, Qt::darkGreen);
+    const QString qr = save("qr.png", {333, 333}, Qt::white, Qt::black);
+    const auto page = [&](BreakScreen& s, const QString& logo_path, QSize size) {
+        s.configure(QString(), QStringLiteral("Sign up at the bar"), QString(), QStringLiteral("Scan to sign up"),
+                    logo_path, ui::BreakColors{}, 1.0, qr);
+        // No singers: the next singer's marker comes from a fallback font, and its place differs
+        // between a screen's first paint and the next ones.
+        s.resize(size);
+    };
+    const auto fresh = [&](const QString& logo_path, QSize size) {
+        BreakScreen s;
+        page(s, logo_path, size);
+        return grab(s);
+    };
+
+    BreakScreen s;
+    page(s, logo, {1280, 720});
+    ASSERT_TRUE(s.logo && s.qr_pm);
+    const QImage first = grab(s);
+    EXPECT_EQ(s._scaled_count, 2);
+    EXPECT_EQ(grab(s), first);
+    EXPECT_EQ(s._scaled_count, 2);
+
+    s.resize(1920, 1080);
+    EXPECT_EQ(grab(s), fresh(logo, {1920, 1080}));
+    EXPECT_EQ(s._scaled_count, 4);
+    s.resize(1280, 720);
+    EXPECT_EQ(grab(s), first);
+
+    page(s, other_logo, {1280, 720});
+    EXPECT_EQ(grab(s), fresh(other_logo, {1280, 720}));
+    EXPECT_NE(grab(s), first);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -313,18 +313,22 @@ TEST(HistoryDialog, TextSizeComesFromAndGoesToTheWindowSettings) {
     const qint64 sid = host.db().find_or_create_singer(QStringLiteral("Ann"));
     {
         HistoryDialog d(host.db(), sid, &host.window(), &host.settings());
+        const auto stored_px = [&] {
+            host.settings().flush();
+            return config::Settings(host.settings().path()).get("history_font_px");
+        };
         EXPECT_EQ(d._settings, &host.settings());
         EXPECT_EQ(d._font_px, 18);
         EXPECT_EQ(d.table->styleSheet(), ui::dialogs::history_table_style(18));
         // Construction stores nothing.
-        EXPECT_EQ(config::Settings(host.settings().path()).get("history_font_px"), "18");
+        EXPECT_EQ(stored_px(), "18");
         button(d, QStringLiteral("A+"))->click();
         EXPECT_EQ(d._font_px, 20);
-        EXPECT_EQ(config::Settings(host.settings().path()).get("history_font_px"), 20);
+        EXPECT_EQ(stored_px(), 20);
         for (int i = 0; i < 12; ++i) button(d, QStringLiteral("A\u2212"))->click();
         EXPECT_EQ(d._font_px, 12);
         EXPECT_EQ(d.search->styleSheet(), "QLineEdit { font-size: 14px; padding: 6px; }");
-        EXPECT_EQ(config::Settings(host.settings().path()).get("history_font_px"), 12);
+        EXPECT_EQ(stored_px(), 12);
     }
     host.settings().set("history_font_px", 50);
     {

@@ -142,6 +142,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
                   QStringLiteral("Backups will be saved to:\n") + chosen + QStringLiteral("\n\nMake a backup there now?"));
     }
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), chosen);
+    host.settings().flush();
     EXPECT_TRUE(test::read_text(host.folder() + QStringLiteral("/settings.json")).contains(chosen));
     EXPECT_TRUE(zips(chosen).isEmpty());
 
@@ -207,6 +208,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     const QStringList after = autos(backup::default_dir());
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
+    host.settings().flush();
     EXPECT_TRUE(test::read_text(host.folder() + QStringLiteral("/settings.json")).contains(usb));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("failed too")), 0);

@@ -77,6 +77,12 @@ void add_songs(db::ShowDB& sdb) {
                  QFileInfo(QString::fromLatin1(p)).suffix().prepend(QLatin1Char('.')));
 }
 
+// The settings writer done with the dialog's save, and its outcome shown by the window.
+void settle_save(test::HostWindow& host) {
+    host.settings().flush();
+    QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace
 
 TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
@@ -91,6 +97,7 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
         d->_save();
     });
     host->open_settings();
+    settle_save(host);
     ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
 
     EXPECT_EQ(count_songs(host.db()), 3);
@@ -171,6 +178,7 @@ TEST(ApplySettings, CancelStoresNothingAndSaveKeepsWhatOthersStoredMeanwhile) {
     EXPECT_EQ(host.show().new_singer_position(), policy);
     EXPECT_EQ(host.settings()["last_backup_at"], 1234567);
     EXPECT_EQ(host.settings()["songbook_hash"], "abc");
+    settle_save(host);
     QFile file(host.settings().path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Json stored = json::loads(file.readAll());
@@ -204,6 +212,7 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
         d->_save();
     });
     host->open_settings();
+    settle_save(host);
 
     EXPECT_EQ(title, "Settings");
     EXPECT_TRUE(text.contains(QLatin1String("couldn't be written to disk")));

@@ -172,6 +172,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
             play(*host);
             if (c.song == Song::Paused) pause_still(w);
         }
+        host->settings().flush();
         const QString before = test::read_text(settings_path(*host));
         const bool asks = c.song != Song::None && !c.quitting;
 

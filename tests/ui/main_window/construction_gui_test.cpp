@@ -3,6 +3,7 @@
 
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
+#include "velmora/config/settings.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/music_index/music_index.h"
@@ -45,8 +46,10 @@ using velmora::ui::MainWindow;
 
 namespace {
 
-QJsonObject read_settings(const QString& path) {
-    QFile f(path);
+// The settings file as the settings writer leaves it once its queue is written.
+QJsonObject read_settings(config::Settings& settings) {
+    settings.flush();
+    QFile f(settings.path());
     f.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(f.readAll()).object();
 }
@@ -108,7 +111,7 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
-        const QJsonObject disk = read_settings(host.settings().path());
+        const QJsonObject disk = read_settings(host.settings());
         EXPECT_EQ(host->engine->loudness, QString::fromUtf8(c.mode_after));
         if (c.written) {
             EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);

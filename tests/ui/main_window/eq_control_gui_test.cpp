@@ -2,6 +2,7 @@
 // each change applied, cleaned and written at once, and the EQ button showing whether it is on.
 
 #include "tests/support/host_window.h"
+#include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic_live.h"
@@ -20,8 +21,10 @@ using velmora::json::Json;
 
 namespace {
 
-QJsonObject on_disk(const QString& path) {
-    QFile f(path);
+// The settings file as the settings writer leaves it once its queue is written.
+QJsonObject on_disk(config::Settings& settings) {
+    settings.flush();
+    QFile f(settings.path());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();
 }
@@ -67,14 +70,14 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     // A value beyond the engine's limits is stored as the engine cleaned it.
     Q_EMIT panel->changed(Json::parse(R"({"low": 30, "mid": 0, "mid_f": 99999, "high": 0})"));
     EXPECT_EQ(host->engine->eq, host.settings().get("eq"));
-    const QJsonObject eq = on_disk(host.settings().path()).value("eq").toObject();
+    const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     // Presets are written whole and leave the button alone.
     Q_EMIT panel->presets_changed(Json::parse(R"({"Loud": {"low": 5, "mid": 0, "mid_f": 1000, "high": 5}})"));
-    const QJsonObject presets = on_disk(host.settings().path()).value("eq_presets").toObject();
+    const QJsonObject presets = on_disk(host.settings()).value("eq_presets").toObject();
     EXPECT_EQ(presets.keys(), QStringList{QStringLiteral("Loud")});
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 

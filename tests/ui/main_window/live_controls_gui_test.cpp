@@ -43,8 +43,10 @@ namespace {
 
 QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
-QJsonObject on_disk(const QString& path) {
-    QFile f(path);
+// The settings file as the settings writer leaves it once its queue is written.
+QJsonObject on_disk(config::Settings& settings) {
+    settings.flush();
+    QFile f(settings.path());
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(f.readAll()).object();
 }
@@ -148,7 +150,6 @@ TEST(LiveControls, BetweenSongs) {
     EXPECT_EQ(w.engine->tempo, 100);
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
-    const QString file = host.settings().path();
     w.engine->audio_delay_ms = 1990;
     w.adjust_sync(25);
     EXPECT_EQ(w.engine->audio_delay_ms, 2000);
@@ -156,16 +157,16 @@ TEST(LiveControls, BetweenSongs) {
     EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
     w.adjust_sync(25);
     EXPECT_EQ(w.engine->audio_delay_ms, 2000);
-    EXPECT_NE(on_disk(file).value("sync_ms").toInt(), 2000);
+    EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
     w.engine->audio_delay_ms = -2000;
     w.adjust_sync(-25);
     EXPECT_EQ(w.engine->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
     EXPECT_TRUE(!w.save_soon_timer() || !w.save_soon_timer()->isActive());
-    EXPECT_NE(on_disk(file).value("sync_ms").toInt(), -2000);
+    EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
-    EXPECT_EQ(on_disk(file).value("sync_ms").toInt(), -2000);
+    EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
 }
 
 TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
@@ -196,9 +197,9 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
 
-    ASSERT_TRUE(test::wait_until([&] { return on_disk(file).value("volume").toInt() == 50; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return on_disk(host.settings()).value("volume").toInt() == 50; }, 10000));
     const QDateTime saved = written_at(file);
-    EXPECT_TRUE(on_disk(file).value("muted").toBool());
+    EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
     ASSERT_NE(w.save_soon_timer(), nullptr);
@@ -218,7 +219,7 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
         [&] {
-            const QJsonObject now = on_disk(file);
+            const QJsonObject now = on_disk(host.settings());
             return now.value("volume").toInt() == 0 && !now.value("muted").toBool();
         },
         10000));
@@ -227,12 +228,11 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
 TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    const QString file = host.settings().path();
     for (bool on : {true, false}) {
         SCOPED_TRACE(on);
         std::optional<bool> on_disk_when_shown;
         test::ModalAnswer answer(QStringLiteral("OK"), [&](QWidget*) {
-            const QJsonValue v = on_disk(file).value("dpi_whole_steps");
+            const QJsonValue v = on_disk(host.settings()).value("dpi_whole_steps");
             if (v.isBool()) on_disk_when_shown = v.toBool();
         });
         w._toggle_dpi(on);
@@ -265,7 +265,7 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
         else
             w.open_feedback(c.topic);
         EXPECT_EQ(shown_topic, c.shown);
-        EXPECT_EQ(on_disk(host.settings().path()).value("feedback_email").toString(), c.address);
+        EXPECT_EQ(on_disk(host.settings()).value("feedback_email").toString(), c.address);
     }
     EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
         << w.statusBar()->currentMessage().toStdString();

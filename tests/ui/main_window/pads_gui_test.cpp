@@ -31,8 +31,10 @@ namespace {
 const QString SB = QStringLiteral("soundboard");
 const QString MEMES = QStringLiteral("memes");
 
-Json on_disk(const QString& path) {
-    QFile f(path);
+// The settings file as the settings writer leaves it once its queue is written.
+Json on_disk(config::Settings& settings) {
+    settings.flush();
+    QFile f(settings.path());
     if (!f.open(QIODevice::ReadOnly)) return nullptr;
     return json::loads(f.readAll());
 }
@@ -74,17 +76,17 @@ TEST(PadsGui, EntriesAreStoredAndShown) {
     // A changed copy stores nothing.
     const QString file = w.settings.path();
     w.settings.save();
-    const Json saved = on_disk(file);
+    const Json saved = on_disk(w.settings);
     Json copy = w._pad_entry(SB, 0);
     copy["label"] = "Changed";
     copy["volume"] = 0;
     EXPECT_EQ(w.settings["soundboard"][0]["label"], "Horn");
-    EXPECT_EQ(on_disk(file), saved);
+    EXPECT_EQ(on_disk(w.settings), saved);
     EXPECT_EQ(w.pad_buttons[0]->text(), QStringLiteral("F1  Horn"));
 
     // Storing a meme writes the file at once; the soundboard stays as it was.
     w._save_pad(MEMES, 4, Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}});
-    const Json now = on_disk(file);
+    const Json now = on_disk(w.settings);
     EXPECT_EQ(now["memes"][4], (Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}}));
     EXPECT_EQ(now["memes"][0], saved["memes"][0]);
     EXPECT_EQ(now["soundboard"], saved["soundboard"]);
@@ -104,7 +106,7 @@ TEST(PadsGui, MenuEditsTheEntry) {
                                               "sound": "/fx/bed.mp3"}, {"path": "", "label": ""}],
                               "crash_reports": false})");
     MainWindow& w = host.window();
-    const auto entry = [&] { return on_disk(w.settings.path())["soundboard"][0]; };
+    const auto entry = [&] { return on_disk(w.settings)["soundboard"][0]; };
 
     // An empty pad offers only the assignment.
     {

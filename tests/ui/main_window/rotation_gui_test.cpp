@@ -317,6 +317,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     double now = 1000.0;
     w.set_monotonic([&] { return now; });
     auto stored = [&] {
+        host.settings().flush();
         QFile f(host.folder() + QStringLiteral("/settings.json"));
         if (!f.open(QIODevice::ReadOnly)) return QJsonValue();
         return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("changeover_seconds"));

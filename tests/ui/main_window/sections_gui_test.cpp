@@ -61,6 +61,7 @@ QStringList dock_states(MainWindow& w) {
 }
 
 bool own_window_on_disk(test::HostWindow& host) {
+    host.settings().flush();
     QFile f(host.settings().path());
     if (!f.open(QIODevice::ReadOnly)) return false;
     return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("bgm_own_window")).toBool();

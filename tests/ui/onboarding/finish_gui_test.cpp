@@ -48,7 +48,9 @@ protected:
         d->show();
         return d;
     }
+    // The settings file once the settings writer has written its queue.
     Json on_disk() const {
+        settings->flush();
         QFile f(settings->path());
         if (!f.open(QIODevice::ReadOnly)) return Json::object();
         return json::loads(f.readAll());

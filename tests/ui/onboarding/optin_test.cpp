@@ -44,7 +44,9 @@ protected:
         EXPECT_TRUE(s->save());
         return s;
     }
-    static Json on_disk(const config::Settings& s) {
+    // The settings file once the settings writer has written its queue.
+    static Json on_disk(config::Settings& s) {
+        s.flush();
         QFile f(s.path());
         if (!f.open(QIODevice::ReadOnly)) return Json();
         return json::loads(f.readAll());

@@ -117,6 +117,7 @@ TEST_F(LiveDialog, OkSavesAndAppliesCancelChangesNothing) {
     EXPECT_EQ(lines.shown, QStringList{QString::fromUtf8("\U0001F4F1 Phone requests are off")});
     ASSERT_TRUE(server.wait_for_requests(1, 10000));
     EXPECT_EQ(json::loads(server.received().first().body)["open"], false);
+    win->settings.flush();
     EXPECT_TRUE(test::read_text(win->settings.path()).contains(QStringLiteral("\"live_notify_at\": 2")));
     ASSERT_TRUE(test::wait_until([&] { return !lr->busy(); }));
 

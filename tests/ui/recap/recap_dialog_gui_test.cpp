@@ -79,7 +79,10 @@ struct Fixture {
         return std::make_unique<RecapDialog>(host);
     }
     // The settings as written to the file.
-    json::Json stored() const { return config::Settings(settings_path).data(); }
+    json::Json stored() const {
+        settings->flush();
+        return config::Settings(settings_path).data();
+    }
 };
 
 const QStringList FRIDAY_NIGHT{QStringLiteral("2024-03-15 21:00:00"), QStringLiteral("2024-03-15 23:30:00"),

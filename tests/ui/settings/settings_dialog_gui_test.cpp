@@ -310,6 +310,7 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
     });
     host->open_settings();
     EXPECT_EQ(host.settings()["auto_play_delay"], 40);
+    host.settings().flush();
     const Json file = json::loads(test::read_text(path).toUtf8());
     EXPECT_EQ(file["auto_play_delay"], 40);
     EXPECT_EQ(file["loudness_mode"], "level");

@@ -673,6 +673,7 @@ TEST_F(MakeDialog, FirstUseSuggestsAFolderInTheFirstLibraryFolder) {
     EXPECT_EQ(json::to_qstring(host->settings().get("songmaker_folder")), suggested);
     // Inside the first library folder: no folder added. And the choice is on disk.
     EXPECT_EQ(host->library().roots().size(), 2);
+    host->settings().flush();
     config::Settings reread(host->settings().path());
     EXPECT_EQ(json::to_qstring(reread.get("songmaker_folder")), suggested);
 }

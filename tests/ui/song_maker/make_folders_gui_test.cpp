@@ -50,7 +50,10 @@ protected:
         for (const auto& v : host.settings().get("songmaker_music")) out << json::to_qstring(v);
         return out;
     }
-    bool stored_on_disk(const QString& text) { return test::read_text(host.settings().path()).contains(text); }
+    bool stored_on_disk(const QString& text) {
+        host.settings().flush();
+        return test::read_text(host.settings().path()).contains(text);
+    }
 };
 
 }  // namespace

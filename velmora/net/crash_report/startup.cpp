@@ -55,7 +55,7 @@ void CrashReporter::startup_checks(bool interrupted) {
         }
         settings.set("crash_log_seen", size);
         settings.set("crash_log_seen_init", true);
-        settings.save();
+        settings.save_async();
         if (interrupted && size <= seen)
             report(QStringLiteral("unclean_close"),
                    QStringLiteral("Host closed in the middle of a song (no crash dump: power or forced close)"),

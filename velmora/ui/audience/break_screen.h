@@ -173,6 +173,23 @@ public:
     // How many outlined-text pictures were drawn anew (not copied) so far.
     mutable int _text_pms_drawn = 0;
 
+    // The logo and the host's own QR picture as last scaled for the foreground, kept until the
+    // source picture, the size it is drawn at or the device pixel ratio changes.
+    struct ScaledKey {
+        qint64 source = 0;  // QPixmap::cacheKey of the picture scaled
+        QSize size;         // the height alone for the logo
+        double dpr = 1.0;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledPicture {
+        ScaledKey key;
+        QPixmap pm;
+    };
+    mutable std::optional<ScaledPicture> _logo_scaled;
+    mutable std::optional<ScaledPicture> _panel_scaled;
+    // How many times a picture was scaled (not reused) so far.
+    mutable int _scaled_count = 0;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

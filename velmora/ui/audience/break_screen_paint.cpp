@@ -41,6 +41,17 @@ int round_half_even(double v) {
 
 }  // namespace
 
+// `make` scales `source` for the key; the picture is made again only when the key changed.
+template <class Make>
+const QPixmap& reuse_scaled_picture(std::optional<BreakScreen::ScaledPicture>& cache, const BreakScreen::ScaledKey& key,
+                           int& made, Make make) {
+    if (!cache || cache->key != key) {
+        cache = BreakScreen::ScaledPicture{key, make()};
+        ++made;
+    }
+    return cache->pm;
+}
+
 void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     QrSlide slide{std::nullopt, {}, QString(), qr_caption_color};
     if (!slides.isEmpty()) {
@@ -69,7 +80,14 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
         return double(QFontMetrics(fg_font(px, bold)).horizontalAdvance(text));
     });
 
-    if (L.logo_pos) p.drawPixmap(L.logo_pos->toPoint(), logo->scaledToHeight(L.logo_h, Qt::SmoothTransformation));
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (L.logo_pos) {
+        const ScaledKey key{logo->cacheKey(), QSize(0, L.logo_h), dpr};
+        const int h = L.logo_h;
+        p.drawPixmap(L.logo_pos->toPoint(), reuse_scaled_picture(_logo_scaled, key, _scaled_count, [&] {
+                         return logo->scaledToHeight(h, Qt::SmoothTransformation);
+                     }));
+    }
 
     p.setFont(fg_font(L.title.px));
     _text(p, L.title.rect, Qt::AlignLeft | Qt::AlignVCenter, title, colors.title);
@@ -103,8 +121,11 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
 
     if (L.panel) {
         if (slide.picture) {
-            const QPixmap pm = slide.picture->scaled(int(L.panel->width()), int(L.panel->height()),
-                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QSize size(int(L.panel->width()), int(L.panel->height()));
+            const ScaledKey key{slide.picture->cacheKey(), size, dpr};
+            const QPixmap& pm = reuse_scaled_picture(_panel_scaled, key, _scaled_count, [&] {
+                return slide.picture->scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            });
             p.drawPixmap(QPoint(int(L.panel->x()), int(L.panel->y())), pm);
         } else {
             paint_qr(p, *L.panel, slide.matrix);

@@ -75,7 +75,7 @@ void HistoryDialog::_set_font(int px, bool save) {
     if (save && _settings) {
         try {
             _settings->set("history_font_px", px);
-            _settings->save();
+            _settings->save_async();
         } catch (...) {
             // The size simply stays unsaved; the settings store already logged why.
         }

@@ -95,6 +95,7 @@ void MainWindow::_auto_backup(const QString& reason) {
 }
 
 void MainWindow::_backup_on_close() {
+    settings.flush();  // the archive takes the settings file as it is on disk
     const json::Json chosen = settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     QProgressDialog wait(QStringLiteral("Saving your show..."), QString(), 0, 0);
@@ -170,7 +171,7 @@ void MainWindow::choose_backup_folder() {
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
     settings.set("backup_folder", folder.toStdString());
-    settings.save();
+    settings.save_async();
     if (plain_question(this, QStringLiteral("Backup folder"),
                        QStringLiteral("Backups will be saved to:\n") + folder +
                            QStringLiteral("\n\nMake a backup there now?")))

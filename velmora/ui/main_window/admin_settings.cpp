@@ -73,14 +73,23 @@ void MainWindow::open_settings(const QString& tab) try {
                 stored.erase(k);
         }
     });
-    const bool saved = settings.save();
+    // The settings writer writes the file; its outcome is shown here once it is known. The
+    // pointer is read on the GUI thread only.
+    auto target = std::make_shared<QPointer<MainWindow>>(this);
+    settings.save_async([target](bool ok) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [target, ok] { threads::run_guarded([&] { if (*target) (*target)->_show_settings_saved(ok); }); },
+            Qt::QueuedConnection);
+    });
     log::info(lcSettings(), host_logic::settings_saved_log(keys));
-    _apply_settings(before, after, saved);
+    _apply_settings(before, after, std::nullopt);
 } catch (...) {
     _report_failure("open_settings", std::current_exception());
 }
 
-void MainWindow::_apply_settings(const json::Json& before, const json::Json& after, bool saved) {
+void MainWindow::_apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
     using host_logic::ApplyStep;
     const host_logic::ApplyPlan plan = host_logic::apply_plan(before, after);
     for (ApplyStep step : plan.steps) {
@@ -147,14 +156,18 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
             if (songbook) songbook->publish_now(false);
             break;
         case ApplyStep::SavedStatus:
-            if (saved) {
-                status(QStringLiteral("Settings saved"));
-            } else {
-                status(host_logic::settings_unsaved_status());
-                QMessageBox::warning(this, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
-            }
+            if (saved) _show_settings_saved(*saved);
             break;
         }
+    }
+}
+
+void MainWindow::_show_settings_saved(bool saved) {
+    if (saved) {
+        status(QStringLiteral("Settings saved"));
+    } else {
+        status(host_logic::settings_unsaved_status());
+        QMessageBox::warning(this, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
     }
 }
 

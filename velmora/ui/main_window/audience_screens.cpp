@@ -222,7 +222,7 @@ void MainWindow::fullscreen_output_here() {
         });
     }
     if (plan.made > 0) {
-        settings.save();
+        settings.save_async();
         update_outputs();
     }
     status(plan.status);

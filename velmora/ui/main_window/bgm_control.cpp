@@ -126,7 +126,7 @@ void MainWindow::_bgm_save(const json::Json& opt) {
         _bgm_save_t = new QTimer(this);
         _bgm_save_t->setSingleShot(true);
         _bgm_save_t->setInterval(1500);
-        connect(_bgm_save_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { settings.save(); }); });
+        connect(_bgm_save_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { settings.save_async(); }); });
     }
     _bgm_save_t->start();
 }

@@ -87,7 +87,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             settings.set("loudness_default_v2", flag);
             settings.set("loudness_mode", mode);
             try {
-                settings.save();
+                settings.save_async();
             } catch (...) {
                 // The changed values stay in memory and go out with the next save.
             }

@@ -81,7 +81,7 @@ void MainWindow::_save_soon() {
         _save_soon_t = new QTimer(this);
         _save_soon_t->setSingleShot(true);
         _save_soon_t->setInterval(1500);
-        connect(_save_soon_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { settings.save(); }); });
+        connect(_save_soon_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { settings.save_async(); }); });
     }
     _save_soon_t->start();
 }
@@ -92,7 +92,7 @@ void MainWindow::_save_soon() {
 // is written at once and takes effect with the next start.
 void MainWindow::_toggle_dpi(bool on) {
     settings.set("dpi_whole_steps", on);
-    settings.save();
+    settings.save_async();
     QMessageBox::information(this, host_logic::dpi_title(), host_logic::dpi_message(on));
 }
 
@@ -102,7 +102,7 @@ void MainWindow::open_feedback(const QString& topic) {
         feedback::FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
         form.exec();
     }
-    settings.save();
+    settings.save_async();
 }
 
 // ---- house EQ ----------------------------------------------------------------------------------
@@ -126,7 +126,7 @@ void MainWindow::_on_eq_changed(const json::Json& eq) {
         settings.set("eq", engine->eq);
     }
     try {
-        settings.save();
+        settings.save_async();
     } catch (...) {
         log::exception(lcLive(), QStringLiteral("save EQ"));
     }
@@ -136,7 +136,7 @@ void MainWindow::_on_eq_changed(const json::Json& eq) {
 void MainWindow::_on_eq_presets(const json::Json& presets) {
     settings.set("eq_presets", presets);
     try {
-        settings.save();
+        settings.save_async();
     } catch (...) {
         log::exception(lcLive(), QStringLiteral("save EQ presets"));
     }

@@ -897,8 +897,10 @@ public:
     // Applying settings, theme, shortcuts and launchers (admin_settings.cpp, theme.cpp, keys.cpp,
     // admin_launchers.cpp)
     // Hands a saved Settings change to the running show, step by step in the order of
-    // host_logic::apply_plan; `saved` tells whether the settings file was written.
-    void _apply_settings(const json::Json& before, const json::Json& after, bool saved);
+    // host_logic::apply_plan; `saved` tells whether the settings file was written (absent: the
+    // write is still under way, and _show_settings_saved tells its outcome once it is known).
+    void _apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
+    void _show_settings_saved(bool saved);
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
 private:

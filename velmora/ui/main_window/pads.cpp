@@ -76,7 +76,7 @@ void MainWindow::_save_pad(const QString& bank, int n, const json::Json& entry) 
     while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
     list[size_t(n)] = entry;
     settings.set(bank.toStdString(), std::move(list));
-    settings.save();
+    settings.save_async();
     _update_pad_labels();
 }
 

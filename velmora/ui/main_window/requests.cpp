@@ -172,7 +172,7 @@ void MainWindow::_on_requests_prepared(const QVariant& prepared, int n, int seen
             if (stored_rows_seen(settings) == seen_at_start) {
                 const int added = requests::store_new(sdb.con(), prepared.value<QList<requests::PreparedRequest>>());
                 settings.set("requests_rows_seen", n);
-                settings.save();
+                settings.save_async();
                 requests_state.last_ok = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
                 requests_state.error.clear();
                 if (added != 0) {
@@ -259,7 +259,7 @@ bool MainWindow::setup_requests() {
     if (link != settings.get_string("requests_url")) {
         settings.set("requests_url", json::from_qstring(link));
         settings.set("requests_rows_seen", -1);
-        settings.save();
+        settings.save_async();
     }
     requests_state = RequestsState{};
     if (!link.isEmpty()) {

@@ -197,7 +197,7 @@ void MainWindow::_bgm_pop_out() {
     win->activateWindow();
     QTimer::singleShot(300, this, threads::guard([this] { _bgm_pv_reattach(); }));
     settings.set("bgm_own_window", true);
-    settings.save();
+    settings.save_async();
 }
 
 void MainWindow::_bgm_dock_in() {
@@ -208,7 +208,7 @@ void MainWindow::_bgm_dock_in() {
     win->setWindowFlags(Qt::Widget);
     win->set_embedded(true);
     settings.set("bgm_own_window", false);
-    settings.save();
+    settings.save_async();
     _show_section(1);
     // The tabs made the room already unless they were on Background Music before.
     _make_room_for_bgm(true);

@@ -162,6 +162,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     // the process).
     _closing = true;
     threads::run_guarded([this] { _close_steps(); });
+    // The program ends with a hard exit: every save handed to the settings writer is on disk
+    // before it.
+    settings.flush();
     _closing = false;
     e->accept();
 }

@@ -109,7 +109,7 @@ void MainWindow::_offer_update_when_idle() {
         btn_update->show();
     } else if (action == QStringLiteral("skip")) {
         settings.set("skip_version", version_text(feed).toStdString());
-        settings.save();
+        settings.save_async();
     } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
         if (engine->loaded) {
             plain_box(this, QMessageBox::Information, QStringLiteral("Update"),

@@ -24,7 +24,7 @@ void MainWindow::_learn_changeover() {
     const std::optional<double> learned = host_logic::learn_changeover(_changeover(), _monotonic() - *ended);
     if (!learned) return;
     settings.set("changeover_seconds", *learned);
-    settings.save();
+    settings.save_async();
 }
 
 double MainWindow::_changeover() { return host_logic::changeover(settings["changeover_seconds"]); }

@@ -99,7 +99,7 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
     connect(_bridge.get(), &detail::Bridge::done, keeper, threads::guard([s](bool ok) {
                 if (!ok) return;
                 s->set("optin_pending", json::Json::object());
-                s->save();
+                s->save_async();
             }));
     connect(_bridge.get(), &detail::Bridge::done, this, threads::guard([this](bool ok) { _sent(ok); }));
 }

@@ -50,7 +50,7 @@ void retry_pending_optin(config::Settings& settings, std::shared_ptr<const net::
     QObject::connect(bridge.get(), &detail::Bridge::done, bridge.get(), threads::guard([&settings](bool ok) {
                          if (!ok) return;
                          settings.set("optin_pending", json::Json::object());
-                         settings.save();
+                         settings.save_async();
                      }));
     threads::start_thread(QStringLiteral("optin-retry"), [bridge, pending, client = std::move(client)] {
         bool ok = false;

@@ -116,7 +116,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     settings.set("live_requests", on);
     settings.set("live_notify_at", notify->value());
     settings.set("live_book_only", book_only->isChecked());
-    settings.save();
+    settings.save_async();
     if (client) threads::run_guarded([client] { client->apply(); });
     status.status(saved_status(on));
 }

@@ -35,7 +35,7 @@ QString json_text(const json::Json& v) {
 // Saves the settings; the settings object logs its own failures, nothing more is done here.
 void save_quietly(config::Settings& settings) {
     try {
-        settings.save();
+        settings.save_async();
     } catch (...) {
         // Settings::save has logged the failure already.
     }

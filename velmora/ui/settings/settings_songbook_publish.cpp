@@ -51,7 +51,7 @@ QString error_text(std::exception_ptr e) {
 // Saves the live settings; a failure is logged and the action goes on.
 void save_live(config::Settings& settings) {
     try {
-        settings.save();
+        settings.save_async();
     } catch (...) {
         log::exception(lcDialogs(), QStringLiteral("saving the songbook settings"));
     }

@@ -252,7 +252,7 @@ void ConnectStudioDialog::_go() {
             [s, host, self, generation](bool) {
                 s->set(velmora::song_maker::KEY_STUDIO_KEY, "");
                 s->set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
-                s->save();
+                s->save_async();
                 if (!self) {
                     if (host) _refresh_songmaker_ui(host);
                     return;
@@ -355,7 +355,7 @@ void ConnectStudioDialog::_polled(Outcome result) {
     const QString email = reply.contains("email") && reply["email"].is_string() ? json::to_qstring(reply["email"]) : QString();
     settings.set(velmora::song_maker::KEY_STUDIO_KEY, json::from_qstring(key));
     settings.set(velmora::song_maker::KEY_STUDIO_EMAIL, json::from_qstring(email));
-    settings.save();
+    settings.save_async();
     link.reset();
     log::info(lcConnect(), QStringLiteral("connected to Velmora Studio as %1").arg(email));
     _refresh_songmaker_ui(win);

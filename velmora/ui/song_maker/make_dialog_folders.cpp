@@ -61,7 +61,7 @@ void MakeSongDialog::_music_folders() {
     json::Json folders = json::Json::array();
     for (int i = 0; i < list->count(); ++i) folders.push_back(json::from_qstring(list->item(i)->text()));
     settings.set(sm::KEY_SONGMAKER_MUSIC, folders);
-    settings.save();
+    settings.save_async();
     _owned_key.reset();
     _search_owned();
 }

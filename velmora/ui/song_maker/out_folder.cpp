@@ -49,7 +49,7 @@ QString ensure_out_folder(MakerWindowHost& host, QWidget* parent) {
     }
     const QString folder = normal_form(chosen);
     services.settings.set(sm::KEY_SONGMAKER_FOLDER, json::from_qstring(folder));
-    services.settings.save();
+    services.settings.save_async();
     _make_library_root(host, chosen);
     return folder;
 }

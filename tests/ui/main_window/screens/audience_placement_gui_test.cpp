@@ -49,6 +49,7 @@ int expected_screen(MainWindow& w, int stored) {
 
 // The `outputs` record as the settings file holds it (null while no file was written).
 json::Json saved_outputs(test::HostWindow& host) {
+    host.settings().flush();
     QFile f(host.settings().path());
     if (!f.open(QIODevice::ReadOnly)) return json::Json();
     const json::Json data = json::loads(f.readAll());

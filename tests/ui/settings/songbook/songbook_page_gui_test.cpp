@@ -80,8 +80,11 @@ void type(QLineEdit* edit, const QString& text) {
 
 QString form_link(const QString& rest) { return QStringLiteral("https://") + songbook::FORM_HOST() + rest; }
 
-// The stored settings file, read back.
-Json on_disk(const config::Settings& s) { return Json::parse(test::read_text(s.path()).toStdString()); }
+// The stored settings file, read back once the settings writer has written its queue.
+Json on_disk(config::Settings& s) {
+    s.flush();
+    return Json::parse(test::read_text(s.path()).toStdString());
+}
 
 // A form page with the given questions (entry id, title), as the forms service serves it.
 QByteArray form_page(std::initializer_list<std::pair<int, const char*>> questions) {

@@ -3,7 +3,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
-#include "tests/support/log_lines.h"
+#include "tests/support/log_line_wait.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
@@ -181,7 +181,7 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
 
     // After shutdown nothing comes back: the scan's worker drops its result. (The scan starts
     // after the shutdown, so that a quick worker cannot hand its result back first.)
-    const test::LogLines dropped(QStringLiteral("bgm-scan: result dropped, its receiver has gone"));
+    const test::LogLineWait dropped(QStringLiteral("bgm-scan: result dropped, its receiver has gone"));
     m.shutdown();
     m.add_paths({f1});
     ASSERT_TRUE(dropped.wait_for(1));

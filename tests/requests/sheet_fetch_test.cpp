@@ -1,7 +1,7 @@
 #include "velmora/requests/sheet_fetch.h"
 
 #include "tests/support/https_server.h"
-#include "tests/support/log_lines.h"
+#include "tests/support/log_line_wait.h"
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -158,7 +158,7 @@ TEST_F(SheetFetch, AFetcherDestroyedMidDownloadIsLeftAlone) {
     ASSERT_TRUE(server.wait_for_requests(1));
     f.reset();
     // The download ends after its owner is gone; nothing may reach the freed object.
-    const test::LogLines dropped(QStringLiteral("sheet-fetch: result dropped, its receiver has gone"));
+    const test::LogLineWait dropped(QStringLiteral("sheet-fetch: result dropped, its receiver has gone"));
     EXPECT_EQ(server.release(), 1);
     EXPECT_TRUE(dropped.wait_for(1));
 }

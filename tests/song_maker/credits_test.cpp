@@ -1,5 +1,5 @@
 #include "tests/support/https_server.h"
-#include "tests/support/log_lines.h"
+#include "tests/support/log_line_wait.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/song_maker/credits.h"
@@ -61,7 +61,7 @@ TEST(Credits, FetchAnswersOnceAndNotAtAllWhenItsOwnerIsGone) {
         ASSERT_TRUE(server.wait_for_requests(3, 20000));
     }
     QPointer<QObject> probe(&owner);
-    const test::LogLines dropped(QStringLiteral("StudioCredits: result dropped, its receiver has gone"));
+    const test::LogLineWait dropped(QStringLiteral("StudioCredits: result dropped, its receiver has gone"));
     EXPECT_EQ(server.release(), 1);  // the reply comes once the owner has gone
     ASSERT_TRUE(dropped.wait_for(1));
     EXPECT_EQ(late, 0);

@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 namespace VELMORA_UNITY_ID {
@@ -92,13 +93,24 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
     QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
     const std::size_t tasks_before = host.library().tasks.size();
 
+    // The settings writer is held busy, so the sweep ends before the dialog's save is written:
+    // its count still comes after "Settings saved".
+    std::promise<void> held, release;
+    std::shared_future<void> released = release.get_future().share();
+    host.settings().save_async([&held, released](bool) {
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
     test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
         d->skip_plain->setChecked(true);
         d->_save();
     });
     host->open_settings();
-    settle_save(host);
     ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
+    EXPECT_TRUE(log.with("status: ").isEmpty());
+    release.set_value();
+    settle_save(host);
 
     EXPECT_EQ(count_songs(host.db()), 3);
     EXPECT_EQ(count_songs(host.db(), "ext = '.cdg'"), 2);

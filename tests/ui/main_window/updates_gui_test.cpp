@@ -131,6 +131,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         EXPECT_FALSE(w.pending_update());
         EXPECT_FALSE(w.btn_update->isVisible());
         EXPECT_EQ(host.settings().get("skip_version"), "9.0");
+        host.settings().flush();
         bool saved = false;
         for (const QString& f : QDir(host.folder()).entryList(QDir::Files))
             saved = saved || test::read_text(QDir(host.folder()).filePath(f)).contains("\"skip_version\": \"9.0\"");

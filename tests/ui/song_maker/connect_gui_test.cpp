@@ -2,7 +2,7 @@
 // 127.0.0.1): start, polls, approval, expiry, errors, disconnect and closing while waiting.
 
 #include "tests/support/https_server.h"
-#include "tests/support/log_lines.h"
+#include "tests/support/log_line_wait.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -301,7 +301,7 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     d->close();
     ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 5000));
     // The late reply comes back and changes nothing.
-    const test::LogLines dropped(QStringLiteral("StudioLink: result dropped, its receiver has gone"));
+    const test::LogLineWait dropped(QStringLiteral("StudioLink: result dropped, its receiver has gone"));
     EXPECT_EQ(studio.release(), 1);
     ASSERT_TRUE(dropped.wait_for(1));
     EXPECT_TRUE(opened.isEmpty());

@@ -76,11 +76,24 @@ void MainWindow::open_settings(const QString& tab) try {
     // The settings writer writes the file; its outcome is shown here once it is known. The
     // pointer is read on the GUI thread only.
     auto target = std::make_shared<QPointer<MainWindow>>(this);
+    ++_settings_saves_pending;
     settings.save_async([target](bool ok) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
         QMetaObject::invokeMethod(
-            app, [target, ok] { threads::run_guarded([&] { if (*target) (*target)->_show_settings_saved(ok); }); },
+            app,
+            [target, ok] {
+                threads::run_guarded([&] {
+                    MainWindow* w = *target;
+                    if (!w) return;
+                    --w->_settings_saves_pending;
+                    w->_show_settings_saved(ok);
+                    if (w->_settings_saves_pending > 0) return;
+                    std::vector<std::function<void()>> then;
+                    then.swap(w->_when_settings_saved);
+                    for (auto& f : then) f();
+                });
+            },
             Qt::QueuedConnection);
     });
     log::info(lcSettings(), host_logic::settings_saved_log(keys));
@@ -121,7 +134,7 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
             break;
         case ApplyStep::PlainAudioOn:
             sweep_songs(this, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows, [this](int removed) {
-                status(host_logic::plain_audio_status(removed));
+                _after_settings_saved([this, removed] { status(host_logic::plain_audio_status(removed)); });
                 Q_EMIT library.changed();
             });
             break;
@@ -160,6 +173,13 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
             break;
         }
     }
+}
+
+void MainWindow::_after_settings_saved(std::function<void()> then) {
+    if (_settings_saves_pending > 0)
+        _when_settings_saved.push_back(std::move(then));
+    else
+        then();
 }
 
 void MainWindow::_show_settings_saved(bool saved) {

@@ -901,6 +901,13 @@ public:
     // write is still under way, and _show_settings_saved tells its outcome once it is known).
     void _apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
     void _show_settings_saved(bool saved);
+    // Runs `then` once every Settings save still being written has told its outcome, so a status
+    // that follows the save (a sweep's count) is never covered by "Settings saved".
+    void _after_settings_saved(std::function<void()> then);
+private:
+    int _settings_saves_pending = 0;
+    std::vector<std::function<void()>> _when_settings_saved;
+public:
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
 private:

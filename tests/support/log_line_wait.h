@@ -9,12 +9,12 @@
 
 namespace velmora::test {
 
-class LogLines {
+class LogLineWait {
 public:
-    explicit LogLines(QString text);
-    ~LogLines();
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
+    explicit LogLineWait(QString text);
+    ~LogLineWait();
+    LogLineWait(const LogLineWait&) = delete;
+    LogLineWait& operator=(const LogLineWait&) = delete;
 
     // How often the line was logged so far.
     int count() const { return _count.load(); }

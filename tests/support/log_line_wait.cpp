@@ -1,4 +1,4 @@
-#include "tests/support/log_lines.h"
+#include "tests/support/log_line_wait.h"
 
 #include "velmora/base/log.h"
 #include "tests/support/wait.h"
@@ -7,15 +7,15 @@
 
 namespace velmora::test {
 
-LogLines::LogLines(QString text) : _text(std::move(text)) {
+LogLineWait::LogLineWait(QString text) : _text(std::move(text)) {
     _sink = log::add_sink([this](const log::Record& r) {
         if (r.text == _text) ++_count;
     });
 }
 
-LogLines::~LogLines() { log::remove_sink(_sink); }
+LogLineWait::~LogLineWait() { log::remove_sink(_sink); }
 
-bool LogLines::wait_for(int n, int ms) const {
+bool LogLineWait::wait_for(int n, int ms) const {
     return wait_until([&] { return count() == n; }, ms);
 }
 

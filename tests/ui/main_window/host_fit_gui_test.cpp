@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,12 +45,27 @@ protected:
     static void settle() {
         for (int hop = 0; hop < 8; ++hop) ASSERT_TRUE(test::wait_for_zero_timers());
     }
-    // The window at `pt`, shown at `width` x `height` once the themed sizes are in.
+    // The window at `pt`, shown at `width` x `height` once the themed sizes are in. Those sizes
+    // are larger than the test screen, and the window pulls itself back inside its screen: once,
+    // a while after a fresh layout is made, and then at each periodic on-screen check. On a slow
+    // machine either would come after the resize and shrink the window under the checks, so the
+    // resize waits for the first and the second is stopped.
     static void show_at(MainWindow& w, int width, int height) {
+        bool refit = false;
+        w.on_startup_task = [&refit](const QString& task) {
+            if (task == QStringLiteral("_refit_to_screen")) refit = true;
+        };
         w.show();
         settle();
+        ASSERT_TRUE(test::wait_until([&refit] { return refit; }));
+        w.on_startup_task = nullptr;
+        settle();
+        QTimer* onscreen = w.timer_for("_keep_on_screen");
+        ASSERT_NE(onscreen, nullptr);
+        onscreen->stop();
         w.resize(width, height);
         settle();
+        ASSERT_EQ(w.size(), QSize(width, height));
     }
     QFont _font;
 };

@@ -61,12 +61,17 @@ protected:
         log::shutdown_logging();
     }
 
-    // Serves the master's channel; the master connects and sends its start lines.
+    // Serves the master's channel; the master connects and sends its start lines. Returns once
+    // the test holds all of them: the master writes them before it counts as alive, but they
+    // reach the test's end only as the event loop reads them, so a line the master writes next
+    // is waited for (lines come in order).
     std::unique_ptr<test::FakeChannel> serve_master() {
         auto ch = std::make_unique<test::FakeChannel>();
         EXPECT_TRUE(ch->listen(engine->master->ipc_name()));
         EXPECT_TRUE(ch->wait_connected());
         EXPECT_TRUE(test::wait_until([&] { return engine->master->alive(); }));
+        engine->master->command(Json::array({"ping"}));
+        EXPECT_TRUE(test::wait_until([&] { return sent(*ch, "ping").size() == 1; }));
         return ch;
     }
 

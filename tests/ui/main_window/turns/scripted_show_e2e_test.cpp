@@ -154,7 +154,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     // The songs: a CD+G file with its mp3 partner, and a video.
     const QString cdg = test::write_file(dir + QStringLiteral("/Dolly - Jolene.cdg"), picture_cdg(8));
     ASSERT_FALSE(test::make_tone(dir + QStringLiteral("/Dolly - Jolene.mp3"), 9.0).isEmpty());
-    const QString clip = test::make_video(dir + QStringLiteral("/Band - Clip.mp4"), 30.0, 640, 360);
+    const QString clip = test::make_video(dir + QStringLiteral("/Band - Clip.mp4"), 30.0);
     ASSERT_FALSE(clip.isEmpty());
 
     test::HostWindow host(R"({"outputs": [{"enabled": true, "screen": 0}, {"enabled": false}, {"enabled": false}],

@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -52,6 +53,8 @@ namespace {
 
 const char* const ON_SCREEN = "VELMORA_TEST_SCRIPTED_SHOW";
 constexpr int LONG_WAIT_MS = 90000;
+// The CD+G song's picture is complete once this far into the song.
+constexpr double PICTURE_DONE_S = 3.2;
 
 QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
@@ -122,6 +125,21 @@ int cdg_colours_seen(const QImage& img) {
     return int(std::count_if(counts.begin(), counts.end(), [](int n) { return n >= 40; }));
 }
 
+// A screenshot of the whole screen taken by `import` while the event loop runs on, so the
+// program keeps drawing while the picture is read.
+QImage shot_of_screen(const QString& png) {
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
+    if (!p.waitForStarted(LONG_WAIT_MS)) return {};
+    if (!test::wait_until([&] { return p.state() == QProcess::NotRunning; }, LONG_WAIT_MS)) {
+        p.kill();
+        p.waitForFinished(3000);
+        return {};
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
 }  // namespace
 
 TEST(ScriptedShow, TwoTurnsAndAnUndo) {
@@ -135,8 +153,8 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
 
     // The songs: a CD+G file with its mp3 partner, and a video.
     const QString cdg = test::write_file(dir + QStringLiteral("/Dolly - Jolene.cdg"), picture_cdg(8));
-    ASSERT_FALSE(test::make_tone(dir + QStringLiteral("/Dolly - Jolene.mp3"), 6.0).isEmpty());
-    const QString clip = test::make_video(dir + QStringLiteral("/Band - Clip.mp4"), 30.0, 640, 360);
+    ASSERT_FALSE(test::make_tone(dir + QStringLiteral("/Dolly - Jolene.mp3"), 9.0).isEmpty());
+    const QString clip = test::make_video(dir + QStringLiteral("/Band - Clip.mp4"), 30.0);
     ASSERT_FALSE(clip.isEmpty());
 
     test::HostWindow host(R"({"outputs": [{"enabled": true, "screen": 0}, {"enabled": false}, {"enabled": false}],
@@ -184,15 +202,23 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     EXPECT_FALSE(w.display_on);
     ui::OutputWindow* vid1 = w.outputs[0];
     ASSERT_TRUE(test::wait_until([&] { return vid1->isVisible() && vid1->stack->currentIndex() == ui::PAGE_CDG; }));
-    // The CD+G picture is on the screen: its strong colours show.
+    // The CD+G picture is on the screen: its strong colours show. The pattern takes the first
+    // 3 s of the stream (900 tiles at 300 packets a second); once the song is past it, it is
+    // paused so the picture holds however slowly the screenshots come, then played on.
+    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded || w.engine->time_pos > PICTURE_DONE_S; },
+                                 LONG_WAIT_MS));
+    ASSERT_TRUE(w.engine->loaded) << "the song ended before its picture was drawn";
+    w.engine->set_paused(true);
     QImage shot;
     ASSERT_TRUE(test::wait_until(
         [&] {
-            shot = test::screen_shot(shot_dir + QStringLiteral("/cdg_song.png"));
+            shot = shot_of_screen(shot_dir + QStringLiteral("/cdg_song.png"));
             return !shot.isNull() && cdg_colours_seen(shot) >= 10;
         },
-        30000));
+        LONG_WAIT_MS));
     EXPECT_EQ(shot.size(), QSize(1920, 1080));
+    ASSERT_TRUE(w.engine->loaded);
+    w.engine->set_paused(false);
 
     // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
     ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));

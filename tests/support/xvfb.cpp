@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -27,7 +28,9 @@ Xvfb::Xvfb(const QString& screen) {
                                           // the next client for a moment.
                                           QStringLiteral("-noreset")});
     ::close(write_end);
-    if (!_proc->waitForStarted(5000)) {
+    // Deadlines for a machine loaded at twice its cores: each wait ends as soon as the server
+    // answers, so a long one costs nothing when all is well.
+    if (!_proc->waitForStarted(30000)) {
         ::close(fds[0]);
         return;
     }
@@ -36,10 +39,12 @@ Xvfb::Xvfb(const QString& screen) {
     QElapsedTimer t;
     t.start();
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    while (t.elapsed() < 10000 && !got.contains('\n')) {
+    while (t.elapsed() < 60000 && !got.contains('\n')) {
+        pollfd pfd{fds[0], POLLIN, 0};
+        if (::poll(&pfd, 1, int(60000 - t.elapsed())) <= 0) continue;
         ssize_t n = ::read(fds[0], buf, sizeof buf);
         if (n > 0) got.append(buf, int(n));
-        else QThread::msleep(20);
+        else if (n == 0) break;  // the server closed its end without a display number
     }
     ::close(fds[0]);
     if (!got.contains('\n')) return;
@@ -47,7 +52,7 @@ Xvfb::Xvfb(const QString& screen) {
     // Only hand out a display that answers a client (a loaded machine can be slow to settle).
     QElapsedTimer ready;
     ready.start();
-    while (ready.elapsed() < 15000) {
+    while (ready.elapsed() < 60000) {
         if (!xdotool(display, {QStringLiteral("getdisplaygeometry")}, 5000).isEmpty()) {
             _display = display;
             return;

@@ -74,8 +74,9 @@ void ModalAnswer::_poll() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
     // A modal progress window is not the box being waited for: a long job shows one until its
-    // result box opens, and rejecting it would cancel the job. Passed over unless it has the button.
-    if (qobject_cast<QProgressDialog*>(w)) {
+    // result box opens, and rejecting it would cancel the job. Nor is a file dialog, which its own
+    // answerer may still be working through on a loaded machine. Passed over unless it has the button.
+    if (qobject_cast<QProgressDialog*>(w) || qobject_cast<QFileDialog*>(w)) {
         bool has = false;
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) has = has || caption(b->text()) == _button;
         if (!has) {

@@ -63,13 +63,13 @@ class ModalAnswer : public QObject {
 public:
     // Clicks the button whose caption (without '&') is `button` on the next modal widget;
     // `fill` runs first on that widget (to type into a field, pick an entry). Gives up after
-    // `timeout_ms`. A modal progress window without that button is passed over: the box
+    // `timeout_ms`. A modal progress window or file dialog without that button is passed over: the box
     // waited for is the one that follows it.
     explicit ModalAnswer(QString button, std::function<void(QWidget*)> fill = {}, int timeout_ms = 20000);
 
     bool answered() const { return _answered; }
     const ModalSeen& seen() const { return _seen; }
-    // How many looks found a modal progress window and passed over it.
+    // How many looks found a modal progress window or file dialog and passed over it.
     int passed_over() const { return _passed_over; }
 
 private:

@@ -32,8 +32,9 @@ void set_busy_timeout_ms(int ms) { g_busy_timeout_ms.store(ms); }
 namespace {
 
 // The checkpoints handed over by GUI connections, one at a time on one worker thread; a file
-// already waiting is not queued twice. The thread starts with the first one and lives as long
-// as the process.
+// already waiting is not queued twice. A file whose checkpoint is under way is queued again:
+// the one under way may have stopped at a reader that has gone since. The thread starts with
+// the first one and lives as long as the process.
 class Checkpointer {
 public:
     static Checkpointer& get() {
@@ -62,6 +63,7 @@ private:
                 std::unique_lock lock(_lock);
                 _wake.wait(lock, [this] { return !_waiting.empty(); });
                 file = _waiting.front();
+                _waiting.pop_front();
             }
             try {
                 const std::unique_ptr<SQLite::Database> con = connect(file);
@@ -75,14 +77,12 @@ private:
             } catch (...) {
                 log::exception(lcDb(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(file)));
             }
-            std::lock_guard lock(_lock);
-            _waiting.pop_front();
         }
     }
 
     std::mutex _lock;
     std::condition_variable _wake;
-    std::deque<QString> _waiting;  // the front one is under way
+    std::deque<QString> _waiting;  // not yet started
     bool _started = false;
 };
 

@@ -8,6 +8,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/pad_button.h"
+#include "velmora/ui/widgets/wrap_row.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace VELMORA_UNITY_ID {
@@ -247,6 +250,75 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
         }
         EXPECT_GT(w.btn_fx_stop->x(), last_x);
     }
+}
+
+
+TEST_F(HostFitTest, PadSizesFollowTextsFontAndStyle) {
+    // A pad keeps what it measured; each change it depends on must reach what it answers. After
+    // each change the pad answers as a new pad of the same bank would (text, width, font, sheet).
+    QWidget bank;
+    const auto make = [&bank](const QString& text, int width) {
+        auto* p = new ui::PadButton(text, &bank);
+        p->setObjectName(QStringLiteral("pad"));
+        p->resize(width, 40);
+        return p;
+    };
+    ui::PadButton* pad = make(QStringLiteral("F1  Airhorn"), 220);
+    ui::PadButton* other = make(QStringLiteral("F2  Boo"), 220);
+    const auto same_as_new = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::unique_ptr<ui::PadButton> twin(make(pad->text(), pad->width()));
+        EXPECT_EQ(pad->shown_text(), twin->shown_text());
+        EXPECT_EQ(pad->sizeHint(), twin->sizeHint());
+        EXPECT_EQ(pad->text_height(), twin->text_height());
+    };
+    same_as_new("one line");
+    EXPECT_FALSE(pad->shown_text().contains(QLatin1Char('\n')));
+    const QSize one_line = pad->sizeHint();
+
+    // A neighbour with no room for one line takes the whole bank onto two.
+    other->setText(QStringLiteral("F2  A boo that goes on for a good while longer than the pad"));
+    same_as_new("neighbour's text");
+    EXPECT_TRUE(pad->shown_text().contains(QLatin1Char('\n')));
+    other->setText(QStringLiteral("F2  Boo"));
+    same_as_new("neighbour's text back");
+    EXPECT_EQ(pad->sizeHint(), one_line);
+
+    pad->setText(QStringLiteral("F1  Air horn, long"));
+    same_as_new("own text");
+    pad->resize(120, 40);
+    same_as_new("narrower");
+
+    QFont larger = bank.font();
+    larger.setPointSize(larger.pointSize() + 8);
+    bank.setFont(larger);
+    same_as_new("text size");
+    EXPECT_GT(pad->text_height(), QFontMetrics(QApplication::font()).height());
+
+    bank.setStyleSheet(QStringLiteral("QPushButton#pad { padding: 2px 30px; }"));
+    same_as_new("style sheet");
+}
+
+TEST_F(HostFitTest, WrappedRowFollowsItsBlocks) {
+    // The row keeps its measures between layout passes; a block that grows reaches them.
+    QWidget holder;
+    auto* row = new ui::WrapRow(6);
+    holder.setLayout(row);
+    auto* first = new QLabel(QStringLiteral("Key"));
+    auto* second = new QLabel(QStringLiteral("Tempo"));
+    row->add_widget(first);
+    row->add_widget(second);
+    const int width = first->sizeHint().width() + second->sizeHint().width() + 40;
+    const int one_line = row->heightForWidth(width);
+    const QSize hint = row->sizeHint();
+    EXPECT_EQ(one_line, std::max(first->sizeHint().height(), second->sizeHint().height()));
+
+    second->setText(QStringLiteral("Tempo, a good deal wider now"));
+    EXPECT_GT(row->sizeHint().width(), hint.width());
+    EXPECT_EQ(row->heightForWidth(width), first->sizeHint().height() + 6 + second->sizeHint().height());
+    second->hide();
+    holder.layout()->activate();
+    EXPECT_EQ(row->heightForWidth(width), first->sizeHint().height());
 }
 
 }  // namespace VELMORA_UNITY_ID

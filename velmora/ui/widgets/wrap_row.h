@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora::ui {
@@ -53,9 +55,13 @@ public:
                 b.room_font = font_of;
                 b.room_chars = chars;
             }
+        invalidate();
     }
 
-    void addItem(QLayoutItem* item) override { _blocks.push_back({item, Plain, nullptr, 0}); }
+    void addItem(QLayoutItem* item) override {
+        _blocks.push_back({item, Plain, nullptr, 0});
+        invalidate();
+    }
     int count() const override { return static_cast<int>(_blocks.size()); }
     QLayoutItem* itemAt(int i) const override {
         return i >= 0 && i < count() ? _blocks[static_cast<std::size_t>(i)].item : nullptr;
@@ -69,8 +75,33 @@ public:
     }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    int heightForWidth(int width) const override {
+        if (_height_for.first != width) _height_for = {width, arrange(QRect(0, 0, width, 0), false)};
+        return _height_for.second;
+    }
+    // The sizes are kept until the layout is invalidated (as a box layout keeps its own): a pass
+    // over the window asks for them many times, and a block's change invalidates its layouts.
+    void invalidate() override {
+        _size_hint.reset();
+        _minimum_size.reset();
+        _height_for = {-1, 0};
+        QLayout::invalidate();
+    }
     QSize sizeHint() const override {
+        if (!_size_hint) _size_hint = work_out_size_hint();
+        return *_size_hint;
+    }
+    QSize minimumSize() const override {
+        if (!_minimum_size) _minimum_size = work_out_minimum_size();
+        return *_minimum_size;
+    }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        arrange(r, true);
+    }
+
+private:
+    QSize work_out_size_hint() const {
         int w = 0;
         int h = 0;
         int n = 0;
@@ -82,7 +113,7 @@ public:
         const QMargins m = contentsMargins();
         return {w + m.left() + m.right(), h + m.top() + m.bottom()};
     }
-    QSize minimumSize() const override {
+    QSize work_out_minimum_size() const {
         int w = 0;
         int h = 0;
         for (const Block& b : _blocks) {
@@ -93,12 +124,7 @@ public:
         const QMargins m = contentsMargins();
         return {w + m.left() + m.right(), h + m.top() + m.bottom()};
     }
-    void setGeometry(const QRect& r) override {
-        QLayout::setGeometry(r);
-        arrange(r, true);
-    }
 
-private:
     struct Block {
         QLayoutItem* item;
         int flags;
@@ -168,6 +194,9 @@ private:
     }
 
     std::vector<Block> _blocks;
+    mutable std::optional<QSize> _size_hint;
+    mutable std::optional<QSize> _minimum_size;
+    mutable std::pair<int, int> _height_for{-1, 0};
 };
 
 }  // namespace velmora::ui

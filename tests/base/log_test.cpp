@@ -4,6 +4,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/ui/application.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 
 #include <QDialog>
 #include <QDir>
@@ -184,10 +185,8 @@ TEST_F(LogTest, ErrorEscapingAnEventHandlerIsLoggedAndTheLoopGoesOn) {
     bool later_ran = false;
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     QTimer::singleShot(5, &target, [&] { later_ran = true; });
-    QElapsedTimer waited;
-    waited.start();
-    while (!later_ran && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(later_ran) << waited.elapsed();
+    // The later timer firing proves the loop went on past the failed handler.
+    EXPECT_TRUE(test::wait_until([&] { return later_ran; }));
     QString text = test::read_log();
     EXPECT_EQ(text.count(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: from an event handler\n")));

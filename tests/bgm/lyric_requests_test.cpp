@@ -62,11 +62,12 @@ TEST(BgmLyricRequests, VocalsFromStemFilesOnly) {
     const QString dir = test::make_temp_dir(QStringLiteral("voc_req"));
     const QString plain = test::write_file(dir + QStringLiteral("/Plain.mp3"), "x");
     const QString quiet = test::write_file(dir + QStringLiteral("/Quiet.mp3"), "x");
-    ASSERT_TRUE(test::run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=d=4", "-f", "lavfi", "-i", "sine=d=4", "-map", "0:a", "-map",
-                                  "1:a", "-c:a", "flac", "-t", "4", "-f", "matroska", quiet + QStringLiteral(".vdjstems")}));
     const QString sung = test::write_file(dir + QStringLiteral("/Sung.mp3"), "x");
-    ASSERT_TRUE(test::run_ffmpeg({"-f", "lavfi", "-i", "sine=d=4", "-f", "lavfi", "-i", "sine=d=4", "-map", "0:a", "-map",
-                                  "1:a", "-c:a", "flac", "-f", "matroska", sung + QStringLiteral(".vdjstems")}));
+    // Both stem files from one ffmpeg run: on a loaded machine every start counts.
+    ASSERT_TRUE(test::run_ffmpeg({"-f", "lavfi", "-i", "anullsrc=d=4", "-f", "lavfi", "-i", "sine=d=4", "-map", "0:a", "-map",
+                                  "1:a", "-c:a", "flac", "-t", "4", "-f", "matroska", quiet + QStringLiteral(".vdjstems"),
+                                  "-map", "1:a", "-map", "1:a", "-c:a", "flac", "-f", "matroska",
+                                  sung + QStringLiteral(".vdjstems")}));
 
     {
         BackgroundMusic no_ffmpeg(nullptr, "mpv");
@@ -91,7 +92,9 @@ TEST(BgmLyricRequests, VocalsFromStemFilesOnly) {
     m.want_vocals(sung);
     m.want_vocals(sung);
     EXPECT_EQ(m._voc_busy.size(), 2);
-    ASSERT_TRUE(test::wait_until([&] { return m._voc_busy.isEmpty(); }));
+    // The stems are read by ffmpeg at the lowest priority, which a busy machine serves last:
+    // the wait gives it most of the test's time.
+    ASSERT_TRUE(test::wait_until([&] { return m._voc_busy.isEmpty(); }, 90000));
     EXPECT_EQ(m.vocals.get(quiet), bgm::empty_spans());  // read, nobody sings
     ASSERT_NE(m.vocals.get(sung), nullptr);
     ASSERT_EQ(m.vocals.get(sung)->size(), 1u);  // sung throughout

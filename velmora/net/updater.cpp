@@ -161,13 +161,15 @@ Outcome check_feed(const QString& feed_url) {
 }
 
 void deliver(UpdateChecker* c, const Outcome& out) {
+    // Free before the result goes out: whoever takes the result may check again at once (the
+    // signal crosses to the window's thread while this one has not yet finished).
+    c->_busy = false;
     if (out.kind == 1)
         Q_EMIT c->update_available(out.feed);
     else if (out.kind == 2)
         Q_EMIT c->failed(out.text);
     else
         Q_EMIT c->up_to_date(out.text);
-    c->_busy = false;
 }
 
 }  // namespace

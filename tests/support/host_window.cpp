@@ -1,10 +1,12 @@
 #include "tests/support/host_window.h"
 
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "velmora/db/connection.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
 
+#include <QTimer>
 #include <QUuid>
 
 namespace velmora::test {
@@ -50,6 +52,16 @@ HostWindow::~HostWindow() {
     _show.reset();
     _db.reset();
     _settings.reset();
+}
+
+bool hold_off_screen_pull_back(ui::MainWindow& w) {
+    // The one-off pull-back is a one-shot started with the window that does its work in a
+    // zero-delay timer of its own.
+    if (!wait_for_timers(800) || !wait_for_zero_timers()) return false;
+    QTimer* onscreen = w.timer_for("_keep_on_screen");
+    if (!onscreen) return false;
+    onscreen->stop();
+    return true;
 }
 
 }  // namespace velmora::test

@@ -46,4 +46,11 @@ private:
     std::unique_ptr<ui::MainWindow> _window;
 };
 
+// Lets `w` take a size past the test screen's edges and keep it. The window pulls itself back
+// inside its screen once, 800 ms after a fresh layout is made (when it is made), and then at each
+// periodic on-screen check; on a loaded machine either can come after a resize and shrink the
+// window under the test. This waits for the first to be over and stops the second. True when the
+// waits ended in time.
+bool hold_off_screen_pull_back(ui::MainWindow& w);
+
 }  // namespace velmora::test

@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/wait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -79,13 +81,21 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms)
 }
 
 QImage screen_shot(const QString& png) {
+    // The grab takes seconds on a loaded machine: the event loop runs meanwhile, so the windows
+    // being pictured keep painting and the program's timers keep their time.
     QProcess p;
+    bool over = false;
+    QObject::connect(&p, &QProcess::finished, [&over] { over = true; });
+    QObject::connect(&p, &QProcess::errorOccurred, [&over](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) over = true;
+    });
     p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
-    if (!p.waitForFinished(30000)) {
+    if (!wait_until([&over] { return over; }, 30000)) {
         p.kill();
         p.waitForFinished(3000);
         return {};
     }
+    if (p.error() == QProcess::FailedToStart) return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);
 }
 

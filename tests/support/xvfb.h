@@ -35,7 +35,8 @@ void expect_passes_on_display(const QString& display, const char* marker, const 
 QString xdotool(const QString& display, const QStringList& args, int timeout_ms = 10000);
 
 // A picture of the whole screen of the current display, taken by ImageMagick's `import` into
-// `png` and read back as RGB32; a null image when the grab failed or took over 30 s.
+// `png` and read back as RGB32; a null image when the grab failed or took over 30 s. The event
+// loop runs while the grab is under way.
 QImage screen_shot(const QString& png);
 
 // Ids of the visible top-level windows whose title matches the regular expression, waiting up

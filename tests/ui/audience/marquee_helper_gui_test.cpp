@@ -156,7 +156,7 @@ TEST(MarqueeHelperProcess, WithoutEmbeddingItSaysFailAndEnds) {
     StripEnd strip;
     HelperRun run({marquee::FLAG, strip.name, QStringLiteral("12345")}, false);
     EXPECT_EQ(run.status(), 4);
-    ASSERT_TRUE(test::wait_until([&] { return !strip.got.empty(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return !strip.got.empty(); }));
     ASSERT_EQ(strip.got.size(), 1u);
     EXPECT_EQ(strip.got[0], (Json{{"fail", "couldn't attach to the singer screen"}}));
 }

@@ -104,7 +104,7 @@ TEST_F(OutputWindowTest, ClosingHidesUntilAllowedDoubleClicksAndKeys) {
     QSignalSpy maximized(w.get(), &OutputWindow::maximized);
     QSignalSpy escape(w.get(), &OutputWindow::escape);
     w->show();
-    ASSERT_TRUE(test::wait_until([&] { return w->isVisible(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w->isVisible(); }));
 
     // A refused close only hides: the window, its pages and its player stay.
     EXPECT_FALSE(w->close());
@@ -122,7 +122,7 @@ TEST_F(OutputWindowTest, ClosingHidesUntilAllowedDoubleClicksAndKeys) {
 
     // Windowed: a double-click maximizes, and the state change says so once; again changes nothing.
     QTest::mouseDClick(w.get(), Qt::LeftButton);
-    ASSERT_TRUE(test::wait_until([&] { return maximized.count() == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return maximized.count() == 1; }));
     EXPECT_TRUE(w->isMaximized());
     QTest::mouseDClick(w.get(), Qt::LeftButton);
     QCoreApplication::processEvents();
@@ -156,7 +156,7 @@ TEST_F(OutputWindowTest, TheStripLiesUnderTheStackAndFollowsSizeAndBasePage) {
                    2.0);
     w->show();
     w->resize(1920, 1080);
-    ASSERT_TRUE(test::wait_until([&] { return w->marquee->height() == 108; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w->marquee->height() == 108; }));
     EXPECT_DOUBLE_EQ(w->marquee->speed(), 2.0);
     EXPECT_TRUE(w->marquee->isVisible());
     EXPECT_EQ(w->marquee->text, QStringLiteral("Now singing: Ann \u2022 Up next: Bo"));
@@ -186,7 +186,7 @@ TEST_F(OutputWindowTest, TheStripLiesUnderTheStackAndFollowsSizeAndBasePage) {
     w->set_marquee(QStringLiteral("Now singing: Ann"), false, {QStringLiteral("#102030"), QStringLiteral("#ffffff")}, 3.0,
                    12.0, 5.0);
     EXPECT_FALSE(w->marquee->isVisible());
-    EXPECT_TRUE(test::wait_until([&] { return w->stack->geometry() == QRect(0, 0, 1920, 1080); }, 5000));
+    EXPECT_TRUE(test::wait_until([&] { return w->stack->geometry() == QRect(0, 0, 1920, 1080); }));
     w->set_base_page(ui::PAGE_BGM);
     EXPECT_TRUE(w->marquee->isVisible());
     EXPECT_TRUE(layout_ok(129));
@@ -303,7 +303,7 @@ TEST_F(OutputWindowTest, BringUpShowsOrRestoresTheScreen) {
     w->move(300, 200);
     const QPoint at = w->pos();
     w->showMinimized();
-    ASSERT_TRUE(test::wait_until([&] { return w->isMinimized(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w->isMinimized(); }));
     w->bring_up();
     EXPECT_FALSE(w->isMinimized());
     EXPECT_EQ(w->pos(), at);

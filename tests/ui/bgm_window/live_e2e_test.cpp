@@ -39,7 +39,9 @@ protected:
     static void SetUpTestSuite() {
         test::use_runtime_dir_in_profile();
         const QString dir = test::make_temp_dir(QStringLiteral("bgm-live"));
-        one = test::make_tone(dir + "/Ada Greene - Coffee at Noon.mp3", 20.0, 0.0, 440);
+        // Long enough that a busy machine's slow start never runs the first song out under
+        // the checks.
+        one = test::make_tone(dir + "/Ada Greene - Coffee at Noon.mp3", 60.0, 0.0, 440);
         two = test::make_tone(dir + "/Bo Lind - Paper Boats.mp3", 20.0, 2.0, 660);
         test::write_file(dir + "/Ada Greene - Coffee at Noon.lrc",
                          "[00:00.50]First line of the song\n[00:03.00]Second line sung\n[00:06.00]Third line\n");
@@ -85,17 +87,22 @@ TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
     EXPECT_EQ(w.play->text(), QStringLiteral("⏸"));
 
     // The playhead glides: watched until it has moved a second on, it never went backward, but
-    // to snap to where the player says the song is (a player held up by a busy machine falls
-    // behind the window's clock).
+    // to snap or steer toward where the player says the song is (a player held up by a busy
+    // machine falls behind the window's clock). The player only moves on, and such a step lands
+    // at or past its latest report, so it never lands behind the report seen at the last look;
+    // that report may be newer than the one the window took, so it is no measure.
     const double from = z->pos;
     double last = from;
-    bool backward = false;
+    double reported = m->pos();
+    QString backward;
     EXPECT_TRUE(test::wait_until([&] {
-        backward = backward || (z->pos < last - 0.05 && std::abs(z->pos - m->pos()) > 0.05);
+        if (backward.isEmpty() && z->pos < last - 0.05 && z->pos < reported - 0.05)
+            backward = QStringLiteral("from %1 to %2, the player at %3").arg(last).arg(z->pos).arg(reported);
         last = z->pos;
+        reported = m->pos();
         return z->pos >= from + 1.0;
     })) << "the playhead stayed at " << z->pos;
-    EXPECT_FALSE(backward);
+    EXPECT_TRUE(backward.isEmpty()) << backward.toStdString();
 
     if (const QString shot = qEnvironmentVariable("VELMORA_BGM_SHOT"); !shot.isEmpty()) w.grab().save(shot);
 }

@@ -186,7 +186,7 @@ TEST(HistoryDialog, SearchBoxKeys) {
         HistoryDialog d(s.sdb, s.sid);
         d.show();
         d.activateWindow();
-        ASSERT_TRUE(test::wait_until([&] { return d.search->hasFocus(); }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return d.search->hasFocus(); }));
         d.search->setText(QStringLiteral("tide"));
         key(d.search, Qt::Key_Down);
         EXPECT_TRUE(d.table->hasFocus());
@@ -355,7 +355,7 @@ TEST(HistoryDialog, ColumnsFitOnceShown) {
            QStringLiteral("2024-01-01 21:00:00"));
     HistoryDialog d(s.sdb, s.sid);
     d.show();
-    ASSERT_TRUE(test::wait_until([&] { return d._fitted_on_show; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return d._fitted_on_show; }));
     QApplication::processEvents();
     const int vw = d.table->viewport()->width();
     int sum = 0;

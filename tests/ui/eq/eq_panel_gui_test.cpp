@@ -127,7 +127,7 @@ TEST(EqPanel, MovesAreCoalescedIntoOneChange) {
         EXPECT_EQ(p.vals["low"]->text(), QStringLiteral("+%1 dB").arg(v));
         EXPECT_EQ(p.eq["low"], v);
     }
-    ASSERT_TRUE(test::wait_until([&] { return !p._emit_t->isActive(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return !p._emit_t->isActive(); }));
     if (longest < 55) {
         EXPECT_EQ(changed.count(), 1) << "moves were " << longest << " ms apart at most";
     }
@@ -139,7 +139,7 @@ TEST(EqPanel, MovesAreCoalescedIntoOneChange) {
     changed.clear();
     p.sliders["low"]->setValue(-1);
     p.sliders["high"]->setValue(5);
-    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }));
     const json::Json delivered = arg(changed, 0);
     EXPECT_EQ(delivered, rec(-1, 0, 1000, 5));
     EXPECT_FALSE(p._emit_t->isActive());
@@ -150,7 +150,7 @@ TEST(EqPanel, MovesAreCoalescedIntoOneChange) {
     EXPECT_EQ(p.freq_lbl->text(), QStringLiteral("350 Hz"));
     EXPECT_EQ(p.mid_sub->text(), QStringLiteral("350 Hz"));
     EXPECT_EQ(changed.count(), 0);
-    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }));
     EXPECT_EQ(arg(changed, 0), rec(-1, 0, 350, 5));
     p.freq->setValue(51);
     EXPECT_EQ(p.eq["mid_f"], 980);  // a move to position 51 gives 980 Hz, not 1000
@@ -173,7 +173,7 @@ TEST(EqPanel, FlatEmitsAtOnceAndKeepsTheMidFrequency) {
     EXPECT_FALSE(p.btn_flat->isEnabled());
     EXPECT_EQ(p.preset->currentText(), QStringLiteral("Flat"));
     // The move's timer still runs out, with the same flat values.
-    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 2; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 2; }));
     EXPECT_EQ(arg(changed, 1), rec(0, 0, 350, 0));
     // Any gain not 0 enables the button again; the mid frequency never does.
     p.freq->setValue(80);
@@ -204,7 +204,7 @@ TEST(EqPanel, ClosingRightAfterAMoveStillDeliversIt) {
     for (QPushButton* b : p.findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("Close")) b->click();
     EXPECT_FALSE(p.isVisible());
-    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return changed.count() == 1; }));
     EXPECT_EQ(arg(changed, 0)["low"], 7);
 }
 

@@ -105,7 +105,7 @@ TEST(AddWantedDialog, GuessesTheBoxesAndPicksTheFocus) {
         EXPECT_EQ(dlg.singer->placeholderText(), QStringLiteral("optional"));
         dlg.show();
         QApplication::setActiveWindow(&dlg);
-        ASSERT_TRUE(test::wait_until([&] { return dlg.focusWidget() != nullptr; }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return dlg.focusWidget() != nullptr; }));
         EXPECT_EQ(dlg.focusWidget(), c.title_focus ? dlg.title : dlg.artist) << c.text.toStdString();
     }
 }
@@ -249,7 +249,7 @@ TEST_F(WantedList, MakeHereOpensAfterTheModalRun) {
         test::answer_modal<WantedDialog>([](WantedDialog* d) { button(d, MAKE)->click(); });
         EXPECT_EQ(dlg.exec(), QDialog::Accepted);
         EXPECT_EQ(calls.size(), select ? 0u : 1u);  // not from inside the modal run
-        ASSERT_TRUE(test::wait_until([&] { return calls.size() == (select ? 1u : 2u); }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return calls.size() == (select ? 1u : 2u); }));
     }
     EXPECT_EQ(calls[0].host, &host);
     EXPECT_EQ(calls[0].artist, QStringLiteral("Ann Artist"));

@@ -153,7 +153,11 @@ TEST(ApplySettings, TheLibrarySweepsRunOnAWorkerWhileTheWindowGoesOn) {
     db::exec(*other, "COMMIT");
     ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
     EXPECT_EQ(count_songs(host.db()), 3);
-    EXPECT_EQ(host->statusBar()->currentMessage(), "Left 1,234 plain audio files out of the karaoke library");
+    // The note waits for the settings file to be written, which a busy machine can hold up past
+    // the sweep.
+    EXPECT_TRUE(test::wait_until([&] {
+        return host->statusBar()->currentMessage() == "Left 1,234 plain audio files out of the karaoke library";
+    })) << host->statusBar()->currentMessage().toStdString();
 
     // Forgetting the scan times: every row is read again by the rescan that follows.
     const std::size_t tasks_before = host.library().tasks.size();

@@ -51,7 +51,7 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_EQ(targets[2]->bgmv(), w.outputs[2]->bgmv);
     EXPECT_TRUE(w.bgm_glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }));
     EXPECT_EQ(w.bgm_vol->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.

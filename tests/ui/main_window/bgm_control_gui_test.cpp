@@ -125,7 +125,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     // The engine's messages reach the status bar; the indicator has applied its first look.
     Q_EMIT w.bgm->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }));
     EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.

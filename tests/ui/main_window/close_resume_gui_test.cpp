@@ -212,7 +212,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
             EXPECT_TRUE(after.contains(QString::fromLatin1(key))) << key;
         EXPECT_FALSE(w.timer_for("_tick")->isActive());
         if (pid) {
-            EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); }, 5000)) << "the player still runs";
+            EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); })) << "the player still runs";
         }
         EXPECT_FALSE(host->show().playing_item().has_value());
     }
@@ -366,7 +366,7 @@ TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {
         EXPECT_TRUE(w.close());
         EXPECT_EQ(logged(QStringLiteral("ERROR [MainThread] velmora.ui.main_window: back to karaoke tab on close")), 1);
         EXPECT_TRUE(test::read_text(settings_path(*host)).contains(QStringLiteral("\"window_geometry\"")));
-        EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); }, 5000));
+        EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); }));
     }
     {
         SCOPED_TRACE("the settings file cannot be written");
@@ -382,7 +382,7 @@ TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {
         EXPECT_TRUE(w.close());
         EXPECT_GE(logged(QStringLiteral("Could not save settings")), 1);
         EXPECT_EQ(logged(QStringLiteral("save on close")), 0);
-        EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); }, 5000)) << "the close stopped early";
+        EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); })) << "the close stopped early";
     }
 }
 

@@ -86,6 +86,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
     for (int pt : {8, 9, 10, 11, 12, 13, 14, 15}) {
         test::HostWindow host(QByteArray(R"({"font_size": )") + QByteArray::number(pt) + "}");
         MainWindow& w = host.window();
+        ASSERT_TRUE(test::hold_off_screen_pull_back(w));
         w.show();
         // Wide enough for every pad's text on one line (narrower, two-line pads are taller).
         w.resize(3000, 1000);

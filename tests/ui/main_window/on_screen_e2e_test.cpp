@@ -47,10 +47,10 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
         ASSERT_TRUE(test::wait_until([&] { return w.isVisible() && w.windowHandle()->isExposed(); }, 20000));
         const QRect avail = w.screen()->availableGeometry();
 
-        // Dragged 300 px past the right edge: back inside within one 3 s tick.
+        // Dragged 300 px past the right edge: back inside at the next 3 s tick.
         w.move(avail.right() - 900, 120);
-        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() > avail.right() + 8; }, 5000));
-        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() <= avail.right(); }, 4500));
+        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() > avail.right() + 8; }));
+        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() <= avail.right(); }));
 
         // A real singer screen with its clip player, full screen on the host's own monitor.
         cdg::CdgRenderer renderer;
@@ -64,7 +64,7 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
         ASSERT_EQ(vid1.screen_index, 0);
         QSignalSpy moved(&vid1, &OutputWindow::surfaces_changed);
         std::pair<quint64, quint64> before{vid1.video->wid(), vid1.fx_surface->wid()};
-        ASSERT_TRUE(test::wait_until([&] { return vid1.screen_index == -1; }, 4500));
+        ASSERT_TRUE(test::wait_until([&] { return vid1.screen_index == -1; }));
         EXPECT_TRUE(vid1.isVisible());
         EXPECT_EQ(w.statusBar()->currentMessage(),
                   QStringLiteral("The singer screen was covering Host, so it's a normal window again. Drag it onto the "

@@ -167,7 +167,7 @@ void fire_pads_and_clips() {
     EXPECT_TRUE(vid1->fx_playing && vid2->fx_playing);
 
     // The looping pad again: everything stops, and the button does not light up.
-    ASSERT_TRUE(test::wait_until([&] { return w.meme_buttons[0]->styleSheet().isEmpty(); }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return w.meme_buttons[0]->styleSheet().isEmpty(); }));
     w.play_meme(0);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Stopped the Shift+F1 loop"));
     EXPECT_TRUE(w.meme_buttons[0]->styleSheet().isEmpty());
@@ -181,7 +181,7 @@ void fire_pads_and_clips() {
     t.start();
     w.play_meme(1);
     EXPECT_FALSE(vid1->fx_playing);
-    ASSERT_TRUE(test::wait_until([&] { return vid1->fx_playing; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return vid1->fx_playing; }));
     EXPECT_GE(t.elapsed(), 120);
     log.reload();
     EXPECT_TRUE(last_set_is(log, QStringLiteral("fx1"), "loop-file", "no"));

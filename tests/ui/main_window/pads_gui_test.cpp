@@ -188,7 +188,7 @@ TEST(PadsGui, FlashKeepsTheButtonsSize) {
     // Something resizes the button while it is lit: the flash's end puts the size back.
     b->setMinimumSize(min + QSize(40, 40));
     b->setMaximumSize(min + QSize(40, 40));
-    ASSERT_TRUE(test::wait_until([&] { return b->styleSheet().isEmpty(); }, 3000));
+    ASSERT_TRUE(test::wait_until([&] { return b->styleSheet().isEmpty(); }));
     EXPECT_EQ(b->minimumSize(), min);
     EXPECT_EQ(b->maximumSize(), max);
 }

@@ -357,7 +357,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     w.bgm_win()->on_dock();
     EXPECT_EQ(w._bgm_pv_list(), first);
     w.bgm_win()->showMinimized();
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_win()->isMinimized(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.bgm_win()->isMinimized(); }));
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
     w.bgm_win()->showNormal();
     EXPECT_EQ(w._bgm_pv_list(), first);

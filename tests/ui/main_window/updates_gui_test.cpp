@@ -96,7 +96,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         other.setModal(true);
         if (r.state == Modal) {
             other.show();
-            ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }, 5000));
+            ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }));
         }
         BoxWatch watch;
         w.set_manual_update_check(r.manual);
@@ -112,7 +112,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         }
         if (r.state == Modal && r.pending) {
             other.close();
-            EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); }, 3000)) << "offered from the tick";
+            EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); })) << "offered from the tick";
         }
         w.engine->loaded = false;
     }
@@ -146,7 +146,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // Installed, but here nothing is started: the warning names the file; the window stays.
         BoxWatch watch(installed);
         w._on_update_available(FEED);
-        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nUpdates install on Windows only.\n\n"
                                  "You can run it yourself from:\n" + installer);
         EXPECT_TRUE(w.isVisible());
@@ -158,7 +158,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
             installed(d);
         });
         w._on_update_available(FEED);
-        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|A song started - the update will install after the show. Use Help > Check for Updates.");
         EXPECT_FALSE(w.btn_update->isVisible());
     }

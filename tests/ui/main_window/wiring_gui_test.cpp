@@ -117,7 +117,7 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
     w.on_refresh_pass = [&] { ++passes; };
     for (int i = 0; i < 5; ++i) Q_EMIT host.show().changed();
     EXPECT_EQ(passes, 0);
-    ASSERT_TRUE(test::wait_until([&] { return passes > 0; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return passes > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(passes, 1);
 }
@@ -132,7 +132,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
 
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
-    ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
     ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
     EXPECT_EQ(w.songbook->_timer->interval(), 90000);
     QElapsedTimer since_first;
@@ -141,7 +141,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     EXPECT_GT(first_left, 3000);
 
     QTimer::singleShot(300, &context, [&] { std::thread([&] { Q_EMIT host.library().changed(); }).join(); });
-    ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }));
     // Still the first start: the second change did not push the refresh back.
     EXPECT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
     EXPECT_LE(w.timer_for("refresh_library(keep_view)")->remainingTime(), first_left - since_first.elapsed() + 50);

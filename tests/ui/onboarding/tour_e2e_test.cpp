@@ -95,13 +95,13 @@ TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
     // A click inside the hole reaches the add-singer box, and typing goes there.
     w.search->setFocus();
     click_at(display, box->mapToGlobal(box->rect().center()));
-    ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }));
     test::xdotool(display, {"type", "--delay", "30", "Ada"});
-    ASSERT_TRUE(test::wait_until([&] { return box->text() == "Ada"; }, 5000)) << box->text().toStdString();
+    ASSERT_TRUE(test::wait_until([&] { return box->text() == "Ada"; })) << box->text().toStdString();
     test::xdotool(display, {"key", "Return"});
-    ASSERT_TRUE(test::wait_until([&] { return host.show().rotation().size() == 1; }, 5000));
-    ASSERT_TRUE(test::wait_until([&] { return tour->lbl_ok->text() == "\u2713 Nice, that's done."; }, 5000));
-    ASSERT_TRUE(test::wait_until([&] { return tour->i == 3; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return host.show().rotation().size() == 1; }));
+    ASSERT_TRUE(test::wait_until([&] { return tour->lbl_ok->text() == "\u2713 Nice, that's done."; }));
+    ASSERT_TRUE(test::wait_until([&] { return tour->i == 3; }));
 
     tour->next();
     ASSERT_EQ(tour->i, 4);
@@ -109,7 +109,7 @@ TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
 
     // The real Esc key ends the tour.
     test::xdotool(display, {"key", "Escape"});
-    EXPECT_TRUE(test::wait_until([&] { return !tour || tour->stopped(); }, 5000));
+    EXPECT_TRUE(test::wait_until([&] { return !tour || tour->stopped(); }));
 }
 
 TEST(TourOnScreen, OnAPrivateXServer) {

@@ -165,12 +165,12 @@ TEST(Tour, FolderSavedThroughStepOneIsAnnouncedAndMovesOn) {
     r.tour->btn_action->click();
     EXPECT_TRUE(hidden_meanwhile);
     // Back 150 ms later without "Already done"; the next poll says it is done.
-    ASSERT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
     EXPECT_EQ(r.tour->i, 0);
-    ASSERT_TRUE(test::wait_until([&] { return r.tour->lbl_ok->text() == "\u2713 Nice, that's done."; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.tour->lbl_ok->text() == "\u2713 Nice, that's done."; }));
     EXPECT_TRUE(r.tour->btn_next->styleSheet().contains("font-weight:bold"));
     EXPECT_EQ(r.tour->i, 0);
-    ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 1; }));
     EXPECT_EQ(r.tour->lbl_title->text(), "Find any song in a second");
 }
 
@@ -185,7 +185,7 @@ TEST(Tour, StepSevenOpensTheSingerDisplayPage) {
     });
     r.tour->btn_action->click();
     EXPECT_EQ(page, "Singer Display");
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
     EXPECT_EQ(r.tour->i, 6);
     EXPECT_TRUE(r.tour->lbl_ok->isHidden());
 }
@@ -223,9 +223,9 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
               QRect(box->mapTo(&r.host.window(), QPoint(0, 0)), box->size()).adjusted(-6, -6, 6, 6));
     const std::optional<qint64> ada = r.host.show().add_singer("Ada");
     ASSERT_TRUE(ada);
-    ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }));
     EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Nice, that's done.");
-    ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 3; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.tour->i == 3; }));
 
     // Again on step 3, Ada gone from the rotation, then a singer added: Next during the wait
     // cancels the pending advance.
@@ -233,7 +233,7 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
     r.tour->back();
     EXPECT_FALSE(r.tour->_done_shown);
     ASSERT_TRUE(r.host.show().add_singer("Bo"));
-    ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }));
     EXPECT_EQ(r.tour->lbl_ok->text(), "\u2713 Nice, that's done.");  // the advance is pending
     r.tour->next();
     r.tour->next();
@@ -287,13 +287,13 @@ TEST(Tour, StepsAsideForMenusDialogsAndAMinimisedWindow) {
     r.tour->_place();
     EXPECT_FALSE(r.overlay_up());
     menu.close();
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
 
     QDialog side(&r.host.window());
     side.show();
-    EXPECT_TRUE(test::wait_until([&] { return !r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return !r.overlay_up(); }));
     side.hide();
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
 
     bool hidden_under_modal = false;
     test::answer_modal<QMessageBox>([&](QMessageBox* box) {
@@ -302,16 +302,17 @@ TEST(Tour, StepsAsideForMenusDialogsAndAMinimisedWindow) {
     });
     QMessageBox::information(&r.host.window(), "Box", "text");
     EXPECT_TRUE(hidden_under_modal);
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
 
     r.host->showMinimized();
-    EXPECT_TRUE(test::wait_until([&] { return !r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return !r.overlay_up(); }));
     r.host->showNormal();
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
 
-    // The overlay follows a resized window.
+    // The overlay follows a resized window (held at a size past the test screen's edges).
+    ASSERT_TRUE(test::hold_off_screen_pull_back(r.host.window()));
     r.host->resize(1500, 950);
-    EXPECT_TRUE(test::wait_until([&] { return r.tour->ov->size() == QSize(1500, 950); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.tour->ov->size() == QSize(1500, 950); }));
     EXPECT_EQ(r.tour->ov->mask(), QRegion(0, 0, 1500, 950).subtracted(QRegion(r.tour->ov->hole())));
 }
 
@@ -339,7 +340,7 @@ TEST(Tour, SkippedRightAfterAnActionOrADoneStepNothingComesBack) {
         r.tour->next();
         r.tour->next();
         ASSERT_TRUE(r.host.show().add_singer("Ada"));
-        ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return r.tour->_done_shown; }));
         QPointer<ui::onboarding::detail::Overlay> ov = r.tour->ov;
         r.tour->btn_skip->click();  // the advance is now under 1400 ms away
         EXPECT_TRUE(gone(r.tour));
@@ -352,7 +353,7 @@ TEST(Tour, AnActionThatThrowsStillBringsTheStepBack) {
     r.tour->steps[0].action->second = [] { throw std::runtime_error("boom"); };
     EXPECT_THROW(r.tour->_do_action(), std::runtime_error);
     EXPECT_FALSE(r.overlay_up());
-    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }, 3000));
+    EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
     // A target that throws gives no spotlight: the card is centred.
     r.tour->steps[0].target = []() -> QWidget* { throw std::runtime_error("gone"); };
     r.tour->_place();

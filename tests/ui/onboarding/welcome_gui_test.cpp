@@ -219,6 +219,9 @@ TEST(FirstRun, WelcomeMatrix) {
 TEST(FirstRun, AFailedSaveStillShowsTheWelcome) {
     test::HostWindow host(settings_json(false, false));
     ui::MainWindow& w = host.window();
+    // The window's first save goes out on the settings writer; on a busy machine it could land
+    // after the removal and take the place of the folder.
+    host.settings().flush();
     QFile::remove(host.settings().path());
     ASSERT_TRUE(QDir().mkpath(host.settings().path()));  // a folder where the file goes
     bool shown = false;

@@ -166,7 +166,7 @@ TEST(SettingsDialogLibrary, AddFolderNormalisesAndSkipsExactDuplicatesRemoveTake
             EXPECT_EQ(box->sidebarUrls().last().toLocalFile(), "/");
             if (dir.isEmpty()) return box->reject();
             box->setDirectory(dir);
-            EXPECT_TRUE(test::wait_until([&] { return box->selectedFiles() == QStringList{dir}; }, 5000));
+            EXPECT_TRUE(test::wait_until([&] { return box->selectedFiles() == QStringList{dir}; }));
             static_cast<QDialog*>(box)->accept();
         });
         d._add_folder();

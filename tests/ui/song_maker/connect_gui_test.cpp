@@ -236,7 +236,7 @@ TEST_F(LinkDialog, AnApprovalWithThenClosesFirstAndRunsItOnceLater) {
     ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
     EXPECT_FALSE(visible_at_answer);
     EXPECT_EQ(runs_at_answer, 0);  // not before the event loop runs again
-    ASSERT_TRUE(test::wait_until([&] { return runs == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return runs == 1; }));
     EXPECT_TRUE(closed_when_run);
     EXPECT_FALSE(d->then);
     EXPECT_EQ(settings->get("studio_email"), "");
@@ -299,7 +299,7 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     d->_go();
     ASSERT_TRUE(studio.wait_for_requests(1));
     d->close();
-    ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }));
     // The late reply comes back and changes nothing.
     const test::LogLineWait dropped(QStringLiteral("StudioLink: result dropped, its receiver has gone"));
     EXPECT_EQ(studio.release(), 1);

@@ -156,7 +156,7 @@ TEST_F(MakeDialog, OpensOneNewDialogPerCallWhenReady) {
     }
     QPointer<MakeSongDialog> first(dialogs[0]);
     first->close();
-    ASSERT_TRUE(test::wait_until([&] { return first.isNull(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return first.isNull(); }));
     EXPECT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
 }
 

@@ -83,7 +83,7 @@ TEST_F(MakeDialogDrafts, OpeningForASongKeepsItsNameAndTakesTheRestFromTheDraft)
     // The draft came back with a song file after the restore's refresh saw none: it is saved
     // once, 800 ms after opening, under the new artist's key.
     EXPECT_TRUE(d._autosave->isActive());
-    ASSERT_TRUE(test::wait_until([&] { return !keys().contains(old_key); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return !keys().contains(old_key); }));
     EXPECT_EQ(keys(), QStringList{sm::draft_key(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"))});
     EXPECT_FALSE(d._autosave->isActive());
 }

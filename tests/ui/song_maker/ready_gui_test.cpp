@@ -56,9 +56,9 @@ TEST(ReadyNotice, ShowsEscapedTextAndOffersTheSongWithoutBlocking) {
     for (QAbstractButton* b : offer->buttons())
         if (b->text().startsWith(QLatin1String("Add"))) b->click();
     EXPECT_EQ(taken, 1);
-    ASSERT_TRUE(test::wait_until([&] { return offer.isNull(); }, 5000));  // closed and gone
+    ASSERT_TRUE(test::wait_until([&] { return offer.isNull(); }));  // closed and gone
     plain->buttons()[0]->click();
-    ASSERT_TRUE(test::wait_until([&] { return plain.isNull(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return plain.isNull(); }));
     EXPECT_EQ(taken, 1);
 }
 

@@ -37,10 +37,10 @@ TEST(SongMakerWindows, EachLinkDialogIsItsOwnAndGoesAwayWhenClosed) {
         EXPECT_TRUE(d->testAttribute(Qt::WA_DeleteOnClose));
     }
     first->close();
-    ASSERT_TRUE(test::wait_until([&] { return first.isNull(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return first.isNull(); }));
     EXPECT_FALSE(second.isNull());
     second->close();
-    ASSERT_TRUE(test::wait_until([&] { return second.isNull(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return second.isNull(); }));
 }
 
 TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {

@@ -193,7 +193,7 @@ TEST_F(HoverFx, ThePointerOverAButtonOrItsChild) {
     inner->setGeometry(2, 2, 30, 20);
     inner->show();
     window.activateWindow();
-    ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+    ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     QCursor::setPos(button->mapToGlobal(QPoint(button->width() - 10, button->height() / 2)));
     EXPECT_TRUE(HoverFade::_cursor_on(button));
     EXPECT_FALSE(HoverFade::_cursor_on(other));
@@ -260,12 +260,12 @@ TEST_F(HoverFx, InstallTwiceKeepsOneFilter) {
 TEST_F(HoverFx, TimersRunTheFadeByThemselves) {
     // The pointer stays over the button, so the watch keeps it lit while the timer fades it in.
     window.activateWindow();
-    ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+    ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     QCursor::setPos(button->mapToGlobal(button->rect().center()));
     enter(button);
-    ASSERT_TRUE(test::wait_until([&] { return hl(button) == QStringLiteral("4"); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return hl(button) == QStringLiteral("4"); }));
     leave(button);
-    ASSERT_TRUE(test::wait_until([&] { return hl(button).isEmpty(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return hl(button).isEmpty(); }));
     EXPECT_TRUE(test::wait_until([&] { return !fade->fade_timer()->isActive() && !fade->watch_timer()->isActive(); },
                                  5000));
 }

@@ -108,7 +108,7 @@ TEST_F(PlacementTest, FullScreenOnEitherMonitorAndBackToAWindow) {
 
 TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     w->showMaximized();
-    ASSERT_TRUE(test::wait_until([&] { return w->isVisible() && w->isMaximized(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w->isVisible() && w->isMaximized(); }));
     const qsizetype from = test::read_log().size();
     w->place(0);
     EXPECT_EQ(w->windowState(), Qt::WindowNoState);
@@ -156,7 +156,7 @@ TEST_F(PlacementTest, BringIntoViewLeavesFullScreenWithoutShowing) {
     EXPECT_FALSE(has_full_flags(*w));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rebuilt.count(), 1);  // from the event loop, not from inside the call
-    ASSERT_TRUE(test::wait_until([&] { return rebuilt.count() == 2; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return rebuilt.count() == 2; }));
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w->geometry().center(), avail.center());
     EXPECT_EQ(surfaces.count(), 0);
@@ -197,7 +197,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     QWidget host;
     host.setGeometry(200, 150, 800, 600);
     host.show();
-    ASSERT_TRUE(test::wait_until([&] { return host.isVisible(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return host.isVisible(); }));
     w->owner_hwnd = qint64(host.winId());
     w->owner_center = [&host]() -> std::optional<QPoint> { return host.frameGeometry().center(); };
 
@@ -205,7 +205,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     w->setGeometry(300, 300, 960, 540);
     w->place(-1);
     w->set_live(true);
-    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 1; }));
     EXPECT_EQ(owner_calls[0], w->owner_hwnd);
     EXPECT_EQ(w->_owned_by, w->owner_hwnd);
     w->keep_above_host();
@@ -217,13 +217,13 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     since_move.start();
     w->move(2100, 100);
     w->move(2200, 120);
-    ASSERT_TRUE(test::wait_until([&] { return w->screen() == QGuiApplication::screens()[1]; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w->screen() == QGuiApplication::screens()[1]; }));
     ASSERT_TRUE(test::wait_for_zero_timers());
     // Not yet, unless a loaded machine has let the delay run out meanwhile.
     if (since_move.elapsed() < 350) {
         EXPECT_EQ(owner_calls.size(), 1u);
     }
-    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 2; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 2; }));
     EXPECT_EQ(owner_calls[1], 0);
     EXPECT_EQ(w->_owned_by, 0);
 
@@ -239,7 +239,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     w->keep_above_host();
     EXPECT_EQ(owner_calls.size(), 2u);
     w->set_live(true);
-    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 3; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return owner_calls.size() == 3; }));
     EXPECT_EQ(owner_calls[2], w->owner_hwnd);
 
     // A host whose centre lies on no monitor: no owner.

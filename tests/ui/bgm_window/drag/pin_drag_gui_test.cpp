@@ -76,7 +76,7 @@ TEST(PinDrag, PinsMovedByDraggingAndFoldersDraggedFromTheTree) {
     drag(pins, pins->visualItemRect(a).center(), pins->viewport(),
          pins->visualItemRect(pins->item(2)).bottomLeft() + QPoint(20, -2), [&] { at_return = saves; });
     EXPECT_EQ(at_return, 0);  // not saved from inside the drop
-    ASSERT_TRUE(test::wait_until([&] { return saves == 1; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return saves == 1; }));
     EXPECT_EQ(stored(), (QStringList{dirs[1], dirs[2], dirs[0]}));
     EXPECT_EQ(pins->item(2), a);  // the rows were not rebuilt
 

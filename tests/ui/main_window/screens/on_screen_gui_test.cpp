@@ -38,8 +38,10 @@ protected:
     void SetUp() override {
         log::setup_logging(config::LOG_DIR());
         ASSERT_EQ(QGuiApplication::screens().size(), 2) << "runs with the two-monitor offscreen layout";
+        // The checks below call the on-screen check themselves, at the moment they choose.
+        ASSERT_TRUE(test::hold_off_screen_pull_back(w));
         w.show();
-        ASSERT_TRUE(test::wait_until([&] { return w.isVisible(); }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return w.isVisible(); }));
     }
     void TearDown() override {
         for (auto& o : outs) {
@@ -52,7 +54,7 @@ protected:
     // Moves the window so that its frame's top-left is at (x, y).
     void frame_at(int x, int y) {
         w.move(x, y);
-        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(x, y); }, 5000));
+        ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(x, y); }));
     }
     OutputWindow* output(int i) {
         outs[i] = std::make_unique<OutputWindow>(i, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
@@ -99,7 +101,7 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     EXPECT_EQ(logged(QStringLiteral("Main window was past the screen edge - moved it back")), 0);
     frame_at(avail.right() + 9 - (fw - 1), 100);
     w._keep_on_screen();
-    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() < avail.right(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() < avail.right(); }));
     EXPECT_EQ(w.frameGeometry().left(), avail.right() - size.width() - 10);
     EXPECT_EQ(w.size(), size);
     EXPECT_EQ(logged(QStringLiteral("Main window was past the screen edge - moved it back")), 1);
@@ -107,7 +109,7 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     // 50 px above the top: down to the top edge, left where it was across.
     frame_at(300, avail.top() - 50);
     w._keep_on_screen();
-    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(300, avail.top()); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(300, avail.top()); }));
 }
 
 TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
@@ -115,7 +117,7 @@ TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
     queue->setFloating(true);
     queue->resize(400, 300);
     queue->move(5000, 300);
-    ASSERT_TRUE(test::wait_until([&] { return queue->isVisible() && queue->frameGeometry().left() == 5000; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return queue->isVisible() && queue->frameGeometry().left() == 5000; }));
     w._keep_on_screen();
     ASSERT_TRUE(test::wait_until(
         [&] {
@@ -137,7 +139,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     tv->show();
     desk->place(0);  // hidden: it does not start the cover check
     ASSERT_EQ(desk->screen_index, 0);
-    ASSERT_TRUE(test::wait_until([&] { return tv->isVisible(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return tv->isVisible(); }));
     w._keep_on_screen();
     EXPECT_EQ(desk->screen_index, 0);
     EXPECT_EQ(tv->screen_index, 1);
@@ -145,7 +147,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     QSignalSpy moved(desk, &OutputWindow::surfaces_changed);
     const std::pair<quint64, quint64> before{desk->video->wid(), desk->fx_surface->wid()};
     desk->show();
-    ASSERT_TRUE(test::wait_until([&] { return desk->isVisible(); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return desk->isVisible(); }));
     w._keep_on_screen();
     EXPECT_EQ(desk->screen_index, -1);
     EXPECT_TRUE(desk->isVisible());
@@ -178,6 +180,6 @@ TEST_F(OnScreenTest, RefitMovesAWindowPastTheBottomAndLeavesOneThatFits) {
 
     frame_at(100, 400);  // the bottom well past the edge
     w._refit_to_screen();
-    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(10, 10); }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(10, 10); }));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -292,7 +292,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), std::nullopt);
     EXPECT_FALSE(vid1->isVisible());
     for (qint64 pid : players)
-        EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000))
+        EXPECT_TRUE(test::wait_until([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }))
             << "player " << pid << " still runs";
 }
 

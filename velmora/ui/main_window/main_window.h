@@ -44,8 +44,8 @@
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file
 //
-// Texts and decisions the window shows live in host_logic_<concern>.h as pure functions; the
-// window's free helpers in frame.h, its song records in song_list.h.
+// Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
+// in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h.
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 

@@ -63,7 +63,7 @@ struct Night {
         fill_history(file);
         library = std::make_unique<library::LibraryManager>(*settings, file);
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
-        window->selected_singer = ids[SINGERS / 2];
+        window->selection().select(ids[SINGERS / 2]);
         // Something on stage and someone on break, as in a show under way.
         show->start_item(sdb->queue(ids[0]).first().id);
         show->set_away(ids[7], true);
@@ -123,7 +123,7 @@ void BM_RefreshRotationAndQueue(benchmark::State& state) {
 // The same reads of the show database, nothing drawn.
 void BM_FloorSameReads(benchmark::State& state) {
     Night& n = night();
-    const qint64 selected = *n.window->selected_singer;
+    const qint64 selected = *n.window->selection().singer();
     for (auto _ : state) {
         const QList<qint64> rotation = n.show->rotation();
         benchmark::DoNotOptimize(n.show->upcoming(1, false));

@@ -77,7 +77,7 @@ public:
         : QObject(w), _w(w), _journal(journal), _rng(seed) {
         for (const QFileInfo& f : QDir(songs).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
             _songs << f.absoluteFilePath();
-        connect(&_w->show_mgr, &show::ShowManager::changed, this, [this] { _snap(QStringLiteral("changed")); });
+        connect(&_w->show_manager(), &show::ShowManager::changed, this, [this] { _snap(QStringLiteral("changed")); });
         auto* boxes = new QTimer(this);
         connect(boxes, &QTimer::timeout, this, [this] { _answer_boxes(); });
         boxes->start(100);
@@ -130,7 +130,7 @@ private:
     }
 
     void _wait_for_players() {
-        const bool up = _w->engine && _w->engine->master && _w->engine->master->alive();
+        const bool up = _w->playback() && _w->playback()->master && _w->playback()->master->alive();
         if (!up) {
             QTimer::singleShot(100, this, [this] { _wait_for_players(); });
             return;
@@ -159,9 +159,9 @@ private:
 
     void _one_step() {
         ui::MainWindow& w = *_w;
-        show::ShowManager& show = w.show_mgr;
+        show::ShowManager& show = w.show_manager();
         const QList<qint64> rot = show.rotation();
-        const bool playing = w.engine->loaded;
+        const bool playing = w.playback()->loaded;
         const quint32 roll = _rng.bounded(100u);
 
         if (rot.size() < 3 || roll < 8) {
@@ -183,7 +183,7 @@ private:
         }
         if (roll < 44) {
             const qint64 sid = _pick(rot);
-            const QList<db::QueueRow> q = w.sdb.queue(sid);
+            const QList<db::QueueRow> q = w.show_db().queue(sid);
             if (q.isEmpty()) return;
             const db::QueueRow& row = q.at(qsizetype(_rng.bounded(quint32(q.size()))));
             if (show.playing_item() == row.id) return;
@@ -198,7 +198,7 @@ private:
             w.on_next_singer();
             return _done(QStringLiteral("next"));
         }
-        if (roll < 70 && playing && w.engine->time_pos > 1.0) {
+        if (roll < 70 && playing && w.playback()->time_pos > 1.0) {
             _begin(QStringLiteral("stop"), QString());
             w.on_stop();
             return _done(QStringLiteral("stop"));
@@ -218,10 +218,10 @@ private:
             w.on_bring_back_rotation();
             return _done(QStringLiteral("bring_back"));
         }
-        if (roll < 87 && !playing && w.bgm && !_songs.isEmpty()) {
+        if (roll < 87 && !playing && w.music() && !_songs.isEmpty()) {
             const QString path = _songs.at(qsizetype(_rng.bounded(quint32(_songs.size()))));
             _begin(QStringLiteral("bgm"), path);
-            w.bgm->play_now(path);
+            w.music()->play_now(path);
             return _done(QStringLiteral("bgm"));
         }
         // Otherwise a pause: the song plays on, its place is saved.

@@ -36,7 +36,7 @@ HostWindow::~HostWindow() {
     // The players stop before the audience windows they draw into close; the windows go
     // before the host window, whose engine renders their CD+G pages.
     if (_window) {
-        _window->engine->shutdown();
+        _window->playback()->shutdown();
         for (ui::OutputWindow*& w : _window->outputs) {
             if (w == nullptr) continue;
             w->fx->stop();

@@ -22,6 +22,16 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::VideoSurface;
 
+// A page of `size` whose only child is a video surface laid out `margin` pixels in from each edge.
+VideoSurface* surface_on_page(QWidget& page, int margin, QSize size) {
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    auto* surface = new VideoSurface;
+    layout->addWidget(surface);
+    page.resize(size);
+    return surface;
+}
+
 TEST(VideoSurface, GivesAStableIdBeforeItIsShown) {
     VideoSurface surface;
     const quint64 id = surface.wid();
@@ -33,11 +43,7 @@ TEST(VideoSurface, GivesAStableIdBeforeItIsShown) {
 TEST(VideoSurface, StaysBlackUnderAnApplicationStyleSheet) {
     qApp->setStyleSheet(QStringLiteral("QWidget { background: #ff00ff; }"));
     QWidget page;
-    auto* layout = new QVBoxLayout(&page);
-    layout->setContentsMargins(10, 10, 10, 10);
-    auto* surface = new VideoSurface;
-    layout->addWidget(surface);
-    page.resize(200, 120);
+    VideoSurface* surface = surface_on_page(page, 10, QSize(200, 120));
     page.show();
     // The page as the window paints it, the surface inside it (a grab of the surface alone
     // would fill in its palette colour even where the surface paints nothing).
@@ -133,11 +139,7 @@ TEST(VideoSurfaceOnScreen, MapsThePlayerWindowsInsideIt) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside VideoSurfaceOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QWidget top;
-    auto* layout = new QVBoxLayout(&top);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* surface = new VideoSurface;
-    layout->addWidget(surface);
-    top.resize(320, 200);
+    VideoSurface* surface = surface_on_page(top, 0, QSize(320, 200));
     PlayerClient player;
     ASSERT_TRUE(player.ok());
 

@@ -83,7 +83,7 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm != nullptr; }, 60000));
+    ASSERT_TRUE(test::wait_until([&] { return w.music() != nullptr; }, 60000));
     w.section_tabs->setCurrentIndex(1);
     ui::bgm_window::BgmWindow* b = w.bgm_win();
     ASSERT_NE(b, nullptr);

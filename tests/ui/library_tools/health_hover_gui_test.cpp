@@ -24,7 +24,7 @@ using lt::HealthDialog;
 TEST(HealthHover, WaitLoadCacheAndLeave) {
     const QString dir = test::make_temp_dir(QStringLiteral("hover"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg);
+    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     const QString a = dir + "/lib/a.mp4", b = dir + "/lib/b.mp4", c = dir + "/lib/c.mp4";  // none exists
     lt::HealthResult res;

@@ -97,7 +97,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gui"));
     const QString lib = dir + "/lib", out = dir + "/Out";
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "/\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg);
+    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
 
     const QString a_cdg = test::write_file(lib + "/Pop/a.cdg", "cdg");
@@ -155,7 +155,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
 TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gone"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg);
+    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     lt::HealthResult res;
     res.add("tiny", {"A", "a", dir + "/lib/gone.mp3"});
@@ -180,7 +180,7 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
     const QString lib = dir + "/lib", out = dir + "/Out";
     ASSERT_TRUE(QDir().mkpath(out));
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg);
+    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     const auto scans = [&] {
         QStringList folders;

@@ -54,7 +54,7 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
     QList<qint64> saved;
     for (const char* name : {"Cy", "Di", "Ed"}) saved << host.db().find_or_create_singer(QString::fromLatin1(name));
     int refreshes = 0;
-    host->on_refresh_pass = [&] { ++refreshes; };
+    host->hooks().on_refresh_pass = [&] { ++refreshes; };
 
     test::answer_modal<ui::dialogs::SingersDialog>([&](ui::dialogs::SingersDialog* d) {
         d->table->clearSelection();
@@ -98,7 +98,7 @@ TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuest
         });
         d->_add();
     });
-    host->selected_singer = ann;
+    host->selection().select(ann);
     host->open_history_selected();
     EXPECT_FALSE(asked.isEmpty());
     ASSERT_EQ(host.db().queue(ann).size(), 1);
@@ -150,7 +150,7 @@ TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
         if (r.text.startsWith(QLatin1String("background music window theme"))) lines << r.text;
     });
     int refreshes = 0;
-    host->on_refresh_pass = [&] { ++refreshes; };
+    host->hooks().on_refresh_pass = [&] { ++refreshes; };
     host->apply_theme();
     log::remove_sink(sink);
     host->set_bgm_win(nullptr);

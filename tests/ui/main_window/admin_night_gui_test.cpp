@@ -59,7 +59,7 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
     song.path = QStringLiteral("/songs/a.cdg");
     song.title = QStringLiteral("A");
     show.add_song(ann, song);
-    w.selected_singer = ann;
+    w.selection().select(ann);
 
     {  // No: nothing changes.
         test::ModalAnswer no(QStringLiteral("No"));
@@ -74,7 +74,7 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
         ASSERT_TRUE(yes.answered());
     }
     EXPECT_TRUE(show.rotation().isEmpty());
-    EXPECT_FALSE(w.selected_singer.has_value());
+    EXPECT_FALSE(w.selection().singer().has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 
@@ -152,10 +152,10 @@ TEST(NewNight, RefusedWhileASongIsLoaded) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("Ann"));
-    w.engine->loaded = true;
+    w.playback()->loaded = true;
     test::ModalAnswer box(QStringLiteral("OK"));
     w.on_new_night();
-    w.engine->loaded = false;
+    w.playback()->loaded = false;
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("New night"));
     EXPECT_EQ(box.seen().text, QStringLiteral("Stop the current song first."));

@@ -38,10 +38,10 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
                              "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     ui::MainWindow& w = host.window();
-    w.engine->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.engine->sfx != nullptr; }, 60000));
+    w.playback()->player_timings.connect_deadline_s = 30.0;
+    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.playback()->sfx != nullptr; }, 60000));
 
-    EXPECT_TRUE(sticky(w.engine->sfx, "volume").is_null());  // started with its volume on the command line
+    EXPECT_TRUE(sticky(w.playback()->sfx, "volume").is_null());  // started with its volume on the command line
     EXPECT_NE(sticky(w.outputs[0]->fx, "audio-device"), "pulse/effects");
     const Json before = host.settings().data();
     host.settings().edit([](Json& d) {
@@ -52,10 +52,10 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
     });
     w._apply_settings(before, host.settings().data(), true);
 
-    EXPECT_EQ(w.engine->sfx_device, "pulse/effects");
-    EXPECT_EQ(sticky(w.engine->sfx, "audio-device"), "pulse/effects");
+    EXPECT_EQ(w.playback()->sfx_device, "pulse/effects");
+    EXPECT_EQ(sticky(w.playback()->sfx, "audio-device"), "pulse/effects");
     EXPECT_EQ(sticky(w.outputs[0]->fx, "audio-device"), "pulse/effects");
-    EXPECT_EQ(sticky(w.engine->sfx, "volume"), 90);
+    EXPECT_EQ(sticky(w.playback()->sfx, "volume"), 90);
     ASSERT_NE(w.outputs[1], nullptr);  // Vid 2 came with the saved screens
     EXPECT_EQ(w.outputs[2], nullptr);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Settings saved");

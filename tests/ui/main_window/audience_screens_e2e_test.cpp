@@ -46,7 +46,7 @@ QStringList mirror_names(const playback::PlaybackEngine& e) {
 }
 
 bool players_up(MainWindow& w) {
-    playback::PlaybackEngine& e = *w.engine;
+    playback::PlaybackEngine& e = *w.playback();
     if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
     for (const auto& [name, p] : e.mirrors)
         if (!p->alive()) return false;
@@ -58,7 +58,7 @@ class CloseWatch : public QObject {
 public:
     CloseWatch(MainWindow& w, QString mirror) : _w(w), _mirror(std::move(mirror)) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Close) mirror_gone_at_close = _w.engine->mirror(_mirror) == nullptr;
+        if (e->type() == QEvent::Close) mirror_gone_at_close = _w.playback()->mirror(_mirror) == nullptr;
         return false;
     }
     std::optional<bool> mirror_gone_at_close;
@@ -78,16 +78,16 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
                                           {"enabled": true}], "muted": true, "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    w.engine->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr; }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w); }, LONG_WAIT_MS));
 
     ASSERT_NE(w.outputs[2], nullptr);
     EXPECT_EQ(w.outputs[1], nullptr);
-    EXPECT_EQ(mirror_names(*w.engine), (QStringList{"preview", "vid3"}));
-    EXPECT_EQ(w.engine->master->wid(), qint64(w.outputs[0]->video->wid()));
-    EXPECT_EQ(w.engine->mirror(QStringLiteral("preview"))->wid(), qint64(w.preview_video->wid()));
-    EXPECT_EQ(w.engine->mirror(QStringLiteral("vid3"))->wid(), qint64(w.outputs[2]->video->wid()));
+    EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
+    EXPECT_EQ(w.playback()->master->wid(), qint64(w.outputs[0]->video->wid()));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.preview_video->wid()));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(w.outputs[2]->video->wid()));
     EXPECT_TRUE(w.outputs[0]->fx->alive() || test::wait_until([&] { return w.outputs[0]->fx->alive(); }));
     EXPECT_TRUE(w.btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
@@ -95,22 +95,22 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
 
     // An effect's end: anything but "stop" ends its running time.
     w.set_sfx_until(1e12);
-    Q_EMIT w.engine->sfx->end_file(QStringLiteral("stop"), QString());
+    Q_EMIT w.playback()->sfx->end_file(QStringLiteral("stop"), QString());
     EXPECT_TRUE(w._effects_running());
-    Q_EMIT w.engine->sfx->end_file(QStringLiteral("eof"), QString());
+    Q_EMIT w.playback()->sfx->end_file(QStringLiteral("eof"), QString());
     EXPECT_FALSE(w._effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
     OutputWindow* old_vid3 = w.outputs[2];
     CloseWatch watch(w, QStringLiteral("vid3"));
     old_vid3->installEventFilter(&watch);
-    w.settings.set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
+    w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
     w._sync_output_set();
     EXPECT_EQ(w.outputs[2], nullptr);
     ASSERT_NE(w.outputs[1], nullptr);
     EXPECT_EQ(watch.mirror_gone_at_close, std::optional<bool>(true));
-    EXPECT_EQ(mirror_names(*w.engine), (QStringList{"preview", "vid2"}));
-    EXPECT_EQ(w.engine->mirror(QStringLiteral("vid2"))->wid(), qint64(w.outputs[1]->video->wid()));
+    EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid2"}));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid2"))->wid(), qint64(w.outputs[1]->video->wid()));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w) && w.outputs[1]->fx->alive(); }, LONG_WAIT_MS));
 }
 

@@ -58,13 +58,13 @@ db::SongRecord song(const QString& title, const QString& artist) {
 TEST(AudienceScreens, AudioDevicesFollowTheSettings) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    w.settings.set("audio_device", json::Json(""));
-    w.settings.set("sfx_device", json::Json("same"));
+    w.app_settings().set("audio_device", json::Json(""));
+    w.app_settings().set("sfx_device", json::Json("same"));
     EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
-    w.settings.set("audio_device", json::Json("wasapi/{a}"));
-    w.settings.set("sfx_device", json::Json("wasapi/{b}"));
+    w.app_settings().set("audio_device", json::Json("wasapi/{a}"));
+    w.app_settings().set("sfx_device", json::Json("wasapi/{b}"));
     EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
-    w.settings.set("sfx_device", json::Json(nullptr));
+    w.app_settings().set("sfx_device", json::Json(nullptr));
     EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
 }
 
@@ -116,10 +116,10 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nRun 'Setup Velmora Host.bat' again, or "
                                    "set the mpv.exe location in Settings > Advanced, then restart."));
     EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
-    EXPECT_EQ(w.engine->master, nullptr);
-    EXPECT_TRUE(w.engine->mirrors.empty());
+    EXPECT_EQ(w.playback()->master, nullptr);
+    EXPECT_TRUE(w.playback()->mirrors.empty());
 
-    w.settings.set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
+    w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
     w._sync_output_set();
     EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
 }
@@ -151,8 +151,8 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
     w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
-    w.engine->loaded = true;
-    w.engine->mode = QStringLiteral("cdg");
+    w.playback()->loaded = true;
+    w.playback()->mode = QStringLiteral("cdg");
     w.update_outputs();
     EXPECT_FALSE(w.looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
@@ -171,7 +171,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     w.set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
-    w.engine->loaded = false;
+    w.playback()->loaded = false;
     w.display_on = true;
     w.update_outputs();
     EXPECT_TRUE(v1->isVisible());
@@ -205,7 +205,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_FALSE(w.bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
-    w.settings.set("break_video", json::Json(red.toStdString()));
+    w.app_settings().set("break_video", json::Json(red.toStdString()));
     w._apply_break_video();
     w._apply_break_video();
     EXPECT_EQ(w.bg_loading(), red);
@@ -216,15 +216,15 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
-    w.settings.set("break_video_dim", json::Json("50.9"));
-    w.settings.set("break_video_fit", json::Json(""));
+    w.app_settings().set("break_video_dim", json::Json("50.9"));
+    w.app_settings().set("break_video_fit", json::Json(""));
     w._apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
     EXPECT_FALSE(w.bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
-    w.settings.set("break_video", json::Json(blue.toStdString()));
+    w.app_settings().set("break_video", json::Json(blue.toStdString()));
     w._apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
     w._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
@@ -236,7 +236,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
 
     // A choice that gives nothing: the status once, the plain colour, and no second try.
     const QString gone = dir + QStringLiteral("/gone.mp4");
-    w.settings.set("break_video", json::Json(gone.toStdString()));
+    w.app_settings().set("break_video", json::Json(gone.toStdString()));
     w._apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
@@ -248,7 +248,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_EQ(bar->currentMessage(), QString());
 
     // Back to nothing: a load of the empty choice, cached, no status.
-    w.settings.set("break_video", json::Json(""));
+    w.app_settings().set("break_video", json::Json(""));
     w._apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return w.bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
@@ -261,11 +261,11 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
     show::ShowManager& show = host.show();
-    w.settings.set("marquee_prefix", json::Json("UP:"));
-    w.settings.set("break_message", json::Json("Tip your KJ"));
-    w.settings.set("marquee_speed", json::Json("3"));
-    w.settings.set("marquee_size_break", json::Json(nullptr));
-    w.settings.set("marquee_during_songs", json::Json(false));
+    w.app_settings().set("marquee_prefix", json::Json("UP:"));
+    w.app_settings().set("break_message", json::Json("Tip your KJ"));
+    w.app_settings().set("marquee_speed", json::Json("3"));
+    w.app_settings().set("marquee_size_break", json::Json(nullptr));
+    w.app_settings().set("marquee_during_songs", json::Json(false));
     w.theme["marquee_bg"] = "#101010";
     w.theme["marquee_text"] = "#fafafa";
     w._create_output(0);
@@ -302,14 +302,14 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     }
 
     // Numbers off, a singer on a break left out.
-    w.settings.set("marquee_numbers", json::Json(false));
+    w.app_settings().set("marquee_numbers", json::Json(false));
     show.set_away(ids[2], true);
     w.refresh_display_content();
     EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
     EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob - (up next)") + kBullet +
                                            QStringLiteral("Dee - (6 minutes)")));
     // Wait times off: names only.
-    w.settings.set("marquee_wait_times", json::Json(false));
+    w.app_settings().set("marquee_wait_times", json::Json(false));
     w.refresh_display_content();
     EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee") + kBullet));
 

@@ -34,17 +34,17 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
                               "bgm": {"bgm_volume": 40}, "crash_reports": false})",
                           mpv, QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm != nullptr; }, 60000));
-    ASSERT_NE(w.bgm_screens, nullptr);
-    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 40.0);
+    ASSERT_TRUE(test::wait_until([&] { return w.music() != nullptr; }, 60000));
+    ASSERT_NE(w.music_screens(), nullptr);
+    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 40.0);
     ASSERT_TRUE(test::wait_until(
-        [&] { return w.bgm->decks[0].player && w.bgm->decks[0].player->alive() && w.bgm->decks[1].player->alive(); },
+        [&] { return w.music()->decks[0].player && w.music()->decks[0].player->alive() && w.music()->decks[1].player->alive(); },
         60000));
     ASSERT_NE(w.outputs[0], nullptr);
     ASSERT_NE(w.outputs[2], nullptr);
     EXPECT_NE(w.outputs[0]->bgmv, nullptr);
     EXPECT_NE(w.outputs[2]->bgmv, nullptr);
-    const QList<bgm::BgmvHost*> targets = w.bgm_screens->outputs();
+    const QList<bgm::BgmvHost*> targets = w.music_screens()->outputs();
     ASSERT_EQ(targets.size(), 3);
     EXPECT_EQ(targets[0]->bgmv(), w.outputs[0]->bgmv);
     EXPECT_EQ(targets[1], nullptr);
@@ -55,13 +55,13 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_EQ(w.bgm_vol->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.
-    w.bgm->opt["bgm_volume"] = 55;
-    mpvplayer::MpvProcess* deck = w.bgm->decks[0].player;
+    w.music()->opt["bgm_volume"] = 55;
+    mpvplayer::MpvProcess* deck = w.music()->decks[0].player;
     w.close();
     QFile f(host.settings().path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("bgm").toObject().value("bgm_volume").toInt(), 55);
     EXPECT_TRUE(test::wait_until([&] { return !deck->alive(); }, 20000));
-    EXPECT_FALSE(w.bgm_screens->_t->isActive());
+    EXPECT_FALSE(w.music_screens()->_t->isActive());
 }
 }  // namespace VELMORA_UNITY_ID

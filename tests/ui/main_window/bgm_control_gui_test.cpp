@@ -64,8 +64,8 @@ QJsonObject on_disk(const QString& path) {
 
 // An engine that is made but not started: its fields stand as the test sets them.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.bgm = new bgm::BackgroundMusic(w.engine, QString(), Json::object(), &w);
-    return w.bgm;
+    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    return w.music();
 }
 
 // A Background Music window whose "in front" and "covered" answers the test sets.
@@ -93,12 +93,12 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
 
     w._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
     w._start_bgm();
-    ASSERT_NE(w.bgm, nullptr);
-    ASSERT_NE(w.bgm_screens, nullptr);
-    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
-    EXPECT_EQ(w.bgm->engine, static_cast<bgm::KaraokeView*>(w.engine));
-    EXPECT_EQ(w.bgm->mpv_path, tool("mpv"));
-    EXPECT_EQ(w.bgm->ffmpeg, tool("ffmpeg"));
+    ASSERT_NE(w.music(), nullptr);
+    ASSERT_NE(w.music_screens(), nullptr);
+    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
+    EXPECT_EQ(w.music()->engine, static_cast<bgm::KaraokeView*>(w.playback()));
+    EXPECT_EQ(w.music()->mpv_path, tool("mpv"));
+    EXPECT_EQ(w.music()->ffmpeg, tool("ffmpeg"));
     EXPECT_EQ(w.bgm_win(), nullptr);
     ASSERT_NE(w.bgm_glow_timer(), nullptr);
     EXPECT_TRUE(w.bgm_glow_timer()->isActive());
@@ -108,7 +108,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     // The follower's list keeps the empty slots in place and is built afresh on each call.
     auto players = [&] {
         QList<mpvplayer::MpvProcess*> out;
-        for (bgm::BgmvHost* t : w.bgm_screens->outputs()) out << (t ? t->bgmv() : nullptr);
+        for (bgm::BgmvHost* t : w.music_screens()->outputs()) out << (t ? t->bgmv() : nullptr);
         return out;
     };
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
@@ -123,14 +123,14 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
 
     // The engine's messages reach the status bar; the indicator has applied its first look.
-    Q_EMIT w.bgm->message(QStringLiteral("Playlist saved"));
+    Q_EMIT w.music()->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
     ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }));
     EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
     w.bgm_vol->setValue(35);
-    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 35.0);
+    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 35.0);
     EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
     ASSERT_TRUE(test::wait_until(
         [&] { return on_disk(host.settings().path()).value("bgm").toObject().value("bgm_volume").toDouble() == 35.0; },
@@ -146,9 +146,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
             tool("ffmpeg"));
         MainWindow& w = host->window();
-        w.engine->player_timings.connect_deadline_s = 30.0;
-        w.engine->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return w.engine->master->alive(); }, LONG_WAIT_MS));
+        w.playback()->player_timings.connect_deadline_s = 30.0;
+        w.playback()->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master->alive(); }, LONG_WAIT_MS));
     }
     void play(bool paused = false) {
         MainWindow& w = host->window();
@@ -158,10 +158,10 @@ protected:
         r.title = QStringLiteral("Long");
         const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
         w.start_item(host->show().add_song(sid, r));
-        ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded && w.engine->time_pos > 0.2; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 0.2; }, LONG_WAIT_MS));
         if (paused) {
-            w.engine->set_paused(true);
-            ASSERT_TRUE(test::wait_until([&] { return w.engine->paused; }, 10000));
+            w.playback()->set_paused(true);
+            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused; }, 10000));
         }
     }
     void countdown() {
@@ -197,10 +197,10 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().buttons.size(), 2);
         EXPECT_TRUE(w.timer_for("_countdown_tick")->isActive());
         // The song plays on: its position moves half a second further.
-        const double at = w.engine->time_pos;
-        EXPECT_TRUE(test::wait_until([&] { return w.engine->time_pos >= at + 0.5; }, LONG_WAIT_MS));
-        EXPECT_TRUE(w.engine->loaded);
-        EXPECT_FALSE(w.engine->paused);
+        const double at = w.playback()->time_pos;
+        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos >= at + 0.5; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->loaded);
+        EXPECT_FALSE(w.playback()->paused);
     }
     {
         // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
@@ -209,8 +209,8 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_FALSE(w.engine->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, 10000));
+        EXPECT_FALSE(w.playback()->fade_picture);
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, 10000));
     }
 }
 
@@ -231,8 +231,8 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_TRUE(w.engine->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->fade_picture);
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
     }
 }
@@ -288,7 +288,7 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
     EXPECT_EQ(w.bgm_win()->vol->value(), 60);
     w.bgm_win()->deleteLater();
 
-    auto* win = new ProbeWindow(w.bgm, &w);
+    auto* win = new ProbeWindow(w.music(), &w);
     w.set_bgm_win(win);
     struct Case {
         const char* name;
@@ -352,13 +352,13 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     w._bgm_set_volume(25);
     EXPECT_EQ(w.bgm_win()->vol->value(), 25);
     EXPECT_EQ(moved.count(), 0);
-    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 25.0);
+    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
     ASSERT_NE(w.bgm_save_timer(), nullptr);
     EXPECT_TRUE(w.bgm_save_timer()->isActive());
     // The window's own slider sets the engine and saves.
     w.bgm_win()->vol->setValue(45);
-    EXPECT_DOUBLE_EQ(w.bgm->_num("bgm_volume"), 45.0);
+    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 45.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
 }
 

@@ -79,7 +79,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
-        playback::PlaybackEngine& e = *host->engine;
+        playback::PlaybackEngine& e = *host->playback();
         EXPECT_EQ(e.volume, c.volume);
         EXPECT_EQ(e.audio_delay_ms, c.delay);
         EXPECT_EQ(e.audio_device, QString::fromUtf8(c.device));
@@ -94,7 +94,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
         EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
     test::HostWindow given{QByteArray(), QStringLiteral("/opt/player/mpv")};
-    EXPECT_EQ(given->engine->mpv_path, QStringLiteral("/opt/player/mpv"));
+    EXPECT_EQ(given->playback()->mpv_path, QStringLiteral("/opt/player/mpv"));
 }
 
 TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
@@ -112,7 +112,7 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
         const QJsonObject disk = read_settings(host.settings());
-        EXPECT_EQ(host->engine->loudness, QString::fromUtf8(c.mode_after));
+        EXPECT_EQ(host->playback()->loudness, QString::fromUtf8(c.mode_after));
         if (c.written) {
             EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
             EXPECT_EQ(disk.value("loudness_mode").toString(), QString::fromUtf8(c.mode_after));
@@ -126,7 +126,7 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
 
 TEST(Construction, ShowRunningFollowsTheEngineState) {
     test::HostWindow host;
-    playback::PlaybackEngine& e = *host->engine;
+    playback::PlaybackEngine& e = *host->playback();
     const std::tuple<bool, bool, bool> steps[] = {
         {false, false, false},  // before a song
         {true, false, true},    // playing
@@ -145,8 +145,8 @@ TEST(Construction, ShowRunningFollowsTheEngineState) {
 TEST(Construction, ShowRunningIsClearedWithTheWindow) {
     {
         test::HostWindow host;
-        host->engine->loaded = true;
-        Q_EMIT host->engine->state_changed();
+        host->playback()->loaded = true;
+        Q_EMIT host->playback()->state_changed();
         ASSERT_TRUE(music_index::show_running());
     }
     EXPECT_FALSE(music_index::show_running());
@@ -215,7 +215,7 @@ TEST(WidgetTree, MembersAsBuilt) {
     EXPECT_EQ(w.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     EXPECT_EQ(w.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_TRUE(w.btn_wanted->isHidden());
-    EXPECT_EQ(w.vol->value(), w.engine->volume);
+    EXPECT_EQ(w.vol->value(), w.playback()->volume);
     // Background music is part of every start: its button and stepper sit in the pill.
     ASSERT_NE(w.bgm_pill, nullptr);
     EXPECT_EQ(w.btn_bgm->parentWidget(), w.bgm_pill);
@@ -410,6 +410,6 @@ TEST(Docks, KeysTitlesAreasAndLock) {
 TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     test::HostWindow host;
     host->_check_preview_surface();
-    EXPECT_TRUE(host->engine->mirrors.empty());
+    EXPECT_TRUE(host->playback()->mirrors.empty());
 }
 }  // namespace VELMORA_UNITY_ID

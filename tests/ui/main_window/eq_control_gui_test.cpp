@@ -69,7 +69,7 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
     Q_EMIT panel->changed(Json::parse(R"({"low": 30, "mid": 0, "mid_f": 99999, "high": 0})"));
-    EXPECT_EQ(host->engine->eq, host.settings().get("eq"));
+    EXPECT_EQ(host->playback()->eq, host.settings().get("eq"));
     const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
@@ -90,12 +90,12 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     test::HostWindow host{QByteArray(R"({"eq": {"low": 40, "mid": 0, "mid_f": 50, "high": 0}})")};
     ui::MainWindow& w = host.window();
     // The stored EQ is taken cleaned, and the button shows it from the start.
-    EXPECT_EQ(host->engine->eq.value("low", 0.0), 12.0);
+    EXPECT_EQ(host->playback()->eq.value("low", 0.0), 12.0);
     EXPECT_EQ(w.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.open_eq();
     ASSERT_NE(w.eq_panel(), nullptr);
-    EXPECT_EQ(w.eq_panel()->eq, host->engine->eq);
+    EXPECT_EQ(w.eq_panel()->eq, host->playback()->eq);
     EXPECT_TRUE(w.eq_panel()->custom.is_object());
     EXPECT_TRUE(w.eq_panel()->custom.empty());
 }

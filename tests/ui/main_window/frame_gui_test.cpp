@@ -188,7 +188,7 @@ TEST_F(FrameTest, RefreshChainCoalescesChanges) {
     MainWindow& w = host.window();
     int passes = 0;
     std::function<void()> during_pass;
-    w.on_refresh_pass = [&] {
+    w.hooks().on_refresh_pass = [&] {
         ++passes;
         if (during_pass) std::exchange(during_pass, nullptr)();
     };

@@ -55,13 +55,13 @@ protected:
     // resize waits for the first and the second is stopped.
     static void show_at(MainWindow& w, int width, int height) {
         bool refit = false;
-        w.on_startup_task = [&refit](const QString& task) {
+        w.hooks().on_startup_task = [&refit](const QString& task) {
             if (task == QStringLiteral("_refit_to_screen")) refit = true;
         };
         w.show();
         settle();
         ASSERT_TRUE(test::wait_until([&refit] { return refit; }));
-        w.on_startup_task = nullptr;
+        w.hooks().on_startup_task = nullptr;
         settle();
         QTimer* onscreen = w.timer_for("_keep_on_screen");
         ASSERT_NE(onscreen, nullptr);

@@ -119,12 +119,12 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
 TEST(Shortcuts, SyncAndMuteKeysReachTheLiveControls) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    const int start = w.engine->audio_delay_ms;
+    const int start = w.playback()->audio_delay_ms;
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
-    EXPECT_EQ(w.engine->audio_delay_ms, start + 50);
+    EXPECT_EQ(w.playback()->audio_delay_ms, start + 50);
     Q_EMIT shortcut(w, "Ctrl+[")->activated();
-    EXPECT_EQ(w.engine->audio_delay_ms, start + 25);
+    EXPECT_EQ(w.playback()->audio_delay_ms, start + 25);
     const bool muted = w.btn_mute->isChecked();
     Q_EMIT shortcut(w, "Ctrl+M")->activated();
     EXPECT_EQ(w.btn_mute->isChecked(), !muted);
@@ -174,7 +174,7 @@ TEST(ListKeys, ReturnAndEnterInTheLibraryQueueOnTheSingerOrAsk) {
 
     // Nothing selected: used up, nothing asked.
     w.lib_view->clearSelection();
-    w.selected_singer = ann;
+    w.selection().select(ann);
     EXPECT_TRUE(press(w, w.lib_view, Qt::Key_Return));
     EXPECT_TRUE(host.db().queue(ann).isEmpty());
 
@@ -193,9 +193,9 @@ TEST(ListKeys, ReturnAndEnterInTheLibraryQueueOnTheSingerOrAsk) {
         SCOPED_TRACE(c.name);
         w.lib_view->selectRow(row++ % 2);
         if (c.with_singer) {
-            w.selected_singer = ann;
+            w.selection().select(ann);
         } else {
-            w.selected_singer.reset();
+            w.selection().clear();
             test::answer_modal<QInputDialog>([](QInputDialog* d) { d->reject(); });
         }
         EXPECT_TRUE(press(w, w.lib_view, c.key));
@@ -219,7 +219,7 @@ TEST(ListKeys, RotationAndQueueKeys) {
     const qint64 qa = host.show().add_song(ann, a);
     const qint64 qb = host.show().add_song(ann, b);
     ASSERT_TRUE(host.show().start_item(qa));
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.refresh_all();
 
     const auto select_item = [&](qint64 qid) {
@@ -250,7 +250,7 @@ TEST(ListKeys, AFailingKeyIsLoggedAndPassedOn) {
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
     host.show().add_song(ann, a);
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.refresh_all();
     w.queue_list->setCurrentRow(0);
     db::exec(host.db().con(), "DROP TABLE queue");

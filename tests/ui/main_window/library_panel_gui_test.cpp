@@ -411,7 +411,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     host.show().set_away(bob, true);
 
     // Without a selected singer the host is asked; cancelling queues nothing and shows nothing.
-    w.selected_singer.reset();
+    w.selection().clear();
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
         w.on_library_double(w.lib_model->index(1, 2));
@@ -423,7 +423,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
 
     // Double-click queues its own row only, whatever else is selected.
     select_rows(w, {3, 0, 2});
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.on_library_double(w.lib_model->index(1, 0));
     EXPECT_EQ(queued_titles(host, ann), QStringList{"Two"});
 
@@ -449,7 +449,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     {
         // Queueing for Bob made him the selected singer; the entry names Ann again. Bob has all
         // three queued: the host is asked and adds them all the same.
-        w.selected_singer = ann;
+        w.selection().select(ann);
         test::ModalAnswer anyway(QStringLiteral("Add anyway"));
         menu->actions()[0]->trigger();
         EXPECT_TRUE(anyway.answered());
@@ -468,7 +468,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     EXPECT_EQ(queued_titles(host, bob), (QStringList{"One", "Three", "Four", "Three"}));
 
     // Without a selected singer the menu starts with the submenu.
-    w.selected_singer.reset();
+    w.selection().clear();
     std::unique_ptr<QMenu> plain(w._library_menu(picked));
     EXPECT_EQ(plain->actions()[0]->text(), QStringLiteral("Add to singer"));
     EXPECT_EQ(plain->actions().size(), 4);

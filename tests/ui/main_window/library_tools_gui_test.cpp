@@ -112,7 +112,7 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 
     // A selected singer fills "Asked by"; the first ask and a second one.
-    w.selected_singer = sid;
+    w.selection().select(sid);
     answer_log(seen, true, QStringLiteral("Queen"), QStringLiteral("Bohemian Rhapsody"), QStringLiteral("  Dana "));
     w.log_wanted();
     EXPECT_EQ(seen.singer, QStringLiteral("Dana"));

@@ -166,7 +166,7 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
                                                     QString(), 200.0});
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/b.mp3"), QStringLiteral("B"), QStringLiteral("T"),
                                                     QString(), 200.0});
-    n.w.selected_singer = n.ids[0];
+    n.w.selection().select(n.ids[0]);
     n.w.refresh_all();
     ui::QueueList* queue = n.w.queue_list;
     ASSERT_EQ(queue->count(), 2);
@@ -244,7 +244,7 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
     Night n;
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/a.mp3"), QStringLiteral("A"), QStringLiteral("T"),
                                                     QString(), 200.0});
-    n.w.selected_singer = n.ids[0];
+    n.w.selection().select(n.ids[0]);
     n.w.refresh_all();
     ui::RotationList* rot = n.w.rotation_list;
     ui::QueueList* queue = n.w.queue_list;

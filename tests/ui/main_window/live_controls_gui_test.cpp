@@ -70,17 +70,17 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     test::HostWindow host(QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
                           tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    w.engine->player_timings.connect_deadline_s = 30.0;
-    w.engine->create_master(std::nullopt);
-    ASSERT_TRUE(test::wait_until([&] { return w.engine->master->alive(); }, 60000));
+    w.playback()->player_timings.connect_deadline_s = 30.0;
+    w.playback()->create_master(std::nullopt);
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->master->alive(); }, 60000));
 
     // The singer's saved key lies beyond today's limit of 4, the tempo at the top.
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(song, QStringLiteral("Long")));
     host.show().set_item_settings(qid, 6, 150);
     w.start_item(qid);
-    ASSERT_TRUE(w.engine->loaded);
-    ASSERT_EQ(w.engine->key, 6);
+    ASSERT_TRUE(w.playback()->loaded);
+    ASSERT_EQ(w.playback()->key, 6);
     const auto stored = [&] {
         const db::QueueRow row = *host.db().queue_item(qid);
         const std::optional<db::KeyTempo> pref = host.db().get_pref(ann, db::song_of(row));
@@ -89,78 +89,78 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     };
 
     w.adjust_live_key(1);  // back within the limit, whichever way
-    EXPECT_EQ(w.engine->key, 4);
+    EXPECT_EQ(w.playback()->key, 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
     EXPECT_EQ(w.lbl_key->text(), QStringLiteral("+4"));
     w.adjust_live_key(1);
-    EXPECT_EQ(w.engine->key, 4);
+    EXPECT_EQ(w.playback()->key, 4);
     w.adjust_live_key(-1);
-    EXPECT_EQ(w.engine->key, 3);
+    EXPECT_EQ(w.playback()->key, 3);
 
     w.adjust_live_tempo(1);  // 150 is the top
-    EXPECT_EQ(w.engine->tempo, 150);
+    EXPECT_EQ(w.playback()->tempo, 150);
     w.adjust_live_tempo(-1);
-    EXPECT_EQ(w.engine->tempo, 149);
+    EXPECT_EQ(w.playback()->tempo, 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
     w.adjust_live_key(1);
-    EXPECT_EQ(w.engine->key, 0);
+    EXPECT_EQ(w.playback()->key, 0);
     w.adjust_live_key(-1);
-    EXPECT_EQ(w.engine->key, 0);
+    EXPECT_EQ(w.playback()->key, 0);
     EXPECT_EQ(stored().key, 0);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
     for (int i = 0; i < 6; ++i) w.adjust_live_key(-1);
-    EXPECT_EQ(w.engine->key, -4);
-    EXPECT_EQ(w.engine->tempo, 149);
+    EXPECT_EQ(w.playback()->key, -4);
+    EXPECT_EQ(w.playback()->tempo, 149);
 
     // A loaded song that is no queued turn changes live and is stored nowhere.
-    w.engine->stop();
+    w.playback()->stop();
     host.show().finish_item(false);
     const db::KeyTempo before = stored();
-    ASSERT_TRUE(w.engine->play_file(song, 0, 100));
+    ASSERT_TRUE(w.playback()->play_file(song, 0, 100));
     ASSERT_FALSE(host.show().playing_item().has_value());
     w.adjust_live_key(1);
     w.adjust_live_tempo(1);
-    EXPECT_EQ(w.engine->key, 1);
-    EXPECT_EQ(w.engine->tempo, 101);
+    EXPECT_EQ(w.playback()->key, 1);
+    EXPECT_EQ(w.playback()->tempo, 101);
     EXPECT_EQ(stored(), before);
-    w.engine->stop();
+    w.playback()->stop();
 }
 
 TEST(LiveControls, BetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ASSERT_FALSE(w.engine->loaded);
+    ASSERT_FALSE(w.playback()->loaded);
 
     // Key and tempo go to the queued song, never the engine.
     w.adjust_live_key(1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Select a queued song first"));
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(QStringLiteral("/songs/Band - Song.mp3"), QStringLiteral("Song")));
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.adjust_live_key(1);
     w.adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
-    EXPECT_EQ(w.engine->key, 0);
-    EXPECT_EQ(w.engine->tempo, 100);
+    EXPECT_EQ(w.playback()->key, 0);
+    EXPECT_EQ(w.playback()->tempo, 100);
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
-    w.engine->audio_delay_ms = 1990;
+    w.playback()->audio_delay_ms = 1990;
     w.adjust_sync(25);
-    EXPECT_EQ(w.engine->audio_delay_ms, 2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
     EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
     w.adjust_sync(25);
-    EXPECT_EQ(w.engine->audio_delay_ms, 2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
-    w.engine->audio_delay_ms = -2000;
+    w.playback()->audio_delay_ms = -2000;
     w.adjust_sync(-25);
-    EXPECT_EQ(w.engine->audio_delay_ms, -2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
     EXPECT_TRUE(!w.save_soon_timer() || !w.save_soon_timer()->isActive());
@@ -191,8 +191,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         }
         QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
-    EXPECT_EQ(w.engine->volume, 50);
-    EXPECT_TRUE(w.engine->muted);
+    EXPECT_EQ(w.playback()->volume, 50);
+    EXPECT_TRUE(w.playback()->muted);
     EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
@@ -207,15 +207,15 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(written_at(file), saved);
 
     w.btn_mute->setChecked(false);
-    EXPECT_FALSE(w.engine->muted);
+    EXPECT_FALSE(w.playback()->muted);
     EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
     w.on_volume(130);
-    EXPECT_EQ(w.engine->volume, 100);
+    EXPECT_EQ(w.playback()->volume, 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
     w.on_volume(-5);
-    EXPECT_EQ(w.engine->volume, 0);
+    EXPECT_EQ(w.playback()->volume, 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
         [&] {

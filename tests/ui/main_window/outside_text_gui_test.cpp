@@ -50,7 +50,7 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
     }
     for (int i = 0; i < singers.size(); ++i) {
         SCOPED_TRACE(test::hostile_texts()[i].left(40).toStdString());
-        w.selected_singer = singers[i];
+        w.selection().select(singers[i]);
         w.refresh_queue();
         ASSERT_EQ(w.queue_list->count(), 1);
         EXPECT_EQ(test::shown(w.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);

@@ -38,7 +38,7 @@ constexpr int LONG_WAIT_MS = 60000;
 QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
 bool players_up(MainWindow& w) {
-    playback::PlaybackEngine& e = *w.engine;
+    playback::PlaybackEngine& e = *w.playback();
     if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
     for (ui::OutputWindow* o : w.outputs)
         if (o && !o->fx->alive()) return false;
@@ -101,7 +101,7 @@ void fire_pads_and_clips() {
     test::HostWindow host(QByteArray::fromStdString(settings.dump()), test::relay_program(), tool("ffmpeg"),
                           /*start_players=*/true);
     MainWindow& w = host.window();
-    w.engine->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return w.outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = w.outputs[0];
     ui::OutputWindow* vid2 = w.outputs[1];

@@ -163,7 +163,7 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
              bob, QStringLiteral("/k/Art - Old.cdg"), QString(), QString(), QStringLiteral("2000-01-01 10:00:00"));
     EXPECT_EQ(w.queue_songs(bob, {song("Sung"), song("Old")}), std::optional<int>(2));
     EXPECT_EQ(status_line(w), "⚠ 'Sung' was already sung tonight by Cy  —  Added 2 song(s) to Bob's queue");
-    EXPECT_EQ(w.selected_singer, std::optional<qint64>(bob));
+    EXPECT_EQ(w.selection().singer(), std::optional<qint64>(bob));
 
     // A saved key and tempo is applied and said once, however many songs have one.
     host.db().save_pref(cy, record("Pref1"), 2, 95);
@@ -187,7 +187,7 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     EXPECT_EQ(asked, (QStringList{"/k/Art - NoLen.cdg", "/k/Art - Null.cdg", "/k/Art - Zero.cdg"}));
     EXPECT_EQ(w.queue_songs(cy, {}), std::optional<int>(0));
     EXPECT_EQ(status_line(w), "Added 0 song(s) to Cy's queue");
-    EXPECT_EQ(w.selected_singer, std::optional<qint64>(cy));
+    EXPECT_EQ(w.selection().singer(), std::optional<qint64>(cy));
 }
 
 TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
@@ -205,18 +205,18 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.pending_note_key = c.pending;
+        w.selection().set_note_key(c.pending);
         EXPECT_EQ(w.queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
         EXPECT_EQ(status_line(w), c.status);
         EXPECT_EQ(host.db().queue(ann).back().key, c.last_key);
-        EXPECT_FALSE(w.pending_note_key);
+        EXPECT_FALSE(w.selection().note_key());
     }
     // A declined question leaves the key waiting.
-    w.pending_note_key = std::make_pair(ann, 2);
+    w.selection().set_note_key(std::make_pair(ann, 2));
     test::ModalAnswer no(QStringLiteral("Don't add"));
     EXPECT_EQ(w.queue_songs(ann, {song("One")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
-    EXPECT_EQ(w.pending_note_key, std::make_optional(std::make_pair(ann, 2)));
+    EXPECT_EQ(w.selection().note_key(), std::make_optional(std::make_pair(ann, 2)));
 }
 
 namespace {
@@ -333,7 +333,7 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     EXPECT_EQ(host.db().queue(ann)[0].path, at("Song.cdg"));
 
     // The queue list queues for the selected singer.
-    w.selected_singer = ann;
+    w.selection().select(ann);
     Q_EMIT w.queue_list->files_dropped({at("voice.opus")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 2; }));
 

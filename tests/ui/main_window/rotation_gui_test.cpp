@@ -66,7 +66,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
     const qint64 q1 = show.add_song(bob, song(QStringLiteral("One")));
     const qint64 q2 = show.add_song(bob, song(QStringLiteral("Two")));
-    w.selected_singer = bob;
+    w.selection().select(bob);
     w.refresh_all();
     ASSERT_EQ(w.rotation_list->count(), 2);
     ASSERT_EQ(current_id(w.rotation_list), bob);
@@ -101,7 +101,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     // the singer's songs are still queued.
     show.remove_from_rotation(bob);
     w.refresh_all();
-    EXPECT_FALSE(w.selected_singer.has_value());
+    EXPECT_FALSE(w.selection().singer().has_value());
     EXPECT_EQ(current_id(w.rotation_list), -1);
     EXPECT_EQ(w.queue_list->count(), 0);
     EXPECT_EQ(w.lbl_queue->text(), QStringLiteral("QUEUE  (select a singer)"));
@@ -225,7 +225,7 @@ TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
     show.add_song(ann, song(QStringLiteral("Also long"), 300.4));
     show.add_song(ann, song(QStringLiteral("Short"), 300.0));
     ASSERT_TRUE(show.start_item(playing));
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.refresh_all();
     ASSERT_EQ(w.queue_list->count(), 3);
     const QListWidgetItem* now = w.queue_list->item(0);
@@ -263,7 +263,7 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
     host.show().add_song(ann, song(QStringLiteral("Broken"), -1.0));
     // Started once the show is written: the workers' start-up writes then meet only reads.
     host.library().start(config::find_tool(QStringLiteral("ffprobe")));
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.refresh_all();
     EXPECT_EQ(texts(w.queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
                                                 QStringLiteral("2. Broken – Artist   [--:--]")}));

@@ -40,7 +40,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     ui::MainWindow& w = host.window();
-    w.bgm = new bgm::BackgroundMusic(w.engine, QString(), json::Json::object(), &w);
+    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -40,8 +40,8 @@ namespace {
 
 // An engine that is made but not started.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.bgm = new bgm::BackgroundMusic(w.engine, QString(), Json::object(), &w);
-    return w.bgm;
+    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    return w.music();
 }
 
 QDockWidget* dock(MainWindow& w, const char* key) { return w.docks.value(QString::fromLatin1(key)); }
@@ -311,8 +311,8 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     EXPECT_EQ(w.bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
-    w.bgm_screens = new bgm::BgmScreens(w.bgm, [] { return QList<bgm::BgmvHost*>(); }, &w);
-    w.bgm_screens->shutdown();
+    w.set_music_screens(new bgm::BgmScreens(w.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
+    w.music_screens()->shutdown();
 
     w._show_section(1);
     const QList<mpvplayer::MpvProcess*> first = w._bgm_pv_list();
@@ -330,24 +330,24 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
 
     // The page: the music video between singers, the holder otherwise.
-    w.bgm_screens->on = true;
+    w.music_screens()->on = true;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 1);
-    w.bgm_screens->on = false;
+    w.music_screens()->on = false;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
-    bgm::screens::Screen& rec = w.bgm_screens->_screens[p];
+    bgm::screens::Screen& rec = w.music_screens()->_screens[p];
     rec.p = p;
     rec.path = QStringLiteral("/m/video.mp4");
     w._show_section(0);
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
     EXPECT_FALSE(w.bgm_preview()->shown);
-    EXPECT_FALSE(w.bgm_screens->_screens[p].path.has_value());
-    w.bgm_screens->_screens[p].path = QStringLiteral("/m/video.mp4");
+    EXPECT_FALSE(w.music_screens()->_screens[p].path.has_value());
+    w.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    EXPECT_TRUE(w.bgm_screens->_screens[p].path.has_value());  // once per leaving
+    EXPECT_TRUE(w.music_screens()->_screens[p].path.has_value());  // once per leaving
     EXPECT_TRUE(p->alive());                                   // rested, not ended
 
     // Back in view: the same player.

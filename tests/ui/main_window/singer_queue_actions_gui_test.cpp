@@ -109,7 +109,7 @@ TEST_F(Actions, AddingATypedSinger) {
     QTest::keyClick(w.add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(show.rotation(), (QList<qint64>{*sdb.singer_id_for(QStringLiteral("Bob")), saved}));
     EXPECT_EQ(status_line(), "Added Ann Lee to the rotation");
-    EXPECT_EQ(w.selected_singer, std::optional<qint64>(saved));
+    EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
     EXPECT_TRUE(w.add_singer_edit->text().isEmpty());
 
     // Already in the rotation: the place stays, the line still says so.
@@ -144,11 +144,11 @@ TEST_F(Actions, AskingForASinger) {
             EXPECT_EQ(input->labelText(), "Singer name (new or existing):");
             input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
-        w.selected_singer.reset();
+        w.selection().clear();
         const std::optional<qint64> got = w.ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
-        EXPECT_EQ(w.selected_singer, got);
+        EXPECT_EQ(w.selection().singer(), got);
         if (c.typed.isEmpty()) {
             EXPECT_EQ(offered, (QStringList{"Amy", "zed"}));  // every saved singer, by name without case
             EXPECT_EQ(got, std::optional<qint64>(zed));
@@ -207,7 +207,7 @@ TEST_F(Actions, TheRotationMenuAndItsEntries) {
     EXPECT_EQ(names(), (QStringList{"Cy", "Bob", "Ann"}));
 
     // "Sing Now" leaves out the song playing now: with nothing else queued, the line says so.
-    w.selected_singer = cy;
+    w.selection().select(cy);
     trigger(w, cy, "Sing Now (start their next song)");
     EXPECT_EQ(status_line(), "Cy has no songs queued");
 
@@ -292,7 +292,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
 
     for (const char* t : {"One", "Two"}) show.add_song(ann, record(t));
     const QList<qint64> ids = queue_ids(ann);
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.refresh_all();
     // Nothing current: the top song of the selected singer's queue.
     w.queue_list->setCurrentItem(nullptr);
@@ -318,7 +318,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     ASSERT_TRUE(show.start_item(ids[1]));
     w.refresh_all();
     w.queue_list->setCurrentRow(1);
-    playback::PlaybackEngine& engine = *w.engine;
+    playback::PlaybackEngine& engine = *w.playback();
     engine.key = 7;
     engine.tempo = 123;
     w.adjust_item(-1, 0);
@@ -351,7 +351,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     for (const char* t : {"A", "B", "C", "D"}) show.add_song(ann, record(t));
     const QList<qint64> ids = queue_ids(ann);
-    w.selected_singer = ann;
+    w.selection().select(ann);
     ASSERT_TRUE(show.start_item(ids[2]));  // Play Now from the middle
     w.refresh_all();
 
@@ -373,7 +373,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3]}));
 
     // Drops on the queue: an empty list asks nothing; with no singer selected the host names one.
-    w.selected_singer.reset();
+    w.selection().clear();
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
         w.on_songs_dropped_on_queue({});
@@ -406,7 +406,7 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
     for (const char* t : {"A", "B", "C"}) show.add_song(bob, record(t));
     show.set_away(bob, true);
-    w.selected_singer = ann;
+    w.selection().select(ann);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.refresh_all();
@@ -417,7 +417,7 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_TRUE(menu.contains(QStringLiteral("☕  Back From Break")));
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann"}));
-    EXPECT_EQ(w.selected_singer, bob);
+    EXPECT_EQ(w.selection().singer(), bob);
 
     // The queue's third row: removed is that song.
     w.refresh_all();

@@ -90,7 +90,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         test::HostWindow host(R"({"check_updates": false, "skip_version": "9.0x"})");
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
-        w.engine->loaded = r.state == Loaded;
+        w.playback()->loaded = r.state == Loaded;
         w.set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
@@ -114,7 +114,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
             other.close();
             EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); })) << "offered from the tick";
         }
-        w.engine->loaded = false;
+        w.playback()->loaded = false;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     }
     {  // A song started while the dialog was open: not installed, nothing left.
         BoxWatch watch([&](UpdateDialog* d) {
-            w.engine->loaded = true;
+            w.playback()->loaded = true;
             installed(d);
         });
         w._on_update_available(FEED);
@@ -173,7 +173,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         w._update_button_clicked();
         EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
                                           "install the update."});
-        w.engine->loaded = false;
+        w.playback()->loaded = false;
         w._update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
         EXPECT_TRUE(w.update_snoozed());

@@ -69,8 +69,8 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
     }
     EXPECT_EQ(w.requests_state.last_ok, 0.0);
     EXPECT_TRUE(w.requests_state.error.isEmpty());
-    EXPECT_NE(w.songbook, nullptr);
-    EXPECT_NE(w.live, nullptr);
+    EXPECT_NE(w.songbook_publisher(), nullptr);
+    EXPECT_NE(w.phone_requests(), nullptr);
 }
 
 TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
@@ -79,7 +79,7 @@ TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
     QStringList ran;
     QList<qint64> at;
     QElapsedTimer clock;
-    w.on_startup_task = [&](const QString& task) {
+    w.hooks().on_startup_task = [&](const QString& task) {
         // The restore's own column fit and re-fit are not start-up tasks of the table.
         if (task == QStringLiteral("_fit_columns_to_width") || task == QStringLiteral("_refit_to_screen")) return;
         if (ran.isEmpty()) clock.start();
@@ -103,18 +103,18 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
     MainWindow& w = host.window();
 
-    Q_EMIT w.engine->error(QStringLiteral("Couldn't open the song"));
+    Q_EMIT w.playback()->error(QStringLiteral("Couldn't open the song"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Couldn't open the song"));
-    Q_EMIT w.engine->status(QStringLiteral("Loudness on"));
+    Q_EMIT w.playback()->status(QStringLiteral("Loudness on"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Loudness on"));
     Q_EMIT host.library().status(QStringLiteral("Scanning 3 folders"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Scanning 3 folders"));
-    Q_EMIT w.songbook->status(QStringLiteral("Songbook updated"));
+    Q_EMIT w.songbook_publisher()->status(QStringLiteral("Songbook updated"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Songbook updated"));
 
     // A burst of show changes costs one redraw.
     int passes = 0;
-    w.on_refresh_pass = [&] { ++passes; };
+    w.hooks().on_refresh_pass = [&] { ++passes; };
     for (int i = 0; i < 5; ++i) Q_EMIT host.show().changed();
     EXPECT_EQ(passes, 0);
     ASSERT_TRUE(test::wait_until([&] { return passes > 0; }));
@@ -125,8 +125,8 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true, "songbook_slug": "friday-night"})"));
     MainWindow& w = host.window();
-    ASSERT_TRUE(w.songbook->_timer->isActive());  // the first publish waits 30 s
-    EXPECT_EQ(w.songbook->_timer->interval(), 30000);
+    ASSERT_TRUE(w.songbook_publisher()->_timer->isActive());  // the first publish waits 30 s
+    EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 30000);
     int delivered = 0;
     QObject context;
     QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
@@ -134,7 +134,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
     ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
-    EXPECT_EQ(w.songbook->_timer->interval(), 90000);
+    EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
     const int first_left = w.timer_for("refresh_library(keep_view)")->remainingTime();
@@ -152,7 +152,7 @@ TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
     MainWindow& w = host.window();
     QList<qint64> placed;
     QElapsedTimer clock;
-    w.on_startup_task = [&](const QString& task) {
+    w.hooks().on_startup_task = [&](const QString& task) {
         if (task == QStringLiteral("place_outputs")) placed << clock.elapsed();
     };
     clock.start();
@@ -182,7 +182,7 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
     {
         test::HostWindow host;
         MainWindow& w = host.window();
-        EXPECT_EQ(w.crash_reporter, nullptr);
+        EXPECT_EQ(w.crash_report(), nullptr);
         EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
         EXPECT_TRUE(w.timer_for("_tick")->isActive());
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));

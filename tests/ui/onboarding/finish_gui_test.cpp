@@ -192,7 +192,7 @@ TEST(StartUpRetry, TheWindowSendsAKeptSignUpAgain) {
     test::HostWindow host(
         R"({"optin_email": "host@example.com", "optin_pending": {"email": "host@example.com", "kind": "tips"}})");
     QStringList tasks;
-    host->on_startup_task = [&](const QString& task) { tasks << task; };
+    host->hooks().on_startup_task = [&](const QString& task) { tasks << task; };
     EXPECT_TRUE(test::wait_until(
         [] { return test::read_log().contains(QStringLiteral("[optin-retry] velmora.net: service unreachable")); },
         30000));

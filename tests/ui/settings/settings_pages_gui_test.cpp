@@ -154,7 +154,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     // A song loaded in the host window: the listing of a moment ago serves, even many hours old.
     now += 43000.0;
     test::HostWindow host;
-    ASSERT_NE(host->engine, nullptr);
+    ASSERT_NE(host->playback(), nullptr);
     const std::function<bool()> playing = host->services().playing;
     {
         SettingsDialog idle(*s, nullptr, &host.window(), QString(), playing);  // nothing loaded: lists
@@ -163,7 +163,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
-    host->engine->loaded = true;
+    host->playback()->loaded = true;
     {
         SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
         d.ensure_all_pages();
@@ -171,7 +171,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
-    host->engine->loaded = false;
+    host->playback()->loaded = false;
 }
 
 TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {

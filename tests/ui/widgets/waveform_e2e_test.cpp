@@ -47,12 +47,12 @@ TEST(WaveformOnScreen, HostWindowShowsTheTone) {
     test::HostWindow host(QByteArray(), QString(), QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     ui::MainWindow& w = host.window();
     ui::WaveformWidget* wave = w.wave;
-    QObject::connect(w.waveloader, &waveform::WaveformLoader::ready, wave,
+    QObject::connect(w.wave_loader(), &waveform::WaveformLoader::ready, wave,
                      [wave](int, const QList<double>& peaks) { wave->set_peaks(peaks); });
     w.setGeometry(0, 0, 1920, 1080);
     w.showMaximized();
     ASSERT_TRUE(test::wait_until([&] { return w.isVisible() && wave->isVisible() && wave->width() > 200; }, 20000));
-    w.waveloader->load(tone);
+    w.wave_loader()->load(tone);
     ASSERT_TRUE(test::wait_until([&] { return !wave->peaks().isEmpty(); }, 30000));
     wave->set_position(8.0, 20.0);  // 40 % played
 

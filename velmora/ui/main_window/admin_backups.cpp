@@ -106,7 +106,7 @@ void MainWindow::_backup_on_close() {
     wait.show();
     QEventLoop loop;
     QString archive;
-    std::function<void()> before = on_close_backup;
+    std::function<void()> before = _hooks.on_close_backup;
     std::thread job = threads::start_thread(QStringLiteral("CloseBackup"), [&loop, &archive, folder, before] {
         // The wait ends however the work ends.
         struct Done {

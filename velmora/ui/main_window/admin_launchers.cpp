@@ -41,7 +41,7 @@ void MainWindow::open_singers_dialog() {
 }
 
 void MainWindow::open_history_selected() {
-    if (selected_singer) open_history(*selected_singer);
+    if (_selection.singer()) open_history(*_selection.singer());
 }
 
 // Songs chosen in the history are queued at once (asking first about a song already queued);

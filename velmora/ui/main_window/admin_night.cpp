@@ -34,7 +34,7 @@ void MainWindow::_maybe_new_night() {
 void MainWindow::_new_night_steps() {
     _auto_backup(QStringLiteral("before New Night"));
     show_mgr.new_night();
-    selected_singer.reset();
+    _selection.clear();
     status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 }
 

@@ -40,12 +40,12 @@ void sweep_songs(MainWindow* win, const QString& name, std::function<int(SQLite:
                  std::function<void(int)> then) {
     QString file;
     try {
-        file = database_file(win->sdb.con());
+        file = database_file(win->show_db().con());
     } catch (...) {
         file.clear();
     }
     if (file.isEmpty()) {
-        then(sweep(win->sdb.con()));
+        then(sweep(win->show_db().con()));
         return;
     }
     threads::run_then<int>(

@@ -275,7 +275,7 @@ void MainWindow::_on_event_loop_started() {
         auto run = [this, name, fire = row.fire] {
             // Once the close has begun (its backup lets events in), start-up work stays undone.
             if (_quitting) return;
-            if (on_startup_task) on_startup_task(name);
+            if (_hooks.on_startup_task) _hooks.on_startup_task(name);
             fire(*this);
         };
         if (row.ms == 0)
@@ -289,7 +289,7 @@ void MainWindow::_screens_changed() {
     // Every change places the screens once; nothing is merged.
     QTimer::singleShot(500, this, threads::guard([this] {
         if (_quitting) return;
-        if (on_startup_task) on_startup_task(QStringLiteral("place_outputs"));
+        if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
     }));
 }

@@ -106,7 +106,7 @@ bool MainWindow::_list_key(QObject* obj, int key) {
     if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         const SongList songs = _selected_songs();
         if (songs.isEmpty()) return true;
-        const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
+        const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
         if (sid) queue_songs(*sid, songs);
         return true;
     }

@@ -61,7 +61,7 @@ void MainWindow::_restore_geometry() {
             QTimer::singleShot(0, this, threads::guard([this] { _widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
-                if (on_startup_task) on_startup_task(QStringLiteral("_fit_columns_to_width"));
+                if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 _fit_columns_to_width();
             }));
         }
@@ -71,7 +71,7 @@ void MainWindow::_restore_geometry() {
             state.clear();
             settings.set("layout_version", plan.layout_version);
             QTimer::singleShot(800, this, threads::guard([this] {
-                if (on_startup_task) on_startup_task(QStringLiteral("_refit_to_screen"));
+                if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 _refit_to_screen();
             }));
         }

@@ -147,7 +147,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && c == 4) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        const json::Json limit = _win->settings[std::string("long_song_seconds")];
+        const json::Json limit = _win->app_settings()[std::string("long_song_seconds")];
         const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
         if (!(*r.duration > seconds)) return QVariant();
         json::Json colour = _win->theme.value("long_song", json::Json());

@@ -177,7 +177,7 @@ void MainWindow::on_library_double(const QModelIndex& index) {
     const QList<library::SongRow>& rows = lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
     const db::SongRecord song = song_record(rows.at(index.row()));
-    const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
+    const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
     if (!sid) return;
     queue_songs(*sid, SongList{song});
 }
@@ -196,9 +196,9 @@ SongList MainWindow::_selected_songs() {
 
 QMenu* MainWindow::_library_menu(const SongList& songs) {
     auto* menu = new QMenu(this);
-    if (selected_singer) {
-        add_entry(menu, QStringLiteral("Add to ") + sdb.singer_name(*selected_singer), this, [this, songs] {
-            if (selected_singer) queue_songs(*selected_singer, songs);
+    if (_selection.singer()) {
+        add_entry(menu, QStringLiteral("Add to ") + sdb.singer_name(*_selection.singer()), this, [this, songs] {
+            if (_selection.singer()) queue_songs(*_selection.singer(), songs);
         });
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));

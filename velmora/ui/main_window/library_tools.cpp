@@ -36,7 +36,7 @@ QString wanted_status_text(int count) {
 }  // namespace
 
 void MainWindow::log_wanted() {
-    const QString asker = selected_singer ? sdb.singer_name(*selected_singer) : QString();
+    const QString asker = _selection.singer() ? sdb.singer_name(*_selection.singer()) : QString();
     const QString typed = search != nullptr ? search->text() : QString();
     library_tools::AddWantedDialog dlg(this, typed, asker);
     if (dlg.exec() != QDialog::Accepted) return;

@@ -44,8 +44,8 @@
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file
 //
-// Texts and decisions the window shows live in host_logic_<concern>.h as pure functions; the
-// window's free helpers in frame.h, its song records in song_list.h.
+// Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
+// in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h.
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 
@@ -55,7 +55,9 @@
 #include "velmora/phone_requests/live_host.h"
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/library_query.h"
+#include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/requests_inbox/requests_host.h"
@@ -320,9 +322,6 @@ public:
     // Any number of calls before control returns to the event loop give one refresh_all.
     void schedule_refresh();
     void refresh_all();  // safe
-    // Called at the start of each refresh pass, after the pending flag is cleared (a seam for
-    // diagnostics and tests; empty by default).
-    std::function<void()> on_refresh_pass;
     void refresh_rotation();
     void refresh_queue();
 
@@ -610,15 +609,37 @@ public:
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
     void _on_event_loop_started();
-    // Called with the name of a piece of deferred start-up work (a task of the table, the
-    // restore's column fit or re-fit) or of a screen-change placement right before it runs (a
-    // seam for diagnostics and tests).
-    std::function<void(const QString& task)> on_startup_task;
     // Starts the crash reporter for a new window: crash_report::start unless replaced (tests).
     using CrashStarter = std::function<std::shared_ptr<net::crash_report::CrashReporter>(config::Settings&, bool)>;
     static CrashStarter& crash_report_starter();
 
     // ---- the show's objects and the state other windows read -------------------------------
+    // The show's core objects the window was built over, and the parts it started (null until
+    // started: the player engine and waveform loader with the players, the publisher with the
+    // online songbook, the phone-request client with the phone requests, the music engine and
+    // its screens' follower with background music; the crash reporter is null when it could
+    // not start).
+    config::Settings& app_settings() { return settings; }
+    db::ShowDB& show_db() { return sdb; }
+    show::ShowManager& show_manager() { return show_mgr; }
+    library::LibraryManager& library_manager() { return library; }
+    const QString& ffmpeg_path() const { return ffmpeg; }
+    playback::PlaybackEngine* playback() const { return engine; }
+    waveform::WaveformLoader* wave_loader() const { return waveloader; }
+    songbook::SongbookPublisher* songbook_publisher() const { return songbook; }
+    velmora::phone_requests::LiveRequests* phone_requests() const { return live; }
+    bgm::BackgroundMusic* music() const { return bgm; }
+    bgm::BgmScreens* music_screens() const { return bgm_screens; }
+    // Seams for tests that put a music engine or screens' follower of their own in place.
+    void set_music(bgm::BackgroundMusic* music) { bgm = music; }
+    void set_music_screens(bgm::BgmScreens* screens) { bgm_screens = screens; }
+    const std::shared_ptr<net::crash_report::CrashReporter>& crash_report() const { return crash_reporter; }
+    // The host's selected singer and the key shift left for their next song.
+    ShowSelection& selection() { return _selection; }
+    // Where diagnostics and tests look in on the window's work.
+    HostHooks& hooks() { return _hooks; }
+
+private:
     config::Settings& settings;
     db::ShowDB& sdb;
     show::ShowManager& show_mgr;
@@ -630,23 +651,22 @@ public:
     waveform::WaveformLoader* waveloader = nullptr;
     songbook::SongbookPublisher* songbook = nullptr;
     velmora::phone_requests::LiveRequests* live = nullptr;
-    // The crash reporter started with the window (null when it could not start).
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
+    ShowSelection _selection;
+    HostHooks _hooks;
 
+public:
     json::Json theme = json::Json::object();
     bool display_on = false;
     int countdown_left = 0;
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1); empty until the players start.
     QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
-    std::optional<qint64> selected_singer;
 private:
     // The Library Health Check window: none until the host first opens it, then kept for the run.
     library_tools::HealthDialog* _health_dialog = nullptr;
 public:
     library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     QHash<QString, QDockWidget*> docks;
-    // A key shift left by the Requests Inbox for the next song queued for a singer: (singer id, semitones).
-    std::optional<std::pair<qint64, int>> pending_note_key;
     // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
     struct RequestsState {
         double last_ok = 0.0;
@@ -805,12 +825,10 @@ public:
     static inline bool start_players_on_open = true;
 private:
     bool _players_on_open = true;
-public:
     // The background-music engine and its screens' follower; null until background music
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
     bgm::BgmScreens* bgm_screens = nullptr;
-private:
     // Until when (seconds since the epoch) a sound effect counts as running; 0: none.
     double _sfx_until = 0.0;
     // A song was loaded at the previous page decision.
@@ -864,8 +882,6 @@ public:
     // Runs one close step that may fail without stopping the rest (its error is logged under
     // `label`).
     void _close_step(const QString& label, const std::function<void()>& step);
-    // Called with a guarded close step's label right before it runs (a seam for tests).
-    std::function<void(const QString& label)> on_close_step;
     // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
     // so that they end side by side while the close goes on.
     void _players_begin_stop();
@@ -873,8 +889,6 @@ public:
     // (the event loop runs meanwhile, the window's timers stopped); returns once the archive is
     // written or has failed (logged).
     void _backup_on_close();
-    // Called on the close's backup worker right before it writes the archive (a seam for tests).
-    std::function<void()> on_close_backup;
     // The music window as made (null before); the setter is a seam for tests that put a window of
     // their own in its place.
     BgmWindow* bgm_win() const { return _bgm_win; }
@@ -1018,8 +1032,6 @@ public:
     // Song Maker host: what the job owner reads and calls (song_maker_host.cpp); `status`,
     // `queue_songs` and `singer_names_tonight` above serve it as they are.
 public:
-    // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
-    velmora::song_maker::SongMaker* song_maker = nullptr;
     velmora::song_maker::SongMakerHost& maker_host() override { return *this; }
     velmora::song_maker::SongMaker*& maker_slot() override { return song_maker; }
     config::Settings& maker_settings() override { return settings; }
@@ -1034,6 +1046,8 @@ private:
     // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
     // it only hides it).
     velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
+    // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
+    velmora::song_maker::SongMaker* song_maker = nullptr;
 public:
     velmora::ui::song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
     velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }

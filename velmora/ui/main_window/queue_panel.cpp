@@ -30,7 +30,7 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 void MainWindow::adjust_item(int key, int tempo) try {
     std::optional<qint64> qid = _current_item_id();
     if (!qid) {
-        const QList<db::QueueRow> queue = selected_singer ? sdb.queue(*selected_singer) : QList<db::QueueRow>();
+        const QList<db::QueueRow> queue = _selection.singer() ? sdb.queue(*_selection.singer()) : QList<db::QueueRow>();
         if (queue.isEmpty()) {
             status(QStringLiteral("Select a queued song first"));
             return;
@@ -53,17 +53,17 @@ void MainWindow::adjust_item(int key, int tempo) try {
 
 void MainWindow::on_songs_dropped_on_queue(const SongList& songs) try {
     if (songs.isEmpty()) return;
-    const std::optional<qint64> sid = selected_singer ? selected_singer : ask_singer();
+    const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
     if (sid) queue_songs(*sid, songs);
 } catch (...) {
     _report_failure("on_songs_dropped_on_queue", std::current_exception());
 }
 
 void MainWindow::on_queue_reordered() {
-    if (!selected_singer) return;
+    if (!_selection.singer()) return;
     QList<qint64> ids;
     for (int i = 0; i < queue_list->count(); ++i) ids << queue_list->item(i)->data(Qt::UserRole).toLongLong();
-    show_mgr.reorder_queue(*selected_singer, playing_first(ids, show_mgr.playing_item()));
+    show_mgr.reorder_queue(*_selection.singer(), playing_first(ids, show_mgr.playing_item()));
 }
 
 QMenu* MainWindow::_queue_menu(qint64 qid) {
@@ -85,12 +85,12 @@ void MainWindow::on_queue_menu(const QPoint& pos) {
 }
 
 void MainWindow::_queue_move(qint64 qid, bool) {
-    if (!selected_singer) return;
+    if (!_selection.singer()) return;
     QList<qint64> ids;
-    for (const db::QueueRow& row : sdb.queue(*selected_singer)) ids << row.id;
+    for (const db::QueueRow& row : sdb.queue(*_selection.singer())) ids << row.id;
     if (!ids.removeOne(qid)) return;
     ids.prepend(qid);
-    show_mgr.reorder_queue(*selected_singer, playing_first(ids, show_mgr.playing_item()));
+    show_mgr.reorder_queue(*_selection.singer(), playing_first(ids, show_mgr.playing_item()));
 }
 
 }  // namespace velmora::ui

@@ -183,11 +183,10 @@ std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bo
         show_mgr.add_song(sid, rec);
         if (!rec.duration || *rec.duration == 0) library.request_duration(rec.path);
     }
-    selected_singer = sid;
+    _selection.select(sid);
 
-    const std::optional<std::pair<qint64, int>> note_key = std::exchange(pending_note_key, std::nullopt);
-    if (note_key && note_key->first == sid && adding.size() == 1) {
-        apply_key_to_last(sid, note_key->second);
+    if (const std::optional<int> note_key = _selection.take_note_key(sid, adding.size())) {
+        apply_key_to_last(sid, *note_key);
         return 1;
     }
 

@@ -29,8 +29,8 @@ void MainWindow::schedule_refresh() {
 void MainWindow::refresh_all() try {
     // Cleared first, so a change made while the views are redrawn schedules one more pass.
     _refresh_pending = false;
-    if (on_refresh_pass) on_refresh_pass();
-    refresh_rotation();  // may clear selected_singer, which the queue then follows
+    if (_hooks.on_refresh_pass) _hooks.on_refresh_pass();
+    refresh_rotation();  // may clear the selected singer, which the queue then follows
     refresh_queue();
     refresh_next_up();
     refresh_display_content();

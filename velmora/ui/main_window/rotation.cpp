@@ -87,11 +87,11 @@ void MainWindow::refresh_rotation() {
             item->setData(Qt::ForegroundRole,
                           look.foreground.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.foreground))));
             item->setToolTip(look.tooltip);
-            if (selected_singer == sid) remembered = item;
+            if (_selection.is(sid)) remembered = item;
         }
         while (rotation_list->count() > place) delete rotation_list->takeItem(rotation_list->count() - 1);
         if (rotation_list->currentItem() != remembered) rotation_list->setCurrentItem(remembered);
-        if (!remembered && selected_singer && !rotation.contains(*selected_singer)) selected_singer.reset();
+        if (!remembered && _selection.singer() && !rotation.contains(*_selection.singer())) _selection.clear();
     }
     lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
 
@@ -106,16 +106,16 @@ void MainWindow::refresh_queue() {
     {
         const QSignalBlocker block(queue_list);
         queue_list->clear();
-        if (!selected_singer) {
+        if (!_selection.singer()) {
             lbl_queue->setText(host_logic::queue_header(std::nullopt));
         } else {
-            lbl_queue->setText(host_logic::queue_header(sdb.singer_name(*selected_singer)));
+            lbl_queue->setText(host_logic::queue_header(sdb.singer_name(*_selection.singer())));
             const double limit = settings.get_number("long_song_seconds");
             const QString long_colour = theme_colour(theme, "long_song");
             const QString cur_colour = theme_colour(theme, "current_singer");
             const std::optional<qint64> playing = show_mgr.playing_item();
             int place = 0;
-            for (const db::QueueRow& row : sdb.queue(*selected_singer)) {
+            for (const db::QueueRow& row : sdb.queue(*_selection.singer())) {
                 host_logic::QueueRowInputs in;
                 in.place = ++place;
                 in.title = row.title;

@@ -37,7 +37,7 @@ void MainWindow::on_add_singer() {
     // The completer may put its pick back once control returns to the event loop.
     QTimer::singleShot(0, add_singer_edit, [edit = add_singer_edit] { edit->clear(); });
     if (!sid) return;
-    selected_singer = sid;
+    _selection.select(sid);
     status(QStringLiteral("Added ") + sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
     refresh_all();
     add_singer_edit->setFocus();
@@ -50,15 +50,15 @@ std::optional<qint64> MainWindow::ask_singer() {
                                                -1, true, &ok);
     if (!ok || text::strip(name).isEmpty()) return std::nullopt;
     const std::optional<qint64> sid = show_mgr.add_singer(name);
-    if (sid) selected_singer = sid;
+    if (sid) _selection.select(sid);
     return sid;
 }
 
 void MainWindow::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*) {
     if (cur)
-        selected_singer = cur->data(Qt::UserRole).toLongLong();
+        _selection.select(cur->data(Qt::UserRole).toLongLong());
     else
-        selected_singer.reset();
+        _selection.clear();
     refresh_queue();
 }
 
@@ -132,8 +132,8 @@ void MainWindow::on_rotation_menu(const QPoint& pos) {
 }
 
 void MainWindow::on_play_singer_now() {
-    if (!selected_singer) return;
-    const qint64 sid = *selected_singer;
+    if (!_selection.singer()) return;
+    const qint64 sid = *_selection.singer();
     const std::optional<qint64> playing = show_mgr.playing_item();
     for (const db::QueueRow& row : sdb.queue(sid)) {
         if (playing == row.id) continue;

@@ -36,9 +36,9 @@ bool MainWindow::_show_playing() const {
 // ---- the Requests Inbox's hand-overs ----------------------------------------------------------
 
 void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
-    selected_singer = sid;
+    _selection.select(sid);
     refresh_all();
-    pending_note_key = note_key ? std::optional(std::pair(sid, *note_key)) : std::nullopt;
+    _selection.leave_note_key(sid, note_key);
 }
 
 void MainWindow::search_library(const QString& text) {

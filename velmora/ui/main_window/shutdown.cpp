@@ -64,7 +64,7 @@ bool MainWindow::_confirm_quit() {
 // close goes on with the next step.
 void MainWindow::_close_step(const QString& label, const std::function<void()>& step) {
     try {
-        if (on_close_step) on_close_step(label);
+        if (_hooks.on_close_step) _hooks.on_close_step(label);
         step();
     } catch (...) {
         log::exception(lcShutdown(), label);

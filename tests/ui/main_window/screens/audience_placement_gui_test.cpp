@@ -80,17 +80,17 @@ TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     w->place_outputs();
     EXPECT_EQ(w->preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
-    w->settings.set("outputs", outputs_setting(1, -1, 0));
+    w->app_settings().set("outputs", outputs_setting(1, -1, 0));
     make_all();
     for (const auto& [stored, i] : std::vector<std::pair<std::array<int, 3>, int>>{
              {{1, -1, 0}, 0}, {{0, 1, -1}, 1}, {{7, 1, 1}, 2}}) {
         SCOPED_TRACE(i);
-        w->settings.set("outputs", outputs_setting(stored[0], stored[1], stored[2]));
+        w->app_settings().set("outputs", outputs_setting(stored[0], stored[1], stored[2]));
         w->place_outputs();
         for (int k = 0; k < 3; ++k) EXPECT_EQ(w->outputs[k]->screen_index, expected_screen(*w, stored[k])) << k;
     }
     // A record without its monitor is an ordinary window.
-    w->settings.set("outputs", json::Json::parse(R"([{"enabled":true,"screen":1},{"enabled":true},{}])"));
+    w->app_settings().set("outputs", json::Json::parse(R"([{"enabled":true,"screen":1},{"enabled":true},{}])"));
     w->place_outputs();
     EXPECT_EQ(w->outputs[0]->screen_index, expected_screen(*w, 1));
     EXPECT_EQ(w->outputs[1]->screen_index, -1);
@@ -99,7 +99,7 @@ TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     if (w->outputs[0]->screen_index == 1) {
         EXPECT_EQ(w->outputs[0]->geometry(), QRect(1920, 0, 1280, 720));
     }
-    EXPECT_NE(saved_outputs(*host), w->settings[std::string("outputs")]);
+    EXPECT_NE(saved_outputs(*host), w->app_settings()[std::string("outputs")]);
 }
 
 // A window dragged onto the TV goes full screen there and its monitor is saved; one whose centre
@@ -109,7 +109,7 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
     w->fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
 
-    w->settings.set("outputs", outputs_setting(-1, -1, -1));
+    w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
     make_all();
     OutputWindow* on_tv = w->outputs[0];
     OutputWindow* lost = w->outputs[1];
@@ -133,7 +133,7 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
     EXPECT_EQ(saved[0]["enabled"], true);
 
     // Nothing left to make: the "already" text, nothing saved again.
-    w->settings.set("outputs", outputs_setting(-1, -1, -1));
+    w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
     w->fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
     EXPECT_EQ(saved_outputs(*host)[0]["screen"], 1);
@@ -147,7 +147,7 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
               QStringLiteral("Singer screen moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));
 
-    w->settings.set("outputs", outputs_setting(1, 1, -1));
+    w->app_settings().set("outputs", outputs_setting(1, 1, -1));
     w->_create_output(0);
     w->_create_output(1);
     ASSERT_EQ(w->outputs[0]->screen_index, expected_screen(*w, 1));

@@ -93,7 +93,7 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         test::HostWindow host(QJsonDocument(s).toJson());
         MainWindow& w = host.window();
         QStringList deferred;
-        w.on_startup_task = [&](const QString& task) { deferred << task; };
+        w.hooks().on_startup_task = [&](const QString& task) { deferred << task; };
         // The start-up task due at 900 ms comes after the restore's refit, due at 800 ms.
         ASSERT_TRUE(test::wait_until([&] { return deferred.contains(QStringLiteral("_maybe_new_night")); }));
 

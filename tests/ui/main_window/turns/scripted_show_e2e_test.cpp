@@ -163,8 +163,8 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     MainWindow& w = host.window();
     db::ShowDB& sdb = host.db();
     w.show();
-    w.engine->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.engine->master && w.engine->master->alive(); },
+    w.playback()->player_timings.connect_deadline_s = 30.0;
+    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.playback()->master && w.playback()->master->alive(); },
                                  LONG_WAIT_MS));
 
     // Two singers typed into the add-singer line, each confirmed with Return.
@@ -195,8 +195,8 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
 
     // Next Singer: Ann's CD+G song on the audience window.
     w.btn_next->click();
-    ASSERT_TRUE(w.engine->loaded);
-    EXPECT_EQ(w.engine->mode, QStringLiteral("cdg"));
+    ASSERT_TRUE(w.playback()->loaded);
+    EXPECT_EQ(w.playback()->mode, QStringLiteral("cdg"));
     EXPECT_EQ(host.show().playing_item(), ann_song);
     EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), QString::number(ann_song));
     EXPECT_FALSE(w.display_on);
@@ -205,10 +205,10 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     // The CD+G picture is on the screen: its strong colours show. The pattern takes the first
     // 3 s of the stream (900 tiles at 300 packets a second); once the song is past it, it is
     // paused so the picture holds however slowly the screenshots come, then played on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded || w.engine->time_pos > PICTURE_DONE_S; },
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded || w.playback()->time_pos > PICTURE_DONE_S; },
                                  LONG_WAIT_MS));
-    ASSERT_TRUE(w.engine->loaded) << "the song ended before its picture was drawn";
-    w.engine->set_paused(true);
+    ASSERT_TRUE(w.playback()->loaded) << "the song ended before its picture was drawn";
+    w.playback()->set_paused(true);
     QImage shot;
     ASSERT_TRUE(test::wait_until(
         [&] {
@@ -217,11 +217,11 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
         },
         LONG_WAIT_MS));
     EXPECT_EQ(shot.size(), QSize(1920, 1080));
-    ASSERT_TRUE(w.engine->loaded);
-    w.engine->set_paused(false);
+    ASSERT_TRUE(w.playback()->loaded);
+    w.playback()->set_paused(false);
 
     // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
     EXPECT_TRUE(status_lines(mark).contains(
         QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back")));
     EXPECT_TRUE(sdb.queue(ann).isEmpty());
@@ -237,12 +237,12 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     if (!QTest::qWaitForWindowActive(&w, 5000)) QApplication::setActiveWindow(&w);
     ASSERT_NE(QApplication::activeWindow(), nullptr);
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded; }));
-    EXPECT_EQ(w.engine->mode, QStringLiteral("video"));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded; }));
+    EXPECT_EQ(w.playback()->mode, QStringLiteral("video"));
     EXPECT_EQ(host.show().playing_item(), bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.engine->time_pos > 2.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos > 2.0; }, LONG_WAIT_MS));
     w.btn_stop->click();
-    ASSERT_TRUE(test::wait_until([&] { return !w.engine->loaded; }));
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }));
     EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("'Clip' was stopped early - kept in Bo's queue")));
     ASSERT_EQ(sdb.queue(bo).size(), 1);
     EXPECT_EQ(sdb.queue(bo).front().id, bo_song);
@@ -262,14 +262,14 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     // Closing during Bo's video: the question answered Yes; the layout is kept, the song stays
     // in his queue (short of the sung threshold), and no player process is left running.
     w.start_item(bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.engine->loaded && w.engine->time_pos > 1.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 1.0; }, LONG_WAIT_MS));
     QList<qint64> players;
     const auto add_player = [&](mpvplayer::MpvProcess* p) {
         if (p && p->process() && p->process()->processId() > 0) players << p->process()->processId();
     };
-    add_player(w.engine->master);
-    add_player(w.engine->sfx);
-    for (const auto& [name, mirror] : w.engine->mirrors) add_player(mirror);
+    add_player(w.playback()->master);
+    add_player(w.playback()->sfx);
+    for (const auto& [name, mirror] : w.playback()->mirrors) add_player(mirror);
     for (ui::OutputWindow* out : w.outputs) {
         if (!out) continue;
         add_player(out->fx);

@@ -165,7 +165,14 @@ void MarqueeStrip::_maybe_start() {
         _proc = proc;
         proc->setProcessChannelMode(QProcess::MergedChannels);
         platform::end_with_program(*proc);
-        connect(proc, &QProcess::finished, this, threads::guard([this](auto&&...) { _process_gone(QStringLiteral("stopped")); }));
+        // A helper that could not sit in the strip also says so by its status: its "fail" line
+        // can be lost when its connection is seen closed before the line is read.
+        connect(proc, &QProcess::finished, this, threads::guard([this](int code, QProcess::ExitStatus status) {
+                    if (status == QProcess::NormalExit && code == marquee::EXIT_NOT_PLACED)
+                        _process_gone(marquee::FAIL_TEXT, false);
+                    else
+                        _process_gone(QStringLiteral("stopped"));
+                }));
         connect(proc, &QProcess::errorOccurred, this,
                 threads::guard([this](auto&&...) { _process_gone(QStringLiteral("couldn't start")); }));
         ++_starts;
@@ -235,7 +242,7 @@ void MarqueeStrip::_from_helper() {
     }
 }
 
-void MarqueeStrip::_process_gone(const QString& why) {
+void MarqueeStrip::_process_gone(const QString& why, bool again) {
     // A helper that could not sit in the strip says so and ends at once: its "fail" may still
     // wait unread when the process's end is seen first.
     if (_server && !_sock) {
@@ -251,7 +258,7 @@ void MarqueeStrip::_process_gone(const QString& why) {
         sock->waitForReadyRead(0);
         if (sock && _sock == sock) _from_helper();
     }
-    _helper_failed(why);
+    _helper_failed(why, again);
 }
 
 void MarqueeStrip::_helper_failed(const QString& why, bool again) {

@@ -111,8 +111,9 @@ protected:
 private:
     // Takes the helper's connection; with `greet`, the full state goes out.
     void _accept(bool greet);
-    // The process ended or could not start: a "fail" it wrote just before still counts.
-    void _process_gone(const QString& why);
+    // The process ended or could not start: a "fail" it wrote just before still counts. Without
+    // `again` it is not started again (its status said it could not sit in the strip).
+    void _process_gone(const QString& why, bool again = true);
 
     double _speed = 2.0;
     MarqueeWidget* _inner = nullptr;

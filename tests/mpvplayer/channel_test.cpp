@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -464,12 +463,10 @@ TEST_F(MpvChannelTest, MoveToWindowSwapsProcessesWithoutWaiting) {
     ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
     QPointer<QProcess> old = player.process();
 
-    QElapsedTimer took;
-    took.start();
     player.move_to_window(77);
     // The old process is still running: nothing waited for it.
-    EXPECT_FALSE(old.isNull());
-    EXPECT_LT(took.elapsed(), 500);
+    ASSERT_FALSE(old.isNull());
+    EXPECT_NE(old->state(), QProcess::NotRunning);
     EXPECT_EQ(player.wid(), std::optional<qint64>(77));
     EXPECT_TRUE(player.command_line().contains(QStringLiteral("--wid=77")));
     ASSERT_TRUE(mpv->wait_lines(1));

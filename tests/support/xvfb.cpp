@@ -80,23 +80,39 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QImage screen_shot(const QString& png) {
-    // The grab takes seconds on a loaded machine: the event loop runs meanwhile, so the windows
-    // being pictured keep painting and the program's timers keep their time.
-    QProcess p;
+namespace {
+
+// Runs `program` with `args` while the event loop goes on (a grab or a read takes seconds on a
+// loaded machine, and the windows being pictured must keep painting); false when it could not
+// start or took over 30 s (then it is killed).
+bool run_with_events(QProcess& p, const QString& program, const QStringList& args) {
     bool over = false;
     QObject::connect(&p, &QProcess::finished, [&over] { over = true; });
     QObject::connect(&p, &QProcess::errorOccurred, [&over](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) over = true;
     });
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png});
+    p.start(program, args);
     if (!wait_until([&over] { return over; }, 30000)) {
         p.kill();
         p.waitForFinished(3000);
-        return {};
+        return false;
     }
-    if (p.error() == QProcess::FailedToStart) return {};
+    return p.error() != QProcess::FailedToStart;
+}
+
+}  // namespace
+
+QImage screen_shot(const QString& png) {
+    QProcess p;
+    if (!run_with_events(p, QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), png})) return {};
     return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+QString read_qr(const QImage& picture, const QString& png) {
+    picture.save(png);
+    QProcess p;
+    if (!run_with_events(p, QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png})) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms) {

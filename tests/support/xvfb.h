@@ -39,6 +39,10 @@ QString xdotool(const QString& display, const QStringList& args, int timeout_ms 
 // loop runs while the grab is under way.
 QImage screen_shot(const QString& png);
 
+// The text of the QR code in `picture`, read by zbarimg from `png` (where the picture is saved
+// first); empty when none was read or the reader took over 30 s. The event loop runs meanwhile.
+QString read_qr(const QImage& picture, const QString& png);
+
 // Ids of the visible top-level windows whose title matches the regular expression, waiting up
 // to timeout_ms for one.
 QStringList wait_for_windows(const QString& display, const QString& title_regex, int timeout_ms);

@@ -38,18 +38,6 @@ int count_near(const QImage& img, const QRect& box, QColor color, int tol = 12) 
     return n;
 }
 
-QString scan(const QImage& crop, const QString& png) {
-    crop.save(png);
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 QByteArray frame(QColor color) {
     QImage img(1280, 720, QImage::Format_RGB32);
     img.fill(color);
@@ -93,7 +81,7 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
     EXPECT_GT(count_near(shot, QRect(0, 1070, 40, 10), QColor(4, 5, 7), 3), 390);  // band over the bg colour
     const QRect qr(1203, 123, 597, 597);
     EXPECT_GT(count_near(shot, qr, Qt::white, 0), 100000);
-    EXPECT_EQ(scan(shot.copy(qr.adjusted(-40, -40, 40, 40)), dir + QStringLiteral("/qr-crop.png")), LINK);
+    EXPECT_EQ(test::read_qr(shot.copy(qr.adjusted(-40, -40, 40, 40)), dir + QStringLiteral("/qr-crop.png")), LINK);
 
     // A loop: its frames show dimmed behind the texts, the texts stay on top.
     const QColor blue(40, 160, 220);
@@ -110,7 +98,7 @@ TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
         },
         20000));
     EXPECT_GT(count_near(shot, QRect(54, 54, 1028, 129), QColor(0xf0, 0xa0, 0x20)), 500);
-    EXPECT_EQ(scan(shot.copy(qr.adjusted(-40, -40, 40, 40)), dir + QStringLiteral("/qr-crop-loop.png")), LINK);
+    EXPECT_EQ(test::read_qr(shot.copy(qr.adjusted(-40, -40, 40, 40)), dir + QStringLiteral("/qr-crop-loop.png")), LINK);
 
     if (!shots.isEmpty()) {
         // A small screen, for looking at.

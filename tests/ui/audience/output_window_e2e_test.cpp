@@ -294,18 +294,6 @@ std::string seen(const QImage& shot, const QRect& box) {
     return "strip rows " + std::to_string(strip_rows(shot, box));
 }
 
-QString scan(const QImage& crop, const QString& png) {
-    crop.save(png);
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(3000);
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Takes screenshots into `png` until one passes `shows`; the last one lands in `shot`.
 bool wait_for_picture(const QString& png, QImage& shot, const std::function<bool(const QImage&)>& shows) {
     return test::wait_until(
@@ -379,7 +367,7 @@ TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
     ASSERT_EQ(shot.size(), QSize(1920, 1080));
     EXPECT_GT(count_near(shot, QRect(0, 972, 1920, 108), Qt::white, 40), 200);               // strip text
     EXPECT_GT(count_near(shot, QRect(0, 150, 1100, 822), QColor(0xff, 0xd5, 0x4f)), 500);   // first name, tips
-    EXPECT_EQ(scan(shot.copy(960, 0, 960, 972), dir + QStringLiteral("/vid1-qr.png")), LINK);
+    EXPECT_EQ(test::read_qr(shot.copy(960, 0, 960, 972), dir + QStringLiteral("/vid1-qr.png")), LINK);
 
     // A real master on full-screen Vid 1's video surface, the video page as base page: the
     // video fills the screen above a song-height strip (8 % of 1080).

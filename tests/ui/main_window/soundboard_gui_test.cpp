@@ -1,6 +1,7 @@
 // The sound pads in the real window (no players): entries stored in the settings file and
 // shown on the buttons, the right-click menu editing them (assign, added sound, volume, mute,
-// loop, rename, clear), the lines of pads that cannot fire, and the flash.
+// loop, rename, clear), the lines of pads that cannot fire, the buttons' clicks and the stop
+// button, and the flash.
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -177,6 +179,48 @@ TEST(PadsGui, PadsThatCannotFire) {
     EXPECT_TRUE(pads.pad_buttons()[1]->styleSheet().isEmpty());
     EXPECT_FALSE(pads._effects_running());
     EXPECT_FALSE(pads.live_sfx().has_value());
+}
+
+// A window whose status line refuses the "is empty" line of a pad, as a failing pad would fail.
+class RefusingStatusWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    void status(const QString& text) override {
+        if (text.contains(QStringLiteral(" is empty - "))) throw std::runtime_error("no room for that line");
+        MainWindow::status(text);
+    }
+};
+
+TEST(PadsGui, ButtonsFireTheirPadsGuardedAndStopEndsEffects) {
+    test::HostWindow host(R"({"soundboard": [{"path": "/nowhere/gone.mp3", "label": "Gone"}],
+                              "crash_reports": false})");
+    ui::Soundboard& pads = host->soundboard();
+    pads.pad_buttons()[0]->click();
+    EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("File not found for F1: /nowhere/gone.mp3"));
+
+    // A click whose pad fails is reported under the pad's entry point, and the window goes on.
+    ui::MainWindow::start_players_on_open = false;
+    RefusingStatusWindow w(host.settings(), host.db(), host.show(), host.library(), QString(), QString());
+    ui::MainWindow::start_players_on_open = true;
+    const struct {
+        QPushButton* button;
+        const char* name;
+    } cases[] = {{w.soundboard().pad_buttons()[4], "play_pad"}, {w.soundboard().meme_buttons()[8], "play_meme"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->click();
+        const QString failed = QStringLiteral("Something went wrong (") + QLatin1String(c.name) +
+                               QStringLiteral("): no room for that line - logged, still running");
+        EXPECT_EQ(w.statusBar()->currentMessage(), failed);
+    }
+
+    // The stop button ends a sound still counted as running and forgets the looping clip.
+    pads.set_sfx_until(1e12);
+    pads.set_looping(ui::PadRef{MEMES, 0});
+    ASSERT_TRUE(pads._effects_running());
+    pads.btn_fx_stop()->click();
+    EXPECT_FALSE(pads._effects_running());
+    EXPECT_FALSE(pads.looping().has_value());
 }
 
 TEST(PadsGui, FlashKeepsTheButtonsSize) {

@@ -18,6 +18,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/soundboard.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -94,11 +95,11 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_FALSE(w.outputs[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
-    w.set_sfx_until(1e12);
+    w.soundboard().set_sfx_until(1e12);
     Q_EMIT w.playback()->sfx->end_file(QStringLiteral("stop"), QString());
-    EXPECT_TRUE(w._effects_running());
+    EXPECT_TRUE(w.soundboard()._effects_running());
     Q_EMIT w.playback()->sfx->end_file(QStringLiteral("eof"), QString());
-    EXPECT_FALSE(w._effects_running());
+    EXPECT_FALSE(w.soundboard()._effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
     OutputWindow* old_vid3 = w.outputs[2];

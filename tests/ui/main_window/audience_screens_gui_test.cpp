@@ -14,6 +14,7 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/soundboard.h"
 
 #include <QImage>
 #include <QLabel>
@@ -150,11 +151,11 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
-    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
+    w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
     w.playback()->loaded = true;
     w.playback()->mode = QStringLiteral("cdg");
     w.update_outputs();
-    EXPECT_FALSE(w.looping().has_value());
+    EXPECT_FALSE(w.soundboard().looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
@@ -162,13 +163,13 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_EQ(w.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
-    w.set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
+    w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
     v3->fx_playing = true;
     w.update_outputs();
-    EXPECT_TRUE(w.looping().has_value());
+    EXPECT_TRUE(w.soundboard().looping().has_value());
     EXPECT_TRUE(v3->fx_playing);
     v3->fx_playing = false;
-    w.set_looping(std::nullopt);
+    w.soundboard().set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
     w.playback()->loaded = false;

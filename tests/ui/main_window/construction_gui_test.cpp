@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
@@ -194,7 +195,8 @@ TEST(WidgetTree, MembersAsBuilt) {
         {w.lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
         {w.lbl_item_key, "QLabel", "0", "", nullptr},
         {w.lbl_item_tempo, "QLabel", "100%", "", nullptr},
-        {w.btn_fx_stop, "QPushButton", "■ Stop\n(Esc)", "pad", "Stop any sound effect or video clip that is playing (Esc)"},
+        {w.soundboard().btn_fx_stop(), "QPushButton", "■ Stop\n(Esc)", "pad",
+         "Stop any sound effect or video clip that is playing (Esc)"},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.widget, nullptr) << r.text;
@@ -331,32 +333,32 @@ TEST(WidgetTree, SingerCompleterMatchesFragmentsInAnyCase) {
 TEST(WidgetTree, PadGrid) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ASSERT_EQ(w.pad_buttons.size(), 9);
-    ASSERT_EQ(w.meme_buttons.size(), 9);
+    ASSERT_EQ(w.soundboard().pad_buttons().size(), 9);
+    ASSERT_EQ(w.soundboard().meme_buttons().size(), 9);
     auto* grid = qobject_cast<QGridLayout*>(w.pads_block()->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->spacing(), 4);
     for (int n = 0; n < 9; ++n) {
         int r, c, rs, cs;
-        grid->getItemPosition(grid->indexOf(w.pad_buttons[n]), &r, &c, &rs, &cs);
+        grid->getItemPosition(grid->indexOf(w.soundboard().pad_buttons()[n]), &r, &c, &rs, &cs);
         EXPECT_EQ(std::make_pair(r, c), std::make_pair(0, n));
-        grid->getItemPosition(grid->indexOf(w.meme_buttons[n]), &r, &c, &rs, &cs);
+        grid->getItemPosition(grid->indexOf(w.soundboard().meme_buttons()[n]), &r, &c, &rs, &cs);
         EXPECT_EQ(std::make_pair(r, c), std::make_pair(1, n));
         EXPECT_EQ(grid->columnStretch(n), 1);
         EXPECT_EQ(grid->columnMinimumWidth(n), 70);
-        EXPECT_EQ(w.pad_buttons[n]->objectName(), QStringLiteral("pad"));
-        EXPECT_EQ(w.meme_buttons[n]->objectName(), QStringLiteral("meme"));
-        EXPECT_EQ(w.pad_buttons[n]->contextMenuPolicy(), Qt::CustomContextMenu);
-        EXPECT_EQ(w.meme_buttons[n]->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-        EXPECT_EQ(w.meme_buttons[n]->minimumWidth(), 70);
+        EXPECT_EQ(w.soundboard().pad_buttons()[n]->objectName(), QStringLiteral("pad"));
+        EXPECT_EQ(w.soundboard().meme_buttons()[n]->objectName(), QStringLiteral("meme"));
+        EXPECT_EQ(w.soundboard().pad_buttons()[n]->contextMenuPolicy(), Qt::CustomContextMenu);
+        EXPECT_EQ(w.soundboard().meme_buttons()[n]->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+        EXPECT_EQ(w.soundboard().meme_buttons()[n]->minimumWidth(), 70);
     }
     int r, c, rs, cs;
-    grid->getItemPosition(grid->indexOf(w.btn_fx_stop), &r, &c, &rs, &cs);
+    grid->getItemPosition(grid->indexOf(w.soundboard().btn_fx_stop()), &r, &c, &rs, &cs);
     EXPECT_EQ((std::array<int, 4>{r, c, rs, cs}), (std::array<int, 4>{0, 9, 2, 1}));
     EXPECT_EQ(grid->columnStretch(9), 0);
     // 64 px, or as wide as its text asks when that is more (the first window of a test program
     // may measure it a little wider, before its fonts are settled).
-    EXPECT_GE(w.btn_fx_stop->width(), std::max(64, w.btn_fx_stop->sizeHint().width()));
+    EXPECT_GE(w.soundboard().btn_fx_stop()->width(), std::max(64, w.soundboard().btn_fx_stop()->sizeHint().width()));
     EXPECT_EQ(w.wheels().size(), 2);
     EXPECT_EQ(w.wheels()[0]->parent(), w.lib_view);
     EXPECT_EQ(w.wheels()[1]->parent(), w.queue_list);

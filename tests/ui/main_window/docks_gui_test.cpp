@@ -8,6 +8,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
@@ -57,9 +58,14 @@ protected:
     }
     // The heights of the blocks and docks this pass sizes.
     static std::vector<int> sizes(MainWindow& w) {
-        std::vector<int> out = {w.pad_buttons[0]->height(), w.meme_buttons[0]->height(), w.pads_block()->height(),
-                                w.controls_block()->height(),    w.wave->maximumHeight(),    w.btn_play->minimumWidth(),
-                                w.btn_display->minimumWidth(), w.btn_requests->minimumWidth()};
+        std::vector<int> out = {w.soundboard().pad_buttons()[0]->height(),
+                                w.soundboard().meme_buttons()[0]->height(),
+                                w.pads_block()->height(),
+                                w.controls_block()->height(),
+                                w.wave->maximumHeight(),
+                                w.btn_play->minimumWidth(),
+                                w.btn_display->minimumWidth(),
+                                w.btn_requests->minimumWidth()};
         for (const char* key : {"controls", "waveform", "soundboard"})
             out.push_back(w.docks.value(QString::fromLatin1(key))->maximumHeight());
         return out;
@@ -114,8 +120,8 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         }
         SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h << ", blocks' H " << hb);
         auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
-        for (QPushButton* p : w.pad_buttons) EXPECT_EQ(fixed(p), e.pad);
-        for (QPushButton* m : w.meme_buttons) EXPECT_EQ(fixed(m), e.meme);
+        for (QPushButton* p : w.soundboard().pad_buttons()) EXPECT_EQ(fixed(p), e.pad);
+        for (QPushButton* m : w.soundboard().meme_buttons()) EXPECT_EQ(fixed(m), e.meme);
         EXPECT_EQ(fixed(w.pads_block()), e.block);
         EXPECT_EQ(w.pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
         EXPECT_EQ(w.wave->maximumHeight(), e.wave);

@@ -8,6 +8,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/pad_button.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/wrap_row.h"
 
 #include <QApplication>
@@ -157,8 +158,8 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
               w.btn_requests->minimumWidth() + w.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
-    EXPECT_GE(w.btn_fx_stop->width(), w.btn_fx_stop->sizeHint().width());
-    EXPECT_GT(w.btn_fx_stop->width(), 64);
+    EXPECT_GE(w.soundboard().btn_fx_stop()->width(), w.soundboard().btn_fx_stop()->sizeHint().width());
+    EXPECT_GT(w.soundboard().btn_fx_stop()->width(), 64);
 }
 
 TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
@@ -225,7 +226,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
         MainWindow& w = host.window();
         show_at(w, c.width, c.height);
         int last_x = -1;
-        for (const QList<QPushButton*>* bank : {&w.pad_buttons, &w.meme_buttons}) {
+        for (const QList<QPushButton*>* bank : {&w.soundboard().pad_buttons(), &w.soundboard().meme_buttons()}) {
             ASSERT_EQ(bank->size(), 9);
             last_x = -1;
             for (QPushButton* b : *bank) {
@@ -234,7 +235,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
                 SCOPED_TRACE(b->text().toStdString());
                 const QString shown = pad->shown_text();
                 const QStringList lines = shown.split(QLatin1Char('\n'));
-                EXPECT_EQ(lines.size(), bank == &w.pad_buttons ? c.pad_lines : c.meme_lines);
+                EXPECT_EQ(lines.size(), bank == &w.soundboard().pad_buttons() ? c.pad_lines : c.meme_lines);
                 // Key and name kept whole and in their order.
                 EXPECT_EQ(lines.join(QStringLiteral("  ")), b->text());
                 // The size hint holds the text as drawn, and the pad is as large as that hint
@@ -248,7 +249,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
                 last_x = b->x();
             }
         }
-        EXPECT_GT(w.btn_fx_stop->x(), last_x);
+        EXPECT_GT(w.soundboard().btn_fx_stop()->x(), last_x);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
 #include <QMessageBox>
@@ -144,11 +145,11 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
         case ApplyStep::SoundboardVolume:
             if (!engine || !engine->sfx) break;
             engine->sfx->set(QStringLiteral("volume"), config::clamp_volume(settings[std::string("soundboard_volume")], 90));
-            for (const auto* pad : {&_live_sfx, &_live_fx})
-                if (*pad) _apply_live_pad_volume((*pad)->first, (*pad)->second);
+            for (const std::optional<PadRef>* pad : {&soundboard().live_sfx(), &soundboard().live_fx()})
+                if (*pad) soundboard()._apply_live_pad_volume((*pad)->first, (*pad)->second);
             break;
         case ApplyStep::PadLabels:
-            _update_pad_labels();
+            soundboard()._update_pad_labels();
             break;
         case ApplyStep::OutputSet:
             _sync_output_set();

@@ -21,6 +21,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/soundboard.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -83,9 +84,8 @@ void MainWindow::_start_players() {
     }
     engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
     if (engine->sfx) {
-        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, this, [this](const QString& reason, const QString&) {
-            if (reason != QLatin1String("stop")) _sfx_until = 0.0;
-        });
+        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, _soundboard,
+                [pads = _soundboard](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
     outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
@@ -235,16 +235,16 @@ void MainWindow::update_outputs() {
         host_logic::OutputInputs in;
         in.loaded = engine->loaded;
         in.was_busy = _was_busy;
-        in.looping = _looping.has_value();
+        in.looping = soundboard().looping().has_value();
         if (host_logic::decide_outputs(in).stop_clips) {
             // Cleared first: the clip's end runs this again, which must not stop anything.
-            _looping.reset();
+            soundboard().set_looping(std::nullopt);
             for (OutputWindow* w : outputs)
                 if (w) w->stop_fx();
         }
         _was_busy = in.loaded;
         in.was_busy = _was_busy;
-        in.looping = _looping.has_value();
+        in.looping = soundboard().looping().has_value();
         in.mode = engine->mode;
         in.bgm_video = bgm_screens != nullptr && bgm_screens->on;
         in.display_on = display_on;

@@ -9,6 +9,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -35,7 +36,7 @@ void MainWindow::_build_ui() {
     _build_rotation_panel();
     _build_queue_panel();
     QWidget* pads = _build_pads();
-    _update_pad_labels();
+    soundboard()._update_pad_labels();
     _build_docks(controls, pads);
     _wheels = {new OneRowWheel(lib_view), new OneRowWheel(queue_list)};
     statusBar()->showMessage(QStringLiteral("Ready"));

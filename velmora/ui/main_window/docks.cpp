@@ -12,6 +12,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QAction>
@@ -179,6 +180,8 @@ void MainWindow::_apply_block_heights() {
     fit_dock_titles(docks, compact);
     const host_logic::BlockHeights b = host_logic::block_heights(_pads_w->fontMetrics().height());
     // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
+    const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
+    const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
     const int pad_h = pad_bank_height(pad_buttons, b.pad);
     const int meme_h = pad_bank_height(meme_buttons, b.meme);
     for (QPushButton* p : pad_buttons) p->setFixedHeight(pad_h);
@@ -186,7 +189,7 @@ void MainWindow::_apply_block_heights() {
     if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
     _pads_w->setFixedHeight(b.pads_block + (pad_h - b.pad) + (meme_h - b.meme));
     // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
-    if (btn_fx_stop) {
+    if (QPushButton* btn_fx_stop = soundboard().btn_fx_stop()) {
         btn_fx_stop->ensurePolished();
         btn_fx_stop->setFixedWidth(std::max(64, btn_fx_stop->sizeHint().width()));
     }

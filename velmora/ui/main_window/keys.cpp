@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QEvent>
@@ -57,15 +58,15 @@ void MainWindow::_build_shortcuts() {
         {"Ctrl+]", [this] { adjust_sync(25); }},
         {"Ctrl+Shift+Up", [this] { vol->setValue(vol->value() + 5); }},
         {"Ctrl+Shift+Down", [this] { vol->setValue(vol->value() - 5); }},
-        {"Escape", [this] { stop_all_effects(); }},
+        {"Escape", [this] { soundboard().stop_all_effects(); }},
     };
     for (const auto& [seq, fn] : table) {
         if (!with_tabs && QLatin1String(seq) == QLatin1String("Ctrl+B")) continue;
         sc(QString::fromLatin1(seq), fn);
     }
     for (int n = 1; n <= 9; ++n) {
-        sc(QStringLiteral("F%1").arg(n), safe_slot("play_pad", [this, n] { play_pad(n - 1); }));
-        sc(QStringLiteral("Shift+F%1").arg(n), safe_slot("play_meme", [this, n] { play_meme(n - 1); }));
+        sc(QStringLiteral("F%1").arg(n), safe_slot("play_pad", [this, n] { soundboard().play_pad(n - 1); }));
+        sc(QStringLiteral("Shift+F%1").arg(n), safe_slot("play_meme", [this, n] { soundboard().play_meme(n - 1); }));
     }
 }
 
@@ -95,8 +96,8 @@ bool MainWindow::_list_key(QObject* obj, int key) {
             return true;
         }
         if (key == Qt::Key_Escape) {
-            if (_effects_running())
-                stop_all_effects();
+            if (soundboard()._effects_running())
+                soundboard().stop_all_effects();
             else
                 search->clear();
             return true;
@@ -111,8 +112,8 @@ bool MainWindow::_list_key(QObject* obj, int key) {
         return true;
     }
     if (obj == lib_view && key == Qt::Key_Escape) {
-        if (_effects_running()) {
-            stop_all_effects();
+        if (soundboard()._effects_running()) {
+            soundboard().stop_all_effects();
         } else {
             search->setFocus();
             search->selectAll();

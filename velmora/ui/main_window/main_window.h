@@ -5,7 +5,7 @@
 //   construction.cpp    constructor, wiring, timers, deferred start-up
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
-//   build_pads.cpp      the waveform strip and the soundboard block
+//   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         status line and the refresh chain
@@ -34,7 +34,7 @@
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     background-music control and its indicator
-//   pads.cpp            sound pads and clips
+//   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
 //                       renames, history import, backups, New Night
 //   keys.cpp            key handling
@@ -144,6 +144,7 @@ class LibraryView;
 class OneRowWheel;
 class QueueList;
 class RotationList;
+class Soundboard;
 class StepVolume;
 class VideoSurface;
 class WaveformWidget;
@@ -159,10 +160,6 @@ struct NextCheckKey {
     QString path;
     friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
 };
-
-// Sound pads
-// A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
-using PadRef = std::pair<QString, int>;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -525,36 +522,12 @@ public:
     void on_bring_back_rotation();
     void on_undo_last();
 
-    // ---- sound pads and clips -------------------------------------------------------------
-    QString _pad_text(const QString& prefix, const json::Json& e, int width);
-    void _update_pad_labels();
-    json::Json _pad_entry(const QString& bank, int n);
-    void _save_pad(const QString& bank, int n, const json::Json& entry);
-    void pad_menu(const QString& bank, int n);
-    // Sets the named fields of a pad's entry (a JSON object of field name to value) and stores it.
-    void _set_pad(const QString& bank, int n, const json::Json& changes = json::Json::object());
-    void _apply_live_pad_volume(const QString& bank, int n);
-    void _rename_pad(const QString& bank, int n);
-    void _pick_pad_sound(const QString& bank, int n);
-    void assign_pad(const QString& bank, int n);
-    void _flash(QPushButton* b);
-    int _pad_volume(const json::Json& e);
-    void play_pad(int n);
-    void play_meme(int n);
-    void _fire_pad(const QString& bank, int n, QPushButton* button, const QString& key);
-    void _play_clip(const QString& path, int volume = 100, bool loop = false);
-    bool _effects_running();
-    void stop_all_effects();
-    // What tests read of the pads: the pad whose clip loops on the screens, the pad playing
-    // through the effects player and the one whose clip plays on the screens.
-    const std::optional<PadRef>& looping() const { return _looping; }
-    const std::optional<PadRef>& live_sfx() const { return _live_sfx; }
-    const std::optional<PadRef>& live_fx() const { return _live_fx; }
-    // Seams for tests: the looping pad as the pads would set it, until when (seconds since the
-    // epoch) an effect counts as running, and the last stop of all effects (monotonic seconds).
-    void set_looping(const std::optional<PadRef>& pad) { _looping = pad; }
-    void set_sfx_until(double when) { _sfx_until = when; }
-    void set_fx_stopped_at(double when) { _fx_stopped_at = when; }
+    // ---- sound pads and clips (soundboard.h) ----------------------------------------------
+    // The pads, their entries and what they play; made with the soundboard block by _build_ui.
+    Soundboard& soundboard() { return *_soundboard; }
+private:
+    Soundboard* _soundboard = nullptr;  // a child of the window
+public:
 
     // ---- keys -----------------------------------------------------------------------------
     void _install_key_handlers();
@@ -757,11 +730,8 @@ public:
     QueueList* queue_list = nullptr;
     QLabel* lbl_item_key = nullptr;
     QLabel* lbl_item_tempo = nullptr;
-    // Waveform strip and soundboard.
+    // Waveform strip.
     WaveformWidget* wave = nullptr;
-    QList<QPushButton*> pad_buttons;
-    QList<QPushButton*> meme_buttons;
-    QPushButton* btn_fx_stop = nullptr;
 private:
     QList<OneRowWheel*> _wheels;
     QWidget* _pads_w = nullptr;
@@ -829,12 +799,8 @@ private:
     // has started (show control).
     bgm::BackgroundMusic* bgm = nullptr;
     bgm::BgmScreens* bgm_screens = nullptr;
-    // Until when (seconds since the epoch) a sound effect counts as running; 0: none.
-    double _sfx_until = 0.0;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
-    // The sound pad whose looping clip runs on the screens (set by the pads), or none.
-    std::optional<PadRef> _looping;
     // The UP NEXT background: the cached choice with its frames and rate, the choice being
     // loaded, and whether the loader's signal is connected.
     QString _bg_choice;
@@ -924,19 +890,6 @@ private:
 public:
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
-private:
-    // The sound pad playing now through the effects player, and the one whose clip plays now on
-    // the screens, as (bank "soundboard" or "memes", index); set by the sound pads.
-    std::optional<std::pair<QString, int>> _live_sfx;
-    std::optional<std::pair<QString, int>> _live_fx;
-
-public:
-    // Sound pads (pads.cpp)
-    // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
-    QMenu* _pad_menu(const QString& bank, int n);
-private:
-    // Monotonic seconds of the last stop of all effects (a clip waits 0.25 s after it).
-    double _fx_stopped_at = 0.0;
 
 public:
     // Background music control

@@ -1,8 +1,8 @@
-// Sound pads and clips: the eighteen pad buttons' texts, their entries in the settings, the
-// right-click menu that edits them, and firing them: sounds on the effects player, video clips
-// over every audience screen.
+// Sound pads and clips: the soundboard block, the eighteen pad buttons' texts, their entries in
+// the settings, the right-click menu that edits them, and firing them: sounds on the effects
+// player, video clips over every audience screen.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/soundboard.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
@@ -11,19 +11,24 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic_pads.h"
+#include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPoint>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace velmora::ui {
 
@@ -48,14 +53,62 @@ bool is_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).is
 
 }  // namespace
 
-QString MainWindow::_pad_text(const QString& prefix, const json::Json& e, int width) {
+Soundboard::Soundboard(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+QWidget* Soundboard::build_block() {
+    _pad_buttons.clear();
+    _meme_buttons.clear();
+    auto* grid = new QGridLayout;
+    grid->setSpacing(4);
+    for (int n = 0; n < 9; ++n) {
+        auto* pad = new PadButton;
+        pad->setObjectName(QStringLiteral("pad"));
+        pad->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pad, &QPushButton::clicked, this,
+                [this, n](bool) { _host.guarded("play_pad", [&] { play_pad(n); }); });
+        connect(pad, &QPushButton::customContextMenuRequested, this,
+                [this, n](const QPoint&) { pad_menu(SOUNDBOARD, n); });
+        grid->addWidget(pad, 0, n);
+        _pad_buttons.append(pad);
+
+        auto* meme = new PadButton;
+        meme->setObjectName(QStringLiteral("meme"));
+        meme->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(meme, &QPushButton::clicked, this,
+                [this, n](bool) { _host.guarded("play_meme", [&] { play_meme(n); }); });
+        connect(meme, &QPushButton::customContextMenuRequested, this,
+                [this, n](const QPoint&) { pad_menu(MEMES, n); });
+        grid->addWidget(meme, 1, n);
+        _meme_buttons.append(meme);
+    }
+    _btn_fx_stop = new QPushButton(QStringLiteral("■ Stop\n(Esc)"));
+    _btn_fx_stop->setObjectName(QStringLiteral("pad"));
+    _btn_fx_stop->setToolTip(QStringLiteral("Stop any sound effect or video clip that is playing (Esc)"));
+    connect(_btn_fx_stop, &QPushButton::clicked, this, [this] { stop_all_effects(); });
+    _btn_fx_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    _btn_fx_stop->setFixedWidth(64);
+    grid->addWidget(_btn_fx_stop, 0, 9, 2, 1);
+    for (QPushButton* b : _pad_buttons + _meme_buttons) {
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setMinimumWidth(70);
+    }
+    for (int c = 0; c < 9; ++c) {
+        grid->setColumnStretch(c, 1);
+        grid->setColumnMinimumWidth(c, 70);
+    }
+    auto* block = new QWidget;
+    block->setLayout(grid);
+    return block;
+}
+
+QString Soundboard::_pad_text(const QString& prefix, const json::Json& e, int width) {
     return host_logic::pad_text(prefix, e, width);
 }
 
-void MainWindow::_update_pad_labels() {
+void Soundboard::_update_pad_labels() {
     for (const QString& bank : {SOUNDBOARD, MEMES}) {
-        const json::Json list = settings[bank.toStdString()];
-        const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? pad_buttons : meme_buttons;
+        const json::Json list = _host.settings[bank.toStdString()];
+        const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
         for (int n = 0; n < buttons.size(); ++n) {
             const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
             buttons[n]->setText(_pad_text(host_logic::pad_key_text(bank, n), e, host_logic::pad_label_width(bank)));
@@ -64,25 +117,25 @@ void MainWindow::_update_pad_labels() {
     }
 }
 
-json::Json MainWindow::_pad_entry(const QString& bank, int n) {
-    const json::Json list = settings[bank.toStdString()];
+json::Json Soundboard::_pad_entry(const QString& bank, int n) {
+    const json::Json list = _host.settings[bank.toStdString()];
     if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
     return json::Json{{"path", ""}, {"label", ""}};
 }
 
-void MainWindow::_save_pad(const QString& bank, int n, const json::Json& entry) {
-    json::Json list = settings[bank.toStdString()];
+void Soundboard::_save_pad(const QString& bank, int n, const json::Json& entry) {
+    json::Json list = _host.settings[bank.toStdString()];
     if (!list.is_array()) list = json::Json::array();
     while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
     list[size_t(n)] = entry;
-    settings.set(bank.toStdString(), std::move(list));
-    settings.save_async();
+    _host.settings.set(bank.toStdString(), std::move(list));
+    _host.settings.save_async();
     _update_pad_labels();
 }
 
-QMenu* MainWindow::_pad_menu(const QString& bank, int n) {
+QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
     const host_logic::PadMenu items = host_logic::pad_menu_items(_pad_entry(bank, n));
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(_host.window);
     QMenu* volume = nullptr;
     for (const host_logic::PadMenuItem& item : items.items) {
         QMenu* into = menu;
@@ -113,15 +166,15 @@ QMenu* MainWindow::_pad_menu(const QString& bank, int n) {
     return menu;
 }
 
-void MainWindow::pad_menu(const QString& bank, int n) {
-    const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? pad_buttons : meme_buttons;
+void Soundboard::pad_menu(const QString& bank, int n) {
+    const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
     QPushButton* button = buttons.value(n);
     if (!button) return;
     const std::unique_ptr<QMenu> menu(_pad_menu(bank, n));
     menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
 }
 
-void MainWindow::_set_pad(const QString& bank, int n, const json::Json& changes) {
+void Soundboard::_set_pad(const QString& bank, int n, const json::Json& changes) {
     json::Json e = _pad_entry(bank, n);
     if (changes.is_object())
         for (auto it = changes.begin(); it != changes.end(); ++it) e[it.key()] = it.value();
@@ -130,24 +183,25 @@ void MainWindow::_set_pad(const QString& bank, int n, const json::Json& changes)
     if (changes.is_object() && changes.contains("volume")) _apply_live_pad_volume(bank, n);
 }
 
-void MainWindow::_rename_pad(const QString& bank, int n) {
+void Soundboard::_rename_pad(const QString& bank, int n) {
     const json::Json e = _pad_entry(bank, n);
     bool ok = false;
-    const QString typed = QInputDialog::getText(this, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
+    const QString typed = QInputDialog::getText(_host.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
                                                 QLineEdit::Normal, text_of(e, "label"), &ok);
     if (!ok) return;
     _set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
 }
 
-void MainWindow::_pick_pad_sound(const QString& bank, int n) {
+void Soundboard::_pick_pad_sound(const QString& bank, int n) {
     const QString path =
-        dialogs::pick_media_file(this, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
+        dialogs::pick_media_file(_host.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
     if (path.isEmpty()) return;
     _set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
 }
 
-void MainWindow::assign_pad(const QString& bank, int n) {
-    const QString path = dialogs::pick_media_file(this, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
+void Soundboard::assign_pad(const QString& bank, int n) {
+    const QString path =
+        dialogs::pick_media_file(_host.window, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
     if (path.isEmpty()) return;
     const QString stored = dialogs::normalise_folder(path);
     _save_pad(bank, n,
@@ -156,7 +210,7 @@ void MainWindow::assign_pad(const QString& bank, int n) {
                          {"volume", 100}});
 }
 
-void MainWindow::_flash(QPushButton* b) {
+void Soundboard::_flash(QPushButton* b) {
     if (!b) return;
     const QSize min = b->minimumSize();
     const QSize max = b->maximumSize();
@@ -169,7 +223,7 @@ void MainWindow::_flash(QPushButton* b) {
             held->setMaximumSize(max);
         }
     };
-    b->setStyleSheet(host_logic::pad_flash_css(theme));
+    b->setStyleSheet(host_logic::pad_flash_css(_host.theme ? _host.theme() : json::Json::object()));
     keep();
     QTimer::singleShot(FLASH_MS, b, threads::guard([held, keep] {
                            if (!held) return;
@@ -178,17 +232,19 @@ void MainWindow::_flash(QPushButton* b) {
                        }));
 }
 
-int MainWindow::_pad_volume(const json::Json& e) { return host_logic::pad_volume(settings["soundboard_volume"], e); }
-
-void MainWindow::play_pad(int n) {
-    _fire_pad(SOUNDBOARD, n, pad_buttons.value(n), host_logic::pad_key_text(SOUNDBOARD, n));
+int Soundboard::_pad_volume(const json::Json& e) {
+    return host_logic::pad_volume(_host.settings["soundboard_volume"], e);
 }
 
-void MainWindow::play_meme(int n) {
-    _fire_pad(MEMES, n, meme_buttons.value(n), host_logic::pad_key_text(MEMES, n));
+void Soundboard::play_pad(int n) {
+    _fire_pad(SOUNDBOARD, n, _pad_buttons.value(n), host_logic::pad_key_text(SOUNDBOARD, n));
 }
 
-void MainWindow::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
+void Soundboard::play_meme(int n) {
+    _fire_pad(MEMES, n, _meme_buttons.value(n), host_logic::pad_key_text(MEMES, n));
+}
+
+void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
     const json::Json e = _pad_entry(bank, n);
     const QString path = text_of(e, "path");
     if (path.isEmpty()) {
@@ -210,9 +266,10 @@ void MainWindow::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     }
     _flash(button);
     const int volume = _pad_volume(e);
+    playback::PlaybackEngine* const player = engine();
     if (!video) {
-        if (engine) engine->play_sound(path, volume);
-        _sfx_until = _wall_now() + SFX_MAX_S;
+        if (player) player->play_sound(path, volume);
+        _sfx_until = _host.wall_now() + SFX_MAX_S;
         _live_sfx = me;
         return;
     }
@@ -228,21 +285,21 @@ void MainWindow::_fire_pad(const QString& bank, int n, QPushButton* button, cons
         return;
     }
     // The added sound plays at the master level, whatever the clip's own volume.
-    if (engine) engine->play_sound(sound, config::clamp_volume(settings["soundboard_volume"], 90));
-    _sfx_until = _wall_now() + SFX_MAX_S;
+    if (player) player->play_sound(sound, config::clamp_volume(_host.settings["soundboard_volume"], 90));
+    _sfx_until = _host.wall_now() + SFX_MAX_S;
 }
 
-void MainWindow::_play_clip(const QString& path, int volume, bool loop) {
+void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     if (!is_file(path)) {
         status(QStringLiteral("Clip not found: ") + path);
         return;
     }
-    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _mono_now()) * 1000.0);
+    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.mono_now()) * 1000.0);
     if (wait > 0) {
         QTimer::singleShot(wait, this, threads::guard([this, path, volume, loop] { _play_clip(path, volume, loop); }));
         return;
     }
-    for (OutputWindow* out : outputs) {
+    for (OutputWindow* out : _host.outputs) {
         if (!out) continue;
         out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, 100));
         out->fx->set(QStringLiteral("loop-file"), loop ? "inf" : "no");
@@ -252,32 +309,37 @@ void MainWindow::_play_clip(const QString& path, int volume, bool loop) {
     }
 }
 
-void MainWindow::_apply_live_pad_volume(const QString& bank, int n) {
+void Soundboard::_apply_live_pad_volume(const QString& bank, int n) {
     const PadRef me{bank, n};
     const int volume = _pad_volume(_pad_entry(bank, n));
-    if (_live_sfx == me && _effects_running() && engine && engine->sfx)
-        engine->sfx->set(QStringLiteral("volume"), volume);
+    playback::PlaybackEngine* const player = engine();
+    if (_live_sfx == me && _effects_running() && player && player->sfx)
+        player->sfx->set(QStringLiteral("volume"), volume);
     if (_live_fx == me)
-        for (OutputWindow* out : outputs)
+        for (OutputWindow* out : _host.outputs)
             if (out && out->fx_playing) out->fx->set(QStringLiteral("volume"), volume);
 }
 
-bool MainWindow::_effects_running() {
-    for (OutputWindow* out : outputs)
-        if (out && out->fx_playing) return true;
-    return _sfx_until > _wall_now();
+void Soundboard::effects_player_ended(const QString& reason) {
+    if (reason != QLatin1String("stop")) _sfx_until = 0.0;
 }
 
-void MainWindow::stop_all_effects() {
-    _fx_stopped_at = _mono_now();
+bool Soundboard::_effects_running() {
+    for (OutputWindow* out : _host.outputs)
+        if (out && out->fx_playing) return true;
+    return _sfx_until > _host.wall_now();
+}
+
+void Soundboard::stop_all_effects() {
+    _fx_stopped_at = _host.mono_now();
     _sfx_until = 0.0;
     _looping.reset();
     _live_sfx.reset();
     _live_fx.reset();
-    if (engine) engine->stop_sound();
-    for (OutputWindow* out : outputs)
+    if (playback::PlaybackEngine* const player = engine()) player->stop_sound();
+    for (OutputWindow* out : _host.outputs)
         if (out) out->stop_fx();
-    update_outputs();
+    if (_host.update_outputs) _host.update_outputs();
 }
 
 }  // namespace velmora::ui

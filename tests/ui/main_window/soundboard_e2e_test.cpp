@@ -16,6 +16,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/soundboard.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -101,6 +102,7 @@ void fire_pads_and_clips() {
     test::HostWindow host(QByteArray::fromStdString(settings.dump()), test::relay_program(), tool("ffmpeg"),
                           /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::Soundboard& pads = w.soundboard();
     w.playback()->player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return w.outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = w.outputs[0];
@@ -109,15 +111,15 @@ void fire_pads_and_clips() {
 
     // A sound pad: played once on the effects player at 68 (75 of a master 90), running until
     // the player reports its end; its loop flag means nothing.
-    QPushButton* pad = w.pad_buttons[0];
+    QPushButton* pad = pads.pad_buttons()[0];
     const QSize min = pad->minimumSize();
     const QSize max = pad->maximumSize();
-    w.play_pad(0);
-    EXPECT_EQ(w.live_sfx(), (PadRef{QStringLiteral("soundboard"), 0}));
-    EXPECT_FALSE(w.looping().has_value());
-    EXPECT_TRUE(w._effects_running());
-    EXPECT_FALSE(w.pad_buttons[0]->styleSheet().isEmpty());
-    ASSERT_TRUE(test::wait_until([&] { return !w._effects_running(); }, LONG_WAIT_MS));
+    pads.play_pad(0);
+    EXPECT_EQ(pads.live_sfx(), (PadRef{QStringLiteral("soundboard"), 0}));
+    EXPECT_FALSE(pads.looping().has_value());
+    EXPECT_TRUE(pads._effects_running());
+    EXPECT_FALSE(pads.pad_buttons()[0]->styleSheet().isEmpty());
+    ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, LONG_WAIT_MS));
     // The flash ends on its own timer, which a loaded machine may run after the player's end.
     EXPECT_TRUE(test::wait_until([&] { return pad->styleSheet().isEmpty(); }, LONG_WAIT_MS));
     EXPECT_EQ(pad->minimumSize(), min);
@@ -128,11 +130,11 @@ void fire_pads_and_clips() {
 
     // The looping clip with its own sound muted: every screen loops it silently, the added
     // sound plays at the master volume.
-    w.play_meme(0);
+    pads.play_meme(0);
     const PadRef soon_pad{QStringLiteral("memes"), 0};
-    EXPECT_EQ(w.looping(), soon_pad);
-    EXPECT_EQ(w.live_fx(), soon_pad);
-    EXPECT_FALSE(w.live_sfx().has_value());
+    EXPECT_EQ(pads.looping(), soon_pad);
+    EXPECT_EQ(pads.live_fx(), soon_pad);
+    EXPECT_FALSE(pads.live_sfx().has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Shift+F1 is looping - press Esc or Shift+F1 again to stop it"));
     EXPECT_TRUE(vid1->fx_playing && vid2->fx_playing);
@@ -156,8 +158,8 @@ void fire_pads_and_clips() {
         return n;
     };
     const size_t before = restarts();
-    w.play_pad(0);
-    EXPECT_EQ(w.looping(), soon_pad);
+    pads.play_pad(0);
+    EXPECT_EQ(pads.looping(), soon_pad);
     EXPECT_TRUE(test::wait_until(
         [&] {
             log.reload();
@@ -167,19 +169,19 @@ void fire_pads_and_clips() {
     EXPECT_TRUE(vid1->fx_playing && vid2->fx_playing);
 
     // The looping pad again: everything stops, and the button does not light up.
-    ASSERT_TRUE(test::wait_until([&] { return w.meme_buttons[0]->styleSheet().isEmpty(); }));
-    w.play_meme(0);
+    ASSERT_TRUE(test::wait_until([&] { return pads.meme_buttons()[0]->styleSheet().isEmpty(); }));
+    pads.play_meme(0);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Stopped the Shift+F1 loop"));
-    EXPECT_TRUE(w.meme_buttons[0]->styleSheet().isEmpty());
+    EXPECT_TRUE(pads.meme_buttons()[0]->styleSheet().isEmpty());
     EXPECT_FALSE(vid1->fx_playing || vid2->fx_playing);
-    EXPECT_FALSE(w.looping().has_value() || w.live_fx().has_value() || w.live_sfx().has_value());
-    EXPECT_FALSE(w._effects_running());
+    EXPECT_FALSE(pads.looping().has_value() || pads.live_fx().has_value() || pads.live_sfx().has_value());
+    EXPECT_FALSE(pads._effects_running());
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
-    w.set_fx_stopped_at(w._mono_now() - 0.1);
+    pads.set_fx_stopped_at(w._mono_now() - 0.1);
     QElapsedTimer t;
     t.start();
-    w.play_meme(1);
+    pads.play_meme(1);
     EXPECT_FALSE(vid1->fx_playing);
     ASSERT_TRUE(test::wait_until([&] { return vid1->fx_playing; }));
     EXPECT_GE(t.elapsed(), 120);
@@ -191,16 +193,16 @@ void fire_pads_and_clips() {
     vid2->stop_fx();
     log.reload();
     const size_t fx2_before = sets(log, QStringLiteral("fx2"), "volume").size();
-    w._set_pad(QStringLiteral("memes"), 1, Json{{"volume", 100}});
+    pads._set_pad(QStringLiteral("memes"), 1, Json{{"volume", 100}});
     ASSERT_TRUE(vid1->fx_playing);
     EXPECT_TRUE(last_set_is(log, QStringLiteral("fx1"), "volume", 90));
     EXPECT_EQ(sets(log, QStringLiteral("fx2"), "volume").size(), fx2_before);
 
-    w.stop_all_effects();
-    w.set_fx_stopped_at(w._mono_now() - 0.3);
-    w.play_meme(1);
+    pads.stop_all_effects();
+    pads.set_fx_stopped_at(w._mono_now() - 0.3);
+    pads.play_meme(1);
     EXPECT_TRUE(vid1->fx_playing);
-    w.stop_all_effects();
+    pads.stop_all_effects();
 }
 
 }  // namespace

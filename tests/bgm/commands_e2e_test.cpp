@@ -28,7 +28,9 @@ protected:
         QString dir = test::make_temp_dir(QStringLiteral("bgm-cmd-tones"));
         tone_a = test::make_tone(dir + "/a.mp3", 30.0, 0.0, 440);
         tone_b = test::make_tone(dir + "/b.mp3", 30.0, 0.0, 660);
-        tone_c = test::make_tone(dir + "/c.ogg", 30.0, 0.0, 550);
+        // Long enough that the song taken at 12.5 s is still on when a loaded machine reaches
+        // the test's last step (the players run on real time).
+        tone_c = test::make_tone(dir + "/c.ogg", 90.0, 0.0, 550);
     }
     void SetUp() override {
         ASSERT_FALSE(tone_a.isEmpty() || tone_b.isEmpty() || tone_c.isEmpty());

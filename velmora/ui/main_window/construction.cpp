@@ -6,6 +6,7 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/update_offers.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -256,7 +257,9 @@ void MainWindow::_wire() {
     refresh_all();
     refresh_library();
 
-    _start_update_checks();
+    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
+        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
+        [this] { return _show_started; }, [this] { quit_without_asking(); }});
     _install_key_handlers();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens_changed(); });

@@ -38,7 +38,7 @@
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
 //                       renames, history import, backups, New Night
 //   keys.cpp            key handling
-//   updates.cpp         update checks and offers
+//   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   help.cpp            the About box, the free printable tools and the guide launchers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
@@ -116,7 +116,6 @@ namespace phone_requests { class LiveRequests; }
 namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
-namespace net { class UpdateChecker; }  // update checks (updates.cpp)
 namespace mpvplayer { class MpvProcess; }
 namespace bgm { class BackgroundMusic; class BgmScreens; }
 namespace history_import { struct ImportCounts; }
@@ -145,6 +144,7 @@ class OneRowWheel;
 class QueueList;
 class RotationList;
 class StepVolume;
+class UpdateOffers;
 class VideoSurface;
 class WaveformWidget;
 struct BgmPreview;
@@ -570,22 +570,12 @@ public:
     bool warming_library() const { return _warm_busy->load(); }
 
     // ---- updates --------------------------------------------------------------------------
-    void _start_update_checks();
-    void check_for_updates(bool manual = false);
-    void _on_update_available(const json::Json& feed);
-    void _on_up_to_date(const QString& current);
-    void _on_update_failed(const QString& msg);
-    void _offer_update_when_idle();
-    void _update_button_clicked();
-    // The one update checker and the status bar's update button (updates.cpp).
+    // The update checks, the offers and the status bar's update button (update_offers.h); made
+    // by the wiring.
+    UpdateOffers& updates() { return *_updates; }
 private:
-    net::UpdateChecker* updater = nullptr;
+    std::unique_ptr<UpdateOffers> _updates;
 public:
-    QPushButton* btn_update = nullptr;
-    const std::optional<json::Json>& pending_update() const { return _pending_update; }
-    bool update_snoozed() const { return _update_snoozed; }
-    // Which way the next check result is shown (a manual check's boxes, or quietly).
-    void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the
@@ -1007,9 +997,6 @@ private:
     bool _refresh_pending = false;
     bool _quitting = false;
     bool _closing = false;  // the close's steps are running
-    std::optional<json::Json> _pending_update;
-    bool _update_snoozed = false;
-    bool _manual_update_check = false;
     bool _get_ready = false;
     int _wave_token = -1;
     // The engine's song state as the music index's worker may read it: set on every engine

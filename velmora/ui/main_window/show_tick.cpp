@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ QString theme_colour(const json::Json& theme, const char* key, const char* fallb
 
 void MainWindow::_tick() {
     try {
-        if (_pending_update && !engine->loaded && !_update_snoozed && !_show_started) _offer_update_when_idle();
+        if (_updates) _updates->offer_before_first_song();
         const playback::PlaybackEngine& e = *engine;
         const double long_song = host_logic::setting_number(settings[std::string("long_song_seconds")], 300.0);
         const host_logic::TimeColours colours{theme_colour(theme, "accent", "#f0a020"),

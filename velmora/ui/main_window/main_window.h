@@ -22,7 +22,8 @@
 //   queue_panel.cpp     key and tempo of queued songs, drops on the queue
 //   queueing.cpp        queueing songs for a singer, with the check for doubles
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
-//   next_up.cpp         the NEXT UP panel, tonight's names, the next song's file check
+//   next_up.cpp         the NEXT UP panel and tonight's names
+//   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   waits.cpp           wait estimates and the changeover they are built on
 //   library_panel.cpp   library search, table and its menus
 //   library_model.cpp   the library table's model and the song drag data
@@ -140,6 +141,7 @@ class EqPanel;
 class LibrarySearch;
 class LibraryModel;
 class LibraryView;
+class NextSongCheck;
 class OneRowWheel;
 class QueueList;
 class RotationList;
@@ -152,13 +154,6 @@ struct QueueDouble;
 namespace requests_inbox {
 class RequestsDialog;
 }
-
-// The queued song a next-song check looked at: its queue id and file path.
-struct NextCheckKey {
-    qint64 id = 0;
-    QString path;
-    friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
-};
 
 // Sound pads
 // A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
@@ -327,15 +322,9 @@ public:
 
     // ---- audience screen texts ------------------------------------------------------------
     void refresh_next_up();
-    void _check_next_song();
-    // `found`: where the check's worker found a missing file in the library (empty: nowhere).
-    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
-                          const QString& found = QString());
-    // What tests read of the next-song check: running, the key last taken, the problem shown.
-    bool next_checking() const { return _next_checking; }
-    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
-    const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
-    std::optional<double> next_duration() const { return _next_duration; }
+    // The next song's file check and its length for the clock (next_song_check.h); made by the
+    // constructor, its 8 s timer is the window's.
+    NextSongCheck& next_song_check() { return *_next_check; }
     void refresh_display_content();
     QStringList singer_names_tonight() override;
 
@@ -791,17 +780,9 @@ private:
     std::unique_ptr<LibrarySearch> _lib_search;
     // True while the "lib-warm" thread runs (the thread holds its own share).
     std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
-    // ---- look-ahead (next_up.cpp): the next-song check's state and the clock's long-song hint ----
-    // The 8 s next-song check.
+    // ---- look-ahead (next_song_check.h): the next-song check and its 8 s timer ----
+    std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
-    // True while a "NextSongCheck" thread runs.
-    bool _next_checking = false;
-    // The key whose result was last taken.
-    std::optional<NextCheckKey> _next_checked;
-    // The last problem found: (queue item id, text).
-    std::optional<std::pair<qint64, QString>> _next_problem;
-    // The next song's length when known and above zero (the clock colours a long song).
-    std::optional<double> _next_duration;
     // ---- requests and Song Maker (requests.cpp) ----
     // The Requests Inbox, made on first opening and kept.
     requests_inbox::RequestsDialog* _req_dialog = nullptr;
@@ -949,8 +930,6 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
-    void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
-                           const QString& problem, const QString& found);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
@@ -1055,6 +1034,3 @@ private:
 };
 
 }  // namespace velmora::ui
-
-Q_DECLARE_METATYPE(velmora::ui::NextCheckKey)
-Q_DECLARE_METATYPE(velmora::db::QueueRow)

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/widgets/waveform.h"
 
@@ -52,7 +53,7 @@ void MainWindow::_tick() {
         bool ready = false;
         if (e.loaded) {
             const host_logic::TimeLook look =
-                host_logic::time_look(true, e.time_pos, e.duration, _next_duration, long_song, colours);
+                host_logic::time_look(true, e.time_pos, e.duration, _next_check->next_duration(), long_song, colours);
             _time_color(look.colour);
             lbl_time->setText(look.text);
             wave->set_position(e.time_pos, e.duration);
@@ -64,7 +65,7 @@ void MainWindow::_tick() {
         }
         if (!engine->loaded) {
             const host_logic::TimeLook look =
-                host_logic::time_look(false, 0.0, 0.0, _next_duration, long_song, colours);
+                host_logic::time_look(false, 0.0, 0.0, _next_check->next_duration(), long_song, colours);
             _time_color(look.colour);
             lbl_time->setText(look.text);
         }

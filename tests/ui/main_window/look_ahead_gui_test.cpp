@@ -14,6 +14,7 @@
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
@@ -91,7 +92,7 @@ TEST(LookAheadWindow, NextUpLabelAndTonightsNames) {
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
     EXPECT_TRUE(w.lbl_next->text().contains(QStringLiteral("Long song!")));
-    EXPECT_EQ(w.next_duration(), 301.0);
+    EXPECT_EQ(w.next_song_check().next_duration(), 301.0);
 
     // Display names in rotation order, singers on a break included.
     host.show().add_singer(QStringLiteral("Al"));
@@ -106,28 +107,28 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     const qint64 sid = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(sid, song(small, QStringLiteral("Tiny")));
 
-    w._check_next_song();
-    EXPECT_TRUE(w.next_checking());
-    w._check_next_song();  // a tick during a check does nothing
-    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking() && w.next_problem().has_value(); }));
+    w.next_song_check()._check_next_song();
+    EXPECT_TRUE(w.next_song_check().next_checking());
+    w.next_song_check()._check_next_song();  // a tick during a check does nothing
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking() && w.next_song_check().next_problem().has_value(); }));
     const QString broken =
         QStringLiteral("The song file for the next singer is empty or broken - pick another version");
-    EXPECT_EQ(*w.next_problem(), std::pair(qid, broken));
+    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, broken));
     EXPECT_TRUE(w.lbl_next->text().contains(broken));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 Next up: Ann's song 'Tiny' - ") + broken);
     // The same row and path are not checked again.
-    w._check_next_song();
-    EXPECT_FALSE(w.next_checking());
+    w.next_song_check()._check_next_song();
+    EXPECT_FALSE(w.next_song_check().next_checking());
     EXPECT_EQ(logs.count(QStringLiteral("Next song check: Ann's 'Tiny'")), 1);
 
     // A web address is never checked and clears the shown problem.
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='https://example.invalid/x' WHERE id=%1")
                              .arg(qid)
                              .toStdString());
-    w._check_next_song();
-    EXPECT_FALSE(w.next_checking());
-    EXPECT_FALSE(w.next_problem().has_value());
+    w.next_song_check()._check_next_song();
+    EXPECT_FALSE(w.next_song_check().next_checking());
+    EXPECT_FALSE(w.next_song_check().next_problem().has_value());
     EXPECT_FALSE(w.lbl_next->text().contains(broken));
 }
 
@@ -136,17 +137,17 @@ TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
     MainWindow& w = host.window();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Bo"));
     const qint64 qid = host.show().add_song(sid, song(QDir(host.folder()).filePath("gone.mp3"), QStringLiteral("Gone")));
-    w._check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking() && w.next_problem().has_value(); }));
-    EXPECT_EQ(*w.next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    w.next_song_check()._check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking() && w.next_song_check().next_problem().has_value(); }));
+    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 
     // A good file that replaces it is a new key: checked again and the problem goes.
     const QString good = write_file(QDir(host.folder()).filePath(QStringLiteral("good.mp3")), 4096);
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='%1' WHERE id=%2").arg(good).arg(qid).toStdString());
-    w._check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !w.next_checking(); }));
-    EXPECT_FALSE(w.next_problem().has_value());
-    EXPECT_EQ(w.next_checked(), (ui::NextCheckKey{qid, good}));
+    w.next_song_check()._check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking(); }));
+    EXPECT_FALSE(w.next_song_check().next_problem().has_value());
+    EXPECT_EQ(w.next_song_check().next_checked(), (ui::NextCheckKey{qid, good}));
 }
 
 TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {

@@ -16,6 +16,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/next_song_check.h"
 
 #include <QBrush>
 #include <QFile>
@@ -192,7 +193,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     // The next-song check finds a problem with Ann's first song.
     const std::optional<db::QueueRow> one = host.db().queue_item(first);
     ASSERT_TRUE(one);
-    w._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
+    w.next_song_check()._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
     w.refresh_rotation();
     const QListWidgetItem* row = w.rotation_list->item(0);
     EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));

@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/update_offers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -99,16 +100,16 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
             ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }));
         }
         BoxWatch watch;
-        w.set_manual_update_check(r.manual);
+        w.updates().set_manual_update_check(r.manual);
         const std::string res = r.result;
-        if (res == "up") w._on_up_to_date(QString::fromLatin1(APP_VERSION));
-        else if (res == "failed") w._on_update_failed("No luck <b>here</b>");
-        else w._on_update_available(FEED);
+        if (res == "up") w.updates()._on_up_to_date(QString::fromLatin1(APP_VERSION));
+        else if (res == "failed") w.updates()._on_update_failed("No luck <b>here</b>");
+        else w.updates()._on_update_available(FEED);
         EXPECT_EQ(watch.seen, r.seen);
-        EXPECT_EQ(w.btn_update->isVisibleTo(&w), r.button);
-        EXPECT_EQ(w.pending_update().has_value(), r.pending);
+        EXPECT_EQ(w.updates().button()->isVisibleTo(&w), r.button);
+        EXPECT_EQ(w.updates().pending_update().has_value(), r.pending);
         if (r.pending) {
-            EXPECT_EQ(w.btn_update->text(), "⬆ Update 9.0 ready");
+            EXPECT_EQ(w.updates().button()->text(), "⬆ Update 9.0 ready");
         }
         if (r.state == Modal && r.pending) {
             other.close();
@@ -125,11 +126,11 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
 
     {  // Skip: stored and saved; nothing pending.
         BoxWatch watch([](UpdateDialog* d) { d->_skip(); });
-        w.set_manual_update_check(true);
-        w._on_update_available(FEED);
+        w.updates().set_manual_update_check(true);
+        w.updates()._on_update_available(FEED);
         EXPECT_EQ(watch.seen, QStringList{"offer"});
-        EXPECT_FALSE(w.pending_update());
-        EXPECT_FALSE(w.btn_update->isVisible());
+        EXPECT_FALSE(w.updates().pending_update());
+        EXPECT_FALSE(w.updates().button()->isVisible());
         EXPECT_EQ(host.settings().get("skip_version"), "9.0");
         host.settings().flush();
         bool saved = false;
@@ -145,39 +146,39 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     };
     {  // Installed, but here nothing is started: the warning names the file; the window stays.
         BoxWatch watch(installed);
-        w._on_update_available(FEED);
+        w.updates()._on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nUpdates install on Windows only.\n\n"
                                  "You can run it yourself from:\n" + installer);
         EXPECT_TRUE(w.isVisible());
-        EXPECT_FALSE(w.pending_update());
+        EXPECT_FALSE(w.updates().pending_update());
     }
     {  // A song started while the dialog was open: not installed, nothing left.
         BoxWatch watch([&](UpdateDialog* d) {
             w.playback()->loaded = true;
             installed(d);
         });
-        w._on_update_available(FEED);
+        w.updates()._on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|A song started - the update will install after the show. Use Help > Check for Updates.");
-        EXPECT_FALSE(w.btn_update->isVisible());
+        EXPECT_FALSE(w.updates().button()->isVisible());
     }
     {  // The button during a song, then between songs; "later" sets the snooze.
         BoxWatch watch;
-        w.set_manual_update_check(false);
+        w.updates().set_manual_update_check(false);
         w.set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
-        w._on_update_available(newer);  // after the show began: the button only
-        ASSERT_TRUE(w.btn_update->isVisible());
-        w._update_button_clicked();
+        w.updates()._on_update_available(newer);  // after the show began: the button only
+        ASSERT_TRUE(w.updates().button()->isVisible());
+        w.updates()._update_button_clicked();
         EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
                                           "install the update."});
         w.playback()->loaded = false;
-        w._update_button_clicked();
+        w.updates()._update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
-        EXPECT_TRUE(w.update_snoozed());
-        EXPECT_TRUE(w.btn_update->isVisible());
+        EXPECT_TRUE(w.updates().update_snoozed());
+        EXPECT_TRUE(w.updates().button()->isVisible());
     }
 }
 
@@ -193,7 +194,7 @@ TEST(UpdatePrompts, ManualCheckAgainstTheFeed) {
     ASSERT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); }, 20000));
     EXPECT_EQ(server.received().size(), 1);
     watch.seen.clear();
-    w.check_for_updates(true);
+    w.updates().check_for_updates(true);
     ASSERT_TRUE(test::wait_until([&] { return !watch.seen.isEmpty(); }, 20000));
     EXPECT_EQ(watch.seen, QStringList{"offer"});
 }

@@ -6,6 +6,8 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/update_offers.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -54,8 +56,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
       library(library_),
       mpv_path(mpv_path_),
       ffmpeg(ffmpeg_) {
-    qRegisterMetaType<NextCheckKey>();
-    qRegisterMetaType<db::QueueRow>();
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
 
@@ -117,6 +117,14 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
 
+    // The next song's check comes before the first drawing, which shows its problem.
+    _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
+        settings, sdb, show_mgr, ffmpeg, [this](const QString& t) { status(t); },
+        [this](const db::QueueRow& row, const std::optional<QString>& found) {
+            return _relocate_if_missing(row, found);
+        },
+        [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
+
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer.
     for (const TimerRow& row : timer_table()) {
         if (!row.timer) continue;
@@ -159,7 +167,8 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     static const std::vector<TimerRow> rows = {
         {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._tick(); }},
         {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer, [](W& w) { w._save_play_position(); }},
-        {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer, [](W& w) { w._check_next_song(); }},
+        {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
+         [](W& w) { w._next_check->_check_next_song(); }},
         {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._countdown_tick(); }},
         {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer, [](W& w) { w.refresh_library(); }},
         {"refresh_library(fuzzy_ok)", 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
@@ -221,9 +230,6 @@ void MainWindow::_wire() {
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,
             threads::guard([this](const QString& path, double dur) { _on_duration(path, dur); }));
-    connect(this, &MainWindow::_next_checked_sig, this,
-            threads::guard([this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
-                                  const QString& found) { _next_check_done(key, row, problem, found); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -256,7 +262,9 @@ void MainWindow::_wire() {
     refresh_all();
     refresh_library();
 
-    _start_update_checks();
+    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
+        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
+        [this] { return _show_started; }, [this] { quit_without_asking(); }});
     _install_key_handlers();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens_changed(); });

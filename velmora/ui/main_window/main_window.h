@@ -22,7 +22,8 @@
 //   queue_panel.cpp     key and tempo of queued songs, drops on the queue
 //   queueing.cpp        queueing songs for a singer, with the check for doubles
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
-//   next_up.cpp         the NEXT UP panel, tonight's names, the next song's file check
+//   next_up.cpp         the NEXT UP panel and tonight's names
+//   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   waits.cpp           wait estimates and the changeover they are built on
 //   library_panel.cpp   library search, table and its menus
 //   library_model.cpp   the library table's model and the song drag data
@@ -38,7 +39,7 @@
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
 //                       renames, history import, backups, New Night
 //   keys.cpp            key handling
-//   updates.cpp         update checks and offers
+//   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   help.cpp            the About box, the free printable tools and the guide launchers
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
@@ -116,7 +117,6 @@ namespace phone_requests { class LiveRequests; }
 namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
-namespace net { class UpdateChecker; }  // update checks (updates.cpp)
 namespace mpvplayer { class MpvProcess; }
 namespace bgm { class BackgroundMusic; class BgmScreens; }
 namespace history_import { struct ImportCounts; }
@@ -141,11 +141,13 @@ class EqPanel;
 class LibrarySearch;
 class LibraryModel;
 class LibraryView;
+class NextSongCheck;
 class OneRowWheel;
 class QueueList;
 class RotationList;
 class Soundboard;
 class StepVolume;
+class UpdateOffers;
 class VideoSurface;
 class WaveformWidget;
 struct BgmPreview;
@@ -154,12 +156,6 @@ namespace requests_inbox {
 class RequestsDialog;
 }
 
-// The queued song a next-song check looked at: its queue id and file path.
-struct NextCheckKey {
-    qint64 id = 0;
-    QString path;
-    friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
-};
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -324,15 +320,9 @@ public:
 
     // ---- audience screen texts ------------------------------------------------------------
     void refresh_next_up();
-    void _check_next_song();
-    // `found`: where the check's worker found a missing file in the library (empty: nowhere).
-    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
-                          const QString& found = QString());
-    // What tests read of the next-song check: running, the key last taken, the problem shown.
-    bool next_checking() const { return _next_checking; }
-    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
-    const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
-    std::optional<double> next_duration() const { return _next_duration; }
+    // The next song's file check and its length for the clock (next_song_check.h); made by the
+    // constructor, its 8 s timer is the window's.
+    NextSongCheck& next_song_check() { return *_next_check; }
     void refresh_display_content();
     QStringList singer_names_tonight() override;
 
@@ -543,22 +533,12 @@ public:
     bool warming_library() const { return _warm_busy->load(); }
 
     // ---- updates --------------------------------------------------------------------------
-    void _start_update_checks();
-    void check_for_updates(bool manual = false);
-    void _on_update_available(const json::Json& feed);
-    void _on_up_to_date(const QString& current);
-    void _on_update_failed(const QString& msg);
-    void _offer_update_when_idle();
-    void _update_button_clicked();
-    // The one update checker and the status bar's update button (updates.cpp).
+    // The update checks, the offers and the status bar's update button (update_offers.h); made
+    // by the wiring.
+    UpdateOffers& updates() { return *_updates; }
 private:
-    net::UpdateChecker* updater = nullptr;
+    std::unique_ptr<UpdateOffers> _updates;
 public:
-    QPushButton* btn_update = nullptr;
-    const std::optional<json::Json>& pending_update() const { return _pending_update; }
-    bool update_snoozed() const { return _update_snoozed; }
-    // Which way the next check result is shown (a manual check's boxes, or quietly).
-    void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the
@@ -771,17 +751,9 @@ private:
     std::unique_ptr<LibrarySearch> _lib_search;
     // True while the "lib-warm" thread runs (the thread holds its own share).
     std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
-    // ---- look-ahead (next_up.cpp): the next-song check's state and the clock's long-song hint ----
-    // The 8 s next-song check.
+    // ---- look-ahead (next_song_check.h): the next-song check and its 8 s timer ----
+    std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
-    // True while a "NextSongCheck" thread runs.
-    bool _next_checking = false;
-    // The key whose result was last taken.
-    std::optional<NextCheckKey> _next_checked;
-    // The last problem found: (queue item id, text).
-    std::optional<std::pair<qint64, QString>> _next_problem;
-    // The next song's length when known and above zero (the clock colours a long song).
-    std::optional<double> _next_duration;
     // ---- requests and Song Maker (requests.cpp) ----
     // The Requests Inbox, made on first opening and kept.
     requests_inbox::RequestsDialog* _req_dialog = nullptr;
@@ -912,8 +884,6 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
-    void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
-                           const QString& problem, const QString& found);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
@@ -960,9 +930,6 @@ private:
     bool _refresh_pending = false;
     bool _quitting = false;
     bool _closing = false;  // the close's steps are running
-    std::optional<json::Json> _pending_update;
-    bool _update_snoozed = false;
-    bool _manual_update_check = false;
     bool _get_ready = false;
     int _wave_token = -1;
     // The engine's song state as the music index's worker may read it: set on every engine
@@ -1021,6 +988,3 @@ private:
 };
 
 }  // namespace velmora::ui
-
-Q_DECLARE_METATYPE(velmora::ui::NextCheckKey)
-Q_DECLARE_METATYPE(velmora::db::QueueRow)

@@ -8,6 +8,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/update_offers.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -107,7 +108,7 @@ void MainWindow::_build_menu() {
     add(tools, QStringLiteral("Printable Request Slips..."), [this] { _open_free_tool(QStringLiteral("slips.html")); });
     help->addSeparator();
     add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), safe_slot("open_feedback", [this] { open_feedback(); }));
-    add(help, QStringLiteral("Check for Updates..."), [this] { check_for_updates(true); });
+    add(help, QStringLiteral("Check for Updates..."), [this] { updates().check_for_updates(true); });
     help->addSeparator();
     add(help, QStringLiteral("Hotkeys..."), [this] { show_hotkeys(); });
     add(help, QStringLiteral("Open Log Folder"), [this] { _open_path(config::LOG_DIR()); });

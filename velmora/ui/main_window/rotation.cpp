@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/next_song_check.h"
 
 #include <QBrush>
 #include <QColor>
@@ -62,9 +63,10 @@ void MainWindow::refresh_rotation() {
             in.on_break = show_mgr.away().contains(sid);
             in.on_stage = stage == sid;
             in.next = !first.isEmpty() && next == sid;
-            if (in.next && _next_problem) {
+            const std::optional<std::pair<qint64, QString>>& problem = _next_check->next_problem();
+            if (in.next && problem) {
                 const QList<db::QueueRow> q = sdb.queue(sid);
-                if (!q.isEmpty() && q.first().id == _next_problem->first) in.problem = _next_problem->second;
+                if (!q.isEmpty() && q.first().id == problem->first) in.problem = problem->second;
             }
             const show::WaitInfo w = show::ShowManager::wait_of(waits, sid);
             in.ahead = w.ahead;

@@ -17,6 +17,8 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>
@@ -42,7 +44,7 @@ QString theme_colour(const json::Json& theme, const char* key, const char* fallb
 
 void MainWindow::_tick() {
     try {
-        if (_pending_update && !engine->loaded && !_update_snoozed && !_show_started) _offer_update_when_idle();
+        if (_updates) _updates->offer_before_first_song();
         const playback::PlaybackEngine& e = *engine;
         const double long_song = host_logic::setting_number(settings[std::string("long_song_seconds")], 300.0);
         const host_logic::TimeColours colours{theme_colour(theme, "accent", "#f0a020"),
@@ -51,7 +53,7 @@ void MainWindow::_tick() {
         bool ready = false;
         if (e.loaded) {
             const host_logic::TimeLook look =
-                host_logic::time_look(true, e.time_pos, e.duration, _next_duration, long_song, colours);
+                host_logic::time_look(true, e.time_pos, e.duration, _next_check->next_duration(), long_song, colours);
             _time_color(look.colour);
             lbl_time->setText(look.text);
             wave->set_position(e.time_pos, e.duration);
@@ -63,7 +65,7 @@ void MainWindow::_tick() {
         }
         if (!engine->loaded) {
             const host_logic::TimeLook look =
-                host_logic::time_look(false, 0.0, 0.0, _next_duration, long_song, colours);
+                host_logic::time_look(false, 0.0, 0.0, _next_check->next_duration(), long_song, colours);
             _time_color(look.colour);
             lbl_time->setText(look.text);
         }

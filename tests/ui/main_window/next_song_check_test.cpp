@@ -1,0 +1,75 @@
+// The next song's file check on its own, over a real show database and real files and no host
+// window: a queued file that has moved is found in the library, re-pointed, and checked again at
+// its new place.
+
+#include "tests/support/profile.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/next_song_check.h"
+
+#include <QByteArray>
+#include <QSignalSpy>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using velmora::ui::NextCheckKey;
+using velmora::ui::NextSongCheck;
+
+TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
+    const QString dir = test::make_temp_dir(QStringLiteral("next-check"));
+    test::write_file(dir + QStringLiteral("/settings.json"), R"({"skip_silent_start": false})");
+    config::Settings settings(dir + QStringLiteral("/settings.json"));
+    db::init_db(dir + QStringLiteral("/velmorahost.db"));
+    db::ShowDB sdb(dir + QStringLiteral("/velmorahost.db"));
+    show::ShowManager show(sdb);
+
+    // The library knows the song at its new place; the queue still names the old one.
+    const QString moved = test::write_file(dir + QStringLiteral("/new/Jolene.mp3"), QByteArray(4096, 'x'));
+    db::exec(sdb.con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, ?, ?)", moved, dir,
+             QStringLiteral("Dolly"), QStringLiteral("Jolene"));
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    db::SongRecord song;
+    song.path = dir + QStringLiteral("/old/Jolene.mp3");
+    song.artist = QStringLiteral("Dolly");
+    song.title = QStringLiteral("Jolene");
+    const qint64 qid = show.add_song(ann, song);
+
+    QStringList said;
+    int next_up_drawn = 0, rotation_drawn = 0;
+    QList<std::optional<QString>> relocations;
+    NextSongCheck check(NextSongCheck::Host{
+        settings, sdb, show, QString(), [&](const QString& t) { said << t; },
+        [&](const db::QueueRow& row, const std::optional<QString>& found) -> std::optional<db::QueueRow> {
+            relocations << found;
+            if (found) show.relocate_item(row.id, *found);
+            return sdb.queue_item(row.id);
+        },
+        [&] { ++next_up_drawn; }, [&] { ++rotation_drawn; }});
+    QSignalSpy answered(&check, &NextSongCheck::_next_checked_sig);
+
+    check._check_next_song();
+    ASSERT_TRUE(answered.wait(30000));
+    EXPECT_EQ(relocations, (QList<std::optional<QString>>{moved}));
+    EXPECT_EQ(sdb.queue_item(qid)->path, moved);
+    // Nothing is shown as wrong, and the row is not counted as checked: the next tick looks again.
+    EXPECT_FALSE(check.next_checking());
+    EXPECT_FALSE(check.next_problem());
+    EXPECT_FALSE(check.next_checked());
+    EXPECT_EQ(next_up_drawn, 1);
+    EXPECT_EQ(rotation_drawn, 0);
+
+    check._check_next_song();
+    ASSERT_TRUE(answered.wait(30000));
+    EXPECT_EQ(check.next_checked(), (NextCheckKey{qid, moved}));
+    EXPECT_FALSE(check.next_problem());
+    EXPECT_EQ(relocations.size(), 1);
+    EXPECT_TRUE(said.isEmpty());
+    EXPECT_EQ(next_up_drawn, 1);
+}
+
+}  // namespace VELMORA_UNITY_ID

@@ -1,0 +1,96 @@
+#pragma once
+// The look-ahead at the next song while the current singer sings: every 8 s (the window's timer)
+// the queue's next song is checked once per queue row and path, a missing file is looked for in
+// the library and re-pointed, and a file that is missing, empty or broken is shown on the NEXT
+// UP panel, the rotation list and the status line. It also keeps the next song's length for the
+// clock's long-song colour.
+//
+// GUI thread only; each check's file test runs on a "NextSongCheck" worker and answers here.
+
+#include "velmora/db/records.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::show {
+class ShowManager;
+struct NextUp;
+}  // namespace velmora::show
+
+namespace velmora::ui {
+
+// The queued song a next-song check looked at: its queue id and file path.
+struct NextCheckKey {
+    qint64 id = 0;
+    QString path;
+    friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
+};
+
+class NextSongCheck : public QObject {
+    Q_OBJECT
+public:
+    // What the check uses of the host window.
+    struct Host {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        // The ffmpeg program the silent-start measure runs (empty when not found).
+        QString ffmpeg;
+        // Shows a line in the status bar.
+        std::function<void(const QString&)> status;
+        // After the search for a missing queued file (`found`: the library copy, or none): points
+        // the queue row at the copy and tells the host, answering the row read again (none when
+        // it is gone); with nothing found answers the row as given.
+        std::function<std::optional<db::QueueRow>(const db::QueueRow&, const std::optional<QString>&)>
+            relocate_if_missing;
+        // Redraw the NEXT UP panel and the rotation list, which show the problem found.
+        std::function<void()> refresh_next_up;
+        std::function<void()> refresh_rotation;
+    };
+
+    explicit NextSongCheck(Host host);
+
+    // Starts the check of the next song unless one runs or this row and path were checked; a
+    // web address is never checked and clears the problem shown.
+    void _check_next_song();
+    // `found`: where the check's worker found a missing file in the library (empty: nowhere).
+    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
+                          const QString& found = QString());
+    // The NEXT UP panel now shows `next`: keeps its song's length for the clock.
+    void next_up_shown(const show::NextUp& next);
+
+    // What the window and tests read of the check: running, the key last taken, the problem shown,
+    // and the next song's length when known and above zero.
+    bool next_checking() const { return _next_checking; }
+    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
+    const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
+    std::optional<double> next_duration() const { return _next_duration; }
+
+Q_SIGNALS:
+    // A worker's result, delivered on the GUI thread.
+    void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
+                           const QString& problem, const QString& found);
+
+private:
+    Host _host;
+    // True while a "NextSongCheck" thread runs.
+    bool _next_checking = false;
+    // The key whose result was last taken.
+    std::optional<NextCheckKey> _next_checked;
+    // The last problem found: (queue item id, text).
+    std::optional<std::pair<qint64, QString>> _next_problem;
+    // The next song's length when known and above zero (the clock colours a long song).
+    std::optional<double> _next_duration;
+};
+
+}  // namespace velmora::ui
+
+Q_DECLARE_METATYPE(velmora::ui::NextCheckKey)
+Q_DECLARE_METATYPE(velmora::db::QueueRow)

@@ -1,0 +1,79 @@
+#pragma once
+// Update checks and offers of the host window: the one update checker, what each result shows,
+// the status bar's update button, and the offer of a found update only between songs, up to
+// starting the installer and closing the window.
+//
+// GUI thread only; the checker's own "update-check" thread answers here through queued signals.
+
+#include "velmora/base/json.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QMainWindow;
+class QPushButton;
+
+namespace velmora::config { class Settings; }
+namespace velmora::net { class UpdateChecker; }
+
+namespace velmora::ui {
+
+class UpdateOffers : public QObject {
+    Q_OBJECT
+public:
+    // What the offers use of the host window. The window itself is the parent of their boxes
+    // and the offer, and carries the button in its status bar.
+    struct Host {
+        config::Settings& settings;
+        QMainWindow& window;
+        // Shows a line in the status bar.
+        std::function<void(const QString&)> status;
+        // Whether a karaoke song is loaded now.
+        std::function<bool()> song_loaded;
+        // Whether a start has been tried since the program started.
+        std::function<bool()> show_started;
+        // Closes the window without the question (the installer has started).
+        std::function<void()> quit;
+    };
+
+    // Makes the checker (on the setting "update_feed") and the hidden button in the window's
+    // status bar; with "check_updates" on, the first quiet check runs 4 s later.
+    explicit UpdateOffers(Host host);
+    ~UpdateOffers() override;
+
+    // Starts a check; a manual one says so on the status line and answers every result in a box.
+    void check_for_updates(bool manual = false);
+    // The tick's offer before the first song: a found update not snoozed opens once no song is
+    // loaded and no box is open.
+    void offer_before_first_song();
+
+    // The checker's results.
+    void _on_update_available(const json::Json& feed);
+    void _on_up_to_date(const QString& current);
+    void _on_update_failed(const QString& msg);
+    // Opens the offer of the pending update unless a song is loaded or a box is open.
+    void _offer_update_when_idle();
+    void _update_button_clicked();
+
+    // The status bar's update button ("⬆ Update ready"), shown while an update waits for the host.
+    QPushButton* button() const { return btn_update; }
+    const std::optional<json::Json>& pending_update() const { return _pending_update; }
+    bool update_snoozed() const { return _update_snoozed; }
+    // Which way the next check result is shown (a manual check's boxes, or quietly).
+    void set_manual_update_check(bool manual) { _manual_update_check = manual; }
+
+private:
+    Host _host;
+    net::UpdateChecker* updater = nullptr;
+    QPushButton* btn_update = nullptr;
+    // The update found and not yet offered or installed (also while snoozed).
+    std::optional<json::Json> _pending_update;
+    // The host answered an offer with "later": the tick offers no more, the button does.
+    bool _update_snoozed = false;
+    bool _manual_update_check = false;
+};
+
+}  // namespace velmora::ui

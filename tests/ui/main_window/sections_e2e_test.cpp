@@ -14,6 +14,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -40,7 +41,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     ui::MainWindow& w = host.window();
-    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -40,8 +41,8 @@ namespace {
 
 // An engine that is made but not started.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
-    return w.music();
+    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    return w.music_control().music();
 }
 
 QDockWidget* dock(MainWindow& w, const char* key) { return w.docks.value(QString::fromLatin1(key)); }
@@ -305,14 +306,15 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     if (mpv.isEmpty()) GTEST_SKIP() << "mpv is not installed";
     Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     MainWindow& w = s.w();
+    ui::MusicControl& control = w.music_control();
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // no window yet
     w._ensure_bgm_win();
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // made, not in view
     EXPECT_EQ(w.bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
-    w.set_music_screens(new bgm::BgmScreens(w.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
-    w.music_screens()->shutdown();
+    control.set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
+    control.music_screens()->shutdown();
 
     w._show_section(1);
     const QList<mpvplayer::MpvProcess*> first = w._bgm_pv_list();
@@ -330,24 +332,24 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
 
     // The page: the music video between singers, the holder otherwise.
-    w.music_screens()->on = true;
+    control.music_screens()->on = true;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 1);
-    w.music_screens()->on = false;
+    control.music_screens()->on = false;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
-    bgm::screens::Screen& rec = w.music_screens()->_screens[p];
+    bgm::screens::Screen& rec = control.music_screens()->_screens[p];
     rec.p = p;
     rec.path = QStringLiteral("/m/video.mp4");
     w._show_section(0);
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
     EXPECT_FALSE(w.bgm_preview()->shown);
-    EXPECT_FALSE(w.music_screens()->_screens[p].path.has_value());
-    w.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
+    EXPECT_FALSE(control.music_screens()->_screens[p].path.has_value());
+    control.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    EXPECT_TRUE(w.music_screens()->_screens[p].path.has_value());  // once per leaving
+    EXPECT_TRUE(control.music_screens()->_screens[p].path.has_value());  // once per leaving
     EXPECT_TRUE(p->alive());                                   // rested, not ended
 
     // Back in view: the same player.

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
@@ -38,7 +39,7 @@ VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 // Only with background music for this run; the shortcuts, built next, look for the bar.
 void MainWindow::_build_section_tabs() {
     section_tabs = nullptr;
-    if (!_bgm_flag()) return;
+    if (!_music->enabled()) return;
     auto* tabs = new QTabBar;
     tabs->setObjectName(QStringLiteral("sectionTabs"));
     tabs->setDrawBase(false);
@@ -60,7 +61,7 @@ void MainWindow::_build_section_tabs() {
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
 void MainWindow::_style_section_tabs() {
     if (!section_tabs) return;
-    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _tab_glow_css));
+    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
@@ -74,7 +75,7 @@ void MainWindow::_section_changed(int i) {
         _make_room_for_bgm(false);
         return;
     }
-    if (!bgm) {
+    if (!_music->music()) {
         {
             // Back to Karaoke without running this again.
             const QSignalBlocker quiet(section_tabs);
@@ -101,7 +102,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     if (_bgm_win) return _bgm_win;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
-        bgm, nullptr, [this](const json::Json& opt) { _bgm_save(opt); }, settings[std::string("theme")]);
+        _music->music(), nullptr, [this](const json::Json& opt) { _music->save(opt); }, settings[std::string("theme")]);
     win->feedback = safe_slot("open_feedback", [this] { open_feedback(QStringLiteral("Background Music (beta)")); });
     win->on_dock = [this] { _bgm_toggle_dock(); };
     _bgm_win = win;
@@ -274,7 +275,8 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
             pv->bgmv = p;
         }
         pv->shown = true;
-        const int page = bgm_screens && bgm_screens->on && !engine->loaded ? 1 : 0;
+        bgm::BgmScreens* screens = _music->music_screens();
+        const int page = screens && screens->on && !engine->loaded ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
     }
@@ -284,9 +286,9 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
     try {
         if (pv->bgmv) {
             pv->bgmv->stop_playback();
-            if (bgm_screens) {
-                auto it = bgm_screens->_screens.find(pv->bgmv.data());
-                if (it != bgm_screens->_screens.end()) bgm::BgmScreens::_reset(*it);
+            if (bgm::BgmScreens* screens = _music->music_screens()) {
+                auto it = screens->_screens.find(pv->bgmv.data());
+                if (it != screens->_screens.end()) bgm::BgmScreens::_reset(*it);
             }
         }
     } catch (...) {

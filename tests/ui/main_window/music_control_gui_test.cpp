@@ -451,4 +451,77 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     w.on_stop_all();
     EXPECT_TRUE(m->held);
 }
+
+// The control over a host of real parts and no host window: the tab bar is restyled only when
+// the look changes and only while there is one, the tooltip says where a click goes, the
+// engine's question ends the countdown, and the volume reaches the engine and the settings.
+TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
+    config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
+    playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
+    QWidget window;
+    const QList<ui::OutputWindow*> screens{nullptr, nullptr, nullptr};
+    ui::BgmWindow* music_window = nullptr;
+    QTabBar tabs;
+    QTabBar* section_tabs = &tabs;
+    auto* button = new QPushButton;
+    auto* stepper = new ui::StepVolume(0, 100, 60, 5);
+    ui::BgmPill pill(button, stepper);
+    int restyled = 0;
+    int countdowns_ended = 0;
+    ui::MusicControl control(
+        ui::MusicHost{
+            .settings = settings,
+            .karaoke = karaoke,
+            .mpv_path = QString(),
+            .ffmpeg = QString(),
+            .window = &window,
+            .screens = screens,
+            .music_window = music_window,
+            .section_tabs = section_tabs,
+            .indicator = [&] { return ui::MusicIndicator{button, stepper, &pill}; },
+            .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
+            .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
+            .show_section = [](int) {},
+            .restyle_tabs = [&] { ++restyled; },
+            .update_screens = [] {},
+            .cancel_countdown = [&] { ++countdowns_ended; },
+            .status = [](const QString&) {},
+            .now = [] { return 0.4; },
+        },
+        nullptr);
+    auto* m = new bgm::BackgroundMusic(&karaoke, QString(), Json::object(), &control);
+    control.set_music(m);
+    const Json theme = settings[std::string("theme")];
+    const auto waiting = ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0);
+    const auto off = ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0);
+
+    m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    control.glow();
+    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
+    EXPECT_EQ(pill.styleSheet(), waiting.pill_css);
+    EXPECT_EQ(button->toolTip(),
+              QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
+    control.glow();  // the same look: the bar is left alone
+    EXPECT_EQ(restyled, 1);
+
+    // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
+    section_tabs = nullptr;
+    m->tracks.clear();
+    control.glow();
+    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
+    EXPECT_EQ(pill.styleSheet(), off.pill_css);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
+
+    // Nothing loaded: no question, the countdown ends.
+    EXPECT_TRUE(control.stop_karaoke(0.5));
+    EXPECT_EQ(countdowns_ended, 1);
+
+    control.set_volume(35);
+    EXPECT_DOUBLE_EQ(m->_num("bgm_volume"), 35.0);
+    EXPECT_EQ(settings[std::string("bgm")]["bgm_volume"], Json(35.0));
+    ASSERT_NE(control.save_timer(), nullptr);
+    EXPECT_TRUE(control.save_timer()->isActive());
+}
 }  // namespace VELMORA_UNITY_ID

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/music_room.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -129,7 +130,7 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.bgm_win(), nullptr);
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
 }
 
 TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
@@ -144,8 +145,8 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    ASSERT_TRUE(w.bgm_room().has_value());
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    ASSERT_TRUE(w.music_room().room().has_value());
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
     for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
     EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
@@ -164,14 +165,14 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
-    const QByteArray saved = w.bgm_room_state();
-    w._make_room_for_bgm(true);
-    EXPECT_EQ(w.bgm_room_state(), saved);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    const QByteArray saved = w.music_room().room_state();
+    w.music_room().make_room(true);
+    EXPECT_EQ(w.music_room().room_state(), saved);
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w._show_section(0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
     EXPECT_FALSE(pv->moved);
     EXPECT_EQ(w.preview_stack->parentWidget(), w.preview_panel());
     EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.preview_stack), 0);
@@ -183,7 +184,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(w.bgm_win(), win);
     w._show_section(0);
     dock(w, "waveform")->hide();
-    w._make_room_for_bgm(false);
+    w.music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
 }
 
@@ -194,7 +195,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
     w._show_section(1);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"waveform"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.bgm_preview()->moved);
@@ -218,7 +219,7 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     rot->hide();
     const QSize size = rot->size();
     w._show_section(1);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
@@ -250,7 +251,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.center_stack()->indexOf(win), -1);
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
@@ -261,7 +262,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
     EXPECT_TRUE(own_window_on_disk(s.host));
     // In its own window the music never takes the room.
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
 
     // The tab brings it back and shows it there with the room made.
     w.section_tabs->setCurrentIndex(1);
@@ -270,7 +271,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
-    ASSERT_TRUE(w.bgm_room().has_value());
+    ASSERT_TRUE(w.music_room().room().has_value());
     EXPECT_TRUE(w.bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
 

@@ -14,7 +14,7 @@
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar
-//   sections.cpp        section tabs, the Background Music tab's room and docking, "On the screens"
+//   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
 //   audience_screens.cpp the players and the audience output windows, placing them on monitors
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
 //   rotation.cpp        rotation and queue lists, singer and queue actions
@@ -141,6 +141,7 @@ class LibrarySearch;
 class LibraryModel;
 class LibraryView;
 class MusicControl;
+class MusicRoom;
 class OneRowWheel;
 class QueueList;
 class RotationList;
@@ -267,20 +268,16 @@ public:
     void _style_section_tabs();
     void _show_section(int i);
     void _section_changed(int i);
-    void _make_room_for_bgm(bool on);
     void _sync_preview_menu();
     BgmWindow* _ensure_bgm_win();
     BgmPreview* _bgm_pv_widget();
-    // What tests read of the music tab's room: the docks it moved (none while the karaoke layout
-    // is in force), the layout from before it, and the "On the screens" box (null before it is made).
-    const std::optional<QStringList>& bgm_room() const { return _bgm_room; }
-    const QByteArray& bgm_room_state() const { return _bgm_room_state; }
+    // What tests read of the music tab: the "On the screens" box (null before it is made).
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
+    // The room the music tab takes and the music window's docking (music_room.h); made with the
+    // section tabs.
+    MusicRoom& music_room() const { return *_music_room; }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
-    void _bgm_toggle_dock();
-    void _bgm_pop_out();
-    void _bgm_dock_in();
     void _build_shortcuts();
     void open_health_check();
     void open_wanted();
@@ -1029,11 +1026,7 @@ public:
     QAction* act_dpi = nullptr;
 private:
     // Background Music tab: its room and the "On the screens" box (sections.cpp)
-    // While the music tab has the room: the docks hidden for it ("preview", "waveform") and the
-    // queue moved under the rotation ("queue@rot"); none while the karaoke layout is in force.
-    std::optional<QStringList> _bgm_room;
-    // The dock layout from just before the room was last made.
-    QByteArray _bgm_room_state;
+    MusicRoom* _music_room = nullptr;
     // The "On the screens" box, made with the music window; none before.
     std::unique_ptr<BgmPreview> _bgm_pv;
 };

@@ -57,7 +57,7 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_TRUE(control.glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
     ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
-    EXPECT_EQ(w.bgm_vol->value(), 40);
+    EXPECT_EQ(control.stepper()->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.
     control.music()->opt["bgm_volume"] = 55;

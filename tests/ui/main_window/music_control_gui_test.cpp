@@ -128,10 +128,10 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     Q_EMIT control.music()->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
     ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
-    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
+    EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
-    w.bgm_vol->setValue(35);
+    control.stepper()->setValue(35);
     EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 35.0);
     EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
     ASSERT_TRUE(test::wait_until(
@@ -377,18 +377,20 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
     w.set_monotonic([&] { return now; });
-    QSignalSpy stepped(w.bgm_vol, &ui::StepVolume::valueChanged);
+    QSignalSpy stepped(control.stepper(), &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 
     // Off: nothing to play. First pass applies its look.
     control.glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0).pill_css);
-    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
+    EXPECT_EQ(control.pill()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0).pill_css);
+    EXPECT_EQ(control.button()->toolTip(),
+              QStringLiteral("Background music: off\nClick to show or hide its window."));
 
     // A volume set elsewhere shows on the stepper without coming back as a change.
     m->opt["bgm_volume"] = 35.7;
     control.glow();
-    EXPECT_EQ(w.bgm_vol->value(), 35);
+    EXPECT_EQ(control.stepper()->value(), 35);
     EXPECT_EQ(stepped.count(), 0);
     EXPECT_EQ(control.save_timer(), nullptr);
 
@@ -398,7 +400,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
     EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
-    EXPECT_EQ(w.btn_bgm->toolTip(),
+    EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
     // Playing: the pulse's look; the same step leaves the pill alone.
@@ -406,29 +408,32 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     m->deck().path = QStringLiteral("/m/Song A.mp3");
     control.glow();
     const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
-    EXPECT_EQ(w.bgm_pill->styleSheet(), bright.pill_css);
+    EXPECT_EQ(control.pill()->styleSheet(), bright.pill_css);
     EXPECT_EQ(control.tab_glow_css(), bright.tab_css);
-    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
-    w.bgm_pill->setStyleSheet(QStringLiteral("/* untouched */"));
+    EXPECT_EQ(control.button()->toolTip(),
+              QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
+    control.pill()->setStyleSheet(QStringLiteral("/* untouched */"));
     now = 0.4 + 1.6;  // one full pulse later: the same step
     control.glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), QStringLiteral("/* untouched */"));
+    EXPECT_EQ(control.pill()->styleSheet(), QStringLiteral("/* untouched */"));
     now = 1.2;  // the dimmest point: a new step
     control.glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
+    EXPECT_EQ(control.pill()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
 
     // Held by the host and faded down: off, even with tracks.
     m->level = 0.5;
     m->held = true;
     control.glow();
     EXPECT_TRUE(control.tab_glow_css().isEmpty());
-    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off\n")));
+    EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off\n")));
 
     // Without the pill the button carries the style sheet.
-    w.bgm_pill = nullptr;
+    control.set_pill(nullptr);
     m->held = false;
     control.glow();
-    EXPECT_EQ(w.btn_bgm->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
+    EXPECT_EQ(control.button()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
     EXPECT_EQ(stepped.count(), 0);
 }
 
@@ -463,9 +468,6 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     ui::BgmWindow* music_window = nullptr;
     QTabBar tabs;
     QTabBar* section_tabs = &tabs;
-    auto* button = new QPushButton;
-    auto* stepper = new ui::StepVolume(0, 100, 60, 5);
-    ui::BgmPill pill(button, stepper);
     int restyled = 0;
     int countdowns_ended = 0;
     ui::MusicControl control(
@@ -478,7 +480,6 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .screens = screens,
             .music_window = music_window,
             .section_tabs = section_tabs,
-            .indicator = [&] { return ui::MusicIndicator{button, stepper, &pill}; },
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
             .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
             .show_section = [](int) {},
@@ -489,6 +490,9 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .now = [] { return 0.4; },
         },
         nullptr);
+    const std::unique_ptr<QWidget> pill(control.build_pill());
+    ASSERT_EQ(pill.get(), control.pill());
+    QPushButton* button = control.button();
     auto* m = new bgm::BackgroundMusic(&karaoke, QString(), Json::object(), &control);
     control.set_music(m);
     const Json theme = settings[std::string("theme")];
@@ -499,7 +503,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     control.glow();
     EXPECT_EQ(restyled, 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
-    EXPECT_EQ(pill.styleSheet(), waiting.pill_css);
+    EXPECT_EQ(pill->styleSheet(), waiting.pill_css);
     EXPECT_EQ(button->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
     control.glow();  // the same look: the bar is left alone
@@ -511,7 +515,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     control.glow();
     EXPECT_EQ(restyled, 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
-    EXPECT_EQ(pill.styleSheet(), off.pill_css);
+    EXPECT_EQ(pill->styleSheet(), off.pill_css);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
 
     // Nothing loaded: no question, the countdown ends.

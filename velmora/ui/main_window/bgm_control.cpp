@@ -17,7 +17,6 @@ void MainWindow::_make_music_control() {
             .screens = outputs,
             .music_window = _bgm_win,
             .section_tabs = section_tabs,
-            .indicator = [this] { return MusicIndicator{btn_bgm, bgm_vol, bgm_pill}; },
             .preview_players = [this] { return _bgm_pv_list(); },
             .ensure_window = [this] { return _ensure_bgm_win(); },
             .show_section = [this](int i) { _show_section(i); },

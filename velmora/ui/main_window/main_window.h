@@ -689,9 +689,6 @@ private:
     // by every change); made by the first _save_soon.
     QTimer* _save_soon_t = nullptr;
 public:
-    QPushButton* btn_bgm = nullptr;   // only with background music
-    StepVolume* bgm_vol = nullptr;    // only with background music
-    BgmPill* bgm_pill = nullptr;      // only with background music
     QLabel* lbl_time = nullptr;
     StepVolume* vol = nullptr;
     QLabel* lbl_key = nullptr;

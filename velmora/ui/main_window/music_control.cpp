@@ -75,6 +75,22 @@ MusicControl::~MusicControl() = default;
 
 bool MusicControl::enabled() const { return bgm::BUILD_ON; }
 
+QWidget* MusicControl::build_pill() {
+    _button = new QPushButton(QStringLiteral("🎵 BGM"));
+    _button->setToolTip(QStringLiteral("Background music between singers (beta). Click to show or hide its "
+                                       "window: the music keeps going either way."));
+    json::Json group = _host.settings[std::string("bgm")];
+    int start = 60;
+    if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
+        start = static_cast<int>(group["bgm_volume"].get<double>());
+    _stepper = new StepVolume(0, 100, start, 5);
+    _stepper->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "
+                                        "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
+    connect(_stepper, &StepVolume::valueChanged, this, [this](int v) { set_volume(v); });
+    _pill = new bgm_window::BgmPill(_button, _stepper);
+    return _pill;
+}
+
 void MusicControl::start() {
     json::Json options = _host.settings[std::string("bgm")];
     if (!options.is_object() || options.empty()) options = json::Json::object();
@@ -176,13 +192,12 @@ void MusicControl::open() {
 }
 
 void MusicControl::glow() {
-    const MusicIndicator ind = _host.indicator();
-    if (!_music || !ind.button) return;
-    QWidget* pill = ind.pill ? static_cast<QWidget*>(ind.pill) : ind.button;
+    if (!_music || !_button) return;
+    QWidget* pill = _pill ? static_cast<QWidget*>(_pill) : _button;
     const int want = host_logic::bgm_stepper_value(_music->opt);
-    if (ind.stepper && ind.stepper->value() != want) {
-        const QSignalBlocker quiet(ind.stepper);
-        ind.stepper->setValue(want);
+    if (_stepper && _stepper->value() != want) {
+        const QSignalBlocker quiet(_stepper);
+        _stepper->setValue(want);
     }
     const host_logic::BgmState state =
         host_logic::bgm_state(_music->level, _music->held, !_music->_ok_tracks().isEmpty(), _music->current());
@@ -200,7 +215,7 @@ void MusicControl::glow() {
     const bool own_window =
         _host.section_tabs == nullptr || json::truthy(_host.settings[std::string("bgm_own_window")]);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, _music->title(), own_window));
-    if (ind.button->toolTip() != tip) ind.button->setToolTip(tip);
+    if (_button->toolTip() != tip) _button->setToolTip(tip);
 }
 
 void MusicControl::shutdown() {

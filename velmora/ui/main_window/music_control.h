@@ -34,14 +34,6 @@ namespace bgm_window { class BgmWindow; class BgmPill; }
 class OutputWindow;
 class StepVolume;
 
-// The transport bar's music controls as the indicator reads them; all null without background
-// music, the pill null where the button stands alone.
-struct MusicIndicator {
-    QPushButton* button = nullptr;
-    StepVolume* stepper = nullptr;
-    bgm_window::BgmPill* pill = nullptr;
-};
-
 // What the music control uses of the host window. The references name the window's own
 // objects and slots, which outlive the control.
 struct MusicHost {
@@ -58,8 +50,6 @@ struct MusicHost {
     // The music window as made (null before) and the section tab bar (null without one).
     bgm_window::BgmWindow*& music_window;
     QTabBar* const& section_tabs;
-    // The transport bar's music controls, read again at each pass of the indicator.
-    std::function<MusicIndicator()> indicator;
     // The "On the screens" players the screens' follower feeds now (none while out of view).
     std::function<QList<mpvplayer::MpvProcess*>()> preview_players;
     // The music window, made the first time.
@@ -86,13 +76,24 @@ public:
 
     // Whether this build has background music (the section tabs, the pill and the menu entry).
     bool enabled() const;
+    // The transport bar's music control, made once by the controls block: the music button and
+    // the music volume stepper (from the saved volume, 60 without one) in one pill. The window
+    // connects the button; the stepper sets the volume.
+    QWidget* build_pill();
+    // The pill and its parts; null before build_pill (and without background music).
+    QPushButton* button() const { return _button; }
+    StepVolume* stepper() const { return _stepper; }
+    bgm_window::BgmPill* pill() const { return _pill; }
+    // A seam for tests: the indicator as if the button stood without its pill.
+    void set_pill(bgm_window::BgmPill* pill) { _pill = pill; }
     // Starts the music engine over the karaoke engine with the saved options, gives each open
     // audience window its music-video player, starts the screens' follower and the indicator's
     // 60 ms timer, and logs "Background music (beta) started".
     void start();
     // The engine's questions: whether a karaoke song is loaded, and whether it may take the
-    // singer's song away (fading it out over `secs`; asked first when the song plays and the
-    // host wants interruptions confirmed). Either way the countdown ends.
+    // singer's song away. When the song plays and the host wants interruptions confirmed, the
+    // host is asked first (No: false, song and countdown go on); otherwise the countdown ends
+    // and a loaded song fades out over `secs`.
     bool karaoke_busy() const;
     bool stop_karaoke(double secs);
     // Keeps the music's options in the settings at once and writes the file 1.5 s after the
@@ -126,6 +127,9 @@ public:
 
 private:
     MusicHost _host;
+    QPushButton* _button = nullptr;
+    StepVolume* _stepper = nullptr;
+    bgm_window::BgmPill* _pill = nullptr;
     bgm::BackgroundMusic* _music = nullptr;
     bgm::BgmScreens* _screens = nullptr;
     // The indicator's timer and the look it applied last (state and alpha step; none: the next

@@ -23,6 +23,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/startup.h"
 
 #include <QAbstractButton>
@@ -218,10 +219,10 @@ private:
             w.on_bring_back_rotation();
             return _done(QStringLiteral("bring_back"));
         }
-        if (roll < 87 && !playing && w.music() && !_songs.isEmpty()) {
+        if (roll < 87 && !playing && w.music_control().music() && !_songs.isEmpty()) {
             const QString path = _songs.at(qsizetype(_rng.bounded(quint32(_songs.size()))));
             _begin(QStringLiteral("bgm"), path);
-            w.music()->play_now(path);
+            w.music_control().music()->play_now(path);
             return _done(QStringLiteral("bgm"));
         }
         // Otherwise a pause: the song plays on, its place is saved.

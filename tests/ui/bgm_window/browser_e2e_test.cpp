@@ -16,6 +16,7 @@
 #include "velmora/ui/bgm_window/module.h"
 #include "velmora/ui/bgm_window/song_table.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +84,7 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(test::wait_until([&] { return w.music() != nullptr; }, 60000));
+    ASSERT_TRUE(test::wait_until([&] { return w.music_control().music() != nullptr; }, 60000));
     w.section_tabs->setCurrentIndex(1);
     ui::bgm_window::BgmWindow* b = w.bgm_win();
     ASSERT_NE(b, nullptr);

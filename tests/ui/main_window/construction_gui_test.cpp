@@ -10,6 +10,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -219,8 +220,8 @@ TEST(WidgetTree, MembersAsBuilt) {
     EXPECT_TRUE(w.btn_wanted->isHidden());
     EXPECT_EQ(w.vol->value(), w.playback()->volume);
     // Background music is part of every start: its button and stepper sit in the pill.
-    ASSERT_NE(w.bgm_pill, nullptr);
-    EXPECT_EQ(w.btn_bgm->parentWidget(), w.bgm_pill);
+    ASSERT_NE(w.music_control().pill(), nullptr);
+    EXPECT_EQ(w.music_control().button()->parentWidget(), w.music_control().pill());
     // Pills have a fixed width (first fitted with the font before the theme), so text never widens them.
     for (QLabel* pill : {w.lbl_key, w.lbl_tempo, w.lbl_sync, w.lbl_item_key, w.lbl_item_tempo}) {
         EXPECT_EQ(pill->minimumWidth(), pill->maximumWidth());
@@ -294,10 +295,10 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
     QWidget* plain = w.controls_block();  // the window's own, with the music pill
     EXPECT_EQ(transport_order(plain).join(','),
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
-    ASSERT_NE(w.bgm_pill, nullptr);
-    EXPECT_EQ(w.bgm_pill->objectName(), QStringLiteral("bgmPill"));
-    EXPECT_EQ(w.bgm_vol->value(), 60);  // an empty music group starts at 60
-    EXPECT_EQ(w.bgm_vol->_step, 5);
+    ASSERT_NE(w.music_control().pill(), nullptr);
+    EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
+    EXPECT_EQ(w.music_control().stepper()->value(), 60);  // an empty music group starts at 60
+    EXPECT_EQ(w.music_control().stepper()->_step, 5);
     std::unique_ptr<QWidget> without(w._build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));

@@ -7,6 +7,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/wrap_row.h"
@@ -77,9 +78,9 @@ protected:
 // Every control of the two rows: each must be whole (as wide as its text asks) and inside the
 // controls block.
 std::vector<QWidget*> row_controls(MainWindow& w) {
-    return {w.btn_eq,      w.bgm_pill, w.lbl_time,  w.btn_restart, w.btn_play, w.btn_stop,
-            w.btn_mute,    w.vol,      w.lbl_key,   w.lbl_tempo,   w.lbl_sync, w.btn_next,
-            w.btn_display};
+    return {w.btn_eq,   w.music_control().pill(), w.lbl_time,   w.btn_restart, w.btn_play,
+            w.btn_stop, w.btn_mute,               w.vol,        w.lbl_key,     w.lbl_tempo,
+            w.lbl_sync, w.btn_next,               w.btn_display};
 }
 
 }  // namespace

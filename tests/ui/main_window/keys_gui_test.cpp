@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_room.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsO
 
     ui::BgmWindow* music = host->_ensure_bgm_win();
     ASSERT_NE(music, nullptr);
-    host->_bgm_pop_out();  // its own window, shown and asked to be active
+    host->music_room().pop_out();  // its own window, shown and asked to be active
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }));
     QTest::keyClick(music->vol, Qt::Key_Escape);
     EXPECT_FALSE(music->isVisible());

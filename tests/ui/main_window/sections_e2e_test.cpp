@@ -14,6 +14,8 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/music_room.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -40,7 +42,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     ui::MainWindow& w = host.window();
-    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -55,7 +57,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QSize floating = rot->size();
     w.section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
     w.section_tabs->setCurrentIndex(0);
@@ -65,7 +67,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
 
     w.section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w._bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];

@@ -15,6 +15,8 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/music_room.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -40,8 +42,8 @@ namespace {
 
 // An engine that is made but not started.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
-    return w.music();
+    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    return w.music_control().music();
 }
 
 QDockWidget* dock(MainWindow& w, const char* key) { return w.docks.value(QString::fromLatin1(key)); }
@@ -128,7 +130,7 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.bgm_win(), nullptr);
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
 }
 
 TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
@@ -143,8 +145,8 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    ASSERT_TRUE(w.bgm_room().has_value());
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    ASSERT_TRUE(w.music_room().room().has_value());
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
     for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
     EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
@@ -163,14 +165,14 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
-    const QByteArray saved = w.bgm_room_state();
-    w._make_room_for_bgm(true);
-    EXPECT_EQ(w.bgm_room_state(), saved);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    const QByteArray saved = w.music_room().room_state();
+    w.music_room().make_room(true);
+    EXPECT_EQ(w.music_room().room_state(), saved);
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w._show_section(0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
     EXPECT_FALSE(pv->moved);
     EXPECT_EQ(w.preview_stack->parentWidget(), w.preview_panel());
     EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.preview_stack), 0);
@@ -182,7 +184,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(w.bgm_win(), win);
     w._show_section(0);
     dock(w, "waveform")->hide();
-    w._make_room_for_bgm(false);
+    w.music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
 }
 
@@ -193,7 +195,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
     w._show_section(1);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"waveform"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.bgm_preview()->moved);
@@ -217,7 +219,7 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     rot->hide();
     const QSize size = rot->size();
     w._show_section(1);
-    EXPECT_EQ(*w.bgm_room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
@@ -249,7 +251,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.center_stack()->indexOf(win), -1);
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
@@ -260,7 +262,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
     EXPECT_TRUE(own_window_on_disk(s.host));
     // In its own window the music never takes the room.
-    EXPECT_FALSE(w.bgm_room().has_value());
+    EXPECT_FALSE(w.music_room().room().has_value());
 
     // The tab brings it back and shows it there with the room made.
     w.section_tabs->setCurrentIndex(1);
@@ -269,7 +271,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
-    ASSERT_TRUE(w.bgm_room().has_value());
+    ASSERT_TRUE(w.music_room().room().has_value());
     EXPECT_TRUE(w.bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
 
@@ -305,14 +307,15 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     if (mpv.isEmpty()) GTEST_SKIP() << "mpv is not installed";
     Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     MainWindow& w = s.w();
+    ui::MusicControl& control = w.music_control();
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // no window yet
     w._ensure_bgm_win();
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // made, not in view
     EXPECT_EQ(w.bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
-    w.set_music_screens(new bgm::BgmScreens(w.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
-    w.music_screens()->shutdown();
+    control.set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
+    control.music_screens()->shutdown();
 
     w._show_section(1);
     const QList<mpvplayer::MpvProcess*> first = w._bgm_pv_list();
@@ -330,24 +333,24 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
 
     // The page: the music video between singers, the holder otherwise.
-    w.music_screens()->on = true;
+    control.music_screens()->on = true;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 1);
-    w.music_screens()->on = false;
+    control.music_screens()->on = false;
     w._bgm_pv_list();
     EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
-    bgm::screens::Screen& rec = w.music_screens()->_screens[p];
+    bgm::screens::Screen& rec = control.music_screens()->_screens[p];
     rec.p = p;
     rec.path = QStringLiteral("/m/video.mp4");
     w._show_section(0);
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
     EXPECT_FALSE(w.bgm_preview()->shown);
-    EXPECT_FALSE(w.music_screens()->_screens[p].path.has_value());
-    w.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
+    EXPECT_FALSE(control.music_screens()->_screens[p].path.has_value());
+    control.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
     EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    EXPECT_TRUE(w.music_screens()->_screens[p].path.has_value());  // once per leaving
+    EXPECT_TRUE(control.music_screens()->_screens[p].path.has_value());  // once per leaving
     EXPECT_TRUE(p->alive());                                   // rested, not ended
 
     // Back in view: the same player.

@@ -18,6 +18,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/settings/settings_dialog.h"
 
@@ -117,7 +118,7 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
         case ApplyStep::AudioDevices: {
             const auto [main_dev, sfx_dev] = _audio_devices();
             if (engine) engine->set_audio_devices(main_dev, sfx_dev);
-            if (bgm) bgm->follow_device();
+            if (_music->music()) _music->music()->follow_device();
             // Only Vid 1's clip player has sound.
             if (outputs[0] && outputs[0]->fx) outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
             break;

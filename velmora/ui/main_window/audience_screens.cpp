@@ -21,6 +21,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 
 #include <QApplication>
@@ -89,9 +90,9 @@ void MainWindow::_start_players() {
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
     outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
-    if (_bgm_flag()) {
+    if (_music->enabled()) {
         try {
-            _start_bgm();
+            _music->start();
         } catch (...) {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
@@ -124,7 +125,7 @@ void MainWindow::_create_output(int i) {
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     outputs[i] = w;
     w->place(_safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
-    if (bgm) w->start_bgm_player();
+    if (_music->music()) w->start_bgm_player();
 }
 
 void MainWindow::_reattach_output(int i) {
@@ -246,7 +247,7 @@ void MainWindow::update_outputs() {
         in.was_busy = _was_busy;
         in.looping = soundboard().looping().has_value();
         in.mode = engine->mode;
-        in.bgm_video = bgm_screens != nullptr && bgm_screens->on;
+        in.bgm_video = _music->music_screens() != nullptr && _music->music_screens()->on;
         in.display_on = display_on;
         in.clip_playing = false;
         for (OutputWindow* w : outputs)

@@ -7,8 +7,8 @@
 
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
@@ -30,7 +30,8 @@
 namespace velmora::ui {
 
 void MainWindow::_build_ui() {
-    QWidget* controls = _build_controls(_bgm_flag());
+    _make_music_control();
+    QWidget* controls = _build_controls(_music->enabled());
     _build_library_panel();
     _build_preview_panel();
     _build_rotation_panel();
@@ -97,20 +98,9 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     top->add_widget(btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
-        btn_bgm = make_button(QStringLiteral("🎵 BGM"), QString(),
-                              QStringLiteral("Background music between singers (beta). Click to show or hide its "
-                                             "window: the music keeps going either way."));
-        connect(btn_bgm, &QPushButton::clicked, this, safe_slot("open_bgm", [this] { open_bgm(); }));
-        json::Json group = settings[std::string("bgm")];
-        int start = 60;
-        if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
-            start = static_cast<int>(group["bgm_volume"].get<double>());
-        bgm_vol = new StepVolume(0, 100, start, 5);
-        bgm_vol->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "
-                                           "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
-        connect(bgm_vol, &StepVolume::valueChanged, this, [this](int v) { _bgm_set_volume(v); });
-        bgm_pill = new BgmPill(btn_bgm, bgm_vol);
-        top->add_widget(bgm_pill, WrapRow::Plain, Qt::AlignVCenter);
+        QWidget* pill = _music->build_pill();
+        connect(_music->button(), &QPushButton::clicked, this, safe_slot("open_bgm", [this] { _music->open(); }));
+        top->add_widget(pill, WrapRow::Plain, Qt::AlignVCenter);
     }
 
     lbl_time = new QLabel(QStringLiteral("0:00 / 0:00"));

@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
 
@@ -51,7 +52,7 @@ void MainWindow::_build_shortcuts() {
              search->setFocus();
              search->selectAll();
          }},
-        {"Ctrl+B", safe_slot("open_bgm", [this] { open_bgm(); })},
+        {"Ctrl+B", safe_slot("open_bgm", [this] { _music->open(); })},
         {"Ctrl+Up", [this] { adjust_live_key(1); }},
         {"Ctrl+Down", [this] { adjust_live_key(-1); }},
         {"Ctrl+[", [this] { adjust_sync(-25); }},

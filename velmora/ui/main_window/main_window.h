@@ -14,7 +14,7 @@
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar
-//   sections.cpp        section tabs, the Background Music tab's room and docking, "On the screens"
+//   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
 //   audience_screens.cpp the players and the audience output windows, placing them on monitors
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
 //   rotation.cpp        rotation and queue lists, singer and queue actions
@@ -34,7 +34,7 @@
 //   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
 //   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
-//   bgm_control.cpp     background-music control and its indicator
+//   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
 //   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
 //                       renames, history import, backups, New Night
@@ -118,7 +118,6 @@ namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
-namespace bgm { class BackgroundMusic; class BgmScreens; }
 namespace history_import { struct ImportCounts; }
 }  // namespace velmora
 
@@ -141,6 +140,8 @@ class EqPanel;
 class LibrarySearch;
 class LibraryModel;
 class LibraryView;
+class MusicControl;
+class MusicRoom;
 class NextSongCheck;
 class OneRowWheel;
 class QueueList;
@@ -155,7 +156,6 @@ struct QueueDouble;
 namespace requests_inbox {
 class RequestsDialog;
 }
-
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -260,20 +260,16 @@ public:
     void _style_section_tabs();
     void _show_section(int i);
     void _section_changed(int i);
-    void _make_room_for_bgm(bool on);
     void _sync_preview_menu();
     BgmWindow* _ensure_bgm_win();
     BgmPreview* _bgm_pv_widget();
-    // What tests read of the music tab's room: the docks it moved (none while the karaoke layout
-    // is in force), the layout from before it, and the "On the screens" box (null before it is made).
-    const std::optional<QStringList>& bgm_room() const { return _bgm_room; }
-    const QByteArray& bgm_room_state() const { return _bgm_room_state; }
+    // What tests read of the music tab: the "On the screens" box (null before it is made).
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
+    // The room the music tab takes and the music window's docking (music_room.h); made with the
+    // section tabs.
+    MusicRoom& music_room() const { return *_music_room; }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
-    void _bgm_toggle_dock();
-    void _bgm_pop_out();
-    void _bgm_dock_in();
     void _build_shortcuts();
     void open_health_check();
     void open_wanted();
@@ -383,21 +379,7 @@ public:
     void _tick();
     void _time_color(const QString& col);
     void _update_live_labels();
-    bool _bgm_flag();
-    void _start_bgm();
-    bool _bgm_busy();
-    bool _bgm_stop_karaoke(double secs);
-    void _bgm_save(const json::Json& opt);
-    void _bgm_set_volume(int v);
-    void _bgm_glow();
-    // What tests read of the indicator and the options' save: the indicator's timer, whether it
-    // has applied a look, the tab's glow, and the delayed write (null before the first save).
-    const QTimer* bgm_glow_timer() const { return _bgm_glow_t; }
-    bool bgm_glow_applied() const { return _bgm_glow_last.has_value(); }
-    const QString& tab_glow_css() const { return _tab_glow_css; }
-    const QTimer* bgm_save_timer() const { return _bgm_save_t; }
     void open_feedback(const QString& topic = QStringLiteral("General"));
-    void open_bgm();
     void _on_engine_state();
     void _on_song_ended(const QString& reason, double played);
     void _on_wave_ready(int tok, const QList<double>& peaks);
@@ -569,9 +551,8 @@ public:
     // ---- the show's objects and the state other windows read -------------------------------
     // The show's core objects the window was built over, and the parts it started (null until
     // started: the player engine and waveform loader with the players, the publisher with the
-    // online songbook, the phone-request client with the phone requests, the music engine and
-    // its screens' follower with background music; the crash reporter is null when it could
-    // not start).
+    // online songbook, the phone-request client with the phone requests; the crash reporter is
+    // null when it could not start). The music engine is the music control's (music_control()).
     config::Settings& app_settings() { return settings; }
     db::ShowDB& show_db() { return sdb; }
     show::ShowManager& show_manager() { return show_mgr; }
@@ -581,11 +562,6 @@ public:
     waveform::WaveformLoader* wave_loader() const { return waveloader; }
     songbook::SongbookPublisher* songbook_publisher() const { return songbook; }
     velmora::phone_requests::LiveRequests* phone_requests() const { return live; }
-    bgm::BackgroundMusic* music() const { return bgm; }
-    bgm::BgmScreens* music_screens() const { return bgm_screens; }
-    // Seams for tests that put a music engine or screens' follower of their own in place.
-    void set_music(bgm::BackgroundMusic* music) { bgm = music; }
-    void set_music_screens(bgm::BgmScreens* screens) { bgm_screens = screens; }
     const std::shared_ptr<net::crash_report::CrashReporter>& crash_report() const { return crash_reporter; }
     // The host's selected singer and the key shift left for their next song.
     ShowSelection& selection() { return _selection; }
@@ -665,9 +641,6 @@ private:
     // by every change); made by the first _save_soon.
     QTimer* _save_soon_t = nullptr;
 public:
-    QPushButton* btn_bgm = nullptr;   // only with background music
-    StepVolume* bgm_vol = nullptr;    // only with background music
-    BgmPill* bgm_pill = nullptr;      // only with background music
     QLabel* lbl_time = nullptr;
     StepVolume* vol = nullptr;
     QLabel* lbl_key = nullptr;
@@ -767,10 +740,6 @@ public:
     static inline bool start_players_on_open = true;
 private:
     bool _players_on_open = true;
-    // The background-music engine and its screens' follower; null until background music
-    // has started (show control).
-    bgm::BackgroundMusic* bgm = nullptr;
-    bgm::BgmScreens* bgm_screens = nullptr;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
     // The UP NEXT background: the cached choice with its frames and rate, the choice being
@@ -868,18 +837,13 @@ public:
     // The section tab bar (its last tab is Background Music); made with the section tabs, none
     // before.
     QTabBar* section_tabs = nullptr;
+    // The music engine, its start, volume, options' save, opener and indicator (music_control.h);
+    // made by _build_ui.
+    MusicControl& music_control() const { return *_music; }
 private:
-    // The indicator's 60 ms timer (from the start of background music on) and the look it
-    // applied last (state and alpha step; none: the next pass applies its look).
-    QTimer* _bgm_glow_t = nullptr;
-    std::optional<std::pair<int, int>> _bgm_glow_last;
-    // The Background Music tab's glow, appended to the section tab bar's style sheet.
-    QString _tab_glow_css;
-    // The delayed write of the music's options; made by the first save.
-    QTimer* _bgm_save_t = nullptr;
-    // The screens the music-video follower reads, one per audience window or preview player
-    // (keyed by it; children of the window).
-    QHash<const QObject*, QObject*> _bgm_targets;
+    // Makes the music control over what it may use of the window (bgm_control.cpp).
+    void _make_music_control();
+    MusicControl* _music = nullptr;
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
@@ -978,11 +942,7 @@ public:
     QAction* act_dpi = nullptr;
 private:
     // Background Music tab: its room and the "On the screens" box (sections.cpp)
-    // While the music tab has the room: the docks hidden for it ("preview", "waveform") and the
-    // queue moved under the rotation ("queue@rot"); none while the karaoke layout is in force.
-    std::optional<QStringList> _bgm_room;
-    // The dock layout from just before the room was last made.
-    QByteArray _bgm_room_state;
+    MusicRoom* _music_room = nullptr;
     // The "On the screens" box, made with the music window; none before.
     std::unique_ptr<BgmPreview> _bgm_pv;
 };

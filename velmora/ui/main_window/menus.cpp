@@ -8,6 +8,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/update_offers.h"
 
 #include <QAction>
@@ -53,7 +54,8 @@ void MainWindow::_build_menu() {
     add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), [this] { choose_backup_folder(); });
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
     add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(_backup_dir()); });
-    if (_bgm_flag()) add(show, QStringLiteral("🎵 Background Music (beta)..."), safe_slot("open_bgm", [this] { open_bgm(); }));
+    if (_music->enabled())
+        add(show, QStringLiteral("🎵 Background Music (beta)..."), safe_slot("open_bgm", [this] { _music->open(); }));
     show->addSeparator();
     add(show, QStringLiteral("Settings..."), [this] { open_settings(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));

@@ -1,11 +1,9 @@
-// The section tabs (Karaoke and Background Music) in the menu bar's corner, the room the music
-// tab takes from the video preview and the waveform, moving the music window between tab and
-// own window, and its "On the screens" box.
+// The section tabs (Karaoke and Background Music) in the menu bar's corner, what the music tab's
+// room (music_room.h) uses of the window, the music window, and its "On the screens" box.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
 #include "velmora/bgm/screens.h"
 #include "velmora/config/settings.h"
 #include "velmora/mpvplayer/mpv_process.h"
@@ -15,6 +13,8 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/music_room.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
@@ -25,7 +25,6 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTimer>
 
 namespace velmora::ui {
 
@@ -35,10 +34,31 @@ VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 
 // ---- section tabs ------------------------------------------------------------------------------
 
-// Only with background music for this run; the shortcuts, built next, look for the bar.
+// Only with background music for this run; the shortcuts, built next, look for the bar. The
+// music tab's room comes first, made once, with or without the bar.
 void MainWindow::_build_section_tabs() {
     section_tabs = nullptr;
-    if (!_bgm_flag()) return;
+    if (!_music_room) {
+        _music_room = new MusicRoom(
+            MusicRoomHost{
+                .settings = settings,
+                .window = *this,
+                .docks = docks,
+                .center = _center,
+                .library_panel = _lib_panel,
+                .preview_stack = preview_stack,
+                .preview_panel = _preview_panel,
+                .preview_box = _bgm_pv,
+                .music_window = _bgm_win,
+                .section_tabs = section_tabs,
+                .show_section = [this](int i) { _show_section(i); },
+                .check_preview_surface = [this] { _check_preview_surface(); },
+                .sync_preview_menu = [this] { _sync_preview_menu(); },
+                .reattach_preview = [this] { _bgm_pv_reattach(); },
+            },
+            this);
+    }
+    if (!_music->enabled()) return;
     auto* tabs = new QTabBar;
     tabs->setObjectName(QStringLiteral("sectionTabs"));
     tabs->setDrawBase(false);
@@ -60,7 +80,7 @@ void MainWindow::_build_section_tabs() {
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
 void MainWindow::_style_section_tabs() {
     if (!section_tabs) return;
-    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _tab_glow_css));
+    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
@@ -71,10 +91,10 @@ void MainWindow::_show_section(int i) {
 void MainWindow::_section_changed(int i) {
     if (i != 1) {
         _center->setCurrentWidget(_lib_panel);
-        _make_room_for_bgm(false);
+        _music_room->make_room(false);
         return;
     }
-    if (!bgm) {
+    if (!_music->music()) {
         {
             // Back to Karaoke without running this again.
             const QSignalBlocker quiet(section_tabs);
@@ -87,10 +107,10 @@ void MainWindow::_section_changed(int i) {
     BgmWindow* win = _ensure_bgm_win();
     if (!win->_embedded) {
         // In its own window: the tab brings it back (docking in makes the room itself).
-        _bgm_dock_in();
+        _music_room->dock_in();
         return;
     }
-    _make_room_for_bgm(true);
+    _music_room->make_room(true);
     _center->setCurrentWidget(win);
     win->refresh(true);
 }
@@ -101,9 +121,9 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     if (_bgm_win) return _bgm_win;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
-        bgm, nullptr, [this](const json::Json& opt) { _bgm_save(opt); }, settings[std::string("theme")]);
+        _music->music(), nullptr, [this](const json::Json& opt) { _music->save(opt); }, settings[std::string("theme")]);
     win->feedback = safe_slot("open_feedback", [this] { open_feedback(QStringLiteral("Background Music (beta)")); });
-    win->on_dock = [this] { _bgm_toggle_dock(); };
+    win->on_dock = [this] { _music_room->toggle_dock(); };
     _bgm_win = win;
     try {
         win->preview_slot->addWidget(_bgm_pv_widget()->box);
@@ -119,103 +139,6 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
         win->set_embedded(false);
     }
     return win;
-}
-
-// ---- the room: the preview and the waveform make way, the queue goes under the rotation ------
-
-void MainWindow::_make_room_for_bgm(bool on) {
-    BgmPreview* pv = _bgm_pv.get();
-    const auto later = [this](auto fn) { QTimer::singleShot(300, this, threads::guard(fn)); };
-    if (on) {
-        if (_bgm_room) return;  // already given: the layout saved then stays
-        _bgm_room_state = saveState();
-        QStringList room;
-        for (const char* key : {"preview", "queue", "waveform"}) {
-            QDockWidget* dock = docks.value(QString::fromLatin1(key));
-            if (dock && dock->isVisible() && !dock->isFloating()) room << QString::fromLatin1(key);
-        }
-        for (const QString& key : room) docks.value(key)->hide();
-        _bgm_room = room;
-        if (pv && pv->holder && room.contains(QStringLiteral("preview")) && !pv->moved) {
-            if (pv->hint) pv->hint->hide();
-            pv->holder->layout()->addWidget(preview_stack);
-            pv->moved = true;
-            later([this] { _check_preview_surface(); });
-        }
-        _sync_preview_menu();
-        QDockWidget* rot = docks.value(QStringLiteral("rotation"));
-        if (!rot || !rot->isVisible() || rot->isFloating()) return;
-        resizeDocks({rot}, {host_logic::bgm_room_rotation_width(rot->width())}, Qt::Horizontal);
-        QDockWidget* queue = docks.value(QStringLiteral("queue"));
-        if (!queue || !room.contains(QStringLiteral("queue"))) return;
-        splitDockWidget(rot, queue, Qt::Vertical);
-        queue->show();
-        _bgm_room->removeAll(QStringLiteral("queue"));
-        _bgm_room->append(QStringLiteral("queue@rot"));
-        const auto [top, bottom] = host_logic::bgm_room_split(rot->height());
-        resizeDocks({rot, queue}, {top, bottom}, Qt::Vertical);
-        return;
-    }
-
-    const std::optional<QStringList> room = std::exchange(_bgm_room, std::nullopt);
-    if (pv && pv->moved) {
-        if (auto* box = qobject_cast<QBoxLayout*>(_preview_panel->layout())) box->insertWidget(0, preview_stack, 3);
-        pv->moved = false;
-        if (pv->hint) pv->hint->show();
-        later([this] { _check_preview_surface(); });
-    }
-    _sync_preview_menu();
-    if (!room || room->isEmpty()) return;
-    for (const QString& entry : *room)
-        if (QDockWidget* dock = docks.value(entry.section(QLatin1Char('@'), 0, 0))) dock->show();
-    if (!_bgm_room_state.isEmpty()) restoreState(_bgm_room_state);
-    if (room->contains(QStringLiteral("preview"))) later([this] { _check_preview_surface(); });
-}
-
-// ---- tab or own window ---------------------------------------------------------------------------
-
-void MainWindow::_bgm_toggle_dock() {
-    if (!_bgm_win) return;
-    if (_bgm_win->_embedded) _bgm_pop_out();
-    else _bgm_dock_in();
-}
-
-void MainWindow::_bgm_pop_out() {
-    BgmWindow* win = _bgm_win;
-    _show_section(0);
-    // Again, for when the tabs were already on Karaoke.
-    _center->setCurrentWidget(_lib_panel);
-    _make_room_for_bgm(false);
-    _center->removeWidget(win);
-    win->setParent(nullptr);
-    win->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                        Qt::WindowCloseButtonHint);
-    win->set_embedded(false);
-    win->resize(1000, 600);
-    win->showNormal();
-    win->raise();
-    win->activateWindow();
-    QTimer::singleShot(300, this, threads::guard([this] { _bgm_pv_reattach(); }));
-    settings.set("bgm_own_window", true);
-    settings.save_async();
-}
-
-void MainWindow::_bgm_dock_in() {
-    BgmWindow* win = _bgm_win;
-    if (!section_tabs) return;  // no tab to come back to
-    win->hide();
-    _center->addWidget(win);
-    win->setWindowFlags(Qt::Widget);
-    win->set_embedded(true);
-    settings.set("bgm_own_window", false);
-    settings.save_async();
-    _show_section(1);
-    // The tabs made the room already unless they were on Background Music before.
-    _make_room_for_bgm(true);
-    _center->setCurrentWidget(win);
-    win->show();
-    win->refresh(true);
-    QTimer::singleShot(300, this, threads::guard([this] { _bgm_pv_reattach(); }));
 }
 
 // ---- "On the screens" ----------------------------------------------------------------------------
@@ -274,7 +197,8 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
             pv->bgmv = p;
         }
         pv->shown = true;
-        const int page = bgm_screens && bgm_screens->on && !engine->loaded ? 1 : 0;
+        bgm::BgmScreens* screens = _music->music_screens();
+        const int page = screens && screens->on && !engine->loaded ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
     }
@@ -284,9 +208,9 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
     try {
         if (pv->bgmv) {
             pv->bgmv->stop_playback();
-            if (bgm_screens) {
-                auto it = bgm_screens->_screens.find(pv->bgmv.data());
-                if (it != bgm_screens->_screens.end()) bgm::BgmScreens::_reset(*it);
+            if (bgm::BgmScreens* screens = _music->music_screens()) {
+                auto it = screens->_screens.find(pv->bgmv.data());
+                if (it != screens->_screens.end()) bgm::BgmScreens::_reset(*it);
             }
         }
     } catch (...) {

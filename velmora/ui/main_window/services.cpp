@@ -6,6 +6,7 @@
 #include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QDockWidget>
 #include <QFrame>
@@ -30,7 +31,7 @@ HostServices MainWindow::services() {
 
 bool MainWindow::_show_playing() const {
     if (engine && engine->loaded) return true;
-    return bgm && !bgm->current().isEmpty();
+    return _music->music() && !_music->music()->current().isEmpty();
 }
 
 // ---- the Requests Inbox's hand-overs ----------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
@@ -247,8 +248,9 @@ void MainWindow::on_play_pause() {
 void MainWindow::on_stop() try {
     cancel_countdown();
     const double secs = host_logic::stop_fade(settings["stop_fade_seconds"]);
-    if (!engine->loaded && bgm != nullptr && (bgm->level > 0.5 || bgm->audible_target() > 0)) {
-        bgm->stop();
+    bgm::BackgroundMusic* music = _music->music();
+    if (!engine->loaded && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
+        music->stop();
         status(QStringLiteral(
             "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
         return;
@@ -263,7 +265,7 @@ void MainWindow::on_stop() try {
 
 void MainWindow::on_stop_all() {
     if (engine->loaded) on_stop();
-    if (bgm != nullptr) bgm->stop();
+    if (_music->music() != nullptr) _music->music()->stop();
     status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 

@@ -11,8 +11,6 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/bgm/engine.h"
-#include "velmora/bgm/screens.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/phone_requests/live_requests.h"
@@ -25,6 +23,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/music_control.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -106,14 +105,7 @@ void MainWindow::_close_steps() {
             win->deleteLater();
         });
     }
-    if (bgm) {
-        _close_step(QStringLiteral("background music shutdown"), [this] {
-            settings.set("bgm", json::Json(bgm->opt));
-            settings.save();
-            if (bgm_screens) bgm_screens->shutdown();
-            bgm->shutdown();
-        });
-    }
+    if (_music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _music->shutdown(); });
     engine->shutdown();
     if (_bgm_pv && _bgm_pv->bgmv) _close_step(QStringLiteral("bgm preview stop"), [this] { _bgm_pv->bgmv->stop(); });
     for (OutputWindow* w : outputs) {

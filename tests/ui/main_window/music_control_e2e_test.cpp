@@ -12,6 +12,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QFile>
@@ -34,34 +35,38 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
                               "bgm": {"bgm_volume": 40}, "crash_reports": false})",
                           mpv, QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ASSERT_TRUE(test::wait_until([&] { return w.music() != nullptr; }, 60000));
-    ASSERT_NE(w.music_screens(), nullptr);
-    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 40.0);
+    ui::MusicControl& control = w.music_control();
+    ASSERT_TRUE(test::wait_until([&] { return control.music() != nullptr; }, 60000));
+    ASSERT_NE(control.music_screens(), nullptr);
+    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 40.0);
     ASSERT_TRUE(test::wait_until(
-        [&] { return w.music()->decks[0].player && w.music()->decks[0].player->alive() && w.music()->decks[1].player->alive(); },
+        [&] {
+            bgm::BackgroundMusic* m = control.music();
+            return m->decks[0].player && m->decks[0].player->alive() && m->decks[1].player->alive();
+        },
         60000));
     ASSERT_NE(w.outputs[0], nullptr);
     ASSERT_NE(w.outputs[2], nullptr);
     EXPECT_NE(w.outputs[0]->bgmv, nullptr);
     EXPECT_NE(w.outputs[2]->bgmv, nullptr);
-    const QList<bgm::BgmvHost*> targets = w.music_screens()->outputs();
+    const QList<bgm::BgmvHost*> targets = control.music_screens()->outputs();
     ASSERT_EQ(targets.size(), 3);
     EXPECT_EQ(targets[0]->bgmv(), w.outputs[0]->bgmv);
     EXPECT_EQ(targets[1], nullptr);
     EXPECT_EQ(targets[2]->bgmv(), w.outputs[2]->bgmv);
-    EXPECT_TRUE(w.bgm_glow_timer()->isActive());
+    EXPECT_TRUE(control.glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }));
-    EXPECT_EQ(w.bgm_vol->value(), 40);
+    ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
+    EXPECT_EQ(control.stepper()->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.
-    w.music()->opt["bgm_volume"] = 55;
-    mpvplayer::MpvProcess* deck = w.music()->decks[0].player;
+    control.music()->opt["bgm_volume"] = 55;
+    mpvplayer::MpvProcess* deck = control.music()->decks[0].player;
     w.close();
     QFile f(host.settings().path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("bgm").toObject().value("bgm_volume").toInt(), 55);
     EXPECT_TRUE(test::wait_until([&] { return !deck->alive(); }, 20000));
-    EXPECT_FALSE(w.music_screens()->_t->isActive());
+    EXPECT_FALSE(control.music_screens()->_t->isActive());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -19,6 +19,7 @@
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QDateTime>
@@ -64,8 +65,8 @@ QJsonObject on_disk(const QString& path) {
 
 // An engine that is made but not started: its fields stand as the test sets them.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
-    return w.music();
+    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    return w.music_control().music();
 }
 
 // A Background Music window whose "in front" and "covered" answers the test sets.
@@ -85,30 +86,31 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     if (!have_tools()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
     test::HostWindow host(QByteArray(R"({"bgm": {}, "crash_reports": false})"), tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    EXPECT_TRUE(w._bgm_flag());
+    ui::MusicControl& control = w.music_control();
+    EXPECT_TRUE(control.enabled());
     // Before the start nothing answers to the volume.
-    w._bgm_set_volume(30);
-    EXPECT_EQ(w.bgm_save_timer(), nullptr);
+    control.set_volume(30);
+    EXPECT_EQ(control.save_timer(), nullptr);
     EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
 
     w._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
-    w._start_bgm();
-    ASSERT_NE(w.music(), nullptr);
-    ASSERT_NE(w.music_screens(), nullptr);
-    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
-    EXPECT_EQ(w.music()->engine, static_cast<bgm::KaraokeView*>(w.playback()));
-    EXPECT_EQ(w.music()->mpv_path, tool("mpv"));
-    EXPECT_EQ(w.music()->ffmpeg, tool("ffmpeg"));
+    control.start();
+    ASSERT_NE(control.music(), nullptr);
+    ASSERT_NE(control.music_screens(), nullptr);
+    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
+    EXPECT_EQ(control.music()->engine, static_cast<bgm::KaraokeView*>(w.playback()));
+    EXPECT_EQ(control.music()->mpv_path, tool("mpv"));
+    EXPECT_EQ(control.music()->ffmpeg, tool("ffmpeg"));
     EXPECT_EQ(w.bgm_win(), nullptr);
-    ASSERT_NE(w.bgm_glow_timer(), nullptr);
-    EXPECT_TRUE(w.bgm_glow_timer()->isActive());
-    EXPECT_EQ(w.bgm_glow_timer()->interval(), 60);
+    ASSERT_NE(control.glow_timer(), nullptr);
+    EXPECT_TRUE(control.glow_timer()->isActive());
+    EXPECT_EQ(control.glow_timer()->interval(), 60);
     ASSERT_NE(w.outputs[1]->bgmv, nullptr);
 
     // The follower's list keeps the empty slots in place and is built afresh on each call.
     auto players = [&] {
         QList<mpvplayer::MpvProcess*> out;
-        for (bgm::BgmvHost* t : w.music_screens()->outputs()) out << (t ? t->bgmv() : nullptr);
+        for (bgm::BgmvHost* t : control.music_screens()->outputs()) out << (t ? t->bgmv() : nullptr);
         return out;
     };
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
@@ -123,14 +125,14 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
 
     // The engine's messages reach the status bar; the indicator has applied its first look.
-    Q_EMIT w.music()->message(QStringLiteral("Playlist saved"));
+    Q_EMIT control.music()->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_glow_applied(); }));
-    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off")));
+    ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
+    EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
-    w.bgm_vol->setValue(35);
-    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 35.0);
+    control.stepper()->setValue(35);
+    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 35.0);
     EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
     ASSERT_TRUE(test::wait_until(
         [&] { return on_disk(host.settings().path()).value("bgm").toObject().value("bgm_volume").toDouble() == 35.0; },
@@ -175,12 +177,13 @@ protected:
 
 TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
     MainWindow& w = host->window();
+    ui::MusicControl& control = w.music_control();
     {
         // Nothing loaded: no question, the countdown ends, nothing to fade.
         countdown();
         // A question would be asked inside the call (and answered there by `never`).
         test::ModalAnswer never(QStringLiteral("No"));
-        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_TRUE(control.stop_karaoke(0.5));
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         QCoreApplication::processEvents();
         EXPECT_FALSE(never.answered());
@@ -190,7 +193,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         play();
         countdown();
         test::ModalAnswer no(QStringLiteral("No"));
-        EXPECT_FALSE(w._bgm_stop_karaoke(0.5));
+        EXPECT_FALSE(control.stop_karaoke(0.5));
         ASSERT_TRUE(no.answered());
         EXPECT_EQ(no.seen().title, QStringLiteral("Play background music?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A singer's song is on. Fade it out and play background music?"));
@@ -206,7 +209,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
         host->settings().set("stop_fade_picture", false);
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_TRUE(control.stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         EXPECT_FALSE(w.playback()->fade_picture);
@@ -228,7 +231,7 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         countdown();
         // A question would be asked inside the call (and answered there by `never`).
         test::ModalAnswer never(QStringLiteral("No"));
-        EXPECT_TRUE(w._bgm_stop_karaoke(0.5));
+        EXPECT_TRUE(w.music_control().stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
         EXPECT_TRUE(w.playback()->fade_picture);
@@ -240,6 +243,7 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
 TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
+    ui::MusicControl& control = w.music_control();
     const QString file = host.settings().path();
     ASSERT_TRUE(host.settings().save());
     const QDateTime first = QFileInfo(file).lastModified();
@@ -251,7 +255,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
         // A machine stalled past the delay between two calls may write in between: the file is
         // looked at only while the burst kept inside it.
         inside = inside && (last_call.isNull() || last_call.msecsTo(QDateTime::currentDateTime()) < 1400);
-        w._bgm_save(opt);
+        control.save(opt);
         last_call = QDateTime::currentDateTime();
         EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(v));  // in memory at once
         if (inside) {
@@ -265,30 +269,31 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
                                  10000));
     const QDateTime saved = QFileInfo(file).lastModified();
     EXPECT_GE(last_call.msecsTo(saved), 1400);
-    EXPECT_FALSE(w.bgm_save_timer()->isActive());  // once: no later write is due
+    EXPECT_FALSE(control.save_timer()->isActive());  // once: no later write is due
 }
 
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {
     test::HostWindow host(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     MainWindow& w = host.window();
+    ui::MusicControl& control = w.music_control();
     {
         // Without music only the box; no window is made.
         test::ModalAnswer ok(QStringLiteral("OK"));
-        w.open_bgm();
+        control.open();
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
         EXPECT_EQ(w.bgm_win(), nullptr);
     }
     idle_music(w);
-    w.open_bgm();  // made and shown
+    control.open();  // made and shown
     ASSERT_NE(w.bgm_win(), nullptr);
     EXPECT_FALSE(w.bgm_win()->_embedded);
     EXPECT_TRUE(w.bgm_win()->isVisible());
     EXPECT_EQ(w.bgm_win()->vol->value(), 60);
     w.bgm_win()->deleteLater();
 
-    auto* win = new ProbeWindow(w.music(), &w);
+    auto* win = new ProbeWindow(control.music(), &w);
     w.set_bgm_win(win);
     struct Case {
         const char* name;
@@ -309,7 +314,7 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
         else if (c.visible) win->showNormal();
         win->front = c.front;
         win->cover = c.cover;
-        w.open_bgm();
+        control.open();
         EXPECT_EQ(win->isVisible(), c.shown_after);
         if (c.shown_after) {
             EXPECT_FALSE(win->isMinimized());
@@ -321,21 +326,22 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
 TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
+    ui::MusicControl& control = w.music_control();
     idle_music(w);
     ASSERT_NE(w.section_tabs, nullptr);
-    w.open_bgm();
+    control.open();
     ASSERT_NE(w.bgm_win(), nullptr);
     EXPECT_TRUE(w.bgm_win()->_embedded);
     EXPECT_EQ(w.section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
-    w.open_bgm();
+    control.open();
     EXPECT_EQ(w.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     idle_music(own.window());
-    own->open_bgm();
+    own->music_control().open();
     ASSERT_NE(own->bgm_win(), nullptr);
     EXPECT_FALSE(own->bgm_win()->_embedded);
     EXPECT_TRUE(own->bgm_win()->isVisible());
@@ -345,20 +351,21 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
+    ui::MusicControl& control = w.music_control();
     idle_music(w);
-    w.open_bgm();
+    control.open();
     ASSERT_NE(w.bgm_win(), nullptr);
     QSignalSpy moved(w.bgm_win()->vol, &QSlider::valueChanged);
-    w._bgm_set_volume(25);
+    control.set_volume(25);
     EXPECT_EQ(w.bgm_win()->vol->value(), 25);
     EXPECT_EQ(moved.count(), 0);
-    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 25.0);
+    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
-    ASSERT_NE(w.bgm_save_timer(), nullptr);
-    EXPECT_TRUE(w.bgm_save_timer()->isActive());
+    ASSERT_NE(control.save_timer(), nullptr);
+    EXPECT_TRUE(control.save_timer()->isActive());
     // The window's own slider sets the engine and saves.
     w.bgm_win()->vol->setValue(45);
-    EXPECT_DOUBLE_EQ(w.music()->_num("bgm_volume"), 45.0);
+    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 45.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
 }
 
@@ -366,61 +373,67 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     test::HostWindow host(
         QByteArray(R"({"bgm_own_window": true, "crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
+    ui::MusicControl& control = w.music_control();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
     w.set_monotonic([&] { return now; });
-    QSignalSpy stepped(w.bgm_vol, &ui::StepVolume::valueChanged);
+    QSignalSpy stepped(control.stepper(), &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 
     // Off: nothing to play. First pass applies its look.
-    w._bgm_glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0).pill_css);
-    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
+    control.glow();
+    EXPECT_EQ(control.pill()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0).pill_css);
+    EXPECT_EQ(control.button()->toolTip(),
+              QStringLiteral("Background music: off\nClick to show or hide its window."));
 
     // A volume set elsewhere shows on the stepper without coming back as a change.
     m->opt["bgm_volume"] = 35.7;
-    w._bgm_glow();
-    EXPECT_EQ(w.bgm_vol->value(), 35);
+    control.glow();
+    EXPECT_EQ(control.stepper()->value(), 35);
     EXPECT_EQ(stepped.count(), 0);
-    EXPECT_EQ(w.bgm_save_timer(), nullptr);
+    EXPECT_EQ(control.save_timer(), nullptr);
 
     // Waiting, with the window as the tab: the tab glows too, and the tab bar carries the glow last.
     host.settings().set("bgm_own_window", false);
     m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
-    w._bgm_glow();
-    EXPECT_EQ(w.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(w.tab_glow_css()));
-    EXPECT_EQ(w.btn_bgm->toolTip(),
+    control.glow();
+    EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
+    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
+    EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
     // Playing: the pulse's look; the same step leaves the pill alone.
     m->level = 50.0;
     m->deck().path = QStringLiteral("/m/Song A.mp3");
-    w._bgm_glow();
+    control.glow();
     const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
-    EXPECT_EQ(w.bgm_pill->styleSheet(), bright.pill_css);
-    EXPECT_EQ(w.tab_glow_css(), bright.tab_css);
-    EXPECT_EQ(w.btn_bgm->toolTip(), QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
-    w.bgm_pill->setStyleSheet(QStringLiteral("/* untouched */"));
+    EXPECT_EQ(control.pill()->styleSheet(), bright.pill_css);
+    EXPECT_EQ(control.tab_glow_css(), bright.tab_css);
+    EXPECT_EQ(control.button()->toolTip(),
+              QStringLiteral("Background music: playing  Song A\nClick to switch to it (Ctrl+B)."));
+    control.pill()->setStyleSheet(QStringLiteral("/* untouched */"));
     now = 0.4 + 1.6;  // one full pulse later: the same step
-    w._bgm_glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), QStringLiteral("/* untouched */"));
+    control.glow();
+    EXPECT_EQ(control.pill()->styleSheet(), QStringLiteral("/* untouched */"));
     now = 1.2;  // the dimmest point: a new step
-    w._bgm_glow();
-    EXPECT_EQ(w.bgm_pill->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
+    control.glow();
+    EXPECT_EQ(control.pill()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
 
     // Held by the host and faded down: off, even with tracks.
     m->level = 0.5;
     m->held = true;
-    w._bgm_glow();
-    EXPECT_TRUE(w.tab_glow_css().isEmpty());
-    EXPECT_TRUE(w.btn_bgm->toolTip().startsWith(QStringLiteral("Background music: off\n")));
+    control.glow();
+    EXPECT_TRUE(control.tab_glow_css().isEmpty());
+    EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off\n")));
 
     // Without the pill the button carries the style sheet.
-    w.bgm_pill = nullptr;
+    control.set_pill(nullptr);
     m->held = false;
-    w._bgm_glow();
-    EXPECT_EQ(w.btn_bgm->styleSheet(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
+    control.glow();
+    EXPECT_EQ(control.button()->styleSheet(),
+              ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
     EXPECT_EQ(stepped.count(), 0);
 }
 
@@ -442,5 +455,77 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     m->level = 0.0;
     w.on_stop_all();
     EXPECT_TRUE(m->held);
+}
+
+// The control over a host of real parts and no host window: the tab bar is restyled only when
+// the look changes and only while there is one, the tooltip says where a click goes, the
+// engine's question ends the countdown, and the volume reaches the engine and the settings.
+TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
+    config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
+    playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
+    QWidget window;
+    const QList<ui::OutputWindow*> screens{nullptr, nullptr, nullptr};
+    ui::BgmWindow* music_window = nullptr;
+    QTabBar tabs;
+    QTabBar* section_tabs = &tabs;
+    int restyled = 0;
+    int countdowns_ended = 0;
+    ui::MusicControl control(
+        ui::MusicHost{
+            .settings = settings,
+            .karaoke = karaoke,
+            .mpv_path = QString(),
+            .ffmpeg = QString(),
+            .window = &window,
+            .screens = screens,
+            .music_window = music_window,
+            .section_tabs = section_tabs,
+            .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
+            .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
+            .show_section = [](int) {},
+            .restyle_tabs = [&] { ++restyled; },
+            .update_screens = [] {},
+            .cancel_countdown = [&] { ++countdowns_ended; },
+            .status = [](const QString&) {},
+            .now = [] { return 0.4; },
+        },
+        nullptr);
+    const std::unique_ptr<QWidget> pill(control.build_pill());
+    ASSERT_EQ(pill.get(), control.pill());
+    QPushButton* button = control.button();
+    auto* m = new bgm::BackgroundMusic(&karaoke, QString(), Json::object(), &control);
+    control.set_music(m);
+    const Json theme = settings[std::string("theme")];
+    const auto waiting = ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0);
+    const auto off = ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0);
+
+    m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    control.glow();
+    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
+    EXPECT_EQ(pill->styleSheet(), waiting.pill_css);
+    EXPECT_EQ(button->toolTip(),
+              QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
+    control.glow();  // the same look: the bar is left alone
+    EXPECT_EQ(restyled, 1);
+
+    // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
+    section_tabs = nullptr;
+    m->tracks.clear();
+    control.glow();
+    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
+    EXPECT_EQ(pill->styleSheet(), off.pill_css);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
+
+    // Nothing loaded: no question, the countdown ends.
+    EXPECT_TRUE(control.stop_karaoke(0.5));
+    EXPECT_EQ(countdowns_ended, 1);
+
+    control.set_volume(35);
+    EXPECT_DOUBLE_EQ(m->_num("bgm_volume"), 35.0);
+    EXPECT_EQ(settings[std::string("bgm")]["bgm_volume"], Json(35.0));
+    ASSERT_NE(control.save_timer(), nullptr);
+    EXPECT_TRUE(control.save_timer()->isActive());
 }
 }  // namespace VELMORA_UNITY_ID

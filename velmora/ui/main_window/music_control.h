@@ -1,0 +1,147 @@
+#pragma once
+// Background music from the host window: the music engine and its screens' follower, started
+// with the players; the engine's two questions about the singer's song; the options' delayed
+// save; the music volume; the Background Music window's opener; and the indicator (the
+// transport bar's pill and the section tab) that glows with the music's state. The host window
+// makes it when it builds its controls and owns it; it sees of the window only its MusicHost.
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QPushButton;
+class QTabBar;
+class QTimer;
+class QWidget;
+
+namespace velmora::config { class Settings; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::mpvplayer { class MpvProcess; }
+namespace velmora::bgm { class BackgroundMusic; class BgmScreens; }
+
+namespace velmora::ui {
+
+namespace bgm_window { class BgmWindow; class BgmPill; }
+class OutputWindow;
+class StepVolume;
+
+// What the music control uses of the host window. The references name the window's own
+// objects and slots, which outlive the control.
+struct MusicHost {
+    config::Settings& settings;
+    // The karaoke engine, made before the window's widgets.
+    playback::PlaybackEngine& karaoke;
+    // The player and ffmpeg (empty when not found).
+    QString mpv_path;
+    QString ffmpeg;
+    // The host window: the parent of the control's boxes and questions.
+    QWidget* window = nullptr;
+    // The audience windows Vid 1 to Vid 3 (null: not open).
+    const QList<OutputWindow*>& screens;
+    // The music window as made (null before) and the section tab bar (null without one).
+    bgm_window::BgmWindow*& music_window;
+    QTabBar* const& section_tabs;
+    // The "On the screens" players the screens' follower feeds now (none while out of view).
+    std::function<QList<mpvplayer::MpvProcess*>()> preview_players;
+    // The music window, made the first time.
+    std::function<bgm_window::BgmWindow*()> ensure_window;
+    // Shows section `i` (0 Karaoke, 1 Background Music).
+    std::function<void(int)> show_section;
+    // Sets the section tabs' style sheet again (it ends with tab_glow_css()).
+    std::function<void()> restyle_tabs;
+    // Draws the audience screens again.
+    std::function<void()> update_screens;
+    // Ends the countdown to the next singer.
+    std::function<void()> cancel_countdown;
+    // A line in the status bar (and the log).
+    std::function<void(const QString&)> status;
+    // Monotonic seconds, as the window's clock gives them (tests set it).
+    std::function<double()> now;
+};
+
+class MusicControl : public QObject {
+    Q_OBJECT
+public:
+    MusicControl(MusicHost host, QObject* parent);
+    ~MusicControl() override;
+
+    // Whether this build has background music (the section tabs, the pill and the menu entry).
+    bool enabled() const;
+    // The transport bar's music control, made once by the controls block: the music button and
+    // the music volume stepper (from the saved volume, 60 without one) in one pill. The window
+    // connects the button; the stepper sets the volume.
+    QWidget* build_pill();
+    // The pill and its parts; null before build_pill (and without background music).
+    QPushButton* button() const { return _button; }
+    StepVolume* stepper() const { return _stepper; }
+    bgm_window::BgmPill* pill() const { return _pill; }
+    // A seam for tests: the indicator as if the button stood without its pill.
+    void set_pill(bgm_window::BgmPill* pill) { _pill = pill; }
+    // Starts the music engine over the karaoke engine with the saved options, gives each open
+    // audience window its music-video player, starts the screens' follower and the indicator's
+    // 60 ms timer, and logs "Background music (beta) started".
+    void start();
+    // The engine's questions: whether a karaoke song is loaded, and whether it may take the
+    // singer's song away. When the song plays and the host wants interruptions confirmed, the
+    // host is asked first (No: false, song and countdown go on); otherwise the countdown ends
+    // and a loaded song fades out over `secs`.
+    bool karaoke_busy() const;
+    bool stop_karaoke(double secs);
+    // Keeps the music's options in the settings at once and writes the file 1.5 s after the
+    // last of a burst of saves.
+    void save(const json::Json& opt);
+    // The music volume from the transport bar: the engine, the music window's slider (quietly)
+    // and the options.
+    void set_volume(int v);
+    // The music button, menu entry and Ctrl+B: switches the section when the music window is a
+    // tab; shows, raises or hides it as its own window; a box while the music isn't running.
+    void open();
+    // One pass of the indicator: the stepper follows the engine's volume, the pill and the tab
+    // take the look of the music's state (only when it changed), the button's tooltip says it.
+    void glow();
+    // The close's step: writes the engine's options to the settings file, then stops the
+    // screens' follower and the engine.
+    void shutdown();
+
+    // The music engine and its screens' follower; null until start().
+    bgm::BackgroundMusic* music() const { return _music; }
+    bgm::BgmScreens* music_screens() const { return _screens; }
+    // Seams for tests that put a music engine or screens' follower of their own in place.
+    void set_music(bgm::BackgroundMusic* music) { _music = music; }
+    void set_music_screens(bgm::BgmScreens* screens) { _screens = screens; }
+    // What tests and the tab bar read: the indicator's timer (null before start()), whether it
+    // has applied a look, the tab's glow, and the delayed write (null before the first save).
+    const QTimer* glow_timer() const { return _glow_t; }
+    bool glow_applied() const { return _glow_last.has_value(); }
+    const QString& tab_glow_css() const { return _tab_glow_css; }
+    const QTimer* save_timer() const { return _save_t; }
+
+private:
+    MusicHost _host;
+    QPushButton* _button = nullptr;
+    StepVolume* _stepper = nullptr;
+    bgm_window::BgmPill* _pill = nullptr;
+    bgm::BackgroundMusic* _music = nullptr;
+    bgm::BgmScreens* _screens = nullptr;
+    // The indicator's timer and the look it applied last (state and alpha step; none: the next
+    // pass applies its look).
+    QTimer* _glow_t = nullptr;
+    std::optional<std::pair<int, int>> _glow_last;
+    // The Background Music tab's glow, appended to the section tab bar's style sheet.
+    QString _tab_glow_css;
+    QTimer* _save_t = nullptr;
+    // The screens the music-video follower reads, one per audience window or preview player
+    // (keyed by it; children of the control).
+    QHash<const QObject*, QObject*> _targets;
+};
+
+}  // namespace velmora::ui

@@ -220,4 +220,37 @@ TEST_F(MpvE2ETest, PacedStartsBeginInLaterTurnsInOrderAndSkipPlayersStoppedMeanw
     ASSERT_TRUE(test::wait_until([&] { return rec3.count("ready") == 1; }, LONG_WAIT_MS));
     for (MpvProcess* p : {&first, &second, &dropped}) p->stop();
 }
+TEST_F(MpvE2ETest, PacedStartsWaitForTheChannelOfTheOneBeforeOrItsFailure) {
+    // A starting mpv keeps a processor busy until its channel is up: the next paced start
+    // waits for that, and a start that fails holds nothing back.
+    MpvProcess first(QStringLiteral("chain1"), QStringLiteral("mpv"));
+    MpvProcess broken(QStringLiteral("chain2"), QStringLiteral("/nonexistent/velmora-no-mpv"));
+    MpvProcess last(QStringLiteral("chain3"), QStringLiteral("mpv"));
+    test::PlayerRecord rec1, rec2, rec3;
+    for (MpvProcess* p : {&first, &broken, &last}) p->set_timings(patient());
+    test::record(first, rec1);
+    test::record(broken, rec2);
+    test::record(last, rec3);
+    // What had been started when the one before came up or failed.
+    std::optional<bool> broken_started_before, last_started_before;
+    QObject::connect(&first, &MpvProcess::ready, &first, [&] { broken_started_before = broken.process() != nullptr; });
+    QObject::connect(&broken, &MpvProcess::crashed, &broken, [&] { last_started_before = last.process() != nullptr; });
+    {
+        const MpvProcess::PacedStarts paced;
+        first.start();
+        broken.start();
+        last.start();
+    }
+    ASSERT_TRUE(test::wait_until([&] { return rec1.count("ready") == 1; }, LONG_WAIT_MS));
+    EXPECT_EQ(broken_started_before, false);
+
+    // The failed start lets the last one go in the turn after its failure, not after the
+    // longest wait.
+    ASSERT_TRUE(test::wait_until([&] { return rec2.count("crashed") >= 1; }, LONG_WAIT_MS));
+    EXPECT_EQ(last_started_before, false);
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_NE(last.process(), nullptr);
+    ASSERT_TRUE(test::wait_until([&] { return rec3.count("ready") == 1; }, LONG_WAIT_MS));
+    for (MpvProcess* p : {&first, &broken, &last}) p->stop();
+}
 }  // namespace VELMORA_UNITY_ID

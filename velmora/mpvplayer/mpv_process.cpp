@@ -90,6 +90,8 @@ std::deque<QPointer<MpvProcess>>& paced_queue() {
     static std::deque<QPointer<MpvProcess>> queue;
     return queue;
 }
+// Counts the paced starts begun; the next start follows only the latest one's first sign.
+quint64 paced_turn = 0;
 
 }  // namespace
 
@@ -103,10 +105,27 @@ void MpvProcess::_spawn_next_paced() {
         queue.pop_front();
         // Gone, stopped or started some other way meanwhile: nothing to start for it.
         if (!next || !next->_spawn_paced) continue;
+        // Listening before the spawn: a start can fail inside it.
+        if (!queue.empty()) next->_pace_next_after_start();
         next->_spawn();
-        break;
+        return;
     }
-    if (!queue.empty()) QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+}
+
+// A starting mpv keeps a core busy until its channel is up; the next paced start waits for
+// that (or for its failure, or at most PACED_START_WAIT_MS), so that the players' start-up
+// work never piles up beside the window's first frames.
+void MpvProcess::_pace_next_after_start() {
+    QObject* app = QCoreApplication::instance();
+    const quint64 turn = ++paced_turn;
+    auto next = [turn] {
+        if (turn != paced_turn) return;
+        ++paced_turn;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+    };
+    connect(this, &MpvProcess::ready, app, next, Qt::SingleShotConnection);
+    connect(this, &MpvProcess::crashed, app, next, Qt::SingleShotConnection);
+    QTimer::singleShot(PACED_START_WAIT_MS, app, next);
 }
 
 void MpvProcess::start(std::optional<qint64> wid) {

@@ -48,9 +48,12 @@ struct Timings {
 class MpvProcess : public QObject {
     Q_OBJECT
 public:
-    // While one is held, the players asked to start are started one per event-loop turn, in
-    // the order asked, from the next turn on: starting a process waits until it has loaded,
-    // and a handful of them started in one go holds the window up for a visible moment.
+    // While one is held, the players asked to start are started one at a time, in the order
+    // asked, from the next event-loop turn on: each in a turn of its own, once the one before
+    // has its channel up (or has failed, or PACED_START_WAIT_MS have gone by). Starting a
+    // process takes a moment of the window's thread, and a starting mpv keeps a processor
+    // busy until its channel is up: a handful of them started in one go hold the window up.
+    static constexpr int PACED_START_WAIT_MS = 1500;
     class PacedStarts {
     public:
         PacedStarts();
@@ -143,6 +146,7 @@ private:
     // process and connection (mpv_process.cpp)
     void _spawn();
     static void _spawn_next_paced();
+    void _pace_next_after_start();
     void _try_connect();
     void _ready_sequence();
     void _connect_timeout();

@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -164,6 +166,37 @@ TEST_F(DocksTest, LiveTextsGetRoomForTheirWidestValues) {
     EXPECT_EQ(w.btn_play->minimumHeight(), w.btn_play->maximumHeight());
     for (QPushButton* b : {w.btn_restart, w.btn_stop, w.btn_mute, w.btn_next, w.btn_display})
         EXPECT_EQ(b->maximumHeight(), w.btn_play->maximumHeight());
+}
+
+TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
+    // Narrow enough that the controls' rows wrap: how tall they are is known only once the
+    // window is shown. A first frame drawn before that is drawn again at once, whole.
+    test::HostWindow host(QByteArray(R"({"font_size": 12})"));
+    MainWindow& w = host.window();
+    w.resize(760, 640);
+    // The heights of the blocks, and where every dock is drawn from top to bottom.
+    auto drawn = [&w] {
+        std::vector<int> out = {w.controls_block()->height(), w.pads_block()->height()};
+        for (QDockWidget* dock : w.docks) out.insert(out.end(), {dock->y(), dock->height()});
+        return out;
+    };
+    struct FirstFrame : QObject {
+        std::function<std::vector<int>()> drawn;
+        std::optional<std::vector<int>> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !seen) seen = drawn();
+            return false;
+        }
+    } first;
+    first.drawn = drawn;
+    w.installEventFilter(&first);
+    w.show();
+    ASSERT_TRUE(test::wait_until([&] { return first.seen.has_value(); }, 30000));
+    // The width watches' passes have run by now, and found nothing left to do.
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_GT(w.controls_block()->height(), w.controls_block()->sizeHint().height()) << "the rows should wrap";
+    EXPECT_EQ(*first.seen, drawn());
+    w.removeEventFilter(&first);
 }
 
 TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {

@@ -16,6 +16,8 @@
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QShowEvent>
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -221,6 +223,20 @@ void MainWindow::_apply_block_heights() {
         dock->setMaximumHeight(height + host_logic::dock_top(dock->titleBarWidget() != nullptr,
                                                              dock->fontMetrics().height()));
     }
+}
+
+// The blocks whose height follows their width (the controls' wrapped rows, two-line pads) learn
+// their width only as the window is shown; their width watches settle them a turn later, which
+// would draw the whole window twice as it first appears. Settled here instead, before the window
+// is mapped, the first frame is already the final one (the watches then find nothing to do).
+void MainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (_blocks_settled || !_pads_w || !_controls_w) return;
+    _blocks_settled = true;
+    safe("_apply_block_heights", [this] {
+        _apply_block_heights();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    });
 }
 
 void MainWindow::_fix_live_widths() {

@@ -85,6 +85,7 @@
 
 class QAction;
 class QCloseEvent;
+class QShowEvent;
 class QDockWidget;
 class QFrame;
 class QLabel;
@@ -709,6 +710,7 @@ private:
     double _last_onscreen_fix = 0.0;
     // True only while _fix_live_widths runs the nested block-height pass.
     bool _in_block_heights = false;
+    bool _blocks_settled = false;  // the block heights were settled for the first frame
     // The library search waits for a pause in typing (single shot, 180 ms).
     QTimer* _lib_timer = nullptr;
     // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).
@@ -857,6 +859,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // The second half of the constructor: signals, services, timers, the saved layout, the

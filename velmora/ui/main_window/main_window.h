@@ -24,7 +24,8 @@
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
-//   waits.cpp           wait estimates and the changeover they are built on
+//   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
+//                       wait_estimates.h), with the window's monotonic clock
 //   library_panel.cpp   library search, table and its menus
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
@@ -150,6 +151,7 @@ class Soundboard;
 class StepVolume;
 class UpdateOffers;
 class VideoSurface;
+class WaitEstimates;
 class WaveformWidget;
 struct BgmPreview;
 struct QueueDouble;
@@ -352,25 +354,12 @@ public:
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
 
-    // ---- waits ----------------------------------------------------------------------------
-    void _learn_changeover();
-    double _changeover();
-    QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
-    static QString _fmt_wait(double sec);
-    // ---- changeover learning (waits.cpp): the song end it measures from and its clock ----
-    // What tests read and set of it: the song end not taken yet, and the clock (seams).
-    const std::optional<double>& last_song_end() const { return _last_song_end; }
-    void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
-    void set_monotonic(std::function<double()> clock) { _monotonic = std::move(clock); }
+    // ---- waits (wait_estimates.h) ---------------------------------------------------------
+    // The wait estimates, the changeover they are built on, the song end it is learned from and
+    // the window's monotonic clock; made by the constructor.
+    WaitEstimates& wait_estimates() { return *_waits; }
 private:
-    // `_monotonic` when the last queue song ended by "eof" or "stopped" (the song-end handler
-    // sets it); the next song start's _learn_changeover takes it, learned or not.
-    std::optional<double> _last_song_end;
-public:
-    // Seconds on the system's monotonic clock; tests inject theirs.
-    static double _monotonic_seconds();
-private:
-    std::function<double()> _monotonic = &MainWindow::_monotonic_seconds;
+    std::unique_ptr<WaitEstimates> _waits;
 public:
 
     // ---- show control ---------------------------------------------------------------------
@@ -752,7 +741,7 @@ private:
 public:
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
-    // Monotonic seconds: `_monotonic` when set, else the steady clock.
+    // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates()).
     double _mono_now() const;
 private:
     // A start has been tried since the program started.

@@ -16,6 +16,7 @@
 //   menus.cpp           menu bar
 //   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
 //   audience_screens.cpp the players and the audience output windows, placing them on monitors
+//   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
 //   rotation.cpp        rotation and queue lists, singer and queue actions
 //   rotation_panel.cpp  adding, naming and selecting singers
@@ -136,6 +137,7 @@ using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
 class OutputWindow;
+class BreakBackground;
 class CdgView;
 class EqPanel;
 class LibrarySearch;
@@ -292,12 +294,9 @@ public:
     void place_outputs();
     void _sync_output_set();
     void _configure_outputs_content();
-    void _apply_break_video();
-    void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
-    // What tests read of the UP NEXT background: the cached choice and its rate, the choice loading.
-    const QString& bg_choice() const { return _bg_choice; }
-    double bg_fps() const { return _bg_fps; }
-    const std::optional<QString>& bg_loading() const { return _bg_loading; }
+    // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
+    // the constructor.
+    BreakBackground& break_background() { return *_break_bg; }
     void _sync_display_button();
     void update_outputs();
 
@@ -731,13 +730,7 @@ private:
     bool _players_on_open = true;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
-    // The UP NEXT background: the cached choice with its frames and rate, the choice being
-    // loaded, and whether the loader's signal is connected.
-    QString _bg_choice;
-    QList<QByteArray> _bg_frames;
-    double _bg_fps = 30.0;
-    std::optional<QString> _bg_loading;
-    bool _bg_hooked = false;
+    std::unique_ptr<BreakBackground> _break_bg;
 public:
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
@@ -836,7 +829,6 @@ private:
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
-    void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);

@@ -13,6 +13,7 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -194,7 +195,8 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     MainWindow& w = host.window();
     w._create_output(0);
     ui::BreakScreen* bs = w.outputs[0]->break_screen;
-    QSignalSpy loads(&w, &MainWindow::_bg_loaded);
+    ui::BreakBackground& bg = w.break_background();
+    QSignalSpy loads(&bg, &ui::BreakBackground::_bg_loaded);
     QStatusBar* bar = w.statusBar();
     const QString dir = test::make_temp_dir(QStringLiteral("backgrounds"));
     const QString red = picture(dir, QStringLiteral("red.png"), Qt::red);
@@ -203,55 +205,55 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Nothing chosen: the plain colour, no thread.
     w._configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
-    EXPECT_FALSE(w.bg_loading().has_value());
+    EXPECT_FALSE(bg.bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
     w.app_settings().set("break_video", json::Json(red.toStdString()));
-    w._apply_break_video();
-    w._apply_break_video();
-    EXPECT_EQ(w.bg_loading(), red);
+    bg._apply_break_video();
+    bg._apply_break_video();
+    EXPECT_EQ(bg.bg_loading(), red);
     ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
     EXPECT_EQ(loads.count(), 1);
-    EXPECT_EQ(w.bg_choice(), red);
-    EXPECT_EQ(w.bg_fps(), 1.0);
+    EXPECT_EQ(bg.bg_choice(), red);
+    EXPECT_EQ(bg.bg_fps(), 1.0);
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
     w.app_settings().set("break_video_dim", json::Json("50.9"));
     w.app_settings().set("break_video_fit", json::Json(""));
-    w._apply_break_video();
+    bg._apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
-    EXPECT_FALSE(w.bg_loading().has_value());
+    EXPECT_FALSE(bg.bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
     w.app_settings().set("break_video", json::Json(blue.toStdString()));
-    w._apply_break_video();
+    bg._apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
-    w._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
-    EXPECT_EQ(w.bg_choice(), red);
+    bg._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
+    EXPECT_EQ(bg.bg_choice(), red);
     EXPECT_EQ(bs->bg_frames.value(0), red_frame);
-    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == blue; }));
+    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == blue; }));
     EXPECT_NE(bs->bg_frames.value(0), red_frame);
     EXPECT_FALSE(bar->currentMessage().contains(QStringLiteral("Couldn't load")));
 
     // A choice that gives nothing: the status once, the plain colour, and no second try.
     const QString gone = dir + QStringLiteral("/gone.mp4");
     w.app_settings().set("break_video", json::Json(gone.toStdString()));
-    w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice() == gone; }));
+    bg._apply_break_video();
+    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     const int after_gone = int(loads.count());
     bar->clearMessage();
-    w._apply_break_video();
+    bg._apply_break_video();
     EXPECT_EQ(loads.count(), after_gone);
     EXPECT_EQ(bar->currentMessage(), QString());
 
     // Back to nothing: a load of the empty choice, cached, no status.
     w.app_settings().set("break_video", json::Json(""));
-    w._apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return w.bg_choice().isEmpty(); }));
+    bg._apply_break_video();
+    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
 }
 

@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QDateTime>
@@ -376,7 +377,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     ui::MusicControl& control = w.music_control();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
-    w.set_monotonic([&] { return now; });
+    w.wait_estimates().set_monotonic([&] { return now; });
     QSignalSpy stepped(control.stepper(), &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QBrush>
 #include <QFile>
@@ -298,25 +299,25 @@ TEST(RotationPanel, EstimatedWaitsAreTheMarqueeTexts) {
     show.set_away(ids[3], true);
     // Ann goes first (60 s), Bob after Ann's song and two changeovers (360 s), Cy after two songs
     // and three changeovers (660 s); Di is on break.
-    const QHash<qint64, QString> waits = w.estimated_waits(ids);
+    const QHash<qint64, QString> waits = w.wait_estimates().estimated_waits(ids);
     EXPECT_EQ(waits.size(), 3);
     EXPECT_EQ(waits.value(ids[0]), QStringLiteral("up next"));
     EXPECT_EQ(waits.value(ids[1]), QStringLiteral("6 minutes"));
     EXPECT_EQ(waits.value(ids[2]), QStringLiteral("10 minutes"));
     EXPECT_FALSE(waits.contains(ids[3]));
     // Leaving Ann out of the marquee: nobody reads "up next".
-    const QHash<qint64, QString> some = w.estimated_waits({ids[1]});
+    const QHash<qint64, QString> some = w.wait_estimates().estimated_waits({ids[1]});
     EXPECT_EQ(some, (QHash<qint64, QString>{{ids[1], QStringLiteral("6 minutes")}}));
     // Nobody waiting: nothing.
     for (qint64 sid : ids) show.set_away(sid, true);
-    EXPECT_TRUE(w.estimated_waits(ids).isEmpty());
+    EXPECT_TRUE(w.wait_estimates().estimated_waits(ids).isEmpty());
 }
 
 TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     double now = 1000.0;
-    w.set_monotonic([&] { return now; });
+    w.wait_estimates().set_monotonic([&] { return now; });
     auto stored = [&] {
         host.settings().flush();
         QFile f(host.folder() + QStringLiteral("/settings.json"));
@@ -326,8 +327,8 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     host.settings().set("changeover_seconds", 75);
 
     // The first start of the program teaches nothing.
-    w._learn_changeover();
-    EXPECT_DOUBLE_EQ(w._changeover(), 75.0);
+    w.wait_estimates()._learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 75.0);
 
     struct Step {
         double gap;
@@ -336,27 +337,27 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     // 45 s and 120 s are the worked pair; 9.9 and 240.1 are refused, 10 and 240 learned.
     const Step steps[] = {{45.0, 69.0}, {120.0, 79.2}, {9.9, 79.2}, {240.1, 79.2}, {10.0, 65.4}, {240.0, 100.3}};
     for (const Step& s : steps) {
-        w.set_last_song_end(now);
+        w.wait_estimates().set_last_song_end(now);
         now += s.gap;
-        w._learn_changeover();
-        EXPECT_FALSE(w.last_song_end().has_value()) << s.gap;  // used up, learned or not
-        EXPECT_DOUBLE_EQ(w._changeover(), s.want) << s.gap;
+        w.wait_estimates()._learn_changeover();
+        EXPECT_FALSE(w.wait_estimates().last_song_end().has_value()) << s.gap;  // used up, learned or not
+        EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }
 
     // A second song end before the start overwrites the first: the gap runs from the later one.
-    w.set_last_song_end(now);
+    w.wait_estimates().set_last_song_end(now);
     now += 200.0;
-    w.set_last_song_end(now);
+    w.wait_estimates().set_last_song_end(now);
     now += 50.0;
-    w._learn_changeover();
-    EXPECT_DOUBLE_EQ(w._changeover(), 90.2);
+    w.wait_estimates()._learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 90.2);
 
     // A stored value far off is learned from its bounded form.
     host.settings().set("changeover_seconds", 400);
-    w.set_last_song_end(now);
+    w.wait_estimates().set_last_song_end(now);
     now += 100.0;
-    w._learn_changeover();
-    EXPECT_DOUBLE_EQ(w._changeover(), 140.0);
+    w.wait_estimates()._learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 140.0);
 }
 }  // namespace VELMORA_UNITY_ID

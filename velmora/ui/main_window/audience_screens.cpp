@@ -3,17 +3,14 @@
 // what every screen shows from moment to moment, the UP NEXT screen's settings and its
 // background, and the Singer Display button that follows the real state.
 
-#include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
 
-#include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/bgm/screens.h"
 #include "velmora/config/settings.h"
-#include "velmora/display/bgloop.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
@@ -21,6 +18,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -33,9 +31,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <algorithm>
-#include <cmath>
 
 namespace velmora::ui {
 
@@ -304,60 +299,8 @@ void MainWindow::_configure_outputs_content() {
         w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
-    _apply_break_video();
+    _break_bg->_apply_break_video();
     refresh_display_content();
-}
-
-void MainWindow::_apply_break_video() {
-    const QString choice = settings.get_string("break_video");
-    // A whole number of percent (a fraction is cut off), held to a range that still fits one.
-    const double pct = std::trunc(settings.get_number("break_video_dim"));
-    const double dim = std::clamp(pct, -1000.0, 1000.0) / 100.0;
-    QString fit = settings.get_string("break_video_fit");
-    if (fit.isEmpty()) fit = QStringLiteral("fill");
-
-    if (_bg_choice == choice) {
-        for (OutputWindow* w : outputs)
-            if (w) w->break_screen->set_background(_bg_frames, _bg_fps, dim, fit);
-        return;
-    }
-    if (_bg_loading == choice) return;
-    if (!_bg_hooked) {
-        connect(this, &MainWindow::_bg_loaded, this, &MainWindow::_on_bg_loaded, Qt::QueuedConnection);
-        _bg_hooked = true;
-    }
-    _bg_loading = choice;
-    // A load that ends after the window has gone emits nothing.
-    const QString ffmpeg_path = ffmpeg;
-    try {
-        threads::run_then<display::Frames>(
-            QString(), this,
-            [choice, ffmpeg_path] {
-                try {
-                    return display::load(choice, ffmpeg_path);
-                } catch (...) {
-                    const std::exception_ptr e = std::current_exception();
-                    log::warning(lcScreens(), QStringLiteral("Couldn't load the UP NEXT background %1: %2")
-                                                  .arg(host_logic::quoted(choice), error_message(e)));
-                    return display::Frames{};
-                }
-            },
-            [this, choice](display::Frames r) { Q_EMIT _bg_loaded(choice, r.frames, r.fps); });
-    } catch (...) {
-        _bg_loading.reset();
-        throw;
-    }
-}
-
-void MainWindow::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
-    if (_bg_loading == choice) _bg_loading.reset();
-    if (choice != settings.get_string("break_video")) return;
-    if (!choice.isEmpty() && frames.isEmpty())
-        status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
-    _bg_choice = choice;
-    _bg_frames = frames;
-    _bg_fps = fps;
-    _apply_break_video();
 }
 
 }  // namespace velmora::ui

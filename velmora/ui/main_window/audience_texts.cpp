@@ -12,6 +12,7 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 
 namespace velmora::ui {
 
@@ -39,7 +40,7 @@ void MainWindow::refresh_display_content() {
     }
     if (!order.isEmpty()) {
         const bool with_waits = settings.get_bool("marquee_wait_times");
-        const QHash<qint64, QString> waits = with_waits ? estimated_waits(order) : QHash<qint64, QString>();
+        const QHash<qint64, QString> waits = with_waits ? _waits->estimated_waits(order) : QHash<qint64, QString>();
         for (qint64 sid : order) {
             host_logic::WaitingSinger s;
             s.name = sdb.singer_name(sid);

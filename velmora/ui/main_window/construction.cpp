@@ -4,10 +4,12 @@
 
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/update_offers.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -116,6 +118,12 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
+
+    // The wait estimates and their clock come before the first drawing, which shows the waits.
+    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
+    // The UP NEXT background, which the audience windows show once they are made.
+    _break_bg = std::make_unique<BreakBackground>(
+        BreakBackground::Host{settings, ffmpeg, outputs, [this](const QString& t) { status(t); }});
 
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{

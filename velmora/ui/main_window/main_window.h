@@ -16,6 +16,7 @@
 //   menus.cpp           menu bar
 //   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
 //   audience_screens.cpp the players and the audience output windows, placing them on monitors
+//   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
 //   rotation.cpp        rotation and queue lists, singer and queue actions
 //   rotation_panel.cpp  adding, naming and selecting singers
@@ -24,7 +25,8 @@
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
-//   waits.cpp           wait estimates and the changeover they are built on
+//   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
+//                       wait_estimates.h), with the window's monotonic clock
 //   library_panel.cpp   library search, table and its menus
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
@@ -136,6 +138,7 @@ using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
 class OutputWindow;
+class BreakBackground;
 class CdgView;
 class EqPanel;
 class LibrarySearch;
@@ -151,6 +154,7 @@ class Soundboard;
 class StepVolume;
 class UpdateOffers;
 class VideoSurface;
+class WaitEstimates;
 class WaveformWidget;
 struct BgmPreview;
 struct QueueDouble;
@@ -291,12 +295,9 @@ public:
     void place_outputs();
     void _sync_output_set();
     void _configure_outputs_content();
-    void _apply_break_video();
-    void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
-    // What tests read of the UP NEXT background: the cached choice and its rate, the choice loading.
-    const QString& bg_choice() const { return _bg_choice; }
-    double bg_fps() const { return _bg_fps; }
-    const std::optional<QString>& bg_loading() const { return _bg_loading; }
+    // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
+    // the constructor.
+    BreakBackground& break_background() { return *_break_bg; }
     void _sync_display_button();
     void update_outputs();
 
@@ -353,25 +354,12 @@ public:
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
 
-    // ---- waits ----------------------------------------------------------------------------
-    void _learn_changeover();
-    double _changeover();
-    QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
-    static QString _fmt_wait(double sec);
-    // ---- changeover learning (waits.cpp): the song end it measures from and its clock ----
-    // What tests read and set of it: the song end not taken yet, and the clock (seams).
-    const std::optional<double>& last_song_end() const { return _last_song_end; }
-    void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
-    void set_monotonic(std::function<double()> clock) { _monotonic = std::move(clock); }
+    // ---- waits (wait_estimates.h) ---------------------------------------------------------
+    // The wait estimates, the changeover they are built on, the song end it is learned from and
+    // the window's monotonic clock; made by the constructor.
+    WaitEstimates& wait_estimates() { return *_waits; }
 private:
-    // `_monotonic` when the last queue song ended by "eof" or "stopped" (the song-end handler
-    // sets it); the next song start's _learn_changeover takes it, learned or not.
-    std::optional<double> _last_song_end;
-public:
-    // Seconds on the system's monotonic clock; tests inject theirs.
-    static double _monotonic_seconds();
-private:
-    std::function<double()> _monotonic = &MainWindow::_monotonic_seconds;
+    std::unique_ptr<WaitEstimates> _waits;
 public:
 
     // ---- show control ---------------------------------------------------------------------
@@ -744,17 +732,11 @@ private:
     bool _players_on_open = true;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
-    // The UP NEXT background: the cached choice with its frames and rate, the choice being
-    // loaded, and whether the loader's signal is connected.
-    QString _bg_choice;
-    QList<QByteArray> _bg_frames;
-    double _bg_fps = 30.0;
-    std::optional<QString> _bg_loading;
-    bool _bg_hooked = false;
+    std::unique_ptr<BreakBackground> _break_bg;
 public:
 
     // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
-    // Monotonic seconds: `_monotonic` when set, else the steady clock.
+    // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates()).
     double _mono_now() const;
 private:
     // A start has been tried since the program started.
@@ -849,7 +831,6 @@ private:
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
-    void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
     void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);

@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QDockWidget>
 #include <QFrame>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStackedWidget>
 #include <QTimer>

@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QBrush>
 #include <QColor>
@@ -43,7 +44,7 @@ void MainWindow::refresh_rotation() {
     const QString muted = theme_colour(theme, "muted_text");
     const double remaining = engine && engine->loaded ? std::max(0.0, engine->duration - engine->time_pos) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
-    const QList<show::Wait> waits = show_mgr.wait_list(remaining, _changeover());
+    const QList<show::Wait> waits = show_mgr.wait_list(remaining, _waits->_changeover());
     const std::optional<qint64> stage = show_mgr.on_stage();
     const QString since = show_mgr.night_started();
 

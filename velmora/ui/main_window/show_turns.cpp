@@ -24,6 +24,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
@@ -36,18 +37,13 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <chrono>
-
 namespace velmora::ui {
 
 namespace {
 VELMORA_LOGGER(lcTurns, "velmora.ui.main_window")
 }  // namespace
 
-double MainWindow::_mono_now() const {
-    if (_monotonic) return _monotonic();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double MainWindow::_mono_now() const { return _waits->mono_now(); }
 
 // ---- starting a turn -----------------------------------------------------------------------
 
@@ -182,7 +178,7 @@ void MainWindow::_start_row(const db::QueueRow& row) {
         status(host_logic::could_not_play_line(row.title));
         return;
     }
-    _learn_changeover();
+    _waits->_learn_changeover();
     _wave_token = waveloader->load(_wave_source(row.path));
     wave->clear();
     {
@@ -216,7 +212,7 @@ QString MainWindow::_wave_source(const QString& path) {
 
 void MainWindow::_on_song_ended(const QString& reason, double played) {
     const std::optional<qint64> playing = show_mgr.playing_item();
-    if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _last_song_end = _mono_now();
+    if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _waits->set_last_song_end(_mono_now());
     if (!playing) {
         update_outputs();
         return;

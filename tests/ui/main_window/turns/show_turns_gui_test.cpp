@@ -26,6 +26,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 
@@ -386,7 +387,7 @@ TEST_F(Turns, EndingATurn) {
         queue(singer("Ivy"), songs().short_tone, "Next");
         ASSERT_TRUE(show().start_item(qid).has_value());
         const qint64 sung_before = times_sung(hal);
-        win.set_last_song_end(1.0);
+        win.wait_estimates().set_last_song_end(1.0);
         win._on_song_ended(QString::fromLatin1(c.reason), c.played);
         EXPECT_EQ(show().playing_item(), std::nullopt);
         EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
@@ -400,17 +401,17 @@ TEST_F(Turns, EndingATurn) {
         if (c.countdown) {
             EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
         }
-        EXPECT_EQ(win.last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
+        EXPECT_EQ(win.wait_estimates().last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
     reset();
     const qint64 jo = singer("Jo");
     const qint64 qid = queue(jo, songs().long_tone, "Tune");
-    win.set_last_song_end(std::nullopt);
+    win.wait_estimates().set_last_song_end(std::nullopt);
     win._on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
-    EXPECT_FALSE(win.last_song_end().has_value());
+    EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
 }
 

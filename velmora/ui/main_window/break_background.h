@@ -1,0 +1,63 @@
+#pragma once
+// The picture behind the UP NEXT screen: the choice in the settings ("break_video"), loaded once
+// per choice into frames and a rate and kept, and handed with its dim and fit to the break screen
+// of every audience window; a choice that gives nothing keeps the plain colour and says so once.
+//
+// GUI thread only; each load runs on a worker thread and answers here through a queued signal.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora::config { class Settings; }
+
+namespace velmora::ui {
+
+class OutputWindow;
+
+class BreakBackground : public QObject {
+    Q_OBJECT
+public:
+    // What the background uses of the host window; the objects named outlive it.
+    struct Host {
+        // The choice, its dim and its fit ("break_video", "break_video_dim", "break_video_fit").
+        config::Settings& settings;
+        // The ffmpeg program that reads a video's frames (empty when not found).
+        QString ffmpeg;
+        // The audience windows Vid 1 to Vid 3 (null where one is not open).
+        const QList<OutputWindow*>& outputs;
+        // A line in the status bar.
+        std::function<void(const QString&)> status;
+    };
+
+    explicit BreakBackground(Host host);
+
+    // Shows the chosen background on every break screen: the cached frames when they are of the
+    // choice, else starts one load of it (none while that choice loads).
+    void _apply_break_video();
+    // A load's result; dropped when the choice has changed since.
+    void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+
+    // What tests read: the cached choice and its rate, the choice loading.
+    const QString& bg_choice() const { return _bg_choice; }
+    double bg_fps() const { return _bg_fps; }
+    const std::optional<QString>& bg_loading() const { return _bg_loading; }
+
+Q_SIGNALS:
+    // A load's result, delivered queued on the GUI thread.
+    void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+
+private:
+    Host _host;
+    // The cached choice with its frames and rate, and the choice being loaded.
+    QString _bg_choice;
+    QList<QByteArray> _bg_frames;
+    double _bg_fps = 30.0;
+    std::optional<QString> _bg_loading;
+};
+
+}  // namespace velmora::ui

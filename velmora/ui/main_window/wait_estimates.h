@@ -1,0 +1,62 @@
+#pragma once
+// The host window's wait estimates and the changeover they are built on: the bounded changeover,
+// its learning from the gap between one song's end and the next song's start, the marquee's wait
+// texts, and the monotonic clock the window's other parts read too (tests inject theirs).
+//
+// GUI thread only.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace velmora::config { class Settings; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class WaitEstimates {
+public:
+    // What the estimates use of the host window; the objects named outlive them.
+    struct Host {
+        // The learned changeover ("changeover_seconds"), written at once when it changes.
+        config::Settings& settings;
+        // The rotation's wait list and the queued song playing.
+        show::ShowManager& show;
+        // The karaoke engine, for the rest of the playing song; null when there is none.
+        std::function<const playback::PlaybackEngine*()> engine;
+    };
+
+    explicit WaitEstimates(Host host);
+
+    // The next song start learns the changeover from the gap since the last song end (each end
+    // teaches at most once, learned or not); the first start of the program teaches nothing.
+    void _learn_changeover();
+    // The changeover in force, from the stored value within its bounds.
+    double _changeover();
+    // The marquee's wait text of each singer of `order` who waits ("up next" for the first).
+    QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
+    static QString _fmt_wait(double sec);
+
+    // The song end not taken yet: `mono_now()` when the last queue song ended by "eof" or
+    // "stopped" (the song-end handler sets it). Tests read and set it.
+    const std::optional<double>& last_song_end() const { return _last_song_end; }
+    void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
+
+    // Monotonic seconds: the clock set (a seam for tests), else the steady clock.
+    double mono_now() const;
+    void set_monotonic(std::function<double()> clock) { _monotonic = std::move(clock); }
+    // Seconds on the system's monotonic clock.
+    static double _monotonic_seconds();
+
+private:
+    Host _host;
+    std::optional<double> _last_song_end;
+    std::function<double()> _monotonic = &WaitEstimates::_monotonic_seconds;
+};
+
+}  // namespace velmora::ui

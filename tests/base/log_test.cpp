@@ -157,8 +157,7 @@ TEST_F(LogTest, ErrorEscapingASlotIsLoggedAndShown) {
     bool later_ran = false;
     QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
     QTimer::singleShot(5, &window, [&] { later_ran = true; });
-    for (int i = 0; i < 50 && !later_ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(later_ran);
+    EXPECT_TRUE(test::wait_until([&] { return later_ran; }));
     QString text = test::read_log();
     EXPECT_TRUE(text.contains(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: boom\n")));

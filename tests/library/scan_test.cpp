@@ -528,6 +528,26 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
     }
 }
 
+// A writer reads the stamp through one prepared query for all its transactions: it reads what a
+// fresh read does, also when the stamp table goes and comes back.
+TEST_F(ScanTest, StampReadByAKeptQueryMatchesAFreshRead) {
+    library::StampQuery kept(*con);
+    const auto same = [&](std::optional<int64_t> want) {
+        EXPECT_EQ(library::song_journal::stamp(*con), want);
+        EXPECT_EQ(kept.read(), want);
+    };
+    same(0);
+    exec("UPDATE songs_stamp SET n = 7");
+    same(7);
+    exec("UPDATE songs_stamp SET n = 'seven'");
+    same(std::nullopt);
+    exec("DROP TABLE songs_stamp");
+    same(std::nullopt);
+    exec("CREATE TABLE songs_stamp (id INTEGER PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0)");
+    exec("INSERT INTO songs_stamp(id, n) VALUES (1, 12)");
+    same(12);
+}
+
 // Triggers of `songs` other than the program's own stay on: the writer cannot tell what they add.
 TEST_F(ScanTest, StampTriggersStayOnWhenTheyAreNotTheProgramsOwn) {
     exec("DROP TRIGGER songs_stamp_insert");

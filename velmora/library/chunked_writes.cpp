@@ -46,13 +46,13 @@ namespace {
 
 // Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
 // after each transaction as _write_in_chunks says.
-void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
+void in_chunks(SQLite::Database& con, StampQuery& stamp, qsizetype count, qsizetype size,
                const std::function<void(qsizetype begin, qsizetype end)>& write) {
     if (count <= 0) return;
     const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
     db::guarded([&] {
         for (qsizetype start = 0; start < count; start += size) {
-            SongWrite tx(con);
+            SongWrite tx(con, &stamp);
             write(start, std::min(count, start + size));
             tx.commit();
             pause_between_writes(pause);
@@ -75,7 +75,8 @@ std::string rows_sql(const RowsSql& sql, qsizetype rows) {
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
     std::optional<SQLite::Statement> st;
-    in_chunks(con, count, size, [&](qsizetype begin, qsizetype end) {
+    StampQuery stamp(con);
+    in_chunks(con, stamp, count, size, [&](qsizetype begin, qsizetype end) {
         if (!st) st.emplace(con, sql);
         for (qsizetype i = begin; i < end; ++i) {
             st->reset();
@@ -91,7 +92,8 @@ void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype 
     RowsWriter(con, sql).write(count, bind, size);
 }
 
-RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _sql(sql) {}
+RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql)
+    : _con(con), _sql(sql), _stamp_query(std::make_unique<StampQuery>(con)) {}
 
 RowsWriter::~RowsWriter() = default;
 
@@ -137,7 +139,7 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
                        qsizetype size) {
     // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
     const bool stamp_here = !triggers_on(_con);
-    in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+    in_chunks(_con, *_stamp_query, count, size, [&](qsizetype begin, qsizetype end) {
         int64_t changed = 0;
         for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
             const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);

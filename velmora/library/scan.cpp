@@ -345,6 +345,9 @@ private:
 // sort. The rows, their ids and the table's stamp come out the same; the indexes come back
 // under their stored statements, word for word. A file left without them (the program stopped
 // in between) gets them back at the next start, whose schema script makes what is missing.
+// While they are aside the connection's page cache is the bigger one: the rows written stay in
+// it, and each index is then made from the cache rather than from the file read back page by
+// page (with the usual small cache the sort also spills to temporary files).
 class IndexesAside {
 public:
     // Takes the indexes off when `songs` holds no row at all; otherwise leaves everything.
@@ -366,6 +369,14 @@ public:
             for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
             tx.commit();
         });
+        if (_aside.empty()) return;
+        try {
+            _cache.emplace(con);
+        } catch (const std::exception& e) {
+            // Only slower without it; the indexes set aside are made again all the same.
+            log::warning(lcLibrary(), QStringLiteral("scan: could not widen the page cache: %1")
+                                          .arg(log::plain(QString::fromUtf8(e.what()))));
+        }
     }
     // Makes them again if still needed; a failure is only logged (the next start makes them).
     ~IndexesAside() {
@@ -383,10 +394,6 @@ public:
     // of rows are written. Database errors reach the caller.
     void restore() {
         if (_aside.empty()) return;
-        // Each index is a sort of the whole table: with the usual small page cache the sort
-        // spills to temporary files and merges them back. A bigger cache for these few
-        // statements keeps a library's keys in memory.
-        const BiggerCache cache(_con);
         while (!_aside.empty()) {
             const auto& [name, sql] = _aside.back();
             db::guarded([&] {
@@ -401,11 +408,13 @@ public:
             _aside.pop_back();
             pause_between_writes(std::chrono::milliseconds(10));
         }
+        _cache.reset();
     }
 
 private:
     SQLite::Database& _con;
     std::vector<std::pair<std::string, std::string>> _aside;  // name, stored statement
+    std::optional<BiggerCache> _cache;  // while the indexes are aside
 };
 
 // Whether folder a comes before folder b in the order of the paths inside them: as texts each

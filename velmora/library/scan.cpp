@@ -115,14 +115,14 @@ struct Listing {
 FileEntry make_entry(const QString& name, const QString& lower = QString()) {
     FileEntry e;
     e.name = name;
-    const QString ext = text::file_ext(name);
+    const qsizetype ext = text::file_ext_size(name);
     if (!lower.isEmpty()) {
-        e.ext = lower.right(ext.size());
-        e.stem_lower = lower.left(name.size() - ext.size());
+        e.ext = lower.right(ext);
+        e.stem_lower = lower.left(name.size() - ext);
         return e;
     }
-    e.ext = ext.toLower();
-    e.stem_lower = name.left(name.size() - ext.size()).toLower();
+    e.ext = name.right(ext).toLower();
+    e.stem_lower = name.left(name.size() - ext).toLower();
     return e;
 }
 

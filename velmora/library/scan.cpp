@@ -523,6 +523,16 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     QStringList left_out;
     const bool skip_plain = settings.get_bool("skip_plain_audio");
     const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
+    const QString cdg = QStringLiteral(".cdg");
+    // Whether the folder lists a media file of this lower-case stem and extension; the name is
+    // put together in one text kept from file to file.
+    QString name_key;
+    const auto listed = [&name_key](const Listing& l, const QString& stem, const QString& ext) {
+        name_key.truncate(0);
+        name_key.append(stem);
+        name_key.append(ext);
+        return l.names.contains(name_key);
+    };
 
     while (!stack.isEmpty()) {
         if (_stop) return;
@@ -555,11 +565,11 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::optional<QString> category;
         for (const FileEntry& e : listing.files) {
             const bool is_audio = audio_exts.contains(e.ext);
-            if (is_audio && listing.names.contains(e.stem_lower + QStringLiteral(".cdg"))) continue;
-            if (e.ext == QLatin1String(".cdg")) {
+            if (is_audio && listed(listing, e.stem_lower, cdg)) continue;
+            if (e.ext == cdg) {
                 bool partner = false;
                 for (const QString& a : audio_exts) {
-                    if (listing.names.contains(e.stem_lower + a)) {
+                    if (listed(listing, e.stem_lower, a)) {
                         partner = true;
                         break;
                     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora::text;
 
@@ -31,9 +33,12 @@ TEST(Text, NumberHabits) {
 TEST(Text, Extensions) {
     struct Case { const char* path; const char* ext; const char* stem; };
     const Case cases[] = {{"/a/Song.MP3", ".MP3", "Song"}, {"/a.b/noext", "", "noext"}, {".bashrc", "", ".bashrc"},
-                          {"x.tar.gz", ".gz", "x.tar"}, {"dir\\a.cdg", ".cdg", "a"}, {"..x", "", "..x"}};
+                          {"x.tar.gz", ".gz", "x.tar"}, {"dir\\a.cdg", ".cdg", "a"}, {"..x", "", "..x"},
+                          {"a.b\\c/d.e", ".e", "d"},  {"a/b.c\\d", "", "d"},   {"dir/.x.y", ".y", ".x"},
+                          {"name.", ".", "name"},      {"...", "", "..."},        {"", "", ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(file_ext(QString::fromUtf8(c.path)), QString::fromUtf8(c.ext)) << c.path;
+        EXPECT_EQ(file_ext_size(QString::fromUtf8(c.path)), qsizetype(std::strlen(c.ext))) << c.path;
         EXPECT_EQ(file_stem(QString::fromUtf8(c.path)), QString::fromUtf8(c.stem)) << c.path;
     }
 }

@@ -528,6 +528,68 @@ TEST_F(ScanTest, RowsWrittenManyToAStatementMatchRowByRow) {
     }
 }
 
+// The scan's writer binds each batch's texts from one UTF-8 buffer: the stored bytes and types are
+// those of binding every value the usual way, row by row, for texts of every kind (ASCII, other
+// letters, a character beyond 16 bits, a lone surrogate, a NUL inside, empty and null), across
+// statement and chunk ends.
+TEST_F(ScanTest, SongRowsBoundFromOneBufferMatchEachValueBoundAlone) {
+    const QString kinds[] = {QStringLiteral("Plain Text"), QStringLiteral("Beyonc\u00e9 \u65e5\u672c"),
+                             QString::fromUtf16(u"Mic \U0001F3A4"), QString(QChar(0xD800)) + QStringLiteral("x"),
+                             QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral(""), QString()};
+    constexpr int KINDS = int(std::size(kinds));
+    std::vector<library::SongFileRow> rows;
+    for (int i = 0; i < 263; ++i) {
+        const auto kind = [&](int field) { return kinds[(i + field * 3) % KINDS]; };
+        rows.push_back(library::SongFileRow{QStringLiteral("/k/%1 ").arg(i) + kind(0), kind(1), kind(2), kind(3), kind(4),
+                                            kind(5), i % 2 ? std::optional<double>(i + 0.5) : std::nullopt, 1.25 * i, i,
+                                            kind(6), kind(7)});
+    }
+    const auto table = [](SQLite::Database& c) {
+        QStringList cols;
+        for (const char* col : {"id", "path", "root", "artist", "title", "discid", "category", "duration", "mtime", "size",
+                                "ext", "search"})
+            cols << QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(QString::fromUtf8(col));
+        return rows_text(c, ("SELECT " + cols.join(QStringLiteral(", ")).toStdString() + " FROM songs ORDER BY id").c_str());
+    };
+    std::unique_ptr<SQLite::Database> sides[2];
+    for (auto& side : sides) {
+        const QString file = test::make_temp_dir(QStringLiteral("bound")) + QStringLiteral("/show.db");
+        db::init_db(file);
+        side = db::connect(file);
+    }
+    library::RowsWriter writer(*sides[0], library::SONG_UPSERT);
+    library::write_song_rows(writer, rows);
+    library::_write_in_chunks(*sides[1], library::LibraryManager::_UPSERT, qsizetype(rows.size()),
+                              [&](SQLite::Statement& st, qsizetype i) {
+                                  const library::SongFileRow& r = rows[size_t(i)];
+                                  db::bind_all(st, r.path, r.root, r.artist, r.title, r.discid, r.category, r.duration,
+                                               r.mtime, r.size, r.ext, r.search);
+                              });
+    EXPECT_EQ(table(*sides[0]).size(), 263);
+    EXPECT_EQ(table(*sides[0]), table(*sides[1]));
+    EXPECT_EQ(library::song_journal::stamp(*sides[0]), library::song_journal::stamp(*sides[1]));
+}
+
+// A writer reads the stamp through one prepared query for all its transactions: it reads what a
+// fresh read does, also when the stamp table goes and comes back.
+TEST_F(ScanTest, StampReadByAKeptQueryMatchesAFreshRead) {
+    library::StampQuery kept(*con);
+    const auto same = [&](std::optional<int64_t> want) {
+        EXPECT_EQ(library::song_journal::stamp(*con), want);
+        EXPECT_EQ(kept.read(), want);
+    };
+    same(0);
+    exec("UPDATE songs_stamp SET n = 7");
+    same(7);
+    exec("UPDATE songs_stamp SET n = 'seven'");
+    same(std::nullopt);
+    exec("DROP TABLE songs_stamp");
+    same(std::nullopt);
+    exec("CREATE TABLE songs_stamp (id INTEGER PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0)");
+    exec("INSERT INTO songs_stamp(id, n) VALUES (1, 12)");
+    same(12);
+}
+
 // Triggers of `songs` other than the program's own stay on: the writer cannot tell what they add.
 TEST_F(ScanTest, StampTriggersStayOnWhenTheyAreNotTheProgramsOwn) {
     exec("DROP TRIGGER songs_stamp_insert");

@@ -82,16 +82,27 @@ QString signed_number(long long n) {
     return n > 0 ? QLatin1Char('+') + QString::number(n) : QString::number(n);
 }
 
-QString file_ext(const QString& path) {
-    qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    QStringView name = QStringView(path).mid(slash + 1);
-    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return QString();
+qsizetype file_ext_size(QStringView path) {
+    // The name is what follows the last slash or backslash; its last dot is found on the way.
+    qsizetype start = path.size();
+    qsizetype last_dot = -1;
+    while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') {
+        --start;
+        if (last_dot < 0 && path[start] == u'.') last_dot = start;
+    }
+    QStringView name = path.sliced(start);
+    qsizetype dot = last_dot < 0 ? -1 : last_dot - start;
+    if (dot <= 0) return 0;
     // A name made only of dots before the last one (like "..x") has no extension either.
     qsizetype k = 0;
     while (k < dot && name[k] == QLatin1Char('.')) ++k;
-    if (k == dot) return QString();
-    return name.mid(dot).toString();
+    if (k == dot) return 0;
+    return name.size() - dot;
+}
+
+QString file_ext(const QString& path) {
+    const qsizetype size = file_ext_size(path);
+    return size > 0 ? path.right(size) : QString();
 }
 
 QString left_code_points(const QString& s, qsizetype n) {

@@ -33,6 +33,8 @@ QString signed_number(long long n);
 // The extension of a file name with its dot, as written ("" when there is none):
 // what follows the last dot of the name, unless the name starts with that dot (".bashrc" -> "").
 QString file_ext(const QString& path);
+// The length of file_ext(path), without making the text.
+qsizetype file_ext_size(QStringView path);
 // `s` as a quoted literal for log lines: in single quotes, with backslashes and single quotes
 // escaped, and control characters written \n, \r, \t, \xNN or \uNNNN ("it's" -> 'it\'s').
 QString quoted(const QString& s);

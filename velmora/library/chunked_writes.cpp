@@ -10,7 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <cstring>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,13 +46,13 @@ namespace {
 
 // Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
 // after each transaction as _write_in_chunks says.
-void in_chunks(SQLite::Database& con, qsizetype count, qsizetype size,
+void in_chunks(SQLite::Database& con, StampQuery& stamp, qsizetype count, qsizetype size,
                const std::function<void(qsizetype begin, qsizetype end)>& write) {
     if (count <= 0) return;
     const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
     db::guarded([&] {
         for (qsizetype start = 0; start < count; start += size) {
-            SongWrite tx(con);
+            SongWrite tx(con, &stamp);
             write(start, std::min(count, start + size));
             tx.commit();
             pause_between_writes(pause);
@@ -75,7 +75,8 @@ std::string rows_sql(const RowsSql& sql, qsizetype rows) {
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
     std::optional<SQLite::Statement> st;
-    in_chunks(con, count, size, [&](qsizetype begin, qsizetype end) {
+    StampQuery stamp(con);
+    in_chunks(con, stamp, count, size, [&](qsizetype begin, qsizetype end) {
         if (!st) st.emplace(con, sql);
         for (qsizetype i = begin; i < end; ++i) {
             st->reset();
@@ -91,7 +92,8 @@ void _write_rows_in_chunks(SQLite::Database& con, const RowsSql& sql, qsizetype 
     RowsWriter(con, sql).write(count, bind, size);
 }
 
-RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql) : _con(con), _sql(sql) {}
+RowsWriter::RowsWriter(SQLite::Database& con, const RowsSql& sql)
+    : _con(con), _sql(sql), _stamp_query(std::make_unique<StampQuery>(con)) {}
 
 RowsWriter::~RowsWriter() = default;
 
@@ -137,7 +139,7 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
                        qsizetype size) {
     // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
     const bool stamp_here = !triggers_on(_con);
-    in_chunks(_con, count, size, [&](qsizetype begin, qsizetype end) {
+    in_chunks(_con, *_stamp_query, count, size, [&](qsizetype begin, qsizetype end) {
         int64_t changed = 0;
         for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
             const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
@@ -172,33 +174,72 @@ void bind_from(SQLite::Statement& st, int first, const Args&... args) {
     (db::bind_value(st, index++, args), ...);
 }
 
+// Appends the text in UTF-8 and a NUL; false (and nothing appended) when the text holds a NUL
+// character, whose UTF-8 would end the bound text there. ASCII is copied unit by unit, which is
+// what its UTF-8 is.
+bool append_utf8(QByteArray& out, const QString& text) {
+    const qsizetype at = out.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    out.resize(at + n + 1);
+    char* o = out.data() + at;
+    char16_t wide = 0;  // the bits of every unit above ASCII
+    bool nul = false;
+    for (qsizetype k = 0; k < n; ++k) {
+        wide |= u[k] & 0xFF80;
+        nul |= u[k] == 0;
+        o[k] = char(u[k]);
+    }
+    o[n] = '\0';
+    if (wide == 0 && !nul) return true;
+    out.truncate(at);
+    if (text.contains(QChar(0))) return false;
+    out += text.toUtf8();
+    out += '\0';
+    return true;
+}
+
 }  // namespace
 
 void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
-    // The rows' texts in UTF-8, made once and bound without a copy: they outlive the writes.
-    // A text holding a NUL character is bound the usual way (its UTF-8 would end there).
-    std::vector<QByteArray> utf8;
-    utf8.reserve(rows.size() * 8);
+    // The rows' texts in UTF-8, each ending in a NUL, all in one buffer made once and bound
+    // without a copy: it outlives the writes. A text holding a NUL character is bound the usual
+    // way instead (its UTF-8 would end there).
+    constexpr size_t TEXTS = 8;
+    const auto texts_of = [](const SongFileRow& r) {
+        return std::array<const QString*, TEXTS>{&r.path,   &r.root,     &r.artist, &r.title,
+                                                 &r.discid, &r.category, &r.ext,    &r.search};
+    };
+    qsizetype bytes = 0;
     for (const SongFileRow& r : rows) {
-        for (const QString* t : {&r.path, &r.root, &r.artist, &r.title, &r.discid, &r.category, &r.ext, &r.search})
-            utf8.push_back(t->toUtf8());
+        for (const QString* t : texts_of(r)) bytes += t->size() + 1;
+    }
+    QByteArray utf8;
+    utf8.reserve(bytes);
+    std::vector<qsizetype> at;  // each text's offset in the buffer, -1 for one bound the usual way
+    at.reserve(rows.size() * TEXTS);
+    for (const SongFileRow& r : rows) {
+        for (const QString* t : texts_of(r)) {
+            const qsizetype offset = utf8.size();
+            at.push_back(append_utf8(utf8, *t) ? offset : -1);
+        }
     }
     writer.write(qsizetype(rows.size()), [&](SQLite::Statement& st, qsizetype i, int first) {
         const SongFileRow& r = rows[size_t(i)];
-        const QByteArray* texts = &utf8[size_t(i) * 8];
-        const auto text = [&](int index, const QString& value, const QByteArray& bytes) {
-            if (bytes.size() == qsizetype(std::strlen(bytes.constData()))) st.bindNoCopy(index, bytes.constData());
+        const qsizetype* offsets = &at[size_t(i) * TEXTS];
+        const auto text = [&](int index, const QString& value, qsizetype offset) {
+            if (offset >= 0) st.bindNoCopy(index, utf8.constData() + offset);
             else db::bind_value(st, index, value);
         };
-        text(first, r.path, texts[0]);
-        text(first + 1, r.root, texts[1]);
-        text(first + 2, r.artist, texts[2]);
-        text(first + 3, r.title, texts[3]);
-        text(first + 4, r.discid, texts[4]);
-        text(first + 5, r.category, texts[5]);
+        text(first, r.path, offsets[0]);
+        text(first + 1, r.root, offsets[1]);
+        text(first + 2, r.artist, offsets[2]);
+        text(first + 3, r.title, offsets[3]);
+        text(first + 4, r.discid, offsets[4]);
+        text(first + 5, r.category, offsets[5]);
         bind_from(st, first + 6, r.duration, r.mtime, r.size);
-        text(first + 9, r.ext, texts[6]);
-        text(first + 10, r.search, texts[7]);
+        text(first + 9, r.ext, offsets[6]);
+        text(first + 10, r.search, offsets[7]);
     });
 }
 

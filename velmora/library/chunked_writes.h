@@ -20,6 +20,7 @@ class Statement;
 namespace velmora::library {
 
 struct SongFileRow;
+class StampQuery;
 
 // Nanoseconds spent so far in the pauses between chunked writes, as the clock measured them (a
 // busy machine wakes a pause late): the scan benchmark tells its work from its pauses by it.
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<SQLite::Statement> _full, _rest;  // ROWS_PER_STATEMENT rows; _rest_rows rows
     qsizetype _rest_rows = 0;
     std::unique_ptr<SQLite::Statement> _stamp;  // moves the stamp on without the triggers
+    std::unique_ptr<StampQuery> _stamp_query;  // reads the stamp before and after each chunk
 };
 
 // Writes the song rows (insert or update by path, SONG_UPSERT) through the writer, in order.

@@ -61,9 +61,9 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
                                                          const FileStat& st, bool prechecked,
                                                          const RecordSettings* read, const QString* category) const {
     const QString name = file_name(path);
-    const QString ext_as_written = text::file_ext(name);
-    const QString stem = name.left(name.size() - ext_as_written.size());
-    const QString ext = ext_as_written.toLower();
+    const qsizetype ext_size = text::file_ext_size(name);
+    const QString stem = name.left(name.size() - ext_size);
+    const QString ext = name.right(ext_size).toLower();
     if (!config::MEDIA_EXTS().contains(ext)) return std::nullopt;
 
     if (!prechecked) {

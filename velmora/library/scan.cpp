@@ -115,14 +115,14 @@ struct Listing {
 FileEntry make_entry(const QString& name, const QString& lower = QString()) {
     FileEntry e;
     e.name = name;
-    const QString ext = text::file_ext(name);
+    const qsizetype ext = text::file_ext_size(name);
     if (!lower.isEmpty()) {
-        e.ext = lower.right(ext.size());
-        e.stem_lower = lower.left(name.size() - ext.size());
+        e.ext = lower.right(ext);
+        e.stem_lower = lower.left(name.size() - ext);
         return e;
     }
-    e.ext = ext.toLower();
-    e.stem_lower = name.left(name.size() - ext.size()).toLower();
+    e.ext = name.right(ext).toLower();
+    e.stem_lower = name.left(name.size() - ext).toLower();
     return e;
 }
 
@@ -345,6 +345,9 @@ private:
 // sort. The rows, their ids and the table's stamp come out the same; the indexes come back
 // under their stored statements, word for word. A file left without them (the program stopped
 // in between) gets them back at the next start, whose schema script makes what is missing.
+// While they are aside the connection's page cache is the bigger one: the rows written stay in
+// it, and each index is then made from the cache rather than from the file read back page by
+// page (with the usual small cache the sort also spills to temporary files).
 class IndexesAside {
 public:
     // Takes the indexes off when `songs` holds no row at all; otherwise leaves everything.
@@ -366,6 +369,14 @@ public:
             for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
             tx.commit();
         });
+        if (_aside.empty()) return;
+        try {
+            _cache.emplace(con);
+        } catch (const std::exception& e) {
+            // Only slower without it; the indexes set aside are made again all the same.
+            log::warning(lcLibrary(), QStringLiteral("scan: could not widen the page cache: %1")
+                                          .arg(log::plain(QString::fromUtf8(e.what()))));
+        }
     }
     // Makes them again if still needed; a failure is only logged (the next start makes them).
     ~IndexesAside() {
@@ -383,10 +394,6 @@ public:
     // of rows are written. Database errors reach the caller.
     void restore() {
         if (_aside.empty()) return;
-        // Each index is a sort of the whole table: with the usual small page cache the sort
-        // spills to temporary files and merges them back. A bigger cache for these few
-        // statements keeps a library's keys in memory.
-        const BiggerCache cache(_con);
         while (!_aside.empty()) {
             const auto& [name, sql] = _aside.back();
             db::guarded([&] {
@@ -401,11 +408,13 @@ public:
             _aside.pop_back();
             pause_between_writes(std::chrono::milliseconds(10));
         }
+        _cache.reset();
     }
 
 private:
     SQLite::Database& _con;
     std::vector<std::pair<std::string, std::string>> _aside;  // name, stored statement
+    std::optional<BiggerCache> _cache;  // while the indexes are aside
 };
 
 // Whether folder a comes before folder b in the order of the paths inside them: as texts each
@@ -514,6 +523,16 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     QStringList left_out;
     const bool skip_plain = settings.get_bool("skip_plain_audio");
     const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
+    const QString cdg = QStringLiteral(".cdg");
+    // Whether the folder lists a media file of this lower-case stem and extension; the name is
+    // put together in one text kept from file to file.
+    QString name_key;
+    const auto listed = [&name_key](const Listing& l, const QString& stem, const QString& ext) {
+        name_key.truncate(0);
+        name_key.append(stem);
+        name_key.append(ext);
+        return l.names.contains(name_key);
+    };
 
     while (!stack.isEmpty()) {
         if (_stop) return;
@@ -546,11 +565,11 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::optional<QString> category;
         for (const FileEntry& e : listing.files) {
             const bool is_audio = audio_exts.contains(e.ext);
-            if (is_audio && listing.names.contains(e.stem_lower + QStringLiteral(".cdg"))) continue;
-            if (e.ext == QLatin1String(".cdg")) {
+            if (is_audio && listed(listing, e.stem_lower, cdg)) continue;
+            if (e.ext == cdg) {
                 bool partner = false;
                 for (const QString& a : audio_exts) {
-                    if (listing.names.contains(e.stem_lower + a)) {
+                    if (listed(listing, e.stem_lower, a)) {
                         partner = true;
                         break;
                     }

@@ -27,22 +27,33 @@ QString build_search_text(const QString& artist, const QString& title, const QSt
     if (ascii(artist) && ascii(title) && ascii(discid) && ascii(category) && ascii(stem)) {
         const QString folded[] = {text::normalize_text(artist), text::normalize_text(title), text::normalize_text(discid),
                                   text::normalize_text(category), text::normalize_text(stem)};
-        QString out;
+        // Written into one text of the longest size it can take, then cut to what was written.
+        qsizetype most = 2;
+        for (const QString& part : folded) most += part.size() + 1;
+        most += folded[0].size() + folded[1].size();
+        QString out(most, Qt::Uninitialized);
+        char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+        char16_t* o = begin;
+        const auto put = [&o](const QString& part, bool blanks) {
+            const char16_t* u = reinterpret_cast<const char16_t*>(part.constData());
+            for (qsizetype k = 0; k < part.size(); ++k) {
+                if (blanks || u[k] != u' ') *o++ = u[k];
+            }
+        };
         for (const QString& part : folded) {
             if (part.isEmpty()) continue;
-            if (!out.isEmpty()) out += blank;
-            out += part;
+            if (o != begin) *o++ = u' ';
+            put(part, true);
         }
-        out += blank;
+        *o++ = u' ';
         bool first = true;
         for (int i = 0; i < 2; ++i) {
             if ((i == 0 ? artist : title).isEmpty()) continue;
-            if (!first) out += blank;
+            if (!first) *o++ = u' ';
             first = false;
-            for (QChar c : folded[i]) {
-                if (c != blank) out += c;
-            }
+            put(folded[i], false);
         }
+        out.truncate(o - begin);
         return out;
     }
     const QString whole = text::normalize_text(QStringList{artist, title, discid, category, stem}.join(blank));

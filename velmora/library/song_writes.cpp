@@ -53,20 +53,7 @@ void note(const std::string& file, Note n) {
 
 namespace song_journal {
 
-std::optional<int64_t> stamp(SQLite::Database& con) {
-    sqlite3* h = con.getHandle();
-    sqlite3_stmt* st = nullptr;
-    // A database without the stamp table has no stamp (preparing fails); nothing else fails here
-    // that a later statement would not report.
-    if (sqlite3_prepare_v2(h, "SELECT n FROM main.songs_stamp WHERE id = 1", -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return std::nullopt;
-    }
-    std::optional<int64_t> out;
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) out = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return out;
-}
+std::optional<int64_t> stamp(SQLite::Database& con) { return StampQuery(con).read(); }
 
 std::string file_of(SQLite::Database& con) {
     const char* name = sqlite3_db_filename(con.getHandle(), "main");
@@ -101,9 +88,38 @@ std::optional<std::vector<int64_t>> changed_between(const std::string& file, int
 
 }  // namespace song_journal
 
-SongWrite::SongWrite(SQLite::Database& con) : _con(con) {
+namespace {
+
+constexpr const char* STAMP_SQL = "SELECT n FROM main.songs_stamp WHERE id = 1";
+
+// A database without the stamp table has no stamp (preparing fails); nothing else fails here
+// that a later statement would not report.
+sqlite3_stmt* prepare_stamp(sqlite3* h) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(h, STAMP_SQL, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) == SQLITE_OK) return st;
+    sqlite3_finalize(st);
+    return nullptr;
+}
+
+}  // namespace
+
+StampQuery::StampQuery(SQLite::Database& con) : _con(con) {}
+
+StampQuery::~StampQuery() { sqlite3_finalize(_st); }
+
+std::optional<int64_t> StampQuery::read() {
+    // Prepared again while the table is missing, as a fresh read would be.
+    if (!_st) _st = prepare_stamp(_con.getHandle());
+    if (!_st) return std::nullopt;
+    std::optional<int64_t> out;
+    if (sqlite3_step(_st) == SQLITE_ROW && sqlite3_column_type(_st, 0) == SQLITE_INTEGER) out = sqlite3_column_int64(_st, 0);
+    sqlite3_reset(_st);
+    return out;
+}
+
+SongWrite::SongWrite(SQLite::Database& con, StampQuery* stamp) : _con(con), _stamp_query(stamp) {
     db::guarded([&] { _con.exec("BEGIN IMMEDIATE"); });
-    _before = song_journal::stamp(_con);
+    _before = _stamp();
     sqlite3_update_hook(_con.getHandle(), &SongWrite::on_change, this);
 }
 
@@ -121,8 +137,12 @@ void SongWrite::on_change(void* self, int, const char* database, const char* tab
     static_cast<SongWrite*>(self)->_ids.push_back(rowid);
 }
 
+std::optional<int64_t> SongWrite::_stamp() const {
+    return _stamp_query ? _stamp_query->read() : song_journal::stamp(_con);
+}
+
 void SongWrite::commit() {
-    const std::optional<int64_t> after = song_journal::stamp(_con);
+    const std::optional<int64_t> after = _stamp();
     sqlite3_update_hook(_con.getHandle(), nullptr, nullptr);
     db::guarded([&] { _con.exec("COMMIT"); });
     _done = true;

@@ -13,16 +13,35 @@
 #include <string>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace SQLite {
 class Database;
 }
 
 namespace velmora::library {
 
+// The read of a connection's stamp (song_journal::stamp), prepared once for the many SongWrites
+// of one writer. Reads exactly what song_journal::stamp reads.
+class StampQuery {
+public:
+    explicit StampQuery(SQLite::Database& con);
+    ~StampQuery();
+    StampQuery(const StampQuery&) = delete;
+    StampQuery& operator=(const StampQuery&) = delete;
+
+    std::optional<int64_t> read();
+
+private:
+    SQLite::Database& _con;
+    sqlite3_stmt* _st = nullptr;  // none while the database has no stamp table
+};
+
 class SongWrite {
 public:
-    // Opens the write transaction ("BEGIN IMMEDIATE"). Database errors reach the caller.
-    explicit SongWrite(SQLite::Database& con);
+    // Opens the write transaction ("BEGIN IMMEDIATE"). Database errors reach the caller. A writer
+    // of many transactions passes its own StampQuery, which must outlive this.
+    explicit SongWrite(SQLite::Database& con, StampQuery* stamp = nullptr);
     // Rolls back what is not committed.
     ~SongWrite();
     SongWrite(const SongWrite&) = delete;
@@ -35,7 +54,10 @@ public:
 private:
     static void on_change(void* self, int op, const char* database, const char* table, long long rowid);
 
+    std::optional<int64_t> _stamp() const;
+
     SQLite::Database& _con;
+    StampQuery* _stamp_query;
     std::optional<int64_t> _before;
     std::vector<int64_t> _ids;
     bool _done = false;

@@ -233,9 +233,9 @@ TEST_F(SettingsTest, ItemAccessFallsBackToTheDefaultsAndGetToTheCaller) {
     auto s = from_file(R"({"qr_url": null})");
     EXPECT_TRUE((*s)["qr_url"].is_null());  // stored null is a value
     EXPECT_TRUE(s->get("qr_url", "x").is_null());
-    EXPECT_TRUE((*s)["layout_locked"].is_null());
-    EXPECT_EQ(s->get("layout_locked", 5), 5);
-    EXPECT_TRUE(s->get("layout_locked").is_null());
+    EXPECT_TRUE((*s)["not_a_setting"].is_null());
+    EXPECT_EQ(s->get("not_a_setting", 5), 5);
+    EXPECT_TRUE(s->get("not_a_setting").is_null());
 
     s->edit([](Json& d) { d.erase("font_size"); });
     EXPECT_EQ((*s)["font_size"], 10);
@@ -258,8 +258,28 @@ TEST_F(SettingsTest, TypedReadsTakeTheDefaultFromTheTable) {
     EXPECT_EQ(s->get_string("hwdec"), QStringLiteral("vaapi"));
     EXPECT_EQ(s->get_string("qr_caption_color"), QStringLiteral("#e3262f"));
     // A key without a default, or a number read of a key whose default is no number, is a fault.
-    EXPECT_THROW(s->get_bool("layout_locked"), ValueError);
+    EXPECT_THROW(s->get_bool("not_a_setting"), ValueError);
     EXPECT_THROW(s->get_number("qr_side"), ValueError);
+}
+
+// Keys the program stores later are not in a fresh file, yet read their defaults from their own
+// table until a value is stored; a stored value, null included, wins.
+TEST_F(SettingsTest, KeysStoredLaterReadTheirDefaultsWithoutBeingInAFreshFile) {
+    auto s = from_file(R"({"columns_version": null, "marquee_numbers": 0})");
+    for (auto it = config::STATE_DEFAULTS().begin(); it != config::STATE_DEFAULTS().end(); ++it)
+        EXPECT_FALSE(config::DEFAULT_SETTINGS().contains(it.key())) << it.key() << " is in both tables";
+    Settings fresh(dir + QStringLiteral("/fresh.json"));
+    for (const char* key : {"layout_locked", "layout_version", "crash_day_count"}) {
+        EXPECT_FALSE(fresh.data().contains(key)) << key;
+        EXPECT_EQ(fresh[key], config::STATE_DEFAULTS()[key]) << key;
+    }
+    EXPECT_EQ(fresh["layout_version"], 1);
+    EXPECT_FALSE(fresh.get_bool("layout_locked"));
+    EXPECT_EQ(fresh.get_number("history_font_px"), 20);
+    EXPECT_EQ(fresh.get_string("feedback_email"), QString());
+    EXPECT_TRUE((*s)["columns_version"].is_null());
+    EXPECT_FALSE(s->get_bool("marquee_numbers"));
+    EXPECT_TRUE(s->get_bool("songbook_picks"));
 }
 
 // The typed reads take their default from the table: every key the program reads through them
@@ -279,9 +299,10 @@ TEST(SettingsKeys, EveryKeyReadThroughTheTypedReadsHasADefault) {
             const auto found = m.next();
             const std::string key = found.captured(2).toStdString();
             ++reads;
-            ASSERT_TRUE(defaults.contains(key)) << key << " in " << file.toStdString();
+            const json::Json& table = defaults.contains(key) ? defaults : config::STATE_DEFAULTS();
+            ASSERT_TRUE(table.contains(key)) << key << " in " << file.toStdString();
             if (found.captured(1) == QLatin1String("number")) {
-                EXPECT_TRUE(defaults[key].is_number()) << key << " in " << file.toStdString();
+                EXPECT_TRUE(table[key].is_number()) << key << " in " << file.toStdString();
             }
         }
     }

@@ -172,6 +172,23 @@ Json build_settings() {
     return d;
 }
 
+Json build_state() {
+    // clang-format off
+    Json d = Json::object();
+    d["library_header"] = "";
+    d["layout_version"] = 1;
+    d["columns_version"] = 1;
+    d["layout_locked"] = false;
+    d["marquee_numbers"] = true;
+    d["songbook_picks"] = true;
+    d["history_font_px"] = 20;
+    d["feedback_email"] = "";
+    d["crash_log_seen"] = 0;
+    d["crash_day_count"] = 0;
+    // clang-format on
+    return d;
+}
+
 }  // namespace
 
 const json::Json& DEFAULT_THEME() {
@@ -198,6 +215,11 @@ const json::Json& THEME_PRESETS() {
 
 const json::Json& DEFAULT_SETTINGS() {
     static const Json table = build_settings();
+    return table;
+}
+
+const json::Json& STATE_DEFAULTS() {
+    static const Json table = build_state();
     return table;
 }
 

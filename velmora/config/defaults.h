@@ -1,6 +1,7 @@
 #pragma once
 // The settings vocabulary of the program: every setting key it ships with and its default,
-// the default colour theme and the ready-made colour presets. All three tables are built
+// the keys it stores later and theirs, the default colour theme and the ready-made colour
+// presets. All four tables are built
 // once, on first use, and are read-only afterwards: take a copy before changing anything.
 
 #include "velmora/base/json.h"
@@ -16,5 +17,11 @@ const json::Json& THEME_PRESETS();
 
 // Setting key -> default value, in the order a fresh settings file lists them.
 const json::Json& DEFAULT_SETTINGS();
+
+// Keys the program stores for itself once it first needs them (remembered layout markers, a
+// crash counter, a dialog's own choices), with their defaults. A fresh settings file does not
+// list them, so it stays as it always was; Settings reads them from here as it reads
+// DEFAULT_SETTINGS. No key is in both tables.
+const json::Json& STATE_DEFAULTS();
 
 }  // namespace velmora::config

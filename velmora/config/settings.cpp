@@ -28,6 +28,15 @@ namespace {
 
 using json::Json;
 
+// The default of `key` from the table that holds it, or null when neither does.
+const Json* table_default(const std::string& key) {
+    for (const Json* table : {&DEFAULT_SETTINGS(), &STATE_DEFAULTS()}) {
+        const auto it = table->find(key);
+        if (it != table->end()) return &*it;
+    }
+    return nullptr;
+}
+
 constexpr int PAD_COUNT = 9;
 constexpr int OUTPUT_COUNT = 3;
 
@@ -234,9 +243,8 @@ json::Json Settings::operator[](const std::string& key) const {
     if (key == SECRET_KEY && _secret) return *_secret;
     auto it = _data.find(key);
     if (it != _data.end()) return *it;
-    const Json& defaults = DEFAULT_SETTINGS();
-    auto d = defaults.find(key);
-    return d != defaults.end() ? *d : Json();
+    const Json* d = table_default(key);
+    return d ? *d : Json();
 }
 
 json::Json Settings::get(const std::string& key, const json::Json& fallback) const {
@@ -249,11 +257,9 @@ json::Json Settings::get(const std::string& key, const json::Json& fallback) con
 namespace {
 
 const Json& default_of(const std::string& key) {
-    const Json& defaults = DEFAULT_SETTINGS();
-    const auto it = defaults.find(key);
-    if (it == defaults.end())
-        throw ValueError(QStringLiteral("The setting %1 has no default").arg(QString::fromStdString(key)));
-    return *it;
+    const Json* d = table_default(key);
+    if (!d) throw ValueError(QStringLiteral("The setting %1 has no default").arg(QString::fromStdString(key)));
+    return *d;
 }
 
 }  // namespace

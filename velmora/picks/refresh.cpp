@@ -112,7 +112,7 @@ void send_when_due(config::Settings& settings, const QString& slug, const json::
 void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<const net::ServiceClient> client,
              bool force) {
     try {
-        if (!json::truthy(settings.get("songbook_picks", true))) return;
+        if (!settings.get_bool("songbook_picks")) return;
         const json::Json slug_value = settings["songbook_slug"];
         if (json::truthy(slug_value) && !slug_value.is_string()) throw ValueError(QStringLiteral("songbook_slug is not text"));
         const QString slug = text::strip(json::to_qstring(slug_value)).toLower();

@@ -1,5 +1,7 @@
 #include "velmora/ui/dialogs/history_logic.h"
 
+#include "velmora/config/defaults.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +122,8 @@ TEST(HistoryLogic, StoredTextSize) {
         EXPECT_EQ(stored_font_px(c.stored), c.px);
         EXPECT_EQ(clamp_font_px(stored_font_px(c.stored)), c.clamped);
     }
+    // A size that can't be read falls back to the one a host sees before choosing any.
+    EXPECT_EQ(DEFAULT_FONT_PX, velmora::config::STATE_DEFAULTS()["history_font_px"]);
 }
 
 TEST(HistoryLogic, SizesAndStyles) {

@@ -139,7 +139,7 @@ void CrashReporter::report(const QString& kind, const QString& summary, const QS
             settings.set("crash_day", today);
             settings.set("crash_day_count", 0);
         }
-        int count = count_value(settings.get("crash_day_count", 0));
+        int count = count_value(settings["crash_day_count"]);
         if (count >= MAX_PER_DAY) return;
         _seen.insert(sig);
         ++_sent;

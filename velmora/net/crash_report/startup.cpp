@@ -45,7 +45,7 @@ void CrashReporter::startup_checks(bool interrupted) {
         const QString crash_log = config::join(config::LOG_DIR(), QStringLiteral("crash.log"));
         QFileInfo info(crash_log);
         const qint64 size = info.exists() ? info.size() : 0;
-        const qint64 seen = stored_size(settings.get("crash_log_seen", 0));
+        const qint64 seen = stored_size(settings["crash_log_seen"]);
         if (size > seen) {
             QString text = QString::fromUtf8(read_from(crash_log, std::max(seen, size - CRASH_TAIL_BYTES)));
             // The first check on an installation never reports what the file held before.

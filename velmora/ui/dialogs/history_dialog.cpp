@@ -75,7 +75,7 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     _wheel = new OneRowWheel(table);
 
     _font_px = DEFAULT_FONT_PX;
-    if (_settings) _font_px = stored_font_px(_settings->get("history_font_px", DEFAULT_FONT_PX));
+    if (_settings) _font_px = stored_font_px((*_settings)["history_font_px"]);
 
     lay->addWidget(table);
     auto* row = new QHBoxLayout;

@@ -115,7 +115,7 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     msg->setMinimumHeight(150);
     lay->addWidget(msg, 1);
 
-    email = new QLineEdit(json::to_qstring(settings.get("feedback_email", "")));
+    email = new QLineEdit(settings.get_string("feedback_email"));
     email->setPlaceholderText(QStringLiteral("Your email (optional, so the author can write back)"));
     lay->addWidget(email);
 

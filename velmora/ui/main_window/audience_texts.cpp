@@ -48,7 +48,7 @@ void MainWindow::refresh_display_content() {
             in.waiting.push_back(s);
         }
     }
-    in.numbers = json::truthy(settings.get("marquee_numbers", true));
+    in.numbers = settings.get_bool("marquee_numbers");
     in.prefix = json::to_qstring(settings[std::string("marquee_prefix")]);
     in.message = json::to_qstring(settings[std::string("break_message")]);
     if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));

@@ -44,12 +44,12 @@ void MainWindow::_restore_geometry() {
         const QByteArray geometry = stored_bytes(settings["window_geometry"]);
         if (!geometry.isEmpty()) restoreGeometry(geometry);
 
-        QByteArray header = stored_bytes(settings.get("library_header", ""));
+        QByteArray header = stored_bytes(settings["library_header"]);
         // The markers: an old layout generation drops what it covers and is raised at once, so a
         // failure further on leaves the raised markers behind.
-        const int layout_version = host_logic::layout_marker(settings.get("layout_version", 1));
+        const int layout_version = host_logic::layout_marker(settings["layout_version"]);
         if (layout_version < 2) settings.set("layout_version", 2);
-        const int columns_version = host_logic::layout_marker(settings.get("columns_version", 1));
+        const int columns_version = host_logic::layout_marker(settings["columns_version"]);
         const host_logic::RestorePlan plan = host_logic::restore_plan(layout_version, columns_version);
         if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
         if (!plan.keep_header) header.clear();
@@ -78,7 +78,7 @@ void MainWindow::_restore_geometry() {
         if (!state.isEmpty()) restoreState(state);
 
         // A missing lock means unlocked.
-        if (json::truthy(settings.get("layout_locked", false))) set_layout_locked(true);
+        if (settings.get_bool("layout_locked")) set_layout_locked(true);
     } catch (...) {
         log::exception(lcLayout(), QStringLiteral("restore layout"));
     }

@@ -23,6 +23,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/startup.h"
 
@@ -206,17 +207,17 @@ private:
         }
         if (roll < 76) {
             _begin(QStringLiteral("undo"), QString());
-            w.on_undo_last();
+            w.night_admin().on_undo_last();
             return _done(QStringLiteral("undo"));
         }
         if (roll < 79 && !playing) {
             _begin(QStringLiteral("new_night"), QString());
-            w._new_night_steps();
+            w.night_admin()._new_night_steps();
             return _done(QStringLiteral("new_night"));
         }
         if (roll < 83 && !playing && show.has_prev_night()) {
             _begin(QStringLiteral("bring_back"), QString());
-            w.on_bring_back_rotation();
+            w.night_admin().on_bring_back_rotation();
             return _done(QStringLiteral("bring_back"));
         }
         if (roll < 87 && !playing && w.music_control().music() && !_songs.isEmpty()) {

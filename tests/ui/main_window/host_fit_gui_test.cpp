@@ -6,10 +6,12 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
+#include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/wrap_row.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/recap/recap_dialog.h"
 
 #include <QClipboard>
@@ -88,7 +89,7 @@ TEST(RecapOnScreen, SaveFromTheHostWindow) {
         copied = QGuiApplication::clipboard()->image().size();
         dlg->close_btn->click();
     });
-    host->on_night_recap();
+    host->night_admin().on_night_recap();
 
     EXPECT_EQ(venue, "The Dock");
     EXPECT_EQ(copied, QSize(1080, 1350));

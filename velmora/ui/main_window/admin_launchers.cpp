@@ -1,5 +1,5 @@
-// The singer windows from the host window (Singer Cleaner, saved singers, a singer's history, the
-// Night Recap) and opening a file or folder in the system's own program.
+// The singer windows from the host window (Singer Cleaner, saved singers, a singer's history) and
+// opening a file or folder in the system's own program.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -8,7 +8,6 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
-#include "velmora/ui/recap/recap_dialog.h"
 #include "velmora/ui/singers/singer_cleaner.h"
 
 #include <QDesktopServices>
@@ -54,11 +53,6 @@ void MainWindow::open_history(qint64 sid) {
         queue_songs(singer, SongList{{text(song.path), text(song.artist), text(song.title), text(song.discid), std::nullopt}},
                     true);
     });
-    dlg.exec();
-}
-
-void MainWindow::on_night_recap() {
-    recap::RecapDialog dlg(services());
     dlg.exec();
 }
 

@@ -5,9 +5,12 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
+#include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
@@ -133,6 +136,16 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         },
         [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
 
+    // Show administration, which the menus below call and the close and start-up work use.
+    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{
+        settings, *this, [this](const QString& t) { status(t); }, [this](const QString& p) { _open_path(p); },
+        _hooks.on_close_backup});
+    _imports = std::make_unique<HistoryImports>(HistoryImports::Host{
+        sdb, *this, [this](const QString& t) { status(t); }, [this] { refresh_all(); }});
+    _night = std::make_unique<NightAdmin>(NightAdmin::Host{
+        show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
+        [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
+
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer.
     for (const TimerRow& row : timer_table()) {
         if (!row.timer) continue;
@@ -194,10 +207,10 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
          [](W& w) {
              if (w._players_on_open) w.safe("_start_players", [&] { w._start_players(); });
          }},
-        {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._maybe_new_night(); }},
+        {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._night->_maybe_new_night(); }},
         {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
         {"poll_requests", 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
-        {"_follow_renames_bg", 4000, TimerRow::Deferred, nullptr, [](W& w) { w._follow_renames_bg(); }},
+        {"_follow_renames_bg", 4000, TimerRow::Deferred, nullptr, [](W& w) { w._imports->_follow_renames_bg(); }},
         {"retry_pending_optin", 8000, TimerRow::Deferred, nullptr,
          [](W& w) {
              try {

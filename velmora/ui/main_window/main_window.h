@@ -38,8 +38,12 @@
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
-//   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers),
-//                       renames, history import, backups, New Night
+//   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers)
+//   show_backups.cpp    backups, restore, the close's archive, the history CSV (ShowBackups,
+//                       show_backups.h)
+//   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
+//   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
+//                       night_admin.h)
 //   keys.cpp            key handling
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   help.cpp            the About box, the free printable tools and the guide launchers
@@ -102,7 +106,6 @@ class QStackedWidget;
 class QStringListModel;
 class QTabBar;
 class QTableView;
-class QTemporaryDir;
 class QTimer;
 
 namespace SQLite { class Database; }
@@ -121,7 +124,6 @@ namespace song_maker { class SongMaker; }
 namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
-namespace history_import { struct ImportCounts; }
 }  // namespace velmora
 
 namespace velmora::ui {
@@ -141,15 +143,18 @@ class OutputWindow;
 class BreakBackground;
 class CdgView;
 class EqPanel;
+class HistoryImports;
 class LibrarySearch;
 class LibraryModel;
 class LibraryView;
 class MusicControl;
 class MusicRoom;
 class NextSongCheck;
+class NightAdmin;
 class OneRowWheel;
 class QueueList;
 class RotationList;
+class ShowBackups;
 class Soundboard;
 class StepVolume;
 class UpdateOffers;
@@ -468,20 +473,17 @@ public:
     void open_history_selected();
     void open_history(qint64 sid);
     void open_settings(const QString& tab = QString()) override;  // safe
-    json::Json _follow_renames(bool quiet = true);
-    void _follow_renames_bg();
-    void import_rename_list();
-    void import_karma();
-    QString _backup_dir();
-    void _auto_backup(const QString& reason);
-    void backup_now();
-    void restore_backup();
-    void export_history_csv();
-    void choose_backup_folder();
-    void on_new_night();
-    void on_night_recap();
-    void on_bring_back_rotation();
-    void on_undo_last();
+    // Backups, restore, the close's archive and the history CSV (show_backups.h); renamed files
+    // and history import (history_imports.h); New Night, its undo and the recap (night_admin.h).
+    // Made by the constructor before the menus.
+    ShowBackups& show_backups() { return *_backups; }
+    HistoryImports& history_imports() { return *_imports; }
+    NightAdmin& night_admin() { return *_night; }
+private:
+    std::unique_ptr<ShowBackups> _backups;
+    std::unique_ptr<HistoryImports> _imports;
+    std::unique_ptr<NightAdmin> _night;
+public:
 
     // ---- sound pads and clips (soundboard.h) ----------------------------------------------
     // The pads, their entries and what they play; made with the soundboard block by _build_ui.
@@ -493,7 +495,6 @@ public:
     // ---- keys -----------------------------------------------------------------------------
     void _install_key_handlers();
     bool eventFilter(QObject* obj, QEvent* ev) override;
-    void _maybe_new_night();
     void _open_path(const QString& path);
 
     // ---- shell ----------------------------------------------------------------------------
@@ -749,21 +750,6 @@ public:
     void set_show_started(bool started) { _show_started = started; }
     int wave_token() const { return _wave_token; }
 
-    // ---- renamed files and history import (admin_renames.cpp, admin_import.cpp) ----------
-    // Shows the start-up rename check's counts when songs were re-pointed.
-    void _renames_landed(const QVariant& result);
-    // The KDB.mdb preselected by the history import's file dialog, or empty.
-    QString _karma_start_file();
-    // Starts an import job on the "HistoryImport" worker behind the progress window.
-    void _start_history_import(
-        std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
-private:
-    // The newest import's extraction folder; each import's job keeps its own until it ends.
-    std::shared_ptr<QTemporaryDir> _hoster_tmp;
-public:
-    // New Night after the host said Yes: the backup, the clearing, the status line.
-    void _new_night_steps();
-
     // Orderly close and crash resume (shutdown.cpp, show_tick.cpp)
     // The question before closing while a song is loaded; true when the host said Yes.
     bool _confirm_quit();
@@ -776,10 +762,6 @@ public:
     // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
     // so that they end side by side while the close goes on.
     void _players_begin_stop();
-    // The close's automatic archive, written on a worker while a small window shows the wait
-    // (the event loop runs meanwhile, the window's timers stopped); returns once the archive is
-    // written or has failed (logged).
-    void _backup_on_close();
     // The music window as made (null before); the setter is a seam for tests that put a window of
     // their own in its place.
     BgmWindow* bgm_win() const { return _bgm_win; }
@@ -831,7 +813,6 @@ private:
 
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
-    void _renames_done(const QVariant& result);
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
     // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.

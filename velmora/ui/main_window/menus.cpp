@@ -7,8 +7,11 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/update_offers.h"
 
 #include <QAction>
@@ -30,10 +33,11 @@ void MainWindow::_build_menu() {
     };
 
     QMenu* show = bar->addMenu(QStringLiteral("&Show"));
-    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { on_new_night(); });
-    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { on_undo_last(); });
-    add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"), [this] { on_bring_back_rotation(); });
-    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { on_night_recap(); });
+    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { night_admin().on_new_night(); });
+    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { night_admin().on_undo_last(); });
+    add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"),
+        [this] { night_admin().on_bring_back_rotation(); });
+    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { night_admin().on_night_recap(); });
     show->addSeparator();
     add(show, QStringLiteral("Saved Singers..."), [this] { open_singers_dialog(); });
     add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { open_singer_cleaner(); });
@@ -44,16 +48,18 @@ void MainWindow::_build_menu() {
     _songmaker_actions.clear();
     _songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { open_song_maker_jobs(); });
     add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { open_studio_connect(); });
-    add(show, QStringLiteral("Import Singer History..."), [this] { import_karma(); });
-    add(show, QStringLiteral("Import Rename List (from Velmora Library)..."), [this] { import_rename_list(); });
+    add(show, QStringLiteral("Import Singer History..."), [this] { history_imports().import_karma(); });
+    add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
+        [this] { history_imports().import_rename_list(); });
     QMenu* backups = show->addMenu(QStringLiteral("💾 Backups (singers && history)"));
-    add(backups, QStringLiteral("Back Up Now"), [this] { backup_now(); });
-    add(backups, QStringLiteral("Restore From Backup..."), [this] { restore_backup(); });
-    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { export_history_csv(); });
+    add(backups, QStringLiteral("Back Up Now"), [this] { show_backups().backup_now(); });
+    add(backups, QStringLiteral("Restore From Backup..."), [this] { show_backups().restore_backup(); });
+    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { show_backups().export_history_csv(); });
     backups->addSeparator();
-    add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), [this] { choose_backup_folder(); });
+    add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."),
+        [this] { show_backups().choose_backup_folder(); });
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
-    add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(_backup_dir()); });
+    add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(show_backups()._backup_dir()); });
     if (_music->enabled())
         add(show, QStringLiteral("🎵 Background Music (beta)..."), safe_slot("open_bgm", [this] { _music->open(); }));
     show->addSeparator();

@@ -24,6 +24,7 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -121,7 +122,7 @@ void MainWindow::_close_steps() {
         // Nothing of the window runs while the wait lets events in.
         for (const TimerRow& row : timer_table())
             if (row.timer) (this->*(row.timer))->stop();
-        _backup_on_close();
+        _backups->_backup_on_close();
     }
 }
 

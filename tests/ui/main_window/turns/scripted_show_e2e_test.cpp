@@ -25,6 +25,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/night_admin.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -251,7 +252,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
 
     // Put the finished song back: on top of Ann's queue, out of the history, Ann up next.
     mark = test::read_log().size();
-    w.on_undo_last();
+    w.night_admin().on_undo_last();
     EXPECT_EQ(status_lines(mark),
               QStringList{QStringLiteral("Put Ann's last song back at the top of their queue - they're up next")});
     ASSERT_EQ(sdb.queue(ann).size(), 1);

@@ -26,6 +26,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
@@ -609,14 +610,14 @@ TEST_F(Turns, TickAndLiveLabels) {
 
 TEST_F(Turns, PutTheLastSongBack) {
     MainWindow& win = w();
-    win.on_undo_last();
+    win.night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Nothing to undo"));
     const qint64 ola = singer("Ola");
     const qint64 qid = queue(ola, songs().short_tone, "Short");
     ASSERT_TRUE(show().start_item(qid).has_value());
     win._on_song_ended(QStringLiteral("eof"), 1.5);
     ASSERT_FALSE(sdb().queue_item(qid).has_value());
-    win.on_undo_last();
+    win.night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));
     EXPECT_EQ(sdb().queue(ola).size(), 1);
     EXPECT_TRUE(sdb().history(ola).isEmpty());

@@ -1,16 +1,21 @@
 // Show administration: singers and their history brought in from other hosting programs'
-// databases and exports and from this program's backups. Files are recognised and read here;
-// the import itself runs on the "HistoryImport" worker behind a progress window.
+// databases and exports and from this program's backups, and history and queue rows following
+// song files that the library tool renamed or moved, at start-up in the background and after a
+// rename list is imported. Files are recognised and read here; the import itself runs on the
+// "HistoryImport" worker behind a progress window.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/history_imports.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/history_import/access.h"
 #include "velmora/history_import/csv.h"
+#include "velmora/history_import/renames.h"
 #include "velmora/history_import/zips.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
@@ -27,6 +32,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 namespace velmora::ui {
 
@@ -47,9 +53,91 @@ struct WaitCursor {
 // An import run: the progress callback and the show database file to write.
 using Job = std::function<history_import::ImportCounts(const history_import::Progress&, const QString&)>;
 
+QVariantMap counts_map(const history_import::RepairCounts& c) {
+    return {{QStringLiteral("history"), qlonglong(c.history)},
+            {QStringLiteral("queue"), qlonglong(c.queue)},
+            {QStringLiteral("songs"), qlonglong(c.songs)}};
+}
+
 }  // namespace
 
-QString MainWindow::_karma_start_file() {
+HistoryImports::HistoryImports(Host host) : _host(std::move(host)) {}
+
+HistoryImports::~HistoryImports() = default;
+
+void HistoryImports::_renames_landed(const QVariant& result) {
+    const qint64 songs = result.toMap().value(QStringLiteral("songs")).toLongLong();
+    if (songs == 0) return;
+    _host.status(host_logic::renames_status_line(songs));
+    _host.refresh_all();
+}
+
+void HistoryImports::_follow_renames_bg() {
+    connect(this, &HistoryImports::_renames_done, this, &HistoryImports::_renames_landed, Qt::UniqueConnection);
+    // The worker opens the window's database file over a connection of its own; a database
+    // without a file has nothing another connection could open.
+    QString db_file;
+    try {
+        db_file = database_file(_host.sdb.con());
+    } catch (...) {
+        db_file.clear();
+    }
+    if (db_file.isEmpty()) return;
+    threads::run_then<QVariantMap>(
+        QStringLiteral("follow-renames"), this,
+        [db_file] {
+            QVariantMap result;
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
+                result = counts_map(history_import::repair(*con));
+            } catch (...) {
+                log::exception(lcImport(), QStringLiteral("follow renames"));
+            }
+            return result;
+        },
+        [this](QVariantMap result) { Q_EMIT _renames_done(QVariant(result)); });
+}
+
+json::Json HistoryImports::_follow_renames(bool) {
+    history_import::RepairCounts c;
+    try {
+        c = history_import::repair(_host.sdb.con());
+    } catch (...) {
+        log::exception(lcImport(), QStringLiteral("follow renames"));
+        return json::Json::object();
+    }
+    if (c.songs != 0) {
+        _host.status(host_logic::renames_status_line(c.songs));
+        _host.refresh_all();
+    }
+    return json::Json{{"history", c.history}, {"queue", c.queue}, {"songs", c.songs}};
+}
+
+void HistoryImports::import_rename_list() {
+    const QString path = QFileDialog::getOpenFileName(&_host.window, QStringLiteral("Import rename list"), QDir::homePath(),
+                                                      QStringLiteral("Rename list (*.csv *.txt);;All files (*)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    int64_t n = 0;
+    try {
+        n = history_import::import_rename_list(_host.sdb.con(), path);
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        log::exception(lcImport(), QStringLiteral("import rename list"), e);
+        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Import rename list"),
+                  QStringLiteral("Couldn't read that file.\n\n") + error_message(e));
+        return;
+    }
+    const json::Json c = _follow_renames();
+    QMessageBox::information(&_host.window, QStringLiteral("Import rename list"),
+                             host_logic::rename_list_result(n, c.value("songs", int64_t(0)),
+                                                            c.value("history", int64_t(0)),
+                                                            c.value("queue", int64_t(0))));
+}
+
+// ---- singer history ----
+
+QString HistoryImports::_karma_start_file() {
     const QString home = QDir::homePath();
     for (const QString& rel : {QStringLiteral("Documents/Karma Data/KDB.mdb"),
                                QStringLiteral("Documents/Karaosoft Data/KDB.mdb"),
@@ -60,9 +148,9 @@ QString MainWindow::_karma_start_file() {
     return QString();
 }
 
-void MainWindow::import_karma() {
+void HistoryImports::import_karma() {
     const QString chosen = QFileDialog::getOpenFileName(
-        this,
+        &_host.window,
         QStringLiteral("Choose singer history: a Velmora Host backup .zip or exported CSV, Karma KDB.mdb, Hoster "
                        "singers.mdb or backup .zip, or a CSV/TXT"),
         _karma_start_file(),
@@ -97,7 +185,7 @@ void MainWindow::import_karma() {
                 to_read = *mine;
                 ext = QStringLiteral(".csv");
             } else {
-                QMessageBox::information(this, TITLE,
+                QMessageBox::information(&_host.window, TITLE,
                                          QStringLiteral("That .zip isn't a Velmora Host or Hoster backup.\n\nChoose a "
                                                         "Velmora Host backup .zip, the singer-history.csv you "
                                                         "exported, or your old program's history file."));
@@ -127,7 +215,7 @@ void MainWindow::import_karma() {
                 };
             } else {
                 QMessageBox::information(
-                    this, TITLE,
+                    &_host.window, TITLE,
                     QStringLiteral("This database layout isn't supported for direct import yet.\n\nMost hosting "
                                    "programs can export singer history to a spreadsheet or CSV file. Export it there, "
                                    "then choose that file here instead."));
@@ -136,12 +224,13 @@ void MainWindow::import_karma() {
         } else {
             const history_import::CsvContents csv = history_import::read_csv(to_read);
             if (csv.rows.isEmpty()) {
-                QMessageBox::warning(this, TITLE, QStringLiteral("That file has no rows to import."));
+                QMessageBox::warning(&_host.window, TITLE, QStringLiteral("That file has no rows to import."));
                 return;
             }
             history_import::ColumnMapping mapping;
             {
-                dialogs::ColumnMapDialog dlg(csv.headers, csv.rows, history_import::guess_mapping(csv.headers), this);
+                dialogs::ColumnMapDialog dlg(csv.headers, csv.rows, history_import::guess_mapping(csv.headers),
+                                             &_host.window);
                 if (dlg.exec() != QDialog::Accepted) return;
                 mapping = dlg.mapping;
             }
@@ -155,7 +244,7 @@ void MainWindow::import_karma() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcImport(), QStringLiteral("history import prep failed"), e);
-        plain_box(this, QMessageBox::Warning, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
+        plain_box(&_host.window, QMessageBox::Warning, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
         return;
     }
 
@@ -163,24 +252,24 @@ void MainWindow::import_karma() {
         const QString source = kind == QLatin1String("hoster") ? QStringLiteral("MTU Hoster")
                                : kind == QLatin1String("karma") ? QStringLiteral("Karma")
                                                                 : QString();
-        if (!plain_question(this, TITLE, host_logic::import_question(source, chosen)))
+        if (!plain_question(&_host.window, TITLE, host_logic::import_question(source, chosen)))
             return;
     }
     _start_history_import(std::move(job));
 }
 
-void MainWindow::_start_history_import(
+void HistoryImports::_start_history_import(
     std::function<history_import::ImportCounts(const history_import::Progress&, const QString&)> job) {
     // The worker writes through a connection of its own to the window's database file.
     QString db_file;
     try {
-        db_file = database_file(sdb.con());
+        db_file = database_file(_host.sdb.con());
     } catch (...) {
         db_file.clear();
     }
     if (db_file.isEmpty()) db_file = config::DB_PATH();
     auto* bridge = new Bridge(this);
-    auto* dlg = new QProgressDialog(QStringLiteral("Starting..."), QString(), 0, 0, this);
+    auto* dlg = new QProgressDialog(QStringLiteral("Starting..."), QString(), 0, 0, &_host.window);
     dlg->setWindowTitle(QStringLiteral("Importing Singer History"));
     dlg->setCancelButton(nullptr);
     dlg->setMinimumDuration(0);
@@ -194,17 +283,17 @@ void MainWindow::_start_history_import(
                 bridge->deleteLater();
                 if (dlg) dlg->close();
                 if (!s) {
-                    plain_box(this, QMessageBox::Warning, TITLE,
+                    plain_box(&_host.window, QMessageBox::Warning, TITLE,
                                          QStringLiteral("The import didn't finish:\n") + error +
                                              QStringLiteral("\n\nNothing was changed. The details are in the log "
                                                             "(Help > Open Log Folder)."));
                     return;
                 }
-                QMessageBox::information(this, QStringLiteral("Singer history import complete"),
+                QMessageBox::information(&_host.window, QStringLiteral("Singer history import complete"),
                                          host_logic::import_summary(s->singers_new, s->singers_existing,
                                                                     s->history_imported, s->history_skipped,
                                                                     s->matched_to_library, s->keys_saved));
-                refresh_all();
+                _host.refresh_all();
             });
     dlg->show();
 

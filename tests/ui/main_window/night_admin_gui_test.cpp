@@ -14,6 +14,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/night_admin.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,14 +64,14 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
 
     {  // No: nothing changes.
         test::ModalAnswer no(QStringLiteral("No"));
-        w.on_new_night();
+        w.night_admin().on_new_night();
         ASSERT_TRUE(no.answered());
         EXPECT_EQ(no.seen().title, QStringLiteral("New night"));
         EXPECT_EQ(show.rotation().size(), 2);
     }
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.on_new_night();
+        w.night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
     EXPECT_TRUE(show.rotation().isEmpty());
@@ -78,10 +79,10 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 
-    w.on_bring_back_rotation();
+    w.night_admin().on_bring_back_rotation();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Brought back 2 singer(s) and their queued songs"));
     EXPECT_EQ(show.rotation().size(), 2);
-    w.on_bring_back_rotation();
+    w.night_admin().on_bring_back_rotation();
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Everyone from the last rotation is already in tonight's rotation"));
 }
@@ -90,11 +91,11 @@ TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.on_bring_back_rotation();
+    w.night_admin().on_bring_back_rotation();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Bring Back Last Rotation"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("There's no cleared rotation to bring back yet.")));
-    w.on_undo_last();
+    w.night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
 }
 
@@ -113,7 +114,7 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     host.settings().set("backup_folder", chosen.toStdString());
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.on_new_night();
+        w.night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
     const QStringList made = autos(chosen);
@@ -137,12 +138,12 @@ TEST(NewNight, UndoPutsTheSungSongBackOnce) {
     show.finish_item(true);
     ASSERT_TRUE(host.db().queue(ann).isEmpty());
 
-    w.on_undo_last();
+    w.night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Put Ann's last song back at the top of their queue - they're up next"));
     ASSERT_EQ(host.db().queue(ann).size(), 1);
     EXPECT_EQ(host.db().queue(ann)[0].path, song.path);
-    w.on_undo_last();
+    w.night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
     EXPECT_EQ(host.db().queue(ann).size(), 1);
 }
@@ -154,7 +155,7 @@ TEST(NewNight, RefusedWhileASongIsLoaded) {
     host.show().add_singer(QStringLiteral("Ann"));
     w.playback()->loaded = true;
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.on_new_night();
+    w.night_admin().on_new_night();
     w.playback()->loaded = false;
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("New night"));

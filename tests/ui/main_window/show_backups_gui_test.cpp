@@ -16,6 +16,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -135,7 +136,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
 
     {
         auto no = choose(chosen, {QStringLiteral("No")});
-        w.choose_backup_folder();
+        w.show_backups().choose_backup_folder();
         ASSERT_EQ(no->answered(), 1);
         EXPECT_EQ(no->seen()[0].title, QStringLiteral("Backup folder"));
         EXPECT_EQ(no->seen()[0].text,
@@ -150,7 +151,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
         auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")}, plain);
-        w.choose_backup_folder();
+        w.show_backups().choose_backup_folder();
         ASSERT_EQ(yes->answered(), 2);
         const QStringList made = zips(chosen);
         ASSERT_EQ(made.size(), 1);
@@ -180,7 +181,7 @@ TEST_F(Backups, BackUpNowIntoAMissingFolderWarns) {
     const QStringList in_documents = zips(backup::default_dir());
 
     test::ModalAnswer box(QStringLiteral("OK"));
-    host->backup_now();
+    host->show_backups().backup_now();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Back Up Now"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("The backup couldn't be saved:\n"))) << box.seen().text.toStdString();
@@ -200,11 +201,11 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     fill_live_db(2);
     const QString usb = blocked_path(QStringLiteral("usb"));
     host.settings().set("backup_folder", usb.toStdString());
-    EXPECT_EQ(w._backup_dir(), backup::default_dir());
+    EXPECT_EQ(w.show_backups()._backup_dir(), backup::default_dir());
 
     const QStringList before = autos(backup::default_dir());
     qsizetype log_start = test::read_log().size();
-    w._auto_backup(QStringLiteral("on close"));
+    w.show_backups()._auto_backup(QStringLiteral("on close"));
     const QStringList after = autos(backup::default_dir());
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -221,10 +222,10 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // Documents can't be written either.
     const QString no_documents = blocked_path(QStringLiteral("documents"));
     backup::set_documents_dir([no_documents] { return no_documents; });
-    EXPECT_EQ(w._backup_dir(), backup::default_dir());
-    EXPECT_FALSE(QFileInfo::exists(w._backup_dir()));
+    EXPECT_EQ(w.show_backups()._backup_dir(), backup::default_dir());
+    EXPECT_FALSE(QFileInfo::exists(w.show_backups()._backup_dir()));
     log_start = test::read_log().size();
-    w._auto_backup(QStringLiteral("on close"));
+    w.show_backups()._auto_backup(QStringLiteral("on close"));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup to Documents failed too")), 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -232,7 +233,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // No folder chosen: one attempt only.
     host.settings().set("backup_folder", "");
     log_start = test::read_log().size();
-    w._auto_backup(QStringLiteral("on close"));
+    w.show_backups()._auto_backup(QStringLiteral("on close"));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("failed too")), 0);
     backup::set_documents_dir({});
@@ -257,7 +258,7 @@ TEST_F(Backups, RestoreRefusesWhatIsNoBackup) {
                                QStringLiteral("That file isn't a Velmora Host backup (or it's damaged).")}}) {
         SCOPED_TRACE(c.name);
         auto box = choose(c.file, {QStringLiteral("OK")});
-        host->restore_backup();
+        host->show_backups().restore_backup();
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(box->seen()[0].text, c.text);
@@ -284,7 +285,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
         "now is saved first, so this can be undone.\n\nVelmora Host needs to restart to finish. Restore and close now?");
     {
         auto no = choose(made, {QStringLiteral("No")});
-        w.restore_backup();
+        w.show_backups().restore_backup();
         ASSERT_EQ(no->answered(), 1);
         EXPECT_EQ(no->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(no->seen()[0].text, question);
@@ -297,7 +298,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
         auto yes = choose(made, {QStringLiteral("Yes"), QStringLiteral("OK")});
-        w.restore_backup();
+        w.show_backups().restore_backup();
         ASSERT_EQ(yes->answered(), 2);
         EXPECT_EQ(yes->seen()[1].text,
                   QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
@@ -321,7 +322,7 @@ TEST_F(Backups, RestoreLeavesNothingStagedWhenTheLiveCountFails) {
     const QString away = config::DB_PATH() + QStringLiteral(".away");
     ASSERT_TRUE(QFile::rename(config::DB_PATH(), away));
     auto box = choose(made);
-    EXPECT_ANY_THROW(host->restore_backup());
+    EXPECT_ANY_THROW(host->show_backups().restore_backup());
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
     ASSERT_TRUE(QFile::rename(away, config::DB_PATH()));
 }
@@ -339,7 +340,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
     const QString empty = dir + QStringLiteral("/empty.csv");
     {
         auto box = choose(empty, {QStringLiteral("OK")});
-        w.export_history_csv();
+        w.show_backups().export_history_csv();
         ASSERT_EQ(box->answered(), 1);
         EXPECT_TRUE(box->seen()[0].text.startsWith(QStringLiteral("Saved 0 songs of singer history.\n\n")));
     }
@@ -358,7 +359,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
     const QString out = dir + QStringLiteral("/history.csv");
     {
         auto box = choose(out, {QStringLiteral("OK")});
-        w.export_history_csv();
+        w.show_backups().export_history_csv();
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].title, QStringLiteral("Export Singer History"));
         EXPECT_EQ(box->seen()[0].text,
@@ -382,7 +383,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
         box->boxes = std::make_unique<test::ModalAnswers>(QStringList{QStringLiteral("OK")});
         static_cast<QDialog*>(d)->accept();
     });
-    w.export_history_csv();
+    w.show_backups().export_history_csv();
     ASSERT_EQ(box->answered(), 1);
     EXPECT_EQ(box->seen()[0].title, QStringLiteral("Export Singer History"));
     EXPECT_TRUE(box->seen()[0].text.startsWith(QStringLiteral("Couldn't save that file:\n"))) << box->seen()[0].text.toStdString();
@@ -395,14 +396,14 @@ TEST_F(Backups, CancelledDialogsDoNothing) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.settings().set("backup_folder", "");
-    for (auto command : {&ui::MainWindow::choose_backup_folder, &ui::MainWindow::restore_backup,
-                         &ui::MainWindow::export_history_csv}) {
+    for (auto command : {&ui::ShowBackups::choose_backup_folder, &ui::ShowBackups::restore_backup,
+                         &ui::ShowBackups::export_history_csv}) {
         bool asked = false;
         test::answer_modal<QFileDialog>([&asked](QFileDialog* d) {
             asked = true;
             d->reject();
         });
-        (w.*command)();
+        (w.show_backups().*command)();
         EXPECT_TRUE(asked);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

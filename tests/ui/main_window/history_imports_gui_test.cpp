@@ -9,6 +9,7 @@
 #include "tests/support/song_files.h"
 #include "tests/support/wait.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
+#include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
 
@@ -115,7 +116,7 @@ TEST(RenameList, FollowsARenameInHistoryAndQueueAndReports) {
 
     choose_file(list);
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.import_rename_list();
+    w.history_imports().import_rename_list();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Import rename list"));
     EXPECT_EQ(box.seen().text, QStringLiteral("Read 3 renamed file(s).\n\n1 song(s) in your singer history now point at "
@@ -131,7 +132,7 @@ TEST(RenameList, FollowsARenameInHistoryAndQueueAndReports) {
     write_file(header_only, "OLD PATH,new path\n");
     choose_file(header_only);
     test::ModalAnswer again(QStringLiteral("OK"));
-    w.import_rename_list();
+    w.history_imports().import_rename_list();
     ASSERT_TRUE(again.answered());
     EXPECT_EQ(again.seen().text, ui::host_logic::rename_list_result(0, 0, 0, 0));
 }
@@ -147,7 +148,7 @@ TEST(RenameList, UnreadableListWarnsAndChangesNothing) {
         QFile::remove(list);
     });
     test::ModalAnswer box(QStringLiteral("OK"));
-    host->import_rename_list();
+    host->history_imports().import_rename_list();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Import rename list"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("Couldn't read that file.\n\n"))) << box.seen().text.toStdString();
@@ -180,8 +181,8 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
         ui::MainWindow& w = host.window();
         const qint64 sid = test::add_singer(host.db().con(), QStringLiteral("Ann"));
         test::add_history(host.db().con(), {sid, "2024-01-01 20:00:00", "A", "T", "", 0, 100, old_path});
-        QSignalSpy landed(&w, &ui::MainWindow::_renames_done);
-        w._follow_renames_bg();
+        QSignalSpy landed(&w.history_imports(), &ui::HistoryImports::_renames_done);
+        w.history_imports()._follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(0).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 1);
         EXPECT_EQ(w.statusBar()->currentMessage(), ui::host_logic::renames_status_line(1));
@@ -189,7 +190,7 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
 
         // Nothing left to follow: the counts land and the status line is not written again.
         w.statusBar()->clearMessage();
-        w._follow_renames_bg();
+        w.history_imports()._follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(1).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 0);
         EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
@@ -205,7 +206,7 @@ namespace {
 // Runs the import command with `path` chosen; `answers` handles what opens next.
 void run_import(ui::MainWindow& w, const QString& path) {
     choose_file(path);
-    w.import_karma();
+    w.history_imports().import_karma();
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // close's archive, which a worker writes while the close shows the wait; the file work is the
 // backup module's.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
@@ -63,12 +63,14 @@ QString write_auto_backup(const QString& chosen, const QString& reason) {
 
 }  // namespace
 
+ShowBackups::ShowBackups(Host host) : _host(std::move(host)) {}
+
 // Where the file dialogs start and what Open Backups Folder opens: the backup folder, made when
 // missing; when it can't be made (a drive not plugged in), the default folder's path, which
 // then need not exist.
-QString MainWindow::_backup_dir() {
+QString ShowBackups::_backup_dir() {
     try {
-        return backup::backup_dir(settings);
+        return backup::backup_dir(_host.settings);
     } catch (const OSError&) {
         return backup::default_dir();
     }
@@ -76,16 +78,16 @@ QString MainWindow::_backup_dir() {
 
 // The host sees only the wait cursor. When the chosen folder fails (a drive not plugged in), the
 // same archive goes to the default folder in Documents; the host's choice stays as it is.
-void MainWindow::_auto_backup(const QString& reason) {
+void ShowBackups::_auto_backup(const QString& reason) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        backup::make_backup(settings, true, reason);
+        backup::make_backup(_host.settings, true, reason);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-        const json::Json chosen = settings.get("backup_folder");
+        const json::Json chosen = _host.settings.get("backup_folder");
         if (chosen.is_string() && !chosen.get<std::string>().empty()) {
             try {
-                backup::make_backup(settings, true, reason, backup::default_dir());
+                backup::make_backup(_host.settings, true, reason, backup::default_dir());
             } catch (...) {
                 log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
             }
@@ -94,9 +96,9 @@ void MainWindow::_auto_backup(const QString& reason) {
     QApplication::restoreOverrideCursor();
 }
 
-void MainWindow::_backup_on_close() {
-    settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = settings.get("backup_folder");
+void ShowBackups::_backup_on_close() {
+    _host.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     QProgressDialog wait(QStringLiteral("Saving your show..."), QString(), 0, 0);
     wait.setWindowTitle(config::APP_NAME);
@@ -106,7 +108,7 @@ void MainWindow::_backup_on_close() {
     wait.show();
     QEventLoop loop;
     QString archive;
-    std::function<void()> before = _hooks.on_close_backup;
+    std::function<void()> before = _host.on_close_backup;
     std::thread job = threads::start_thread(QStringLiteral("CloseBackup"), [&loop, &archive, folder, before] {
         // The wait ends however the work ends.
         struct Done {
@@ -123,32 +125,32 @@ void MainWindow::_backup_on_close() {
     wait.hide();
     if (archive.isEmpty()) return;
     try {
-        backup::note_backup(settings, archive);
+        backup::note_backup(_host.settings, archive);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
     }
 }
 
 // A manual backup into the backup folder, with its result box; no second attempt elsewhere.
-void MainWindow::backup_now() {
+void ShowBackups::backup_now() {
     QString archive;
     backup::Counts counts;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        archive = backup::make_backup(settings, false, QStringLiteral("Back Up Now"));
+        archive = backup::make_backup(_host.settings, false, QStringLiteral("Back Up Now"));
         counts = backup::counts();
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         QApplication::restoreOverrideCursor();
         log::exception(lcBackups(), QStringLiteral("backup failed"), e);
-        plain_box(this, QMessageBox::Warning, QStringLiteral("Back Up Now"),
+        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
                   QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
                       QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
         return;
     }
     QApplication::restoreOverrideCursor();
 
-    QMessageBox box(this);
+    QMessageBox box(&_host.window);
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Backup saved"));
     box.setText(QStringLiteral("Saved ") + grouped(counts.singers) + QStringLiteral(" singers and ") +
@@ -161,18 +163,18 @@ void MainWindow::backup_now() {
     box.addButton(QMessageBox::Ok);
     make_plain(box);
     box.exec();
-    if (box.clickedButton() == open_folder) _open_path(QFileInfo(archive).absolutePath());
+    if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(archive).absolutePath());
 }
 
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
-void MainWindow::choose_backup_folder() {
+void ShowBackups::choose_backup_folder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Where should backups be saved?"), _backup_dir(),
+        &_host.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
-    settings.set("backup_folder", folder.toStdString());
-    settings.save_async();
-    if (plain_question(this, QStringLiteral("Backup folder"),
+    _host.settings.set("backup_folder", folder.toStdString());
+    _host.settings.save_async();
+    if (plain_question(&_host.window, QStringLiteral("Backup folder"),
                        QStringLiteral("Backups will be saved to:\n") + folder +
                            QStringLiteral("\n\nMake a backup there now?")))
         backup_now();
@@ -180,9 +182,9 @@ void MainWindow::choose_backup_folder() {
 
 // Checks the chosen backup and stages it; the next start swaps it in. Declined, or failing before
 // the host answered, nothing stays staged.
-void MainWindow::restore_backup() {
+void ShowBackups::restore_backup() {
     const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
+        &_host.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
 
@@ -193,7 +195,7 @@ void MainWindow::restore_backup() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         QApplication::restoreOverrideCursor();
-        plain_box(this, QMessageBox::Warning, RESTORE_TITLE, error_message(e));
+        plain_box(&_host.window, QMessageBox::Warning, RESTORE_TITLE, error_message(e));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -209,7 +211,7 @@ void MainWindow::restore_backup() {
     try {
         const backup::Counts mine = backup::counts();
         yes = plain_question(
-            this, RESTORE_TITLE,
+            &_host.window, RESTORE_TITLE,
             QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
                 grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
                 grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
@@ -228,16 +230,16 @@ void MainWindow::restore_backup() {
 
     _auto_backup(QStringLiteral("before restore"));
     // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
-    settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    QMessageBox::information(this, RESTORE_TITLE,
+    _host.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    QMessageBox::information(&_host.window, RESTORE_TITLE,
                              QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
-    close();
+    _host.window.close();
 }
 
 // The whole singer history as a CSV file where the host wants it.
-void MainWindow::export_history_csv() {
+void ShowBackups::export_history_csv() {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export singer history"),
+        &_host.window, QStringLiteral("Export singer history"),
         QDir(_backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
@@ -247,11 +249,11 @@ void MainWindow::export_history_csv() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcBackups(), QStringLiteral("history export failed"), e);
-        plain_box(this, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
+        plain_box(&_host.window, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
         return;
     }
-    status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
-    plain_box(this, QMessageBox::Information, EXPORT_TITLE,
+    _host.status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
+    plain_box(&_host.window, QMessageBox::Information, EXPORT_TITLE,
               QStringLiteral("Saved ") + grouped(rows) +
                   QStringLiteral(" songs of singer history.\n\nIt opens in Excel, and on another computer you can "
                                  "bring it in with Show > Import Singer History."));

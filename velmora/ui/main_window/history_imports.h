@@ -1,0 +1,73 @@
+#pragma once
+// What the host window brings into the show's history from outside: singers and their history
+// from other hosting programs' databases and exports and from this program's backups, and the
+// history and queue rows following song files that the library tool renamed or moved (at
+// start-up in the background, and after a rename list is imported).
+//
+// GUI thread only; the import runs on the "HistoryImport" worker behind a progress window and
+// the start-up rename check on "follow-renames", both answering here through queued calls.
+
+#include "velmora/base/json.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+class QVariant;
+class QWidget;
+
+namespace velmora::db { class ShowDB; }
+namespace velmora::history_import { struct ImportCounts; }
+
+namespace velmora::ui {
+
+class HistoryImports : public QObject {
+    Q_OBJECT
+public:
+    // What the imports use of the host window; the objects named outlive them.
+    struct Host {
+        // The show database: the rows to re-point, and the file the workers open.
+        db::ShowDB& sdb;
+        // The window the file dialogs, boxes and the progress window open over.
+        QWidget& window;
+        // A line in the status bar.
+        std::function<void(const QString&)> status;
+        // Redraws every list of the window from the show.
+        std::function<void()> refresh_all;
+    };
+
+    explicit HistoryImports(Host host);
+    ~HistoryImports() override;
+
+    // ---- renamed files (the library tool's journal and rename lists) ----
+    // Re-points history and queue rows at renamed files now; the counts ("history", "queue",
+    // "songs"), or an empty object when the repair failed (logged).
+    json::Json _follow_renames(bool quiet = true);
+    // The same on the "follow-renames" worker; its counts land through _renames_done.
+    void _follow_renames_bg();
+    // Shows the start-up rename check's counts when songs were re-pointed.
+    void _renames_landed(const QVariant& result);
+    void import_rename_list();
+
+    // ---- singer history ----
+    void import_karma();
+    // The KDB.mdb preselected by the history import's file dialog, or empty.
+    QString _karma_start_file();
+    // Starts an import job on the "HistoryImport" worker behind the progress window.
+    void _start_history_import(
+        std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
+
+Q_SIGNALS:
+    // The start-up rename check's counts, delivered queued on the GUI thread.
+    void _renames_done(const QVariant& result);
+
+private:
+    Host _host;
+    // The newest import's extraction folder; each import's job keeps its own until it ends.
+    std::shared_ptr<QTemporaryDir> _hoster_tmp;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The host window's backups: the backup folder, Back Up Now, choosing the folder, staging a
+// restore for the next start, exporting the singer history, and the automatic archive taken
+// before New Night, before a restore and on close. The file work is the backup module's.
+//
+// GUI thread only; the close's archive is written on the "CloseBackup" worker while the close
+// shows the wait.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velmora::config { class Settings; }
+
+namespace velmora::ui {
+
+class ShowBackups {
+public:
+    // What the backups use of the host window; the objects named outlive them.
+    struct Host {
+        // The backup folder ("backup_folder") and the last backup's time ("last_backup_at").
+        config::Settings& settings;
+        // The window the boxes and file dialogs open over; a staged restore closes it.
+        QWidget& window;
+        // A line in the status bar.
+        std::function<void(const QString&)> status;
+        // Opens a file or folder in the system's own program.
+        std::function<void(const QString&)> open_path;
+        // Called on the close's backup worker right before it writes the archive (a seam for
+        // tests; empty by default).
+        const std::function<void()>& on_close_backup;
+    };
+
+    explicit ShowBackups(Host host);
+
+    // Where the file dialogs start and what Open Backups Folder opens.
+    QString _backup_dir();
+    // An automatic archive into the backup folder, or into Documents when that fails; failures
+    // are only logged.
+    void _auto_backup(const QString& reason);
+    // The close's automatic archive, written on a worker while a small window shows the wait
+    // (the event loop runs meanwhile, the window's timers stopped); returns once the archive is
+    // written or has failed (logged).
+    void _backup_on_close();
+    void backup_now();
+    void restore_backup();
+    void export_history_csv();
+    void choose_backup_folder();
+
+private:
+    Host _host;
+};
+
+}  // namespace velmora::ui

@@ -13,6 +13,7 @@
 #include "velmora/library/search.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ struct Panel {
         library = std::make_unique<library::LibraryManager>(*settings, file);
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         // Connected after the window's own handler: counts results already applied.
-        QObject::connect(window.get(), &ui::MainWindow::_lib_found, window.get(), [this] { ++applied; });
+        QObject::connect(&window->library_panel(), &ui::LibraryPanel::_lib_found, window.get(), [this] { ++applied; });
         type(QStringLiteral("warm up"));  // the worker's copy is made before timing
     }
 
@@ -64,7 +65,7 @@ struct Panel {
         w.search->setText(text);
         w.timer_for("refresh_library")->stop();
         const int before = applied;
-        w.refresh_library();
+        w.library_panel().refresh_library();
         while (applied == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
@@ -121,7 +122,7 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
         for (int row = 0; row < 3000; row += 6) pick.select(w.lib_model->index(row, 0), w.lib_model->index(row, 0));
         w.lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         state.ResumeTiming();
-        w._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
+        w.library_panel()._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
     }
     state.counters["selected"] = double(w.lib_view->selectionModel()->selectedRows().size());
 }
@@ -129,7 +130,8 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
 void BM_Apply3000NoKeep(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
-    for (auto _ : state) w._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, false);
+    ui::LibraryPanel& lib = w.library_panel();
+    for (auto _ : state) lib._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, false);
 }
 
 void BM_PlainCopy3000(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic_frame.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ TEST_F(FrameTest, EntryPointsRunThroughSafe) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));
     host->refresh_all();
-    host->refresh_library(true);
+    host->library_panel().refresh_library(true);
     EXPECT_EQ(logged(QStringLiteral("Error in")), 0);
 }
 

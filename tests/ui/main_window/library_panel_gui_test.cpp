@@ -16,7 +16,9 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/show_selection.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -72,7 +75,7 @@ QStringList artists(MainWindow& w) {
 
 QStringList selected_paths(MainWindow& w) {
     QStringList out;
-    for (const db::SongRecord& s : w._selected_songs()) out << s.path;
+    for (const db::SongRecord& s : w.library_panel()._selected_songs()) out << s.path;
     return out;
 }
 
@@ -84,7 +87,7 @@ void select_rows(MainWindow& w, const QList<int>& rows) {
 
 // Searches the current text afresh and waits for its result in the table.
 bool refreshed(MainWindow& w, const QString& count) {
-    w.refresh_library();
+    w.library_panel().refresh_library();
     return test::wait_until([&] { return w.lbl_count->text() == count; });
 }
 
@@ -171,34 +174,34 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"),
                                          song("Abba", "Waterloo", "/k/w.zip"), song("Queen", "Bohemian Rhapsody", "/k/b.mp4")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("3 songs found")));
-    ASSERT_TRUE(w.lib_search());
+    ASSERT_TRUE(w.library_panel().lib_search());
     EXPECT_TRUE(w.btn_wanted->isHidden());
 
     int results = 0;
-    QObject::connect(&w, &MainWindow::_lib_found, &w, [&] { ++results; });
-    const int searched = w.lib_search()->searched();
-    const int gen = w.lib_gen();
+    QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w, [&] { ++results; });
+    const int searched = w.library_panel().lib_search()->searched();
+    const int gen = w.library_panel().lib_gen();
     QTest::keyClicks(w.search, QStringLiteral("yester"));
     ASSERT_TRUE(test::wait_until([&] { return w.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
     // Six keystrokes inside the pause: one search, one result.
-    EXPECT_EQ(w.lib_search()->searched(), searched + 1);
+    EXPECT_EQ(w.library_panel().lib_search()->searched(), searched + 1);
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(w.lib_gen(), gen + 1);
+    EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
 
     // A result of an older generation is dropped; the current one is shown.
     library::SongRow r;
     r.path = QStringLiteral("/k/zz.zip");
     r.artist = QStringLiteral("Stale");
     LibFound p{library::SearchResult{1, {r}, false}, QStringLiteral("yester"), false, false};
-    w._on_lib_found(w.lib_gen() - 1, p);
+    w.library_panel()._on_lib_found(w.library_panel().lib_gen() - 1, p);
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
-    w._on_lib_found(w.lib_gen(), p);
+    w.library_panel()._on_lib_found(w.library_panel().lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Stale"});
     // A failed worker search (no result) is searched again here, with the payload's text.
     p.result.reset();
     p.text = QStringLiteral("waterloo");
-    w._on_lib_found(w.lib_gen(), p);
+    w.library_panel()._on_lib_found(w.library_panel().lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
@@ -236,7 +239,8 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"), song("Abba", "Waterloo", "/k/w.zip")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("2 songs found")));
     QList<bool> forgiving;
-    QObject::connect(&w, &MainWindow::_lib_found, &w, [&](int, const LibFound& f) { forgiving << f.fuzzy_ok; });
+    QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w,
+                     [&](int, const LibFound& f) { forgiving << f.fuzzy_ok; });
 
     w.search->setText(QStringLiteral("waterlo0"));
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
@@ -288,16 +292,16 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The library changes: one selected song goes, a new one sorts first.
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
-    const int gen = w.lib_gen();
-    w._library_changed();
+    const int gen = w.library_panel().lib_gen();
+    w.library_panel()._library_changed();
     ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
-    w._library_changed();  // a burst of changes: one refresh
+    w.library_panel()._library_changed();  // a burst of changes: one refresh
     w.timer_for("refresh_library(keep_view)")->stop();
-    w.refresh_library(true);
+    w.library_panel().refresh_library(true);
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
     ASSERT_TRUE(test::wait_until([&] { return artists(w).value(0) == QStringLiteral("AAA First"); }));
-    EXPECT_EQ(w.lib_gen(), gen);
+    EXPECT_EQ(w.library_panel().lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
     EXPECT_EQ(w.lib_view->verticalScrollBar()->value(), 30);
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("120 songs found"));
@@ -328,10 +332,11 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
 
     // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
     test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
-    const int searched = w.lib_search()->searched();
-    w.refresh_library(true);
+    const int searched = w.library_panel().lib_search()->searched();
+    w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] {
-        return w.lib_search()->searched() > searched && w.timer_for("refresh_library(keep_view)")->isActive();
+        return w.library_panel().lib_search()->searched() > searched &&
+               w.timer_for("refresh_library(keep_view)")->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
     EXPECT_EQ(w.lbl_count->text(), QStringLiteral("2 songs found"));
@@ -340,7 +345,7 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     EXPECT_FALSE(w.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
     w.timer_for("refresh_library(keep_view)")->stop();
-    w.refresh_library(true);
+    w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"Aye", "Bee", "Cee"}; }));
     EXPECT_EQ(selected_paths(w), QStringList{"/k/1.zip"});
 }
@@ -354,7 +359,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     QHeaderView* h = w.lib_view->horizontalHeader();
     const auto want = ui::host_logic::fit_widths(w.lib_view->viewport()->width());
     ASSERT_TRUE(want);
-    w._fit_columns_to_width();
+    w.library_panel()._fit_columns_to_width();
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
     // Each column its share of the width, but never narrower than its title.
     const auto fitted = [&](int i) { return std::max((*want)[i], h->sectionSizeHint(i)); };
@@ -366,7 +371,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     h->resizeSection(2, 333);
     h->setSortIndicator(4, Qt::DescendingOrder);
     w.lib_view->setColumnHidden(3, false);
-    w._reset_columns();
+    w.library_panel()._reset_columns();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h->visualIndex(i), i);
     EXPECT_EQ(h->sortIndicatorSection(), 0);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -381,7 +386,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     w.lib_view->setColumnHidden(3, false);
     w.lib_view->setFixedWidth(250);
     ASSERT_TRUE(test::wait_until([&] { return w.lib_view->viewport()->width() < 300; }));
-    w._fit_columns_to_width();
+    w.library_panel()._fit_columns_to_width();
     EXPECT_TRUE(w.lib_view->isColumnHidden(3));
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
 }
@@ -394,7 +399,7 @@ TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.lib_view->setFixedWidth(900);
     ASSERT_TRUE(test::wait_until([&] { return w.lib_view->viewport()->width() < 900; }));
-    w._fit_columns_to_width();
+    w.library_panel()._fit_columns_to_width();
     QHeaderView* h = w.lib_view->horizontalHeader();
     for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
     qApp->setStyleSheet(QString());
@@ -414,7 +419,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     w.selection().clear();
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
-        w.on_library_double(w.lib_model->index(1, 2));
+        w.library_panel().on_library_double(w.lib_model->index(1, 2));
         EXPECT_TRUE(cancel.answered());
         EXPECT_EQ(cancel.seen().title, QStringLiteral("Singer"));
     }
@@ -424,15 +429,15 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     // Double-click queues its own row only, whatever else is selected.
     select_rows(w, {3, 0, 2});
     w.selection().select(ann);
-    w.on_library_double(w.lib_model->index(1, 0));
+    w.library_panel().on_library_double(w.lib_model->index(1, 0));
     EXPECT_EQ(queued_titles(host, ann), QStringList{"Two"});
 
     // The table menu, with a selected singer: rows in table order, the whole rotation offered.
-    const ui::SongList picked = w._selected_songs();
+    const ui::SongList picked = w.library_panel()._selected_songs();
     ASSERT_EQ(picked.size(), 3);
     EXPECT_EQ(picked[0].title, QStringLiteral("One"));
     EXPECT_EQ(picked[2].title, QStringLiteral("Four"));
-    std::unique_ptr<QMenu> menu(w._library_menu(picked));
+    std::unique_ptr<QMenu> menu(w.library_panel()._library_menu(picked));
     QStringList entries;
     for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("|") : a->text());
     EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "|", "Open file location"}));
@@ -461,7 +466,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
         test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("Add anyway")}, [](QWidget* box) {
             if (auto* input = qobject_cast<QInputDialog*>(box)) input->setTextValue(QStringLiteral("Bob"));
         });
-        std::unique_ptr<QMenu> single(w._library_menu({picked[1]}));
+        std::unique_ptr<QMenu> single(w.library_panel()._library_menu({picked[1]}));
         single->actions()[2]->trigger();
         EXPECT_EQ(answers.answered(), 2);
     }
@@ -469,14 +474,14 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
 
     // Without a selected singer the menu starts with the submenu.
     w.selection().clear();
-    std::unique_ptr<QMenu> plain(w._library_menu(picked));
+    std::unique_ptr<QMenu> plain(w.library_panel()._library_menu(picked));
     EXPECT_EQ(plain->actions()[0]->text(), QStringLiteral("Add to singer"));
     EXPECT_EQ(plain->actions().size(), 4);
 
     // No selection: no menu at all.
     w.lib_view->clearSelection();
-    EXPECT_TRUE(w._selected_songs().isEmpty());
-    w.on_library_menu(QPoint(5, 5));  // returns at once; a menu would wait for the host
+    EXPECT_TRUE(w.library_panel()._selected_songs().isEmpty());
+    w.library_panel().on_library_menu(QPoint(5, 5));  // returns at once; a menu would wait for the host
 }
 
 namespace {
@@ -532,8 +537,8 @@ TEST(LibraryWarmUp, ReadsEverySongOnceAndLogs) {
 TEST(LibraryWarmUp, WindowStartsTheThreadForAFile) {
     test::HostWindow host(QByteArray(R"({"mpv_path": "/nowhere/mpv"})"));
     WarmLines log_lines;
-    host->_warm_library();
-    ASSERT_TRUE(test::wait_until([&] { return !host->warming_library(); }));
+    host->library_panel()._warm_library();
+    ASSERT_TRUE(test::wait_until([&] { return !host->library_panel().warming_library(); }));
     EXPECT_EQ(log_lines.lines(), QStringList{"library warmed: 0 songs read"});
 }
 
@@ -553,19 +558,129 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         MainWindow w(settings, sdb, show, library, QString(), QString());
         // The search made while the window was built ran at once.
         EXPECT_EQ(w.lbl_count->text(), QStringLiteral("2 songs found"));
-        EXPECT_FALSE(w.lib_search());
-        const int gen = w.lib_gen();
+        EXPECT_FALSE(w.library_panel().lib_search());
+        const int gen = w.library_panel().lib_gen();
         w.search->setText(QStringLiteral("waterloo"));
-        w.refresh_library();
-        EXPECT_EQ(w.lib_gen(), gen + 1);
+        w.library_panel().refresh_library();
+        EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
         EXPECT_EQ(artists(w), QStringList{"Abba"});
         EXPECT_EQ(w.lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
-        w._warm_library();
-        EXPECT_FALSE(w.warming_library());
+        w.library_panel()._warm_library();
+        EXPECT_FALSE(w.library_panel().warming_library());
         EXPECT_TRUE(log_lines.lines().isEmpty());
-        EXPECT_FALSE(w.lib_search());
+        EXPECT_FALSE(w.library_panel().lib_search());
     }
+}
+
+// The panel on its own, over a real show database, its own widgets and timers and no host window:
+// the worker's answers fill the table and its count line, an exact miss shows the wanted button
+// and arms the forgiving retry, a double-click queues for the selected singer (or asks for one),
+// the table's menu offers the singers and the song's folder, and the columns are saved.
+TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
+    const QString dir = test::make_temp_dir(QStringLiteral("library-alone"));
+    config::Settings settings(dir + QStringLiteral("/settings.json"));
+    const QString file = dir + QStringLiteral("/velmorahost.db");
+    db::init_db(file);
+    test::insert_songs(*db::connect(file), {song("Abba", "Waterloo", "/k/abba/w.zip"),
+                                            song("Queen", "Bohemian Rhapsody", "/k/queen/b.mp4")});
+    db::ShowDB sdb(file);
+    show::ShowManager show(sdb);
+    ui::ShowSelection selection;
+    QWidget window;
+    QLineEdit search;
+    // The model reads the window only for a long song's colour, which a table never drawn never asks.
+    ui::LibraryModel model(nullptr);
+    ui::LibraryView view;
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    QLabel count;
+    QPushButton wanted;
+    const QByteArray header_state = view.horizontalHeader()->saveState();
+    QTimer fuzzy, bg;
+    fuzzy.setSingleShot(true);
+    bg.setSingleShot(true);
+    QList<std::pair<qint64, QStringList>> queued;
+    int asked = 0;
+    QStringList opened, failed;
+    ui::LibraryPanel panel(ui::LibraryPanel::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show,
+        .selection = selection,
+        .window = &window,
+        .search = &search,
+        .lib_view = &view,
+        .lib_model = &model,
+        .lbl_count = &count,
+        .btn_wanted = &wanted,
+        .default_header_state = header_state,
+        .fuzzy_timer = &fuzzy,
+        .bg_lib_timer = &bg,
+        .report_failure = [&](const char* name, std::exception_ptr) { failed << QString::fromUtf8(name); },
+        .queue_songs =
+            [&](qint64 sid, const ui::SongList& songs) {
+                QStringList paths;
+                for (const db::SongRecord& s : songs) paths << s.path;
+                queued.append({sid, paths});
+            },
+        .ask_singer =
+            [&] {
+                ++asked;
+                return std::optional<qint64>();
+            },
+        .queue_new_singer = [](const ui::SongList&) {},
+        .open_path = [&](const QString& path) { opened << path; },
+    });
+    QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
+
+    panel.refresh_library();
+    ASSERT_TRUE(found.wait(30000));
+    ASSERT_TRUE(panel.lib_search());
+    EXPECT_EQ(count.text(), QStringLiteral("2 songs found"));
+    ASSERT_EQ(model.rows().size(), 2);
+    EXPECT_EQ(model.rows().at(0).artist, QStringLiteral("Abba"));
+
+    search.setText(QStringLiteral("zzqx"));
+    panel.refresh_library();
+    ASSERT_TRUE(found.wait(30000));
+    EXPECT_EQ(count.text(), QStringLiteral("0 songs found"));
+    EXPECT_TRUE(fuzzy.isActive());
+    EXPECT_FALSE(wanted.isHidden());
+    fuzzy.stop();
+    search.clear();
+    panel.refresh_library();
+    ASSERT_TRUE(found.wait(30000));
+    ASSERT_EQ(model.rows().size(), 2);
+
+    panel.on_library_double(model.index(1, 0));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(queued.isEmpty());
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
+    selection.select(ann);
+    panel.on_library_double(model.index(1, 0));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(queued, (QList<std::pair<qint64, QStringList>>{{ann, {QStringLiteral("/k/queen/b.mp4")}}}));
+
+    view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::unique_ptr<QMenu> menu(panel._library_menu(panel._selected_songs()));
+    EXPECT_EQ(menu->parent(), &window);
+    QStringList entries;
+    for (QAction* a : menu->actions()) entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "", "Open file location"}));
+    QStringList singers;
+    for (QAction* a : menu->actions().at(1)->menu()->actions()) singers << a->text();
+    EXPECT_EQ(singers, (QStringList{"Ann", "Bob"}));
+    menu->actions().at(1)->menu()->actions().at(1)->trigger();
+    menu->actions().at(4)->trigger();
+    EXPECT_EQ(queued.last(), (std::pair<qint64, QStringList>{bob, {QStringLiteral("/k/abba/w.zip")}}));
+    EXPECT_EQ(opened, QStringList{"/k/abba"});
+
+    panel._save_library_header();
+    EXPECT_EQ(json::to_qstring(settings.get("library_header")), QString::fromLatin1(header_state.toBase64()));
+    EXPECT_TRUE(failed.isEmpty());
 }
 }  // namespace VELMORA_UNITY_ID

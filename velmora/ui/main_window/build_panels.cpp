@@ -6,6 +6,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -59,7 +60,7 @@ void MainWindow::_build_library_panel() {
         _lib_timer->start();
         _fuzzy_timer->stop();
     });
-    connect(search, &QLineEdit::returnPressed, this, [this] { refresh_library(); });
+    connect(search, &QLineEdit::returnPressed, this, [this] { _library_panel->refresh_library(); });
     row->addWidget(search, 1);
 
     lbl_count = new QLabel(QStringLiteral("0 songs"));
@@ -93,7 +94,7 @@ void MainWindow::_build_library_panel() {
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
-            [this](int, Qt::SortOrder) { refresh_library(); });
+            [this](int, Qt::SortOrder) { _library_panel->refresh_library(); });
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
@@ -103,11 +104,13 @@ void MainWindow::_build_library_panel() {
     _default_header_state = header->saveState();
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this, [this](const QPoint& p) { _header_menu(p); });
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint& p) { _library_panel->_header_menu(p); });
     connect(lib_view, &QTableView::doubleClicked, this,
-            safe_slot("on_library_double", [this](const QModelIndex& i) { on_library_double(i); }));
+            safe_slot("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
     lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lib_view, &QTableView::customContextMenuRequested, this, [this](const QPoint& p) { on_library_menu(p); });
+    connect(lib_view, &QTableView::customContextMenuRequested, this,
+            [this](const QPoint& p) { _library_panel->on_library_menu(p); });
 
     lay->addWidget(lib_view, 1);
     auto* tip = new QLabel(
@@ -117,6 +120,28 @@ void MainWindow::_build_library_panel() {
     tip->setWordWrap(true);
     lay->addWidget(tip);
     _lib_panel = panel;
+
+    // The panel's behaviour, over its widgets and what it uses of the window.
+    _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .selection = _selection,
+        .window = this,
+        .search = search,
+        .lib_view = lib_view,
+        .lib_model = lib_model,
+        .lbl_count = lbl_count,
+        .btn_wanted = btn_wanted,
+        .default_header_state = _default_header_state,
+        .fuzzy_timer = _fuzzy_timer,
+        .bg_lib_timer = _bg_lib_timer,
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
+        .queue_songs = [this](qint64 sid, const SongList& songs) { queue_songs(sid, songs); },
+        .ask_singer = [this] { return ask_singer(); },
+        .queue_new_singer = [this](const SongList& songs) { _queue_new_singer(songs); },
+        .open_path = [this](const QString& path) { _open_path(path); },
+    });
 }
 
 void MainWindow::_build_preview_panel() {

@@ -6,7 +6,7 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
-#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
@@ -114,14 +114,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
     _wave_token = -1;
 
-    // The search worker answers from its thread: the window is the context object, so the
-    // handler runs on the GUI thread (as for every worker signal wired below).
-    qRegisterMetaType<LibFound>();
-    connect(this, &MainWindow::_lib_found, this,
-            threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
-    // The search worker stops cleanly at quit (the process ends without destroying the window).
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
-
     // The wait estimates and their clock come before the first drawing, which shows the waits.
     _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
     // The UP NEXT background, which the audience windows show once they are made.
@@ -146,7 +138,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
 
-    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer.
+    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
+    // and the library panel, made with its widgets, runs the other two of its timers.
     for (const TimerRow& row : timer_table()) {
         if (!row.timer) continue;
         auto* t = new QTimer(this);
@@ -191,15 +184,16 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
          [](W& w) { w._next_check->_check_next_song(); }},
         {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._countdown_tick(); }},
-        {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer, [](W& w) { w.refresh_library(); }},
+        {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer,
+         [](W& w) { w._library_panel->refresh_library(); }},
         {"refresh_library(fuzzy_ok)", 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
-         [](W& w) { w.refresh_library(false, true); }},
+         [](W& w) { w._library_panel->refresh_library(false, true); }},
         {"poll_requests", requests::POLL_SECONDS * 1000, TimerRow::Repeating, &W::_req_timer,
          [](W& w) { w.poll_requests(); }},
         {"refresh_display_content", 30000, TimerRow::Repeating, &W::_wait_timer,
          [](W& w) { w.refresh_display_content(); }},
         {"refresh_library(keep_view)", 4000, TimerRow::IdleSingleShot, &W::_bg_lib_timer,
-         [](W& w) { w.refresh_library(true); }},
+         [](W& w) { w._library_panel->refresh_library(true); }},
         {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._keep_on_screen(); }},
         // One-time start-up work, by delay; the two 0 ms tasks run in this order.
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
@@ -219,7 +213,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
                  log::exception(lcWindow(), QStringLiteral("optin retry"));
              }
          }},
-        {"_warm_library", 10000, TimerRow::Deferred, nullptr, [](W& w) { w._warm_library(); }},
+        {"_warm_library", 10000, TimerRow::Deferred, nullptr, [](W& w) { w._library_panel->_warm_library(); }},
         {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._index_music(); }},
     };
     return rows;
@@ -241,7 +235,8 @@ void MainWindow::_wire() {
     connect(waveloader, &waveform::WaveformLoader::ready, this,
             threads::guard([this](int tok, const QList<double>& peaks) { _on_wave_ready(tok, peaks); }));
     connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { schedule_refresh(); }));
-    connect(&library, &library::LibraryManager::changed, this, threads::guard([this] { _library_changed(); }));
+    connect(&library, &library::LibraryManager::changed, this,
+            threads::guard([this] { _library_panel->_library_changed(); }));
 
     // The online songbook follows the library in the background.
     _start_songbook();
@@ -281,7 +276,7 @@ void MainWindow::_wire() {
 
     // The first state of every panel.
     refresh_all();
-    refresh_library();
+    _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
@@ -325,8 +320,8 @@ void MainWindow::_screens_changed() {
 
 MainWindow::~MainWindow() {
     music_index::set_show_running({});
-    // The search worker reads _lib_gen and emits through this window: it ends first.
-    _lib_search.reset();
+    // The library panel's search worker ends first.
+    _library_panel.reset();
     // The music window as its own window has no parent to take it along.
     if (_bgm_win && !_bgm_win->parent()) delete _bgm_win;
 }

@@ -7,6 +7,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -106,7 +107,7 @@ bool MainWindow::_list_key(QObject* obj, int key) {
         return false;
     }
     if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        const SongList songs = _selected_songs();
+        const SongList songs = _library_panel->_selected_songs();
         if (songs.isEmpty()) return true;
         const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
         if (sid) queue_songs(*sid, songs);

@@ -10,6 +10,7 @@
 #include "velmora/library/rows.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 
 #include <QHeaderView>
 #include <QTimer>
@@ -28,16 +29,6 @@ QByteArray stored_bytes(const json::Json& v) {
 }
 
 }  // namespace
-
-// Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
-// widened to it; wider ones stay as the host left them.
-void MainWindow::_widen_columns_to_titles() {
-    QHeaderView* header = lib_view->horizontalHeader();
-    header->ensurePolished();
-    for (int i = 0; i < header->count(); ++i)
-        if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
-            header->resizeSection(i, header->sectionSizeHint(i));
-}
 
 void MainWindow::_restore_geometry() {
     try {
@@ -58,11 +49,11 @@ void MainWindow::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { _widen_columns_to_titles(); }));
+            QTimer::singleShot(0, this, threads::guard([this] { _library_panel->_widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
                 if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
-                _fit_columns_to_width();
+                _library_panel->_fit_columns_to_width();
             }));
         }
 

@@ -1,7 +1,8 @@
 // The library panel: search while typing, the song table and its menus, the warm-up.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/library_panel.h"
 
+#include "velmora/base/json.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
@@ -10,8 +11,10 @@
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/show_selection.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -38,12 +41,25 @@ QAction* add_entry(QMenu* menu, const QString& text, QObject* context, std::func
 
 }  // namespace
 
+LibraryPanel::LibraryPanel(Host host) : _host(std::move(host)) {
+    // The search worker answers from its thread: the panel is the context object, so the
+    // handler runs on the GUI thread.
+    qRegisterMetaType<LibFound>();
+    connect(this, &LibraryPanel::_lib_found, this,
+            threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
+    // The search worker stops cleanly at quit (the process ends without destroying the window).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
+}
+
+// The search worker reads _lib_gen and emits through this panel: it ends first.
+LibraryPanel::~LibraryPanel() { _lib_search.reset(); }
+
 // ---- search ----------------------------------------------------------------------------
 
-LibSearchRequest MainWindow::_library_request(bool keep_view, bool fuzzy_ok) {
-    const QHeaderView* header = lib_view->horizontalHeader();
+LibSearchRequest LibraryPanel::_library_request(bool keep_view, bool fuzzy_ok) {
+    const QHeaderView* header = _host.lib_view->horizontalHeader();
     LibSearchRequest req;
-    req.text = search->text();
+    req.text = _host.search->text();
     req.sort_col = header->sortIndicatorSection();
     req.desc = header->sortIndicatorOrder() == Qt::DescendingOrder;
     req.fuzzy_ok = fuzzy_ok;
@@ -51,14 +67,14 @@ LibSearchRequest MainWindow::_library_request(bool keep_view, bool fuzzy_ok) {
     return req;
 }
 
-void MainWindow::refresh_library(bool keep_view, bool fuzzy_ok) try {
+void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     LibSearchRequest req = _library_request(keep_view, fuzzy_ok);
     // A keep-view refresh carries the current generation: any ordinary request made after it
     // overtakes it.
     req.gen = keep_view ? _lib_gen.load() : ++_lib_gen;
     if (!_lib_db_path) {
         try {
-            _lib_db_path = database_file(sdb.con());
+            _lib_db_path = database_file(_host.sdb.con());
         } catch (...) {
             _lib_db_path = QString();
         }
@@ -67,19 +83,19 @@ void MainWindow::refresh_library(bool keep_view, bool fuzzy_ok) try {
         if (!_lib_search) {
             _lib_search = std::make_unique<LibrarySearch>(*_lib_db_path, _lib_gen);
             // Emitted on the worker thread: delivered queued, on this thread.
-            connect(_lib_search.get(), &LibrarySearch::found, this, &MainWindow::_lib_found);
+            connect(_lib_search.get(), &LibrarySearch::found, this, &LibraryPanel::_lib_found);
         }
         _lib_search->post(req);
         return;
     }
     // A database without a file: nothing another connection could open.
-    const library::SearchResult r = run_library_search(sdb.con(), req);
+    const library::SearchResult r = run_library_search(_host.sdb.con(), req);
     _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
 } catch (...) {
-    _report_failure("refresh_library", std::current_exception());
+    _host.report_failure("refresh_library", std::current_exception());
 }
 
-void MainWindow::_on_lib_found(int gen, const LibFound& payload) {
+void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
     if (gen != _lib_gen.load()) return;
     library::SearchResult r;
     if (payload.result) {
@@ -88,148 +104,164 @@ void MainWindow::_on_lib_found(int gen, const LibFound& payload) {
         // The worker failed (and logged it): search here, this once.
         LibSearchRequest req = _library_request(payload.keep_view, payload.fuzzy_ok);
         req.text = payload.text;
-        r = run_library_search(sdb.con(), req);
+        r = run_library_search(_host.sdb.con(), req);
     }
     _show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
 }
 
-void MainWindow::_show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
-                               bool fuzzy_ok, bool keep_view) {
+void LibraryPanel::_show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
+                                 bool fuzzy_ok, bool keep_view) {
     // An exact search that found nothing for what is still typed: try forgivingly once the host
     // pauses; the empty result shows meanwhile.
-    if (total == 0 && !fuzzy_ok && !velmora::text::strip(text).isEmpty() && text == search->text()) _fuzzy_timer->start();
+    if (total == 0 && !fuzzy_ok && !velmora::text::strip(text).isEmpty() && text == _host.search->text())
+        _host.fuzzy_timer->start();
     // Never pull the table from under a drag: the refresh comes again later.
-    if (keep_view && lib_view->dragging()) {
-        _bg_lib_timer->start();
+    if (keep_view && _host.lib_view->dragging()) {
+        _host.bg_lib_timer->start();
         return;
     }
     int scroll = 0;
     QSet<QString> selected;
     if (keep_view) {
-        scroll = lib_view->verticalScrollBar()->value();
+        scroll = _host.lib_view->verticalScrollBar()->value();
         // The selection's ranges, read once: asking row by row whether each is selected costs
         // the square of the selected rows (tens of ms for a few hundred).
-        const QList<library::SongRow>& before = lib_model->rows();
-        for (const QItemSelectionRange& range : lib_view->selectionModel()->selection())
+        const QList<library::SongRow>& before = _host.lib_model->rows();
+        for (const QItemSelectionRange& range : _host.lib_view->selectionModel()->selection())
             for (int row = range.top(); row <= range.bottom(); ++row)
                 if (row >= 0 && row < before.size()) selected.insert(before.at(row).path);
     }
-    lib_model->set_rows(rows);
+    _host.lib_model->set_rows(rows);
     if (keep_view) {
         if (!selected.isEmpty()) {
-            QItemSelectionModel* sel = lib_view->selectionModel();
-            const QList<library::SongRow>& now = lib_model->rows();
+            QItemSelectionModel* sel = _host.lib_view->selectionModel();
+            const QList<library::SongRow>& now = _host.lib_model->rows();
             // Neighbouring rows go in one range.
             QItemSelection keep;
             for (int i = 0; i < now.size(); ++i) {
                 if (!selected.contains(now.at(i).path)) continue;
                 int last = i;
                 while (last + 1 < now.size() && selected.contains(now.at(last + 1).path)) ++last;
-                keep.select(lib_model->index(i, 0), lib_model->index(last, 0));
+                keep.select(_host.lib_model->index(i, 0), _host.lib_model->index(last, 0));
                 i = last;
             }
             sel->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        lib_view->verticalScrollBar()->setValue(scroll);
+        _host.lib_view->verticalScrollBar()->setValue(scroll);
     }
-    btn_wanted->setVisible(host_logic::show_wanted(search->text(), total, fuzzy));
-    lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
+    _host.btn_wanted->setVisible(host_logic::show_wanted(_host.search->text(), total, fuzzy));
+    _host.lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
 }
 
-void MainWindow::_library_changed() {
-    if (!_bg_lib_timer->isActive()) _bg_lib_timer->start();
+void LibraryPanel::_library_changed() {
+    if (!_host.bg_lib_timer->isActive()) _host.bg_lib_timer->start();
 }
 
 // ---- columns -----------------------------------------------------------------------------
 
-void MainWindow::_save_library_header() {
-    settings.set("library_header", json::from_qstring(QString::fromLatin1(lib_view->horizontalHeader()->saveState().toBase64())));
+void LibraryPanel::_save_library_header() {
+    const QByteArray state = _host.lib_view->horizontalHeader()->saveState();
+    _host.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
 }
 
-void MainWindow::_header_menu(const QPoint& pos) {
-    QMenu menu(this);
+void LibraryPanel::_header_menu(const QPoint& pos) {
+    QMenu menu(_host.window);
     add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, [this] { _fit_columns_to_width(); });
-    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this, [this] { lib_view->resizeColumnsToContents(); });
+    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this,
+              [this] { _host.lib_view->resizeColumnsToContents(); });
     add_entry(&menu, QStringLiteral("Reset Columns"), this, [this] { _reset_columns(); });
-    menu.exec(lib_view->horizontalHeader()->mapToGlobal(pos));
+    menu.exec(_host.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
-void MainWindow::_fit_columns_to_width() {
-    lib_view->setColumnHidden(3, true);
-    const auto widths = host_logic::fit_widths(lib_view->viewport()->width());
+void LibraryPanel::_fit_columns_to_width() {
+    _host.lib_view->setColumnHidden(3, true);
+    const auto widths = host_logic::fit_widths(_host.lib_view->viewport()->width());
     if (!widths) return;
     // A share of the width, but never narrower than the column's title at the sheet's text size
     // (at a large text size the small columns' shares showed only "...").
-    QHeaderView* header = lib_view->horizontalHeader();
+    QHeaderView* header = _host.lib_view->horizontalHeader();
     header->ensurePolished();
-    for (int i = 0; i < 6; ++i) lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
+    for (int i = 0; i < 6; ++i)
+        _host.lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
 }
 
-void MainWindow::_reset_columns() {
-    lib_view->horizontalHeader()->restoreState(_default_header_state);
-    lib_view->setColumnHidden(3, true);
+// Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
+// widened to it; wider ones stay as the host left them.
+void LibraryPanel::_widen_columns_to_titles() {
+    QHeaderView* header = _host.lib_view->horizontalHeader();
+    header->ensurePolished();
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
+            header->resizeSection(i, header->sectionSizeHint(i));
+}
+
+void LibraryPanel::_reset_columns() {
+    _host.lib_view->horizontalHeader()->restoreState(_host.default_header_state);
+    _host.lib_view->setColumnHidden(3, true);
     _fit_columns_to_width();
 }
 
 // ---- queueing from the table ---------------------------------------------------------------
 
-void MainWindow::on_library_double(const QModelIndex& index) {
-    const QList<library::SongRow>& rows = lib_model->rows();
+void LibraryPanel::on_library_double(const QModelIndex& index) {
+    const QList<library::SongRow>& rows = _host.lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
     const db::SongRecord song = song_record(rows.at(index.row()));
-    const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
+    const std::optional<qint64> sid = _host.selection.singer() ? _host.selection.singer() : _host.ask_singer();
     if (!sid) return;
-    queue_songs(*sid, SongList{song});
+    _host.queue_songs(*sid, SongList{song});
 }
 
-SongList MainWindow::_selected_songs() {
+SongList LibraryPanel::_selected_songs() {
     QList<int> picked;
-    for (const QModelIndex& i : lib_view->selectionModel()->selectedRows()) picked << i.row();
+    for (const QModelIndex& i : _host.lib_view->selectionModel()->selectedRows()) picked << i.row();
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    const QList<library::SongRow>& rows = lib_model->rows();
+    const QList<library::SongRow>& rows = _host.lib_model->rows();
     SongList out;
     for (int row : picked)
         if (row >= 0 && row < rows.size()) out << song_record(rows.at(row));
     return out;
 }
 
-QMenu* MainWindow::_library_menu(const SongList& songs) {
-    auto* menu = new QMenu(this);
-    if (_selection.singer()) {
-        add_entry(menu, QStringLiteral("Add to ") + sdb.singer_name(*_selection.singer()), this, [this, songs] {
-            if (_selection.singer()) queue_songs(*_selection.singer(), songs);
-        });
+QMenu* LibraryPanel::_library_menu(const SongList& songs) {
+    auto* menu = new QMenu(_host.window);
+    if (_host.selection.singer()) {
+        add_entry(menu, QStringLiteral("Add to ") + _host.sdb.singer_name(*_host.selection.singer()), this,
+                  [this, songs] {
+                      if (_host.selection.singer()) _host.queue_songs(*_host.selection.singer(), songs);
+                  });
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
-    for (qint64 sid : show_mgr.rotation())
-        add_entry(to, sdb.singer_name(sid), this, [this, sid, songs] { queue_songs(sid, songs); });
-    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _queue_new_singer(songs); });
+    for (qint64 sid : _host.show.rotation())
+        add_entry(to, _host.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue_songs(sid, songs); });
+    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _host.queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
-    add_entry(menu, QStringLiteral("Open file location"), this, [this, first] { _open_path(QFileInfo(first).path()); });
+    add_entry(menu, QStringLiteral("Open file location"), this,
+              [this, first] { _host.open_path(QFileInfo(first).path()); });
     return menu;
 }
 
-void MainWindow::on_library_menu(const QPoint& pos) {
+void LibraryPanel::on_library_menu(const QPoint& pos) {
     const SongList songs = _selected_songs();
     if (songs.isEmpty()) return;
     QMenu* menu = _library_menu(songs);
-    menu->exec(lib_view->viewport()->mapToGlobal(pos));
+    menu->exec(_host.lib_view->viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }
 
 // ---- warm-up ---------------------------------------------------------------------------------
 
-void MainWindow::_warm_library() {
+void LibraryPanel::_warm_library() {
     QString file;
     try {
-        file = database_file(sdb.con());
+        file = database_file(_host.sdb.con());
     } catch (...) {
         return;
     }
     if (file.isEmpty()) return;
-    const QString mpv = settings.get_string("mpv_path");
+    const QString mpv = _host.settings.get_string("mpv_path");
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {
@@ -239,3 +271,5 @@ void MainWindow::_warm_library() {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_library_panel.cpp"

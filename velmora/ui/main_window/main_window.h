@@ -27,7 +27,8 @@
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
 //                       wait_estimates.h), with the window's monotonic clock
-//   library_panel.cpp   library search, table and its menus
+//   library_panel.cpp   library search, table and its menus, the warm-up (LibraryPanel,
+//                       library_panel.h), made with the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
 //   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
@@ -58,12 +59,10 @@
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
-#include "velmora/library/song_rows.h"
 #include "velmora/phone_requests/live_host.h"
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
@@ -97,7 +96,6 @@ class QFrame;
 class QLabel;
 class QListWidgetItem;
 class QMenu;
-class QModelIndex;
 class QPoint;
 class QVariant;
 class QLineEdit;
@@ -144,8 +142,8 @@ class BreakBackground;
 class CdgView;
 class EqPanel;
 class HistoryImports;
-class LibrarySearch;
 class LibraryModel;
+class LibraryPanel;
 class LibraryView;
 class MusicControl;
 class MusicRoom;
@@ -378,7 +376,6 @@ public:
     void _on_song_ended(const QString& reason, double played);
     void _on_wave_ready(int tok, const QList<double>& peaks);
     void _on_duration(const QString& path, double dur);
-    void _library_changed();
     void on_play_pause();
     void on_stop();        // safe
     void on_stop_all();
@@ -405,28 +402,13 @@ public:
     void cancel_countdown();
     void _countdown_tick(bool initial = false);
 
-    // ---- library panel --------------------------------------------------------------------
-    // Starts one library search of the search box's text: on the "lib-search" worker (the GUI
-    // thread searches only for a database without a file); `keep_view` keeps the host's
-    // selection and scroll place, `fuzzy_ok` lets the forgiving passes run.
-    void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
-    // A search result from the worker; dropped when a newer ordinary request was made since.
-    void _on_lib_found(int gen, const LibFound& payload);
-    // What tests read of the search: the latest ordinary search's generation, and the worker
-    // (null until the first search that has a database file).
-    int lib_gen() const { return _lib_gen.load(); }
-    const LibrarySearch* lib_search() const { return _lib_search.get(); }
-    void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
-                       bool fuzzy_ok, bool keep_view);
-    void _header_menu(const QPoint& pos);
-    void _reset_columns();
-    void _fit_columns_to_width();
-    void _widen_columns_to_titles();
-    SongList _selected_songs();
-    // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
-    QMenu* _library_menu(const SongList& songs);
-    void on_library_double(const QModelIndex& index);
-    void on_library_menu(const QPoint& pos);
+    // ---- library panel (library_panel.h) --------------------------------------------------
+    // Search while typing, the table's columns and menus, queueing from it and the warm-up;
+    // made with the panel's widgets by _build_library_panel.
+    LibraryPanel& library_panel() { return *_library_panel; }
+private:
+    std::unique_ptr<LibraryPanel> _library_panel;
+public:
 
     // ---- rotation and queue ---------------------------------------------------------------
     void _queue_new_singer(const SongList& songs);
@@ -499,10 +481,6 @@ public:
 
     // ---- shell ----------------------------------------------------------------------------
     void _restore_geometry();
-    void _save_library_header();
-    void _warm_library();
-    // True while the warm-up thread runs.
-    bool warming_library() const { return _warm_busy->load(); }
 
     // ---- updates --------------------------------------------------------------------------
     // The update checks, the offers and the status bar's update button (update_offers.h); made
@@ -700,21 +678,13 @@ private:
     // True only while _fix_live_widths runs the nested block-height pass.
     bool _in_block_heights = false;
     bool _blocks_settled = false;  // the block heights were settled for the first frame
-    // The library search waits for a pause in typing (single shot, 180 ms).
+    // The library panel's timers (library_panel.h runs them): the search waits for a pause in
+    // typing (single shot, 180 ms); an exact search that found nothing is tried forgivingly after
+    // 450 ms (single shot); a library change refreshes the table, keeping the view, at most every
+    // 4000 ms (single shot).
     QTimer* _lib_timer = nullptr;
-    // An exact search that found nothing is tried forgivingly after this (single shot, 450 ms).
     QTimer* _fuzzy_timer = nullptr;
-    // A library change refreshes the table, keeping the view, at most this often (4000 ms).
     QTimer* _bg_lib_timer = nullptr;
-    // Generation of the latest ordinary library search; the search worker reads it.
-    std::atomic<int> _lib_gen{0};
-    // The show database file the search worker opens: not looked up yet, or the file (empty for
-    // a database without one, which the GUI thread then searches itself).
-    std::optional<QString> _lib_db_path;
-    // The "lib-search" worker; made by the first search that has a database file.
-    std::unique_ptr<LibrarySearch> _lib_search;
-    // True while the "lib-warm" thread runs (the thread holds its own share).
-    std::shared_ptr<std::atomic<bool>> _warm_busy = std::make_shared<std::atomic<bool>>(false);
     // ---- look-ahead (next_song_check.h): the next-song check and its 8 s timer ----
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
@@ -814,7 +784,6 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    void _lib_found(int gen, const velmora::ui::LibFound& payload);
     // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.
     void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
     void _songbook_written(const QString& path, qint64 songs, const QString& error);
@@ -830,9 +799,6 @@ private:
     // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
-
-    // The header's sort section and order, as a request of the search box's current text.
-    LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
 
     // ---- running turns (show_turns.cpp, show_tick.cpp): the steps of a start and their state ----
     // Steps of a start after the row is marked playing and its file is known: silent start,

@@ -23,6 +23,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/show_backups.h"
 
@@ -77,7 +78,7 @@ void MainWindow::_close_steps() {
     _close_step(QStringLiteral("save on close"), [this] {
         settings.set("window_geometry", json::from_qstring(base64_text(saveGeometry())));
         settings.set("window_state", json::from_qstring(base64_text(saveState(0))));
-        _save_library_header();
+        _library_panel->_save_library_header();
         settings.save();
     });
 

@@ -8,6 +8,7 @@
 #include "velmora/config/theme.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
 
@@ -45,7 +46,7 @@ void MainWindow::apply_theme() {
     // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
-    if (lib_view) QTimer::singleShot(0, this, [this] { _widen_columns_to_titles(); });
+    if (lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
     _configure_outputs_content();
     _style_section_tabs();
     if (_bgm_win) {

@@ -25,6 +25,7 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -599,12 +600,12 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_EQ(win.wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.
-    win._library_changed();
+    win.library_panel()._library_changed();
     const int first = win.timer_for("refresh_library(keep_view)")->remainingTime();
     EXPECT_GT(first, 3000);
     ASSERT_TRUE(
         test::wait_until([&] { return win.timer_for("refresh_library(keep_view)")->remainingTime() < first - 300; }));
-    for (int i = 0; i < 9; ++i) win._library_changed();
+    for (int i = 0; i < 9; ++i) win.library_panel()._library_changed();
     EXPECT_LT(win.timer_for("refresh_library(keep_view)")->remainingTime(), first - 200);
 }
 

@@ -133,6 +133,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         },
         [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
 
+    // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
+    // them, and the phone requests made by the wiring reach their inbox.
+    _make_sheet_requests();
+
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer.
     for (const TimerRow& row : timer_table()) {
         if (!row.timer) continue;
@@ -249,14 +253,6 @@ void MainWindow::_wire() {
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
     connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
-
-    requests_state = RequestsState{};
-    _req_dialog = nullptr;
-    _req_fetcher = new requests::Fetcher(this);
-    connect(_req_fetcher, &requests::Fetcher::done, this,
-            threads::guard([this](const QString& text, const QString& err, const QString& url) {
-                _on_requests_fetched(text, err, url);
-            }));
 
     _restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).

@@ -34,7 +34,10 @@
 //   show_turns.cpp      starting and ending turns, the transport, the countdown, Singer Display
 //   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
 //   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
-//   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
+//   requests.cpp        making the SheetRequests and handing on to them, the inbox's key
+//                       hand-over, phone requests, Song Maker launchers
+//   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
+//                       sheet_requests.h)
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
@@ -118,7 +121,6 @@ namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace phone_requests { class LiveRequests; }
 namespace song_maker { class SongMaker; }
-namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
 namespace history_import { struct ImportCounts; }
@@ -150,6 +152,7 @@ class NextSongCheck;
 class OneRowWheel;
 class QueueList;
 class RotationList;
+class SheetRequests;
 class Soundboard;
 class StepVolume;
 class UpdateOffers;
@@ -158,9 +161,6 @@ class WaitEstimates;
 class WaveformWidget;
 struct BgmPreview;
 struct QueueDouble;
-namespace requests_inbox {
-class RequestsDialog;
-}
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -325,13 +325,12 @@ public:
     QStringList singer_names_tonight() override;
 
     // ---- requests and Song Maker ----------------------------------------------------------
+    // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
+    // constructor. poll_requests, update_requests_badge, setup_requests and live_refresh_inbox
+    // hand on to it.
+    SheetRequests& sheet_requests() { return *_sheet_requests; }
     void poll_requests() override;
-    void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
-    bool _start_request_matching(const QList<QStringList>& rows);
-    void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    void _requests_updated();
     void update_requests_badge() override;
-    void open_requests();
     void open_live_settings();
     void refresh_songmaker_menu() override;
     // The Song Maker's menu entries, in menu order.
@@ -585,18 +584,6 @@ private:
 public:
     library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     QHash<QString, QDockWidget*> docks;
-    // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
-    struct RequestsState {
-        double last_ok = 0.0;
-        QString error;
-    } requests_state;
-    // Whether a "form-requests" run is under way; the setter is a seam for tests (as if one ran).
-    bool req_matching() const { return _req_matching; }
-    void set_req_matching(bool on) { _req_matching = on; }
-private:
-    // True while a "form-requests" run is under way (one at a time).
-    bool _req_matching = false;
-public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
@@ -718,8 +705,9 @@ private:
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
     // ---- requests and Song Maker (requests.cpp) ----
-    // The Requests Inbox, made on first opening and kept.
-    requests_inbox::RequestsDialog* _req_dialog = nullptr;
+    // Makes the sheet's requests over what they may use of the window.
+    void _make_sheet_requests();
+    SheetRequests* _sheet_requests = nullptr;  // a child of the window
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
@@ -832,7 +820,6 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _renames_done(const QVariant& result);
-    void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
     // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.
     void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
@@ -885,7 +872,6 @@ private:
     std::atomic<bool> _song_loaded{false};
     std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
-    requests::Fetcher* _req_fetcher = nullptr;
 
     // ---- phone requests: what the phone-request client reads and calls (requests.cpp) ----
 public:

@@ -5,8 +5,7 @@
 // sheet link's setup, and the Requests Inbox, made on its first opening and kept. The window makes
 // it before it builds its blocks and hands it only what it uses (SheetRequests::Host).
 //
-// GUI thread only; the download ("sheet-fetch") and the matching run on workers and answer here
-// queued.
+// GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
 #include <QList>
 #include <QObject>

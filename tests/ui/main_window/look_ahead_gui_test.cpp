@@ -15,6 +15,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
@@ -160,7 +161,7 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
 
     // The not-connected warning is recorded and shown once.
     w.poll_requests();
-    EXPECT_EQ(w.requests_state.error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
+    EXPECT_EQ(w.sheet_requests().requests_state().error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 ") + QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     w.statusBar()->clearMessage();
@@ -171,13 +172,13 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     host.settings().set("requests_url", "http://127.0.0.1:9/sheets.velmoraforms.invalid/spreadsheets/d/x/pubhtml");
     const QString url = requests::csv_url(json::to_qstring(host.settings().get("requests_url")));
     const QString long_err(130, QLatin1Char('e'));
-    w._on_requests_fetched(QString(), long_err, url);
-    w._on_requests_fetched(QString(), long_err, url);
-    EXPECT_EQ(w.requests_state.error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
+    w.sheet_requests()._on_requests_fetched(QString(), long_err, url);
+    w.sheet_requests()._on_requests_fetched(QString(), long_err, url);
+    EXPECT_EQ(w.sheet_requests().requests_state().error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
     EXPECT_EQ(logs.count(QStringLiteral("requests fetch failed: ") + long_err), 1);
     const QString err119(119, QLatin1Char('f'));
-    w._on_requests_fetched(QString(), err119, url);
-    EXPECT_EQ(w.requests_state.error, err119);
+    w.sheet_requests()._on_requests_fetched(QString(), err119, url);
+    EXPECT_EQ(w.sheet_requests().requests_state().error, err119);
     EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
     EXPECT_TRUE(w.btn_requests->styleSheet().isEmpty());
 
@@ -185,23 +186,23 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     requests::pending(host.db().con());  // makes the request tables
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t1','r1','Sam','wagon wheel','', 'new', 0), ('t2','r2','Al','jolene','','new',0)");
-    w._requests_updated();
+    w.sheet_requests()._requests_updated();
     EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
     EXPECT_FALSE(w.btn_requests->styleSheet().isEmpty());
 
     // The inbox opens once and is reused; a visible inbox lists what arrived since.
-    w.open_requests();
+    w.sheet_requests().open_requests();
     using ui::requests_inbox::RequestsDialog;
     RequestsDialog* first = w.findChild<RequestsDialog*>();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table->rowCount(), 2);
-    w.open_requests();
+    w.sheet_requests().open_requests();
     EXPECT_EQ(w.findChildren<RequestsDialog*>(), QList<RequestsDialog*>{first});
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t3','r3','Bo','crown','', 'new', 0)");
     EXPECT_EQ(first->table->rowCount(), 2);
-    w._requests_updated();
+    w.sheet_requests()._requests_updated();
     EXPECT_EQ(first->table->rowCount(), 3);
 }
 
@@ -226,7 +227,7 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
         test::answer_modal<QMessageBox>([](QMessageBox* box) { box->accept(); });
         d->accept();
     });
-    w.open_requests();
+    w.sheet_requests().open_requests();
     EXPECT_EQ(w.findChild<ui::requests_inbox::RequestsDialog*>(), nullptr);
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     // Cancelled: nothing changes either.
@@ -262,39 +263,40 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
 
     // A first connect takes only the rows of the last 3 hours.
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !w.req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !w.sheet_requests().req_matching(); }));
     ASSERT_EQ(requests::pending(host.db().con()).size(), 1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene"));
-    EXPECT_GT(w.requests_state.last_ok, 0.0);
+    EXPECT_GT(w.sheet_requests().requests_state().last_ok, 0.0);
     EXPECT_EQ(w.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
 
     // Later polls take only the new rows.
     rows += QStringLiteral("%1,Al - Wagon Wheel,\r\n%2,Bo - Jolene,\r\n").arg(stamp(2), stamp(1));
     serve(head + rows);
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !w.req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !w.sheet_requests().req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("\U0001F4E5 2 new requests: Bo - ")));
 
     // A web page instead of the sheet is recorded, not stored, and the count stays.
     serve(QStringLiteral("<html><body>Sign in</body></html>"), "text/html");
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return !w.requests_state.error.isEmpty(); }));
-    EXPECT_TRUE(w.requests_state.error.startsWith(QStringLiteral("That link isn't a published sheet.")));
+    ASSERT_TRUE(test::wait_until([&] { return !w.sheet_requests().requests_state().error.isEmpty(); }));
+    EXPECT_TRUE(
+        w.sheet_requests().requests_state().error.startsWith(QStringLiteral("That link isn't a published sheet.")));
     EXPECT_EQ(seen(), 4);
 
     // A batch whose starting count no longer matches (the link changed meanwhile) is dropped.
-    w.set_req_matching(true);
-    w._on_requests_prepared(QVariant(), 9, 1, QString());
-    EXPECT_FALSE(w.req_matching());
+    w.sheet_requests().set_req_matching(true);
+    w.sheet_requests()._on_requests_prepared(QVariant(), 9, 1, QString());
+    EXPECT_FALSE(w.sheet_requests().req_matching());
     EXPECT_EQ(seen(), 4);
 
     // A shrunk sheet moves the count down and stores nothing.
     serve(head + QStringLiteral("%1,Cy - Jolene,\r\n").arg(stamp(1)));
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !w.req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !w.sheet_requests().req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
-    EXPECT_TRUE(w.requests_state.error.isEmpty());
+    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
 }
 
 TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects) {
@@ -314,7 +316,7 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
         return w.setup_requests();
     };
 
-    w.requests_state.error = QStringLiteral("old");
+    w.sheet_requests().set_requests_error(QStringLiteral("old"));
     EXPECT_TRUE(enter(QStringLiteral("  ") + link + QStringLiteral(" ")));
     EXPECT_EQ(json::to_qstring(host.settings().get("requests_url", "")), link);
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
@@ -325,13 +327,13 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     // The same link again keeps the count and clears the state (once the first poll is stored).
     ASSERT_TRUE(test::wait_until([&] { return host.settings().get("requests_rows_seen", -1).get<int>() == 0; }));
     host.settings().set("requests_rows_seen", 5);
-    w.requests_state.error = QStringLiteral("old");
+    w.sheet_requests().set_requests_error(QStringLiteral("old"));
     EXPECT_TRUE(enter(link));
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), 5);
-    EXPECT_TRUE(w.requests_state.error.isEmpty());
+    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
 
     // Disconnect: link emptied, count reset, no poll, the not-connected look.
-    ASSERT_TRUE(test::wait_until([&] { return !w.req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !w.sheet_requests().req_matching(); }));
     test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->btn_off->click(); });
     EXPECT_FALSE(w.setup_requests());
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());

@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -67,8 +68,8 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         EXPECT_EQ(r.timer->isSingleShot(), r.single_shot) << r.name;
         EXPECT_EQ(r.timer->isActive(), r.running) << r.name;
     }
-    EXPECT_EQ(w.requests_state.last_ok, 0.0);
-    EXPECT_TRUE(w.requests_state.error.isEmpty());
+    EXPECT_EQ(w.sheet_requests().requests_state().last_ok, 0.0);
+    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
     EXPECT_NE(w.songbook_publisher(), nullptr);
     EXPECT_NE(w.phone_requests(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
@@ -185,7 +186,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
             safe_slot("on_display_toggled", [this](bool on) { on_display_toggled(on); }));
     btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
                                QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
-    connect(btn_requests, &QPushButton::clicked, this, [this] { open_requests(); });
+    connect(btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });
     btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
     connect(btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { on_next_singer(); }));

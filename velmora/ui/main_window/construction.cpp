@@ -138,6 +138,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
 
+    // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
+    // them, and the phone requests made by the wiring reach their inbox.
+    _make_sheet_requests();
+
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
     // and the library panel, made with its widgets, runs the other two of its timers.
     for (const TimerRow& row : timer_table()) {
@@ -257,14 +261,6 @@ void MainWindow::_wire() {
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
     connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
-
-    requests_state = RequestsState{};
-    _req_dialog = nullptr;
-    _req_fetcher = new requests::Fetcher(this);
-    connect(_req_fetcher, &requests::Fetcher::done, this,
-            threads::guard([this](const QString& text, const QString& err, const QString& url) {
-                _on_requests_fetched(text, err, url);
-            }));
 
     _restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).

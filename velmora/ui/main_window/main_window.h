@@ -35,7 +35,10 @@
 //   show_turns.cpp      starting and ending turns, the transport, the countdown, Singer Display
 //   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
 //   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
-//   requests.cpp        sign-up sheet requests, phone requests, Song Maker launchers
+//   requests.cpp        making the SheetRequests and handing on to them, the inbox's key
+//                       hand-over, phone requests, Song Maker launchers
+//   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
+//                       sheet_requests.h)
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
@@ -119,7 +122,6 @@ namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace phone_requests { class LiveRequests; }
 namespace song_maker { class SongMaker; }
-namespace requests { class Fetcher; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
 }  // namespace velmora
@@ -153,6 +155,7 @@ class OneRowWheel;
 class QueueList;
 class RotationList;
 class ShowBackups;
+class SheetRequests;
 class Soundboard;
 class StepVolume;
 class UpdateOffers;
@@ -161,9 +164,6 @@ class WaitEstimates;
 class WaveformWidget;
 struct BgmPreview;
 struct QueueDouble;
-namespace requests_inbox {
-class RequestsDialog;
-}
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -328,13 +328,12 @@ public:
     QStringList singer_names_tonight() override;
 
     // ---- requests and Song Maker ----------------------------------------------------------
+    // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
+    // constructor. poll_requests, update_requests_badge, setup_requests and live_refresh_inbox
+    // hand on to it.
+    SheetRequests& sheet_requests() { return *_sheet_requests; }
     void poll_requests() override;
-    void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
-    bool _start_request_matching(const QList<QStringList>& rows);
-    void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    void _requests_updated();
     void update_requests_badge() override;
-    void open_requests();
     void open_live_settings();
     void refresh_songmaker_menu() override;
     // The Song Maker's menu entries, in menu order.
@@ -564,18 +563,6 @@ private:
 public:
     library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     QHash<QString, QDockWidget*> docks;
-    // The sign-up sheet's last successful read (seconds since the epoch) and its last error.
-    struct RequestsState {
-        double last_ok = 0.0;
-        QString error;
-    } requests_state;
-    // Whether a "form-requests" run is under way; the setter is a seam for tests (as if one ran).
-    bool req_matching() const { return _req_matching; }
-    void set_req_matching(bool on) { _req_matching = on; }
-private:
-    // True while a "form-requests" run is under way (one at a time).
-    bool _req_matching = false;
-public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
@@ -689,8 +676,9 @@ private:
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
     // ---- requests and Song Maker (requests.cpp) ----
-    // The Requests Inbox, made on first opening and kept.
-    requests_inbox::RequestsDialog* _req_dialog = nullptr;
+    // Makes the sheet's requests over what they may use of the window.
+    void _make_sheet_requests();
+    SheetRequests* _sheet_requests = nullptr;  // a child of the window
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
@@ -832,7 +820,6 @@ private:
     std::atomic<bool> _song_loaded{false};
     std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
-    requests::Fetcher* _req_fetcher = nullptr;
 
     // ---- phone requests: what the phone-request client reads and calls (requests.cpp) ----
 public:

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/update_offers.h"
 
 #include <QAction>
@@ -41,7 +42,7 @@ void MainWindow::_build_menu() {
     show->addSeparator();
     add(show, QStringLiteral("Saved Singers..."), [this] { open_singers_dialog(); });
     add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { open_singer_cleaner(); });
-    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { open_requests(); })
+    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { sheet_requests().open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     add(show, QStringLiteral("Connect Google Form..."), [this] { setup_requests(); });
     add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { open_live_settings(); });

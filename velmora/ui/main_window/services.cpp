@@ -7,6 +7,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 
 #include <QDockWidget>
 #include <QFrame>
@@ -68,8 +69,8 @@ QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
 
 requests_inbox::RequestLinks MainWindow::request_links() const {
     requests_inbox::RequestLinks links;
-    links.sheet_last_ok = requests_state.last_ok;
-    links.sheet_error = requests_state.error;
+    links.sheet_last_ok = _sheet_requests->requests_state().last_ok;
+    links.sheet_error = _sheet_requests->requests_state().error;
     if (live && live->enabled()) {
         links.phone_on = true;
         links.phone_error = live->state.error;

@@ -4,6 +4,7 @@
 #include "tests/support/wait.h"
 #include "velmora/db/connection.h"
 #include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/audience/output_window.h"
 
 #include <QTimer>
@@ -27,9 +28,9 @@ HostWindow::HostWindow(const QByteArray& settings_json, const QString& mpv_path,
     _db = std::make_unique<db::ShowDB>(db_path);
     _show = std::make_unique<show::ShowManager>(*_db);
     _library = std::make_unique<library::LibraryManager>(*_settings, db_path);
-    ui::MainWindow::start_players_on_open = start_players;
+    ui::AudienceScreens::start_players_on_open = start_players;
     _window = std::make_unique<ui::MainWindow>(*_settings, *_db, *_show, *_library, mpv_path, ffmpeg);
-    ui::MainWindow::start_players_on_open = true;
+    ui::AudienceScreens::start_players_on_open = true;
 }
 
 HostWindow::~HostWindow() {
@@ -37,13 +38,15 @@ HostWindow::~HostWindow() {
     // before the host window, whose engine renders their CD+G pages.
     if (_window) {
         _window->playback()->shutdown();
-        for (ui::OutputWindow*& w : _window->outputs) {
+        ui::AudienceScreens& screens = _window->audience_screens();
+        for (int i = 0; i < screens.outputs().size(); ++i) {
+            ui::OutputWindow* w = screens.outputs()[i];
             if (w == nullptr) continue;
             w->fx->stop();
             if (w->bgmv) w->bgmv->stop();
             w->allow_close = true;
             delete w;
-            w = nullptr;
+            screens.set_output(i, nullptr);
         }
     }
     // The window goes first: it holds references to everything else.

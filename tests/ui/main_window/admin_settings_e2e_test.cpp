@@ -9,6 +9,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QStandardPaths>
@@ -38,11 +39,13 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
                              "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     ui::MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     w.playback()->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.playback()->sfx != nullptr; }, 60000));
+    ASSERT_TRUE(
+        test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->sfx != nullptr; }, 60000));
 
     EXPECT_TRUE(sticky(w.playback()->sfx, "volume").is_null());  // started with its volume on the command line
-    EXPECT_NE(sticky(w.outputs[0]->fx, "audio-device"), "pulse/effects");
+    EXPECT_NE(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
     const Json before = host.settings().data();
     host.settings().edit([](Json& d) {
         d["sfx_device"] = "pulse/effects";
@@ -54,10 +57,10 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
 
     EXPECT_EQ(w.playback()->sfx_device, "pulse/effects");
     EXPECT_EQ(sticky(w.playback()->sfx, "audio-device"), "pulse/effects");
-    EXPECT_EQ(sticky(w.outputs[0]->fx, "audio-device"), "pulse/effects");
+    EXPECT_EQ(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
     EXPECT_EQ(sticky(w.playback()->sfx, "volume"), 90);
-    ASSERT_NE(w.outputs[1], nullptr);  // Vid 2 came with the saved screens
-    EXPECT_EQ(w.outputs[2], nullptr);
+    ASSERT_NE(screens.outputs()[1], nullptr);  // Vid 2 came with the saved screens
+    EXPECT_EQ(screens.outputs()[2], nullptr);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Settings saved");
 }
 }  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -79,20 +80,22 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
                                           {"enabled": true}], "muted": true, "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     w.playback()->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr; }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w); }, LONG_WAIT_MS));
 
-    ASSERT_NE(w.outputs[2], nullptr);
-    EXPECT_EQ(w.outputs[1], nullptr);
+    ASSERT_NE(screens.outputs()[2], nullptr);
+    EXPECT_EQ(screens.outputs()[1], nullptr);
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
-    EXPECT_EQ(w.playback()->master->wid(), qint64(w.outputs[0]->video->wid()));
+    EXPECT_EQ(w.playback()->master->wid(), qint64(screens.outputs()[0]->video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.preview_video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(w.outputs[2]->video->wid()));
-    EXPECT_TRUE(w.outputs[0]->fx->alive() || test::wait_until([&] { return w.outputs[0]->fx->alive(); }));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
+    EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
+                test::wait_until([&] { return screens.outputs()[0]->fx->alive(); }));
     EXPECT_TRUE(w.btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
-    EXPECT_FALSE(w.outputs[0]->isVisible());
+    EXPECT_FALSE(screens.outputs()[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
     w.soundboard().set_sfx_until(1e12);
@@ -102,17 +105,17 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_FALSE(w.soundboard()._effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
-    OutputWindow* old_vid3 = w.outputs[2];
+    OutputWindow* old_vid3 = screens.outputs()[2];
     CloseWatch watch(w, QStringLiteral("vid3"));
     old_vid3->installEventFilter(&watch);
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
-    w._sync_output_set();
-    EXPECT_EQ(w.outputs[2], nullptr);
-    ASSERT_NE(w.outputs[1], nullptr);
+    screens._sync_output_set();
+    EXPECT_EQ(screens.outputs()[2], nullptr);
+    ASSERT_NE(screens.outputs()[1], nullptr);
     EXPECT_EQ(watch.mirror_gone_at_close, std::optional<bool>(true));
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid2"}));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid2"))->wid(), qint64(w.outputs[1]->video->wid()));
-    ASSERT_TRUE(test::wait_until([&] { return players_up(w) && w.outputs[1]->fx->alive(); }, LONG_WAIT_MS));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid2"))->wid(), qint64(screens.outputs()[1]->video->wid()));
+    ASSERT_TRUE(test::wait_until([&] { return players_up(w) && screens.outputs()[1]->fx->alive(); }, LONG_WAIT_MS));
 }
 
 // ---- on a private X server -------------------------------------------------------------------
@@ -156,6 +159,7 @@ TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
                               "qr_url": "https://example.org/signup", "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     w.theme["marquee_bg"] = strip_bg.name().toStdString();
     w.theme["marquee_text"] = "#ffffff";
     w.show();
@@ -164,12 +168,12 @@ TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
     for (const char* n : {"Ann", "Bo", "Cleo", "Dev", "Emma"}) ids << *show.add_singer(QString::fromUtf8(n));
     const qint64 now = show.add_song(ids[0], song(QStringLiteral("Jolene"), QStringLiteral("Dolly Parton")));
     for (int i = 1; i < ids.size(); ++i) show.add_song(ids[i], song(QStringLiteral("Song %1").arg(i), QStringLiteral("Band")));
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && players_up(w); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ASSERT_TRUE(show.start_item(now).has_value());
     // Singer Display on between songs: UP NEXT with the rotation and the marquee.
-    w.display_on = true;
-    w.update_outputs();
-    OutputWindow* vid1 = w.outputs[0];
+    screens.set_display_on(true);
+    screens.update_outputs();
+    OutputWindow* vid1 = screens.outputs()[0];
     ASSERT_TRUE(test::wait_until([&] {
         return vid1->isVisible() && vid1->marquee->text.startsWith(QStringLiteral("NOW SINGING"));
     }));

@@ -13,6 +13,7 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -60,30 +61,32 @@ db::SongRecord song(const QString& title, const QString& artist) {
 TEST(AudienceScreens, AudioDevicesFollowTheSettings) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     w.app_settings().set("audio_device", json::Json(""));
     w.app_settings().set("sfx_device", json::Json("same"));
-    EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
+    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
     w.app_settings().set("audio_device", json::Json("wasapi/{a}"));
     w.app_settings().set("sfx_device", json::Json("wasapi/{b}"));
-    EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
+    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
     w.app_settings().set("sfx_device", json::Json(nullptr));
-    EXPECT_EQ(w._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
+    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
 }
 
 TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     QPushButton* b = w.btn_display;
     ASSERT_NE(b, nullptr);
     QSignalSpy toggled(b, &QPushButton::toggled);
 
-    w.display_on = true;
-    w._sync_display_button();
+    screens.set_display_on(true);
+    screens._sync_display_button();
     EXPECT_TRUE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: ON"));
 
-    w.display_on = false;
-    w._sync_display_button();
+    screens.set_display_on(false);
+    screens._sync_display_button();
     EXPECT_FALSE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: OFF"));
     EXPECT_EQ(toggled.count(), 0);
@@ -93,9 +96,9 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     b->blockSignals(true);
     b->setChecked(true);
     b->blockSignals(false);
-    w.display_on = true;
+    screens.set_display_on(true);
     b->setText(QStringLiteral("x"));
-    w._sync_display_button();
+    screens._sync_display_button();
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(toggled.count(), 0);
 }
@@ -113,38 +116,40 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     });
     test::HostWindow host(QByteArray(), QString(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     ASSERT_TRUE(test::wait_until([&] { return answered; }));
     EXPECT_EQ(title, QStringLiteral("Video engine missing"));
     EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nRun 'Setup Velmora Host.bat' again, or "
                                    "set the mpv.exe location in Settings > Advanced, then restart."));
-    EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
     EXPECT_EQ(w.playback()->master, nullptr);
     EXPECT_TRUE(w.playback()->mirrors.empty());
 
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
-    w._sync_output_set();
-    EXPECT_EQ(w.outputs, (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+    screens._sync_output_set();
+    EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
 }
 
 // Every screen gets the same page and the same live state; the preview and its idle text follow.
 TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w._create_output(0);
-    w._create_output(2);
-    ASSERT_NE(w.outputs[0], nullptr);
-    ASSERT_EQ(w.outputs[1], nullptr);
-    OutputWindow* v1 = w.outputs[0];
-    OutputWindow* v3 = w.outputs[2];
+    ui::AudienceScreens& screens = w.audience_screens();
+    screens._create_output(0);
+    screens._create_output(2);
+    ASSERT_NE(screens.outputs()[0], nullptr);
+    ASSERT_EQ(screens.outputs()[1], nullptr);
+    OutputWindow* v1 = screens.outputs()[0];
+    OutputWindow* v3 = screens.outputs()[2];
 
-    w.update_outputs();
+    screens.update_outputs();
     EXPECT_FALSE(v1->isVisible());
     EXPECT_FALSE(v3->isVisible());
     EXPECT_EQ(w.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     // A clip on Vid 3 alone brings every screen up, the others on UP NEXT.
     v3->fx_playing = true;
-    w.update_outputs();
+    screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());
     EXPECT_TRUE(v3->isVisible());
     EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
@@ -155,7 +160,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
     w.playback()->loaded = true;
     w.playback()->mode = QStringLiteral("cdg");
-    w.update_outputs();
+    screens.update_outputs();
     EXPECT_FALSE(w.soundboard().looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
@@ -166,7 +171,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     // Still loaded at the next call: a new looping clip is left alone.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
     v3->fx_playing = true;
-    w.update_outputs();
+    screens.update_outputs();
     EXPECT_TRUE(w.soundboard().looping().has_value());
     EXPECT_TRUE(v3->fx_playing);
     v3->fx_playing = false;
@@ -174,16 +179,16 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
     w.playback()->loaded = false;
-    w.display_on = true;
-    w.update_outputs();
+    screens.set_display_on(true);
+    screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());
     EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
     EXPECT_EQ(w.preview_stack->currentIndex(), 0);
     EXPECT_EQ(w.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
     EXPECT_EQ(w.btn_display->text(), QStringLiteral("Singer Display: ON"));
 
-    w.display_on = false;
-    w.update_outputs();
+    screens.set_display_on(false);
+    screens.update_outputs();
     EXPECT_FALSE(v1->isVisible());
     EXPECT_FALSE(v3->isVisible());
 }
@@ -193,8 +198,9 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w._create_output(0);
-    ui::BreakScreen* bs = w.outputs[0]->break_screen;
+    ui::AudienceScreens& screens = w.audience_screens();
+    screens._create_output(0);
+    ui::BreakScreen* bs = screens.outputs()[0]->break_screen;
     ui::BreakBackground& bg = w.break_background();
     QSignalSpy loads(&bg, &ui::BreakBackground::_bg_loaded);
     QStatusBar* bar = w.statusBar();
@@ -203,7 +209,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     const QString blue = picture(dir, QStringLiteral("blue.png"), Qt::blue);
 
     // Nothing chosen: the plain colour, no thread.
-    w._configure_outputs_content();
+    screens._configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     EXPECT_FALSE(bg.bg_loading().has_value());
 
@@ -263,6 +269,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
 TEST(AudienceScreens, TextsFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     show::ShowManager& show = host.show();
     w.app_settings().set("marquee_prefix", json::Json("UP:"));
     w.app_settings().set("break_message", json::Json("Tip your KJ"));
@@ -271,9 +278,9 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     w.app_settings().set("marquee_during_songs", json::Json(false));
     w.theme["marquee_bg"] = "#101010";
     w.theme["marquee_text"] = "#fafafa";
-    w._create_output(0);
-    w._create_output(1);
-    OutputWindow* v1 = w.outputs[0];
+    screens._create_output(0);
+    screens._create_output(1);
+    OutputWindow* v1 = screens.outputs()[0];
 
     // Nobody yet: the message alone.
     w.refresh_display_content();
@@ -287,7 +294,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     ASSERT_TRUE(show.start_item(ann_song).has_value());
     w.refresh_display_content();
 
-    for (OutputWindow* v : {w.outputs[0], w.outputs[1]}) {
+    for (OutputWindow* v : {screens.outputs()[0], screens.outputs()[1]}) {
         EXPECT_EQ(v->break_screen->singers,
                   (QStringList{"Bob", "<Cy>", "Dee", "Eve"}));
         EXPECT_EQ(v->audio_screen->singers, QStringList{"Ann"});

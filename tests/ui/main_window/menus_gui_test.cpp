@@ -6,6 +6,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAction>
@@ -248,11 +249,12 @@ TEST(MenuBar, OpenBackupsFolderOpensTheFolderChosenLater) {
 TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ASSERT_EQ(w.outputs.value(0), nullptr);
+    ui::AudienceScreens& screens = w.audience_screens();
+    ASSERT_EQ(screens.outputs().value(0), nullptr);
     QAction* a = entry(w, "Show Vid 1 Window (for checking)");
     ASSERT_NE(a, nullptr);
     a->trigger();
-    EXPECT_EQ(w.outputs.value(0), nullptr);
+    EXPECT_EQ(screens.outputs().value(0), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 }  // namespace VELMORA_UNITY_ID

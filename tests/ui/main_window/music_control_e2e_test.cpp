@@ -11,6 +11,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -35,6 +36,7 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
                               "bgm": {"bgm_volume": 40}, "crash_reports": false})",
                           mpv, QString(), /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     ui::MusicControl& control = w.music_control();
     ASSERT_TRUE(test::wait_until([&] { return control.music() != nullptr; }, 60000));
     ASSERT_NE(control.music_screens(), nullptr);
@@ -45,15 +47,15 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
             return m->decks[0].player && m->decks[0].player->alive() && m->decks[1].player->alive();
         },
         60000));
-    ASSERT_NE(w.outputs[0], nullptr);
-    ASSERT_NE(w.outputs[2], nullptr);
-    EXPECT_NE(w.outputs[0]->bgmv, nullptr);
-    EXPECT_NE(w.outputs[2]->bgmv, nullptr);
+    ASSERT_NE(screens.outputs()[0], nullptr);
+    ASSERT_NE(screens.outputs()[2], nullptr);
+    EXPECT_NE(screens.outputs()[0]->bgmv, nullptr);
+    EXPECT_NE(screens.outputs()[2]->bgmv, nullptr);
     const QList<bgm::BgmvHost*> targets = control.music_screens()->outputs();
     ASSERT_EQ(targets.size(), 3);
-    EXPECT_EQ(targets[0]->bgmv(), w.outputs[0]->bgmv);
+    EXPECT_EQ(targets[0]->bgmv(), screens.outputs()[0]->bgmv);
     EXPECT_EQ(targets[1], nullptr);
-    EXPECT_EQ(targets[2]->bgmv(), w.outputs[2]->bgmv);
+    EXPECT_EQ(targets[2]->bgmv(), screens.outputs()[2]->bgmv);
     EXPECT_TRUE(control.glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
     ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));

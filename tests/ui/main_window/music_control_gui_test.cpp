@@ -17,6 +17,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/pill.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
@@ -87,6 +88,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     if (!have_tools()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
     test::HostWindow host(QByteArray(R"({"bgm": {}, "crash_reports": false})"), tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     ui::MusicControl& control = w.music_control();
     EXPECT_TRUE(control.enabled());
     // Before the start nothing answers to the volume.
@@ -94,7 +96,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(control.save_timer(), nullptr);
     EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
 
-    w._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
+    screens._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
     control.start();
     ASSERT_NE(control.music(), nullptr);
     ASSERT_NE(control.music_screens(), nullptr);
@@ -106,7 +108,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     ASSERT_NE(control.glow_timer(), nullptr);
     EXPECT_TRUE(control.glow_timer()->isActive());
     EXPECT_EQ(control.glow_timer()->interval(), 60);
-    ASSERT_NE(w.outputs[1]->bgmv, nullptr);
+    ASSERT_NE(screens.outputs()[1]->bgmv, nullptr);
 
     // The follower's list keeps the empty slots in place and is built afresh on each call.
     auto players = [&] {
@@ -114,16 +116,18 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
         for (bgm::BgmvHost* t : control.music_screens()->outputs()) out << (t ? t->bgmv() : nullptr);
         return out;
     };
-    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
-    w._create_output(2);  // a screen opened later gets its player and is followed
-    ASSERT_NE(w.outputs[2]->bgmv, nullptr);
-    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, nullptr}));
+    screens._create_output(2);  // a screen opened later gets its player and is followed
+    ASSERT_NE(screens.outputs()[2]->bgmv, nullptr);
+    EXPECT_EQ(players(),
+              (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, screens.outputs()[2]->bgmv}));
     // A screen closed and opened again (perhaps at the same address) is followed anew.
-    delete w.outputs[2];
-    w.outputs[2] = nullptr;
-    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, nullptr}));
-    w._create_output(2);
-    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, w.outputs[1]->bgmv, w.outputs[2]->bgmv}));
+    delete screens.outputs()[2];
+    screens.set_output(2, nullptr);
+    EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, nullptr}));
+    screens._create_output(2);
+    EXPECT_EQ(players(),
+              (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, screens.outputs()[2]->bgmv}));
 
     // The engine's messages reach the status bar; the indicator has applied its first look.
     Q_EMIT control.music()->message(QStringLiteral("Playlist saved"));

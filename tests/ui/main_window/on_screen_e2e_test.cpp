@@ -15,6 +15,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QGuiApplication>
@@ -42,6 +43,7 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
     {
         test::HostWindow host;
         MainWindow& w = host.window();
+        ui::AudienceScreens& screens = w.audience_screens();
         w.resize(1200, 800);
         w.show();
         ASSERT_TRUE(test::wait_until([&] { return w.isVisible() && w.windowHandle()->isExposed(); }, 20000));
@@ -55,7 +57,7 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
         // A real singer screen with its clip player, full screen on the host's own monitor.
         cdg::CdgRenderer renderer;
         OutputWindow vid1(0, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        w.outputs[0] = &vid1;
+        screens.set_output(0, &vid1);
         vid1.start_fx_player();
         ASSERT_TRUE(test::wait_until([&] { return vid1.fx->alive(); }, 30000));
         ASSERT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(vid1.fx_surface->wid())));
@@ -94,7 +96,7 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
         else EXPECT_EQ(moved.count(), 0);
         EXPECT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(after.second)));
 
-        w.outputs[0] = nullptr;
+        screens.set_output(0, nullptr);
         vid1.fx->stop();
         vid1.allow_close = true;
     }

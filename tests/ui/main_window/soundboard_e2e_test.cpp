@@ -15,6 +15,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -41,7 +42,7 @@ QString tool(const char* name) { return QStandardPaths::findExecutable(QString::
 bool players_up(MainWindow& w) {
     playback::PlaybackEngine& e = *w.playback();
     if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
-    for (ui::OutputWindow* o : w.outputs)
+    for (ui::OutputWindow* o : w.audience_screens().outputs())
         if (o && !o->fx->alive()) return false;
     return true;
 }
@@ -104,9 +105,10 @@ void fire_pads_and_clips() {
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
     w.playback()->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
-    ui::OutputWindow* vid1 = w.outputs[0];
-    ui::OutputWindow* vid2 = w.outputs[1];
+    const QList<ui::OutputWindow*>& outputs = w.audience_screens().outputs();
+    ASSERT_TRUE(test::wait_until([&] { return outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
+    ui::OutputWindow* vid1 = outputs[0];
+    ui::OutputWindow* vid2 = outputs[1];
     test::RelayLog log(run.log_path());
 
     // A sound pad: played once on the effects player at 68 (75 of a master 90), running until

@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -199,9 +200,9 @@ TEST(PadsGui, ButtonsFireTheirPadsGuardedAndStopEndsEffects) {
     EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("File not found for F1: /nowhere/gone.mp3"));
 
     // A click whose pad fails is reported under the pad's entry point, and the window goes on.
-    ui::MainWindow::start_players_on_open = false;
+    ui::AudienceScreens::start_players_on_open = false;
     RefusingStatusWindow w(host.settings(), host.db(), host.show(), host.library(), QString(), QString());
-    ui::MainWindow::start_players_on_open = true;
+    ui::AudienceScreens::start_players_on_open = true;
     const struct {
         QPushButton* button;
         const char* name;

@@ -16,6 +16,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/music_control.h"
@@ -116,11 +117,12 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
             if (engine) engine->set_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
             break;
         case ApplyStep::AudioDevices: {
-            const auto [main_dev, sfx_dev] = _audio_devices();
+            const auto [main_dev, sfx_dev] = _screens->_audio_devices();
             if (engine) engine->set_audio_devices(main_dev, sfx_dev);
             if (_music->music()) _music->music()->follow_device();
             // Only Vid 1's clip player has sound.
-            if (outputs[0] && outputs[0]->fx) outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
+            if (OutputWindow* vid1 = _screens->outputs()[0]; vid1 && vid1->fx)
+                vid1->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
             break;
         }
         case ApplyStep::LibraryFolders:
@@ -153,19 +155,19 @@ void MainWindow::_apply_settings(const json::Json& before, const json::Json& aft
             soundboard()._update_pad_labels();
             break;
         case ApplyStep::OutputSet:
-            _sync_output_set();
+            _screens->_sync_output_set();
             break;
         case ApplyStep::Theme:
             apply_theme();
             break;
         case ApplyStep::ScreenContent:
-            _configure_outputs_content();
+            _screens->_configure_outputs_content();
             break;
         case ApplyStep::RefreshAll:
             refresh_all();
             break;
         case ApplyStep::UpdateOutputs:
-            update_outputs();
+            _screens->update_outputs();
             break;
         case ApplyStep::Songbook:
             if (songbook) songbook->publish_now(false);

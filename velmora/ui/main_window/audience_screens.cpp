@@ -3,9 +3,11 @@
 // what every screen shows from moment to moment, the UP NEXT screen's settings and its
 // background, and the Singer Display button that follows the real state.
 
+#include "velmora/ui/main_window/audience_screens.h"
+
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -18,7 +20,6 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/audience/video_surface.h"
-#include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -54,11 +55,16 @@ std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video
 
 }  // namespace
 
+AudienceScreens::AudienceScreens(Host host, QObject* parent)
+    : QObject(parent), _host(std::move(host)), _players_on_open(start_players_on_open) {}
+
 // ---- players and windows -------------------------------------------------------------------
 
-void MainWindow::_start_players() {
-    if (mpv_path.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Video engine missing"),
+void AudienceScreens::_start_players() {
+    playback::PlaybackEngine* engine = &_host.engine;
+    config::Settings& settings = _host.settings;
+    if (_host.mpv_path.isEmpty()) {
+        QMessageBox::critical(_host.window, QStringLiteral("Video engine missing"),
                               QStringLiteral("mpv (the playback engine) was not found.\n\n"
                                              "Run 'Setup Velmora Host.bat' again, or set the mpv.exe location in "
                                              "Settings > Advanced, then restart."));
@@ -68,91 +74,98 @@ void MainWindow::_start_players() {
     // between them; what they are told meanwhile waits for their connection.
     const mpvplayer::MpvProcess::PacedStarts paced;
     _create_output(0);
-    engine->create_master(qint64(outputs[0]->video->wid()));
-    outputs[0]->start_fx_player();
-    engine->add_mirror(QStringLiteral("preview"), qint64(preview_video->wid()));
+    engine->create_master(qint64(_outputs[0]->video->wid()));
+    _outputs[0]->start_fx_player();
+    engine->add_mirror(QStringLiteral("preview"), qint64(_host.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
     for (int i = 1; i <= 2; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
         _create_output(i);
-        engine->add_mirror(host_logic::mirror_name(i), qint64(outputs[i]->video->wid()));
-        outputs[i]->start_fx_player();
+        engine->add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
+        _outputs[i]->start_fx_player();
     }
     engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
     if (engine->sfx) {
-        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, _soundboard,
-                [pads = _soundboard](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
+        Soundboard* pads = _host.soundboard;
+        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, pads,
+                [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
-    outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
-    if (_music->enabled()) {
+    _outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
+    if (_host.music->enabled()) {
         try {
-            _music->start();
+            _host.music->start();
         } catch (...) {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
     }
     const bool muted = json::truthy(settings[std::string("muted")]);
     engine->set_muted(muted);
-    btn_mute->setChecked(muted);
+    _host.mute_button->setChecked(muted);
     place_outputs();
     _configure_outputs_content();
     update_outputs();
 }
 
-void MainWindow::_create_output(int i) {
-    auto* w = new OutputWindow(i, *engine->cdg, mpv_path, setting_text(settings[std::string("hwdec")]));
+void AudienceScreens::_create_output(int i) {
+    config::Settings& settings = _host.settings;
+    auto* w = new OutputWindow(i, *_host.engine.cdg, _host.mpv_path, setting_text(settings[std::string("hwdec")]));
     try {
-        w->owner_hwnd = qint64(winId());
+        w->owner_hwnd = qint64(_host.window->winId());
     } catch (...) {
         // Without a native handle of the host window the output window just has no owner.
     }
     try {
-        w->owner_center = [this]() -> std::optional<QPoint> { return frameGeometry().center(); };
+        QWidget* window = _host.window;
+        w->owner_center = [window]() -> std::optional<QPoint> { return window->frameGeometry().center(); };
     } catch (...) {
         // Only an allocation can fail here; the window then places itself without the host's centre.
     }
     connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
     connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
-    connect(w, &OutputWindow::maximized, this,
-            [this] { QTimer::singleShot(150, this, safe_slot("fullscreen_output_here", [this] { fullscreen_output_here(); })); });
-    connect(w, &OutputWindow::escape, this, [this] { _free_host_screen(QStringLiteral("double-click")); });
+    connect(w, &OutputWindow::maximized, this, [this] {
+        QTimer::singleShot(150, this,
+                           [this] { _host.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
+    });
+    connect(w, &OutputWindow::escape, this, [this] { _host.free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
-    outputs[i] = w;
-    w->place(_safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
-    if (_music->music()) w->start_bgm_player();
+    _outputs[i] = w;
+    w->place(_host.safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
+    if (_host.music->music()) w->start_bgm_player();
 }
 
-void MainWindow::_reattach_output(int i) {
-    if (i < 0 || i >= outputs.size() || outputs[i] == nullptr) return;
-    OutputWindow* w = outputs[i];
+void AudienceScreens::_reattach_output(int i) {
+    if (i < 0 || i >= _outputs.size() || _outputs[i] == nullptr) return;
+    OutputWindow* w = _outputs[i];
     const qint64 wid = qint64(w->video->wid());
-    if (i == 0 && engine->master) {
-        engine->master->reattach(wid);
-    } else if (mpvplayer::MpvProcess* mirror = engine->mirror(host_logic::mirror_name(i))) {
+    playback::PlaybackEngine& engine = _host.engine;
+    if (i == 0 && engine.master) {
+        engine.master->reattach(wid);
+    } else if (mpvplayer::MpvProcess* mirror = engine.mirror(host_logic::mirror_name(i))) {
         mirror->reattach(wid);
     }
     if (w->bgmv) w->bgmv->reattach(qint64(w->bgm_surface->wid()));
 }
 
-void MainWindow::_sync_output_set() {
-    if (mpv_path.isEmpty() || engine->master == nullptr) return;
-    const json::Json records = settings[std::string("outputs")];
+void AudienceScreens::_sync_output_set() {
+    playback::PlaybackEngine& engine = _host.engine;
+    if (_host.mpv_path.isEmpty() || engine.master == nullptr) return;
+    const json::Json records = _host.settings[std::string("outputs")];
     for (int i = 1; i <= 2; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
-        const bool have = outputs[i] != nullptr;
+        const bool have = _outputs[i] != nullptr;
         if (want && !have) {
             _create_output(i);
-            engine->add_mirror(host_logic::mirror_name(i), qint64(outputs[i]->video->wid()));
-            outputs[i]->start_fx_player();
+            engine.add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
+            _outputs[i]->start_fx_player();
         } else if (have && !want) {
-            OutputWindow* w = outputs[i];
-            engine->remove_mirror(host_logic::mirror_name(i));
+            OutputWindow* w = _outputs[i];
+            engine.remove_mirror(host_logic::mirror_name(i));
             w->fx->stop();
             w->allow_close = true;
             w->close();
             w->deleteLater();
-            outputs[i] = nullptr;
+            _outputs[i] = nullptr;
         }
     }
     place_outputs();
@@ -160,16 +173,25 @@ void MainWindow::_sync_output_set() {
 
 // ---- placement -----------------------------------------------------------------------------
 
-void MainWindow::place_outputs() {
-    const json::Json records = settings[std::string("outputs")];
-    for (int i = 0; i < outputs.size(); ++i)
-        if (OutputWindow* w = outputs[i]) w->place(_safe_screen(host_logic::output_slot(records, i).screen));
+void AudienceScreens::place_outputs() {
+    const json::Json records = _host.settings[std::string("outputs")];
+    for (int i = 0; i < _outputs.size(); ++i)
+        if (OutputWindow* w = _outputs[i]) w->place(_host.safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
 }
 
-void MainWindow::reset_output_windows() {
+void AudienceScreens::_screens_changed() {
+    // Every change places the screens once; nothing is merged.
+    QTimer::singleShot(500, this, threads::guard([this] {
+        if (_host.quitting()) return;
+        if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("place_outputs"));
+        place_outputs();
+    }));
+}
+
+void AudienceScreens::reset_output_windows() {
     int n = 0;
-    for (OutputWindow* w : outputs) {
+    for (OutputWindow* w : _outputs) {
         if (w == nullptr) continue;
         const std::pair<quint64, quint64> before = surface_ids(*w);
         const bool was_visible = w->isVisible();
@@ -184,18 +206,18 @@ void MainWindow::reset_output_windows() {
         w->_surfaces_moved(before);
     }
     bool any_visible = false;
-    for (OutputWindow* w : outputs)
+    for (OutputWindow* w : _outputs)
         if (w && w->isVisible()) any_visible = true;
-    if (n > 0 && !any_visible) btn_display->setChecked(true);
+    if (n > 0 && !any_visible) _host.display_button->setChecked(true);
     update_outputs();
-    status(host_logic::reset_status(n));
+    _host.status(host_logic::reset_status(n));
 }
 
-void MainWindow::fullscreen_output_here() {
+void AudienceScreens::fullscreen_output_here() {
     std::vector<QRect> monitors;
     for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
     std::vector<host_logic::WindowSpot> spots;
-    for (OutputWindow* w : outputs) {
+    for (OutputWindow* w : _outputs) {
         host_logic::WindowSpot spot;
         if (w) {
             spot.present = true;
@@ -204,11 +226,12 @@ void MainWindow::fullscreen_output_here() {
         }
         spots.push_back(spot);
     }
-    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host_screen_index());
+    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.host_screen_index());
+    config::Settings& settings = _host.settings;
     for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
         if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
         const int target = plan.targets[i];
-        outputs[int(i)]->place(target);
+        _outputs[int(i)]->place(target);
         settings.edit([&](json::Json& stored) {
             json::Json& recs = stored["outputs"];
             if (!recs.is_array()) recs = json::Json::array();
@@ -221,54 +244,65 @@ void MainWindow::fullscreen_output_here() {
         settings.save_async();
         update_outputs();
     }
-    status(plan.status);
+    _host.status(plan.status);
 }
 
 // ---- what every screen shows ----------------------------------------------------------------
 
-void MainWindow::update_outputs() {
+void AudienceScreens::update_outputs() {
     try {
+        Soundboard& pads = *_host.soundboard;
         host_logic::OutputInputs in;
-        in.loaded = engine->loaded;
+        in.loaded = _host.engine.loaded;
         in.was_busy = _was_busy;
-        in.looping = soundboard().looping().has_value();
+        in.looping = pads.looping().has_value();
         if (host_logic::decide_outputs(in).stop_clips) {
             // Cleared first: the clip's end runs this again, which must not stop anything.
-            soundboard().set_looping(std::nullopt);
-            for (OutputWindow* w : outputs)
+            pads.set_looping(std::nullopt);
+            for (OutputWindow* w : _outputs)
                 if (w) w->stop_fx();
         }
         _was_busy = in.loaded;
         in.was_busy = _was_busy;
-        in.looping = soundboard().looping().has_value();
-        in.mode = engine->mode;
-        in.bgm_video = _music->music_screens() != nullptr && _music->music_screens()->on;
-        in.display_on = display_on;
+        in.looping = pads.looping().has_value();
+        in.mode = _host.engine.mode;
+        in.bgm_video = _host.music->music_screens() != nullptr && _host.music->music_screens()->on;
+        in.display_on = _display_on;
         in.clip_playing = false;
-        for (OutputWindow* w : outputs)
+        for (OutputWindow* w : _outputs)
             if (w && w->fx_playing) in.clip_playing = true;
         const host_logic::OutputDecision d = host_logic::decide_outputs(in);
-        for (OutputWindow* w : outputs) {
+        for (OutputWindow* w : _outputs) {
             if (w == nullptr) continue;
             w->set_base_page(d.page);
             w->set_live(d.live);
         }
         _sync_display_button();
-        preview_stack->setCurrentIndex(d.preview_page);
-        preview_idle->setText(d.idle_text);
+        _host.preview_stack->setCurrentIndex(d.preview_page);
+        _host.preview_idle->setText(d.idle_text);
     } catch (...) {
         log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
     }
 }
 
-std::pair<QString, QString> MainWindow::_audio_devices() {
+std::pair<QString, QString> AudienceScreens::_audio_devices() {
+    config::Settings& settings = _host.settings;
     return host_logic::audio_devices(json::to_qstring(settings[std::string("audio_device")]),
                                      json::to_qstring(settings[std::string("sfx_device")]));
 }
 
-void MainWindow::_sync_display_button() {
+void AudienceScreens::on_display_toggled(bool on) {
+    _display_on = on;
+    _host.display_button->setText(QStringLiteral("Singer Display: ") +
+                                  (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+    if (!on) _host.cancel_countdown();
+    update_outputs();
+}
+
+void AudienceScreens::_sync_display_button() {
+    QPushButton* btn_display = _host.display_button;
     if (btn_display == nullptr) return;
-    const bool on = display_on;
+    const bool on = _display_on;
     const QString want = QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     if (btn_display->isChecked() == on && btn_display->text() == want) return;
     // Signals stay blocked so the correction doesn't run the button's own toggle handler.
@@ -280,14 +314,16 @@ void MainWindow::_sync_display_button() {
 
 // ---- the UP NEXT screen's settings and background ---------------------------------------------
 
-void MainWindow::_configure_outputs_content() {
+void AudienceScreens::_configure_outputs_content() {
+    config::Settings& settings = _host.settings;
+    const json::Json theme = _host.theme();
     BreakColors colors;
     colors.bg = theme_color(theme, "break_bg", "#0b0d12");
     colors.title = theme_color(theme, "break_title", "#f0a020");
     colors.text = theme_color(theme, "break_text", "#ffffff");
     colors.next = theme_color(theme, "break_next", "#ffd54f");
     const QString logo = setting_text(settings[std::string("break_logo")]);
-    for (OutputWindow* w : outputs) {
+    for (OutputWindow* w : _outputs) {
         if (w == nullptr) continue;
         w->break_screen->configure(
             setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
@@ -299,8 +335,8 @@ void MainWindow::_configure_outputs_content() {
         w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
-    _break_bg->_apply_break_video();
-    refresh_display_content();
+    _host.apply_break_video();
+    _host.refresh_display_content();
 }
 
 }  // namespace velmora::ui

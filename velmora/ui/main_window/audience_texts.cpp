@@ -2,6 +2,7 @@
 // on every audio-only screen, and the one scrolling marquee line, rebuilt from tonight's show
 // on every call and handed to every open audience window alike.
 
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -65,7 +66,7 @@ void MainWindow::refresh_display_content() {
     const double speed = host_logic::setting_number(settings[std::string("marquee_speed")], 2);
     const double pct_break = host_logic::setting_number(settings[std::string("marquee_size_break")], 10);
     const double pct_song = host_logic::setting_number(settings[std::string("marquee_size_song")], 8);
-    for (OutputWindow* w : outputs) {
+    for (OutputWindow* w : _screens->outputs()) {
         if (w == nullptr) continue;
         w->break_screen->set_singers(names);
         w->audio_screen->set_singers(stage);

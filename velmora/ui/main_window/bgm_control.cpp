@@ -2,6 +2,7 @@
 // the window, handed over when the window builds its controls.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/music_control.h"
 
 namespace velmora::ui {
@@ -14,14 +15,14 @@ void MainWindow::_make_music_control() {
             .mpv_path = mpv_path,
             .ffmpeg = ffmpeg,
             .window = this,
-            .screens = outputs,
+            .screens = _screens->outputs(),
             .music_window = _bgm_win,
             .section_tabs = section_tabs,
             .preview_players = [this] { return _bgm_pv_list(); },
             .ensure_window = [this] { return _ensure_bgm_win(); },
             .show_section = [this](int i) { _show_section(i); },
             .restyle_tabs = [this] { _style_section_tabs(); },
-            .update_screens = [this] { update_outputs(); },
+            .update_screens = [this] { _screens->update_outputs(); },
             .cancel_countdown = [this] { cancel_countdown(); },
             .status = [this](const QString& text) { status(text); },
             .now = [this] { return _mono_now(); },

@@ -3,6 +3,7 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/library_model.h"
 
 #include "velmora/config/settings.h"
@@ -183,7 +184,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     btn_display->setCheckable(true);
     btn_display->setMinimumWidth(175);
     connect(btn_display, &QPushButton::toggled, this,
-            safe_slot("on_display_toggled", [this](bool on) { on_display_toggled(on); }));
+            safe_slot("on_display_toggled", [this](bool on) { _screens->on_display_toggled(on); }));
     btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
                                QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
     connect(btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });

@@ -3,6 +3,7 @@
 
 #include "velmora/ui/main_window/main_window.h"
 
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -22,12 +23,12 @@ QWidget* MainWindow::_build_pads() {
         Soundboard::Host{
             .settings = settings,
             .engine = [this] { return engine; },
-            .outputs = outputs,
+            .outputs = _screens->outputs(),
             .status = [this](const QString& text) { status(text); },
             .theme = [this] { return theme; },
             .wall_now = [this] { return _wall_now(); },
             .mono_now = [this] { return _mono_now(); },
-            .update_outputs = [this] { update_outputs(); },
+            .update_outputs = [this] { _screens->update_outputs(); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
             .window = this,
         },

@@ -3,6 +3,7 @@
 // schedules the start-up work that waits for the event loop.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
@@ -106,7 +107,35 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         _song_paused.store(engine->paused);
     });
     music_index::set_show_running([this] { return _song_loaded.load() && !_song_paused.load(); });
-    const auto [main_device, sfx_device] = _audio_devices();
+    // The audience screens come with the engine: they pick its devices, and the UP NEXT
+    // background, the soundboard and the music show on their windows.
+    _screens = new AudienceScreens(
+        AudienceScreens::Host{
+            .settings = settings,
+            .mpv_path = mpv_path,
+            .engine = *engine,
+            .window = this,
+            .display_button = btn_display,
+            .mute_button = btn_mute,
+            .preview_video = preview_video,
+            .preview_stack = preview_stack,
+            .preview_idle = preview_idle,
+            .soundboard = _soundboard,
+            .music = _music,
+            .theme = [this] { return theme; },
+            .apply_break_video = [this] { _break_bg->_apply_break_video(); },
+            .refresh_display_content = [this] { refresh_display_content(); },
+            .cancel_countdown = [this] { cancel_countdown(); },
+            .safe_screen = [this](int idx) { return _safe_screen(idx); },
+            .host_screen_index = [this] { return _host_screen_index(); },
+            .free_host_screen = [this](const QString& why) { _free_host_screen(why); },
+            .status = [this](const QString& t) { status(t); },
+            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+            .quitting = [this] { return _quitting; },
+            .hooks = _hooks,
+        },
+        this);
+    const auto [main_device, sfx_device] = _screens->_audio_devices();
     engine->audio_device = main_device;
     engine->sfx_device = sfx_device;
     engine->audio_buffer = host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]);
@@ -118,7 +147,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
     // The UP NEXT background, which the audience windows show once they are made.
     _break_bg = std::make_unique<BreakBackground>(
-        BreakBackground::Host{settings, ffmpeg, outputs, [this](const QString& t) { status(t); }});
+        BreakBackground::Host{settings, ffmpeg, _screens->outputs(), [this](const QString& t) { status(t); }});
 
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
@@ -162,7 +191,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     apply_theme();
     _update_eq_button();
 
-    _players_on_open = start_players_on_open;
     _wire();
 }
 
@@ -203,7 +231,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
         {"_start_players", 0, TimerRow::Deferred, nullptr,
          [](W& w) {
-             if (w._players_on_open) w.safe("_start_players", [&] { w._start_players(); });
+             if (w._screens->players_on_open()) w.safe("_start_players", [&] { w._screens->_start_players(); });
          }},
         {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._night->_maybe_new_night(); }},
         {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
@@ -279,8 +307,8 @@ void MainWindow::_wire() {
         [this] { return _show_started; }, [this] { quit_without_asking(); }});
     _install_key_handlers();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens_changed(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens_changed(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->_screens_changed(); });
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));
@@ -303,15 +331,6 @@ void MainWindow::_on_event_loop_started() {
         else
             QTimer::singleShot(row.ms, this, threads::guard(run));
     }
-}
-
-void MainWindow::_screens_changed() {
-    // Every change places the screens once; nothing is merged.
-    QTimer::singleShot(500, this, threads::guard([this] {
-        if (_quitting) return;
-        if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("place_outputs"));
-        place_outputs();
-    }));
 }
 
 MainWindow::~MainWindow() {

@@ -10,6 +10,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -298,7 +299,7 @@ void MainWindow::reset_layout() {
     restoreState(_default_layout);
     _refit_to_screen();
     QTimer::singleShot(300, this, threads::guard([this] { _check_preview_surface(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { update_outputs(); }));
+    QTimer::singleShot(350, this, threads::guard([this] { _screens->update_outputs(); }));
     status(QStringLiteral("Layout reset to default"));
 }
 

@@ -15,7 +15,8 @@
 //   layout_memory.cpp   bringing back the saved window layout
 //   menus.cpp           menu bar
 //   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
-//   audience_screens.cpp the players and the audience output windows, placing them on monitors
+//   audience_screens.cpp the players, the audience output windows and placing them on monitors,
+//                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
 //   rotation.cpp        rotation and queue lists, singer and queue actions
@@ -139,6 +140,7 @@ class BgmPill;
 using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
+class AudienceScreens;
 class OutputWindow;
 class BreakBackground;
 class CdgView;
@@ -257,8 +259,6 @@ public:
     int _safe_screen(int idx);
     void _free_host_screen(const QString& why = QString());  // safe
     void _keep_on_screen();
-    // Schedules one placement of the singer screens 500 ms later (a monitor came or went).
-    void _screens_changed();
 
     // ---- menus, sections and launchers ----------------------------------------------------
     void _build_menu();
@@ -289,20 +289,12 @@ public:
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
-    void _start_players();
-    std::pair<QString, QString> _audio_devices();
-    void _create_output(int i);
-    void _reattach_output(int i);
-    void reset_output_windows();
-    void fullscreen_output_here();
-    void place_outputs();
-    void _sync_output_set();
-    void _configure_outputs_content();
+    // The players and the audience windows, their places, what they show and the Singer Display
+    // button (audience_screens.h); made by the constructor with the engine.
+    AudienceScreens& audience_screens() const { return *_screens; }
     // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
     // the constructor.
     BreakBackground& break_background() { return *_break_bg; }
-    void _sync_display_button();
-    void update_outputs();
 
     // What the windows the host opens may use of it (services.cpp), made afresh at each call.
     HostServices services() override;
@@ -383,7 +375,6 @@ public:
     void on_volume(int v);
     void _save_soon();
     void on_next_singer();
-    void on_display_toggled(bool on);
     void on_wave_seek(double t);
     void adjust_live_key(int delta);
     void adjust_live_tempo(int delta);
@@ -553,10 +544,7 @@ private:
 
 public:
     json::Json theme = json::Json::object();
-    bool display_on = false;
     int countdown_left = 0;
-    // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1); empty until the players start.
-    QList<OutputWindow*> outputs{nullptr, nullptr, nullptr};
 private:
     // The Library Health Check window: none until the host first opens it, then kept for the run.
     library_tools::HealthDialog* _health_dialog = nullptr;
@@ -682,15 +670,8 @@ private:
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;
 
-public:
-    // ---- audience screens (audience_screens.cpp, audience_texts.cpp) ----------------------
-    // Whether a window built from now on starts its players from the event loop (tests that
-    // build many windows without players turn it off); the window keeps what it was built with.
-    static inline bool start_players_on_open = true;
-private:
-    bool _players_on_open = true;
-    // A song was loaded at the previous page decision.
-    bool _was_busy = false;
+    // ---- audience screens (audience_screens.h, break_background.h) ------------------------
+    AudienceScreens* _screens = nullptr;  // a child of the window
     std::unique_ptr<BreakBackground> _break_bg;
 public:
 

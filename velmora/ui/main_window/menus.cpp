@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/music_control.h"
@@ -93,12 +94,12 @@ void MainWindow::_build_menu() {
         if (QDockWidget* dock = docks.value(QString::fromLatin1(key))) view->addAction(dock->toggleViewAction());
 
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
-    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { place_outputs(); });
+    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _screens->place_outputs(); });
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
-        if (OutputWindow* vid1 = outputs.value(0)) vid1->set_live(true);
+        if (OutputWindow* vid1 = _screens->outputs().value(0)) vid1->set_live(true);
     });
-    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), safe_slot("fullscreen_output_here", [this] { fullscreen_output_here(); }));
-    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), safe_slot("reset_output_windows", [this] { reset_output_windows(); }));
+    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), safe_slot("fullscreen_output_here", [this] { _screens->fullscreen_output_here(); }));
+    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), safe_slot("reset_output_windows", [this] { _screens->reset_output_windows(); }));
     video->addSeparator();
     act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
     act_dpi->setCheckable(true);

@@ -10,6 +10,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 
 #include <QDateTime>
@@ -80,7 +81,7 @@ void MainWindow::_free_host_screen(const QString& why) try {
     const bool double_click = why == QStringLiteral("double-click");
     const int host = _host_screen_index();
     int freed = 0;
-    for (OutputWindow* ow : outputs) {
+    for (OutputWindow* ow : _screens->outputs()) {
         if (!ow || !host_logic::frees_screen(why, ow->screen_index, host)) continue;
         const std::pair<quint64, quint64> before{ow->video->wid(), ow->fx_surface->wid()};
         const bool visible = ow->isVisible();
@@ -124,7 +125,7 @@ void MainWindow::_keep_on_screen() {
         const int host = _host_screen_index();
         if (host >= 0 && !isMinimized()) {
             bool covered = false;
-            for (OutputWindow* ow : outputs)
+            for (OutputWindow* ow : _screens->outputs())
                 if (ow && ow->isVisible() && ow->screen_index == host) covered = true;
             if (covered) _free_host_screen(QStringLiteral("covering Host"));
         }

@@ -19,6 +19,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/library_model.h"
@@ -184,10 +185,10 @@ void MainWindow::_start_row(const db::QueueRow& row) {
     {
         const QSignalBlocker quiet(btn_display);
         btn_display->setChecked(false);
-        display_on = false;
+        _screens->set_display_on(false);
         btn_display->setText(QStringLiteral("Singer Display: OFF"));
     }
-    update_outputs();
+    _screens->update_outputs();
     refresh_all();
 }
 
@@ -214,7 +215,7 @@ void MainWindow::_on_song_ended(const QString& reason, double played) {
     const std::optional<qint64> playing = show_mgr.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped"))) _waits->set_last_song_end(_mono_now());
     if (!playing) {
-        update_outputs();
+        _screens->update_outputs();
         return;
     }
     const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
@@ -225,13 +226,13 @@ void MainWindow::_on_song_ended(const QString& reason, double played) {
     if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
         btn_display->setChecked(true);
     if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
-    update_outputs();
+    _screens->update_outputs();
     refresh_all();
 }
 
 void MainWindow::_on_engine_state() {
     _update_live_labels();
-    update_outputs();
+    _screens->update_outputs();
 }
 
 void MainWindow::on_play_pause() {
@@ -290,7 +291,7 @@ void MainWindow::_countdown_tick(bool initial) {
     const show::NextUp next = show_mgr.next_up();
     const QString line =
         host_logic::countdown_line(next.singer ? sdb.singer_name(*next.singer) : QString(), countdown_left);
-    for (OutputWindow* w : outputs)
+    for (OutputWindow* w : _screens->outputs())
         if (w != nullptr) w->break_screen->set_countdown(line);
     statusBar()->showMessage(host_logic::countdown_status(line));
 }
@@ -298,15 +299,8 @@ void MainWindow::_countdown_tick(bool initial) {
 void MainWindow::cancel_countdown() {
     if (count_timer->isActive()) count_timer->stop();
     countdown_left = 0;
-    for (OutputWindow* w : outputs)
+    for (OutputWindow* w : _screens->outputs())
         if (w != nullptr) w->break_screen->set_countdown(QString());
-}
-
-void MainWindow::on_display_toggled(bool on) {
-    display_on = on;
-    btn_display->setText(QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
-    if (!on) cancel_countdown();
-    update_outputs();
 }
 
 }  // namespace velmora::ui

@@ -19,6 +19,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_close.h"
@@ -92,7 +93,7 @@ void MainWindow::_close_steps() {
     if (backup) {
         _close_step(QStringLiteral("hide before backup"), [this] {
             QList<QWidget*> windows{this, _bgm_win};
-            for (OutputWindow* w : outputs) windows << w;
+            for (OutputWindow* w : _screens->outputs()) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
@@ -110,7 +111,7 @@ void MainWindow::_close_steps() {
     if (_music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _music->shutdown(); });
     engine->shutdown();
     if (_bgm_pv && _bgm_pv->bgmv) _close_step(QStringLiteral("bgm preview stop"), [this] { _bgm_pv->bgmv->stop(); });
-    for (OutputWindow* w : outputs) {
+    for (OutputWindow* w : _screens->outputs()) {
         if (!w) continue;
         if (w->fx) w->fx->stop();
         if (w->bgmv) w->bgmv->stop();
@@ -129,7 +130,7 @@ void MainWindow::_close_steps() {
 
 void MainWindow::_players_begin_stop() {
     QList<QObject*> owners{this, _bgm_win};
-    for (OutputWindow* w : outputs) owners << w;
+    for (OutputWindow* w : _screens->outputs()) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {
         if (!owner) continue;

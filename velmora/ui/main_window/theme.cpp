@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/widgets/hoverfx.h"
@@ -47,7 +48,7 @@ void MainWindow::apply_theme() {
     if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
     if (lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
-    _configure_outputs_content();
+    _screens->_configure_outputs_content();
     _style_section_tabs();
     if (_bgm_win) {
         try {

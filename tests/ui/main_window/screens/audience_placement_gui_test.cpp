@@ -7,6 +7,7 @@
 #include "velmora/base/json.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QFile>
@@ -65,8 +66,9 @@ protected:
         w->move(100, 100);
     }
     void make_all() {
-        for (int i = 0; i < 3; ++i) w->_create_output(i);
+        for (int i = 0; i < 3; ++i) audience()._create_output(i);
     }
+    ui::AudienceScreens& audience() { return w->audience_screens(); }
     std::unique_ptr<test::HostWindow> host;
     MainWindow* w = nullptr;
 };
@@ -77,7 +79,7 @@ protected:
 // and the page decision follows; nothing is saved.
 TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     // No windows: only the decision.
-    w->place_outputs();
+    audience().place_outputs();
     EXPECT_EQ(w->preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     w->app_settings().set("outputs", outputs_setting(1, -1, 0));
@@ -86,18 +88,19 @@ TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
              {{1, -1, 0}, 0}, {{0, 1, -1}, 1}, {{7, 1, 1}, 2}}) {
         SCOPED_TRACE(i);
         w->app_settings().set("outputs", outputs_setting(stored[0], stored[1], stored[2]));
-        w->place_outputs();
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(w->outputs[k]->screen_index, expected_screen(*w, stored[k])) << k;
+        audience().place_outputs();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(audience().outputs()[k]->screen_index, expected_screen(*w, stored[k])) << k;
     }
     // A record without its monitor is an ordinary window.
     w->app_settings().set("outputs", json::Json::parse(R"([{"enabled":true,"screen":1},{"enabled":true},{}])"));
-    w->place_outputs();
-    EXPECT_EQ(w->outputs[0]->screen_index, expected_screen(*w, 1));
-    EXPECT_EQ(w->outputs[1]->screen_index, -1);
-    EXPECT_EQ(w->outputs[2]->screen_index, -1);
+    audience().place_outputs();
+    EXPECT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
+    EXPECT_EQ(audience().outputs()[1]->screen_index, -1);
+    EXPECT_EQ(audience().outputs()[2]->screen_index, -1);
     // The TV went on the TV's full area.
-    if (w->outputs[0]->screen_index == 1) {
-        EXPECT_EQ(w->outputs[0]->geometry(), QRect(1920, 0, 1280, 720));
+    if (audience().outputs()[0]->screen_index == 1) {
+        EXPECT_EQ(audience().outputs()[0]->geometry(), QRect(1920, 0, 1280, 720));
     }
     EXPECT_NE(saved_outputs(*host), w->app_settings()[std::string("outputs")]);
 }
@@ -106,20 +109,20 @@ TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
 // lies on no monitor is skipped; one already full screen stays where it is.
 TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
     // No windows: the "already" text.
-    w->fullscreen_output_here();
+    audience().fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
 
     w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
     make_all();
-    OutputWindow* on_tv = w->outputs[0];
-    OutputWindow* lost = w->outputs[1];
-    OutputWindow* full = w->outputs[2];
+    OutputWindow* on_tv = audience().outputs()[0];
+    OutputWindow* lost = audience().outputs()[1];
+    OutputWindow* full = audience().outputs()[2];
     on_tv->setGeometry(2100, 100, 640, 360);
     lost->setGeometry(9000, 9000, 640, 360);
     full->place(0);
     ASSERT_EQ(full->screen_index, 0);
 
-    w->fullscreen_output_here();
+    audience().fullscreen_output_here();
     EXPECT_EQ(on_tv->screen_index, 1);
     EXPECT_EQ(on_tv->geometry(), QRect(1920, 0, 1280, 720));
     EXPECT_EQ(lost->screen_index, -1);
@@ -134,7 +137,7 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
 
     // Nothing left to make: the "already" text, nothing saved again.
     w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
-    w->fullscreen_output_here();
+    audience().fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
     EXPECT_EQ(saved_outputs(*host)[0]["screen"], 1);
 }
@@ -142,21 +145,21 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
 // Reset brings every screen back as an ordinary window on the primary monitor; hidden screens
 // stay hidden and switch the Singer Display on; the status counts the windows.
 TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
-    w->reset_output_windows();
+    audience().reset_output_windows();
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("Singer screen moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));
 
     w->app_settings().set("outputs", outputs_setting(1, 1, -1));
-    w->_create_output(0);
-    w->_create_output(1);
-    ASSERT_EQ(w->outputs[0]->screen_index, expected_screen(*w, 1));
+    audience()._create_output(0);
+    audience()._create_output(1);
+    ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
     w->btn_display->setChecked(false);
     // The button's own handler switches the Singer Display on; what reaches it is its toggle.
     QSignalSpy toggled(w->btn_display, &QPushButton::toggled);
-    w->reset_output_windows();
+    audience().reset_output_windows();
     for (int i = 0; i < 2; ++i) {
-        OutputWindow* o = w->outputs[i];
+        OutputWindow* o = audience().outputs()[i];
         EXPECT_EQ(o->screen_index, -1);
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(o->geometry())) << i;
         EXPECT_FALSE(o->windowFlags() & Qt::FramelessWindowHint) << i;

@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QDockWidget>
@@ -47,7 +48,7 @@ protected:
         for (auto& o : outs) {
             if (o) o->allow_close = true;
         }
-        w.outputs = {nullptr, nullptr, nullptr};
+        for (int i = 0; i < 3; ++i) w.audience_screens().set_output(i, nullptr);
         log::shutdown_logging();
     }
     int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
@@ -58,7 +59,7 @@ protected:
     }
     OutputWindow* output(int i) {
         outs[i] = std::make_unique<OutputWindow>(i, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        w.outputs[i] = outs[i].get();
+        w.audience_screens().set_output(i, outs[i].get());
         return outs[i].get();
     }
 

@@ -23,6 +23,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
@@ -162,10 +163,11 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
                               "stop_fade_seconds": 0.5, "crash_reports": false})",
                           tool("mpv"), tool("ffmpeg"), /*start_players=*/true);
     MainWindow& w = host.window();
+    ui::AudienceScreens& screens = w.audience_screens();
     db::ShowDB& sdb = host.db();
     w.show();
     w.playback()->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return w.outputs[0] != nullptr && w.playback()->master && w.playback()->master->alive(); },
+    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->master && w.playback()->master->alive(); },
                                  LONG_WAIT_MS));
 
     // Two singers typed into the add-singer line, each confirmed with Return.
@@ -200,8 +202,8 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     EXPECT_EQ(w.playback()->mode, QStringLiteral("cdg"));
     EXPECT_EQ(host.show().playing_item(), ann_song);
     EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), QString::number(ann_song));
-    EXPECT_FALSE(w.display_on);
-    ui::OutputWindow* vid1 = w.outputs[0];
+    EXPECT_FALSE(screens.display_on());
+    ui::OutputWindow* vid1 = screens.outputs()[0];
     ASSERT_TRUE(test::wait_until([&] { return vid1->isVisible() && vid1->stack->currentIndex() == ui::PAGE_CDG; }));
     // The CD+G picture is on the screen: its strong colours show. The pattern takes the first
     // 3 s of the stream (900 tiles at 300 packets a second); once the song is past it, it is
@@ -229,7 +231,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     ASSERT_EQ(sdb.history(ann).size(), 1);
     EXPECT_EQ(sdb.history(ann).front().title, QStringLiteral("Jolene"));
     EXPECT_EQ(host.show().playing_item(), std::nullopt);
-    EXPECT_TRUE(w.display_on);
+    EXPECT_TRUE(screens.display_on());
 
     // Ctrl+N: Bo's video; stopped after two seconds, so it stays in his queue.
     mark = test::read_log().size();
@@ -271,7 +273,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     add_player(w.playback()->master);
     add_player(w.playback()->sfx);
     for (const auto& [name, mirror] : w.playback()->mirrors) add_player(mirror);
-    for (ui::OutputWindow* out : w.outputs) {
+    for (ui::OutputWindow* out : screens.outputs()) {
         if (!out) continue;
         add_player(out->fx);
         add_player(out->bgmv);

@@ -24,6 +24,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -155,6 +156,7 @@ protected:
 
 TEST_F(Turns, StartingATurn) {
     MainWindow& win = w();
+    ui::AudienceScreens& screens = win.audience_screens();
     // Nobody in the rotation.
     win.on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
@@ -194,7 +196,7 @@ TEST_F(Turns, StartingATurn) {
         const qint64 qid = queue(sid, c.path, "Song");
         // Singer Display on before: a start switches it off without its handler.
         win.btn_display->setChecked(true);
-        ASSERT_TRUE(win.display_on);
+        ASSERT_TRUE(screens.display_on());
         win.start_item(qid);
         EXPECT_TRUE(win.show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
@@ -202,12 +204,12 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_FALSE(win.playback()->loaded);
             EXPECT_EQ(bar(), c.line);
             EXPECT_EQ(show().playing_item(), std::nullopt);
-            EXPECT_TRUE(win.display_on);
+            EXPECT_TRUE(screens.display_on());
         } else {
             ASSERT_TRUE(loaded_with(c.path));
             EXPECT_NEAR(win.playback()->time_pos, *c.start, 0.15);
             EXPECT_EQ(show().playing_item(), qid);
-            EXPECT_FALSE(win.display_on);
+            EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.btn_display->isChecked());
             EXPECT_EQ(win.btn_display->text(), QStringLiteral("Singer Display: OFF"));
             EXPECT_EQ(win.wave_token(), win.wave_loader()->token());
@@ -398,7 +400,7 @@ TEST_F(Turns, EndingATurn) {
                                                      "Last Song Back")
                                     : QStringLiteral("'Tune' was stopped early - kept in Hal's queue");
         EXPECT_TRUE(test::read_log().contains(QStringLiteral("status: ") + line));
-        EXPECT_EQ(win.display_on, c.display_on);
+        EXPECT_EQ(win.audience_screens().display_on(), c.display_on);
         EXPECT_EQ(win.timer_for("_countdown_tick")->isActive(), c.countdown);
         if (c.countdown) {
             EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
@@ -495,8 +497,9 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 
 TEST_F(Turns, Countdown) {
     MainWindow& win = w();
-    win._create_output(0);
-    ui::BreakScreen* screen = win.outputs[0]->break_screen;
+    ui::AudienceScreens& screens = win.audience_screens();
+    screens._create_output(0);
+    ui::BreakScreen* screen = screens.outputs()[0]->break_screen;
     set("auto_play_delay", "3");
     const qint64 lu = singer("Lu");
     const qint64 mo = singer("Mo");

@@ -1,0 +1,134 @@
+#pragma once
+// The audience screens seen from the host window: the players and the output windows Vid 1 to
+// Vid 3 at start-up, Vid 2 and Vid 3 following the settings, placing the windows on their
+// monitors, what every screen and the preview show from moment to moment, the UP NEXT screen's
+// settings, and the Singer Display button that follows the real state. The window makes it with
+// the engine, before its widgets, and hands it only what it uses (AudienceScreens::Host).
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+namespace velmora::config { class Settings; }
+namespace velmora::playback { class PlaybackEngine; }
+
+namespace velmora::ui {
+
+class MusicControl;
+class OutputWindow;
+class Soundboard;
+class VideoSurface;
+struct HostHooks;
+
+class AudienceScreens : public QObject {
+    Q_OBJECT
+public:
+    // What the screens use of the host window. The references name the window's own objects and
+    // its widget slots (null until the window builds them), which outlive the screens.
+    struct Host {
+        // The screens' records ("outputs"), the devices, the UP NEXT texts and the mute.
+        config::Settings& settings;
+        // The player program (empty when not found).
+        QString mpv_path;
+        // The karaoke engine: its players, its CD+G renderer and the song's state.
+        playback::PlaybackEngine& engine;
+        // The host window: the owner of the output windows and the parent of the missing-player box.
+        QWidget* window = nullptr;
+        // The Singer Display and mute buttons, the preview's surface, its pages and idle text.
+        QPushButton* const& display_button;
+        QPushButton* const& mute_button;
+        VideoSurface* const& preview_video;
+        QStackedWidget* const& preview_stack;
+        QLabel* const& preview_idle;
+        // The soundboard (its clips and the effects player's end) and the music control (its
+        // engine starts with the players; its video shows on the screens).
+        Soundboard* const& soundboard;
+        MusicControl* const& music;
+        // The colours in force now (the UP NEXT screen's).
+        std::function<json::Json()> theme;
+        // Shows the UP NEXT background and the texts of every screen afresh.
+        std::function<void()> apply_break_video;
+        std::function<void()> refresh_display_content;
+        // Ends the countdown to the next singer.
+        std::function<void()> cancel_countdown;
+        // The monitor index a screen setting stands for now, and the host window's monitor.
+        std::function<int(int)> safe_screen;
+        std::function<int()> host_screen_index;
+        // Makes the screens on the host's monitor normal windows again (`why` says what asked).
+        std::function<void(const QString& why)> free_host_screen;
+        // A line in the status bar.
+        std::function<void(const QString&)> status;
+        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
+        std::function<void(const char* name, const std::function<void()>& body)> guarded;
+        // True once the close has begun.
+        std::function<bool()> quitting;
+        // Where diagnostics and tests look in (the screen-change placement).
+        HostHooks& hooks;
+    };
+
+    // Whether screens made from now on start their players from the event loop (tests that build
+    // many windows without players turn it off); the screens keep what they were made with.
+    static inline bool start_players_on_open = true;
+
+    // A child of `parent` (the host window).
+    AudienceScreens(Host host, QObject* parent);
+
+    // ---- players and windows --------------------------------------------------------------
+    // Starts the players and the windows they draw into, then places and fills the screens;
+    // without a player program only tells the host.
+    void _start_players();
+    // Whether the event loop's start runs _start_players (start_players_on_open when made).
+    bool players_on_open() const { return _players_on_open; }
+    // The main and the effects device the settings choose.
+    std::pair<QString, QString> _audio_devices();
+    void _create_output(int i);
+    // Points screen `i`'s players at its new native surfaces.
+    void _reattach_output(int i);
+    // Opens and closes Vid 2 and Vid 3 as the settings say, with their players.
+    void _sync_output_set();
+
+    // ---- placement ------------------------------------------------------------------------
+    void place_outputs();
+    void reset_output_windows();
+    void fullscreen_output_here();
+    // Schedules one placement of the singer screens 500 ms later (a monitor came or went).
+    void _screens_changed();
+
+    // ---- what every screen shows ------------------------------------------------------------
+    void update_outputs();
+    // The UP NEXT screen's settings, colours, tips and background on every screen.
+    void _configure_outputs_content();
+    // The Singer Display button's handler: the state, its label, the countdown, the screens.
+    void on_display_toggled(bool on);
+    // Sets the button's check and label to the state without running its handler.
+    void _sync_display_button();
+    bool display_on() const { return _display_on; }
+    void set_display_on(bool on) { _display_on = on; }
+
+    // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1; null where one is not open).
+    const QList<OutputWindow*>& outputs() const { return _outputs; }
+    // A seam for tests that put windows of their own in a slot (or empty it).
+    void set_output(int i, OutputWindow* w) { _outputs[i] = w; }
+
+private:
+    Host _host;
+    QList<OutputWindow*> _outputs{nullptr, nullptr, nullptr};
+    bool _players_on_open = true;
+    bool _display_on = false;
+    // A song was loaded at the previous page decision.
+    bool _was_busy = false;
+};
+
+}  // namespace velmora::ui

@@ -18,6 +18,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -98,7 +99,7 @@ protected:
     static qint64 play(test::HostWindow& host, const char* singer = "Ann", const char* title = "Long") {
         const qint64 sid = *host.show().add_singer(QString::fromUtf8(singer));
         const qint64 qid = host.show().add_song(sid, record(song(), QString::fromUtf8(title)));
-        host.window().start_item(qid);
+        host.window().turns().start_item(qid);
         EXPECT_TRUE(test::wait_until([&] { return host.window().playback()->loaded && host.window().playback()->time_pos > 0.2; },
                                      LONG_WAIT_MS));
         return qid;
@@ -465,7 +466,7 @@ TEST_F(CloseResume, NoOfferWhenThereIsNothingToPickUp) {
         auto host = open(crash.folder);
         MainWindow& w = host->window();
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w._offer_resume();
+        w.turns()._offer_resume();
         EXPECT_FALSE(none.answered());
         EXPECT_FALSE(host->show().interrupted_item().has_value());
         EXPECT_EQ(bar(w), QStringLiteral("Ready"));  // untouched
@@ -502,7 +503,7 @@ TEST_F(CloseResume, ResumingTakesTheSongBackJustBeforeWhereItWas) {
             auto* mb = qobject_cast<QMessageBox*>(box);
             rich = mb && mb->textFormat() == Qt::RichText;
         });
-        w._offer_resume();
+        w.turns()._offer_resume();
         ASSERT_TRUE(resume.answered());
         const QString who = QString(QString::fromUtf8(c.singer)).replace(QStringLiteral("&"), QStringLiteral("&amp;"));
         EXPECT_EQ(resume.seen().title, QStringLiteral("Pick the song back up?"));
@@ -538,7 +539,7 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     auto host = restart_with_player(crash.folder);
     MainWindow& w = host->window();
     test::ModalAnswer resume(QStringLiteral("Resume the song"));
-    w._offer_resume();
+    w.turns()._offer_resume();
     ASSERT_TRUE(resume.answered());
     ASSERT_TRUE(w.playback()->loaded);
     w.on_stop();
@@ -557,10 +558,10 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         auto host = restart_with_player(crash.folder);
         MainWindow& w = host->window();
         const qint64 bo = *host->show().add_singer(QStringLiteral("Bo"));
-        w.start_item(host->show().add_song(bo, record(song(), QStringLiteral("Other"))));
+        w.turns().start_item(host->show().add_song(bo, record(song(), QStringLiteral("Other"))));
         ASSERT_TRUE(w.playback()->loaded);
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w._offer_resume();
+        w.turns()._offer_resume();
         EXPECT_FALSE(none.answered());
         // The interrupted song waits in its singer's queue.
         EXPECT_EQ(host->db().queue(crash.sid).size(), 1);
@@ -572,7 +573,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         MainWindow& w = host->window();
         ASSERT_TRUE(w.playback()->play_file(song()));
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w._offer_resume();
+        w.turns()._offer_resume();
         EXPECT_FALSE(none.answered());
         EXPECT_FALSE(host->show().interrupted_item().has_value());
     }
@@ -600,7 +601,7 @@ TEST_F(CloseResume, ADeclinedOfferKeepsTheSongQueuedAndNeverReturns) {
         auto again = open(crash.folder);
         EXPECT_FALSE(again->show().interrupted_item().has_value());
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        again->window()._offer_resume();
+        again->window().turns()._offer_resume();
         EXPECT_FALSE(none.answered());
     }
 }

@@ -17,6 +17,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
 
@@ -78,7 +79,7 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(song, QStringLiteral("Long")));
     host.show().set_item_settings(qid, 6, 150);
-    w.start_item(qid);
+    w.turns().start_item(qid);
     ASSERT_TRUE(w.playback()->loaded);
     ASSERT_EQ(w.playback()->key, 6);
     const auto stored = [&] {

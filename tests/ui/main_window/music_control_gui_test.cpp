@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -164,7 +165,7 @@ protected:
         r.artist = QStringLiteral("Band");
         r.title = QStringLiteral("Long");
         const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
-        w.start_item(host->show().add_song(sid, r));
+        w.turns().start_item(host->show().add_song(sid, r));
         ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 0.2; }, LONG_WAIT_MS));
         if (paused) {
             w.playback()->set_paused(true);
@@ -173,7 +174,7 @@ protected:
     }
     void countdown() {
         MainWindow& w = host->window();
-        w.countdown_left = 9;
+        w.turns().set_countdown_left(9);
         w.timer_for("_countdown_tick")->start();
     }
     std::unique_ptr<test::HostWindow> host;

@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
         w.playback()->loaded = r.state == Loaded;
-        w.set_show_started(r.state == Loaded || r.state == Started);
+        w.turns().set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
         if (r.state == Modal) {
@@ -166,7 +167,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // The button during a song, then between songs; "later" sets the snooze.
         BoxWatch watch;
         w.updates().set_manual_update_check(false);
-        w.set_show_started(true);
+        w.turns().set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
         w.updates()._on_update_available(newer);  // after the show began: the button only

@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 namespace velmora::ui {
 
@@ -23,7 +24,7 @@ void MainWindow::_make_music_control() {
             .show_section = [this](int i) { _show_section(i); },
             .restyle_tabs = [this] { _style_section_tabs(); },
             .update_screens = [this] { _screens->update_outputs(); },
-            .cancel_countdown = [this] { cancel_countdown(); },
+            .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .status = [this](const QString& text) { status(text); },
             .now = [this] { return _mono_now(); },
         },

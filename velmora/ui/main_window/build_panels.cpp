@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -252,7 +253,7 @@ void MainWindow::_build_queue_panel() {
     connect(queue_list, &QueueList::order_changed, this, safe_slot("on_queue_reordered", [this] { on_queue_reordered(); }));
     connect(queue_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
     connect(queue_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { start_item(item->data(Qt::UserRole).toLongLong()); });
+            [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
     connect(queue_list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
     queue_list->setMinimumHeight(30);

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
@@ -125,7 +126,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .theme = [this] { return theme; },
             .apply_break_video = [this] { _break_bg->_apply_break_video(); },
             .refresh_display_content = [this] { refresh_display_content(); },
-            .cancel_countdown = [this] { cancel_countdown(); },
+            .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .safe_screen = [this](int idx) { return _safe_screen(idx); },
             .host_screen_index = [this] { return _host_screen_index(); },
             .free_host_screen = [this](const QString& why) { _free_host_screen(why); },
@@ -149,11 +150,34 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _break_bg = std::make_unique<BreakBackground>(
         BreakBackground::Host{settings, ffmpeg, _screens->outputs(), [this](const QString& t) { status(t); }});
 
+    // The turns: what starts and ends a singer's song, the countdown and crash resume. The
+    // widgets and timers it is handed are made below; it reads them only once the window runs.
+    _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .engine = *engine,
+        .waves = *waveloader,
+        .waits = *_waits,
+        .window = *this,
+        .outputs = _screens->outputs(),
+        .count_timer = count_timer,
+        .wave = wave,
+        .wave_token = _wave_token,
+        .display_button = btn_display,
+        .set_display_on = [this](bool on) { _screens->set_display_on(on); },
+        .status = [this](const QString& t) { status(t); },
+        .update_outputs = [this] { _screens->update_outputs(); },
+        .refresh_all = [this] { refresh_all(); },
+        .wall_now = [this] { return _wall_now(); },
+        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+    });
+
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
         settings, sdb, show_mgr, ffmpeg, [this](const QString& t) { status(t); },
         [this](const db::QueueRow& row, const std::optional<QString>& found) {
-            return _relocate_if_missing(row, found);
+            return _turns->_relocate_if_missing(row, found);
         },
         [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
 
@@ -212,10 +236,11 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
         {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._tick(); }},
-        {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer, [](W& w) { w._save_play_position(); }},
+        {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer,
+         [](W& w) { w._turns->_save_play_position(); }},
         {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
          [](W& w) { w._next_check->_check_next_song(); }},
-        {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._countdown_tick(); }},
+        {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._turns->_countdown_tick(); }},
         {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer,
          [](W& w) { w._library_panel->refresh_library(); }},
         {"refresh_library(fuzzy_ok)", 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
@@ -234,7 +259,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
              if (w._screens->players_on_open()) w.safe("_start_players", [&] { w._screens->_start_players(); });
          }},
         {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._night->_maybe_new_night(); }},
-        {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._offer_resume(); }},
+        {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._turns->_offer_resume(); }},
         {"poll_requests", 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
         {"_follow_renames_bg", 4000, TimerRow::Deferred, nullptr, [](W& w) { w._imports->_follow_renames_bg(); }},
         {"retry_pending_optin", 8000, TimerRow::Deferred, nullptr,
@@ -261,7 +286,8 @@ void MainWindow::_wire() {
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this, threads::guard([this] { _on_engine_state(); }));
     connect(engine, &playback::PlaybackEngine::song_ended, this,
-            safe_slot("_on_song_ended", [this](const QString& reason, double played) { _on_song_ended(reason, played); }));
+            safe_slot("_on_song_ended",
+                      [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); }));
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
@@ -304,7 +330,7 @@ void MainWindow::_wire() {
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
-        [this] { return _show_started; }, [this] { quit_without_asking(); }});
+        [this] { return _turns->show_started(); }, [this] { quit_without_asking(); }});
     _install_key_handlers();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });

@@ -33,7 +33,9 @@
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
 //   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
-//   show_turns.cpp      starting and ending turns, the transport, the countdown, Singer Display
+//   show_turns.cpp      the transport buttons
+//   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
+//                       turn_runner.h)
 //   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
 //   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
 //   requests.cpp        making the SheetRequests and handing on to them, the inbox's key
@@ -118,7 +120,7 @@ namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
 namespace show { class ShowManager; }
-namespace playback { class PlaybackEngine; class Interruption; }
+namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace phone_requests { class LiveRequests; }
@@ -160,6 +162,7 @@ class ShowBackups;
 class SheetRequests;
 class Soundboard;
 class StepVolume;
+class TurnRunner;
 class UpdateOffers;
 class VideoSurface;
 class WaitEstimates;
@@ -357,14 +360,11 @@ private:
 public:
 
     // ---- show control ---------------------------------------------------------------------
-    void _save_play_position();
-    void _offer_resume();
     void _tick();
     void _time_color(const QString& col);
     void _update_live_labels();
     void open_feedback(const QString& topic = QStringLiteral("General"));
     void _on_engine_state();
-    void _on_song_ended(const QString& reason, double played);
     void _on_wave_ready(int tok, const QList<double>& peaks);
     void _on_duration(const QString& path, double dur);
     void on_play_pause();
@@ -384,13 +384,6 @@ public:
     void _update_eq_button();
     void adjust_sync(int delta);
     void _toggle_dpi(bool on);
-    void start_next();
-    void start_item(qint64 qid);  // safe
-    // The row chosen while the playing song fades out for an interruption, or none.
-    std::optional<qint64> pending_start() const;
-    void start_countdown();
-    void cancel_countdown();
-    void _countdown_tick(bool initial = false);
 
     // ---- library panel (library_panel.h) --------------------------------------------------
     // Search while typing, the table's columns and menus, queueing from it and the warm-up;
@@ -544,7 +537,6 @@ private:
 
 public:
     json::Json theme = json::Json::object();
-    int countdown_left = 0;
 private:
     // The Library Health Check window: none until the host first opens it, then kept for the run.
     library_tools::HealthDialog* _health_dialog = nullptr;
@@ -675,21 +667,20 @@ private:
     std::unique_ptr<BreakBackground> _break_bg;
 public:
 
-    // ---- running turns (show_turns.cpp, show_tick.cpp) ------------------------------------
+    // ---- running turns (turn_runner.h, show_turns.cpp, show_tick.cpp) ----------------------
     // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates()).
     double _mono_now() const;
+    // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
+    // constructor, the countdown's and the position's timers are the window's.
+    TurnRunner& turns() { return *_turns; }
 private:
-    // A start has been tried since the program started.
-    bool _show_started = false;
+    std::unique_ptr<TurnRunner> _turns;
 public:
     // What tests read of the tick's private state.
     bool get_ready_flag() const { return _get_ready; }
-    bool show_started() const { return _show_started; }
-    // A seam for tests: as if a start had been tried (or not).
-    void set_show_started(bool started) { _show_started = started; }
     int wave_token() const { return _wave_token; }
 
-    // Orderly close and crash resume (shutdown.cpp, show_tick.cpp)
+    // Orderly close and crash resume (shutdown.cpp, turn_runner.cpp)
     // The question before closing while a song is loaded; true when the host said Yes.
     bool _confirm_quit();
     // The close from the agreement on: layout, the playing song, the backup, then every timer,
@@ -769,25 +760,6 @@ private:
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
-    // ---- running turns (show_turns.cpp, show_tick.cpp): the steps of a start and their state ----
-    // Steps of a start after the row is marked playing and its file is known: silent start,
-    // play, changeover, waveform, Singer Display off, redraw.
-    void _start_row(const db::QueueRow& row);
-    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
-    // the result unless a newer start took over meanwhile.
-    void _relocate_then_start(const db::QueueRow& row);
-    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
-    // After the search for a missing queued file (`found`: the library copy, or none): points
-    // the queue row at the copy and tells the host, answering the row read again (none when it
-    // is gone); with nothing found logs it and answers the row as given.
-    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
-    QString _wave_source(const QString& path);
-    // The fade before an interruption; made by the first interruption. Its end starts the row.
-    playback::Interruption& _interruption_fade();
-    void _status_next_has_no_song(std::optional<qint64> sid);
-    playback::Interruption* _interruption = nullptr;
-    // Counts the starts that marked a row; a relocation result of an older one is dropped.
-    int _start_gen = 0;
     // The colour last put on the time label.
     std::optional<QString> _last_time_col;
 

@@ -10,6 +10,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <QMenu>
 
@@ -68,7 +69,7 @@ void MainWindow::on_queue_reordered() {
 
 QMenu* MainWindow::_queue_menu(qint64 qid) {
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { start_item(qid); });
+    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _turns->start_item(qid); });
     menu->addAction(QStringLiteral("Move to Top"), this, [this, qid] { _queue_move(qid); });
     menu->addAction(QStringLiteral("Remove from Queue"), this, [this, qid] { show_mgr.remove_song(qid); });
     menu->addSeparator();

@@ -10,6 +10,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
@@ -137,7 +138,7 @@ void MainWindow::on_play_singer_now() {
     const std::optional<qint64> playing = show_mgr.playing_item();
     for (const db::QueueRow& row : sdb.queue(sid)) {
         if (playing == row.id) continue;
-        start_item(row.id);
+        _turns->start_item(row.id);
         return;
     }
     status(sdb.singer_name(sid) + QStringLiteral(" has no songs queued"));

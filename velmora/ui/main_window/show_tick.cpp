@@ -1,20 +1,17 @@
 // The show's heartbeat and read-outs: the 100 ms tick (time label, waveform cursor, GET READY,
 // the idle update offer), the key, tempo and sync pills with the Play/Pause caption and the
 // now-playing line (redrawn on events, never from the tick), and the waveform and song-length
-// handlers (a library change is library_panel.cpp's), and crash resume: the playing position
-// kept every 3 s and the offer to pick an interrupted song back up.
+// handlers (a library change is library_panel.cpp's).
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
-#include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/next_song_check.h"
@@ -22,9 +19,7 @@
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 namespace velmora::ui {
 
@@ -122,60 +117,6 @@ void MainWindow::_on_wave_ready(int tok, const QList<double>& peaks) {
 void MainWindow::_on_duration(const QString& path, double dur) {
     sdb.update_durations_for_path(path, dur);
     schedule_refresh();
-}
-
-// ---- crash resume: the play position kept every 3 s, and the one offer after an unclean end ----
-
-void MainWindow::_save_play_position() {
-    try {
-        if (engine->loaded && show_mgr.playing_item()) show_mgr.save_position(engine->time_pos);
-    } catch (...) {
-        log::exception(lcTick(), QStringLiteral("save play position"));
-    }
-}
-
-void MainWindow::_offer_resume() {
-    try {
-        const std::optional<qint64> qid = show_mgr.interrupted_item();
-        const double pos = show_mgr.interrupted_pos();
-        // Whatever follows, the offer is made at most once.
-        show_mgr.set_interrupted_item(std::nullopt);
-        if (!qid || engine->loaded || show_mgr.playing_item()) return;
-        const double age = host_logic::resume_age(show_mgr.interrupted_at(), _wall_now());
-        const std::optional<db::QueueRow> it = sdb.queue_item(*qid);
-        if (!it || !host_logic::resume_offered(age, it->path)) return;
-        const QString who = sdb.singer_name(it->singer_id);
-        const host_logic::ResumeOffer offer = host_logic::resume_offer(it->title, who, pos);
-        log::warning(lcTick(), QStringLiteral("Host was closed during '%1' (%2)%3 - offering to resume")
-                                   .arg(log::plain(it->title), log::plain(who), offer.at));
-
-        QMessageBox box(this);
-        box.setIcon(QMessageBox::Question);
-        box.setWindowTitle(QStringLiteral("Pick the song back up?"));
-        box.setTextFormat(Qt::RichText);
-        box.setText(offer.box_text);
-        QPushButton* resume = box.addButton(QStringLiteral("Resume the song"), QMessageBox::YesRole);
-        box.addButton(QStringLiteral("Not now"), QMessageBox::NoRole);
-        box.setDefaultButton(resume);
-        box.exec();
-        if (box.clickedButton() != resume) {
-            status(offer.declined_line);
-            return;
-        }
-        start_item(*qid);
-        if (offer.seek_to && engine->loaded) {
-            const double target = *offer.seek_to;
-            // The player needs a moment to open the file; a song stopped meanwhile is left alone.
-            QTimer::singleShot(1200, this, [this, target] {
-                threads::run_guarded([&] {
-                    if (engine->loaded) engine->seek(target);
-                });
-            });
-        }
-        status(offer.resumed_line);
-    } catch (...) {
-        log::exception(lcTick(), QStringLiteral("offer resume"));
-    }
 }
 
 }  // namespace velmora::ui

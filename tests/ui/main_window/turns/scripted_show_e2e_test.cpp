@@ -27,6 +27,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -264,7 +265,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
 
     // Closing during Bo's video: the question answered Yes; the layout is kept, the song stays
     // in his queue (short of the sung threshold), and no player process is left running.
-    w.start_item(bo_song);
+    w.turns().start_item(bo_song);
     ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 1.0; }, LONG_WAIT_MS));
     QList<qint64> players;
     const auto add_player = [&](mpvplayer::MpvProcess* p) {

@@ -29,6 +29,7 @@
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
@@ -160,7 +161,7 @@ TEST_F(Turns, StartingATurn) {
     // Nobody in the rotation.
     win.on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
-    EXPECT_FALSE(win.show_started());
+    EXPECT_FALSE(win.turns().show_started());
 
     // The next singer has nobody's song; nobody else is started.
     const qint64 ann = singer("Ann");
@@ -197,8 +198,8 @@ TEST_F(Turns, StartingATurn) {
         // Singer Display on before: a start switches it off without its handler.
         win.btn_display->setChecked(true);
         ASSERT_TRUE(screens.display_on());
-        win.start_item(qid);
-        EXPECT_TRUE(win.show_started());
+        win.turns().start_item(qid);
+        EXPECT_TRUE(win.turns().show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
         if (!c.start) {
             EXPECT_FALSE(win.playback()->loaded);
@@ -219,7 +220,7 @@ TEST_F(Turns, StartingATurn) {
     }
 
     // A row removed meanwhile ends the start without a word.
-    win.start_item(987654);
+    win.turns().start_item(987654);
     EXPECT_TRUE(bar().isEmpty());
     EXPECT_FALSE(win.playback()->loaded);
 
@@ -227,7 +228,7 @@ TEST_F(Turns, StartingATurn) {
     const qint64 sid = singer("Di");
     const qint64 qid = queue(sid, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=NULL, tempo=0 WHERE id=?", qid);
-    win.start_item(qid);
+    win.turns().start_item(qid);
     ASSERT_TRUE(win.playback()->loaded);
     EXPECT_EQ(win.playback()->key, 0);
     EXPECT_EQ(win.playback()->tempo, 100);
@@ -244,7 +245,7 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     const qint64 sid = singer("Ed");
     const QString gone = QStringLiteral("/gone/away/Band - Long.mp3");
     const qint64 qid = queue(sid, gone, "Long");
-    win.start_item(qid);
+    win.turns().start_item(qid);
     // Marked at once, played when the worker answers.
     EXPECT_EQ(show().playing_item(), qid);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->loaded; }));
@@ -258,8 +259,8 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
     const qint64 other = queue(fa, songs().long_b, "Other");
     RelayAnswers answers;
-    win.start_item(lost);
-    win.start_item(other);
+    win.turns().start_item(lost);
+    win.turns().start_item(other);
     ASSERT_TRUE(loaded_with(songs().long_b));
     // The search for the first one answers late and changes nothing.
     ASSERT_TRUE(test::wait_until([&] { return answers.seen > 0; }, LONG_WAIT_MS));
@@ -276,7 +277,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     const auto play_a = [&] {
         reset();
         show().add_singer(QStringLiteral("Gus"));
-        win.start_item(a);
+        win.turns().start_item(a);
         ASSERT_TRUE(loaded_with(songs().long_tone));
         ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.2; }));
     };
@@ -284,11 +285,11 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     // The question: No keeps the song, but a running countdown is cancelled all the same.
     set("confirm_interrupt", "true");
     play_a();
-    win.countdown_left = 9;
+    win.turns().set_countdown_left(9);
     win.timer_for("_countdown_tick")->start();
     {
         test::ModalAnswer no(QStringLiteral("No"));
-        win.start_item(b);
+        win.turns().start_item(b);
         EXPECT_EQ(no.seen().title, QStringLiteral("Interrupt song?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A song is playing. Stop it and start this one?"));
     }
@@ -299,9 +300,9 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "10");
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        win.start_item(b);
+        win.turns().start_item(b);
     }
-    EXPECT_EQ(win.pending_start(), b);
+    EXPECT_EQ(win.turns().pending_start(), b);
     EXPECT_DOUBLE_EQ(win.playback()->_fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
@@ -327,9 +328,9 @@ TEST_F(Turns, InterruptingAPlayingSong) {
             ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
         }
         if (c.muted) win.playback()->set_muted(true);
-        win.start_item(b);
+        win.turns().start_item(b);
         if (c.fade) {
-            EXPECT_EQ(win.pending_start(), b);
+            EXPECT_EQ(win.turns().pending_start(), b);
             EXPECT_DOUBLE_EQ(win.playback()->_fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
@@ -343,9 +344,9 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "1");
     const qint64 c3 = queue(sid, songs().long_c, "C");
     play_a();
-    win.start_item(b);
-    win.start_item(c3);
-    EXPECT_EQ(win.pending_start(), c3);
+    win.turns().start_item(b);
+    win.turns().start_item(c3);
+    EXPECT_EQ(win.turns().pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.2; }));
@@ -356,7 +357,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     // stays loaded as if it never got quiet, then the stop closes its turn and the other starts.
     set("stop_fade_seconds", "1");
     play_a();
-    win.start_item(b);
+    win.turns().start_item(b);
     win.playback()->_fade_timer->stop();
     EXPECT_TRUE(loaded_with(songs().long_tone));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, LONG_WAIT_MS));
@@ -392,7 +393,7 @@ TEST_F(Turns, EndingATurn) {
         ASSERT_TRUE(show().start_item(qid).has_value());
         const qint64 sung_before = times_sung(hal);
         win.wait_estimates().set_last_song_end(1.0);
-        win._on_song_ended(QString::fromLatin1(c.reason), c.played);
+        win.turns()._on_song_ended(QString::fromLatin1(c.reason), c.played);
         EXPECT_EQ(show().playing_item(), std::nullopt);
         EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
         EXPECT_EQ(times_sung(hal) - sung_before, c.sung ? 1 : 0);
@@ -406,14 +407,14 @@ TEST_F(Turns, EndingATurn) {
             EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
         }
         EXPECT_EQ(win.wait_estimates().last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
-        win.cancel_countdown();
+        win.turns().cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
     reset();
     const qint64 jo = singer("Jo");
     const qint64 qid = queue(jo, songs().long_tone, "Tune");
     win.wait_estimates().set_last_song_end(std::nullopt);
-    win._on_song_ended(QStringLiteral("eof"), 10.0);
+    win.turns()._on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
     EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
@@ -437,7 +438,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     EXPECT_EQ(win.lbl_now->text(), QStringLiteral("-"));
 
     // Pause, resume, start over.
-    win.start_item(l1);
+    win.turns().start_item(l1);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 1.0; }));
     win.on_play_pause();
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
@@ -457,7 +458,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
 
     // Stop All: the song fades and the line says everything stopped.
     set("stop_fade_seconds", "0.5");
-    win.start_item(l1);
+    win.turns().start_item(l1);
     ASSERT_TRUE(win.playback()->loaded);
     win.on_stop_all();
     EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
@@ -506,17 +507,17 @@ TEST_F(Turns, Countdown) {
     queue(lu, songs().long_tone, "L");
     const qint64 mo_song = queue(mo, songs().short_tone, "M");
 
-    win.start_countdown();
+    win.turns().start_countdown();
     EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 3..."));
     EXPECT_EQ(bar(), QStringLiteral("Auto-start: Lu starts in 3...  (press Stop to cancel)"));
     EXPECT_TRUE(win.timer_for("_countdown_tick")->isActive());
-    win._countdown_tick();
+    win.turns()._countdown_tick();
     EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 2..."));
     // A change of the rotation shows at the next tick.
     show().make_next(mo);
-    win._countdown_tick();
+    win.turns()._countdown_tick();
     EXPECT_EQ(screen->countdown, QStringLiteral("Mo starts in 1..."));
-    win._countdown_tick();
+    win.turns()._countdown_tick();
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
     EXPECT_TRUE(screen->countdown.isEmpty());
     EXPECT_EQ(show().playing_item(), mo_song);
@@ -531,21 +532,21 @@ TEST_F(Turns, Countdown) {
             win.btn_display->setChecked(true);
             win.btn_display->setChecked(false);
         },
-        [&] { win.start_item(987654); },
+        [&] { win.turns().start_item(987654); },
     };
     for (const auto& cancel : cancels) {
-        win.start_countdown();
+        win.turns().start_countdown();
         ASSERT_TRUE(win.timer_for("_countdown_tick")->isActive());
         cancel();
         EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
-        EXPECT_EQ(win.countdown_left, 0);
+        EXPECT_EQ(win.turns().countdown_left(), 0);
         EXPECT_TRUE(screen->countdown.isEmpty());
     }
     // A delay that is no number counts as 15.
     set("auto_play_delay", "\"soon\"");
-    win.start_countdown();
-    EXPECT_EQ(win.countdown_left, 15);
-    win.cancel_countdown();
+    win.turns().start_countdown();
+    EXPECT_EQ(win.turns().countdown_left(), 15);
+    win.turns().cancel_countdown();
 }
 
 TEST_F(Turns, TickAndLiveLabels) {
@@ -566,7 +567,7 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // During the song: its own key, position and length; the style only on a colour change.
     db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
-    win.start_item(qid);
+    win.turns().start_item(qid);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration > 0 && win.playback()->time_pos > 0.5; }));
     EXPECT_EQ(win.lbl_key->text(), QStringLiteral("+3"));
     EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
@@ -619,7 +620,7 @@ TEST_F(Turns, PutTheLastSongBack) {
     const qint64 ola = singer("Ola");
     const qint64 qid = queue(ola, songs().short_tone, "Short");
     ASSERT_TRUE(show().start_item(qid).has_value());
-    win._on_song_ended(QStringLiteral("eof"), 1.5);
+    win.turns()._on_song_ended(QStringLiteral("eof"), 1.5);
     ASSERT_FALSE(sdb().queue_item(qid).has_value());
     win.night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));

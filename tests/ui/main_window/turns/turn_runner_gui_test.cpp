@@ -1,0 +1,157 @@
+// The turns on their own, over a real show database, real files and a karaoke engine without
+// players, and no host window: the countdown ends in the next singer's start, and a queued file
+// that moved is found by the "relocate" worker and the row re-pointed before the start goes on.
+// Without players every start ends in "Couldn't play", which leaves the row queued.
+
+#include "tests/support/profile.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/sql.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "velmora/waveform/loader.h"
+
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringList>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using ui::TurnRunner;
+
+// A runner over everything its Host names, made of real parts; `said` collects the status lines
+// and `failures` the names of guarded bodies that threw.
+struct Alone {
+    QString dir = test::make_temp_dir(QStringLiteral("turns-alone"));
+    QString db_file = dir + QStringLiteral("/velmorahost.db");
+    config::Settings settings{test::write_file(dir + QStringLiteral("/settings.json"),
+                                               R"({"skip_silent_start": false, "auto_play_delay": 2})")};
+    std::unique_ptr<db::ShowDB> sdb = [this] {
+        db::init_db(db_file);
+        return std::make_unique<db::ShowDB>(db_file);
+    }();
+    show::ShowManager show{*sdb};
+    playback::PlaybackEngine engine{QStringLiteral("mpv")};
+    waveform::WaveformLoader waves{QString()};
+    ui::WaitEstimates waits{ui::WaitEstimates::Host{settings, show, [this] { return &engine; }}};
+    QMainWindow window;
+    const QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
+    QTimer count_timer_obj;
+    QTimer* count_timer = &count_timer_obj;
+    ui::WaveformWidget wave_obj;
+    ui::WaveformWidget* wave = &wave_obj;
+    int wave_token = -1;
+    QPushButton display_obj;
+    QPushButton* display_button = &display_obj;
+    bool display_on = false;
+    QStringList said;
+    QStringList failures;
+    // Quits when a status line arrives (see said_at_least).
+    QEventLoop* waiting = nullptr;
+    TurnRunner turns{TurnRunner::Host{
+        .settings = settings,
+        .sdb = *sdb,
+        .show = show,
+        .engine = engine,
+        .waves = waves,
+        .waits = waits,
+        .window = window,
+        .outputs = outputs,
+        .count_timer = count_timer,
+        .wave = wave,
+        .wave_token = wave_token,
+        .display_button = display_button,
+        .set_display_on = [this](bool on) { display_on = on; },
+        .status =
+            [this](const QString& t) {
+                said << t;
+                if (waiting) waiting->quit();
+            },
+        .update_outputs = [] {},
+        .refresh_all = [] {},
+        .wall_now = [] { return 0.0; },
+        .guarded =
+            [this](const char* name, const std::function<void()>& body) {
+                try {
+                    body();
+                } catch (...) {
+                    failures << QString::fromLatin1(name);
+                }
+            },
+    }};
+
+    qint64 queue(const QString& singer, const QString& path, const QString& title) {
+        db::SongRecord r;
+        r.path = path;
+        r.artist = QStringLiteral("Band");
+        r.title = title;
+        return show.add_song(*show.add_singer(singer), r);
+    }
+    // Runs the event loop until `n` status lines have come, or 60 s have passed.
+    bool said_at_least(int n) {
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        waiting = &loop;
+        while (said.size() < n) {
+            const int before = said.size();
+            loop.exec();
+            if (said.size() == before) break;  // the deadline
+        }
+        waiting = nullptr;
+        return said.size() >= n;
+    }
+};
+
+TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
+    Alone a;
+    const QString song = test::write_file(a.dir + QStringLiteral("/Band - Song.mp3"), QByteArray(4096, 'x'));
+    const qint64 qid = a.queue(QStringLiteral("Ann"), song, QStringLiteral("Song"));
+
+    a.turns.start_countdown();
+    EXPECT_TRUE(a.count_timer->isActive());
+    EXPECT_EQ(a.window.statusBar()->currentMessage(),
+              QStringLiteral("Auto-start: Ann starts in 2...  (press Stop to cancel)"));
+    a.turns._countdown_tick();
+    EXPECT_EQ(a.turns.countdown_left(), 1);
+    EXPECT_FALSE(a.turns.show_started());
+    a.turns._countdown_tick();
+    // The start was tried: the countdown is over, and the song that could not play stays queued.
+    EXPECT_FALSE(a.count_timer->isActive());
+    EXPECT_EQ(a.turns.countdown_left(), 0);
+    EXPECT_TRUE(a.turns.show_started());
+    EXPECT_EQ(a.said,
+              QStringList{QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")});
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_TRUE(a.sdb->queue_item(qid).has_value());
+    EXPECT_TRUE(a.failures.isEmpty());
+}
+
+TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
+    Alone a;
+    const QString copy = test::write_file(a.dir + QStringLiteral("/new home/Band - Long.mp3"), QByteArray(4096, 'x'));
+    db::exec(a.sdb->con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, a.dir);
+    const qint64 qid = a.queue(QStringLiteral("Bo"), a.dir + QStringLiteral("/old home/Band - Long.mp3"),
+                               QStringLiteral("Long"));
+
+    a.turns.start_item(qid);
+    // Marked at once; the search runs on the worker and answers here.
+    EXPECT_EQ(a.show.playing_item(), qid);
+    EXPECT_TRUE(a.said.isEmpty());
+    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said,
+              (QStringList{QStringLiteral("Found 'Long' in a different folder - playing it from there"),
+                           QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
+    EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_TRUE(a.failures.isEmpty());
+}
+
+}  // namespace VELMORA_UNITY_ID

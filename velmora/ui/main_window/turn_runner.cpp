@@ -1,0 +1,328 @@
+// Running turns from the host window: starting a singer's song (with the question before an
+// interruption, whose fade playback::Interruption runs, and the search for a queued file that
+// moved), closing the turn when the song ends, the auto-play countdown, and crash resume.
+
+#include "velmora/ui/main_window/turn_runner.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/relocate.h"
+#include "velmora/library/silence.h"
+#include "velmora/playback/engine.h"
+#include "velmora/playback/interruption.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "velmora/waveform/loader.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
+
+namespace velmora::ui {
+
+namespace {
+VELMORA_LOGGER(lcTurnRunner, "velmora.ui.main_window")
+}  // namespace
+
+TurnRunner::TurnRunner(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+// ---- starting a turn -----------------------------------------------------------------------
+
+void TurnRunner::start_next() {
+    const show::NextUp next = _host.show.next_up();
+    if (!next.item) {
+        _status_next_has_no_song(next.singer);
+        return;
+    }
+    start_item(next.item->id);
+}
+
+void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
+    _host.status(host_logic::no_song_line(sid, sid ? _host.sdb.singer_name(*sid) : QString()));
+}
+
+void TurnRunner::start_item(qint64 qid) {
+    _host.guarded("start_item", [&] {
+        _show_started = true;
+        cancel_countdown();
+        playback::PlaybackEngine& engine = _host.engine;
+        if (engine.loaded) {
+            if (_host.settings.get_bool("confirm_interrupt")) {
+                const auto answer =
+                    QMessageBox::question(&_host.window, QStringLiteral("Interrupt song?"),
+                                          QStringLiteral("A song is playing. Stop it and start this one?"),
+                                          QMessageBox::Yes | QMessageBox::No);
+                if (answer != QMessageBox::Yes) return;
+            }
+            // The engine's state is read again after the question: the song may have ended meanwhile.
+            const double secs = host_logic::interruption_fade(_host.settings["stop_fade_seconds"]);
+            if (_interruption_fade().begin(qid, secs)) return;
+            // Stopping reports the song's end, which closes the interrupted turn first.
+            engine.stop();
+        }
+        if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(qid); row && is_web_path(row->path)) {
+            _host.status(host_logic::old_web_song_line(row->title));
+            return;
+        }
+        const std::optional<db::QueueRow> row = _host.show.start_item(qid);
+        if (!row) return;
+        ++_start_gen;
+        // The one file test on this thread; any search for a moved file runs on a worker.
+        if (!row->path.isEmpty() && QFileInfo::exists(row->path)) {
+            _start_row(*row);
+            return;
+        }
+        _relocate_then_start(*row);
+    });
+}
+
+void TurnRunner::_relocate_then_start(const db::QueueRow& row) {
+    const int gen = _start_gen;
+    QString db_file;
+    try {
+        db_file = database_file(_host.sdb.con());
+    } catch (...) {
+        db_file.clear();
+    }
+    if (db_file.isEmpty()) {
+        // A database without a file: no other connection can read it, so it is searched here.
+        _relocated(gen, row, library::find_moved_song(row, _host.sdb.con()), QString());
+        return;
+    }
+    auto* relay = new QObject;
+    auto found = std::make_shared<std::optional<QString>>();
+    auto error = std::make_shared<QString>();
+    auto deliver = [relay, runner = QPointer<TurnRunner>(this), gen, row, found, error] {
+        if (runner) threads::run_guarded([&] { runner->_relocated(gen, row, *found, *error); });
+        relay->deleteLater();
+    };
+    try {
+        threads::start_thread(QStringLiteral("relocate"), [db_file, row, found, error, relay,
+                                                           deliver = std::move(deliver)] {
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
+                *found = library::find_moved_song(row, *con);
+            } catch (const std::exception& e) {
+                *error = QString::fromUtf8(e.what());
+            } catch (...) {
+                *error = QStringLiteral("the library could not be searched");
+            }
+            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
+        }).detach();
+    } catch (...) {
+        delete relay;
+        throw;
+    }
+}
+
+void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
+                            const QString& error) {
+    _host.guarded("start_item", [&] {
+        // A newer start marked another row meanwhile, or the turn was closed another way.
+        if (gen != _start_gen || _host.show.playing_item() != row.id) return;
+        if (!error.isEmpty()) throw Error(error);
+        const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
+        if (!now || !_host.sdb.queue_item(row.id)) {
+            // The row went while its file was looked for: nothing plays, so it is not playing.
+            _host.show.finish_item(false);
+            return;
+        }
+        _start_row(*now);
+    });
+}
+
+std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow& row,
+                                                             const std::optional<QString>& found) {
+    if (!found) {
+        log::warning(lcTurnRunner(),
+                     QStringLiteral("Queued song not found anywhere in the library: %1").arg(log::plain(row.path)));
+        return row;
+    }
+    log::info(lcTurnRunner(),
+              QStringLiteral("Relocated queued song %1 -> %2").arg(log::plain(row.path), log::plain(*found)));
+    _host.show.relocate_item(row.id, *found);
+    _host.status(host_logic::found_elsewhere_line(row.title));
+    return _host.sdb.queue_item(row.id);
+}
+
+void TurnRunner::_start_row(const db::QueueRow& row) {
+    double start = 0.0;
+    if (_host.settings.get_bool("skip_silent_start")) {
+        try {
+            start = library::silence::skip_for(row.path);
+        } catch (...) {
+            start = 0.0;
+        }
+    }
+    if (!_host.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+        _host.show.finish_item(false);
+        _host.status(host_logic::could_not_play_line(row.title));
+        return;
+    }
+    _host.waits._learn_changeover();
+    _host.wave_token = _host.waves.load(_wave_source(row.path));
+    _host.wave->clear();
+    {
+        QPushButton* btn_display = _host.display_button;
+        const QSignalBlocker quiet(btn_display);
+        btn_display->setChecked(false);
+        _host.set_display_on(false);
+        btn_display->setText(QStringLiteral("Singer Display: OFF"));
+    }
+    _host.update_outputs();
+    _host.refresh_all();
+}
+
+playback::Interruption& TurnRunner::_interruption_fade() {
+    if (!_interruption) {
+        _interruption = new playback::Interruption(_host.engine, this);
+        connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
+    }
+    return *_interruption;
+}
+
+std::optional<qint64> TurnRunner::pending_start() const {
+    return _interruption ? _interruption->pending() : std::nullopt;
+}
+
+QString TurnRunner::_wave_source(const QString& path) {
+    const playback::PlaybackEngine& engine = _host.engine;
+    if (!engine.media) return path;
+    return engine.media->second ? *engine.media->second : engine.media->first;
+}
+
+// ---- the end of a song -----------------------------------------------------------------------
+
+void TurnRunner::_on_song_ended(const QString& reason, double played) {
+    const std::optional<qint64> playing = _host.show.playing_item();
+    if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped")))
+        _host.waits.set_last_song_end(_host.waits.mono_now());
+    if (!playing) {
+        _host.update_outputs();
+        return;
+    }
+    config::Settings& settings = _host.settings;
+    const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+    const std::optional<show::EndedTurn> ended = _host.show.end_turn(reason, played, threshold);
+    _host.wave->clear();
+    if (ended && ended->row)
+        _host.status(
+            host_logic::end_of_song_line(ended->sung, _host.sdb.singer_name(ended->row->singer_id), ended->row->title));
+    if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
+        _host.display_button->setChecked(true);
+    if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
+    _host.update_outputs();
+    _host.refresh_all();
+}
+
+// ---- the auto-play countdown -----------------------------------------------------------------
+
+void TurnRunner::start_countdown() {
+    const show::NextUp next = _host.show.next_up();
+    if (!next.item) {
+        if (next.singer) _status_next_has_no_song(next.singer);
+        return;
+    }
+    _countdown_left = host_logic::countdown_seconds(_host.settings[std::string("auto_play_delay")]);
+    _host.count_timer->start();
+    _countdown_tick(true);
+}
+
+void TurnRunner::_countdown_tick(bool initial) {
+    if (!initial) --_countdown_left;
+    if (_countdown_left <= 0) {
+        cancel_countdown();
+        if (!_host.engine.loaded) start_next();
+        return;
+    }
+    const show::NextUp next = _host.show.next_up();
+    const QString line =
+        host_logic::countdown_line(next.singer ? _host.sdb.singer_name(*next.singer) : QString(), _countdown_left);
+    for (OutputWindow* w : _host.outputs)
+        if (w != nullptr) w->break_screen->set_countdown(line);
+    _host.window.statusBar()->showMessage(host_logic::countdown_status(line));
+}
+
+void TurnRunner::cancel_countdown() {
+    if (_host.count_timer->isActive()) _host.count_timer->stop();
+    _countdown_left = 0;
+    for (OutputWindow* w : _host.outputs)
+        if (w != nullptr) w->break_screen->set_countdown(QString());
+}
+
+// ---- crash resume: the play position kept every 3 s, and the one offer after an unclean end ----
+
+void TurnRunner::_save_play_position() {
+    try {
+        if (_host.engine.loaded && _host.show.playing_item()) _host.show.save_position(_host.engine.time_pos);
+    } catch (...) {
+        log::exception(lcTurnRunner(), QStringLiteral("save play position"));
+    }
+}
+
+void TurnRunner::_offer_resume() {
+    try {
+        show::ShowManager& show_mgr = _host.show;
+        playback::PlaybackEngine& engine = _host.engine;
+        const std::optional<qint64> qid = show_mgr.interrupted_item();
+        const double pos = show_mgr.interrupted_pos();
+        // Whatever follows, the offer is made at most once.
+        show_mgr.set_interrupted_item(std::nullopt);
+        if (!qid || engine.loaded || show_mgr.playing_item()) return;
+        const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.wall_now());
+        const std::optional<db::QueueRow> it = _host.sdb.queue_item(*qid);
+        if (!it || !host_logic::resume_offered(age, it->path)) return;
+        const QString who = _host.sdb.singer_name(it->singer_id);
+        const host_logic::ResumeOffer offer = host_logic::resume_offer(it->title, who, pos);
+        log::warning(lcTurnRunner(), QStringLiteral("Host was closed during '%1' (%2)%3 - offering to resume")
+                                    .arg(log::plain(it->title), log::plain(who), offer.at));
+
+        QMessageBox box(&_host.window);
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("Pick the song back up?"));
+        box.setTextFormat(Qt::RichText);
+        box.setText(offer.box_text);
+        QPushButton* resume = box.addButton(QStringLiteral("Resume the song"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("Not now"), QMessageBox::NoRole);
+        box.setDefaultButton(resume);
+        box.exec();
+        if (box.clickedButton() != resume) {
+            _host.status(offer.declined_line);
+            return;
+        }
+        start_item(*qid);
+        if (offer.seek_to && engine.loaded) {
+            const double target = *offer.seek_to;
+            // The player needs a moment to open the file; a song stopped meanwhile is left alone.
+            QTimer::singleShot(1200, this, [this, target] {
+                threads::run_guarded([&] {
+                    if (_host.engine.loaded) _host.engine.seek(target);
+                });
+            });
+        }
+        _host.status(offer.resumed_line);
+    } catch (...) {
+        log::exception(lcTurnRunner(), QStringLiteral("offer resume"));
+    }
+}
+
+}  // namespace velmora::ui

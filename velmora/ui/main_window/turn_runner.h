@@ -1,0 +1,142 @@
+#pragma once
+// The host window's side of running turns: starting a singer's song (the question before an
+// interruption and its fade, the search for a queued file that moved, the steps once the file
+// is known), closing the turn when the song ends, the auto-play countdown to the next singer,
+// and crash resume (the playing position kept every 3 s, the one offer to pick an interrupted
+// song back up). What a turn's end means for the show is decided by the show manager; this
+// class asks it and shows the outcome. The window makes it in its constructor and hands it only
+// what it uses (TurnRunner::Host); the countdown's and the position's timers are the window's.
+//
+// GUI thread only; the search for a moved file runs on a "relocate" worker and answers here.
+
+#include "velmora/db/records.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QMainWindow;
+class QPushButton;
+class QTimer;
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::playback {
+class PlaybackEngine;
+class Interruption;
+}  // namespace velmora::playback
+namespace velmora::show { class ShowManager; }
+namespace velmora::waveform { class WaveformLoader; }
+
+namespace velmora::ui {
+
+class OutputWindow;
+class WaitEstimates;
+class WaveformWidget;
+
+class TurnRunner : public QObject {
+    Q_OBJECT
+public:
+    // What the turns use of the host window. The references name the window's own objects and
+    // members, which outlive the runner; the widget pointers are null until the window's
+    // interface is built.
+    struct Host {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        // The karaoke engine and the waveform loader, made before the window's widgets.
+        playback::PlaybackEngine& engine;
+        waveform::WaveformLoader& waves;
+        // The changeover learned at each start and the song end it is learned from.
+        WaitEstimates& waits;
+        // The window: the parent of the questions, its status bar shows the countdown.
+        QMainWindow& window;
+        // The audience windows Vid 1 to Vid 3 (null: not open); their UP NEXT shows the countdown.
+        const QList<OutputWindow*>& outputs;
+        // The countdown's 1 s timer (the window's timer table makes it).
+        QTimer* const& count_timer;
+        // The waveform strip, and the token of the peaks it waits for.
+        WaveformWidget* const& wave;
+        int& wave_token;
+        // The Singer Display button, and a switch of the state it shows.
+        QPushButton* const& display_button;
+        std::function<void(bool)> set_display_on;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // Tells every audience screen what to show now.
+        std::function<void()> update_outputs;
+        // Redraws every panel.
+        std::function<void()> refresh_all;
+        // Seconds since the epoch, as the window's clock gives them (the resume offer's age).
+        std::function<double()> wall_now;
+        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
+        std::function<void(const char* name, const std::function<void()>& body)> guarded;
+    };
+
+    explicit TurnRunner(Host host, QObject* parent = nullptr);
+
+    // ---- starting a turn ----------------------------------------------------------------------
+    // Starts the next singer's next song, or says why there is none.
+    void start_next();
+    // Starts queue row `qid`; a song that plays is first faded out (after the question when the
+    // host wants interruptions confirmed) and the row starts once it has gone. Guarded
+    // ("start_item").
+    void start_item(qint64 qid);  // safe
+    // The row chosen while the playing song fades out for an interruption, or none.
+    std::optional<qint64> pending_start() const;
+    // After the search for a missing queued file (`found`: the library copy, or none): points
+    // the queue row at the copy and tells the host, answering the row read again (none when it
+    // is gone); with nothing found logs it and answers the row as given.
+    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
+
+    // ---- the end of a song ----------------------------------------------------------------
+    // The engine's song end: the show manager closes the turn; the status line says how, and
+    // by the settings Singer Display comes on and the countdown starts.
+    void _on_song_ended(const QString& reason, double played);
+
+    // ---- the auto-play countdown ----------------------------------------------------------
+    void start_countdown();
+    void cancel_countdown();
+    void _countdown_tick(bool initial = false);
+    // The seconds left of the countdown (0: none runs); the setter is a seam for tests.
+    int countdown_left() const { return _countdown_left; }
+    void set_countdown_left(int left) { _countdown_left = left; }
+
+    // ---- crash resume ---------------------------------------------------------------------
+    // Keeps the playing queue song's position (the window's 3 s timer).
+    void _save_play_position();
+    // Offers once to pick up the song an unclean end interrupted.
+    void _offer_resume();
+
+    // A start has been tried since the program started; the setter is a seam for tests.
+    bool show_started() const { return _show_started; }
+    void set_show_started(bool started) { _show_started = started; }
+
+private:
+    // Steps of a start after the row is marked playing and its file is known: silent start,
+    // play, changeover, waveform, Singer Display off, redraw.
+    void _start_row(const db::QueueRow& row);
+    // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
+    // the result unless a newer start took over meanwhile.
+    void _relocate_then_start(const db::QueueRow& row);
+    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
+    // The file the waveform is drawn from: the loaded song's own sound file when it has one,
+    // else its media file (`path` while nothing is loaded).
+    QString _wave_source(const QString& path);
+    void _status_next_has_no_song(std::optional<qint64> sid);
+
+    // The fade before an interruption; made by the first interruption. Its end starts the row.
+    playback::Interruption& _interruption_fade();
+
+    Host _host;
+    playback::Interruption* _interruption = nullptr;
+    // Counts the starts that marked a row; a relocation result of an older one is dropped.
+    int _start_gen = 0;
+    int _countdown_left = 0;
+    bool _show_started = false;
+};
+
+}  // namespace velmora::ui

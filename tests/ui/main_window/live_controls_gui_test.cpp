@@ -16,6 +16,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_live.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
@@ -89,32 +90,32 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
         return db::KeyTempo{row.key, row.tempo};
     };
 
-    w.adjust_live_key(1);  // back within the limit, whichever way
+    w.live_controls().adjust_live_key(1);  // back within the limit, whichever way
     EXPECT_EQ(w.playback()->key, 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
     EXPECT_EQ(w.lbl_key->text(), QStringLiteral("+4"));
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 4);
-    w.adjust_live_key(-1);
+    w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 3);
 
-    w.adjust_live_tempo(1);  // 150 is the top
+    w.live_controls().adjust_live_tempo(1);  // 150 is the top
     EXPECT_EQ(w.playback()->tempo, 150);
-    w.adjust_live_tempo(-1);
+    w.live_controls().adjust_live_tempo(-1);
     EXPECT_EQ(w.playback()->tempo, 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 0);
-    w.adjust_live_key(-1);
+    w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 0);
     EXPECT_EQ(stored().key, 0);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
-    for (int i = 0; i < 6; ++i) w.adjust_live_key(-1);
+    for (int i = 0; i < 6; ++i) w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, -4);
     EXPECT_EQ(w.playback()->tempo, 149);
 
@@ -124,8 +125,8 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     const db::KeyTempo before = stored();
     ASSERT_TRUE(w.playback()->play_file(song, 0, 100));
     ASSERT_FALSE(host.show().playing_item().has_value());
-    w.adjust_live_key(1);
-    w.adjust_live_tempo(1);
+    w.live_controls().adjust_live_key(1);
+    w.live_controls().adjust_live_tempo(1);
     EXPECT_EQ(w.playback()->key, 1);
     EXPECT_EQ(w.playback()->tempo, 101);
     EXPECT_EQ(stored(), before);
@@ -138,13 +139,13 @@ TEST(LiveControls, BetweenSongs) {
     ASSERT_FALSE(w.playback()->loaded);
 
     // Key and tempo go to the queued song, never the engine.
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Select a queued song first"));
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(QStringLiteral("/songs/Band - Song.mp3"), QStringLiteral("Song")));
     w.selection().select(ann);
-    w.adjust_live_key(1);
-    w.adjust_live_tempo(-1);
+    w.live_controls().adjust_live_key(1);
+    w.live_controls().adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
     EXPECT_EQ(w.playback()->key, 0);
@@ -152,19 +153,19 @@ TEST(LiveControls, BetweenSongs) {
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
     w.playback()->audio_delay_ms = 1990;
-    w.adjust_sync(25);
+    w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
     EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
-    w.adjust_sync(25);
+    w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
     w.playback()->audio_delay_ms = -2000;
-    w.adjust_sync(-25);
+    w.live_controls().adjust_sync(-25);
     EXPECT_EQ(w.playback()->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w.save_soon_timer() || !w.save_soon_timer()->isActive());
+    EXPECT_TRUE(!w.live_controls().save_soon_timer() || !w.live_controls().save_soon_timer()->isActive());
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
@@ -203,8 +204,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w.save_soon_timer(), nullptr);
-    EXPECT_FALSE(w.save_soon_timer()->isActive());  // once: no later write is due
+    ASSERT_NE(w.live_controls().save_soon_timer(), nullptr);
+    EXPECT_FALSE(w.live_controls().save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
     w.btn_mute->setChecked(false);
@@ -212,10 +213,10 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
-    w.on_volume(130);
+    w.live_controls().on_volume(130);
     EXPECT_EQ(w.playback()->volume, 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
-    w.on_volume(-5);
+    w.live_controls().on_volume(-5);
     EXPECT_EQ(w.playback()->volume, 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
@@ -271,4 +272,5 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
     EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
         << w.statusBar()->currentMessage().toStdString();
 }
+
 }  // namespace VELMORA_UNITY_ID

@@ -2,7 +2,8 @@
 // mpv, no picture, no sound) held to their limits and remembered on the queue row and for the
 // singer; key and tempo going to the queued song between songs; the sync offset kept in memory
 // until the next save; volume and mute written once after a burst; the display-scaling switch
-// written before its message shows; the feedback form's settings save.
+// written before its message shows; the feedback form's settings save; and the tick over the
+// controls' Host alone.
 
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -10,6 +11,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/song_records.h"
 #include "velmora/mpvplayer/mpv_process.h"
@@ -21,6 +23,7 @@
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/waveform.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -273,4 +276,67 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
         << w.statusBar()->currentMessage().toStdString();
 }
 
+// The controls over their Host alone, with a real show database, a karaoke engine without
+// players and no host window: the tick tells the audience screens of GET READY only when it
+// comes or goes, never on every tick.
+TEST(LiveControls, TickOverItsHostAlone) {
+    const QString dir = test::make_temp_dir(QStringLiteral("live-alone"));
+    const QString db_file = dir + QStringLiteral("/velmorahost.db");
+    config::Settings settings(test::write_file(dir + QStringLiteral("/settings.json"), "{}"));
+    db::init_db(db_file);
+    db::ShowDB sdb(db_file);
+    show::ShowManager show(sdb);
+    playback::PlaybackEngine engine(QStringLiteral("mpv"));
+    QWidget window;
+    const json::Json theme = json::Json::object();
+    QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
+    QPushButton play_obj, mute_obj, eq_obj;
+    ui::WaveformWidget wave_obj;
+    QLabel *lbl_time = &time_obj, *lbl_key = &key_obj, *lbl_tempo = &tempo_obj, *lbl_sync = &sync_obj,
+           *lbl_now = &now_obj;
+    QPushButton *btn_play = &play_obj, *btn_mute = &mute_obj, *btn_eq = &eq_obj;
+    ui::WaveformWidget* wave = &wave_obj;
+    int refreshes = 0;
+    ui::LiveControls live(ui::LiveControls::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show,
+        .engine = engine,
+        .window = window,
+        .theme = theme,
+        .lbl_time = lbl_time,
+        .lbl_key = lbl_key,
+        .lbl_tempo = lbl_tempo,
+        .lbl_sync = lbl_sync,
+        .lbl_now = lbl_now,
+        .btn_play = btn_play,
+        .btn_mute = btn_mute,
+        .btn_eq = btn_eq,
+        .wave = wave,
+        .next_duration = [] { return std::optional<double>(); },
+        .offer_update = [] {},
+        .refresh_display_content = [&] { ++refreshes; },
+        .adjust_item = [](int, int) {},
+    });
+
+    // Each step: the song's state, then GET READY and the screens' refreshes so far.
+    struct Step {
+        bool loaded;
+        double dur, pos;
+        bool ready;
+        int refreshes;
+    };
+    for (const Step& s : {Step{true, 100, 10, false, 0}, Step{true, 100, 56, true, 1}, Step{true, 100, 57, true, 1},
+                          Step{true, 100, 58, true, 1}, Step{true, 100, 20, false, 2}, Step{true, 100, 60, true, 3},
+                          Step{false, 0, 0, false, 4}, Step{false, 0, 0, false, 4}}) {
+        SCOPED_TRACE(testing::Message() << s.loaded << " " << s.dur << " " << s.pos);
+        engine.loaded = s.loaded;
+        engine.duration = s.dur;
+        engine.time_pos = s.pos;
+        live._tick();
+        EXPECT_EQ(live.get_ready_flag(), s.ready);
+        EXPECT_EQ(refreshes, s.refreshes);
+    }
+    EXPECT_EQ(lbl_time->text(), QStringLiteral("0:00 / 0:00"));
+}
 }  // namespace VELMORA_UNITY_ID

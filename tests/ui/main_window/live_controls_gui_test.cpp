@@ -2,7 +2,8 @@
 // mpv, no picture, no sound) held to their limits and remembered on the queue row and for the
 // singer; key and tempo going to the queued song between songs; the sync offset kept in memory
 // until the next save; volume and mute written once after a burst; the display-scaling switch
-// written before its message shows; the feedback form's settings save.
+// written before its message shows; the feedback form's settings save; and the tick over the
+// controls' Host alone.
 
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -10,16 +11,19 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/song_records.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_live.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/waveform.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -89,32 +93,32 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
         return db::KeyTempo{row.key, row.tempo};
     };
 
-    w.adjust_live_key(1);  // back within the limit, whichever way
+    w.live_controls().adjust_live_key(1);  // back within the limit, whichever way
     EXPECT_EQ(w.playback()->key, 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
     EXPECT_EQ(w.lbl_key->text(), QStringLiteral("+4"));
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 4);
-    w.adjust_live_key(-1);
+    w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 3);
 
-    w.adjust_live_tempo(1);  // 150 is the top
+    w.live_controls().adjust_live_tempo(1);  // 150 is the top
     EXPECT_EQ(w.playback()->tempo, 150);
-    w.adjust_live_tempo(-1);
+    w.live_controls().adjust_live_tempo(-1);
     EXPECT_EQ(w.playback()->tempo, 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 0);
-    w.adjust_live_key(-1);
+    w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 0);
     EXPECT_EQ(stored().key, 0);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
-    for (int i = 0; i < 6; ++i) w.adjust_live_key(-1);
+    for (int i = 0; i < 6; ++i) w.live_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, -4);
     EXPECT_EQ(w.playback()->tempo, 149);
 
@@ -124,8 +128,8 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     const db::KeyTempo before = stored();
     ASSERT_TRUE(w.playback()->play_file(song, 0, 100));
     ASSERT_FALSE(host.show().playing_item().has_value());
-    w.adjust_live_key(1);
-    w.adjust_live_tempo(1);
+    w.live_controls().adjust_live_key(1);
+    w.live_controls().adjust_live_tempo(1);
     EXPECT_EQ(w.playback()->key, 1);
     EXPECT_EQ(w.playback()->tempo, 101);
     EXPECT_EQ(stored(), before);
@@ -138,13 +142,13 @@ TEST(LiveControls, BetweenSongs) {
     ASSERT_FALSE(w.playback()->loaded);
 
     // Key and tempo go to the queued song, never the engine.
-    w.adjust_live_key(1);
+    w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Select a queued song first"));
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(QStringLiteral("/songs/Band - Song.mp3"), QStringLiteral("Song")));
     w.selection().select(ann);
-    w.adjust_live_key(1);
-    w.adjust_live_tempo(-1);
+    w.live_controls().adjust_live_key(1);
+    w.live_controls().adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
     EXPECT_EQ(w.playback()->key, 0);
@@ -152,19 +156,19 @@ TEST(LiveControls, BetweenSongs) {
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
     w.playback()->audio_delay_ms = 1990;
-    w.adjust_sync(25);
+    w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
     EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
-    w.adjust_sync(25);
+    w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
     w.playback()->audio_delay_ms = -2000;
-    w.adjust_sync(-25);
+    w.live_controls().adjust_sync(-25);
     EXPECT_EQ(w.playback()->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w.save_soon_timer() || !w.save_soon_timer()->isActive());
+    EXPECT_TRUE(!w.live_controls().save_soon_timer() || !w.live_controls().save_soon_timer()->isActive());
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
@@ -203,8 +207,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w.save_soon_timer(), nullptr);
-    EXPECT_FALSE(w.save_soon_timer()->isActive());  // once: no later write is due
+    ASSERT_NE(w.live_controls().save_soon_timer(), nullptr);
+    EXPECT_FALSE(w.live_controls().save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
     w.btn_mute->setChecked(false);
@@ -212,10 +216,10 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
-    w.on_volume(130);
+    w.live_controls().on_volume(130);
     EXPECT_EQ(w.playback()->volume, 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
-    w.on_volume(-5);
+    w.live_controls().on_volume(-5);
     EXPECT_EQ(w.playback()->volume, 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
@@ -270,5 +274,69 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
     }
     EXPECT_FALSE(w.statusBar()->currentMessage().startsWith(QStringLiteral("Something went wrong")))
         << w.statusBar()->currentMessage().toStdString();
+}
+
+// The controls over their Host alone, with a real show database, a karaoke engine without
+// players and no host window: the tick tells the audience screens of GET READY only when it
+// comes or goes, never on every tick.
+TEST(LiveControls, TickOverItsHostAlone) {
+    const QString dir = test::make_temp_dir(QStringLiteral("live-alone"));
+    const QString db_file = dir + QStringLiteral("/velmorahost.db");
+    config::Settings settings(test::write_file(dir + QStringLiteral("/settings.json"), "{}"));
+    db::init_db(db_file);
+    db::ShowDB sdb(db_file);
+    show::ShowManager show(sdb);
+    playback::PlaybackEngine engine(QStringLiteral("mpv"));
+    QWidget window;
+    const json::Json theme = json::Json::object();
+    QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
+    QPushButton play_obj, mute_obj, eq_obj;
+    ui::WaveformWidget wave_obj;
+    QLabel *lbl_time = &time_obj, *lbl_key = &key_obj, *lbl_tempo = &tempo_obj, *lbl_sync = &sync_obj,
+           *lbl_now = &now_obj;
+    QPushButton *btn_play = &play_obj, *btn_mute = &mute_obj, *btn_eq = &eq_obj;
+    ui::WaveformWidget* wave = &wave_obj;
+    int refreshes = 0;
+    ui::LiveControls live(ui::LiveControls::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show,
+        .engine = engine,
+        .window = window,
+        .theme = theme,
+        .lbl_time = lbl_time,
+        .lbl_key = lbl_key,
+        .lbl_tempo = lbl_tempo,
+        .lbl_sync = lbl_sync,
+        .lbl_now = lbl_now,
+        .btn_play = btn_play,
+        .btn_mute = btn_mute,
+        .btn_eq = btn_eq,
+        .wave = wave,
+        .next_duration = [] { return std::optional<double>(); },
+        .offer_update = [] {},
+        .refresh_display_content = [&] { ++refreshes; },
+        .adjust_item = [](int, int) {},
+    });
+
+    // Each step: the song's state, then GET READY and the screens' refreshes so far.
+    struct Step {
+        bool loaded;
+        double dur, pos;
+        bool ready;
+        int refreshes;
+    };
+    for (const Step& s : {Step{true, 100, 10, false, 0}, Step{true, 100, 56, true, 1}, Step{true, 100, 57, true, 1},
+                          Step{true, 100, 58, true, 1}, Step{true, 100, 20, false, 2}, Step{true, 100, 60, true, 3},
+                          Step{false, 0, 0, false, 4}, Step{false, 0, 0, false, 4}}) {
+        SCOPED_TRACE(testing::Message() << s.loaded << " " << s.dur << " " << s.pos);
+        engine.loaded = s.loaded;
+        engine.duration = s.dur;
+        engine.time_pos = s.pos;
+        live._tick();
+        EXPECT_EQ(live.get_ready_flag(), s.ready);
+        EXPECT_EQ(refreshes, s.refreshes);
+    }
+    EXPECT_EQ(lbl_time->text(), QStringLiteral("0:00 / 0:00"));
 }
 }  // namespace VELMORA_UNITY_ID

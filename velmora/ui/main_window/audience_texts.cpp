@@ -13,6 +13,7 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
 namespace velmora::ui {
@@ -35,7 +36,7 @@ void MainWindow::refresh_display_content() {
             in.now_artist = row->artist;
         }
     }
-    if (_get_ready) {
+    if (_live->get_ready_flag()) {
         const QList<qint64> next = show_mgr.upcoming(1, false);
         if (!next.isEmpty()) in.get_ready_name = sdb.singer_name(next.first());
     }

@@ -9,6 +9,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -77,7 +78,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     connect(btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { on_restart(); }));
     connect(btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { on_play_pause(); }));
     connect(btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
-    connect(btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { on_mute(on); }));
+    connect(btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _live->on_mute(on); }));
 
     auto* now = new QVBoxLayout;
     now->setSpacing(0);
@@ -96,7 +97,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
                          QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
                                         "presets (Ctrl+E)"));
-    connect(btn_eq, &QPushButton::clicked, this, [this] { open_eq(); });
+    connect(btn_eq, &QPushButton::clicked, this, [this] { _live->open_eq(); });
     top->add_widget(btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
@@ -132,7 +133,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     vol = new StepVolume(0, 100, engine->volume, 2);
     vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
-    connect(vol, &StepVolume::valueChanged, this, [this](int v) { on_volume(v); });
+    connect(vol, &StepVolume::valueChanged, this, [this](int v) { _live->on_volume(v); });
     volume->addWidget(vol);
     live_row->add_layout(volume);
 
@@ -145,11 +146,13 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         QString tip;
     };
     const Group groups[] = {
-        {"KEY", [this] { adjust_live_key(-1); }, [this] { adjust_live_key(1); }, &lbl_key, QStringLiteral("-12"),
+        {"KEY", [this] { _live->adjust_live_key(-1); }, [this] { _live->adjust_live_key(1); }, &lbl_key,
+         QStringLiteral("-12"),
          QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
-        {"TEMPO", [this] { adjust_live_tempo(-1); }, [this] { adjust_live_tempo(1); }, &lbl_tempo,
+        {"TEMPO", [this] { _live->adjust_live_tempo(-1); }, [this] { _live->adjust_live_tempo(1); }, &lbl_tempo,
          QStringLiteral("150%"), QStringLiteral("Playback speed (saved for this singer + song)")},
-        {"SYNC", [this] { adjust_sync(-25); }, [this] { adjust_sync(25); }, &lbl_sync, QStringLiteral("-1250ms"),
+        {"SYNC", [this] { _live->adjust_sync(-25); }, [this] { _live->adjust_sync(25); }, &lbl_sync,
+         QStringLiteral("-1250ms"),
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };
     for (const Group& g : groups) {

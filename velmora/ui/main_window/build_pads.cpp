@@ -5,6 +5,7 @@
 
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -17,7 +18,7 @@ namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
     wave = new WaveformWidget;
-    connect(wave, &WaveformWidget::seek_requested, this, [this](double t) { on_wave_seek(t); });
+    connect(wave, &WaveformWidget::seek_requested, this, [this](double t) { _live->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{

@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
@@ -140,9 +141,34 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     engine->audio_device = main_device;
     engine->sfx_device = sfx_device;
     engine->audio_buffer = host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]);
-    _get_ready = false;
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
-    _wave_token = -1;
+
+    // The live controls and the tick come with the engine: the turns set the waveform token they
+    // keep. The widgets they are handed are made below; they read them only once the window runs.
+    _live = std::make_unique<LiveControls>(LiveControls::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .engine = *engine,
+        .window = *this,
+        .theme = theme,
+        .lbl_time = lbl_time,
+        .lbl_key = lbl_key,
+        .lbl_tempo = lbl_tempo,
+        .lbl_sync = lbl_sync,
+        .lbl_now = lbl_now,
+        .btn_play = btn_play,
+        .btn_mute = btn_mute,
+        .btn_eq = btn_eq,
+        .wave = wave,
+        .next_duration = [this] { return _next_check->next_duration(); },
+        .offer_update =
+            [this] {
+                if (_updates) _updates->offer_before_first_song();
+            },
+        .refresh_display_content = [this] { refresh_display_content(); },
+        .adjust_item = [this](int key, int tempo) { adjust_item(key, tempo); },
+    });
 
     // The wait estimates and their clock come before the first drawing, which shows the waits.
     _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
@@ -163,7 +189,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .outputs = _screens->outputs(),
         .count_timer = count_timer,
         .wave = wave,
-        .wave_token = _wave_token,
+        .wave_token = _live->wave_token_slot(),
         .display_button = btn_display,
         .set_display_on = [this](bool on) { _screens->set_display_on(on); },
         .status = [this](const QString& t) { status(t); },
@@ -213,7 +239,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _build_section_tabs();
     _build_shortcuts();
     apply_theme();
-    _update_eq_button();
+    _live->_update_eq_button();
 
     _wire();
 }
@@ -235,7 +261,7 @@ MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_sl
 const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
-        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._tick(); }},
+        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._live->_tick(); }},
         {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer,
          [](W& w) { w._turns->_save_play_position(); }},
         {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
@@ -291,7 +317,7 @@ void MainWindow::_wire() {
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _on_wave_ready(tok, peaks); }));
+            threads::guard([this](int tok, const QList<double>& peaks) { _live->_on_wave_ready(tok, peaks); }));
     connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));

@@ -1,9 +1,12 @@
-// The Help menu's commands: the About box, the free printable tools and the guide launchers.
+// The Help menu's commands: the About box, the free printable tools, the guide launchers and the
+// feedback form.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/ui/feedback/form.h"
 #include "velmora/ui/onboarding.h"
 
 #include <QApplication>
@@ -14,6 +17,15 @@
 #include <QUrl>
 
 namespace velmora::ui {
+
+// The form may store a reply address in the settings; they are saved however it closed.
+void MainWindow::open_feedback(const QString& topic) {
+    {
+        feedback::FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
+        form.exec();
+    }
+    settings.save_async();
+}
 
 void MainWindow::show_about() {
     // The data folder's path may hold any character: the box is plain text.

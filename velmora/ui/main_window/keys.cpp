@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -46,7 +47,7 @@ void MainWindow::_build_shortcuts() {
         {"Ctrl+M", [this] { btn_mute->toggle(); }},
         {"Ctrl+D", [this] { btn_display->toggle(); }},
         {"Ctrl+N", safe_slot("on_next_singer", [this] { on_next_singer(); })},
-        {"Ctrl+E", [this] { open_eq(); }},
+        {"Ctrl+E", [this] { _live->open_eq(); }},
         {"Ctrl+F",
          [this] {
              _show_section(0);
@@ -54,10 +55,10 @@ void MainWindow::_build_shortcuts() {
              search->selectAll();
          }},
         {"Ctrl+B", safe_slot("open_bgm", [this] { _music->open(); })},
-        {"Ctrl+Up", [this] { adjust_live_key(1); }},
-        {"Ctrl+Down", [this] { adjust_live_key(-1); }},
-        {"Ctrl+[", [this] { adjust_sync(-25); }},
-        {"Ctrl+]", [this] { adjust_sync(25); }},
+        {"Ctrl+Up", [this] { _live->adjust_live_key(1); }},
+        {"Ctrl+Down", [this] { _live->adjust_live_key(-1); }},
+        {"Ctrl+[", [this] { _live->adjust_sync(-25); }},
+        {"Ctrl+]", [this] { _live->adjust_sync(25); }},
         {"Ctrl+Shift+Up", [this] { vol->setValue(vol->value() + 5); }},
         {"Ctrl+Shift+Down", [this] { vol->setValue(vol->value() - 5); }},
         {"Escape", [this] { soundboard().stop_all_effects(); }},

@@ -8,12 +8,12 @@
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
-//   refresh.cpp         status line and the refresh chain
+//   refresh.cpp         status line and the refresh chain, a song length the library learned
 //   theme.cpp           the colours in use and the style sheet
 //   docks.cpp           docks, block heights and live text widths, layout reset
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
 //   layout_memory.cpp   bringing back the saved window layout
-//   menus.cpp           menu bar
+//   menus.cpp           menu bar, the display-scaling switch
 //   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
@@ -36,8 +36,10 @@
 //   show_turns.cpp      the transport buttons
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
-//   show_tick.cpp       the 100 ms tick and the key, tempo and sync read-outs
-//   live_controls.cpp   key, tempo, sync, volume and mute of the playing song
+//   live_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
+//                       (LiveControls, live_controls.h), made with the engine
+//   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
+//                       strip's seek and peaks (LiveControls)
 //   requests.cpp        making the SheetRequests and handing on to them, the inbox's key
 //                       hand-over, phone requests, Song Maker launchers
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -53,7 +55,7 @@
 //                       night_admin.h)
 //   keys.cpp            key handling
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
-//   help.cpp            the About box, the free printable tools and the guide launchers
+//   help.cpp            the About box, the free printable tools, the guide launchers, feedback
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file
@@ -146,11 +148,11 @@ class AudienceScreens;
 class OutputWindow;
 class BreakBackground;
 class CdgView;
-class EqPanel;
 class HistoryImports;
 class LibraryModel;
 class LibraryPanel;
 class LibraryView;
+class LiveControls;
 class MusicControl;
 class MusicRoom;
 class NextSongCheck;
@@ -360,30 +362,22 @@ private:
 public:
 
     // ---- show control ---------------------------------------------------------------------
-    void _tick();
-    void _time_color(const QString& col);
-    void _update_live_labels();
+    // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
+    // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
+    // is the window's.
+    LiveControls& live_controls() { return *_live; }
     void open_feedback(const QString& topic = QStringLiteral("General"));
     void _on_engine_state();
-    void _on_wave_ready(int tok, const QList<double>& peaks);
     void _on_duration(const QString& path, double dur);
     void on_play_pause();
     void on_stop();        // safe
     void on_stop_all();
     void on_restart();
-    void on_mute(bool on);
-    void on_volume(int v);
-    void _save_soon();
     void on_next_singer();
-    void on_wave_seek(double t);
-    void adjust_live_key(int delta);
-    void adjust_live_tempo(int delta);
-    void open_eq();
-    void _on_eq_changed(const json::Json& eq);
-    void _on_eq_presets(const json::Json& presets);
-    void _update_eq_button();
-    void adjust_sync(int delta);
     void _toggle_dpi(bool on);
+private:
+    std::unique_ptr<LiveControls> _live;
+public:
 
     // ---- library panel (library_panel.h) --------------------------------------------------
     // Search while typing, the table's columns and menus, queueing from it and the warm-up;
@@ -547,8 +541,7 @@ public:
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
     // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
-    // wheels, the house EQ panel and the volume save's timer (null before their first use), and
-    // the built-in header and dock layouts.
+    // wheels, and the built-in header and dock layouts.
     QFrame* lib_panel() const { return _lib_panel; }
     QWidget* preview_panel() const { return _preview_panel; }
     QFrame* rot_panel() const { return _rot_panel; }
@@ -557,8 +550,6 @@ public:
     QWidget* pads_block() const { return _pads_w; }
     QStackedWidget* center_stack() const { return _center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
-    EqPanel* eq_panel() const { return _eq_panel; }
-    const QTimer* save_soon_timer() const { return _save_soon_t; }
     const QByteArray& default_header_state() const { return _default_header_state; }
     const QByteArray& default_layout() const { return _default_layout; }
     // Controls block.
@@ -568,14 +559,6 @@ public:
     QPushButton* btn_mute = nullptr;
     QLabel* lbl_now = nullptr;
     QPushButton* btn_eq = nullptr;
-private:
-    // The one house EQ panel, made on the first open_eq and kept for the window's life.
-    EqPanel* _eq_panel = nullptr;
-    // Live key, tempo, sync, volume and the house EQ
-    // Writes the settings 1500 ms after the last volume or mute change (single shot, restarted
-    // by every change); made by the first _save_soon.
-    QTimer* _save_soon_t = nullptr;
-public:
     QLabel* lbl_time = nullptr;
     StepVolume* vol = nullptr;
     QLabel* lbl_key = nullptr;
@@ -676,9 +659,6 @@ public:
 private:
     std::unique_ptr<TurnRunner> _turns;
 public:
-    // What tests read of the tick's private state.
-    bool get_ready_flag() const { return _get_ready; }
-    int wave_token() const { return _wave_token; }
 
     // Orderly close and crash resume (shutdown.cpp, turn_runner.cpp)
     // The question before closing while a song is loaded; true when the host said Yes.
@@ -760,14 +740,9 @@ private:
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
-    // The colour last put on the time label.
-    std::optional<QString> _last_time_col;
-
     bool _refresh_pending = false;
     bool _quitting = false;
     bool _closing = false;  // the close's steps are running
-    bool _get_ready = false;
-    int _wave_token = -1;
     // The engine's song state as the music index's worker may read it: set on every engine
     // state change, read by the show-running hook.
     std::atomic<bool> _song_loaded{false};

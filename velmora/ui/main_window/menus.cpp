@@ -1,4 +1,5 @@
-// The menu bar: five menus whose entries call the window's own commands.
+// The menu bar: five menus whose entries call the window's own commands, and the Video menu's
+// display-scaling switch.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -9,6 +10,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/history_imports.h"
+#include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
@@ -20,6 +22,7 @@
 #include <QDockWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace velmora::ui {
 
@@ -123,6 +126,14 @@ void MainWindow::_build_menu() {
     add(help, QStringLiteral("Hotkeys..."), [this] { show_hotkeys(); });
     add(help, QStringLiteral("Open Log Folder"), [this] { _open_path(config::LOG_DIR()); });
     add(help, QStringLiteral("About"), [this] { show_about(); });
+}
+
+// The scaling mode is chosen while the program starts, before its first window, so the change
+// is written at once and takes effect with the next start.
+void MainWindow::_toggle_dpi(bool on) {
+    settings.set("dpi_whole_steps", on);
+    settings.save_async();
+    QMessageBox::information(this, host_logic::dpi_title(), host_logic::dpi_message(on));
 }
 
 }  // namespace velmora::ui

@@ -2,10 +2,12 @@
 // the event loop cost one redraw of every view.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
 
 #include <QStatusBar>
 #include <QTimer>
@@ -34,9 +36,16 @@ void MainWindow::refresh_all() try {
     refresh_queue();
     refresh_next_up();
     refresh_display_content();
-    _update_live_labels();
+    _live->_update_live_labels();
 } catch (...) {
     _report_failure("refresh_all", std::current_exception());
+}
+
+// A song length the library learned: the queue and history rows of its file take it, and the
+// views show it with the next refresh.
+void MainWindow::_on_duration(const QString& path, double dur) {
+    sdb.update_durations_for_path(path, dur);
+    schedule_refresh();
 }
 
 }  // namespace velmora::ui

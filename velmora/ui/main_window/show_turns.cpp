@@ -8,6 +8,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -23,7 +24,7 @@ double MainWindow::_mono_now() const { return _waits->mono_now(); }
 void MainWindow::on_next_singer() { _turns->start_next(); }
 
 void MainWindow::_on_engine_state() {
-    _update_live_labels();
+    _live->_update_live_labels();
     _screens->update_outputs();
 }
 

@@ -27,6 +27,7 @@
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/turn_runner.h"
@@ -213,7 +214,7 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.btn_display->isChecked());
             EXPECT_EQ(win.btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(win.wave_token(), win.wave_loader()->token());
+            EXPECT_EQ(win.live_controls().wave_token(), win.wave_loader()->token());
             EXPECT_TRUE(win.wave->peaks().isEmpty());
         }
         reset();
@@ -561,7 +562,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_EQ(win.lbl_tempo->text(), QStringLiteral("100%"));
     EXPECT_EQ(win.lbl_tempo->styleSheet(), ui::PILL_CSS);
     EXPECT_EQ(win.lbl_sync->text(), QStringLiteral("0ms"));
-    win._tick();
+    win.live_controls()._tick();
     EXPECT_EQ(win.lbl_time->text(), QStringLiteral("Next: 7:00"));
     EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
@@ -571,12 +572,12 @@ TEST_F(Turns, TickAndLiveLabels) {
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration > 0 && win.playback()->time_pos > 0.5; }));
     EXPECT_EQ(win.lbl_key->text(), QStringLiteral("+3"));
     EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
-    win._tick();
+    win.live_controls()._tick();
     EXPECT_TRUE(win.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
     EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
     EXPECT_GT(win.wave->dur(), 39.0);
     win.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
-    win._tick();
+    win.live_controls()._tick();
     EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
@@ -590,17 +591,17 @@ TEST_F(Turns, TickAndLiveLabels) {
                           Case{100, 55.1, true}}) {
         win.playback()->duration = c.dur;
         win.playback()->time_pos = c.pos;
-        win._tick();
-        EXPECT_EQ(win.get_ready_flag(), c.ready) << c.dur << " " << c.pos;
+        win.live_controls()._tick();
+        EXPECT_EQ(win.live_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
     }
     win.playback()->loaded = false;
-    win._tick();
-    EXPECT_FALSE(win.get_ready_flag());
+    win.live_controls()._tick();
+    EXPECT_FALSE(win.live_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win._on_wave_ready(win.wave_token() + 1, {0.5, 0.7});
+    win.live_controls()._on_wave_ready(win.live_controls().wave_token() + 1, {0.5, 0.7});
     EXPECT_TRUE(win.wave->peaks().isEmpty());
-    win._on_wave_ready(win.wave_token(), {0.5, 0.7});
+    win.live_controls()._on_wave_ready(win.live_controls().wave_token(), {0.5, 0.7});
     EXPECT_EQ(win.wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.

@@ -1,0 +1,127 @@
+#pragma once
+// The live controls of the playing song and the window's tick: key, tempo and sync steps (to the
+// player first, then the queue row and the singer's saved key and tempo; between songs key and
+// tempo go to the queued song selected), the karaoke volume and mute with their delayed save,
+// the house EQ panel and its button, the seek from the waveform strip and its peaks, the 100 ms
+// tick (time label, waveform cursor, GET READY, the idle update offer) and the read-outs it
+// keeps (the key, tempo and sync pills, the Play/Pause caption, the now-playing line). The host
+// window makes it with the engine and hands it only what it uses (LiveControls::Host); the tick's
+// timer is the window's.
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class EqPanel;
+class WaveformWidget;
+
+class LiveControls : public QObject {
+    Q_OBJECT
+public:
+    // What the live controls use of the host window. The references name the window's own
+    // objects and members, which outlive the controls; the widget pointers are null until the
+    // window's interface is built.
+    struct Host {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        // The karaoke engine, made before the window's widgets.
+        playback::PlaybackEngine& engine;
+        // The window: the parent of the EQ panel.
+        QWidget& window;
+        // The colours in use (the window's theme).
+        const json::Json& theme;
+        // The controls block's read-outs and buttons, and the waveform strip.
+        QLabel* const& lbl_time;
+        QLabel* const& lbl_key;
+        QLabel* const& lbl_tempo;
+        QLabel* const& lbl_sync;
+        QLabel* const& lbl_now;
+        QPushButton* const& btn_play;
+        QPushButton* const& btn_mute;
+        QPushButton* const& btn_eq;
+        WaveformWidget* const& wave;
+        // The next song's length when known (the clock shows it between songs and colours a
+        // long one).
+        std::function<std::optional<double>()> next_duration;
+        // The tick's offer of a found update before the first song.
+        std::function<void()> offer_update;
+        // Tells every audience screen what to show now (GET READY came or went).
+        std::function<void()> refresh_display_content;
+        // Steps the key and tempo of the queued song selected (nothing loaded).
+        std::function<void(int key, int tempo)> adjust_item;
+    };
+
+    explicit LiveControls(Host host, QObject* parent = nullptr);
+
+    // ---- the tick and the read-outs -------------------------------------------------------
+    // The window's 100 ms tick: time label, waveform cursor, GET READY, the idle update offer.
+    void _tick();
+    void _time_color(const QString& col);
+    // The key, tempo and sync pills, the Play/Pause caption and the now-playing line; redrawn
+    // on events, never from the tick.
+    void _update_live_labels();
+
+    // ---- key, tempo and sync of the playing song ----------------------------------------------
+    void adjust_live_key(int delta);
+    void adjust_live_tempo(int delta);
+    void adjust_sync(int delta);
+
+    // ---- volume and mute ------------------------------------------------------------------
+    void on_mute(bool on);
+    void on_volume(int v);
+    void _save_soon();
+    // Writes the settings 1500 ms after the last volume or mute change (null before the first).
+    const QTimer* save_soon_timer() const { return _save_soon_t; }
+
+    // ---- the waveform strip ---------------------------------------------------------------
+    void on_wave_seek(double t);
+    // Draws the peaks of request `tok` when it is the one the strip waits for.
+    void _on_wave_ready(int tok, const QList<double>& peaks);
+    // The token of the peaks the strip waits for; the turns set it at each start.
+    int wave_token() const { return _wave_token; }
+    int& wave_token_slot() { return _wave_token; }
+
+    // ---- house EQ -------------------------------------------------------------------------
+    void open_eq();
+    void _on_eq_changed(const json::Json& eq);
+    void _on_eq_presets(const json::Json& presets);
+    void _update_eq_button();
+    // The house EQ panel (null before the first open_eq).
+    EqPanel* eq_panel() const { return _eq_panel; }
+
+    // GET READY shows on the audience screens (the song is near its end).
+    bool get_ready_flag() const { return _get_ready; }
+
+private:
+    Host _host;
+    // The one house EQ panel, made on the first open_eq and kept for the window's life.
+    EqPanel* _eq_panel = nullptr;
+    // Made by the first _save_soon; single shot, restarted by every change.
+    QTimer* _save_soon_t = nullptr;
+    // The colour last put on the time label.
+    std::optional<QString> _last_time_col;
+    bool _get_ready = false;
+    int _wave_token = -1;
+};
+
+}  // namespace velmora::ui

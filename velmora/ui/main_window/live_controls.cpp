@@ -1,6 +1,6 @@
 // Live controls: key, tempo and sync of the playing song, the karaoke volume and mute (saved a
-// moment after a burst of changes), the display-scaling switch, the feedback form, and the house
-// EQ panel with its button.
+// moment after a burst of changes), the display-scaling switch, and the house EQ panel with its
+// button.
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -12,7 +12,6 @@
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
-#include "velmora/ui/feedback/form.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -94,15 +93,6 @@ void MainWindow::_toggle_dpi(bool on) {
     settings.set("dpi_whole_steps", on);
     settings.save_async();
     QMessageBox::information(this, host_logic::dpi_title(), host_logic::dpi_message(on));
-}
-
-// The form may store a reply address in the settings; they are saved however it closed.
-void MainWindow::open_feedback(const QString& topic) {
-    {
-        feedback::FeedbackDialog form(settings, this, topic.isEmpty() ? QStringLiteral("General") : topic);
-        form.exec();
-    }
-    settings.save_async();
 }
 
 // ---- house EQ ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "tests/support/xvfb.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -51,8 +52,8 @@ TEST(HealthCheckOnScreen, AFinishedCheckIsDrawnOnTheScreen) {
     host.db().con().exec("DELETE FROM songs WHERE size > 0 AND size < 153600; DELETE FROM bad_files");
     ui::MainWindow& w = host.window();
     w.show();
-    w.open_health_check();
-    ui::library_tools::HealthDialog* d = w.health_dialog();
+    w.launchers().open_health_check();
+    ui::library_tools::HealthDialog* d = w.launchers().health_dialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(test::wait_until([d] { return !d->_running; }));
     ASSERT_EQ(d->groups->count(), 7);

@@ -15,6 +15,7 @@
 #include "velmora/ui/dialogs/singers_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/widgets/hoverfx.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +68,7 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
         d->_add();
         d->reject();
     });
-    host->open_singers_dialog();
+    host->launchers().open_singers_dialog();
     // Ann stays where she was; the three come in by the placement policy (the end of the rotation).
     EXPECT_EQ(show.rotation(), (QList<qint64>{ann, bob, saved[0], saved[1], saved[2]}));
     EXPECT_GE(refreshes, 1);
@@ -99,7 +100,7 @@ TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuest
         d->_add();
     });
     host->selection().select(ann);
-    host->open_history_selected();
+    host->launchers().open_history_selected();
     EXPECT_FALSE(asked.isEmpty());
     ASSERT_EQ(host.db().queue(ann).size(), 1);
     EXPECT_EQ(host.db().queue(ann)[0].path, file);

@@ -11,6 +11,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/settings_apply.h"
 
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -53,7 +54,7 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
         d["outputs"] = Json::parse(R"([{"enabled": true, "screen": -1}, {"enabled": true, "screen": -1},
                                        {"enabled": false, "screen": -1}])");
     });
-    w._apply_settings(before, host.settings().data(), true);
+    w.settings_apply()._apply_settings(before, host.settings().data(), true);
 
     EXPECT_EQ(w.playback()->sfx_device, "pulse/effects");
     EXPECT_EQ(sticky(w.playback()->sfx, "audio-device"), "pulse/effects");

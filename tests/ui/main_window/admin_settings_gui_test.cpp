@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/main_window/settings_apply.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -252,7 +253,7 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     });
     while (host.library().tasks.get(std::chrono::milliseconds(0))) {
     }
-    host->_apply_settings(before, host.settings().data(), true);
+    host->settings_apply()._apply_settings(before, host.settings().data(), true);
     // The folders change at once; the scan times are forgotten on a worker, then the full
     // rescan is asked for.
     const std::size_t at_once = host.library().tasks.size();

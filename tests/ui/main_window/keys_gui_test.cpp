@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_room.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -144,7 +145,7 @@ TEST(Shortcuts, CtrlFPutsTheCursorInTheSearchWithItsTextSelected) {
 TEST(Shortcuts, HotkeysBoxShowsTheList) {
     test::HostWindow host;
     test::ModalAnswer ok(QStringLiteral("OK"));
-    host->show_hotkeys();
+    host->launchers().show_hotkeys();
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(ok.seen().title, "Hotkeys");
     EXPECT_TRUE(ok.seen().text.startsWith(QLatin1String("Ctrl+Space   Play / Pause")));

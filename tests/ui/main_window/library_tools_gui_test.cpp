@@ -7,6 +7,7 @@
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/wanted_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -56,10 +57,10 @@ int wanted_rows(db::ShowDB& sdb) {
 TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w.health_dialog(), nullptr);
+    EXPECT_EQ(w.launchers().health_dialog(), nullptr);
 
-    w.open_health_check();
-    QPointer<ui::library_tools::HealthDialog> first = w.health_dialog();
+    w.launchers().open_health_check();
+    QPointer<ui::library_tools::HealthDialog> first = w.launchers().health_dialog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), &w);
     EXPECT_TRUE(first->isVisible());
@@ -68,9 +69,9 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
 
     first->close();  // only hides it
     EXPECT_FALSE(first->isVisible());
-    w.open_health_check();
+    w.launchers().open_health_check();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(w.health_dialog(), first.data());
+    EXPECT_EQ(w.launchers().health_dialog(), first.data());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(w.findChildren<ui::library_tools::HealthDialog*>().size(), 1);
 }
@@ -83,7 +84,7 @@ TEST(LibraryTools, WantedListRunsModallyOverTheHostWindow) {
         shown = d->parent() == &w && d->isModal();
         d->reject();
     });
-    w.open_wanted();
+    w.launchers().open_wanted();
     EXPECT_TRUE(shown);
 }
 
@@ -98,7 +99,7 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
     // No singer selected: "Asked by" starts empty. Cancel writes nothing and says nothing.
     Seen seen;
     answer_log(seen, false);
-    w.log_wanted();
+    w.launchers().log_wanted();
     EXPECT_EQ(seen.artist, QStringLiteral("Queen"));
     EXPECT_EQ(seen.title, QStringLiteral("Bohemian Rhapsody"));
     EXPECT_EQ(seen.singer, QString());
@@ -107,19 +108,19 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
 
     // Accepted with artist and title blank: still nothing.
     answer_log(seen, true, QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral("Dana"));
-    w.log_wanted();
+    w.launchers().log_wanted();
     EXPECT_EQ(wanted_rows(host.db()), 0);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 
     // A selected singer fills "Asked by"; the first ask and a second one.
     w.selection().select(sid);
     answer_log(seen, true, QStringLiteral("Queen"), QStringLiteral("Bohemian Rhapsody"), QStringLiteral("  Dana "));
-    w.log_wanted();
+    w.launchers().log_wanted();
     EXPECT_EQ(seen.singer, QStringLiteral("Dana"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Added to Songs We Didn't Have"));
 
     answer_log(seen, true, QStringLiteral("queen"), QStringLiteral("bohemian rhapsody "), QStringLiteral("Lee"));
-    w.log_wanted();
+    w.launchers().log_wanted();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Added to Songs We Didn't Have (asked for 2 times now)"));
 
     EXPECT_EQ(wanted_rows(host.db()), 1);
@@ -135,7 +136,7 @@ TEST(LibraryTools, ASongWithNothingToLookUpIsNotReported) {
     w.statusBar()->showMessage(QStringLiteral("before"));
     Seen seen;
     answer_log(seen, true, QStringLiteral("!!!"), QStringLiteral("???"));
-    w.log_wanted();
+    w.launchers().log_wanted();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 }
 }  // namespace VELMORA_UNITY_ID

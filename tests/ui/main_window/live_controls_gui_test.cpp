@@ -24,6 +24,7 @@
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/waveform.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -266,9 +267,9 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
             form->reject();
         });
         if (c.topic.isEmpty())
-            w.open_feedback();
+            w.launchers().open_feedback();
         else
-            w.open_feedback(c.topic);
+            w.launchers().open_feedback(c.topic);
         EXPECT_EQ(shown_topic, c.shown);
         EXPECT_EQ(on_disk(host.settings()).value("feedback_email").toString(), c.address);
     }

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -204,7 +205,7 @@ TEST(HelpCommands, AboutAndFreeTools) {
     test::HostWindow host(R"({"check_updates": false})");
     MainWindow& w = host.window();
     BoxWatch watch;
-    w.show_about();
+    w.launchers().show_about();
     ASSERT_EQ(watch.seen.size(), 1);
     EXPECT_EQ(watch.seen[0], "Velmora Host|Velmora Host " + QString::fromLatin1(APP_VERSION) +
                                  "\nKaraoke hosting by Velmora.\n\nData folder:\n" + QDir::toNativeSeparators(config::DATA_DIR()));
@@ -213,8 +214,8 @@ TEST(HelpCommands, AboutAndFreeTools) {
     const bool have_poster = QFileInfo::exists(QDir(tools).filePath("poster.html"));
     {
         test::UrlRecorder urls({"http", "https", "file"});
-        w._open_free_tool("poster.html");
-        w._open_free_tool("nothing-here.html");
+        w.launchers()._open_free_tool("poster.html");
+        w.launchers()._open_free_tool("nothing-here.html");
         ASSERT_EQ(urls.opened().size(), 2);
         if (have_poster) {
             EXPECT_EQ(urls.opened()[0], QUrl::fromLocalFile(QDir(tools).filePath("poster.html")));
@@ -226,7 +227,7 @@ TEST(HelpCommands, AboutAndFreeTools) {
         test::UrlRecorder other({"mailto"});
         watch.seen.clear();
         QDesktopServices::setUrlHandler("https", nullptr, nullptr);
-        w._open_free_tool("missing.html");
+        w.launchers()._open_free_tool("missing.html");
         if (!watch.seen.isEmpty()) {
             EXPECT_EQ(watch.seen[0], "Free KJ Tools|Open this in your web browser:\n" + config::SITE_URL + "missing");
         }

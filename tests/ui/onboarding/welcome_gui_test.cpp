@@ -16,6 +16,7 @@
 #include "velmora/ui/onboarding/videos.h"
 #include "velmora/ui/onboarding/welcome.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ TEST(FirstRun, WelcomeMatrix) {
 
         bool shown = true;
         if (c.from_menu)
-            w.open_welcome();
+            w.launchers().open_welcome();
         else
             shown = ui::maybe_first_run(&w);
 
@@ -255,7 +256,7 @@ TEST(TourSlot, ASecondStartKeepsTheRunningTourOnItsStep) {
     ASSERT_TRUE(tour);
     tour->next();
     tour->next();
-    w.open_tour();
+    w.launchers().open_tour();
     EXPECT_EQ(tour_of(w), tour);
     EXPECT_EQ(tour->i, 2);
     EXPECT_EQ(w.findChildren<ui::onboarding::Tour*>().size(), 1);

@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -71,7 +72,7 @@ void MainWindow::_build_library_panel() {
     btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
     btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
                                           "(Library > Songs We Didn't Have)"));
-    connect(btn_wanted, &QPushButton::clicked, this, [this] { log_wanted(); });
+    connect(btn_wanted, &QPushButton::clicked, this, [this] { launchers().log_wanted(); });
     btn_wanted->hide();
     row->addWidget(btn_wanted);
     lay->addLayout(row);
@@ -205,7 +206,7 @@ void MainWindow::_build_rotation_panel() {
     connect(rotation_list, &RotationList::order_changed, this,
             safe_slot("on_rotation_reordered", [this] { on_rotation_reordered(); }));
     connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        open_history(item->data(Qt::UserRole).toLongLong());
+        launchers().open_history(item->data(Qt::UserRole).toLongLong());
     });
     rotation_list->setMinimumHeight(60);
     lay->addWidget(rotation_list, 1);
@@ -222,7 +223,7 @@ void MainWindow::_build_rotation_panel() {
     auto* add = new QPushButton(QStringLiteral("Add"));
     connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { on_add_singer(); }));
     auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
-    connect(saved, &QPushButton::clicked, this, [this] { open_singers_dialog(); });
+    connect(saved, &QPushButton::clicked, this, [this] { launchers().open_singers_dialog(); });
     lay->addWidget(add_singer_edit);
     buttons->addWidget(add, 1);
     buttons->addWidget(saved, 1);
@@ -240,7 +241,7 @@ void MainWindow::_build_queue_panel() {
     top->addWidget(lbl_queue);
     top->addStretch();
     auto* history = new QPushButton(QStringLiteral("History"));
-    connect(history, &QPushButton::clicked, this, [this] { open_history_selected(); });
+    connect(history, &QPushButton::clicked, this, [this] { launchers().open_history_selected(); });
     top->addWidget(history);
     lay->addLayout(top);
 

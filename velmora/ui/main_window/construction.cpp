@@ -12,10 +12,12 @@
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -206,6 +208,42 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             return _turns->_relocate_if_missing(row, found);
         },
         [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
+
+    // The Settings dialog and its changes' application, and the windows the host opens; the
+    // menus, buttons and keys below call them.
+    _settings_apply = new SettingsApply(
+        SettingsApply::Host{
+            .settings = settings,
+            .sdb = sdb,
+            .show = show_mgr,
+            .library = library,
+            .window = *this,
+            .engine = [this] { return engine; },
+            .screens = *_screens,
+            .soundboard = _soundboard,
+            .music = _music,
+            .songbook = songbook,
+            .playing = [this] { return _show_playing(); },
+            .status = [this](const QString& t) { status(t); },
+            .apply_theme = [this] { apply_theme(); },
+            .refresh_all = [this] { refresh_all(); },
+            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+        },
+        this);
+    _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .selection = _selection,
+        .window = *this,
+        .onboarding = *this,
+        .ffmpeg = ffmpeg,
+        .search = search,
+        .services = [this] { return services(); },
+        .status = [this](const QString& t) { status(t); },
+        .refresh_all = [this] { refresh_all(); },
+        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
+    });
 
     // Show administration, which the menus below call and the close and start-up work use.
     _backups = std::make_unique<ShowBackups>(ShowBackups::Host{

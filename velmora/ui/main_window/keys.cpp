@@ -1,11 +1,10 @@
-// Key handling: the window's shortcuts, the Hotkeys box, and the keys of the
-// search box, the library table and both lists.
+// Key handling: the window's shortcuts and the keys of the search box, the library table and
+// both lists.
 
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/base/log.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
@@ -18,7 +17,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -72,8 +70,6 @@ void MainWindow::_build_shortcuts() {
         sc(QStringLiteral("Shift+F%1").arg(n), safe_slot("play_meme", [this, n] { soundboard().play_meme(n - 1); }));
     }
 }
-
-void MainWindow::show_hotkeys() { QMessageBox::information(this, QStringLiteral("Hotkeys"), host_logic::hotkeys_text()); }
 
 void MainWindow::_install_key_handlers() {
     for (QObject* w : std::initializer_list<QObject*>{search, lib_view, queue_list, rotation_list})

@@ -32,7 +32,6 @@
 //                       library_panel.h), made with the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
-//   library_tools.cpp   the Library menu's tools: health check, wanted list, logging a wanted song
 //   show_turns.cpp      the transport buttons
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
@@ -47,7 +46,12 @@
 //   song_maker_host.cpp what the Song Maker's job owner reads and calls
 //   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
-//   admin_*.cpp         settings (admin_settings), singer windows and paths (admin_launchers)
+//   settings_apply.cpp  the Settings dialog and handing its changes to the running show
+//                       (SettingsApply, settings_apply.h)
+//   window_launchers.cpp the windows the host opens: singer windows, the Library menu's tools,
+//                       About, Hotkeys, the guides, the feedback form (WindowLaunchers,
+//                       window_launchers.h)
+//   admin_launchers.cpp opening a file or folder in the system's own program; open_settings
 //   show_backups.cpp    backups, restore, the close's archive, the history CSV (ShowBackups,
 //                       show_backups.h)
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
@@ -55,7 +59,6 @@
 //                       night_admin.h)
 //   keys.cpp            key handling
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
-//   help.cpp            the About box, the free printable tools, the guide launchers, feedback
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file
@@ -133,7 +136,6 @@ namespace mpvplayer { class MpvProcess; }
 
 namespace velmora::ui {
 
-namespace library_tools { class HealthDialog; }
 namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
 namespace onboarding { class Tour; }  // first-run onboarding
 
@@ -160,6 +162,7 @@ class NightAdmin;
 class OneRowWheel;
 class QueueList;
 class RotationList;
+class SettingsApply;
 class ShowBackups;
 class SheetRequests;
 class Soundboard;
@@ -169,6 +172,7 @@ class UpdateOffers;
 class VideoSurface;
 class WaitEstimates;
 class WaveformWidget;
+class WindowLaunchers;
 struct BgmPreview;
 struct QueueDouble;
 
@@ -267,8 +271,6 @@ public:
 
     // ---- menus, sections and launchers ----------------------------------------------------
     void _build_menu();
-    void show_about();
-    void _open_free_tool(const QString& name);
     void _build_section_tabs();
     void _style_section_tabs();
     void _show_section(int i);
@@ -284,13 +286,6 @@ public:
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
     void _build_shortcuts();
-    void open_health_check();
-    void open_wanted();
-    void log_wanted();
-    void open_welcome();
-    void open_tour();
-    void open_video_tutorials();
-    void show_hotkeys();
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
@@ -366,7 +361,6 @@ public:
     // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
     // is the window's.
     LiveControls& live_controls() { return *_live; }
-    void open_feedback(const QString& topic = QStringLiteral("General"));
     void _on_engine_state();
     void _on_duration(const QString& path, double dur);
     void on_play_pause();
@@ -427,11 +421,13 @@ public:
     void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
 
     // ---- show administration --------------------------------------------------------------
-    void open_singer_cleaner();
-    void open_singers_dialog();
-    void open_history_selected();
-    void open_history(qint64 sid);
+    // The Settings dialog and the application of its changes (settings_apply.h); open_settings
+    // hands on to it.
     void open_settings(const QString& tab = QString()) override;  // safe
+    SettingsApply& settings_apply() { return *_settings_apply; }
+    // The windows the host opens: singer windows, the Library menu's tools, the Help menu's boxes
+    // and guides, the feedback form (window_launchers.h). Made by the constructor before the menus.
+    WindowLaunchers& launchers() { return *_launchers; }
     // Backups, restore, the close's archive and the history CSV (show_backups.h); renamed files
     // and history import (history_imports.h); New Night, its undo and the recap (night_admin.h).
     // Made by the constructor before the menus.
@@ -439,6 +435,8 @@ public:
     HistoryImports& history_imports() { return *_imports; }
     NightAdmin& night_admin() { return *_night; }
 private:
+    SettingsApply* _settings_apply = nullptr;  // a child of the window
+    std::unique_ptr<WindowLaunchers> _launchers;
     std::unique_ptr<ShowBackups> _backups;
     std::unique_ptr<HistoryImports> _imports;
     std::unique_ptr<NightAdmin> _night;
@@ -531,11 +529,6 @@ private:
 
 public:
     json::Json theme = json::Json::object();
-private:
-    // The Library Health Check window: none until the host first opens it, then kept for the run.
-    library_tools::HealthDialog* _health_dialog = nullptr;
-public:
-    library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     QHash<QString, QDockWidget*> docks;
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
@@ -691,20 +684,7 @@ private:
     std::function<double()> _wall_clock;
 public:
     double _wall_now() const;
-    // Applying settings, theme, shortcuts and launchers (admin_settings.cpp, theme.cpp, keys.cpp,
-    // admin_launchers.cpp)
-    // Hands a saved Settings change to the running show, step by step in the order of
-    // host_logic::apply_plan; `saved` tells whether the settings file was written (absent: the
-    // write is still under way, and _show_settings_saved tells its outcome once it is known).
-    void _apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
-    void _show_settings_saved(bool saved);
-    // Runs `then` once every Settings save still being written has told its outcome, so a status
-    // that follows the save (a sweep's count) is never covered by "Settings saved".
-    void _after_settings_saved(std::function<void()> then);
-private:
-    int _settings_saves_pending = 0;
-    std::vector<std::function<void()>> _when_settings_saved;
-public:
+    // Theme and shortcuts (theme.cpp, keys.cpp)
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
 

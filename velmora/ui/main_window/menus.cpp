@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/update_offers.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -44,8 +45,8 @@ void MainWindow::_build_menu() {
         [this] { night_admin().on_bring_back_rotation(); });
     add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { night_admin().on_night_recap(); });
     show->addSeparator();
-    add(show, QStringLiteral("Saved Singers..."), [this] { open_singers_dialog(); });
-    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { open_singer_cleaner(); });
+    add(show, QStringLiteral("Saved Singers..."), [this] { launchers().open_singers_dialog(); });
+    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { launchers().open_singer_cleaner(); });
     add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { sheet_requests().open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     add(show, QStringLiteral("Connect Google Form..."), [this] { setup_requests(); });
@@ -78,9 +79,9 @@ void MainWindow::_build_menu() {
     add(lib, QStringLiteral("Rescan All Folders Now"), [this] { library.rescan_all(); });
     add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { export_songbook(); });
     lib->addSeparator();
-    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { open_health_check(); });
-    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { open_wanted(); });
-    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { log_wanted(); });
+    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { launchers().open_health_check(); });
+    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { launchers().open_wanted(); });
+    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { launchers().log_wanted(); });
     _songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { open_song_maker(); });
     refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
@@ -113,19 +114,19 @@ void MainWindow::_build_menu() {
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));
-    add(guides, QStringLiteral("Welcome Screen..."), [this] { open_welcome(); });
-    add(guides, QStringLiteral("Hands-on Tour"), [this] { open_tour(); });
-    add(guides, QStringLiteral("Video Tutorials..."), [this] { open_video_tutorials(); });
+    add(guides, QStringLiteral("Welcome Screen..."), [this] { launchers().open_welcome(); });
+    add(guides, QStringLiteral("Hands-on Tour"), [this] { launchers().open_tour(); });
+    add(guides, QStringLiteral("Video Tutorials..."), [this] { launchers().open_video_tutorials(); });
     QMenu* tools = help->addMenu(QStringLiteral("🎁 Free KJ Tools"));
-    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { _open_free_tool(QStringLiteral("poster.html")); });
-    add(tools, QStringLiteral("Printable Request Slips..."), [this] { _open_free_tool(QStringLiteral("slips.html")); });
+    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { launchers()._open_free_tool(QStringLiteral("poster.html")); });
+    add(tools, QStringLiteral("Printable Request Slips..."), [this] { launchers()._open_free_tool(QStringLiteral("slips.html")); });
     help->addSeparator();
-    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), safe_slot("open_feedback", [this] { open_feedback(); }));
+    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), safe_slot("open_feedback", [this] { launchers().open_feedback(); }));
     add(help, QStringLiteral("Check for Updates..."), [this] { updates().check_for_updates(true); });
     help->addSeparator();
-    add(help, QStringLiteral("Hotkeys..."), [this] { show_hotkeys(); });
+    add(help, QStringLiteral("Hotkeys..."), [this] { launchers().show_hotkeys(); });
     add(help, QStringLiteral("Open Log Folder"), [this] { _open_path(config::LOG_DIR()); });
-    add(help, QStringLiteral("About"), [this] { show_about(); });
+    add(help, QStringLiteral("About"), [this] { launchers().show_about(); });
 }
 
 // The scaling mode is chosen while the program starts, before its first window, so the change

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
@@ -113,7 +114,7 @@ QMenu* MainWindow::_rotation_menu(std::optional<qint64> sid) {
     });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Rename..."), this, [this, id] { rename_singer(id); });
-    menu->addAction(QStringLiteral("Song History..."), this, [this, id] { open_history(id); });
+    menu->addAction(QStringLiteral("Song History..."), this, [this, id] { launchers().open_history(id); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove from Rotation"), this, [this, id] { remove_singer(id); });
     return menu;

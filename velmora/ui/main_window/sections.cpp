@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/window_launchers.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
@@ -122,7 +123,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
         _music->music(), nullptr, [this](const json::Json& opt) { _music->save(opt); }, settings[std::string("theme")]);
-    win->feedback = safe_slot("open_feedback", [this] { open_feedback(QStringLiteral("Background Music (beta)")); });
+    win->feedback = safe_slot("open_feedback", [this] { launchers().open_feedback(QStringLiteral("Background Music (beta)")); });
     win->on_dock = [this] { _music_room->toggle_dock(); };
     _bgm_win = win;
     try {

@@ -11,6 +11,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/ui/main_window/queueing.h"
+#include "velmora/ui/main_window/songbook_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,13 +105,13 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
         d->reject();
     });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     EXPECT_FALSE(QFile::exists(book));
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 
     bool chosen = false;
     test::answer_modal<QFileDialog>([&](QFileDialog* d) { chosen = test::choose_in_file_dialog(d, book); });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(test::wait_until([&] { return !w.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(w.statusBar()->currentMessage(), "Song book saved to " + book);
@@ -138,7 +139,7 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         m->accept();
         return true;
     });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     ASSERT_TRUE(test::wait_until([&] { return warned; }));
     EXPECT_EQ(seen.title, "Export");
     EXPECT_TRUE(seen.text.startsWith("Couldn't save: ")) << seen.text.toStdString();

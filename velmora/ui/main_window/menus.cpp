@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/update_offers.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ void MainWindow::_build_menu() {
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
     add(lib, QStringLiteral("Library Folders && Settings..."), [this] { open_settings(); });
     add(lib, QStringLiteral("Rescan All Folders Now"), [this] { library.rescan_all(); });
-    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { export_songbook(); });
+    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _songbook_export->export_songbook(); });
     lib->addSeparator();
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { open_wanted(); });

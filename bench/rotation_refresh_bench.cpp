@@ -12,6 +12,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/rotation_control.h"
 
 #include <QDateTime>
 #include <SQLiteCpp/Database.h>
@@ -114,7 +115,7 @@ Night& night() {
 void BM_RefreshRotationAndQueue(benchmark::State& state) {
     Night& n = night();
     for (auto _ : state) {
-        n.window->refresh_rotation();
+        n.window->rotation_control().refresh_rotation();
         n.window->refresh_queue();
     }
     state.counters["rows"] = double(n.window->rotation_list->count() + n.window->queue_list->count());

@@ -25,6 +25,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/startup.h"
 
 #include <QAbstractButton>
@@ -170,7 +171,7 @@ private:
             const QString name = NAMES.at(qsizetype(_rng.bounded(quint32(NAMES.size()))));
             _begin(QStringLiteral("add_singer"), name);
             w.add_singer_edit->setText(name);
-            w.on_add_singer();
+            w.rotation_control().on_add_singer();
             return _done(QStringLiteral("add_singer"));
         }
         if (roll < 34 && !_songs.isEmpty()) {

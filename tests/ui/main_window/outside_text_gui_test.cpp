@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/rotation_control.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -39,7 +40,7 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         show.add_song(sid, record(text));
         singers << sid;
     }
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     ASSERT_EQ(w.rotation_list->count(), test::hostile_texts().size());
     for (int i = 0; i < w.rotation_list->count(); ++i) {
         const QString name = sdb.singer_name(w.rotation_list->item(i)->data(Qt::UserRole).toLongLong());

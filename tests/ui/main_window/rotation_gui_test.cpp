@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QBrush>
@@ -123,7 +124,7 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
     show::ShowManager& show = host.show();
     QList<qint64> ids;
     for (const char* name : {"Ann", "Bob", "Cy", "Di"}) ids << *show.add_singer(QString::fromLatin1(name));
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     ASSERT_EQ(w.rotation_list->count(), 4);
     const QListWidgetItem* first = w.rotation_list->item(0);
 
@@ -132,12 +133,12 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     EXPECT_EQ(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
 
     // One song for Di, the last in line: only Di's row changes.
     show.add_song(ids[3], song(QStringLiteral("One")));
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     QSet<int> rows;
     for (const QList<QVariant>& args : changed) rows << args.at(0).toModelIndex().row();
     EXPECT_EQ(rows, QSet<int>{3});
@@ -147,7 +148,7 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
 
     // A singer leaves: the rows after take the places, the last row goes.
     show.remove_from_rotation(ids[1]);
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     ASSERT_EQ(w.rotation_list->count(), 3);
     QList<qint64> shown;
     for (int i = 0; i < 3; ++i) shown << w.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
@@ -195,7 +196,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     const std::optional<db::QueueRow> one = host.db().queue_item(first);
     ASSERT_TRUE(one);
     w.next_song_check()._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     const QListWidgetItem* row = w.rotation_list->item(0);
     EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
     EXPECT_EQ(row->background().color(), QColor(QStringLiteral("#b3261e")));
@@ -205,7 +206,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
 
     // Once the songs were reordered the problem is not about the first song: no mark.
     show.reorder_queue(ann, {second, first});
-    w.refresh_rotation();
+    w.rotation_control().refresh_rotation();
     row = w.rotation_list->item(0);
     EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT      (2 songs)"));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Ann\nUp next\n")));

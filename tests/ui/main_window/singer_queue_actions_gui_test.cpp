@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/rotation_control.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 void trigger(MainWindow& w, std::optional<qint64> sid, const QString& text) {
-    std::unique_ptr<QMenu> menu(w._rotation_menu(sid));
+    std::unique_ptr<QMenu> menu(w.rotation_control()._rotation_menu(sid));
     if (QAction* a = entry(menu.get(), text)) a->trigger();
 }
 
@@ -145,7 +146,7 @@ TEST_F(Actions, AskingForASinger) {
             input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
         w.selection().clear();
-        const std::optional<qint64> got = w.ask_singer();
+        const std::optional<qint64> got = w.rotation_control().ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
         EXPECT_EQ(w.selection().singer(), got);
@@ -172,19 +173,19 @@ TEST_F(Actions, TheRotationMenuAndItsEntries) {
                                  "Sing Now (start their next song)", "☕  On Break (skip until back)", "|",
                                  "Move to Top", "Move to Bottom", "|", "Rename...", "Song History...", "|",
                                  "Remove from Rotation"};
-    std::unique_ptr<QMenu> m(w._rotation_menu(ann));
+    std::unique_ptr<QMenu> m(w.rotation_control()._rotation_menu(ann));
     EXPECT_EQ(entries(m.get()), next_up);
-    m.reset(w._rotation_menu(bob));
+    m.reset(w.rotation_control()._rotation_menu(bob));
     QStringList on_break = next_up;
     on_break.removeAt(1);
     on_break[2] = "☕  Back From Break";
     EXPECT_EQ(entries(m.get()), on_break);
-    m.reset(w._rotation_menu(std::nullopt));
+    m.reset(w.rotation_control()._rotation_menu(std::nullopt));
     EXPECT_EQ(entries(m.get()), QStringList{"Add singer..."});
 
     // The singer on stage gets the same entries (they are not next up).
     ASSERT_TRUE(show.start_item(sdb.queue(cy)[0].id));
-    m.reset(w._rotation_menu(cy));
+    m.reset(w.rotation_control()._rotation_menu(cy));
     QStringList on_stage = next_up;
     on_stage.removeAt(1);
     EXPECT_EQ(entries(m.get()), on_stage);
@@ -249,7 +250,7 @@ TEST_F(Actions, RenamingAndRemoving) {
     // Removing: no songs, no question.
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        w.remove_singer(bob);
+        w.rotation_control().remove_singer(bob);
         EXPECT_FALSE(none.answered());
     }
     EXPECT_EQ(show.rotation(), QList<qint64>{ann});
@@ -271,13 +272,13 @@ TEST_F(Actions, RenamingAndRemoving) {
     // On stage: refused.
     ASSERT_TRUE(show.start_item(sdb.queue(ann)[0].id));
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.remove_singer(ann);
+    w.rotation_control().remove_singer(ann);
     EXPECT_EQ(ok.seen().text, "That singer is singing right now. Stop the song first.");
     EXPECT_EQ(show.rotation(), QList<qint64>{ann});
     show.finish_item(false);
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.remove_singer(ann);
+        w.rotation_control().remove_singer(ann);
         EXPECT_TRUE(yes.answered());
     }
     EXPECT_TRUE(show.rotation().isEmpty());

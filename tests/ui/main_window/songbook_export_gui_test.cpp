@@ -1,6 +1,6 @@
 // The song book file: its exact bytes for a small library and an empty one, a failed write that
 // leaves the old file as it was, and the export through the real window's save dialog on the
-// "songbook-export" worker.
+// "songbook-export" worker, and the export over its own small host, without a window.
 
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -9,14 +9,18 @@
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
 #include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/ui/main_window/queueing.h"
+#include "velmora/ui/main_window/songbook_export.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -104,13 +108,13 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
         d->reject();
     });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     EXPECT_FALSE(QFile::exists(book));
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 
     bool chosen = false;
     test::answer_modal<QFileDialog>([&](QFileDialog* d) { chosen = test::choose_in_file_dialog(d, book); });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(test::wait_until([&] { return !w.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(w.statusBar()->currentMessage(), "Song book saved to " + book);
@@ -138,12 +142,57 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         m->accept();
         return true;
     });
-    w.export_songbook();
+    w.songbook_export().export_songbook();
     ASSERT_TRUE(test::wait_until([&] { return warned; }));
     EXPECT_EQ(seen.title, "Export");
     EXPECT_TRUE(seen.text.startsWith("Couldn't save: ")) << seen.text.toStdString();
     EXPECT_TRUE(seen.text.contains("songs")) << seen.text.toStdString();
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_TRUE(leftovers(dir).isEmpty());
+}
+
+// The export uses only the show database, the window it opens over and a status line: from a
+// database file it writes on its worker and reports through its host, and a failure's warning
+// opens over the host's window.
+TEST(SongbookExportAlone, WritesAndWarnsOverItsHostOnly) {
+    const QString dir = test::make_temp_dir(QStringLiteral("songbook-alone"));
+    const QString file = dir + QStringLiteral("/show.db");
+    db::init_db(file);
+    test::insert_songs(*db::connect(file), {s("ABBA", "SOS", 200.0, "/k/abba.cdg")});
+    db::ShowDB sdb(file);
+    QWidget window;
+    QStringList lines;
+    ui::SongbookExport exporter(ui::SongbookExport::Host{sdb, window, [&](const QString& t) { lines << t; }});
+    QSignalSpy written(&exporter, &ui::SongbookExport::_songbook_written);
+
+    const QString book = dir + QStringLiteral("/songbook.csv");
+    test::answer_modal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->parentWidget(), &window);
+        test::choose_in_file_dialog(d, book);
+    });
+    exporter.export_songbook();
+    ASSERT_TRUE(written.wait(30000));
+    EXPECT_EQ(written.first().at(1).toLongLong(), 1);
+    EXPECT_EQ(lines, QStringList{"Song book saved to " + book});
+    EXPECT_EQ(read(book), QByteArray("\xEF\xBB\xBF" "Artist,Title,DiscID,Category,Length\r\nABBA,SOS,,,3:20\r\n"));
+
+    db::exec(*db::connect(file), "DROP TABLE songs");
+    QWidget* warned_over = nullptr;
+    test::answer_modal_widget([&](QWidget* box) {
+        if (auto* d = qobject_cast<QFileDialog*>(box)) {
+            test::choose_in_file_dialog(d, dir + QStringLiteral("/other.csv"));
+            return false;  // go on watching for the warning
+        }
+        auto* m = qobject_cast<QMessageBox*>(box);
+        if (!m) return false;
+        warned_over = m->parentWidget();
+        m->accept();
+        return true;
+    });
+    exporter.export_songbook();
+    ASSERT_TRUE(written.wait(30000));
+    EXPECT_EQ(warned_over, &window);
+    EXPECT_FALSE(written.last().at(2).toString().isEmpty());
+    EXPECT_EQ(lines.size(), 1);  // the failure is the box's, not a status line
 }
 }  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/widgets/wrap_row.h"
@@ -140,8 +141,8 @@ void MainWindow::_build_library_panel() {
         .bg_lib_timer = _bg_lib_timer,
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { queue_songs(sid, songs); },
-        .ask_singer = [this] { return ask_singer(); },
-        .queue_new_singer = [this](const SongList& songs) { _queue_new_singer(songs); },
+        .ask_singer = [this] { return _rotation->ask_singer(); },
+        .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
         .open_path = [this](const QString& path) { _open_path(path); },
     });
 }
@@ -196,15 +197,15 @@ void MainWindow::_build_rotation_panel() {
 
     rotation_list = new RotationList;
     connect(rotation_list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* cur, QListWidgetItem* prev) { on_rotation_select(cur, prev); });
+            [this](QListWidgetItem* cur, QListWidgetItem* prev) { _rotation->on_rotation_select(cur, prev); });
     connect(rotation_list, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { on_rotation_menu(p); });
+            [this](const QPoint& p) { _rotation->on_rotation_menu(p); });
     connect(rotation_list, &RotationList::songs_dropped, this,
-            [this](qint64 sid, const SongList& songs) { on_songs_dropped_on_singer(sid, songs); });
+            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); });
     connect(rotation_list, &RotationList::files_dropped, this,
             [this](qint64 sid, const QStringList& paths) { _songs_from_files(paths, FileDrop::Rotation, sid); });
     connect(rotation_list, &RotationList::order_changed, this,
-            safe_slot("on_rotation_reordered", [this] { on_rotation_reordered(); }));
+            safe_slot("on_rotation_reordered", [this] { _rotation->on_rotation_reordered(); }));
     connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         launchers().open_history(item->data(Qt::UserRole).toLongLong());
     });
@@ -219,9 +220,10 @@ void MainWindow::_build_rotation_panel() {
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     add_singer_edit->setCompleter(completer);
-    connect(add_singer_edit, &QLineEdit::returnPressed, this, safe_slot("on_add_singer", [this] { on_add_singer(); }));
+    connect(add_singer_edit, &QLineEdit::returnPressed, this,
+            safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
     auto* add = new QPushButton(QStringLiteral("Add"));
-    connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { on_add_singer(); }));
+    connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
     auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
     connect(saved, &QPushButton::clicked, this, [this] { launchers().open_singers_dialog(); });
     lay->addWidget(add_singer_edit);

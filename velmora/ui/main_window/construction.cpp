@@ -12,8 +12,10 @@
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -207,7 +209,32 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         [this](const db::QueueRow& row, const std::optional<QString>& found) {
             return _turns->_relocate_if_missing(row, found);
         },
-        [this] { refresh_next_up(); }, [this] { refresh_rotation(); }});
+        [this] { refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
+
+    // The rotation's singers, drawn by the first refresh. The panel's widgets are made below; it
+    // reads them only once the window runs.
+    _rotation = std::make_unique<RotationControl>(RotationControl::Host{
+        .sdb = sdb,
+        .show = show_mgr,
+        .selection = _selection,
+        .theme = theme,
+        .engine = [this] { return engine; },
+        .waits = *_waits,
+        .next_check = *_next_check,
+        .turns = *_turns,
+        .window = *this,
+        .rotation_list = rotation_list,
+        .lbl_rot_count = lbl_rot_count,
+        .add_singer_edit = add_singer_edit,
+        .singer_completer_model = singer_completer_model,
+        .status = [this](const QString& t) { status(t); },
+        .refresh_all = [this] { refresh_all(); },
+        .refresh_queue = [this] { refresh_queue(); },
+        .queue_songs = [this](qint64 sid, const SongList& songs) { queue_songs(sid, songs); },
+        .open_history = [this](qint64 sid) { launchers().open_history(sid); },
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
+        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+    });
 
     // The Settings dialog and its changes' application, and the windows the host opens; the
     // menus, buttons and keys below call them.
@@ -254,6 +281,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
         show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
+    _songbook_export = std::make_unique<SongbookExport>(
+        SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
 
     // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
     // them, and the phone requests made by the wiring reach their inbox.

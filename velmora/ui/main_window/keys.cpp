@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -106,7 +107,7 @@ bool MainWindow::_list_key(QObject* obj, int key) {
     if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         const SongList songs = _library_panel->_selected_songs();
         if (songs.isEmpty()) return true;
-        const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
+        const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : _rotation->ask_singer();
         if (sid) queue_songs(*sid, songs);
         return true;
     }
@@ -120,7 +121,8 @@ bool MainWindow::_list_key(QObject* obj, int key) {
         return true;
     }
     if (obj == rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
-        if (QListWidgetItem* item = rotation_list->currentItem()) remove_singer(item->data(Qt::UserRole).toLongLong());
+        if (QListWidgetItem* item = rotation_list->currentItem())
+            _rotation->remove_singer(item->data(Qt::UserRole).toLongLong());
         return true;
     }
     if (obj == queue_list && key == Qt::Key_Delete) {

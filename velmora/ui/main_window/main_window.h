@@ -19,8 +19,9 @@
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
-//   rotation.cpp        rotation and queue lists, singer and queue actions
-//   rotation_panel.cpp  adding, naming and selecting singers
+//   rotation.cpp        the queue list and the selected song's controls
+//   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
+//                       removing singers, their menu (RotationControl, rotation_control.h)
 //   queue_panel.cpp     key and tempo of queued songs, drops on the queue
 //   queueing.cpp        queueing songs for a singer, with the check for doubles
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
@@ -61,7 +62,7 @@
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
-//   songbook_export.cpp the song book as one CSV file
+//   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
 //
 // Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
 // in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h.
@@ -161,10 +162,12 @@ class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
 class QueueList;
+class RotationControl;
 class RotationList;
 class SettingsApply;
 class ShowBackups;
 class SheetRequests;
+class SongbookExport;
 class Soundboard;
 class StepVolume;
 class TurnRunner;
@@ -308,7 +311,6 @@ public:
     // Any number of calls before control returns to the event loop give one refresh_all.
     void schedule_refresh();
     void refresh_all();  // safe
-    void refresh_rotation();
     void refresh_queue();
 
     // ---- audience screen texts ------------------------------------------------------------
@@ -382,25 +384,24 @@ private:
 public:
 
     // ---- rotation and queue ---------------------------------------------------------------
-    void _queue_new_singer(const SongList& songs);
-    std::optional<qint64> ask_singer();
+    // The rotation's singers: its rows, adding, naming and selecting singers, their order, songs
+    // dropped on them, the list's menu, Sing Now, renaming and removing (rotation_control.h);
+    // made by the constructor, over the rotation panel's widgets made later.
+    RotationControl& rotation_control() { return *_rotation; }
+    // The song book as one CSV file (songbook_export.h); made by the constructor.
+    SongbookExport& songbook_export() { return *_songbook_export; }
+private:
+    std::unique_ptr<RotationControl> _rotation;
+    std::unique_ptr<SongbookExport> _songbook_export;
+public:
     QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
     std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
-    void export_songbook();
-    void on_add_singer();
-    void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
-    void on_rotation_reordered();
     // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
     // records come back through _files_read to the handler of the list dropped on, with the
     // singer id taken at the drop (-1: no singer row; unused for the queue).
     enum class FileDrop { Rotation, Queue };
     void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
-    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
-    void on_rotation_menu(const QPoint& pos);
-    void on_play_singer_now();
-    void rename_singer(qint64 sid);
-    void remove_singer(qint64 sid);
     std::optional<qint64> _current_item_id();
     void _update_item_controls();
     void adjust_item(int key = 0, int tempo = 0);            // safe
@@ -408,17 +409,11 @@ public:
     void on_queue_reordered();
     void on_queue_menu(const QPoint& pos);
     void _queue_move(qint64 qid, bool top = true);
-    // ---- singer and queue actions: menus, dropped files, song book (rotation_panel.cpp,
-    // queue_panel.cpp, queueing.cpp, songbook_export.cpp) ----
-    // The rotation list's right-click menu for a singer row (none: the click was below the
-    // rows), not yet shown; on_rotation_menu runs it.
-    QMenu* _rotation_menu(std::optional<qint64> sid);
+    // ---- queue actions: menus, dropped files (queue_panel.cpp, queueing.cpp) ----
     // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
     QMenu* _queue_menu(qint64 qid);
     // A drop's song records back from the "drop-files" worker.
     void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
-    // The "songbook-export" worker's end: the status line, or the warning box with the error.
-    void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
 
     // ---- show administration --------------------------------------------------------------
     // The Settings dialog and the application of its changes (settings_apply.h); open_settings
@@ -704,9 +699,8 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.
+    // Singer and queue actions: a drop's song records (target is a FileDrop).
     void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
-    void _songbook_written(const QString& path, qint64 songs, const QString& error);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

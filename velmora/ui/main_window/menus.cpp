@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/window_launchers.h"
 
@@ -77,7 +78,7 @@ void MainWindow::_build_menu() {
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
     add(lib, QStringLiteral("Library Folders && Settings..."), [this] { open_settings(); });
     add(lib, QStringLiteral("Rescan All Folders Now"), [this] { library.rescan_all(); });
-    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { export_songbook(); });
+    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _songbook_export->export_songbook(); });
     lib->addSeparator();
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { launchers().open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { launchers().open_wanted(); });

@@ -10,6 +10,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 
 #include <QMenu>
@@ -54,7 +55,7 @@ void MainWindow::adjust_item(int key, int tempo) try {
 
 void MainWindow::on_songs_dropped_on_queue(const SongList& songs) try {
     if (songs.isEmpty()) return;
-    const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : ask_singer();
+    const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : _rotation->ask_singer();
     if (sid) queue_songs(*sid, songs);
 } catch (...) {
     _report_failure("on_songs_dropped_on_queue", std::current_exception());

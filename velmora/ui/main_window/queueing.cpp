@@ -22,6 +22,7 @@
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/queue_doubles.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -240,7 +241,7 @@ void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qi
 void MainWindow::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
     if (songs.isEmpty() && skipped > 0) status(host_logic::no_karaoke_files_status());
     if (target == int(FileDrop::Rotation))
-        on_songs_dropped_on_singer(sid, songs);
+        _rotation->on_songs_dropped_on_singer(sid, songs);
     else
         on_songs_dropped_on_queue(songs);
 }

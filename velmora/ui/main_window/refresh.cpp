@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/rotation_control.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -32,7 +33,7 @@ void MainWindow::refresh_all() try {
     // Cleared first, so a change made while the views are redrawn schedules one more pass.
     _refresh_pending = false;
     if (_hooks.on_refresh_pass) _hooks.on_refresh_pass();
-    refresh_rotation();  // may clear the selected singer, which the queue then follows
+    _rotation->refresh_rotation();  // may clear the selected singer, which the queue then follows
     refresh_queue();
     refresh_next_up();
     refresh_display_content();

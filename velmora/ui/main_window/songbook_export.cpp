@@ -1,6 +1,8 @@
 // The song book: the whole song library as one CSV file for printing or handing out, written on
 // the "songbook-export" worker and swapped in for the chosen file only once complete.
 
+#include "velmora/ui/main_window/songbook_export.h"
+
 #include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/queueing.h"
 
@@ -14,7 +16,6 @@
 #include "velmora/platform/cache_files.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/library_search.h"
-#include "velmora/ui/main_window/main_window.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -77,28 +78,31 @@ qint64 write_songbook(SQLite::Database& con, const QString& path) {
     return count;
 }
 
-void MainWindow::export_songbook() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export song book"),
+SongbookExport::SongbookExport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+void SongbookExport::export_songbook() {
+    const QString path = QFileDialog::getSaveFileName(&_host.window, QStringLiteral("Export song book"),
                                                       QStringLiteral("songbook.csv"), QStringLiteral("CSV (*.csv)"),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     QString file;
     try {
-        file = database_file(sdb.con());
+        file = database_file(_host.sdb.con());
     } catch (...) {
         // No file name: the export reads through the window's own connection (below).
     }
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
         try {
-            const qint64 n = write_songbook(sdb.con(), path);
+            const qint64 n = write_songbook(_host.sdb.con(), path);
             _on_songbook_written(path, n, QString());
         } catch (const Error& e) {
             _on_songbook_written(path, 0, e.message());
         }
         return;
     }
-    connect(this, &MainWindow::_songbook_written, this, &MainWindow::_on_songbook_written, Qt::UniqueConnection);
+    connect(this, &SongbookExport::_songbook_written, this, &SongbookExport::_on_songbook_written,
+            Qt::UniqueConnection);
     struct Result {
         qint64 songs = 0;
         QString error;
@@ -122,13 +126,13 @@ void MainWindow::export_songbook() {
         [this, path](Result r) { Q_EMIT _songbook_written(path, r.songs, r.error); });
 }
 
-void MainWindow::_on_songbook_written(const QString& path, qint64, const QString& error) {
+void SongbookExport::_on_songbook_written(const QString& path, qint64, const QString& error) {
     if (error.isEmpty()) {
-        status(QStringLiteral("Song book saved to ") + path);
+        _host.status(QStringLiteral("Song book saved to ") + path);
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Export"), QStringLiteral("Couldn't save: ") + error,
-                    QMessageBox::Ok, this);
+                    QMessageBox::Ok, &_host.window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

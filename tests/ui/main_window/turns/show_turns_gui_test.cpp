@@ -30,6 +30,7 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -484,7 +485,7 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 
     // "Sing Now" on Bo, who is not next: his first song plays, out of turn.
     win.selection().select(bo);
-    ASSERT_TRUE(pick(win._rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
+    ASSERT_TRUE(pick(win.rotation_control()._rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }));
     EXPECT_EQ(show().playing_item(), bo_first);
     EXPECT_EQ(show().on_stage(), bo);

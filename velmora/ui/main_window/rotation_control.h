@@ -1,0 +1,115 @@
+#pragma once
+// The host window's rotation of singers at work: drawing the rotation list, adding a typed
+// singer, naming one whenever an action needs a singer, selecting, storing a dragged order,
+// songs dropped on a singer row, the rotation list's right-click menu, starting a singer's next
+// song at once, renaming and removing. The list, its count, the add-singer edit and its
+// completer's names are the window's widgets (made by _build_rotation_panel, after this class);
+// it is handed them with the rest it uses of the window (RotationControl::Host).
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+#include "velmora/ui/main_window/song_list.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
+class QMenu;
+class QPoint;
+class QStringListModel;
+class QWidget;
+
+namespace velmora::db { class ShowDB; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class NextSongCheck;
+class RotationList;
+class ShowSelection;
+class TurnRunner;
+class WaitEstimates;
+
+class RotationControl {
+public:
+    // What the rotation uses of the host window. The references name the window's own objects
+    // and members, which outlive it; the widget pointers are null until the rotation panel is
+    // built.
+    struct Host {
+        db::ShowDB& sdb;
+        // The rotation, its order, breaks and the singer on stage.
+        show::ShowManager& show;
+        // The host's selected singer: kept by the list, cleared when they leave the rotation.
+        ShowSelection& selection;
+        // The colours in use (the current, next and muted rows).
+        const json::Json& theme;
+        // The karaoke engine (null before the players start): the playing song's time left.
+        std::function<playback::PlaybackEngine*()> engine;
+        // The waits shown on each row and the changeover they are built on.
+        WaitEstimates& waits;
+        // The next song's file problem, shown on the next singer's row.
+        NextSongCheck& next_check;
+        // Starting a queued song at once ("Sing Now").
+        TurnRunner& turns;
+        // The window: the parent of the questions and menus.
+        QWidget& window;
+        // The rotation panel's widgets (the window's).
+        RotationList* const& rotation_list;
+        QLabel* const& lbl_rot_count;
+        QLineEdit* const& add_singer_edit;
+        QStringListModel* const& singer_completer_model;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // Redraws every panel; redraws the selected singer's queue.
+        std::function<void()> refresh_all;
+        std::function<void()> refresh_queue;
+        // Queues songs for a singer, with the check for doubles.
+        std::function<void(qint64, const SongList&)> queue_songs;
+        // Opens a singer's song history.
+        std::function<void(qint64)> open_history;
+        // Logs a failure under its name and shows it on the status line (the window's `safe`).
+        std::function<void(const char*, std::exception_ptr)> report_failure;
+        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
+        std::function<void(const char* name, const std::function<void()>& body)> guarded;
+    };
+
+    explicit RotationControl(Host host);
+    RotationControl(const RotationControl&) = delete;
+    RotationControl& operator=(const RotationControl&) = delete;
+
+    // Draws the rotation list in place, its count and the add-singer edit's names.
+    void refresh_rotation();
+
+    // ---- adding and naming singers ----
+    void on_add_singer();
+    // Asks which singer (new or existing), adds them and selects them; none when cancelled.
+    std::optional<qint64> ask_singer();
+    // Asks which singer and queues the songs for them.
+    void _queue_new_singer(const SongList& songs);
+
+    // ---- the list ----
+    void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
+    void on_rotation_reordered();
+    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
+    // The rotation list's right-click menu for a singer row (none: the click was below the
+    // rows), not yet shown; on_rotation_menu runs it.
+    QMenu* _rotation_menu(std::optional<qint64> sid);
+    void on_rotation_menu(const QPoint& pos);
+
+    // ---- singer actions ----
+    void on_play_singer_now();
+    void rename_singer(qint64 sid);
+    void remove_singer(qint64 sid);
+
+private:
+    Host _host;
+};
+
+}  // namespace velmora::ui

@@ -6,6 +6,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
 #include "velmora/ui/singers/singer_cleaner.h"
@@ -50,8 +51,9 @@ void MainWindow::open_history(qint64 sid) {
     connect(&dlg, &dialogs::HistoryDialog::add_requested, this, [this](qint64 singer, const db::SongRecord& song) {
         // Queued afresh: its length is measured again, and a missing text stands as "".
         const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-        queue_songs(singer, SongList{{text(song.path), text(song.artist), text(song.title), text(song.discid), std::nullopt}},
-                    true);
+        _queue->queue_songs(
+            singer, SongList{{text(song.path), text(song.artist), text(song.title), text(song.discid), std::nullopt}},
+            true);
     });
     dlg.exec();
 }

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
@@ -171,6 +172,30 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .refresh_all = [this] { refresh_all(); },
         .wall_now = [this] { return _wall_now(); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+    });
+
+    // The selected singer's queue: the queue panel's widgets it is handed are made below, and the
+    // rotation's drops and the other windows' hand-overs reach it once the window runs.
+    _queue = std::make_unique<QueueControl>(QueueControl::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .library = library,
+        .selection = _selection,
+        .engine = [this] { return engine; },
+        .theme = [this] { return theme; },
+        .window = this,
+        .lbl_queue = lbl_queue,
+        .queue_list = queue_list,
+        .lbl_item_key = lbl_item_key,
+        .lbl_item_tempo = lbl_item_tempo,
+        .status = [this](const QString& t) { status(t); },
+        .refresh_all = [this] { refresh_all(); },
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
+        .ask_singer = [this] { return ask_singer(); },
+        .songs_dropped_on_singer =
+            [this](qint64 sid, const SongList& songs) { on_songs_dropped_on_singer(sid, songs); },
+        .start_item = [this](qint64 qid) { _turns->start_item(qid); },
     });
 
     // The next song's check comes before the first drawing, which shows its problem.

@@ -12,6 +12,7 @@
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/feedback/form.h"
 
 #include <QMessageBox>
@@ -28,7 +29,7 @@ VELMORA_LOGGER(lcLive, "velmora.ui.main_window")
 
 void MainWindow::adjust_live_key(int delta) {
     if (!engine || !engine->loaded) {
-        adjust_item(delta, 0);
+        _queue->adjust_item(delta, 0);
         return;
     }
     const int limit = host_logic::key_limit(settings[std::string("max_key_steps")]);
@@ -40,7 +41,7 @@ void MainWindow::adjust_live_key(int delta) {
 
 void MainWindow::adjust_live_tempo(int delta) {
     if (!engine || !engine->loaded) {
-        adjust_item(0, delta);
+        _queue->adjust_item(0, delta);
         return;
     }
     const int t = host_logic::live_tempo(engine->tempo, delta);

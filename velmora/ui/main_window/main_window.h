@@ -19,10 +19,12 @@
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
-//   rotation.cpp        rotation and queue lists, singer and queue actions
+//   rotation.cpp        the rotation list, singer actions, queueing for a new singer
 //   rotation_panel.cpp  adding, naming and selecting singers
-//   queue_panel.cpp     key and tempo of queued songs, drops on the queue
-//   queueing.cpp        queueing songs for a singer, with the check for doubles
+//   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
+//                       order, menu and drops (QueueControl, queue_control.h)
+//   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
+//                       of dropped files (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
@@ -156,6 +158,7 @@ class MusicRoom;
 class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
+class QueueControl;
 class QueueList;
 class RotationList;
 class ShowBackups;
@@ -168,7 +171,6 @@ class VideoSurface;
 class WaitEstimates;
 class WaveformWidget;
 struct BgmPreview;
-struct QueueDouble;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -312,7 +314,6 @@ public:
     void schedule_refresh();
     void refresh_all();  // safe
     void refresh_rotation();
-    void refresh_queue();
 
     // ---- audience screen texts ------------------------------------------------------------
     void refresh_next_up();
@@ -396,39 +397,27 @@ public:
     // ---- rotation and queue ---------------------------------------------------------------
     void _queue_new_singer(const SongList& songs);
     std::optional<qint64> ask_singer();
-    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
-    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
+    // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
+    // the check for doubles and the dropped files (queue_control.h); made by the constructor.
+    // queue_songs and apply_key_to_last hand on to it.
+    QueueControl& queue_control() { return *_queue; }
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
     void export_songbook();
     void on_add_singer();
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
     void on_rotation_reordered();
-    // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
-    // records come back through _files_read to the handler of the list dropped on, with the
-    // singer id taken at the drop (-1: no singer row; unused for the queue).
-    enum class FileDrop { Rotation, Queue };
-    void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
     void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     void on_rotation_menu(const QPoint& pos);
     void on_play_singer_now();
     void rename_singer(qint64 sid);
     void remove_singer(qint64 sid);
-    std::optional<qint64> _current_item_id();
-    void _update_item_controls();
-    void adjust_item(int key = 0, int tempo = 0);            // safe
-    void on_songs_dropped_on_queue(const SongList& songs);  // safe
-    void on_queue_reordered();
-    void on_queue_menu(const QPoint& pos);
-    void _queue_move(qint64 qid, bool top = true);
-    // ---- singer and queue actions: menus, dropped files, song book (rotation_panel.cpp,
-    // queue_panel.cpp, queueing.cpp, songbook_export.cpp) ----
+private:
+    std::unique_ptr<QueueControl> _queue;
+public:
+    // ---- singer actions: menus, song book (rotation_panel.cpp, songbook_export.cpp) ----
     // The rotation list's right-click menu for a singer row (none: the click was below the
     // rows), not yet shown; on_rotation_menu runs it.
     QMenu* _rotation_menu(std::optional<qint64> sid);
-    // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
-    QMenu* _queue_menu(qint64 qid);
-    // A drop's song records back from the "drop-files" worker.
-    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
     // The "songbook-export" worker's end: the status line, or the warning box with the error.
     void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
 
@@ -744,8 +733,7 @@ private:
 Q_SIGNALS:
     // Worker results, delivered queued on the main thread.
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    // Singer and queue actions: a drop's song records (target is a FileDrop) and the song book's end.
-    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
+    // The song book's end.
     void _songbook_written(const QString& path, qint64 songs, const QString& error);
 
 protected:

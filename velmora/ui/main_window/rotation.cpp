@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QBrush>
@@ -104,76 +105,8 @@ void MainWindow::refresh_rotation() {
     if (singer_completer_model->stringList() != names) singer_completer_model->setStringList(names);
 }
 
-void MainWindow::refresh_queue() {
-    const std::optional<qint64> keep = _current_item_id();
-    {
-        const QSignalBlocker block(queue_list);
-        queue_list->clear();
-        if (!_selection.singer()) {
-            lbl_queue->setText(host_logic::queue_header(std::nullopt));
-        } else {
-            lbl_queue->setText(host_logic::queue_header(sdb.singer_name(*_selection.singer())));
-            const double limit = settings.get_number("long_song_seconds");
-            const QString long_colour = theme_colour(theme, "long_song");
-            const QString cur_colour = theme_colour(theme, "current_singer");
-            const std::optional<qint64> playing = show_mgr.playing_item();
-            int place = 0;
-            for (const db::QueueRow& row : sdb.queue(*_selection.singer())) {
-                host_logic::QueueRowInputs in;
-                in.place = ++place;
-                in.title = row.title;
-                in.artist = row.artist;
-                in.path = row.path;
-                in.duration = row.duration;
-                in.key = row.key;
-                in.tempo = row.tempo;
-                in.playing = playing == row.id;
-                in.long_song_seconds = limit;
-                const host_logic::QueueRowLook look = host_logic::queue_row(in);
-
-                auto* item = new QListWidgetItem(look.text);
-                item->setData(Qt::UserRole, row.id);
-                item->setToolTip(look.tooltip);
-                if (look.long_song && !in.playing) item->setForeground(QBrush(QColor(long_colour)));
-                if (in.playing) {
-                    item->setBackground(QBrush(QColor(cur_colour)));
-                    item->setForeground(QBrush(QColor(QStringLiteral("#ffffff"))));
-                    QFont f = item->font();
-                    f.setBold(true);
-                    item->setFont(f);
-                    item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
-                }
-                queue_list->addItem(item);
-                if (keep == row.id) queue_list->setCurrentItem(item);
-                if (look.needs_length) library.request_duration(row.path);
-            }
-        }
-    }
-    _update_item_controls();
-}
-
 void MainWindow::_queue_new_singer(const SongList& songs) {
-    if (const std::optional<qint64> sid = ask_singer()) queue_songs(*sid, songs);
-}
-
-std::optional<qint64> MainWindow::_current_item_id() {
-    const QListWidgetItem* item = queue_list->currentItem();
-    if (!item) return std::nullopt;
-    return item->data(Qt::UserRole).toLongLong();
-}
-
-void MainWindow::_update_item_controls() {
-    std::optional<db::QueueRow> row;
-    if (const std::optional<qint64> id = _current_item_id()) row = sdb.queue_item(*id);
-    const QString accent = theme_colour(theme, "accent");
-    const host_logic::PillLook key =
-        host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
-    const host_logic::PillLook tempo =
-        host_logic::tempo_pill(row ? std::optional<qint64>(row->tempo) : std::nullopt, accent, PILL_CSS);
-    lbl_item_key->setText(key.text);
-    lbl_item_key->setStyleSheet(key.style);
-    lbl_item_tempo->setText(tempo.text);
-    lbl_item_tempo->setStyleSheet(tempo.style);
+    if (const std::optional<qint64> sid = ask_singer()) _queue->queue_songs(*sid, songs);
 }
 
 }  // namespace velmora::ui

@@ -10,6 +10,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -60,7 +61,7 @@ void MainWindow::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*) {
         _selection.select(cur->data(Qt::UserRole).toLongLong());
     else
         _selection.clear();
-    refresh_queue();
+    _queue->refresh_queue();
 }
 
 void MainWindow::on_rotation_reordered() {
@@ -74,7 +75,7 @@ void MainWindow::on_songs_dropped_on_singer(qint64 sid, const SongList& songs) t
     std::optional<qint64> target = sid;
     if (sid < 0) target = ask_singer();
     if (!target) return;
-    queue_songs(*target, songs);
+    _queue->queue_songs(*target, songs);
 } catch (...) {
     _report_failure("on_songs_dropped_on_singer", std::current_exception());
 }

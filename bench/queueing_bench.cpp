@@ -10,6 +10,7 @@
 #include "tests/support/host_window.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/queueing.h"
 
 #include <QProcess>
@@ -115,7 +116,7 @@ void BM_QueueSongs(benchmark::State& state) {
         state.PauseTiming();
         db::exec(n.host->db().con(), "DELETE FROM queue");
         state.ResumeTiming();
-        if (n.host->window().queue_songs(n.singer, n.songs) != std::optional<int>(kQueued)) {
+        if (n.host->window().queue_control().queue_songs(n.singer, n.songs) != std::optional<int>(kQueued)) {
             state.SkipWithError("songs were not queued");
             break;
         }

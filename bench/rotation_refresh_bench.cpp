@@ -12,6 +12,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 
 #include <QDateTime>
@@ -116,7 +117,7 @@ void BM_RefreshRotationAndQueue(benchmark::State& state) {
     Night& n = night();
     for (auto _ : state) {
         n.window->rotation_control().refresh_rotation();
-        n.window->refresh_queue();
+        n.window->queue_control().refresh_queue();
     }
     state.counters["rows"] = double(n.window->rotation_list->count() + n.window->queue_list->count());
 }

@@ -25,6 +25,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/startup.h"
 
@@ -181,7 +182,7 @@ private:
             const db::SongRecord song{path, name.section(QStringLiteral(" - "), 0, 0),
                                       name.section(QStringLiteral(" - "), 1), QString(), std::nullopt};
             _begin(QStringLiteral("queue"), QStringLiteral("%1 %2").arg(sid).arg(path));
-            w.queue_songs(sid, {song}, false);
+            w.queue_control().queue_songs(sid, {song}, false);
             return _done(QStringLiteral("queue"));
         }
         if (roll < 44) {

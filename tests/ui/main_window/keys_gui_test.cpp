@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/main_window/window_launchers.h"
 
@@ -227,7 +228,7 @@ TEST(ListKeys, RotationAndQueueKeys) {
     const auto select_item = [&](qint64 qid) {
         for (int i = 0; i < w.queue_list->count(); ++i)
             if (w.queue_list->item(i)->data(Qt::UserRole).toLongLong() == qid) w.queue_list->setCurrentRow(i);
-        ASSERT_EQ(w._current_item_id(), qid);
+        ASSERT_EQ(w.queue_control()._current_item_id(), qid);
     };
     select_item(qa);
     EXPECT_TRUE(press(w, w.queue_list, Qt::Key_Delete));

@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/queue_control.h"
 
 #include <QApplication>
 #include <QDir>
@@ -173,7 +174,7 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
     queue->setCurrentRow(0);
     QList<QStringList> got;
     // What the list signals, without the window's queueing.
-    QObject::disconnect(queue, &ui::QueueList::songs_dropped, &n.w, nullptr);
+    QObject::disconnect(queue, &ui::QueueList::songs_dropped, &n.w.queue_control(), nullptr);
     QObject::connect(queue, &ui::QueueList::songs_dropped, &n.w,
                      [&](const ui::SongList& songs) { got << paths_of(songs); });
     const auto md = library_drag(n.w);
@@ -206,7 +207,7 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     // What the lists signal, without the window reading and queueing the files.
     ui::RotationList* rot = n.w.rotation_list;
     QObject::disconnect(rot, &ui::RotationList::files_dropped, &n.w, nullptr);
-    QObject::disconnect(n.w.queue_list, &ui::QueueList::files_dropped, &n.w, nullptr);
+    QObject::disconnect(n.w.queue_list, &ui::QueueList::files_dropped, &n.w.queue_control(), nullptr);
     QList<std::pair<qint64, QStringList>> on_rot;
     QObject::connect(rot, &ui::RotationList::files_dropped, &n.w,
                      [&](qint64 sid, const QStringList& paths) { on_rot.append({sid, paths}); });

@@ -15,6 +15,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/requests_inbox/link_dialog.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
@@ -211,11 +212,11 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
     MainWindow& w = host.window();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Cy"));
     w.statusBar()->clearMessage();
-    w.apply_key_to_last(sid, -2);  // empty queue: nothing
+    w.queue_control().apply_key_to_last(sid, -2);  // empty queue: nothing
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
     host.show().add_song(sid, song(QStringLiteral("/x/1.mp3"), QStringLiteral("One")));
     const qint64 last = host.show().add_song(sid, song(QStringLiteral("/x/2.mp3"), QStringLiteral("Two")));
-    w.apply_key_to_last(sid, -2);
+    w.queue_control().apply_key_to_last(sid, -2);
     EXPECT_EQ(host.db().queue(sid).back().id, last);
     EXPECT_EQ(host.db().queue(sid).back().key, -2);
     EXPECT_EQ(host.db().queue(sid).front().key, 0);

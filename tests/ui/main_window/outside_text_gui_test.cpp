@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 
 #include <QLabel>
@@ -52,7 +53,7 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
     for (int i = 0; i < singers.size(); ++i) {
         SCOPED_TRACE(test::hostile_texts()[i].left(40).toStdString());
         w.selection().select(singers[i]);
-        w.refresh_queue();
+        w.queue_control().refresh_queue();
         ASSERT_EQ(w.queue_list->count(), 1);
         EXPECT_EQ(test::shown(w.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
         EXPECT_TRUE(test::shown(w.lbl_queue->text(), w.lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
@@ -94,7 +95,7 @@ TEST_F(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QLatin1String("Don't add")) b->click();
         });
-        EXPECT_EQ(w.queue_songs(ann, {song}), std::optional<int>(0));
+        EXPECT_EQ(w.queue_control().queue_songs(ann, {song}), std::optional<int>(0));
         EXPECT_TRUE(asked);
         show.remove_from_rotation(other);
     }

@@ -14,6 +14,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/queueing.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ TEST_F(Queueing, TheDoublesQuestionAndEachAnswer) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == c.button) b->click();
         });
-        EXPECT_EQ(w.queue_songs(ann, c.songs), std::optional<int>(c.added));
+        EXPECT_EQ(w.queue_control().queue_songs(ann, c.songs), std::optional<int>(c.added));
         ASSERT_TRUE(asked);
         EXPECT_EQ(seen.title, "Already in a queue");
         EXPECT_EQ(seen.text, c.text);
@@ -137,11 +138,11 @@ TEST_F(Queueing, TheDoublesQuestionAndEachAnswer) {
     host.show().remove_from_rotation(bob);
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        EXPECT_EQ(w.queue_songs(ann, {song("Kept")}), std::optional<int>(1));
+        EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(1));
     }
     host.show().remove_from_rotation(ann);
     test::ModalAnswer no(QStringLiteral("Don't add"));
-    EXPECT_EQ(w.queue_songs(ann, {song("Kept")}), std::optional<int>(0));
+    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
 }
 
@@ -149,7 +150,7 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     // Queueing that asks nothing notes the doubles: the others first, then the singer.
     host.show().add_song(ann, record("Halo"));
     host.show().add_song(bob, record("Halo"));
-    EXPECT_EQ(w.queue_songs(ann, {song("Halo")}, false), std::optional<int>(1));
+    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Halo")}, false), std::optional<int>(1));
     EXPECT_EQ(status_line(w), "⚠ 'Halo' is already queued for Bob, Ann  —  Added 1 song(s) to Ann's queue");
     EXPECT_EQ(titles(host, ann), (QStringList{"Halo", "Halo"}));
 
@@ -161,14 +162,14 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
              cy, QStringLiteral("/x/other.cdg"), QStringLiteral("art "), QStringLiteral("SUNG"), night);
     db::exec(host.db().con(), "INSERT INTO history (singer_id, path, artist, title, sung_at) VALUES (?, ?, ?, ?, ?)",
              bob, QStringLiteral("/k/Art - Old.cdg"), QString(), QString(), QStringLiteral("2000-01-01 10:00:00"));
-    EXPECT_EQ(w.queue_songs(bob, {song("Sung"), song("Old")}), std::optional<int>(2));
+    EXPECT_EQ(w.queue_control().queue_songs(bob, {song("Sung"), song("Old")}), std::optional<int>(2));
     EXPECT_EQ(status_line(w), "⚠ 'Sung' was already sung tonight by Cy  —  Added 2 song(s) to Bob's queue");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(bob));
 
     // A saved key and tempo is applied and said once, however many songs have one.
     host.db().save_pref(cy, record("Pref1"), 2, 95);
     host.db().save_pref(cy, record("Pref2"), -1, 100);
-    EXPECT_EQ(w.queue_songs(cy, {song("Pref1"), song("Pref2"), song("Plain")}), std::optional<int>(3));
+    EXPECT_EQ(w.queue_control().queue_songs(cy, {song("Pref1"), song("Pref2"), song("Plain")}), std::optional<int>(3));
     EXPECT_EQ(status_line(w), "Added 3 song(s) to Cy's queue (their saved key/tempo was applied)");
     const QList<db::QueueRow> q = host.db().queue(cy);
     ASSERT_EQ(q.size(), 3);
@@ -178,14 +179,14 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     // nothing and still says so.
     while (host.library().urgent.get(std::chrono::milliseconds(0))) {
     }
-    EXPECT_EQ(w.queue_songs(ann, {song("Known"), song("Null", "Art", std::nullopt), song("Zero", "Art", 0.0),
+    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Known"), song("Null", "Art", std::nullopt), song("Zero", "Art", 0.0),
                                   song("NoLen", "Art", std::nullopt)}),
               std::optional<int>(4));
     QStringList asked;
     while (const std::optional<QString> p = host.library().urgent.get(std::chrono::milliseconds(0))) asked << *p;
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"/k/Art - NoLen.cdg", "/k/Art - Null.cdg", "/k/Art - Zero.cdg"}));
-    EXPECT_EQ(w.queue_songs(cy, {}), std::optional<int>(0));
+    EXPECT_EQ(w.queue_control().queue_songs(cy, {}), std::optional<int>(0));
     EXPECT_EQ(status_line(w), "Added 0 song(s) to Cy's queue");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(cy));
 }
@@ -206,7 +207,7 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         w.selection().set_note_key(c.pending);
-        EXPECT_EQ(w.queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
+        EXPECT_EQ(w.queue_control().queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
         EXPECT_EQ(status_line(w), c.status);
         EXPECT_EQ(host.db().queue(ann).back().key, c.last_key);
         EXPECT_FALSE(w.selection().note_key());
@@ -214,7 +215,7 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     // A declined question leaves the key waiting.
     w.selection().set_note_key(std::make_pair(ann, 2));
     test::ModalAnswer no(QStringLiteral("Don't add"));
-    EXPECT_EQ(w.queue_songs(ann, {song("One")}), std::optional<int>(0));
+    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("One")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
     EXPECT_EQ(w.selection().note_key(), std::make_optional(std::make_pair(ann, 2)));
 }

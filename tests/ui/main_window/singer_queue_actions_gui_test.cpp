@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 
 #include <QAction>
@@ -288,7 +289,7 @@ TEST_F(Actions, RenamingAndRemoving) {
 TEST_F(Actions, QueueKeyAndTempoSteps) {
     const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     // No singer selected: nothing to step.
-    w.adjust_item(1, 0);
+    w.queue_control().adjust_item(1, 0);
     EXPECT_EQ(status_line(), "Select a queued song first");
 
     for (const char* t : {"One", "Two"}) show.add_song(ann, record(t));
@@ -297,7 +298,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     w.refresh_all();
     // Nothing current: the top song of the selected singer's queue.
     w.queue_list->setCurrentItem(nullptr);
-    w.adjust_item(1, 0);
+    w.queue_control().adjust_item(1, 0);
     EXPECT_EQ(sdb.queue_item(ids[0])->key, 1);
 
     host.settings().set("max_key_steps", 2);
@@ -307,7 +308,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     sdb.update_queue_item(ids[1], stored);
     w.refresh_all();
     w.queue_list->setCurrentRow(1);
-    w.adjust_item(0, -1);
+    w.queue_control().adjust_item(0, -1);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 2);  // pulled inside the lowered limit
     EXPECT_EQ(sdb.queue_item(ids[1])->tempo, 99);
     EXPECT_EQ(w.lbl_item_key->text(), "+2");
@@ -322,23 +323,23 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     playback::PlaybackEngine& engine = *w.playback();
     engine.key = 7;
     engine.tempo = 123;
-    w.adjust_item(-1, 0);
+    w.queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 1);
     EXPECT_EQ(engine.key, 7);  // nothing loaded
     engine.loaded = true;
-    w.adjust_item(-1, 0);
+    w.queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 0);
     EXPECT_EQ(engine.key, 0);
     EXPECT_EQ(engine.tempo, 123);  // a tempo step of 0 leaves the engine's tempo alone
     engine.key = 5;
-    w.adjust_item(0, 1);
+    w.queue_control().adjust_item(0, 1);
     EXPECT_EQ(engine.tempo, 100);
     EXPECT_EQ(engine.key, 5);  // and a key step of 0 its key
-    w.adjust_item(-1, 0);
+    w.queue_control().adjust_item(-1, 0);
     EXPECT_EQ(engine.key, -1);
 
     // "Reset Key && Tempo" stores the neutral values and leaves the running song alone.
-    std::unique_ptr<QMenu> menu(w._queue_menu(ids[1]));
+    std::unique_ptr<QMenu> menu(w.queue_control()._queue_menu(ids[1]));
     EXPECT_EQ(entries(menu.get()),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     entry(menu.get(), "Reset Key && Tempo")->trigger();
@@ -357,39 +358,39 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     w.refresh_all();
 
     // "Move to Top" puts the song right after the song playing now.
-    std::unique_ptr<QMenu>(w._queue_menu(ids[3]))->actions()[1]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[3]))->actions()[1]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[3], ids[0], ids[1]}));
 
     // A drag to the very top: the playing song is first again, the dragged one second.
     w.refresh_all();
     QListWidgetItem* dragged = w.queue_list->takeItem(3);
     w.queue_list->insertItem(0, dragged);
-    w.on_queue_reordered();
+    w.queue_control().on_queue_reordered();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3], ids[0]}));
 
     // "Remove from Queue": not the song playing now.
-    std::unique_ptr<QMenu>(w._queue_menu(ids[2]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[2]))->actions()[2]->trigger();
     EXPECT_EQ(sdb.queue_count(ann), 4);
-    std::unique_ptr<QMenu>(w._queue_menu(ids[0]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[0]))->actions()[2]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3]}));
 
     // Drops on the queue: an empty list asks nothing; with no singer selected the host names one.
     w.selection().clear();
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        w.on_songs_dropped_on_queue({});
+        w.queue_control().on_songs_dropped_on_queue({});
         EXPECT_FALSE(none.answered());
     }
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
-        w.on_songs_dropped_on_queue({dict("E")});
+        w.queue_control().on_songs_dropped_on_queue({dict("E")});
         EXPECT_TRUE(cancel.answered());
     }
     EXPECT_EQ(sdb.queue_count(ann), 3);
     test::ModalAnswer named(QStringLiteral("OK"), [](QWidget* box) {
         static_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Ann"));
     });
-    w.on_songs_dropped_on_queue({dict("E")});
+    w.queue_control().on_songs_dropped_on_queue({dict("E")});
     EXPECT_TRUE(named.answered());
     EXPECT_EQ(sdb.queue_count(ann), 4);
 

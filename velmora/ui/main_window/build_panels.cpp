@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
@@ -140,7 +141,7 @@ void MainWindow::_build_library_panel() {
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-        .queue_songs = [this](qint64 sid, const SongList& songs) { queue_songs(sid, songs); },
+        .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
         .open_path = [this](const QString& path) { _open_path(path); },
@@ -203,7 +204,9 @@ void MainWindow::_build_rotation_panel() {
     connect(rotation_list, &RotationList::songs_dropped, this,
             [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); });
     connect(rotation_list, &RotationList::files_dropped, this,
-            [this](qint64 sid, const QStringList& paths) { _songs_from_files(paths, FileDrop::Rotation, sid); });
+            [this](qint64 sid, const QStringList& paths) {
+                _queue->_songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
+            });
     connect(rotation_list, &RotationList::order_changed, this,
             safe_slot("on_rotation_reordered", [this] { _rotation->on_rotation_reordered(); }));
     connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
@@ -249,16 +252,20 @@ void MainWindow::_build_queue_panel() {
 
     queue_list = new QueueList;
     queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    connect(queue_list, &QueueList::songs_dropped, this,
-            [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
-    connect(queue_list, &QueueList::files_dropped, this,
-            [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
-    connect(queue_list, &QueueList::order_changed, this, safe_slot("on_queue_reordered", [this] { on_queue_reordered(); }));
-    connect(queue_list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
+    // The queue's own signals end with the queue control, which the window's members outlast.
+    QueueControl* const queue = _queue.get();
+    connect(queue_list, &QueueList::songs_dropped, queue,
+            [queue](const SongList& songs) { queue->on_songs_dropped_on_queue(songs); });
+    connect(queue_list, &QueueList::files_dropped, queue,
+            [queue](const QStringList& paths) { queue->_songs_from_files(paths, QueueControl::FileDrop::Queue); });
+    connect(queue_list, &QueueList::order_changed, queue,
+            safe_slot("on_queue_reordered", [queue] { queue->on_queue_reordered(); }));
+    connect(queue_list, &QListWidget::customContextMenuRequested, queue,
+            [queue](const QPoint& p) { queue->on_queue_menu(p); });
     connect(queue_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(queue_list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
+    connect(queue_list, &QListWidget::currentItemChanged, queue,
+            [queue](QListWidgetItem*, QListWidgetItem*) { queue->_update_item_controls(); });
     queue_list->setMinimumHeight(30);
     lay->addWidget(queue_list, 1);
 
@@ -270,21 +277,22 @@ void MainWindow::_build_queue_panel() {
     };
     items->addWidget(caption("KEY"));
     items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
-                                [this] { adjust_item(-1, 0); }));
+                                [this] { _queue->adjust_item(-1, 0); }));
     lbl_item_key = new QLabel(QStringLiteral("0"));
     _value_pill(lbl_item_key, QStringLiteral("-12"));
     items->addWidget(lbl_item_key);
     items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
-                                [this] { adjust_item(1, 0); }));
+                                [this] { _queue->adjust_item(1, 0); }));
     items->addSpacing(8);
     items->addWidget(_vdiv(22));
     items->addSpacing(8);
     items->addWidget(caption("TEMPO"));
-    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { adjust_item(0, -1); }));
+    items->addWidget(
+        _small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { _queue->adjust_item(0, -1); }));
     lbl_item_tempo = new QLabel(QStringLiteral("100%"));
     _value_pill(lbl_item_tempo, QStringLiteral("150%"));
     items->addWidget(lbl_item_tempo);
-    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { adjust_item(0, 1); }));
+    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { _queue->adjust_item(0, 1); }));
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.

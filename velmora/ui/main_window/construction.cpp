@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
@@ -171,7 +172,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
                 if (_updates) _updates->offer_before_first_song();
             },
         .refresh_display_content = [this] { refresh_display_content(); },
-        .adjust_item = [this](int key, int tempo) { adjust_item(key, tempo); },
+        .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
     });
 
     // The wait estimates and their clock come before the first drawing, which shows the waits.
@@ -203,6 +204,30 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
 
+    // The selected singer's queue: the queue panel's widgets it is handed are made below, and the
+    // rotation's drops and the other windows' hand-overs reach it once the window runs.
+    _queue = std::make_unique<QueueControl>(QueueControl::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .library = library,
+        .selection = _selection,
+        .engine = [this] { return engine; },
+        .theme = [this] { return theme; },
+        .window = this,
+        .lbl_queue = lbl_queue,
+        .queue_list = queue_list,
+        .lbl_item_key = lbl_item_key,
+        .lbl_item_tempo = lbl_item_tempo,
+        .status = [this](const QString& t) { status(t); },
+        .refresh_all = [this] { refresh_all(); },
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
+        .ask_singer = [this] { return _rotation->ask_singer(); },
+        .songs_dropped_on_singer =
+            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); },
+        .start_item = [this](qint64 qid) { _turns->start_item(qid); },
+    });
+
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
         settings, sdb, show_mgr, ffmpeg, [this](const QString& t) { status(t); },
@@ -229,8 +254,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .singer_completer_model = singer_completer_model,
         .status = [this](const QString& t) { status(t); },
         .refresh_all = [this] { refresh_all(); },
-        .refresh_queue = [this] { refresh_queue(); },
-        .queue_songs = [this](qint64 sid, const SongList& songs) { queue_songs(sid, songs); },
+        .refresh_queue = [this] { _queue->refresh_queue(); },
+        .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .open_history = [this](qint64 sid) { launchers().open_history(sid); },
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
 
@@ -108,7 +109,7 @@ bool MainWindow::_list_key(QObject* obj, int key) {
         const SongList songs = _library_panel->_selected_songs();
         if (songs.isEmpty()) return true;
         const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : _rotation->ask_singer();
-        if (sid) queue_songs(*sid, songs);
+        if (sid) _queue->queue_songs(*sid, songs);
         return true;
     }
     if (obj == lib_view && key == Qt::Key_Escape) {
@@ -126,7 +127,7 @@ bool MainWindow::_list_key(QObject* obj, int key) {
         return true;
     }
     if (obj == queue_list && key == Qt::Key_Delete) {
-        const std::optional<qint64> qid = _current_item_id();
+        const std::optional<qint64> qid = _queue->_current_item_id();
         if (!qid) return true;
         if (qid == show_mgr.playing_item()) {
             status(QStringLiteral("That song is playing now - stop it first"));

@@ -19,11 +19,12 @@
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
-//   rotation.cpp        the queue list and the selected song's controls
 //   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
 //                       removing singers, their menu (RotationControl, rotation_control.h)
-//   queue_panel.cpp     key and tempo of queued songs, drops on the queue
-//   queueing.cpp        queueing songs for a singer, with the check for doubles
+//   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
+//                       order, menu and drops (QueueControl, queue_control.h)
+//   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
+//                       of dropped files (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
@@ -161,6 +162,7 @@ class MusicRoom;
 class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
+class QueueControl;
 class QueueList;
 class RotationControl;
 class RotationList;
@@ -177,7 +179,6 @@ class WaitEstimates;
 class WaveformWidget;
 class WindowLaunchers;
 struct BgmPreview;
-struct QueueDouble;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -311,7 +312,6 @@ public:
     // Any number of calls before control returns to the event loop give one refresh_all.
     void schedule_refresh();
     void refresh_all();  // safe
-    void refresh_queue();
 
     // ---- audience screen texts ------------------------------------------------------------
     void refresh_next_up();
@@ -390,30 +390,16 @@ public:
     RotationControl& rotation_control() { return *_rotation; }
     // The song book as one CSV file (songbook_export.h); made by the constructor.
     SongbookExport& songbook_export() { return *_songbook_export; }
+    // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
+    // the check for doubles and the dropped files (queue_control.h); made by the constructor.
+    // queue_songs and apply_key_to_last hand on to it.
+    QueueControl& queue_control() { return *_queue; }
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
 private:
     std::unique_ptr<RotationControl> _rotation;
     std::unique_ptr<SongbookExport> _songbook_export;
+    std::unique_ptr<QueueControl> _queue;
 public:
-    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
-    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
-    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
-    // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
-    // records come back through _files_read to the handler of the list dropped on, with the
-    // singer id taken at the drop (-1: no singer row; unused for the queue).
-    enum class FileDrop { Rotation, Queue };
-    void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
-    std::optional<qint64> _current_item_id();
-    void _update_item_controls();
-    void adjust_item(int key = 0, int tempo = 0);            // safe
-    void on_songs_dropped_on_queue(const SongList& songs);  // safe
-    void on_queue_reordered();
-    void on_queue_menu(const QPoint& pos);
-    void _queue_move(qint64 qid, bool top = true);
-    // ---- queue actions: menus, dropped files (queue_panel.cpp, queueing.cpp) ----
-    // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
-    QMenu* _queue_menu(qint64 qid);
-    // A drop's song records back from the "drop-files" worker.
-    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
 
     // ---- show administration --------------------------------------------------------------
     // The Settings dialog and the application of its changes (settings_apply.h); open_settings
@@ -695,12 +681,6 @@ private:
     // Makes the music control over what it may use of the window (bgm_control.cpp).
     void _make_music_control();
     MusicControl* _music = nullptr;
-
-Q_SIGNALS:
-    // Worker results, delivered queued on the main thread.
-    void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
-    // Singer and queue actions: a drop's song records (target is a FileDrop).
-    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,7 +1,7 @@
-// Queueing songs for a singer, the one door every added song goes through: the check for songs
-// already waiting in a queue (with the host's question), notes on songs sung tonight, the
-// singer's saved key and tempo, a key change left by a request's note; and songs made from
-// files dropped on the lists, found on the "drop-files" worker.
+// Queueing songs for a singer, the one door every added song goes through (QueueControl): the
+// check for songs already waiting in a queue (with the host's question), notes on songs sung
+// tonight, the singer's saved key and tempo, a key change left by a request's note; and songs
+// made from files dropped on the lists, found on the "drop-files" worker.
 
 #include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/queueing.h"
@@ -20,9 +20,10 @@
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/queue_doubles.h"
-#include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -101,10 +102,10 @@ DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths) {
     return out;
 }
 
-QList<QueueDouble> MainWindow::_queue_doubles(qint64 sid, const SongList& songs) {
+QList<QueueDouble> QueueControl::_queue_doubles(qint64 sid, const SongList& songs) {
     QList<QueueDouble> doubles;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QList<db::SingerRef> refs = sdb.queued_with_ids(songs[i], sid);
+        const QList<db::SingerRef> refs = _host.sdb.queued_with_ids(songs[i], sid);
         if (refs.isEmpty()) continue;
         QueueDouble d;
         d.song = songs[i];
@@ -120,14 +121,14 @@ QList<QueueDouble> MainWindow::_queue_doubles(qint64 sid, const SongList& songs)
     return doubles;
 }
 
-std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongList& songs,
-                                                       const QList<QueueDouble>& doubles) {
+std::optional<SongList> QueueControl::_ask_about_doubles(qint64 sid, const SongList& songs,
+                                                         const QList<QueueDouble>& doubles) {
     QList<host_logic::DoubleFacts> facts;
     for (const QueueDouble& d : doubles) facts << host_logic::DoubleFacts{d.song.title, d.song.path, d.others, d.own};
-    const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, sdb.singer_name(sid));
+    const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, _host.sdb.singer_name(sid));
 
     // Titles and names come from tags, file names and phones: shown as plain text.
-    QMessageBox box(this);
+    QMessageBox box(_host.window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(q.title);
     box.setText(q.text);
@@ -155,19 +156,19 @@ std::optional<SongList> MainWindow::_ask_about_doubles(qint64 sid, const SongLis
     return std::nullopt;
 }
 
-std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bool ask) try {
+std::optional<int> QueueControl::queue_songs(qint64 sid, const SongList& songs, bool ask) try {
     QStringList notes;
     const QList<QueueDouble> doubles = _queue_doubles(sid, songs);
     SongList adding = songs;
     if (!doubles.isEmpty() && ask) {
         std::optional<SongList> answer = _ask_about_doubles(sid, songs, doubles);
         if (!answer) {
-            status(host_logic::nothing_added_status());
+            _host.status(host_logic::nothing_added_status());
             return 0;
         }
         adding = std::move(*answer);
     } else if (!doubles.isEmpty()) {
-        const QString own = sdb.singer_name(sid);
+        const QString own = _host.sdb.singer_name(sid);
         for (const QueueDouble& d : doubles) {
             QStringList names = d.others;
             if (d.own) names << own;
@@ -175,53 +176,63 @@ std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bo
         }
     }
 
-    const QString since = show_mgr.night_started();
+    const QString since = _host.show.night_started();
     for (const db::SongRecord& rec : adding) {
-        const QStringList sang = sdb.sung_since(rec, since);
+        const QStringList sang = _host.sdb.sung_since(rec, since);
         if (!sang.isEmpty()) notes << host_logic::sung_tonight_note(rec.title, sang);
     }
     for (const db::SongRecord& rec : adding) {
-        show_mgr.add_song(sid, rec);
-        if (!rec.duration || *rec.duration == 0) library.request_duration(rec.path);
+        _host.show.add_song(sid, rec);
+        if (!rec.duration || *rec.duration == 0) _host.library.request_duration(rec.path);
     }
-    _selection.select(sid);
+    _host.selection.select(sid);
 
-    if (const std::optional<int> note_key = _selection.take_note_key(sid, adding.size())) {
+    if (const std::optional<int> note_key = _host.selection.take_note_key(sid, adding.size())) {
         apply_key_to_last(sid, *note_key);
         return 1;
     }
 
     bool pref_applied = false;
     for (const db::SongRecord& rec : adding) {
-        if (sdb.get_pref(sid, rec)) {
+        if (_host.sdb.get_pref(sid, rec)) {
             pref_applied = true;
             break;
         }
     }
-    status(host_logic::queued_status(adding.size(), sdb.singer_name(sid), pref_applied, notes));
-    refresh_all();
+    _host.status(host_logic::queued_status(adding.size(), _host.sdb.singer_name(sid), pref_applied, notes));
+    _host.refresh_all();
     return int(adding.size());
 } catch (...) {
-    _report_failure("queue_songs", std::current_exception());
+    _host.report_failure("queue_songs", std::current_exception());
     return std::nullopt;
 }
 
-void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
+void QueueControl::apply_key_to_last(qint64 sid, int semitones) {
+    const QList<db::QueueRow> queue = _host.sdb.queue(sid);
+    if (queue.isEmpty()) return;
+    db::QueueItemUpdate change;
+    change.key = semitones;
+    _host.sdb.update_queue_item(queue.back().id, change);
+    _host.status(host_logic::key_note_status(semitones, _host.sdb.singer_name(sid)));
+    _host.refresh_all();
+}
+
+void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
     const QString file = [this] {
         try {
-            return database_file(sdb.con());
+            return database_file(_host.sdb.con());
         } catch (...) {
             return QString();
         }
     }();
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
-        const DroppedSongs found = songs_from_files(sdb.con(), paths);
+        const DroppedSongs found = songs_from_files(_host.sdb.con(), paths);
         _on_files_read(int(target), sid, found.songs, found.skipped);
         return;
     }
-    connect(this, &MainWindow::_files_read, this, &MainWindow::_on_files_read, Qt::UniqueConnection);
-    // A worker that ends after the window has gone emits nothing.
+    connect(this, &QueueControl::_files_read, this, &QueueControl::_on_files_read, Qt::UniqueConnection);
+    // A worker that ends after the queue control (the window's) has gone emits nothing.
     threads::run_then<DroppedSongs>(
         QStringLiteral("drop-files"), this,
         [file, paths] {
@@ -238,10 +249,10 @@ void MainWindow::_songs_from_files(const QStringList& paths, FileDrop target, qi
         [this, target, sid](DroppedSongs found) { Q_EMIT _files_read(int(target), sid, found.songs, found.skipped); });
 }
 
-void MainWindow::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
-    if (songs.isEmpty() && skipped > 0) status(host_logic::no_karaoke_files_status());
+void QueueControl::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
+    if (songs.isEmpty() && skipped > 0) _host.status(host_logic::no_karaoke_files_status());
     if (target == int(FileDrop::Rotation))
-        _rotation->on_songs_dropped_on_singer(sid, songs);
+        _host.songs_dropped_on_singer(sid, songs);
     else
         on_songs_dropped_on_queue(songs);
 }

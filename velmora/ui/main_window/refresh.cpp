@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 
 #include "velmora/base/log.h"
@@ -34,7 +35,7 @@ void MainWindow::refresh_all() try {
     _refresh_pending = false;
     if (_hooks.on_refresh_pass) _hooks.on_refresh_pass();
     _rotation->refresh_rotation();  // may clear the selected singer, which the queue then follows
-    refresh_queue();
+    _queue->refresh_queue();
     refresh_next_up();
     refresh_display_content();
     _live->_update_live_labels();

@@ -1,14 +1,14 @@
 // The window's side of its sign-up sheet requests (SheetRequests, sheet_requests.h): making them
-// and the entries other windows call, which hand on to them; the Requests Inbox's key hand-over,
-// phone requests and the Song Maker launchers.
+// and the entries other windows call, which hand on to them; the Requests Inbox's and the Song
+// Maker's hand-overs to the queue (QueueControl), phone requests and the Song Maker launchers.
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 
 #include "velmora/base/log.h"
 #include "velmora/db/showdb.h"
 #include "velmora/phone_requests/live_requests.h"
-#include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/phone_requests/live_settings.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"
@@ -66,14 +66,11 @@ void MainWindow::open_song_maker_jobs() { song_maker::open_jobs(this); }
 
 bool MainWindow::setup_requests() { return _sheet_requests->setup_requests(); }
 
-void MainWindow::apply_key_to_last(qint64 sid, int semitones) {
-    const QList<db::QueueRow> queue = sdb.queue(sid);
-    if (queue.isEmpty()) return;
-    db::QueueItemUpdate change;
-    change.key = semitones;
-    sdb.update_queue_item(queue.back().id, change);
-    status(host_logic::key_note_status(semitones, sdb.singer_name(sid)));
-    refresh_all();
+// The inbox's and the Song Maker's hand-overs to the queue (queue_control.h).
+std::optional<int> MainWindow::queue_songs(qint64 sid, const SongList& songs, bool ask) {
+    return _queue->queue_songs(sid, songs, ask);
 }
+
+void MainWindow::apply_key_to_last(qint64 sid, int semitones) { _queue->apply_key_to_last(sid, semitones); }
 
 }  // namespace velmora::ui

@@ -30,6 +30,7 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -492,7 +493,7 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.5; }));
 
     // "Play Now" on his second song takes over at once (no question, no fade here).
-    ASSERT_TRUE(pick(win._queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
+    ASSERT_TRUE(pick(win.queue_control()._queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }));
     EXPECT_EQ(show().playing_item(), bo_second);
     EXPECT_TRUE(sdb().queue_item(bo_first).has_value());

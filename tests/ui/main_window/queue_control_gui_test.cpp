@@ -1,0 +1,161 @@
+// The queue on its own, over a real show database file, a real song library manager, the queue
+// panel's widgets and no host window: files dropped on either list come back from the
+// "drop-files" worker to the list dropped on (the rotation's hand with the singer row, the
+// selected singer's queue), and key and tempo steps reach the selected row or the singer's first
+// song, held at the settings' limit, and show on the pills.
+
+#include "tests/support/profile.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/show_selection.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using ui::QueueControl;
+using ui::SongList;
+
+// A queue control over everything its Host names, made of real parts; `said` collects the status
+// lines, `failures` the names of guarded bodies that threw, `asked` the questions which singer and
+// `on_singer` the songs handed to the rotation.
+struct Alone {
+    QString dir = test::make_temp_dir(QStringLiteral("queue-alone"));
+    QString db_file = dir + QStringLiteral("/velmorahost.db");
+    config::Settings settings{test::write_file(dir + QStringLiteral("/settings.json"), R"({"max_key_steps": 2})")};
+    std::unique_ptr<db::ShowDB> sdb = [this] {
+        db::init_db(db_file);
+        return std::make_unique<db::ShowDB>(db_file);
+    }();
+    show::ShowManager show{*sdb};
+    library::LibraryManager library{settings, db_file};
+    ui::ShowSelection selection;
+    QWidget window;
+    QLabel header_obj, key_obj, tempo_obj;
+    ui::QueueList list_obj;
+    QLabel* lbl_queue = &header_obj;
+    ui::QueueList* queue_list = &list_obj;
+    QLabel* lbl_item_key = &key_obj;
+    QLabel* lbl_item_tempo = &tempo_obj;
+    QStringList said;
+    QStringList failures;
+    int asked = 0;
+    QList<std::pair<qint64, SongList>> on_singer;
+    QueueControl queue{QueueControl::Host{
+        .settings = settings,
+        .sdb = *sdb,
+        .show = show,
+        .library = library,
+        .selection = selection,
+        .engine = [] { return nullptr; },
+        .theme = [] { return json::Json::object(); },
+        .window = &window,
+        .lbl_queue = lbl_queue,
+        .queue_list = queue_list,
+        .lbl_item_key = lbl_item_key,
+        .lbl_item_tempo = lbl_item_tempo,
+        .status = [this](const QString& t) { said << t; },
+        .refresh_all = [this] { queue.refresh_queue(); },
+        .report_failure = [this](const char* name, std::exception_ptr) { failures << QString::fromLatin1(name); },
+        .ask_singer =
+            [this] {
+                ++asked;
+                return std::optional<qint64>();
+            },
+        .songs_dropped_on_singer = [this](qint64 sid, const SongList& songs) { on_singer << std::pair(sid, songs); },
+        .start_item = [](qint64) {},
+    }};
+
+    QString file(const QString& name) { return test::write_file(dir + QLatin1Char('/') + name, QByteArray(64, 'x')); }
+    // Drops `paths` on a list and runs the event loop until the worker's answer has been handled.
+    bool drop(const QStringList& paths, QueueControl::FileDrop target, qint64 sid = -1) {
+        queue._songs_from_files(paths, target, sid);
+        // Made after the call, so it hears the answer after the control's own handler.
+        QSignalSpy back(&queue, &QueueControl::_files_read);
+        return back.wait(60000);
+    }
+    QList<qint64> shown_ids() const {
+        QList<qint64> ids;
+        for (int i = 0; i < list_obj.count(); ++i) ids << list_obj.item(i)->data(Qt::UserRole).toLongLong();
+        return ids;
+    }
+};
+
+TEST(QueueControlAlone, DroppedFilesComeBackFromTheWorkerToTheListDroppedOn) {
+    Alone a;
+    const QString song = a.file(QStringLiteral("Band - Song.mp3"));
+    const QString notes = a.file(QStringLiteral("notes.txt"));
+    const qint64 ann = *a.show.add_singer(QStringLiteral("Ann"));
+
+    // On a singer row: the rotation's hand gets the row's singer and the song of the file.
+    ASSERT_TRUE(a.drop({song, notes}, QueueControl::FileDrop::Rotation, ann));
+    ASSERT_EQ(a.on_singer.size(), 1);
+    EXPECT_EQ(a.on_singer[0].first, ann);
+    ASSERT_EQ(a.on_singer[0].second.size(), 1);
+    EXPECT_EQ(a.on_singer[0].second[0], (db::SongRecord{song, "Band", "Song", "", std::nullopt}));
+    EXPECT_TRUE(a.said.isEmpty());
+
+    // On the queue: queued for the selected singer and drawn in the list under their name.
+    a.selection.select(ann);
+    ASSERT_TRUE(a.drop({song}, QueueControl::FileDrop::Queue));
+    ASSERT_EQ(a.sdb->queue_count(ann), 1);
+    EXPECT_EQ(a.shown_ids(), QList<qint64>{a.sdb->queue(ann)[0].id});
+    EXPECT_EQ(a.header_obj.text(), QStringLiteral("QUEUE • Ann"));
+
+    // Nothing usable: the host is told, nobody is asked which singer, nothing is queued.
+    a.selection.clear();
+    a.said.clear();
+    ASSERT_TRUE(a.drop({notes}, QueueControl::FileDrop::Queue));
+    EXPECT_EQ(a.said, QStringList{QStringLiteral(
+                          "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).")});
+    EXPECT_EQ(a.asked, 0);
+    EXPECT_EQ(a.sdb->queue_count(ann), 1);
+    EXPECT_EQ(a.on_singer.size(), 1);
+    EXPECT_TRUE(a.failures.isEmpty());
+}
+
+TEST(QueueControlAlone, KeyAndTempoStepsReachTheRowAndItsPills) {
+    Alone a;
+    const qint64 ann = *a.show.add_singer(QStringLiteral("Ann"));
+    db::SongRecord first{QStringLiteral("/k/A - One.cdg"), "A", "One", "", 200.0};
+    db::SongRecord second{QStringLiteral("/k/A - Two.cdg"), "A", "Two", "", 200.0};
+    const qint64 one = a.show.add_song(ann, first);
+    const qint64 two = a.show.add_song(ann, second);
+
+    // No singer selected and no row: the host is asked to select one first.
+    a.queue.adjust_item(1, 0);
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Select a queued song first")});
+
+    // A singer without a selected row: the step goes to their first song.
+    a.selection.select(ann);
+    a.queue.refresh_queue();
+    ASSERT_EQ(a.shown_ids(), (QList<qint64>{one, two}));
+    a.queue.adjust_item(1, 0);
+    EXPECT_EQ(a.sdb->queue_item(one)->key, 1);
+    EXPECT_EQ(a.sdb->queue_item(two)->key, 0);
+
+    // The selected row takes the steps; the key stops at the limit, the pills show the row.
+    a.list_obj.setCurrentRow(1);
+    for (int i = 0; i < 4; ++i) a.queue.adjust_item(-1, 0);
+    a.queue.adjust_item(0, -1);
+    EXPECT_EQ(a.sdb->queue_item(two)->key, -2);
+    EXPECT_EQ(a.sdb->queue_item(two)->tempo, 99);
+    EXPECT_EQ(a.queue._current_item_id(), two);
+    EXPECT_EQ(a.key_obj.text(), QStringLiteral("-2"));
+    EXPECT_EQ(a.tempo_obj.text(), QStringLiteral("99%"));
+    EXPECT_EQ(a.sdb->queue_item(one)->key, 1);
+    EXPECT_TRUE(a.failures.isEmpty());
+}
+
+}  // namespace VELMORA_UNITY_ID

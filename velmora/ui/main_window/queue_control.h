@@ -1,0 +1,138 @@
+#pragma once
+// The queue of the singer selected in the rotation: its rows in the queue list, the key and tempo
+// of the selected queued song (live on the song playing now), the list's dragged order and its
+// right-click menu, and queueing songs for a singer, the one door every added song goes through
+// (the check for doubles with the host's question, notes on songs sung tonight, the saved key and
+// tempo, a key change left by a request's note); and songs made from files dropped on the
+// rotation and queue lists, found on the "drop-files" worker. The queue panel's widgets are the
+// window's (made by _build_queue_panel); the window makes this class in its constructor and
+// hands it only what it uses (QueueControl::Host).
+//
+// GUI thread only; the dropped files are read on a "drop-files" worker that answers here
+// through a queued signal.
+
+#include "velmora/base/json.h"
+#include "velmora/ui/main_window/song_list.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QPoint;
+class QWidget;
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::library { class LibraryManager; }
+namespace velmora::playback { class PlaybackEngine; }
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class QueueList;
+class ShowSelection;
+struct QueueDouble;
+
+class QueueControl : public QObject {
+    Q_OBJECT
+public:
+    // What the queue uses of the host window. The references name the window's own objects and
+    // members, which outlive the control; the widget pointers are null until the window's
+    // interface is built.
+    struct Host {
+        // The key steps' limit ("max_key_steps") and the long-song mark ("long_song_seconds").
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        // Asked for the length of a song queued without one.
+        library::LibraryManager& library;
+        // The host's selected singer, whose queue the list shows, and the key a request's note
+        // leaves for their next song.
+        ShowSelection& selection;
+        // The karaoke engine (a change to the playing song's key or tempo is live); null when
+        // there is none.
+        std::function<playback::PlaybackEngine*()> engine;
+        // The colours in force now (the playing row, long songs, the key and tempo pills).
+        std::function<json::Json()> theme;
+        // The window: the parent of the menu and of the doubles question.
+        QWidget* window;
+        // The queue panel's widgets: the header, the list and the key and tempo pills.
+        QLabel* const& lbl_queue;
+        QueueList* const& queue_list;
+        QLabel* const& lbl_item_key;
+        QLabel* const& lbl_item_tempo;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // Redraws every panel.
+        std::function<void()> refresh_all;
+        // Logs a failure under its name and shows it on the status line (the window's `safe`).
+        std::function<void(const char*, std::exception_ptr)> report_failure;
+        // The rotation's part: the question which singer (none: the host gave no name), and songs
+        // dropped on a singer row (-1: below the rows).
+        std::function<std::optional<qint64>()> ask_singer;
+        std::function<void(qint64, const SongList&)> songs_dropped_on_singer;
+        // Starts queue row `qid` now (the turns' start, with its question before an interruption).
+        std::function<void(qint64)> start_item;
+    };
+
+    explicit QueueControl(Host host, QObject* parent = nullptr);
+
+    // ---- the queue list ---------------------------------------------------------------------
+    // Draws the selected singer's queue (the header names them), keeping the selected row.
+    void refresh_queue();
+    // The queue id of the selected row, or none.
+    std::optional<qint64> _current_item_id();
+    // Shows the selected row's key and tempo on the pills (neutral ones with no row).
+    void _update_item_controls();
+    // Steps the selected queued song's key and tempo (the selected singer's first song when no
+    // row is selected), live on the engine when it is the song playing now. Guarded
+    // ("adjust_item").
+    void adjust_item(int key = 0, int tempo = 0);  // safe
+    // Library songs dropped on the list: queued for the selected singer (after the question
+    // which singer when none is). Guarded ("on_songs_dropped_on_queue").
+    void on_songs_dropped_on_queue(const SongList& songs);  // safe
+    // The dragged order of the list, with the playing song kept first.
+    void on_queue_reordered();
+    // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
+    QMenu* _queue_menu(qint64 qid);
+    void on_queue_menu(const QPoint& pos);
+    // Moves queue row `qid` to the top of the selected singer's queue (the playing song stays
+    // first).
+    void _queue_move(qint64 qid, bool top = true);
+
+    // ---- queueing ---------------------------------------------------------------------------
+    // Queues `songs` for singer `sid`: with `ask`, songs already waiting in a queue are first put
+    // to the host; without, they are queued with a note. Answers how many were added (1 when a
+    // request's key note was applied). Guarded ("queue_songs").
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
+    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
+    // The host's answer about the doubles: the songs to add, or none (add nothing).
+    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
+    // Shifts the key of singer `sid`'s last queued song by `semitones` (a request's note).
+    void apply_key_to_last(qint64 sid, int semitones);
+
+    // ---- dropped files ----------------------------------------------------------------------
+    // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
+    // records come back through _files_read to the handler of the list dropped on, with the
+    // singer id taken at the drop (-1: no singer row; unused for the queue).
+    enum class FileDrop { Rotation, Queue };
+    void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
+    // A drop's song records back from the "drop-files" worker.
+    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
+
+Q_SIGNALS:
+    // A drop's song records (target is a FileDrop), delivered queued on the GUI thread.
+    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
+
+private:
+    Host _host;
+};
+
+}  // namespace velmora::ui

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -382,9 +383,9 @@ TEST(Docks, KeysTitlesAreasAndLock) {
         {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.wave},
         {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w.pads_block()},
     };
-    ASSERT_EQ(w.docks.size(), 6);
+    ASSERT_EQ(w.window_layout().docks().size(), 6);
     for (const Row& r : rows) {
-        QDockWidget* d = w.docks.value(QString::fromUtf8(r.key));
+        QDockWidget* d = w.window_layout().docks().value(QString::fromUtf8(r.key));
         ASSERT_NE(d, nullptr) << r.key;
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8(r.title));
         EXPECT_EQ(d->objectName(), QStringLiteral("dock_") + QString::fromUtf8(r.key));
@@ -394,15 +395,15 @@ TEST(Docks, KeysTitlesAreasAndLock) {
     auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
     ASSERT_NE(center, nullptr);
     EXPECT_EQ(center->widget(0), w.lib_panel());
-    EXPECT_FALSE(w.default_layout().isEmpty());
+    EXPECT_FALSE(w.window_layout().default_layout().isEmpty());
     EXPECT_EQ(w.preview_panel()->minimumWidth(), 180);
 
     const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
     for (bool locked : {true, false, false, true}) {
-        w.set_layout_locked(locked);
+        w.window_layout().set_layout_locked(locked);
         EXPECT_EQ(host.settings().get("layout_locked"), json::Json(locked));
         for (const Row& r : rows) {
-            QDockWidget* d = w.docks.value(QString::fromUtf8(r.key));
+            QDockWidget* d = w.window_layout().docks().value(QString::fromUtf8(r.key));
             EXPECT_EQ(d->features(), locked ? QDockWidget::NoDockWidgetFeatures : open) << r.key;
             const bool titled = !locked && QByteArray(r.key) != "waveform";
             EXPECT_EQ(d->titleBarWidget() == nullptr, titled) << r.key << locked;

@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
@@ -50,9 +51,9 @@ protected:
     // then until everything queued up to then has been handled.
     static void queued_pass_ran(MainWindow& w) {
         int passes = 0;
-        w.on_block_heights_pass = [&] { ++passes; };
+        w.window_layout().on_block_heights_pass = [&] { ++passes; };
         const bool ran = test::wait_until([&] { return passes > 0; }, 30000);
-        w.on_block_heights_pass = nullptr;
+        w.window_layout().on_block_heights_pass = nullptr;
         ASSERT_TRUE(ran) << "no block heights pass ran";
         bool drained = false;
         QTimer::singleShot(0, &w, [&] { drained = true; });
@@ -69,7 +70,7 @@ protected:
                                 w.btn_display->minimumWidth(),
                                 w.btn_requests->minimumWidth()};
         for (const char* key : {"controls", "waveform", "soundboard"})
-            out.push_back(w.docks.value(QString::fromLatin1(key))->maximumHeight());
+            out.push_back(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight());
         return out;
     }
 
@@ -101,7 +102,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));  // the pass queued by the theme ran with the themed font
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.
-        w._apply_block_heights();
+        w.window_layout()._apply_block_heights();
         // The waveform follows the window's font; the pads, their block and the two blocks' title
         // bars follow the blocks' own font (smaller above 12 pt: the test screen is short).
         const int h = w.fontMetrics().height();
@@ -127,17 +128,18 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         EXPECT_EQ(fixed(w.pads_block()), e.block);
         EXPECT_EQ(w.pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
         EXPECT_EQ(w.wave->maximumHeight(), e.wave);
+        const QHash<QString, QDockWidget*>& docks = w.window_layout().docks();
         // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).
-        EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
-        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + e.title);
-        EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
+        EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
+        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + e.title);
+        EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         // Locked: every one of the three is its block + 6.
-        w.set_layout_locked(true);
-        w._apply_block_heights();
-        EXPECT_EQ(w.docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
-        EXPECT_EQ(w.docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + 6);
-        EXPECT_EQ(w.docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
-        EXPECT_GT(w.docks.value(QStringLiteral("queue"))->maximumHeight(), 100000);  // no maximum here
+        w.window_layout().set_layout_locked(true);
+        w.window_layout()._apply_block_heights();
+        EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
+        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + 6);
+        EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
+        EXPECT_GT(docks.value(QStringLiteral("queue"))->maximumHeight(), 100000);  // no maximum here
     }
     EXPECT_GE(seen.size(), 4u) << "the pinned font should cover several font heights";
 }
@@ -177,7 +179,7 @@ TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
     // The heights of the blocks, and where every dock is drawn from top to bottom.
     auto drawn = [&w] {
         std::vector<int> out = {w.controls_block()->height(), w.pads_block()->height()};
-        for (QDockWidget* dock : w.docks) out.insert(out.end(), {dock->y(), dock->height()});
+        for (QDockWidget* dock : w.window_layout().docks()) out.insert(out.end(), {dock->y(), dock->height()});
         return out;
     };
     struct FirstFrame : QObject {
@@ -205,19 +207,19 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     w.show();
     ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
-    w.on_block_heights_pass = [&] { ++passes; };
-    w._apply_block_heights();
+    w.window_layout().on_block_heights_pass = [&] { ++passes; };
+    w.window_layout()._apply_block_heights();
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(w.in_block_heights());
+    EXPECT_FALSE(w.window_layout().in_block_heights());
     const std::vector<int> first = sizes(w);
-    w._apply_block_heights();
+    w.window_layout()._apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
-    w.set_in_block_heights(true);
-    w._fix_live_widths();
+    w.window_layout().set_in_block_heights(true);
+    w.window_layout()._fix_live_widths();
     EXPECT_EQ(passes, 0);
-    w.set_in_block_heights(false);
+    w.window_layout().set_in_block_heights(false);
 }
 
 TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
@@ -226,19 +228,19 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     w.show();
     ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
-    w.on_block_heights_pass = [&] {
+    w.window_layout().on_block_heights_pass = [&] {
         if (++passes == 2) throw std::runtime_error("inner pass broke");
     };
     for (const char* key : {"controls", "waveform", "soundboard"})
-        w.docks.value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
+        w.window_layout().docks().value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
     w.btn_requests->setMinimumWidth(1);
-    w._apply_block_heights();
+    w.window_layout()._apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
-    EXPECT_FALSE(w.in_block_heights());
+    EXPECT_FALSE(w.window_layout().in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.
     EXPECT_EQ(w.btn_requests->minimumWidth(), 1);
     for (const char* key : {"controls", "waveform", "soundboard"})
-        EXPECT_LT(w.docks.value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
+        EXPECT_LT(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
 }
 
 TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
@@ -247,20 +249,20 @@ TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
         test::HostWindow host;
         MainWindow& w = host.window();
         w.show();
-        QDockWidget* queue = w.docks.value(QStringLiteral("queue"));
-        QDockWidget* rotation = w.docks.value(QStringLiteral("rotation"));
-        QDockWidget* sound = w.docks.value(QStringLiteral("soundboard"));
+        QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
+        QDockWidget* rotation = w.window_layout().docks().value(QStringLiteral("rotation"));
+        QDockWidget* sound = w.window_layout().docks().value(QStringLiteral("soundboard"));
         queue->setFloating(true);
         queue->move(1200, 500);
         rotation->close();
         w.removeDockWidget(sound);
         w.addDockWidget(Qt::LeftDockWidgetArea, sound);
         sound->show();
-        w.set_layout_locked(locked);
+        w.window_layout().set_layout_locked(locked);
         ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
-        w.reset_layout();
+        w.window_layout().reset_layout();
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Layout reset to default"));
-        for (QDockWidget* d : w.docks) {
+        for (QDockWidget* d : w.window_layout().docks()) {
             EXPECT_FALSE(d->isFloating()) << d->windowTitle().toStdString();
             EXPECT_TRUE(d->isVisible()) << d->windowTitle().toStdString();
         }

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/wrap_row.h"
 
@@ -157,7 +158,7 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     MainWindow& w = host.window();
     show_at(w, 1366, 1080);
     EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w.controls_block()->minimumSizeHint().width() / 2);
-    EXPECT_LT(w.docks.value(QStringLiteral("rotation"))->minimumSizeHint().width(),
+    EXPECT_LT(w.window_layout().docks().value(QStringLiteral("rotation"))->minimumSizeHint().width(),
               w.btn_requests->minimumWidth() + w.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.

@@ -8,6 +8,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,7 +138,8 @@ TEST(MenuBar, EveryEntryInOrderWithItsKey) {
     EXPECT_EQ(got, want) << got.join(QLatin1Char('\n')).toStdString();
 
     // The dock entries are the docks' own show/hide actions; the checkable pair is the window's.
-    EXPECT_EQ(entry(host.window(), "Video Preview"), host->docks.value("preview")->toggleViewAction());
+    EXPECT_EQ(entry(host.window(), "Video Preview"),
+              host->window_layout().docks().value("preview")->toggleViewAction());
     ASSERT_TRUE(host->act_lock && host->act_dpi);
     EXPECT_TRUE(host->act_lock->isCheckable());
     EXPECT_TRUE(host->act_dpi->isCheckable());
@@ -182,16 +184,16 @@ TEST(MenuBar, CtrlIAndCtrlCommaTriggerTheirEntries) {
 TEST(MenuBar, LockEntryFollowsTheLayoutLockBothWays) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    w.set_layout_locked(true);
+    w.window_layout().set_layout_locked(true);
     EXPECT_TRUE(w.act_lock->isChecked());
-    w.set_layout_locked(false);
+    w.window_layout().set_layout_locked(false);
     EXPECT_FALSE(w.act_lock->isChecked());
     EXPECT_FALSE(host.settings().get("layout_locked").get<bool>());
 
     w.act_lock->trigger();
     EXPECT_TRUE(w.act_lock->isChecked());
     EXPECT_TRUE(host.settings().get("layout_locked").get<bool>());
-    EXPECT_EQ(w.docks.value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_EQ(w.window_layout().docks().value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
 }
 
 // Starting with the setting on ticks the entry without the restart message; a click then shows it

@@ -17,6 +17,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -84,7 +85,7 @@ TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
         vid1.set_live(true);
         moved.clear();
         before = {vid1.video->wid(), vid1.fx_surface->wid()};
-        w._free_host_screen(QStringLiteral("double-click"));
+        w.window_layout()._free_host_screen(QStringLiteral("double-click"));
         EXPECT_EQ(vid1.screen_index, -1);
         EXPECT_EQ(w.statusBar()->currentMessage(),
                   QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and maximize it there "

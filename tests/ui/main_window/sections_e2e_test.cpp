@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -48,8 +49,8 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
     // A floating rotation keeps its size and the queue stays hidden until Karaoke is back.
-    QDockWidget* rot = w.docks.value(QStringLiteral("rotation"));
-    QDockWidget* queue = w.docks.value(QStringLiteral("queue"));
+    QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
+    QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
     rot->setFloating(true);
     rot->resize(500, 600);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));

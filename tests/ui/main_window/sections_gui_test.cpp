@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -46,7 +47,9 @@ bgm::BackgroundMusic* idle_music(MainWindow& w) {
     return w.music_control().music();
 }
 
-QDockWidget* dock(MainWindow& w, const char* key) { return w.docks.value(QString::fromLatin1(key)); }
+QDockWidget* dock(MainWindow& w, const char* key) {
+    return w.window_layout().docks().value(QString::fromLatin1(key));
+}
 
 // Each dock as "key:visible/floating/area", in the docks' build order.
 QStringList dock_states(MainWindow& w) {

@@ -7,6 +7,7 @@
 #include "tests/support/wait.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/onboarding.h"
 #include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/overlay.h"
@@ -117,7 +118,7 @@ TEST(Tour, EightStepsOnTheCardWithBackNextAndFinish) {
     }
     EXPECT_EQ(t.btn_next->text(), "Finish");
     // Each step spotlights its own control: step 8 the soundboard dock.
-    QDockWidget* pads = r.host->docks.value("soundboard");
+    QDockWidget* pads = r.host->window_layout().docks().value("soundboard");
     ASSERT_NE(pads, nullptr);
     EXPECT_EQ(t.ov->hole(),
               QRect(pads->mapTo(&r.host.window(), QPoint(0, 0)), pads->size()).adjusted(-6, -6, 6, 6) &
@@ -366,7 +367,7 @@ TEST(Tour, AnActionThatThrowsStillBringsTheStepBack) {
 TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     Toured r;
     for (int n = 0; n < 5; ++n) r.tour->next();  // step 6: the Controls dock
-    QDockWidget* controls = r.host->docks.value("controls");
+    QDockWidget* controls = r.host->window_layout().docks().value("controls");
     ASSERT_NE(controls, nullptr);
     EXPECT_FALSE(r.tour->ov->hole().isNull());
     controls->setFloating(true);

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -41,7 +42,7 @@ void MainWindow::_build_ui() {
     _build_queue_panel();
     QWidget* pads = _build_pads();
     soundboard()._update_pad_labels();
-    _build_docks(controls, pads);
+    _layout->_build_docks(controls, pads);
     _wheels = {new OneRowWheel(lib_view), new OneRowWheel(queue_list)};
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
@@ -204,7 +205,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     new WidthWatch(controls, [this, controls] {
         QTimer::singleShot(0, controls, [this, controls] {
             if (!_pads_w || _controls_w != controls) return;
-            if (controls->heightForWidth(controls->width()) != controls->height()) _apply_block_heights();
+            if (controls->heightForWidth(controls->width()) != controls->height()) _layout->_apply_block_heights();
         });
     });
     return controls;

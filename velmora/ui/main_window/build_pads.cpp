@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/ui/widgets/width_watch.h"
 
@@ -45,7 +46,7 @@ QWidget* MainWindow::_build_pads() {
             const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
             if (pad_bank_height(pad_buttons, b.pad) != pad_buttons[0]->height() ||
                 pad_bank_height(meme_buttons, b.meme) != meme_buttons[0]->height())
-                _apply_block_heights();
+                _layout->_apply_block_heights();
         });
     });
     return pads;

@@ -21,6 +21,7 @@
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include "velmora/app/freezewatch.h"
 #include "velmora/music_index/music_index.h"
@@ -45,6 +46,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -133,13 +135,55 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .apply_break_video = [this] { _break_bg->_apply_break_video(); },
             .refresh_display_content = [this] { refresh_display_content(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .safe_screen = [this](int idx) { return _safe_screen(idx); },
-            .host_screen_index = [this] { return _host_screen_index(); },
-            .free_host_screen = [this](const QString& why) { _free_host_screen(why); },
+            .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
+            .host_screen_index = [this] { return _layout->_host_screen_index(); },
+            .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
             .status = [this](const QString& t) { status(t); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
             .quitting = [this] { return _quitting; },
             .hooks = _hooks,
+        },
+        this);
+    // The layout: the docks and blocks it arranges are made by _build_ui; the audience screens
+    // ask it for the host's monitor.
+    _layout = new WindowLayout(
+        WindowLayout::Host{
+            .window = *this,
+            .settings = settings,
+            .theme = theme,
+            .hooks = _hooks,
+            .lib_panel = _lib_panel,
+            .preview_panel = _preview_panel,
+            .rot_panel = _rot_panel,
+            .queue_panel = _queue_panel,
+            .wave = wave,
+            .center = _center,
+            .controls_block = _controls_w,
+            .pads_block = _pads_w,
+            .soundboard = _soundboard,
+            .lbl_time = lbl_time,
+            .lbl_key = lbl_key,
+            .lbl_tempo = lbl_tempo,
+            .lbl_sync = lbl_sync,
+            .lbl_item_key = lbl_item_key,
+            .lbl_item_tempo = lbl_item_tempo,
+            .btn_restart = btn_restart,
+            .btn_play = btn_play,
+            .btn_stop = btn_stop,
+            .btn_mute = btn_mute,
+            .btn_next = btn_next,
+            .btn_display = btn_display,
+            .btn_requests = btn_requests,
+            .lib_view = lib_view,
+            .act_lock = act_lock,
+            .outputs = _screens->outputs(),
+            .show_section = [this](int i) { _show_section(i); },
+            .check_preview_surface = [this] { _check_preview_surface(); },
+            .update_outputs = [this] { _screens->update_outputs(); },
+            .widen_columns_to_titles = [this] { _library_panel->_widen_columns_to_titles(); },
+            .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
+            .status = [this](const QString& t) { status(t); },
+            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
@@ -369,7 +413,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
          [](W& w) { w.refresh_display_content(); }},
         {"refresh_library(keep_view)", 4000, TimerRow::IdleSingleShot, &W::_bg_lib_timer,
          [](W& w) { w._library_panel->refresh_library(true); }},
-        {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._keep_on_screen(); }},
+        {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._layout->_keep_on_screen(); }},
         // One-time start-up work, by delay; the two 0 ms tasks run in this order.
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
         {"_start_players", 0, TimerRow::Deferred, nullptr,
@@ -434,7 +478,7 @@ void MainWindow::_wire() {
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
     connect(search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
 
-    _restore_geometry();
+    _layout->_restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).
     for (const TimerRow& row : timer_table())
         if (row.kind == TimerRow::Repeating) (this->*(row.timer))->start();
@@ -475,6 +519,11 @@ void MainWindow::_on_event_loop_started() {
         else
             QTimer::singleShot(row.ms, this, threads::guard(run));
     }
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    _layout->settle_first_frame();
 }
 
 MainWindow::~MainWindow() {

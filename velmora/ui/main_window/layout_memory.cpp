@@ -1,7 +1,7 @@
 // Bringing back the window layout the host left: the window's size and place, its docks, the
 // library table's columns and the lock, with older saved layouts carried forward.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -9,10 +9,11 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/rows.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/library_panel.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace velmora::ui {
@@ -30,10 +31,11 @@ QByteArray stored_bytes(const json::Json& v) {
 
 }  // namespace
 
-void MainWindow::_restore_geometry() {
+void WindowLayout::_restore_geometry() {
+    config::Settings& settings = _host.settings;
     try {
         const QByteArray geometry = stored_bytes(settings["window_geometry"]);
-        if (!geometry.isEmpty()) restoreGeometry(geometry);
+        if (!geometry.isEmpty()) _host.window.restoreGeometry(geometry);
 
         QByteArray header = stored_bytes(settings["library_header"]);
         // The markers: an old layout generation drops what it covers and is raised at once, so a
@@ -45,15 +47,15 @@ void MainWindow::_restore_geometry() {
         if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
         if (!plan.keep_header) header.clear();
         if (!header.isEmpty()) {
-            lib_view->horizontalHeader()->restoreState(header);
+            _host.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            lib_view->setColumnHidden(3, true);
+            _host.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { _library_panel->_widen_columns_to_titles(); }));
+            QTimer::singleShot(0, this, threads::guard([this] { _host.widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
-                if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
-                _library_panel->_fit_columns_to_width();
+                if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
+                _host.fit_columns_to_width();
             }));
         }
 
@@ -62,11 +64,11 @@ void MainWindow::_restore_geometry() {
             state.clear();
             settings.set("layout_version", plan.layout_version);
             QTimer::singleShot(800, this, threads::guard([this] {
-                if (_hooks.on_startup_task) _hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
+                if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 _refit_to_screen();
             }));
         }
-        if (!state.isEmpty()) restoreState(state);
+        if (!state.isEmpty()) _host.window.restoreState(state);
 
         // A missing lock means unlocked.
         if (settings.get_bool("layout_locked")) set_layout_locked(true);

@@ -2,7 +2,7 @@
 // The host window: the one class the show hangs on. Every action the host can trigger is a
 // method here; its body lives in the file of its concern in velmora/ui/main_window/:
 //
-//   construction.cpp    constructor, wiring, timers, deferred start-up
+//   construction.cpp    constructor, wiring, timers, deferred start-up, the first show
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
@@ -10,11 +10,14 @@
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         status line and the refresh chain, a song length the library learned
 //   theme.cpp           the colours in use and the style sheet
-//   docks.cpp           docks, block heights and live text widths, layout reset
-//   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees them
-//   layout_memory.cpp   bringing back the saved window layout
+//   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
+//                       window_layout.h), made by the constructor
+//   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees
+//                       them (WindowLayout)
+//   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, the display-scaling switch
 //   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
+//                       and the preview surface check
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
@@ -178,6 +181,7 @@ class VideoSurface;
 class WaitEstimates;
 class WaveformWidget;
 class WindowLaunchers;
+class WindowLayout;
 struct BgmPreview;
 
 class MainWindow : public QMainWindow,
@@ -240,7 +244,6 @@ public:
 
     // ---- main window layout ---------------------------------------------------------------
     void _build_ui();
-    void _build_docks(QWidget* controls, QWidget* pads);
     // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
     QWidget* _build_controls(bool with_bgm);
@@ -250,28 +253,15 @@ public:
     void _build_queue_panel();
     // The waveform strip and the soundboard block; answers the soundboard block.
     QWidget* _build_pads();
-    // Sizes the fixed blocks (pads, controls, waveform, their docks) from the font height and
-    // measures the live texts again.
-    void _apply_block_heights();
-    // Gives the controls and soundboard blocks a smaller text size on a short screen.
-    void _style_blocks(int pt);
-    // Gives every text that changes during a show room for its widest value; guarded ("fix live
-    // widths").
-    void _fix_live_widths();
-    // Called at the start of each block-height pass (a seam for diagnostics and tests).
-    std::function<void()> on_block_heights_pass;
-    // True while the widths pass runs the nested block-height pass; the setter is a seam for
-    // tests that enter the widths pass as if from inside it.
-    bool in_block_heights() const { return _in_block_heights; }
-    void set_in_block_heights(bool on) { _in_block_heights = on; }
+    // Moves the preview player to the preview surface's present native window (sections.cpp).
     void _check_preview_surface();
-    void set_layout_locked(bool locked);
-    void reset_layout();
-    void _refit_to_screen();
-    int _host_screen_index();
-    int _safe_screen(int idx);
-    void _free_host_screen(const QString& why = QString());  // safe
-    void _keep_on_screen();
+    // The docks, the block heights and live text widths, the layout lock and reset, keeping the
+    // window on screen and the saved layout (window_layout.h); made by the constructor, the
+    // keep-on-screen timer is the window's.
+    WindowLayout& window_layout() const { return *_layout; }
+private:
+    WindowLayout* _layout = nullptr;  // a child of the window
+public:
 
     // ---- menus, sections and launchers ----------------------------------------------------
     void _build_menu();
@@ -435,9 +425,6 @@ public:
     bool eventFilter(QObject* obj, QEvent* ev) override;
     void _open_path(const QString& path);
 
-    // ---- shell ----------------------------------------------------------------------------
-    void _restore_geometry();
-
     // ---- updates --------------------------------------------------------------------------
     // The update checks, the offers and the status bar's update button (update_offers.h); made
     // by the wiring.
@@ -510,12 +497,11 @@ private:
 
 public:
     json::Json theme = json::Json::object();
-    QHash<QString, QDockWidget*> docks;
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
     // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
-    // wheels, and the built-in header and dock layouts.
+    // wheels, and the built-in header layout.
     QFrame* lib_panel() const { return _lib_panel; }
     QWidget* preview_panel() const { return _preview_panel; }
     QFrame* rot_panel() const { return _rot_panel; }
@@ -525,7 +511,6 @@ public:
     QStackedWidget* center_stack() const { return _center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
     const QByteArray& default_header_state() const { return _default_header_state; }
-    const QByteArray& default_layout() const { return _default_layout; }
     // Controls block.
     QPushButton* btn_restart = nullptr;
     QPushButton* btn_play = nullptr;
@@ -580,10 +565,9 @@ public:
 private:
     QList<OneRowWheel*> _wheels;
     QWidget* _pads_w = nullptr;
-    // Docks: the central area (library first), the controls block and the built-in layout.
+    // Docks: the central area (library first) and the controls block.
     QStackedWidget* _center = nullptr;
     QWidget* _controls_w = nullptr;
-    QByteArray _default_layout;
 public:
     // The View menu's lock action (made by the menus; null until then).
     QAction* act_lock = nullptr;
@@ -597,11 +581,6 @@ private:
     QTimer* _req_timer = nullptr;
     QTimer* _wait_timer = nullptr;
     QTimer* _onscreen_timer = nullptr;
-    // Wall-clock seconds of the safety net's last re-fit of a maximized window (0: never).
-    double _last_onscreen_fix = 0.0;
-    // True only while _fix_live_widths runs the nested block-height pass.
-    bool _in_block_heights = false;
-    bool _blocks_settled = false;  // the block heights were settled for the first frame
     // The library panel's timers (library_panel.h runs them): the search waits for a pause in
     // typing (single shot, 180 ms); an exact search that found nothing is tried forgivingly after
     // 450 ms (single shot); a library change refreshes the table, keeping the view, at most every

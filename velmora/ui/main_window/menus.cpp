@@ -19,6 +19,7 @@
 #include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -91,12 +92,13 @@ void MainWindow::_build_menu() {
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
     act_lock->setCheckable(true);
-    connect(act_lock, &QAction::toggled, this, [this](bool on) { set_layout_locked(on); });
+    connect(act_lock, &QAction::toggled, this, [this](bool on) { _layout->set_layout_locked(on); });
     view->addAction(act_lock);
-    add(view, QStringLiteral("Reset Layout"), [this] { reset_layout(); });
+    add(view, QStringLiteral("Reset Layout"), [this] { _layout->reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
-        if (QDockWidget* dock = docks.value(QString::fromLatin1(key))) view->addAction(dock->toggleViewAction());
+        if (QDockWidget* dock = _layout->docks().value(QString::fromLatin1(key)))
+            view->addAction(dock->toggleViewAction());
 
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
     add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _screens->place_outputs(); });

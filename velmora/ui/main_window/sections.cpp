@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
@@ -44,7 +45,7 @@ void MainWindow::_build_section_tabs() {
             MusicRoomHost{
                 .settings = settings,
                 .window = *this,
-                .docks = docks,
+                .docks = _layout->docks(),
                 .center = _center,
                 .library_panel = _lib_panel,
                 .preview_stack = preview_stack,
@@ -220,6 +221,19 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
     return {};
 }
 
+// The preview dock's surface gets a new native window when the dock floats or docks again (and
+// when the preview moves in or out of the music room): the preview player follows it.
+void MainWindow::_check_preview_surface() {
+    mpvplayer::MpvProcess* player = nullptr;
+    for (const auto& [name, p] : engine->mirrors)
+        if (name == QStringLiteral("preview")) player = p;
+    if (!player || !player->wid().has_value()) return;
+    const auto now = static_cast<qint64>(preview_video->wid());
+    if (*player->wid() == now) return;
+    qCInfo(lcSections) << "Preview window changed; re-attaching preview player";
+    player->move_to_window(now);
+}
+
 // The surface's native window changes when the music window moves between tab and own window;
 // the player moves over without waiting for its old process to end.
 void MainWindow::_bgm_pv_reattach() {
@@ -236,7 +250,7 @@ void MainWindow::_bgm_pv_reattach() {
 // second, empty preview.
 void MainWindow::_sync_preview_menu() {
     const bool moved = _bgm_pv && _bgm_pv->moved;
-    QDockWidget* dock = docks.value(QStringLiteral("preview"));
+    QDockWidget* dock = _layout->docks().value(QStringLiteral("preview"));
     if (!dock) return;
     QAction* entry = dock->toggleViewAction();
     entry->setEnabled(!moved);

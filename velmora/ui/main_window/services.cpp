@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
 #include <QFrame>
@@ -59,10 +60,10 @@ QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
         case TourSpot::search: return search;
         case TourSpot::add_singer: return add_singer_edit;
         case TourSpot::library: return lib_view;
-        case TourSpot::rotation: return docks.value(QStringLiteral("rotation"));
-        case TourSpot::controls: return docks.value(QStringLiteral("controls"));
+        case TourSpot::rotation: return _layout->docks().value(QStringLiteral("rotation"));
+        case TourSpot::controls: return _layout->docks().value(QStringLiteral("controls"));
         case TourSpot::display_button: return btn_display;
-        case TourSpot::soundboard: return docks.value(QStringLiteral("soundboard"));
+        case TourSpot::soundboard: return _layout->docks().value(QStringLiteral("soundboard"));
     }
     return nullptr;
 }

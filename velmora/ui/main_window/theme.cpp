@@ -8,14 +8,12 @@
 #include "velmora/config/theme.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
-#include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
-#include <QDockWidget>
-#include <QScreen>
 #include <QTimer>
 
 namespace velmora::ui {
@@ -38,14 +36,14 @@ void MainWindow::apply_theme() {
     const json::Json font = settings[std::string("font_size")];
     const int pt = font.is_number() ? font.get<int>() : 10;
     qApp->setStyleSheet(config::build_qss(theme, pt));
-    _style_blocks(pt);
+    _layout->_style_blocks(pt);
     // The hover fade draws with the sheet's hover rules; it is made once for the application.
     hoverfx::install(qApp);
     if (wave)
         wave->set_colors(color_of(theme, "wave_bg"), color_of(theme, "wave_played"), color_of(theme, "wave_unplayed"),
                          color_of(theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
-    if (!docks.isEmpty()) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
+    if (!_layout->docks().isEmpty()) QTimer::singleShot(0, this, [this] { _layout->_apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
     if (lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
     _screens->_configure_outputs_content();
@@ -58,15 +56,6 @@ void MainWindow::apply_theme() {
         }
     }
     refresh_all();
-}
-
-void MainWindow::_style_blocks(int pt) {
-    const int cap = host_logic::block_text_pt(pt, screen() ? screen()->availableGeometry().height() : 0);
-    const QString sheet = cap < pt ? config::build_qss(theme, cap) : QString();
-    // On the docks, so that their title bars take the smaller size too.
-    for (const char* key : {"controls", "soundboard"})
-        if (QWidget* dock = docks.value(QString::fromLatin1(key)); dock && dock->styleSheet() != sheet)
-            dock->setStyleSheet(sheet);
 }
 
 }  // namespace velmora::ui

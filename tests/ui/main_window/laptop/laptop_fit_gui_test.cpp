@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
@@ -47,13 +48,13 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
         // The two blocks have the smaller size, the lists between them keep the chosen one.
         for (const char* key : {"controls", "soundboard"}) {
             SCOPED_TRACE(key);
-            QWidget* block = w.docks.value(QString::fromLatin1(key))->widget();
+            QWidget* block = w.window_layout().docks().value(QString::fromLatin1(key))->widget();
             EXPECT_LT(block->fontInfo().pointSizeF(), 14.0);
         }
         EXPECT_GT(w.rotation_list->fontInfo().pointSizeF(), 17.0);
         // Nothing is squeezed below what it asks for: the rotation dock and its list keep their
         // least heights, the blocks their full ones.
-        QDockWidget* rot = w.docks.value(QStringLiteral("rotation"));
+        QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
         EXPECT_GE(rot->height(), rot->minimumSizeHint().height());
         EXPECT_GE(w.rotation_list->height(), w.rotation_list->minimumHeight());
         EXPECT_GE(w.controls_block()->height(), w.controls_block()->heightForWidth(w.controls_block()->width()));
@@ -79,10 +80,10 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         // Shown, then read once the block heights pass the theme queued has run with the themed
         // font and everything queued up to then has been handled.
         int passes = 0;
-        w.on_block_heights_pass = [&] { ++passes; };
+        w.window_layout().on_block_heights_pass = [&] { ++passes; };
         w.show();
         ASSERT_TRUE(test::wait_until([&] { return passes > 0; }, 30000)) << "no block heights pass ran";
-        w.on_block_heights_pass = nullptr;
+        w.window_layout().on_block_heights_pass = nullptr;
         bool drained = false;
         QTimer::singleShot(0, &w, [&] { drained = true; });
         ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
@@ -95,7 +96,7 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         // Still inside the screen, nothing below its least height.
         EXPECT_LE(w.minimumSizeHint().height(), w.height());
         EXPECT_LE(w.frameGeometry().bottom(), 768);
-        for (QDockWidget* dock : w.docks) {
+        for (QDockWidget* dock : w.window_layout().docks()) {
             SCOPED_TRACE(dock->objectName().toStdString());
             EXPECT_GE(dock->height(), dock->minimumSizeHint().height());
             ASSERT_NE(dock->titleBarWidget(), nullptr);

@@ -9,6 +9,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QFile>
 #include <QRect>
@@ -44,7 +45,7 @@ json::Json outputs_setting(int s0, int s1, int s2) {
 
 // What `place` makes of a stored index after the host window's own rule.
 int expected_screen(MainWindow& w, int stored) {
-    const int idx = w._safe_screen(stored);
+    const int idx = w.window_layout()._safe_screen(stored);
     return idx >= 0 && idx < QGuiApplication::screens().size() ? idx : -1;
 }
 

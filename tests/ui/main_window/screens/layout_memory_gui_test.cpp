@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
 #include <QFile>
@@ -42,7 +43,7 @@ protected:
         *geometry = w.geometry();
         w.lib_view->horizontalHeader()->resizeSection(0, SAVED_WIDTH);
         w.lib_view->setColumnHidden(3, false);
-        w.docks.value(QStringLiteral("queue"))->hide();
+        w.window_layout().docks().value(QStringLiteral("queue"))->hide();
         auto text = [](const QByteArray& b) { return json::from_qstring(QString::fromLatin1(b.toBase64())); };
         first.settings().set("window_geometry", text(w.saveGeometry()));
         first.settings().set("window_state", text(w.saveState()));
@@ -104,7 +105,7 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         else EXPECT_NE(header->sectionSize(0), SAVED_WIDTH);
         // Category is hidden whatever the saved state said; a failed restore leaves the table as built.
         EXPECT_EQ(w.lib_view->isColumnHidden(3), !c.restore_logged);
-        EXPECT_EQ(w.docks.value(QStringLiteral("queue"))->isHidden(), c.docks);
+        EXPECT_EQ(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden(), c.docks);
         EXPECT_EQ(deferred.contains(QStringLiteral("_fit_columns_to_width")), c.fit);
         EXPECT_EQ(deferred.count(QStringLiteral("_refit_to_screen")), c.refit ? 1 : 0);
         auto stored = [&](const char* key) {
@@ -114,7 +115,8 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         };
         EXPECT_EQ(stored("layout_version"), c.layout_after);
         EXPECT_EQ(stored("columns_version"), c.columns_after);
-        const bool locked_now = w.docks.value(QStringLiteral("rotation"))->features() == QDockWidget::NoDockWidgetFeatures;
+        const bool locked_now =
+            w.window_layout().docks().value(QStringLiteral("rotation"))->features() == QDockWidget::NoDockWidgetFeatures;
         EXPECT_EQ(locked_now, c.locked && !c.restore_logged);
         EXPECT_EQ(test::read_log().mid(log_from).count(QStringLiteral("restore layout")), c.restore_logged ? 1 : 0);
     }
@@ -161,8 +163,8 @@ TEST_F(LayoutMemoryTest, DamagedSavedValuesLeaveTheBuiltInArrangement) {
     settle();
     EXPECT_EQ(w.size(), QSize(1500, 900));
     EXPECT_EQ(w.lib_view->horizontalHeader()->sectionSize(0), 240);
-    EXPECT_FALSE(w.docks.value(QStringLiteral("queue"))->isHidden());
-    EXPECT_EQ(w.dockWidgetArea(w.docks.value(QStringLiteral("queue"))), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden());
+    EXPECT_EQ(w.dockWidgetArea(w.window_layout().docks().value(QStringLiteral("queue"))), Qt::RightDockWidgetArea);
     // Qt refuses what it cannot read, and says nothing.
     EXPECT_EQ(logged(QStringLiteral("restore layout")), 0);
 }
@@ -179,8 +181,9 @@ TEST_F(LayoutMemoryTest, ASavedValueThatIsNoTextStopsTheRestoreThere) {
     // Geometry and header came before the dock state; the lock after it never ran.
     EXPECT_EQ(w.geometry(), geometry);
     EXPECT_EQ(w.lib_view->horizontalHeader()->sectionSize(0), SAVED_WIDTH);
-    EXPECT_FALSE(w.docks.value(QStringLiteral("queue"))->isHidden());
-    EXPECT_NE(w.docks.value(QStringLiteral("rotation"))->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden());
+    EXPECT_NE(w.window_layout().docks().value(QStringLiteral("rotation"))->features(),
+              QDockWidget::NoDockWidgetFeatures);
     EXPECT_EQ(logged(QStringLiteral("restore layout")), 1);
 }
 }  // namespace VELMORA_UNITY_ID

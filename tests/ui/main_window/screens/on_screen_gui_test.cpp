@@ -11,6 +11,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -75,18 +76,18 @@ protected:
 TEST_F(OnScreenTest, HostMonitorDecidesWhereSingerScreensMayGoFullScreen) {
     w.resize(1200, 800);
     frame_at(100, 100);
-    EXPECT_EQ(w._host_screen_index(), 0);
-    EXPECT_EQ(w._safe_screen(0), -1);
+    EXPECT_EQ(w.window_layout()._host_screen_index(), 0);
+    EXPECT_EQ(w.window_layout()._safe_screen(0), -1);
     EXPECT_EQ(logged(QStringLiteral("Singer screen was set to Host's own monitor (0) - opening it as a window instead")), 1);
-    EXPECT_EQ(w._safe_screen(1), 1);
-    EXPECT_EQ(w._safe_screen(-3), -1);
-    EXPECT_EQ(w._safe_screen(4), 4);  // beyond the list: placement deals with it
+    EXPECT_EQ(w.window_layout()._safe_screen(1), 1);
+    EXPECT_EQ(w.window_layout()._safe_screen(-3), -1);
+    EXPECT_EQ(w.window_layout()._safe_screen(4), 4);  // beyond the list: placement deals with it
 
     w.resize(1000, 600);
     frame_at(2000, 50);
-    EXPECT_EQ(w._host_screen_index(), 1);
-    EXPECT_EQ(w._safe_screen(0), 0);
-    EXPECT_EQ(w._safe_screen(1), -1);
+    EXPECT_EQ(w.window_layout()._host_screen_index(), 1);
+    EXPECT_EQ(w.window_layout()._safe_screen(0), 0);
+    EXPECT_EQ(w.window_layout()._safe_screen(1), -1);
     EXPECT_EQ(logged(QStringLiteral("opening it as a window instead")), 2);  // -3 wrote nothing
 }
 
@@ -97,11 +98,11 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     const int fw = w.frameGeometry().width();
     // 8 px past the right edge is tolerated; 9 px is not.
     frame_at(avail.right() + 8 - (fw - 1), 100);
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     EXPECT_EQ(w.frameGeometry().right(), avail.right() + 8);
     EXPECT_EQ(logged(QStringLiteral("Main window was past the screen edge - moved it back")), 0);
     frame_at(avail.right() + 9 - (fw - 1), 100);
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() < avail.right(); }));
     EXPECT_EQ(w.frameGeometry().left(), avail.right() - size.width() - 10);
     EXPECT_EQ(w.size(), size);
@@ -109,17 +110,17 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
 
     // 50 px above the top: down to the top edge, left where it was across.
     frame_at(300, avail.top() - 50);
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(300, avail.top()); }));
 }
 
 TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
-    QDockWidget* queue = w.docks.value(QStringLiteral("queue"));
+    QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
     queue->setFloating(true);
     queue->resize(400, 300);
     queue->move(5000, 300);
     ASSERT_TRUE(test::wait_until([&] { return queue->isVisible() && queue->frameGeometry().left() == 5000; }));
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     ASSERT_TRUE(test::wait_until(
         [&] {
             const QRect f = queue->frameGeometry();
@@ -128,7 +129,7 @@ TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
         5000));
     EXPECT_EQ(logged(QStringLiteral("Panel 'Singer Queue' was off screen - moved it back")), 1);
     // Docked panels are never touched.
-    EXPECT_FALSE(w.docks.value(QStringLiteral("rotation"))->isFloating());
+    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("rotation"))->isFloating());
 }
 
 TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
@@ -141,7 +142,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     desk->place(0);  // hidden: it does not start the cover check
     ASSERT_EQ(desk->screen_index, 0);
     ASSERT_TRUE(test::wait_until([&] { return tv->isVisible(); }));
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     EXPECT_EQ(desk->screen_index, 0);
     EXPECT_EQ(tv->screen_index, 1);
 
@@ -149,7 +150,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     const std::pair<quint64, quint64> before{desk->video->wid(), desk->fx_surface->wid()};
     desk->show();
     ASSERT_TRUE(test::wait_until([&] { return desk->isVisible(); }));
-    w._keep_on_screen();
+    w.window_layout()._keep_on_screen();
     EXPECT_EQ(desk->screen_index, -1);
     EXPECT_TRUE(desk->isVisible());
     EXPECT_EQ(tv->screen_index, 1);  // the TV keeps its singer screen
@@ -159,28 +160,28 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     EXPECT_EQ(moved.count(), after != before ? 1 : 0);
 
     // A double-click frees every full-screen singer screen, on whatever monitor.
-    w._free_host_screen(QStringLiteral("double-click"));
+    w.window_layout()._free_host_screen(QStringLiteral("double-click"));
     EXPECT_EQ(tv->screen_index, -1);
     EXPECT_EQ(w.statusBar()->currentMessage(), DOUBLE_CLICK);
     EXPECT_EQ(logged(QStringLiteral("Singer screen made a normal window (double-click)")), 1);
     // Nothing left to free: no message.
     w.statusBar()->clearMessage();
-    w._free_host_screen(QStringLiteral("double-click"));
-    w._keep_on_screen();
+    w.window_layout()._free_host_screen(QStringLiteral("double-click"));
+    w.window_layout()._keep_on_screen();
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(OnScreenTest, RefitMovesAWindowPastTheBottomAndLeavesOneThatFits) {
     w.resize(1200, 800);
     frame_at(100, 100);
-    w._refit_to_screen();
+    w.window_layout()._refit_to_screen();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(100, 100));
-    EXPECT_FALSE(w.docks.value(QStringLiteral("waveform"))->isHidden());
+    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("waveform"))->isHidden());
 
     frame_at(100, 400);  // the bottom well past the edge
-    w._refit_to_screen();
+    w.window_layout()._refit_to_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(10, 10); }));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,16 +1,13 @@
 // The host window's docks: the six blocks around the library, their first arrangement, the
-// layout lock, the preview surface check, the block heights and live text widths that follow
-// the text size, and the layout reset.
+// layout lock, the block heights and live text widths that follow the text size, and the layout
+// reset.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
-#include "velmora/mpvplayer/mpv_process.h"
-#include "velmora/playback/engine.h"
-#include "velmora/ui/audience/video_surface.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -18,13 +15,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QShowEvent>
 #include <QDockWidget>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -34,9 +32,12 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 
-void MainWindow::_build_docks(QWidget* controls, QWidget* pads) {
-    setDockNestingEnabled(true);
-    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+WindowLayout::WindowLayout(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
+    QMainWindow& w = _host.window;
+    w.setDockNestingEnabled(true);
+    w.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
 
     struct Row {
         const char* key;
@@ -46,56 +47,56 @@ void MainWindow::_build_docks(QWidget* controls, QWidget* pads) {
     };
     const Row rows[] = {
         {"controls", "Controls", controls, Qt::TopDockWidgetArea},
-        {"rotation", "Singer Rotation", _rot_panel, Qt::RightDockWidgetArea},
-        {"preview", "Video Preview", _preview_panel, Qt::RightDockWidgetArea},
-        {"queue", "Singer Queue", _queue_panel, Qt::RightDockWidgetArea},
-        {"waveform", "Waveform", wave, Qt::BottomDockWidgetArea},
+        {"rotation", "Singer Rotation", _host.rot_panel, Qt::RightDockWidgetArea},
+        {"preview", "Video Preview", _host.preview_panel, Qt::RightDockWidgetArea},
+        {"queue", "Singer Queue", _host.queue_panel, Qt::RightDockWidgetArea},
+        {"waveform", "Waveform", _host.wave, Qt::BottomDockWidgetArea},
         {"soundboard", "Soundboard + Memes", pads, Qt::BottomDockWidgetArea},
     };
-    docks.clear();
+    _docks.clear();
     for (const Row& r : rows) {
-        auto* dock = new QDockWidget(QString::fromUtf8(r.title), this);
+        auto* dock = new QDockWidget(QString::fromUtf8(r.title), &w);
         dock->setObjectName(QStringLiteral("dock_") + QString::fromUtf8(r.key));
         dock->setWidget(r.widget);
-        addDockWidget(r.area, dock);
-        docks.insert(QString::fromUtf8(r.key), dock);
+        w.addDockWidget(r.area, dock);
+        _docks.insert(QString::fromUtf8(r.key), dock);
     }
-    docks[QStringLiteral("waveform")]->setTitleBarWidget(new QWidget);
+    _docks[QStringLiteral("waveform")]->setTitleBarWidget(new QWidget);
 
-    _center = new QStackedWidget;
-    _center->addWidget(_lib_panel);
-    setCentralWidget(_center);
+    _host.center = new QStackedWidget;
+    _host.center->addWidget(_host.lib_panel);
+    w.setCentralWidget(_host.center);
 
-    QDockWidget* rot = docks[QStringLiteral("rotation")];
-    QDockWidget* pre = docks[QStringLiteral("preview")];
-    QDockWidget* que = docks[QStringLiteral("queue")];
-    QDockWidget* wav = docks[QStringLiteral("waveform")];
-    QDockWidget* snd = docks[QStringLiteral("soundboard")];
-    splitDockWidget(rot, pre, Qt::Horizontal);
-    splitDockWidget(pre, que, Qt::Vertical);
-    splitDockWidget(wav, snd, Qt::Vertical);
-    resizeDocks({rot, pre}, {340, 480}, Qt::Horizontal);
-    resizeDocks({pre, que}, {300, 320}, Qt::Vertical);
-    resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
+    QDockWidget* rot = _docks[QStringLiteral("rotation")];
+    QDockWidget* pre = _docks[QStringLiteral("preview")];
+    QDockWidget* que = _docks[QStringLiteral("queue")];
+    QDockWidget* wav = _docks[QStringLiteral("waveform")];
+    QDockWidget* snd = _docks[QStringLiteral("soundboard")];
+    w.splitDockWidget(rot, pre, Qt::Horizontal);
+    w.splitDockWidget(pre, que, Qt::Vertical);
+    w.splitDockWidget(wav, snd, Qt::Vertical);
+    w.resizeDocks({rot, pre}, {340, 480}, Qt::Horizontal);
+    w.resizeDocks({pre, que}, {300, 320}, Qt::Vertical);
+    w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
     connect(pre, &QDockWidget::topLevelChanged, this,
-            [this](bool) { QTimer::singleShot(300, this, [this] { _check_preview_surface(); }); });
+            [this](bool) { QTimer::singleShot(300, this, [this] { _host.check_preview_surface(); }); });
 
-    _controls_w = controls;
-    _pads_w = pads;
+    _host.controls_block = controls;
+    _host.pads_block = pads;
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    wave->setMinimumHeight(34);
-    _preview_panel->setMinimumWidth(180);
+    _host.wave->setMinimumHeight(34);
+    _host.preview_panel->setMinimumWidth(180);
     _apply_block_heights();
-    _default_layout = saveState();
+    _default_layout = w.saveState();
 }
 
-void MainWindow::set_layout_locked(bool locked) {
+void WindowLayout::set_layout_locked(bool locked) {
     const QDockWidget::DockWidgetFeatures features =
         locked ? QDockWidget::NoDockWidgetFeatures
                : (QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable);
-    for (auto it = docks.cbegin(); it != docks.cend(); ++it) {
+    for (auto it = _docks.cbegin(); it != _docks.cend(); ++it) {
         QDockWidget* dock = it.value();
         dock->setFeatures(features);
         if (locked || it.key() == QStringLiteral("waveform")) {
@@ -106,20 +107,9 @@ void MainWindow::set_layout_locked(bool locked) {
             delete old;
         }
     }
-    settings.set("layout_locked", locked);
-    if (act_lock) act_lock->setChecked(locked);
-    if (_pads_w) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
-}
-
-void MainWindow::_check_preview_surface() {
-    mpvplayer::MpvProcess* player = nullptr;
-    for (const auto& [name, p] : engine->mirrors)
-        if (name == QStringLiteral("preview")) player = p;
-    if (!player || !player->wid().has_value()) return;
-    const auto now = static_cast<qint64>(preview_video->wid());
-    if (*player->wid() == now) return;
-    qCInfo(lcDocks) << "Preview window changed; re-attaching preview player";
-    player->move_to_window(now);
+    _host.settings.set("layout_locked", locked);
+    if (_host.act_lock) _host.act_lock->setChecked(locked);
+    if (_host.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }
 
 // ---- block heights and live text widths ------------------------------------------------------
@@ -172,52 +162,55 @@ void fit_dock_titles(const QHash<QString, QDockWidget*>& docks, bool slim) {
 
 }  // namespace
 
-void MainWindow::_apply_block_heights() {
+void WindowLayout::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
-    const int h = fontMetrics().height();
+    QWidget* const pads = _host.pads_block;
+    QWidget* const controls = _host.controls_block;
+    WaveformWidget* const wave = _host.wave;
+    const int h = _host.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
-    _pads_w->ensurePolished();
+    pads->ensurePolished();
     // Then the rotation between the blocks needs every line it can get: the title bars and the
     // waveform give up their room.
-    const bool compact = _pads_w->fontMetrics().height() < h;
-    fit_dock_titles(docks, compact);
-    const host_logic::BlockHeights b = host_logic::block_heights(_pads_w->fontMetrics().height());
+    const bool compact = pads->fontMetrics().height() < h;
+    fit_dock_titles(_docks, compact);
+    const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
     // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
-    const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
-    const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
+    const QList<QPushButton*>& pad_buttons = _host.soundboard->pad_buttons();
+    const QList<QPushButton*>& meme_buttons = _host.soundboard->meme_buttons();
     const int pad_h = pad_bank_height(pad_buttons, b.pad);
     const int meme_h = pad_bank_height(meme_buttons, b.meme);
     for (QPushButton* p : pad_buttons) p->setFixedHeight(pad_h);
     for (QPushButton* m : meme_buttons) m->setFixedHeight(meme_h);
-    if (QLayout* grid = _pads_w->layout()) grid->setContentsMargins(6, 6, 6, 6);
-    _pads_w->setFixedHeight(b.pads_block + (pad_h - b.pad) + (meme_h - b.meme));
+    if (QLayout* grid = pads->layout()) grid->setContentsMargins(6, 6, 6, 6);
+    pads->setFixedHeight(b.pads_block + (pad_h - b.pad) + (meme_h - b.meme));
     // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
-    if (QPushButton* btn_fx_stop = soundboard().btn_fx_stop()) {
+    if (QPushButton* btn_fx_stop = _host.soundboard->btn_fx_stop()) {
         btn_fx_stop->ensurePolished();
         btn_fx_stop->setFixedWidth(std::max(64, btn_fx_stop->sizeHint().width()));
     }
-    if (QLayout* l = _controls_w->layout()) {
+    if (QLayout* l = controls->layout()) {
         l->invalidate();
         l->activate();
     }
     // Its rows wrap when the block is narrower than they are: once shown it is as tall as its
     // lines at its present width (the size hint's height when every row fits on one line).
-    int controls_h = _controls_w->sizeHint().height();
-    if (_controls_w->isVisible() && _controls_w->hasHeightForWidth())
-        controls_h = _controls_w->heightForWidth(_controls_w->width());
-    _controls_w->setFixedHeight(controls_h);
-    _controls_w->updateGeometry();
+    int controls_h = controls->sizeHint().height();
+    if (controls->isVisible() && controls->hasHeightForWidth())
+        controls_h = controls->heightForWidth(controls->width());
+    controls->setFixedHeight(controls_h);
+    controls->updateGeometry();
     wave->setMaximumHeight(compact ? wave->minimumHeight() : host_logic::block_heights(h).wave_max);
     _fix_live_widths();
 
     // The heights are read after the widths pass: it may have changed the controls block.
     const std::pair<const char*, int> blocks[] = {
-        {"controls", _controls_w->height()},
+        {"controls", controls->height()},
         {"waveform", wave->maximumHeight()},
-        {"soundboard", _pads_w->height()},
+        {"soundboard", pads->height()},
     };
     for (const auto& [key, height] : blocks) {
-        QDockWidget* dock = docks.value(QString::fromLatin1(key));
+        QDockWidget* dock = _docks.value(QString::fromLatin1(key));
         if (!dock) continue;
         // A dock's title bar follows the dock's own text size (smaller on a short screen).
         dock->ensurePolished();
@@ -230,17 +223,24 @@ void MainWindow::_apply_block_heights() {
 // their width only as the window is shown; their width watches settle them a turn later, which
 // would draw the whole window twice as it first appears. Settled here instead, before the window
 // is mapped, the first frame is already the final one (the watches then find nothing to do).
-void MainWindow::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    if (_blocks_settled || !_pads_w || !_controls_w) return;
+void WindowLayout::settle_first_frame() {
+    if (_blocks_settled || !_host.pads_block || !_host.controls_block) return;
     _blocks_settled = true;
-    safe("_apply_block_heights", [this] {
+    _host.guarded("_apply_block_heights", [this] {
         _apply_block_heights();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     });
 }
 
-void MainWindow::_fix_live_widths() {
+void WindowLayout::_fix_live_widths() {
+    QLabel* const lbl_time = _host.lbl_time;
+    QPushButton* const btn_restart = _host.btn_restart;
+    QPushButton* const btn_play = _host.btn_play;
+    QPushButton* const btn_stop = _host.btn_stop;
+    QPushButton* const btn_mute = _host.btn_mute;
+    QPushButton* const btn_next = _host.btn_next;
+    QPushButton* const btn_display = _host.btn_display;
+    QPushButton* const btn_requests = _host.btn_requests;
     try {
         lbl_time->ensurePolished();
         lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) +
@@ -262,7 +262,7 @@ void MainWindow::_fix_live_widths() {
             b->setFixedHeight(hb);
         }
         // The controls block again, from the button heights just fixed: one nested pass only.
-        if (!docks.isEmpty() && !_in_block_heights) {
+        if (!_docks.isEmpty() && !_in_block_heights) {
             _in_block_heights = true;
             try {
                 _apply_block_heights();
@@ -274,7 +274,8 @@ void MainWindow::_fix_live_widths() {
         }
         btn_requests->setMinimumWidth(widest(btn_requests, {QStringLiteral("📥 Requests (99)")}));
         const std::pair<QLabel*, const char*> pills[] = {
-            {lbl_key, "-12"}, {lbl_tempo, "150%"}, {lbl_sync, "-2000ms"}, {lbl_item_key, "-12"}, {lbl_item_tempo, "150%"},
+            {_host.lbl_key, "-12"},      {_host.lbl_tempo, "150%"},      {_host.lbl_sync, "-2000ms"},
+            {_host.lbl_item_key, "-12"}, {_host.lbl_item_tempo, "150%"},
         };
         for (const auto& [label, sample] : pills) {
             QFont bold = label->font();
@@ -288,19 +289,31 @@ void MainWindow::_fix_live_widths() {
 
 // ---- layout reset ----------------------------------------------------------------------------
 
-void MainWindow::reset_layout() {
-    _show_section(0);
+void WindowLayout::reset_layout() {
+    _host.show_section(0);
     for (const char* key : host_logic::DOCK_KEYS) {
-        QDockWidget* dock = docks.value(QString::fromLatin1(key));
+        QDockWidget* dock = _docks.value(QString::fromLatin1(key));
         if (!dock) continue;
         dock->setFloating(false);
         dock->show();
     }
-    restoreState(_default_layout);
+    _host.window.restoreState(_default_layout);
     _refit_to_screen();
-    QTimer::singleShot(300, this, threads::guard([this] { _check_preview_surface(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { _screens->update_outputs(); }));
-    status(QStringLiteral("Layout reset to default"));
+    QTimer::singleShot(300, this, threads::guard([this] { _host.check_preview_surface(); }));
+    QTimer::singleShot(350, this, threads::guard([this] { _host.update_outputs(); }));
+    _host.status(QStringLiteral("Layout reset to default"));
+}
+
+// ---- the blocks' text size -------------------------------------------------------------------
+
+void WindowLayout::_style_blocks(int pt) {
+    QScreen* scr = _host.window.screen();
+    const int cap = host_logic::block_text_pt(pt, scr ? scr->availableGeometry().height() : 0);
+    const QString sheet = cap < pt ? config::build_qss(_host.theme, cap) : QString();
+    // On the docks, so that their title bars take the smaller size too.
+    for (const char* key : {"controls", "soundboard"})
+        if (QWidget* dock = _docks.value(QString::fromLatin1(key)); dock && dock->styleSheet() != sheet)
+            dock->setStyleSheet(sheet);
 }
 
 }  // namespace velmora::ui

@@ -1,0 +1,157 @@
+#pragma once
+// The host window's layout: the six docks around the library and their first arrangement, the
+// layout lock and reset, the heights of the fixed blocks and the widths of the live texts that
+// follow the text size (settled before the first frame), keeping the window, its floating
+// panels and the singer screens where the host can see them, and bringing back the saved
+// layout. The blocks and widgets it arranges are the window's (made by _build_ui); this class is
+// handed them with the rest it uses of the window (WindowLayout::Host). The keep-on-screen
+// safety net's 3 s timer is the window's (its timer table).
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QDockWidget;
+class QFrame;
+class QLabel;
+class QMainWindow;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+namespace velmora::config { class Settings; }
+
+namespace velmora::ui {
+
+struct HostHooks;
+class LibraryView;
+class OutputWindow;
+class Soundboard;
+class WaveformWidget;
+
+class WindowLayout : public QObject {
+    Q_OBJECT
+public:
+    // What the layout uses of the host window. The references name the window's own objects and
+    // members, which outlive it; the widget pointers are null until _build_ui makes them.
+    struct Host {
+        // The window whose docks, size and place this arranges.
+        QMainWindow& window;
+        // The saved layout ("window_geometry", "window_state", "library_header", the markers)
+        // and the lock ("layout_locked").
+        config::Settings& settings;
+        // The colours in use, for the blocks' smaller style sheet on a short screen.
+        const json::Json& theme;
+        // Where tests look in on the deferred start-up steps (on_startup_task).
+        HostHooks& hooks;
+        // The panels the docks hold, and the waveform strip.
+        QFrame* const& lib_panel;
+        QWidget* const& preview_panel;
+        QFrame* const& rot_panel;
+        QFrame* const& queue_panel;
+        WaveformWidget* const& wave;
+        // The window's central stack and its controls and soundboard blocks, set by _build_docks.
+        QStackedWidget*& center;
+        QWidget*& controls_block;
+        QWidget*& pads_block;
+        // The pads and their stop-effects button (the soundboard block's).
+        Soundboard* const& soundboard;
+        // The texts and buttons that change during a show, sized for their widest value.
+        QLabel* const& lbl_time;
+        QLabel* const& lbl_key;
+        QLabel* const& lbl_tempo;
+        QLabel* const& lbl_sync;
+        QLabel* const& lbl_item_key;
+        QLabel* const& lbl_item_tempo;
+        QPushButton* const& btn_restart;
+        QPushButton* const& btn_play;
+        QPushButton* const& btn_stop;
+        QPushButton* const& btn_mute;
+        QPushButton* const& btn_next;
+        QPushButton* const& btn_display;
+        QPushButton* const& btn_requests;
+        // The library table, whose columns the saved layout brings back.
+        LibraryView* const& lib_view;
+        // The View menu's lock action (null until the menus are made).
+        QAction* const& act_lock;
+        // The audience windows Vid 1 to Vid 3 (null: not open).
+        const QList<OutputWindow*>& outputs;
+        // Shows a section tab's page (0: the library).
+        std::function<void(int)> show_section;
+        // Moves the preview player to the preview surface's present native window.
+        std::function<void()> check_preview_surface;
+        // Tells every audience screen what to show now.
+        std::function<void()> update_outputs;
+        // The library table's columns: widened to their titles, or fitted to the table's width.
+        std::function<void()> widen_columns_to_titles;
+        std::function<void()> fit_columns_to_width;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
+        std::function<void(const char* name, const std::function<void()>& body)> guarded;
+    };
+
+    explicit WindowLayout(Host host, QObject* parent = nullptr);
+
+    // ---- docks and block heights (window_layout.cpp) ------------------------------------------
+    // Makes the six docks around the library in their first arrangement and keeps it as the
+    // built-in layout.
+    void _build_docks(QWidget* controls, QWidget* pads);
+    // The docks by key ("controls", "rotation", "preview", "queue", "waveform", "soundboard");
+    // empty before _build_docks.
+    const QHash<QString, QDockWidget*>& docks() const { return _docks; }
+    // The docks' first arrangement, as saved by _build_docks.
+    const QByteArray& default_layout() const { return _default_layout; }
+    // Sizes the fixed blocks (pads, controls, waveform, their docks) from the font height and
+    // measures the live texts again.
+    void _apply_block_heights();
+    // Gives the controls and soundboard blocks a smaller text size on a short screen.
+    void _style_blocks(int pt);
+    // Gives every text that changes during a show room for its widest value; guarded ("fix live
+    // widths").
+    void _fix_live_widths();
+    // Called at the start of each block-height pass (a seam for diagnostics and tests).
+    std::function<void()> on_block_heights_pass;
+    // True while the widths pass runs the nested block-height pass; the setter is a seam for
+    // tests that enter the widths pass as if from inside it.
+    bool in_block_heights() const { return _in_block_heights; }
+    void set_in_block_heights(bool on) { _in_block_heights = on; }
+    // Settles the block heights once, as the window is first shown, so that its first frame is
+    // drawn with them (the window's showEvent).
+    void settle_first_frame();
+    void set_layout_locked(bool locked);
+    void reset_layout();
+
+    // ---- keeping on screen (on_screen.cpp) -----------------------------------------------------
+    void _refit_to_screen();
+    int _host_screen_index();
+    int _safe_screen(int idx);
+    void _free_host_screen(const QString& why = QString());  // safe
+    // The 3 s safety net: a singer screen off the host's monitor, the window and its floating
+    // panels back inside their monitors.
+    void _keep_on_screen();
+
+    // ---- the saved layout (layout_memory.cpp) --------------------------------------------------
+    void _restore_geometry();
+
+private:
+    Host _host;
+    QHash<QString, QDockWidget*> _docks;
+    QByteArray _default_layout;
+    // Wall-clock seconds of the safety net's last re-fit of a maximized window (0: never).
+    double _last_onscreen_fix = 0.0;
+    // True only while _fix_live_widths runs the nested block-height pass.
+    bool _in_block_heights = false;
+    bool _blocks_settled = false;  // the block heights were settled for the first frame
+};
+
+}  // namespace velmora::ui

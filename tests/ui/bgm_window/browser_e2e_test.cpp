@@ -85,7 +85,7 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(test::wait_until([&] { return w.music_control().music() != nullptr; }, 60000));
-    w.section_tabs->setCurrentIndex(1);
+    w.widgets().section_tabs->setCurrentIndex(1);
     ui::bgm_window::BgmWindow* b = w.bgm_win();
     ASSERT_NE(b, nullptr);
     w.raise();

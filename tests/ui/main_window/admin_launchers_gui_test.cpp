@@ -135,11 +135,11 @@ TEST(Theme, AppliedTwiceKeepsOneHoverEffectAndItsOwnCopyOfTheColours) {
     host->apply_theme();
     host->apply_theme();
     EXPECT_EQ(qApp->findChildren<ui::hoverfx::HoverFade*>().size(), 1);
-    const json::Json kept = host->theme;
+    const json::Json kept = host->theme();
     host.settings().edit([](json::Json& d) { d["theme"]["bg"] = "#123456"; });
-    EXPECT_EQ(host->theme, kept);
+    EXPECT_EQ(host->theme(), kept);
     host->apply_theme();
-    EXPECT_EQ(host->theme["bg"], "#123456");
+    EXPECT_EQ(host->theme()["bg"], "#123456");
 }
 
 TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {

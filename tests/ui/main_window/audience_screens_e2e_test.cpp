@@ -89,11 +89,11 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_EQ(screens.outputs()[1], nullptr);
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
     EXPECT_EQ(w.playback()->master->wid(), qint64(screens.outputs()[0]->video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.preview_video->wid()));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().preview_video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
     EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
                 test::wait_until([&] { return screens.outputs()[0]->fx->alive(); }));
-    EXPECT_TRUE(w.btn_mute->isChecked());
+    EXPECT_TRUE(w.widgets().btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
     EXPECT_FALSE(screens.outputs()[0]->isVisible());
 
@@ -160,8 +160,10 @@ TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    w.theme["marquee_bg"] = strip_bg.name().toStdString();
-    w.theme["marquee_text"] = "#ffffff";
+    json::Json colours = w.theme();
+    colours["marquee_bg"] = strip_bg.name().toStdString();
+    colours["marquee_text"] = "#ffffff";
+    w.set_theme(colours);
     w.show();
     show::ShowManager& show = host.show();
     QList<qint64> ids;

@@ -97,7 +97,7 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     w.live_controls().adjust_live_key(1);  // back within the limit, whichever way
     EXPECT_EQ(w.playback()->key, 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
-    EXPECT_EQ(w.lbl_key->text(), QStringLiteral("+4"));
+    EXPECT_EQ(w.widgets().lbl_key->text(), QStringLiteral("+4"));
     w.live_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 4);
     w.live_controls().adjust_live_key(-1);
@@ -108,7 +108,7 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     w.live_controls().adjust_live_tempo(-1);
     EXPECT_EQ(w.playback()->tempo, 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
-    EXPECT_EQ(w.lbl_tempo->text(), QStringLiteral("149%"));
+    EXPECT_EQ(w.widgets().lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
@@ -160,7 +160,7 @@ TEST(LiveControls, BetweenSongs) {
     w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
-    EXPECT_EQ(w.lbl_sync->text(), QStringLiteral("+2000ms"));
+    EXPECT_EQ(w.widgets().lbl_sync->text(), QStringLiteral("+2000ms"));
     w.live_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
@@ -189,8 +189,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         // A machine stalled past the delay between two steps may write in between: the file is
         // looked at only while the burst kept inside it.
         inside = inside && (last_step.isNull() || last_step.msecsTo(QDateTime::currentDateTime()) < 1400);
-        w.vol->setValue(v);
-        if (v == 70) w.btn_mute->setChecked(true);
+        w.widgets().vol->setValue(v);
+        if (v == 70) w.widgets().btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
         if (inside) {
             EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
@@ -199,7 +199,7 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     }
     EXPECT_EQ(w.playback()->volume, 50);
     EXPECT_TRUE(w.playback()->muted);
-    EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔇 Muted"));
+    EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
 
@@ -212,9 +212,9 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_FALSE(w.live_controls().save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
-    w.btn_mute->setChecked(false);
+    w.widgets().btn_mute->setChecked(false);
     EXPECT_FALSE(w.playback()->muted);
-    EXPECT_EQ(w.btn_mute->text(), QStringLiteral("🔊 Mute"));
+    EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
     w.live_controls().on_volume(130);

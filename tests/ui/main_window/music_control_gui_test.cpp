@@ -334,14 +334,14 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     MainWindow& w = host.window();
     ui::MusicControl& control = w.music_control();
     idle_music(w);
-    ASSERT_NE(w.section_tabs, nullptr);
+    ASSERT_NE(w.widgets().section_tabs, nullptr);
     control.open();
     ASSERT_NE(w.bgm_win(), nullptr);
     EXPECT_TRUE(w.bgm_win()->_embedded);
-    EXPECT_EQ(w.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
     control.open();
-    EXPECT_EQ(w.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
@@ -351,7 +351,7 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     ASSERT_NE(own->bgm_win(), nullptr);
     EXPECT_FALSE(own->bgm_win()->_embedded);
     EXPECT_TRUE(own->bgm_win()->isVisible());
-    EXPECT_EQ(own->section_tabs->currentIndex(), 0);
+    EXPECT_EQ(own->widgets().section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
@@ -405,7 +405,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
+    EXPECT_TRUE(w.widgets().section_tabs->styleSheet().endsWith(control.tab_glow_css()));
     EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 

@@ -56,17 +56,17 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));
     ASSERT_TRUE(test::wait_for_zero_timers());
     const QSize floating = rot->size();
-    w.section_tabs->setCurrentIndex(1);
+    w.widgets().section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
-    w.section_tabs->setCurrentIndex(0);
+    w.widgets().section_tabs->setCurrentIndex(0);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_TRUE(rot->isFloating());
     rot->setFloating(false);
 
-    w.section_tabs->setCurrentIndex(1);
+    w.widgets().section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
     EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w._bgm_pv_list();
@@ -99,8 +99,8 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
                                        QStringLiteral("^Background Music$")});
     };
     EXPECT_EQ(top_level(), ids[0]);
-    w.section_tabs->setCurrentIndex(0);
-    w.section_tabs->setCurrentIndex(1);
+    w.widgets().section_tabs->setCurrentIndex(0);
+    w.widgets().section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(w.bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));

@@ -168,7 +168,7 @@ TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
     w.timer_for("refresh_library(fuzzy_ok)")->start();
-    w.search->setText(QStringLiteral("abba"));
+    w.widgets().search->setText(QStringLiteral("abba"));
     EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
     EXPECT_TRUE(w.timer_for("refresh_library")->isActive());
 }

@@ -74,13 +74,13 @@ TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
 
     tour->next();
     tour->next();
-    QLineEdit* box = w.add_singer_edit;
+    QLineEdit* box = w.widgets().add_singer_edit;
     ASSERT_FALSE(tour->ov->hole().isNull());
     shot("tour-step3.png");
     EXPECT_EQ(QApplication::activeWindow(), &w);  // the overlay took nothing from the window
 
     // A click on the dimmed part lands on the overlay, not on the button under it.
-    QPushButton* dimmed = w.btn_restart;
+    QPushButton* dimmed = w.widgets().btn_restart;
     const QPoint dimmed_at = dimmed->mapToGlobal(dimmed->rect().center());
     ASSERT_FALSE(tour->ov->hole().contains(tour->ov->mapFromGlobal(dimmed_at)));
     ASSERT_FALSE(tour->card->geometry().contains(tour->ov->mapFromGlobal(dimmed_at)));
@@ -93,7 +93,7 @@ TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
     EXPECT_EQ(pressed.count(), 0);
 
     // A click inside the hole reaches the add-singer box, and typing goes there.
-    w.search->setFocus();
+    w.widgets().search->setFocus();
     click_at(display, box->mapToGlobal(box->rect().center()));
     ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }));
     test::xdotool(display, {"type", "--delay", "30", "Ada"});

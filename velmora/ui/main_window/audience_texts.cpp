@@ -56,8 +56,8 @@ void MainWindow::refresh_display_content() {
     if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
-    const std::pair<QString, QString> colors{json::to_qstring(theme.value("marquee_bg", json::Json())),
-                                             json::to_qstring(theme.value("marquee_text", json::Json()))};
+    const std::pair<QString, QString> colors{json::to_qstring(_theme.value("marquee_bg", json::Json())),
+                                             json::to_qstring(_theme.value("marquee_text", json::Json()))};
     QStringList stage;
     if (on_stage) {
         const QString name = sdb.singer_name(*on_stage);

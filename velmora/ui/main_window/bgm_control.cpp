@@ -18,7 +18,7 @@ void MainWindow::_make_music_control() {
             .window = this,
             .screens = _screens->outputs(),
             .music_window = _bgm_win,
-            .section_tabs = section_tabs,
+            .section_tabs = _ui.section_tabs,
             .preview_players = [this] { return _bgm_pv_list(); },
             .ensure_window = [this] { return _ensure_bgm_win(); },
             .show_section = [this](int i) { _show_section(i); },

@@ -43,7 +43,7 @@ void MainWindow::_build_ui() {
     QWidget* pads = _build_pads();
     soundboard()._update_pad_labels();
     _layout->_build_docks(controls, pads);
-    _wheels = {new OneRowWheel(lib_view), new OneRowWheel(queue_list)};
+    _wheels = {new OneRowWheel(_ui.lib_view), new OneRowWheel(_ui.queue_list)};
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
 
@@ -66,40 +66,40 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
 
     // ---- transport bar ----
     auto* top = new WrapRow(6);
-    btn_restart = make_button(QStringLiteral("⏮ Start Over"), QStringLiteral("transport"),
+    _ui.btn_restart = make_button(QStringLiteral("⏮ Start Over"), QStringLiteral("transport"),
                               QStringLiteral("Start the song over from the beginning (Ctrl+R)"));
-    btn_play = make_button(QStringLiteral("▶ Play"), QStringLiteral("play"),
+    _ui.btn_play = make_button(QStringLiteral("▶ Play"), QStringLiteral("play"),
                            QStringLiteral("Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"));
-    btn_stop = make_button(QStringLiteral("■ Stop"), QStringLiteral("transport"),
+    _ui.btn_stop = make_button(QStringLiteral("■ Stop"), QStringLiteral("transport"),
                            QStringLiteral("Stop the song (Ctrl+S). Between singers it stops the background music. "
                                           "Ctrl+Shift+S stops everything."));
-    btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
+    _ui.btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
                            QStringLiteral("Mute karaoke audio (Ctrl+M)"));
-    btn_mute->setCheckable(true);
-    connect(btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { on_restart(); }));
-    connect(btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { on_play_pause(); }));
-    connect(btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
-    connect(btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _live->on_mute(on); }));
+    _ui.btn_mute->setCheckable(true);
+    connect(_ui.btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { on_restart(); }));
+    connect(_ui.btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { on_play_pause(); }));
+    connect(_ui.btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
+    connect(_ui.btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _live->on_mute(on); }));
 
     auto* now = new QVBoxLayout;
     now->setSpacing(0);
     auto* cap = new QLabel(QStringLiteral("NOW PLAYING"));
     cap->setObjectName(QStringLiteral("muted"));
     now->addWidget(cap);
-    lbl_now = new QLabel(QStringLiteral("-"));
-    lbl_now->setObjectName(QStringLiteral("nowPlaying"));
+    _ui.lbl_now = new QLabel(QStringLiteral("-"));
+    _ui.lbl_now->setObjectName(QStringLiteral("nowPlaying"));
     // Song titles from tags and file names are shown as they are.
-    lbl_now->setTextFormat(Qt::PlainText);
-    lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    now->addWidget(lbl_now);
+    _ui.lbl_now->setTextFormat(Qt::PlainText);
+    _ui.lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    now->addWidget(_ui.lbl_now);
     top->add_layout(now, WrapRow::Stretch);
-    top->want_room(now, lbl_now, 24);
+    top->want_room(now, _ui.lbl_now, 24);
 
-    btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
+    _ui.btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
                          QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
                                         "presets (Ctrl+E)"));
-    connect(btn_eq, &QPushButton::clicked, this, [this] { _live->open_eq(); });
-    top->add_widget(btn_eq, WrapRow::Plain, Qt::AlignVCenter);
+    connect(_ui.btn_eq, &QPushButton::clicked, this, [this] { _live->open_eq(); });
+    top->add_widget(_ui.btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
         QWidget* pill = _music->build_pill();
@@ -107,20 +107,20 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         top->add_widget(pill, WrapRow::Plain, Qt::AlignVCenter);
     }
 
-    lbl_time = new QLabel(QStringLiteral("0:00 / 0:00"));
-    lbl_time->setObjectName(QStringLiteral("time"));
-    lbl_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    lbl_time->setToolTip(QStringLiteral("Elapsed / total (remaining). Shows the next song's length before you press Play."));
+    _ui.lbl_time = new QLabel(QStringLiteral("0:00 / 0:00"));
+    _ui.lbl_time->setObjectName(QStringLiteral("time"));
+    _ui.lbl_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _ui.lbl_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    _ui.lbl_time->setToolTip(QStringLiteral("Elapsed / total (remaining). Shows the next song's length before you press Play."));
     // The clock and the four transport buttons are blocks of their own; a wrapped line keeps
     // them at the right end, where they stand on one line.
     auto* clock = new QHBoxLayout;
     clock->addSpacing(14);
-    clock->addWidget(lbl_time);
+    clock->addWidget(_ui.lbl_time);
     top->add_layout(clock, WrapRow::KeepRight);
     auto* transport = new QHBoxLayout;
     transport->addSpacing(10);
-    for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute}) transport->addWidget(b);
+    for (QPushButton* b : {_ui.btn_restart, _ui.btn_play, _ui.btn_stop, _ui.btn_mute}) transport->addWidget(b);
     top->add_layout(transport, WrapRow::KeepRight);
     outer->addLayout(top);
 
@@ -131,11 +131,11 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     vol_cap->setToolTip(QStringLiteral("Volume of the karaoke song the singer is singing. Background music has its "
                                        "own volume, next to the 🎵 BGM button."));
     volume->addWidget(vol_cap);
-    vol = new StepVolume(0, 100, engine->volume, 2);
-    vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
+    _ui.vol = new StepVolume(0, 100, engine->volume, 2);
+    _ui.vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
-    connect(vol, &StepVolume::valueChanged, this, [this](int v) { _live->on_volume(v); });
-    volume->addWidget(vol);
+    connect(_ui.vol, &StepVolume::valueChanged, this, [this](int v) { _live->on_volume(v); });
+    volume->addWidget(_ui.vol);
     live_row->add_layout(volume);
 
     struct Group {
@@ -147,12 +147,12 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         QString tip;
     };
     const Group groups[] = {
-        {"KEY", [this] { _live->adjust_live_key(-1); }, [this] { _live->adjust_live_key(1); }, &lbl_key,
+        {"KEY", [this] { _live->adjust_live_key(-1); }, [this] { _live->adjust_live_key(1); }, &_ui.lbl_key,
          QStringLiteral("-12"),
          QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
-        {"TEMPO", [this] { _live->adjust_live_tempo(-1); }, [this] { _live->adjust_live_tempo(1); }, &lbl_tempo,
+        {"TEMPO", [this] { _live->adjust_live_tempo(-1); }, [this] { _live->adjust_live_tempo(1); }, &_ui.lbl_tempo,
          QStringLiteral("150%"), QStringLiteral("Playback speed (saved for this singer + song)")},
-        {"SYNC", [this] { _live->adjust_sync(-25); }, [this] { _live->adjust_sync(25); }, &lbl_sync,
+        {"SYNC", [this] { _live->adjust_sync(-25); }, [this] { _live->adjust_sync(25); }, &_ui.lbl_sync,
          QStringLiteral("-1250ms"),
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };
@@ -183,21 +183,21 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     live_row->add_layout(last_div);
     live_row->add_stretch();
 
-    btn_display = make_button(QStringLiteral("Singer Display: OFF"), QStringLiteral("showbtn"),
+    _ui.btn_display = make_button(QStringLiteral("Singer Display: OFF"), QStringLiteral("showbtn"),
                               QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
-    btn_display->setCheckable(true);
-    btn_display->setMinimumWidth(175);
-    connect(btn_display, &QPushButton::toggled, this,
+    _ui.btn_display->setCheckable(true);
+    _ui.btn_display->setMinimumWidth(175);
+    connect(_ui.btn_display, &QPushButton::toggled, this,
             safe_slot("on_display_toggled", [this](bool on) { _screens->on_display_toggled(on); }));
-    btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
+    _ui.btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
                                QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
-    connect(btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });
-    btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
+    connect(_ui.btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });
+    _ui.btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
-    connect(btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { on_next_singer(); }));
+    connect(_ui.btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { on_next_singer(); }));
     auto* show_buttons = new QHBoxLayout;
-    show_buttons->addWidget(btn_next);
-    show_buttons->addWidget(btn_display);
+    show_buttons->addWidget(_ui.btn_next);
+    show_buttons->addWidget(_ui.btn_display);
     live_row->add_layout(show_buttons, WrapRow::KeepRight);
     outer->addLayout(live_row);
 

@@ -18,8 +18,8 @@
 namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
-    wave = new WaveformWidget;
-    connect(wave, &WaveformWidget::seek_requested, this, [this](double t) { _live->on_wave_seek(t); });
+    _ui.wave = new WaveformWidget;
+    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _live->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{
@@ -27,7 +27,7 @@ QWidget* MainWindow::_build_pads() {
             .engine = [this] { return engine; },
             .outputs = _screens->outputs(),
             .status = [this](const QString& text) { status(text); },
-            .theme = [this] { return theme; },
+            .theme = [this] { return _theme; },
             .wall_now = [this] { return _wall_now(); },
             .mono_now = [this] { return _mono_now(); },
             .update_outputs = [this] { _screens->update_outputs(); },

@@ -56,44 +56,44 @@ void MainWindow::_build_library_panel() {
     auto* lay = new QVBoxLayout(panel);
     auto* row = new QHBoxLayout;
 
-    search = new QLineEdit;
-    search->setObjectName(QStringLiteral("search"));
-    search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
-    search->setClearButtonEnabled(true);
-    connect(search, &QLineEdit::textChanged, this, [this](const QString&) {
+    _ui.search = new QLineEdit;
+    _ui.search->setObjectName(QStringLiteral("search"));
+    _ui.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
+    _ui.search->setClearButtonEnabled(true);
+    connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) {
         _lib_timer->start();
         _fuzzy_timer->stop();
     });
-    connect(search, &QLineEdit::returnPressed, this, [this] { _library_panel->refresh_library(); });
-    row->addWidget(search, 1);
+    connect(_ui.search, &QLineEdit::returnPressed, this, [this] { _library_panel->refresh_library(); });
+    row->addWidget(_ui.search, 1);
 
-    lbl_count = new QLabel(QStringLiteral("0 songs"));
-    lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    row->addWidget(lbl_count);
+    _ui.lbl_count = new QLabel(QStringLiteral("0 songs"));
+    _ui.lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    row->addWidget(_ui.lbl_count);
 
-    btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
-    btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
+    _ui.btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
+    _ui.btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
                                           "(Library > Songs We Didn't Have)"));
-    connect(btn_wanted, &QPushButton::clicked, this, [this] { launchers().log_wanted(); });
-    btn_wanted->hide();
-    row->addWidget(btn_wanted);
+    connect(_ui.btn_wanted, &QPushButton::clicked, this, [this] { launchers().log_wanted(); });
+    _ui.btn_wanted->hide();
+    row->addWidget(_ui.btn_wanted);
     lay->addLayout(row);
 
-    lib_model = new LibraryModel(this);
-    lib_view = new LibraryView;
-    lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    lib_view->setModel(lib_model);
-    lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lib_view->setDragEnabled(true);
-    lib_view->setDragDropMode(QAbstractItemView::DragOnly);
-    lib_view->setAlternatingRowColors(true);
-    lib_view->setSortingEnabled(false);
-    lib_view->verticalHeader()->setVisible(false);
-    lib_view->verticalHeader()->setDefaultSectionSize(24);
-    lib_view->setWordWrap(false);
+    _ui.lib_model = new LibraryModel(this);
+    _ui.lib_view = new LibraryView;
+    _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _ui.lib_view->setModel(_ui.lib_model);
+    _ui.lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _ui.lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _ui.lib_view->setDragEnabled(true);
+    _ui.lib_view->setDragDropMode(QAbstractItemView::DragOnly);
+    _ui.lib_view->setAlternatingRowColors(true);
+    _ui.lib_view->setSortingEnabled(false);
+    _ui.lib_view->verticalHeader()->setVisible(false);
+    _ui.lib_view->verticalHeader()->setDefaultSectionSize(24);
+    _ui.lib_view->setWordWrap(false);
 
-    QHeaderView* header = lib_view->horizontalHeader();
+    QHeaderView* header = _ui.lib_view->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
@@ -110,13 +110,13 @@ void MainWindow::_build_library_panel() {
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,
             [this](const QPoint& p) { _library_panel->_header_menu(p); });
-    connect(lib_view, &QTableView::doubleClicked, this,
+    connect(_ui.lib_view, &QTableView::doubleClicked, this,
             safe_slot("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
-    lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lib_view, &QTableView::customContextMenuRequested, this,
+    _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_ui.lib_view, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& p) { _library_panel->on_library_menu(p); });
 
-    lay->addWidget(lib_view, 1);
+    lay->addWidget(_ui.lib_view, 1);
     auto* tip = new QLabel(
         QStringLiteral("Tip: drag songs onto a singer's name to queue them • double-click adds to the selected singer"));
     tip->setObjectName(QStringLiteral("muted"));
@@ -132,11 +132,11 @@ void MainWindow::_build_library_panel() {
         .show = show_mgr,
         .selection = _selection,
         .window = this,
-        .search = search,
-        .lib_view = lib_view,
-        .lib_model = lib_model,
-        .lbl_count = lbl_count,
-        .btn_wanted = btn_wanted,
+        .search = _ui.search,
+        .lib_view = _ui.lib_view,
+        .lib_model = _ui.lib_model,
+        .lbl_count = _ui.lbl_count,
+        .btn_wanted = _ui.btn_wanted,
         .default_header_state = _default_header_state,
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
@@ -153,35 +153,35 @@ void MainWindow::_build_preview_panel() {
     auto* row = new QHBoxLayout(_preview_panel);
     row->setContentsMargins(0, 0, 0, 0);
 
-    preview_stack = new QStackedWidget;
-    preview_stack->setMinimumSize(128, 72);
-    preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
-    preview_idle = new QLabel(QStringLiteral("Nothing playing"));
-    preview_idle->setAlignment(Qt::AlignCenter);
-    preview_idle->setTextFormat(Qt::PlainText);
-    preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
-    preview_video = new VideoSurface;
-    preview_cdg = new CdgView(*engine->cdg);
-    preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
-    preview_audio->setAlignment(Qt::AlignCenter);
-    preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
-    preview_stack->addWidget(preview_idle);
-    preview_stack->addWidget(preview_video);
-    preview_stack->addWidget(preview_cdg);
-    preview_stack->addWidget(preview_audio);
+    _ui.preview_stack = new QStackedWidget;
+    _ui.preview_stack->setMinimumSize(128, 72);
+    _ui.preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
+    _ui.preview_idle = new QLabel(QStringLiteral("Nothing playing"));
+    _ui.preview_idle->setAlignment(Qt::AlignCenter);
+    _ui.preview_idle->setTextFormat(Qt::PlainText);
+    _ui.preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
+    _ui.preview_video = new VideoSurface;
+    _ui.preview_cdg = new CdgView(*engine->cdg);
+    _ui.preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
+    _ui.preview_audio->setAlignment(Qt::AlignCenter);
+    _ui.preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
+    _ui.preview_stack->addWidget(_ui.preview_idle);
+    _ui.preview_stack->addWidget(_ui.preview_video);
+    _ui.preview_stack->addWidget(_ui.preview_cdg);
+    _ui.preview_stack->addWidget(_ui.preview_audio);
 
-    lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
-    lbl_next->setObjectName(QStringLiteral("nextUp"));
-    lbl_next->setTextFormat(Qt::RichText);
-    lbl_next->setWordWrap(true);
-    lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    lbl_next->setMinimumWidth(170);
+    _ui.lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
+    _ui.lbl_next->setObjectName(QStringLiteral("nextUp"));
+    _ui.lbl_next->setTextFormat(Qt::RichText);
+    _ui.lbl_next->setWordWrap(true);
+    _ui.lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    _ui.lbl_next->setMinimumWidth(170);
     // The wrapped text asks for several lines; it does not set the dock's least height (that is the
     // preview's): on a short dock the lines at the top stay, the last ones are cut.
-    lbl_next->setSizePolicy(lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    _ui.lbl_next->setSizePolicy(_ui.lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
 
-    row->addWidget(preview_stack, 3);
-    row->addWidget(lbl_next, 2);
+    row->addWidget(_ui.preview_stack, 3);
+    row->addWidget(_ui.lbl_next, 2);
 }
 
 void MainWindow::_build_rotation_panel() {
@@ -189,47 +189,47 @@ void MainWindow::_build_rotation_panel() {
     auto* lay = new QVBoxLayout(panel);
     // The count goes under the Requests button when the panel is too narrow for both.
     auto* head = new WrapRow(6);
-    head->add_widget(btn_requests, WrapRow::Stretch);
-    lbl_rot_count = new QLabel;
-    lbl_rot_count->setObjectName(QStringLiteral("muted"));
-    lbl_rot_count->setTextFormat(Qt::PlainText);
-    head->add_widget(lbl_rot_count);
+    head->add_widget(_ui.btn_requests, WrapRow::Stretch);
+    _ui.lbl_rot_count = new QLabel;
+    _ui.lbl_rot_count->setObjectName(QStringLiteral("muted"));
+    _ui.lbl_rot_count->setTextFormat(Qt::PlainText);
+    head->add_widget(_ui.lbl_rot_count);
     lay->addLayout(head);
 
-    rotation_list = new RotationList;
-    connect(rotation_list, &QListWidget::currentItemChanged, this,
+    _ui.rotation_list = new RotationList;
+    connect(_ui.rotation_list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* cur, QListWidgetItem* prev) { _rotation->on_rotation_select(cur, prev); });
-    connect(rotation_list, &QListWidget::customContextMenuRequested, this,
+    connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { _rotation->on_rotation_menu(p); });
-    connect(rotation_list, &RotationList::songs_dropped, this,
+    connect(_ui.rotation_list, &RotationList::songs_dropped, this,
             [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); });
-    connect(rotation_list, &RotationList::files_dropped, this,
+    connect(_ui.rotation_list, &RotationList::files_dropped, this,
             [this](qint64 sid, const QStringList& paths) {
                 _queue->_songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
             });
-    connect(rotation_list, &RotationList::order_changed, this,
+    connect(_ui.rotation_list, &RotationList::order_changed, this,
             safe_slot("on_rotation_reordered", [this] { _rotation->on_rotation_reordered(); }));
-    connect(rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         launchers().open_history(item->data(Qt::UserRole).toLongLong());
     });
-    rotation_list->setMinimumHeight(60);
-    lay->addWidget(rotation_list, 1);
+    _ui.rotation_list->setMinimumHeight(60);
+    lay->addWidget(_ui.rotation_list, 1);
 
     auto* buttons = new QHBoxLayout;
-    add_singer_edit = new QLineEdit;
-    add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
-    singer_completer_model = new QStringListModel(this);
-    auto* completer = new QCompleter(singer_completer_model, this);
+    _ui.add_singer_edit = new QLineEdit;
+    _ui.add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
+    _ui.singer_completer_model = new QStringListModel(this);
+    auto* completer = new QCompleter(_ui.singer_completer_model, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
-    add_singer_edit->setCompleter(completer);
-    connect(add_singer_edit, &QLineEdit::returnPressed, this,
+    _ui.add_singer_edit->setCompleter(completer);
+    connect(_ui.add_singer_edit, &QLineEdit::returnPressed, this,
             safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
     auto* add = new QPushButton(QStringLiteral("Add"));
     connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
     auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
     connect(saved, &QPushButton::clicked, this, [this] { launchers().open_singers_dialog(); });
-    lay->addWidget(add_singer_edit);
+    lay->addWidget(_ui.add_singer_edit);
     buttons->addWidget(add, 1);
     buttons->addWidget(saved, 1);
     lay->addLayout(buttons);
@@ -240,34 +240,34 @@ void MainWindow::_build_queue_panel() {
     QFrame* panel = _panel();
     auto* lay = new QVBoxLayout(panel);
     auto* top = new QHBoxLayout;
-    lbl_queue = new QLabel(QStringLiteral("QUEUE"));
-    lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    lbl_queue->setTextFormat(Qt::PlainText);
-    top->addWidget(lbl_queue);
+    _ui.lbl_queue = new QLabel(QStringLiteral("QUEUE"));
+    _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    _ui.lbl_queue->setTextFormat(Qt::PlainText);
+    top->addWidget(_ui.lbl_queue);
     top->addStretch();
     auto* history = new QPushButton(QStringLiteral("History"));
     connect(history, &QPushButton::clicked, this, [this] { launchers().open_history_selected(); });
     top->addWidget(history);
     lay->addLayout(top);
 
-    queue_list = new QueueList;
-    queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _ui.queue_list = new QueueList;
+    _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The queue's own signals end with the queue control, which the window's members outlast.
     QueueControl* const queue = _queue.get();
-    connect(queue_list, &QueueList::songs_dropped, queue,
+    connect(_ui.queue_list, &QueueList::songs_dropped, queue,
             [queue](const SongList& songs) { queue->on_songs_dropped_on_queue(songs); });
-    connect(queue_list, &QueueList::files_dropped, queue,
+    connect(_ui.queue_list, &QueueList::files_dropped, queue,
             [queue](const QStringList& paths) { queue->_songs_from_files(paths, QueueControl::FileDrop::Queue); });
-    connect(queue_list, &QueueList::order_changed, queue,
+    connect(_ui.queue_list, &QueueList::order_changed, queue,
             safe_slot("on_queue_reordered", [queue] { queue->on_queue_reordered(); }));
-    connect(queue_list, &QListWidget::customContextMenuRequested, queue,
+    connect(_ui.queue_list, &QListWidget::customContextMenuRequested, queue,
             [queue](const QPoint& p) { queue->on_queue_menu(p); });
-    connect(queue_list, &QListWidget::itemDoubleClicked, this,
+    connect(_ui.queue_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(queue_list, &QListWidget::currentItemChanged, queue,
+    connect(_ui.queue_list, &QListWidget::currentItemChanged, queue,
             [queue](QListWidgetItem*, QListWidgetItem*) { queue->_update_item_controls(); });
-    queue_list->setMinimumHeight(30);
-    lay->addWidget(queue_list, 1);
+    _ui.queue_list->setMinimumHeight(30);
+    lay->addWidget(_ui.queue_list, 1);
 
     auto* items = new QHBoxLayout;
     auto caption = [](const char* text) {
@@ -278,9 +278,9 @@ void MainWindow::_build_queue_panel() {
     items->addWidget(caption("KEY"));
     items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
                                 [this] { _queue->adjust_item(-1, 0); }));
-    lbl_item_key = new QLabel(QStringLiteral("0"));
-    _value_pill(lbl_item_key, QStringLiteral("-12"));
-    items->addWidget(lbl_item_key);
+    _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
+    _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
+    items->addWidget(_ui.lbl_item_key);
     items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
                                 [this] { _queue->adjust_item(1, 0); }));
     items->addSpacing(8);
@@ -289,9 +289,9 @@ void MainWindow::_build_queue_panel() {
     items->addWidget(caption("TEMPO"));
     items->addWidget(
         _small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { _queue->adjust_item(0, -1); }));
-    lbl_item_tempo = new QLabel(QStringLiteral("100%"));
-    _value_pill(lbl_item_tempo, QStringLiteral("150%"));
-    items->addWidget(lbl_item_tempo);
+    _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
+    _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
+    items->addWidget(_ui.lbl_item_tempo);
     items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { _queue->adjust_item(0, 1); }));
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it

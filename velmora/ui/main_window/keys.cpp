@@ -44,23 +44,23 @@ void MainWindow::_build_shortcuts() {
         {"Ctrl+S", [this] { on_stop(); }},
         {"Ctrl+Shift+S", safe_slot("on_stop_all", [this] { on_stop_all(); })},
         {"Ctrl+R", safe_slot("on_restart", [this] { on_restart(); })},
-        {"Ctrl+M", [this] { btn_mute->toggle(); }},
-        {"Ctrl+D", [this] { btn_display->toggle(); }},
+        {"Ctrl+M", [this] { _ui.btn_mute->toggle(); }},
+        {"Ctrl+D", [this] { _ui.btn_display->toggle(); }},
         {"Ctrl+N", safe_slot("on_next_singer", [this] { on_next_singer(); })},
         {"Ctrl+E", [this] { _live->open_eq(); }},
         {"Ctrl+F",
          [this] {
              _show_section(0);
-             search->setFocus();
-             search->selectAll();
+             _ui.search->setFocus();
+             _ui.search->selectAll();
          }},
         {"Ctrl+B", safe_slot("open_bgm", [this] { _music->open(); })},
         {"Ctrl+Up", [this] { _live->adjust_live_key(1); }},
         {"Ctrl+Down", [this] { _live->adjust_live_key(-1); }},
         {"Ctrl+[", [this] { _live->adjust_sync(-25); }},
         {"Ctrl+]", [this] { _live->adjust_sync(25); }},
-        {"Ctrl+Shift+Up", [this] { vol->setValue(vol->value() + 5); }},
-        {"Ctrl+Shift+Down", [this] { vol->setValue(vol->value() - 5); }},
+        {"Ctrl+Shift+Up", [this] { _ui.vol->setValue(_ui.vol->value() + 5); }},
+        {"Ctrl+Shift+Down", [this] { _ui.vol->setValue(_ui.vol->value() - 5); }},
         {"Escape", [this] { soundboard().stop_all_effects(); }},
     };
     for (const auto& [seq, fn] : table) {
@@ -74,7 +74,7 @@ void MainWindow::_build_shortcuts() {
 }
 
 void MainWindow::_install_key_handlers() {
-    for (QObject* w : std::initializer_list<QObject*>{search, lib_view, queue_list, rotation_list})
+    for (QObject* w : std::initializer_list<QObject*>{_ui.search, _ui.lib_view, _ui.queue_list, _ui.rotation_list})
         if (w) w->installEventFilter(this);
 }
 
@@ -90,43 +90,43 @@ bool MainWindow::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 bool MainWindow::_list_key(QObject* obj, int key) {
-    if (obj == search) {
-        if (key == Qt::Key_Down && lib_model->rowCount() > 0) {
-            lib_view->setFocus();
-            lib_view->selectRow(0);
+    if (obj == _ui.search) {
+        if (key == Qt::Key_Down && _ui.lib_model->rowCount() > 0) {
+            _ui.lib_view->setFocus();
+            _ui.lib_view->selectRow(0);
             return true;
         }
         if (key == Qt::Key_Escape) {
             if (soundboard()._effects_running())
                 soundboard().stop_all_effects();
             else
-                search->clear();
+                _ui.search->clear();
             return true;
         }
         return false;
     }
-    if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (obj == _ui.lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         const SongList songs = _library_panel->_selected_songs();
         if (songs.isEmpty()) return true;
         const std::optional<qint64> sid = _selection.singer() ? _selection.singer() : _rotation->ask_singer();
         if (sid) _queue->queue_songs(*sid, songs);
         return true;
     }
-    if (obj == lib_view && key == Qt::Key_Escape) {
+    if (obj == _ui.lib_view && key == Qt::Key_Escape) {
         if (soundboard()._effects_running()) {
             soundboard().stop_all_effects();
         } else {
-            search->setFocus();
-            search->selectAll();
+            _ui.search->setFocus();
+            _ui.search->selectAll();
         }
         return true;
     }
-    if (obj == rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
-        if (QListWidgetItem* item = rotation_list->currentItem())
+    if (obj == _ui.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (QListWidgetItem* item = _ui.rotation_list->currentItem())
             _rotation->remove_singer(item->data(Qt::UserRole).toLongLong());
         return true;
     }
-    if (obj == queue_list && key == Qt::Key_Delete) {
+    if (obj == _ui.queue_list && key == Qt::Key_Delete) {
         const std::optional<qint64> qid = _queue->_current_item_id();
         if (!qid) return true;
         if (qid == show_mgr.playing_item()) {

@@ -150,7 +150,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         const json::Json limit = _win->app_settings()[std::string("long_song_seconds")];
         const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
         if (!(*r.duration > seconds)) return QVariant();
-        json::Json colour = _win->theme.value("long_song", json::Json());
+        json::Json colour = _win->theme().value("long_song", json::Json());
         if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
         return QBrush(QColor(json::to_qstring(colour)));
     }

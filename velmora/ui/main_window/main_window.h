@@ -79,6 +79,7 @@
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/host_hooks.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
@@ -496,7 +497,12 @@ private:
     HostHooks _hooks;
 
 public:
-    json::Json theme = json::Json::object();
+    // The colours in use (theme.cpp), and a seam for tests: colours as if a theme had been applied.
+    const json::Json& theme() const { return _theme; }
+    void set_theme(json::Json colours) { _theme = std::move(colours); }
+private:
+    json::Json _theme = json::Json::object();
+public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
@@ -511,67 +517,22 @@ public:
     QStackedWidget* center_stack() const { return _center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
     const QByteArray& default_header_state() const { return _default_header_state; }
-    // Controls block.
-    QPushButton* btn_restart = nullptr;
-    QPushButton* btn_play = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QPushButton* btn_mute = nullptr;
-    QLabel* lbl_now = nullptr;
-    QPushButton* btn_eq = nullptr;
-    QLabel* lbl_time = nullptr;
-    StepVolume* vol = nullptr;
-    QLabel* lbl_key = nullptr;
-    QLabel* lbl_tempo = nullptr;
-    QLabel* lbl_sync = nullptr;
-    QPushButton* btn_display = nullptr;
-    QPushButton* btn_requests = nullptr;
-    QPushButton* btn_next = nullptr;
-    // Library panel.
-    QLineEdit* search = nullptr;
-    QLabel* lbl_count = nullptr;
-    QPushButton* btn_wanted = nullptr;
-    LibraryModel* lib_model = nullptr;
-    LibraryView* lib_view = nullptr;
+    // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
+    // reaches them as _ui.
+    const HostWidgets& widgets() const { return _ui; }
 private:
+    HostWidgets _ui;
     QByteArray _default_header_state;
     QFrame* _lib_panel = nullptr;
     // Preview panel.
     QWidget* _preview_panel = nullptr;
-public:
-    QStackedWidget* preview_stack = nullptr;
-    QLabel* preview_idle = nullptr;
-    VideoSurface* preview_video = nullptr;
-    CdgView* preview_cdg = nullptr;
-    QLabel* preview_audio = nullptr;
-    QLabel* lbl_next = nullptr;
-    // Rotation panel.
-private:
     QFrame* _rot_panel = nullptr;
-public:
-    QLabel* lbl_rot_count = nullptr;
-    RotationList* rotation_list = nullptr;
-    QLineEdit* add_singer_edit = nullptr;
-    QStringListModel* singer_completer_model = nullptr;
-    // Queue panel.
-private:
     QFrame* _queue_panel = nullptr;
-public:
-    QLabel* lbl_queue = nullptr;
-    QueueList* queue_list = nullptr;
-    QLabel* lbl_item_key = nullptr;
-    QLabel* lbl_item_tempo = nullptr;
-    // Waveform strip.
-    WaveformWidget* wave = nullptr;
-private:
     QList<OneRowWheel*> _wheels;
     QWidget* _pads_w = nullptr;
     // Docks: the central area (library first) and the controls block.
     QStackedWidget* _center = nullptr;
     QWidget* _controls_w = nullptr;
-public:
-    // The View menu's lock action (made by the menus; null until then).
-    QAction* act_lock = nullptr;
-private:
     // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
     // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
     // keep-on-screen safety net (3 s); tests find them with timer_for().
@@ -650,9 +611,6 @@ public:
 
 public:
     // Background music control
-    // The section tab bar (its last tab is Background Music); made with the section tabs, none
-    // before.
-    QTabBar* section_tabs = nullptr;
     // The music engine, its start, volume, options' save, opener and indicator (music_control.h);
     // made by _build_ui.
     MusicControl& music_control() const { return *_music; }
@@ -716,9 +674,6 @@ public:
     velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // Menu bar and section tabs
-public:
-    // The Video menu's scaling entry (made by the menus; null until then).
-    QAction* act_dpi = nullptr;
 private:
     // Background Music tab: its room and the "On the screens" box (sections.cpp)
     MusicRoom* _music_room = nullptr;

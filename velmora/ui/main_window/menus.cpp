@@ -90,10 +90,10 @@ void MainWindow::_build_menu() {
         [this] { open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
-    act_lock->setCheckable(true);
-    connect(act_lock, &QAction::toggled, this, [this](bool on) { _layout->set_layout_locked(on); });
-    view->addAction(act_lock);
+    _ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
+    _ui.act_lock->setCheckable(true);
+    connect(_ui.act_lock, &QAction::toggled, this, [this](bool on) { _layout->set_layout_locked(on); });
+    view->addAction(_ui.act_lock);
     add(view, QStringLiteral("Reset Layout"), [this] { _layout->reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
@@ -108,12 +108,12 @@ void MainWindow::_build_menu() {
     add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), safe_slot("fullscreen_output_here", [this] { _screens->fullscreen_output_here(); }));
     add(video, QStringLiteral("🖥 Reset Singer Screen Position"), safe_slot("reset_output_windows", [this] { _screens->reset_output_windows(); }));
     video->addSeparator();
-    act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
-    act_dpi->setCheckable(true);
+    _ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
+    _ui.act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
-    connect(act_dpi, &QAction::toggled, this, [this](bool on) { _toggle_dpi(on); });
-    video->addAction(act_dpi);
+    _ui.act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
+    connect(_ui.act_dpi, &QAction::toggled, this, [this](bool on) { _toggle_dpi(on); });
+    video->addAction(_ui.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));

@@ -18,11 +18,11 @@ void MainWindow::refresh_next_up() {
     const QString name = next.singer ? sdb.singer_name(*next.singer) : QString();
     const double limit = settings.get_number("long_song_seconds");
     const QString html =
-        host_logic::next_up_html(next.singer, name, next.item, theme, limit, _next_check->next_problem());
+        host_logic::next_up_html(next.singer, name, next.item, _theme, limit, _next_check->next_problem());
     _next_check->next_up_shown(next);
-    if (lbl_next) {
-        lbl_next->setTextFormat(Qt::RichText);
-        lbl_next->setText(html);
+    if (_ui.lbl_next) {
+        _ui.lbl_next->setTextFormat(Qt::RichText);
+        _ui.lbl_next->setText(html);
     }
 }
 

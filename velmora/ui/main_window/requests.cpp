@@ -27,7 +27,7 @@ void MainWindow::_make_sheet_requests() {
             .settings = settings,
             .sdb = sdb,
             .window = this,
-            .button = btn_requests,
+            .button = _ui.btn_requests,
             .status = [this](const QString& text) { status(text); },
             .singer_names = [this] { return singer_names_tonight(); },
             .phone_on = [this] { return live && live->enabled(); },

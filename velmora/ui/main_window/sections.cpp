@@ -39,7 +39,7 @@ VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 // Only with background music for this run; the shortcuts, built next, look for the bar. The
 // music tab's room comes first, made once, with or without the bar.
 void MainWindow::_build_section_tabs() {
-    section_tabs = nullptr;
+    _ui.section_tabs = nullptr;
     if (!_music_room) {
         _music_room = new MusicRoom(
             MusicRoomHost{
@@ -48,11 +48,11 @@ void MainWindow::_build_section_tabs() {
                 .docks = _layout->docks(),
                 .center = _center,
                 .library_panel = _lib_panel,
-                .preview_stack = preview_stack,
+                .preview_stack = _ui.preview_stack,
                 .preview_panel = _preview_panel,
                 .preview_box = _bgm_pv,
                 .music_window = _bgm_win,
-                .section_tabs = section_tabs,
+                .section_tabs = _ui.section_tabs,
                 .show_section = [this](int i) { _show_section(i); },
                 .check_preview_surface = [this] { _check_preview_surface(); },
                 .sync_preview_menu = [this] { _sync_preview_menu(); },
@@ -74,20 +74,20 @@ void MainWindow::_build_section_tabs() {
                                           "(Ctrl+B switches)"));
     // Karaoke is current and the centre already shows the library: nothing runs now.
     connect(tabs, &QTabBar::currentChanged, this, safe_slot("_section_changed", [this](int i) { _section_changed(i); }));
-    section_tabs = tabs;
+    _ui.section_tabs = tabs;
     _style_section_tabs();
     menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
 void MainWindow::_style_section_tabs() {
-    if (!section_tabs) return;
-    section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _music->tab_glow_css()));
+    if (!_ui.section_tabs) return;
+    _ui.section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
 void MainWindow::_show_section(int i) {
-    if (section_tabs && section_tabs->currentIndex() != i) section_tabs->setCurrentIndex(i);
+    if (_ui.section_tabs && _ui.section_tabs->currentIndex() != i) _ui.section_tabs->setCurrentIndex(i);
 }
 
 void MainWindow::_section_changed(int i) {
@@ -99,8 +99,8 @@ void MainWindow::_section_changed(int i) {
     if (!_music->music()) {
         {
             // Back to Karaoke without running this again.
-            const QSignalBlocker quiet(section_tabs);
-            section_tabs->setCurrentIndex(0);
+            const QSignalBlocker quiet(_ui.section_tabs);
+            _ui.section_tabs->setCurrentIndex(0);
         }
         QMessageBox::information(this, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
@@ -132,7 +132,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (section_tabs && !json::truthy(settings[std::string("bgm_own_window")])) {
+    if (_ui.section_tabs && !json::truthy(settings[std::string("bgm_own_window")])) {
         _center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
@@ -228,7 +228,7 @@ void MainWindow::_check_preview_surface() {
     for (const auto& [name, p] : engine->mirrors)
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
-    const auto now = static_cast<qint64>(preview_video->wid());
+    const auto now = static_cast<qint64>(_ui.preview_video->wid());
     if (*player->wid() == now) return;
     qCInfo(lcSections) << "Preview window changed; re-attaching preview player";
     player->move_to_window(now);

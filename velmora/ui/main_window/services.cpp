@@ -24,7 +24,7 @@ HostServices MainWindow::services() {
         .show = show_mgr,
         .library = &library,
         .status = [this](const QString& text) { status(text); },
-        .theme = [this] { return theme; },
+        .theme = [this] { return _theme; },
         .refresh = [this] { refresh_all(); },
         .playing = [this] { return _show_playing(); },
         .window = this,
@@ -45,10 +45,10 @@ void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
 }
 
 void MainWindow::search_library(const QString& text) {
-    search->setText(text);
+    _ui.search->setText(text);
     // The host types next in the library's search box, so its window comes forward.
     activateWindow();
-    search->setFocus();
+    _ui.search->setFocus();
 }
 
 // ---- the tour's spots ------------------------------------------------------------------------
@@ -57,12 +57,12 @@ QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
     using onboarding::TourSpot;
     switch (spot) {
         case TourSpot::songs: return _lib_panel;
-        case TourSpot::search: return search;
-        case TourSpot::add_singer: return add_singer_edit;
-        case TourSpot::library: return lib_view;
+        case TourSpot::search: return _ui.search;
+        case TourSpot::add_singer: return _ui.add_singer_edit;
+        case TourSpot::library: return _ui.lib_view;
         case TourSpot::rotation: return _layout->docks().value(QStringLiteral("rotation"));
         case TourSpot::controls: return _layout->docks().value(QStringLiteral("controls"));
-        case TourSpot::display_button: return btn_display;
+        case TourSpot::display_button: return _ui.btn_display;
         case TourSpot::soundboard: return _layout->docks().value(QStringLiteral("soundboard"));
     }
     return nullptr;

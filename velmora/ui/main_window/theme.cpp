@@ -32,25 +32,25 @@ QString color_of(const json::Json& t, const char* key) {
 void MainWindow::apply_theme() {
     // The window keeps its own copy: later edits of the settings reach it only through here.
     const json::Json stored = settings[std::string("theme")];
-    theme = stored.is_object() ? stored : json::Json::object();
+    _theme = stored.is_object() ? stored : json::Json::object();
     const json::Json font = settings[std::string("font_size")];
     const int pt = font.is_number() ? font.get<int>() : 10;
-    qApp->setStyleSheet(config::build_qss(theme, pt));
+    qApp->setStyleSheet(config::build_qss(_theme, pt));
     _layout->_style_blocks(pt);
     // The hover fade draws with the sheet's hover rules; it is made once for the application.
     hoverfx::install(qApp);
-    if (wave)
-        wave->set_colors(color_of(theme, "wave_bg"), color_of(theme, "wave_played"), color_of(theme, "wave_unplayed"),
-                         color_of(theme, "wave_cursor"));
+    if (_ui.wave)
+        _ui.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
+                         color_of(_theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!_layout->docks().isEmpty()) QTimer::singleShot(0, this, [this] { _layout->_apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
-    if (lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
+    if (_ui.lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
     _screens->_configure_outputs_content();
     _style_section_tabs();
     if (_bgm_win) {
         try {
-            _bgm_win->apply_theme(theme);
+            _bgm_win->apply_theme(_theme);
         } catch (...) {
             log::exception(lcTheme(), QStringLiteral("background music window theme"));
         }

@@ -51,12 +51,12 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
             QWidget* block = w.window_layout().docks().value(QString::fromLatin1(key))->widget();
             EXPECT_LT(block->fontInfo().pointSizeF(), 14.0);
         }
-        EXPECT_GT(w.rotation_list->fontInfo().pointSizeF(), 17.0);
+        EXPECT_GT(w.widgets().rotation_list->fontInfo().pointSizeF(), 17.0);
         // Nothing is squeezed below what it asks for: the rotation dock and its list keep their
         // least heights, the blocks their full ones.
         QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
         EXPECT_GE(rot->height(), rot->minimumSizeHint().height());
-        EXPECT_GE(w.rotation_list->height(), w.rotation_list->minimumHeight());
+        EXPECT_GE(w.widgets().rotation_list->height(), w.widgets().rotation_list->minimumHeight());
         EXPECT_GE(w.controls_block()->height(), w.controls_block()->heightForWidth(w.controls_block()->width()));
         EXPECT_GE(w.pads_block()->height(), w.pads_block()->minimumSizeHint().height());
     }
@@ -88,11 +88,11 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         QTimer::singleShot(0, &w, [&] { drained = true; });
         ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
 
-        ASSERT_EQ(w.rotation_list->count(), 8);
-        const int row = w.rotation_list->sizeHintForRow(0);
+        ASSERT_EQ(w.widgets().rotation_list->count(), 8);
+        const int row = w.widgets().rotation_list->sizeHintForRow(0);
         ASSERT_GT(row, 20);
-        EXPECT_GE(w.rotation_list->viewport()->height(), 5 * row / 2)
-            << "rows of " << row << " px in " << w.rotation_list->viewport()->height() << " px";
+        EXPECT_GE(w.widgets().rotation_list->viewport()->height(), 5 * row / 2)
+            << "rows of " << row << " px in " << w.widgets().rotation_list->viewport()->height() << " px";
         // Still inside the screen, nothing below its least height.
         EXPECT_LE(w.minimumSizeHint().height(), w.height());
         EXPECT_LE(w.frameGeometry().bottom(), 768);
@@ -102,7 +102,7 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
             ASSERT_NE(dock->titleBarWidget(), nullptr);
             EXPECT_LE(dock->titleBarWidget()->height(), 8);
         }
-        EXPECT_EQ(w.wave->height(), w.wave->minimumHeight());
+        EXPECT_EQ(w.widgets().wave->height(), w.widgets().wave->minimumHeight());
     }
     QApplication::setFont(before);
     log::shutdown_logging();

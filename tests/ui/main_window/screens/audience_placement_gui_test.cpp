@@ -81,7 +81,7 @@ protected:
 TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     // No windows: only the decision.
     audience().place_outputs();
-    EXPECT_EQ(w->preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(w->widgets().preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     w->app_settings().set("outputs", outputs_setting(1, -1, 0));
     make_all();
@@ -155,9 +155,9 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
     audience()._create_output(0);
     audience()._create_output(1);
     ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
-    w->btn_display->setChecked(false);
+    w->widgets().btn_display->setChecked(false);
     // The button's own handler switches the Singer Display on; what reaches it is its toggle.
-    QSignalSpy toggled(w->btn_display, &QPushButton::toggled);
+    QSignalSpy toggled(w->widgets().btn_display, &QPushButton::toggled);
     audience().reset_output_windows();
     for (int i = 0; i < 2; ++i) {
         OutputWindow* o = audience().outputs()[i];

@@ -199,7 +199,7 @@ TEST_F(Turns, StartingATurn) {
         const qint64 sid = singer("Cy");
         const qint64 qid = queue(sid, c.path, "Song");
         // Singer Display on before: a start switches it off without its handler.
-        win.btn_display->setChecked(true);
+        win.widgets().btn_display->setChecked(true);
         ASSERT_TRUE(screens.display_on());
         win.turns().start_item(qid);
         EXPECT_TRUE(win.turns().show_started());
@@ -214,10 +214,10 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_NEAR(win.playback()->time_pos, *c.start, 0.15);
             EXPECT_EQ(show().playing_item(), qid);
             EXPECT_FALSE(screens.display_on());
-            EXPECT_FALSE(win.btn_display->isChecked());
-            EXPECT_EQ(win.btn_display->text(), QStringLiteral("Singer Display: OFF"));
+            EXPECT_FALSE(win.widgets().btn_display->isChecked());
+            EXPECT_EQ(win.widgets().btn_display->text(), QStringLiteral("Singer Display: OFF"));
             EXPECT_EQ(win.live_controls().wave_token(), win.wave_loader()->token());
-            EXPECT_TRUE(win.wave->peaks().isEmpty());
+            EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
         }
         reset();
     }
@@ -388,7 +388,7 @@ TEST_F(Turns, EndingATurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(c.played));
         reset();
-        win.btn_display->setChecked(false);
+        win.widgets().btn_display->setChecked(false);
         set("sung_threshold_seconds", c.threshold);
         const qint64 hal = singer("Hal");
         const qint64 qid = queue(hal, songs().long_tone, "Tune");
@@ -433,24 +433,24 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     // Play with nothing loaded starts the next singer; the song plays to its end and is sung.
     win.on_play_pause();
     ASSERT_TRUE(loaded_with(songs().short_tone));
-    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u23F8 Pause"));
+    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u23F8 Pause"));
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded; }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb().queue_item(s1).has_value());
     EXPECT_EQ(sdb().history(kim).size(), 1);
-    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("-"));
+    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("-"));
 
     // Pause, resume, start over.
     win.turns().start_item(l1);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 1.0; }));
     win.on_play_pause();
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
-    EXPECT_EQ(win.btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
+    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
     win.on_restart();
     EXPECT_LT(win.playback()->time_pos, 0.5);
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused; }));
-    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
+    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
 
     // Stop before the threshold: kept, no countdown even with auto-play on.
     set("auto_play_next", "true");
@@ -532,8 +532,8 @@ TEST_F(Turns, Countdown) {
     const std::function<void()> cancels[] = {
         [&] { win.on_stop(); },
         [&] {
-            win.btn_display->setChecked(true);
-            win.btn_display->setChecked(false);
+            win.widgets().btn_display->setChecked(true);
+            win.widgets().btn_display->setChecked(false);
         },
         [&] { win.turns().start_item(987654); },
     };
@@ -559,28 +559,28 @@ TEST_F(Turns, TickAndLiveLabels) {
     const qint64 qid = queue(ned, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=-2, tempo=NULL, duration=420 WHERE id=?", qid);
     win.refresh_all();
-    EXPECT_EQ(win.lbl_key->text(), QStringLiteral("-2"));
-    EXPECT_EQ(win.lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
-    EXPECT_EQ(win.lbl_tempo->text(), QStringLiteral("100%"));
-    EXPECT_EQ(win.lbl_tempo->styleSheet(), ui::PILL_CSS);
-    EXPECT_EQ(win.lbl_sync->text(), QStringLiteral("0ms"));
+    EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(win.widgets().lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
+    EXPECT_EQ(win.widgets().lbl_tempo->text(), QStringLiteral("100%"));
+    EXPECT_EQ(win.widgets().lbl_tempo->styleSheet(), ui::PILL_CSS);
+    EXPECT_EQ(win.widgets().lbl_sync->text(), QStringLiteral("0ms"));
     win.live_controls()._tick();
-    EXPECT_EQ(win.lbl_time->text(), QStringLiteral("Next: 7:00"));
-    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
+    EXPECT_EQ(win.widgets().lbl_time->text(), QStringLiteral("Next: 7:00"));
+    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
     // During the song: its own key, position and length; the style only on a colour change.
     db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
     win.turns().start_item(qid);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration > 0 && win.playback()->time_pos > 0.5; }));
-    EXPECT_EQ(win.lbl_key->text(), QStringLiteral("+3"));
-    EXPECT_EQ(win.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
+    EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("+3"));
+    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
     win.live_controls()._tick();
-    EXPECT_TRUE(win.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
-    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
-    EXPECT_GT(win.wave->dur(), 39.0);
-    win.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
+    EXPECT_TRUE(win.widgets().lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
+    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
+    EXPECT_GT(win.widgets().wave->dur(), 39.0);
+    win.widgets().lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
     win.live_controls()._tick();
-    EXPECT_EQ(win.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
+    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
     win.playback()->stop();
@@ -602,9 +602,9 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // Only the current waveform request's peaks are drawn.
     win.live_controls()._on_wave_ready(win.live_controls().wave_token() + 1, {0.5, 0.7});
-    EXPECT_TRUE(win.wave->peaks().isEmpty());
+    EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
     win.live_controls()._on_wave_ready(win.live_controls().wave_token(), {0.5, 0.7});
-    EXPECT_EQ(win.wave->peaks().size(), 2);
+    EXPECT_EQ(win.widgets().wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.
     win.library_panel()._library_changed();

@@ -601,9 +601,13 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     QLabel count;
     QPushButton wanted;
     const QByteArray header_state = view.horizontalHeader()->saveState();
+    // Timers the test only looks at: long enough never to fire while it runs (a 0 ms timer armed
+    // by a worker's answer could fire inside the wait for that answer).
     QTimer fuzzy, bg;
     fuzzy.setSingleShot(true);
     bg.setSingleShot(true);
+    fuzzy.setInterval(600000);
+    bg.setInterval(600000);
     QList<std::pair<qint64, QStringList>> queued;
     int asked = 0;
     QStringList opened, failed;

@@ -69,7 +69,8 @@
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
 //
 // Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
-// in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h.
+// in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
+// its named widgets in host_widgets.h (widgets()).
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 

@@ -258,6 +258,19 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
         EXPECT_TRUE(h.saved.empty());
         EXPECT_FALSE(h.w->_cols_t->isActive());
     }
+    {  // Closed while a resize's save still waits (the host quitting at once): the close saves it.
+        Rig g;
+        ASSERT_TRUE(wait_until([&] { return g.w->_cols_t->isActive(); }));
+        g.w->table->setColumnWidth(2, 123);
+        g.w->close();
+        EXPECT_FALSE(g.w->_cols_t->isActive());
+        ASSERT_EQ(g.saved.size(), 1u);
+        EXPECT_EQ(json::to_qstring(g.saved[0]["bgm_cols"]),
+                  QString::fromLatin1(g.w->table->horizontalHeader()->saveState().toHex()));
+        // Nothing waits: closing again writes nothing more.
+        g.w->close();
+        EXPECT_EQ(g.saved.size(), 1u);
+    }
     // Not hexadecimal, or a state the header refuses: the table's own widths, no fit, nothing saved.
     for (const char* bad : {"zz12", "abc", "00112233"}) {
         Rig g(json::Json{{"bgm_cols", bad}});

@@ -345,6 +345,8 @@ private:
     void _fit_cols();
 public:
     void _save_cols();
+    // A column layout whose save is still waiting on `_cols_t` is saved now (the close).
+    void _save_pending_cols();
 private:
     // Reads the tags of the untagged rows of `rows` on "bgm-tags".
     void _read_tags(const Rows& rows);
@@ -385,6 +387,8 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    // Saves a column layout still waiting on its timer, so the host's close keeps it.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     // The two halves of the constructor.

@@ -1,10 +1,12 @@
-// The Background Music window as a tab of the host window or a window of its own, and the two
-// tests the host window's show-or-hide control asks of the own window.
+// The Background Music window as a tab of the host window or a window of its own, the two
+// tests the host window's show-or-hide control asks of the own window, and its close.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
 
+#include "velmora/base/threads.h"
 #include "velmora/platform/window_cover.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QPushButton>
 
@@ -38,6 +40,13 @@ void BgmWindow::changeEvent(QEvent* e) {
     // The host's text size changed (or first applied).
     if (e->type() == QEvent::FontChange) _fit_spins();
     QDialog::changeEvent(e);
+}
+
+void BgmWindow::closeEvent(QCloseEvent* e) {
+    // The window goes with the host's close before its 800 ms column timer could fire: the
+    // host writes the music options right after, so the layout is stored now.
+    threads::run_guarded([this] { _save_pending_cols(); });
+    QDialog::closeEvent(e);
 }
 
 bool BgmWindow::was_in_front() {

@@ -185,4 +185,10 @@ void BgmWindow::_save_cols() {
     _save();
 }
 
+void BgmWindow::_save_pending_cols() {
+    if (!_cols_t || !_cols_t->isActive()) return;
+    _cols_t->stop();
+    _save_cols();
+}
+
 }  // namespace velmora::ui::bgm_window

@@ -83,8 +83,9 @@ TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
     EXPECT_NEAR(rec->lead, 1.95, 0.06);
     EXPECT_NEAR(m->dur_of(song), 6.0, 0.1);
     EXPECT_TRUE(m->_analyzing.isEmpty());
-    // The player was sent to the lead.
-    EXPECT_TRUE(test::wait_until([&] { return time_pos(d) >= rec->lead - 0.05; }, LONG_WAIT_MS));
+    // The player was sent to the lead (held there, its time-pos may read up to the null audio
+    // output's 0.2 s buffer behind it).
+    EXPECT_TRUE(test::wait_until([&] { return time_pos(d) >= rec->lead - 0.25; }, LONG_WAIT_MS));
 }
 
 TEST_F(BgmRequestsE2E, IntroSkipRule) {
@@ -116,11 +117,17 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
             count += cmd.size() > 1 && cmd[1] != Json(5.0) ? 1 : 0;
         return count;
     };
+    // A paused player's time-pos may stand up to the null audio output's buffer (0.2 s) behind
+    // where it was sent, depending on whether the output had filled it when the seek ended.
+    const auto stands_at = [&](double want) {
+        const double at = time_pos(d);
+        return at > want - 0.25 && at < want + 0.05;
+    };
     int n = 0;
     int seeks = 0;
     for (const Case& c : cases) {
         d.player->command(Json::array({"seek", 5.0, "absolute"}));
-        ASSERT_TRUE(test::wait_until([&] { return std::abs(time_pos(d) - 5.0) < 0.05; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return stands_at(5.0); }, LONG_WAIT_MS));
         d.pos = c.pos;
         d.cued = c.cued;
         const QString path = c.other_path ? QStringLiteral("/elsewhere/next.mp3") : song;
@@ -131,7 +138,7 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
         (void)time_pos(d);
         if (c.want != 5.0) ++seeks;
         EXPECT_EQ(engine_seeks(), seeks) << "lead " << c.lead << " pos " << c.pos;
-        EXPECT_TRUE(test::wait_until([&] { return std::abs(time_pos(d) - c.want) < 0.05; }, 5000))
+        EXPECT_TRUE(test::wait_until([&] { return stands_at(c.want); }, 5000))
             << "lead " << c.lead << " pos " << c.pos << ": at " << time_pos(d);
     }
 }

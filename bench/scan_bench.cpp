@@ -6,7 +6,8 @@
 // clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
 // time, the scan's own work (the CPU column is the processor time the whole process spent);
 // "ratio" is that work over the raw walk's time measured just before. "cpu_s" is the processor
-// time of the scanning thread alone (user + system), steadier than the wall on a busy machine,
+// time the scan's threads spent (user + system of the process while it scans: nothing else of it
+// runs meanwhile), steadier than the wall on a busy machine,
 // and "cpu_ratio" is it over the raw walk's processor time (the find process's user + system).
 
 #include "velmora/config/settings.h"
@@ -43,7 +44,24 @@ struct Library {
     std::unique_ptr<SQLite::Database> con;
 
     Library() {
-        root = tmp.path() + QStringLiteral("/Karaoke");
+        // VELMORA_SCAN_BENCH_TREE names a folder that keeps the tree from one run to the next
+        // (made there once); the database is made new in it each run.
+        const QString kept = qEnvironmentVariable("VELMORA_SCAN_BENCH_TREE");
+        const QString base = kept.isEmpty() ? tmp.path() : kept;
+        root = base + QStringLiteral("/Karaoke");
+        db_path = base + QStringLiteral("/velmorahost.db");
+        for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(db_path + QLatin1String(suffix));
+        const QString made = base + QStringLiteral("/tree-made");
+        if (kept.isEmpty() || !QFile::exists(made)) make_tree();
+        if (!kept.isEmpty()) QFile(made).open(QIODevice::WriteOnly);
+        db::init_db(db_path);
+        settings = std::make_unique<config::Settings>(base + QStringLiteral("/settings.json"));
+        settings->set("library_folders", json::Json::array({root.toStdString()}));
+        mgr = std::make_unique<library::LibraryManager>(*settings, db_path);
+        con = db::connect(db_path);
+    }
+
+    void make_tree() {
         // The usual name forms: disc id first, artist - title, disc id in brackets, track first.
         auto stem_of = [](int i, int folder) {
             const QString disc = QStringLiteral("SC%1-%2").arg(folder, 4, 10, QLatin1Char('0')).arg(i % PAIRS_PER_FOLDER + 1, 2, 10, QLatin1Char('0'));
@@ -72,12 +90,6 @@ struct Library {
                 if (f.open(QIODevice::WriteOnly)) f.write(*data);
             }
         }
-        db_path = tmp.path() + QStringLiteral("/velmorahost.db");
-        db::init_db(db_path);
-        settings = std::make_unique<config::Settings>(tmp.path() + QStringLiteral("/settings.json"));
-        settings->set("library_folders", json::Json::array({root.toStdString()}));
-        mgr = std::make_unique<library::LibraryManager>(*settings, db_path);
-        con = db::connect(db_path);
     }
 };
 
@@ -103,10 +115,10 @@ void run_find(const QString& root) {
 double find_seconds = 0;
 double find_cpu_seconds = 0;
 
-// Processor time (user + system) of the calling thread, in seconds.
-double thread_cpu_seconds() {
+// Processor time (user + system) of the whole process, in seconds.
+double process_cpu_seconds() {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
@@ -137,9 +149,9 @@ void BM_FirstScan(benchmark::State& state) {
         state.ResumeTiming();
         const int64_t paused_before = library::chunk_pause_ns;
         const auto t0 = std::chrono::steady_clock::now();
-        const double cpu0 = thread_cpu_seconds();
+        const double cpu0 = process_cpu_seconds();
         lib.mgr->_scan_root(*lib.con, lib.root);
-        cpu += thread_cpu_seconds() - cpu0;
+        cpu += process_cpu_seconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double paused = double(library::chunk_pause_ns - paused_before) * 1e-9;
         pauses += paused;
@@ -157,10 +169,10 @@ void BM_UnchangedRescan(benchmark::State& state) {
     Library& lib = library_tree();
     if (song_count(*lib.con) != PAIRS) lib.mgr->_scan_root(*lib.con, lib.root);
     const auto t0 = std::chrono::steady_clock::now();
-    const double cpu0 = thread_cpu_seconds();
+    const double cpu0 = process_cpu_seconds();
     for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = (thread_cpu_seconds() - cpu0) / double(state.iterations());
+    const double cpu = (process_cpu_seconds() - cpu0) / double(state.iterations());
     state.counters["pause_s"] = 0;
     state.counters["cpu_s"] = cpu;
     if (find_seconds > 0) state.counters["ratio"] = wall / double(state.iterations()) / find_seconds;

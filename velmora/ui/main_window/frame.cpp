@@ -100,6 +100,8 @@ QPushButton* MainWindow::_small_btn(const QString& text, const QString& tip, std
     return b;
 }
 
+QString theme_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
+
 }  // namespace velmora::ui
 
 #include "moc_main_window.cpp"

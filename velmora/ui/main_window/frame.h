@@ -1,6 +1,8 @@
 #pragma once
 // The window's small shared pieces that need no window (frame.cpp): rich-text escaping, the
-// video and song file types and the value pills' look.
+// video and song file types, a colour of the theme and the value pills' look.
+
+#include "velmora/base/json.h"
 
 #include <QSet>
 #include <QString>
@@ -25,5 +27,8 @@ bool _is_video(const QString& path);
 // Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
 // nothing else changes. A null or empty text gives "".
 QString _esc(const QString& s);
+
+// The colour `key` of the colours in use, as its text ("" when the theme has none).
+QString theme_colour(const json::Json& theme, const char* key);
 
 }  // namespace velmora::ui

@@ -37,8 +37,6 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
     return ids;
 }
 
-QString queue_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
-
 }  // namespace
 
 QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
@@ -56,8 +54,8 @@ void QueueControl::refresh_queue() {
             _host.lbl_queue->setText(host_logic::queue_header(_host.sdb.singer_name(*singer)));
             const double limit = _host.settings.get_number("long_song_seconds");
             const json::Json theme = _host.theme();
-            const QString long_colour = queue_colour(theme, "long_song");
-            const QString cur_colour = queue_colour(theme, "current_singer");
+            const QString long_colour = theme_colour(theme, "long_song");
+            const QString cur_colour = theme_colour(theme, "current_singer");
             const std::optional<qint64> playing = _host.show.playing_item();
             int place = 0;
             for (const db::QueueRow& row : _host.sdb.queue(*singer)) {
@@ -103,7 +101,7 @@ std::optional<qint64> QueueControl::_current_item_id() {
 void QueueControl::_update_item_controls() {
     std::optional<db::QueueRow> row;
     if (const std::optional<qint64> id = _current_item_id()) row = _host.sdb.queue_item(*id);
-    const QString accent = queue_colour(_host.theme(), "accent");
+    const QString accent = theme_colour(_host.theme(), "accent");
     const host_logic::PillLook key =
         host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
     const host_logic::PillLook tempo =

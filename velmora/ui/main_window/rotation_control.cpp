@@ -9,6 +9,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
@@ -35,14 +36,6 @@
 #include <memory>
 
 namespace velmora::ui {
-
-namespace {
-
-QString theme_colour(const json::Json& theme, const char* key) {
-    return json::to_qstring(theme.value(key, json::Json()));
-}
-
-}  // namespace
 
 RotationControl::RotationControl(Host host) : _host(std::move(host)) {}
 

@@ -89,11 +89,8 @@
 #include "velmora/ui/status_target.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QMainWindow>
-#include <QMetaType>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -109,19 +106,10 @@
 class QAction;
 class QCloseEvent;
 class QShowEvent;
-class QDockWidget;
 class QFrame;
 class QLabel;
-class QListWidgetItem;
-class QMenu;
-class QPoint;
-class QVariant;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QStringListModel;
-class QTabBar;
-class QTableView;
 class QTimer;
 
 namespace SQLite { class Database; }
@@ -144,7 +132,6 @@ namespace mpvplayer { class MpvProcess; }
 namespace velmora::ui {
 
 namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
-namespace onboarding { class Tour; }  // first-run onboarding
 
 namespace bgm_window {
 class BgmWindow;
@@ -154,13 +141,9 @@ using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
 class AudienceScreens;
-class OutputWindow;
 class BreakBackground;
-class CdgView;
 class HistoryImports;
-class LibraryModel;
 class LibraryPanel;
-class LibraryView;
 class LiveControls;
 class MusicControl;
 class MusicRoom;
@@ -168,20 +151,15 @@ class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
 class QueueControl;
-class QueueList;
 class RotationControl;
-class RotationList;
 class SettingsApply;
 class ShowBackups;
 class SheetRequests;
 class SongbookExport;
 class Soundboard;
-class StepVolume;
 class TurnRunner;
 class UpdateOffers;
-class VideoSurface;
 class WaitEstimates;
-class WaveformWidget;
 class WindowLaunchers;
 class WindowLayout;
 struct BgmPreview;

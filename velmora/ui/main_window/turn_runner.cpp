@@ -6,6 +6,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -108,37 +108,32 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row) {
         _relocated(gen, row, library::find_moved_song(row, _host.sdb.con()), QString());
         return;
     }
-    auto* relay = new QObject;
-    auto found = std::make_shared<std::optional<QString>>();
-    auto error = std::make_shared<QString>();
-    auto deliver = [relay, runner = QPointer<TurnRunner>(this), gen, row, found, error] {
-        if (runner) threads::run_guarded([&] { runner->_relocated(gen, row, *found, *error); });
-        relay->deleteLater();
-    };
-    try {
-        threads::start_thread(QStringLiteral("relocate"), [db_file, row, found, error, relay,
-                                                           deliver = std::move(deliver)] {
+    // The search's answer, or the reason it could not be made.
+    using Search = std::pair<std::optional<QString>, QString>;
+    threads::run_then<Search>(
+        QStringLiteral("relocate"), this,
+        [db_file, row]() -> Search {
             try {
                 const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
-                *found = library::find_moved_song(row, *con);
+                return {library::find_moved_song(row, *con), QString()};
             } catch (const std::exception& e) {
-                *error = QString::fromUtf8(e.what());
+                return {std::nullopt, QString::fromUtf8(e.what())};
             } catch (...) {
-                *error = QStringLiteral("the library could not be searched");
+                return {std::nullopt, QStringLiteral("the library could not be searched")};
             }
-            QMetaObject::invokeMethod(relay, deliver, Qt::QueuedConnection);
-        }).detach();
-    } catch (...) {
-        delete relay;
-        throw;
-    }
+        },
+        [this, gen, row](Search result) { _relocated(gen, row, result.first, result.second); });
 }
 
 void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
                             const QString& error) {
     _host.guarded("start_item", [&] {
         // A newer start marked another row meanwhile, or the turn was closed another way.
-        if (gen != _start_gen || _host.show.playing_item() != row.id) return;
+        if (gen != _start_gen || _host.show.playing_item() != row.id) {
+            log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
+                                          .arg(log::plain(row.path)));
+            return;
+        }
         if (!error.isEmpty()) throw Error(error);
         const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
         if (!now || !_host.sdb.queue_item(row.id)) {

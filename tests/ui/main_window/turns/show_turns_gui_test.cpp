@@ -8,6 +8,7 @@
 // rotation and queue menus' "Sing Now" / "Play Now" starting the real song.
 
 #include "tests/support/host_window.h"
+#include "tests/support/log_line_wait.h"
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -89,23 +90,6 @@ db::SongRecord record(const QString& path, const QString& title, const QString& 
     r.title = title;
     return r;
 }
-
-// Counts the answers of the "relocate" worker: each comes to a relay object of its own, a bare
-// parentless QObject deleted once it has delivered.
-class RelayAnswers : public QObject {
-public:
-    RelayAnswers() { qApp->installEventFilter(this); }
-    ~RelayAnswers() override { qApp->removeEventFilter(this); }
-    int seen = 0;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::DeferredDelete && o != this && !o->parent() &&
-            o->metaObject() == &QObject::staticMetaObject)
-            ++seen;
-        return false;
-    }
-};
 
 // A window with its master player only (no audience windows unless a test makes one).
 class Turns : public ::testing::Test {
@@ -261,12 +245,13 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     const qint64 fa = singer("Fa");
     const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
     const qint64 other = queue(fa, songs().long_b, "Other");
-    RelayAnswers answers;
+    const test::LogLineWait answered(
+        QStringLiteral("Search for moved song /gone/x/Nowhere.mp3 answered after another start"));
     win.turns().start_item(lost);
     win.turns().start_item(other);
     ASSERT_TRUE(loaded_with(songs().long_b));
     // The search for the first one answers late and changes nothing.
-    ASSERT_TRUE(test::wait_until([&] { return answers.seen > 0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(answered.wait_for(1, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), other);
     EXPECT_TRUE(loaded_with(songs().long_b));
     EXPECT_EQ(sdb().queue_item(lost)->path, QStringLiteral("/gone/x/Nowhere.mp3"));

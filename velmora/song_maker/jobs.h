@@ -173,6 +173,9 @@ public:
     // Called on the job's thread after each of its reports, with the job's fields as reported
     // (a seam for diagnostics and tests; empty by default).
     std::function<void(const Job&)> on_report;
+    // What the strip's Details button opens (the host's jobs window; set by whoever made the
+    // owner for a window, none: the button does nothing).
+    std::function<void()> open_details;
     // Runs `fn` once on the main thread after `ms` (a single-shot timer by default).
     std::function<void(int ms, std::function<void()> fn)> after;
 

@@ -8,6 +8,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
@@ -220,15 +221,15 @@ TEST(MenuBar, ScalingEntryStartsFromTheSettingSilently) {
 TEST(MenuBar, SongMakerEntriesShowAndHideTogether) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ASSERT_EQ(w.songmaker_actions().size(), 2);
-    EXPECT_EQ(w.songmaker_actions()[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
-    EXPECT_EQ(w.songmaker_actions()[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
+    ASSERT_EQ(w.song_maker_link().songmaker_actions().size(), 2);
+    EXPECT_EQ(w.song_maker_link().songmaker_actions()[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
+    EXPECT_EQ(w.song_maker_link().songmaker_actions()[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
     QAction* studio = entry(w, "🔗 Connect to Velmora Studio...");
     ASSERT_NE(studio, nullptr);
-    EXPECT_FALSE(w.songmaker_actions().contains(studio));
-    for (QAction* a : w.songmaker_actions()) a->setVisible(false);
-    w.refresh_songmaker_menu();
-    for (QAction* a : w.songmaker_actions()) EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(w.song_maker_link().songmaker_actions().contains(studio));
+    for (QAction* a : w.song_maker_link().songmaker_actions()) a->setVisible(false);
+    w.song_maker_link().refresh_songmaker_menu();
+    for (QAction* a : w.song_maker_link().songmaker_actions()) EXPECT_TRUE(a->isVisible());
     EXPECT_TRUE(studio->isVisible());
 }
 

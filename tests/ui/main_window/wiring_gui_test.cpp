@@ -11,6 +11,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 
 #include <QElapsedTimer>
@@ -71,7 +72,7 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
     EXPECT_EQ(w.sheet_requests().requests_state().last_ok, 0.0);
     EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
     EXPECT_NE(w.songbook_publisher(), nullptr);
-    EXPECT_NE(w.phone_requests(), nullptr);
+    EXPECT_NE(w.phone_requests_host().client(), nullptr);
 }
 
 TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {

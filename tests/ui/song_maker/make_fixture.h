@@ -9,6 +9,7 @@
 #include "tests/support/wait.h"
 #include "velmora/song_maker/files.h"
 #include "velmora/song_maker/frame.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 
@@ -59,7 +60,8 @@ protected:
         _answers = 0;
         _answered.reset();
         _searches_before = searches();
-        _dialog = std::make_unique<ui::song_maker::MakeSongDialog>(&host.window(), artist, title, singer);
+        _dialog = std::make_unique<ui::song_maker::MakeSongDialog>(&host.window().song_maker_link(), artist, title,
+                                                                   singer);
         _dialog->timer->stop();
         // Every answer the dialog is handed, stale or not, in the order it gets them.
         auto* relay = _dialog->findChild<velmora::song_maker::OwnedSearch*>();

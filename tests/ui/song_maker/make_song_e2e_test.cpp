@@ -12,6 +12,7 @@
 #include "velmora/base/log.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
@@ -56,9 +57,10 @@ TEST(MakeSongOnScreen, ADownloadedSongIsMadeIntoAKaraokeVideo) {
                               .toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    ui::song_maker::get_maker(win).pause = [](double) {};
+    ui::song_maker::get_maker(win.song_maker_link()).pause = [](double) {};
 
-    ui::song_maker::open_make_dialog(&win, QStringLiteral("Avery Lane"), QStringLiteral("Blue Door"), QStringLiteral("Sam"));
+    ui::song_maker::open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Avery Lane"),
+                                     QStringLiteral("Blue Door"), QStringLiteral("Sam"));
     const auto dialogs = win.findChildren<ui::song_maker::MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
     ui::song_maker::MakeSongDialog* d = dialogs.front();
@@ -98,7 +100,7 @@ TEST(MakeSongOnScreen, ADownloadedSongIsMadeIntoAKaraokeVideo) {
     });
     d->btn_make->click();
 
-    auto& jobs = ui::song_maker::get_maker(win).jobs;
+    auto& jobs = ui::song_maker::get_maker(win.song_maker_link()).jobs;
     ASSERT_TRUE(test::wait_until([&] { return jobs.size() == 1; }, 30000));
     const auto job = jobs.front();
     ASSERT_TRUE(test::wait_until([&] { return job->state() == QLatin1String("ready"); }, 60000)) << job->text().toStdString();

@@ -6,6 +6,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/jobs.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/song_maker/notice.h"
 #include "velmora/ui/song_maker/song_maker.h"
 
@@ -68,8 +69,8 @@ TEST(SongMakerInTheWindow, AMadeSongLandsInItsSingersQueue) {
     test::HostWindow host(QStringLiteral(R"({"studio_url": "%1"})").arg(studio.url()).toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    velmora::song_maker::SongMaker& maker = get_maker(win);
-    EXPECT_EQ(&get_maker(win), &maker);
+    velmora::song_maker::SongMaker& maker = get_maker(win.song_maker_link());
+    EXPECT_EQ(&get_maker(win.song_maker_link()), &maker);
     EXPECT_EQ(maker.parent(), &win);
     maker.pause = [](double) {};
 

@@ -5,6 +5,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/jobs.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/song_maker/banner.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/jobs_window.h"
@@ -25,8 +26,8 @@ TEST(SongMakerWindows, EachLinkDialogIsItsOwnAndGoesAwayWhenClosed) {
     test::HostWindow host;
     ui::MainWindow& win = host.window();
     win.show();
-    win.open_studio_connect();
-    open_connect(&win, [] {});
+    win.song_maker_link().open_studio_connect();
+    open_connect(win.song_maker_link(), &win, [] {});
     QList<ConnectStudioDialog*> dialogs = win.findChildren<ConnectStudioDialog*>();
     ASSERT_EQ(dialogs.size(), 2);
     QPointer<ConnectStudioDialog> first(dialogs[0]), second(dialogs[1]);
@@ -47,7 +48,7 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
     test::HostWindow host;
     ui::MainWindow& win = host.window();
     win.show();
-    velmora::song_maker::SongMaker& maker = get_maker(win);
+    velmora::song_maker::SongMaker& maker = get_maker(win.song_maker_link());
     auto job = std::make_shared<velmora::song_maker::Job>(QStringLiteral("Band"), QStringLiteral("Hit"),
                                                           QStringLiteral("/m/x.mp3"), QString(), false,
                                                           QStringLiteral("Sam"), QStringLiteral("/out"));
@@ -62,14 +63,14 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
         if (b->text() == QLatin1String("Details")) details = b;
     ASSERT_NE(details, nullptr);
     details->click();
-    JobsDialog* jobs = win.songmaker_jobs();
+    JobsDialog* jobs = win.song_maker_link().songmaker_jobs();
     ASSERT_NE(jobs, nullptr);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->parentWidget(), &win);
     jobs->close();
     EXPECT_FALSE(jobs->isVisible());
-    win.open_song_maker_jobs();
-    EXPECT_EQ(win.songmaker_jobs(), jobs);
+    win.song_maker_link().open_song_maker_jobs();
+    EXPECT_EQ(win.song_maker_link().songmaker_jobs(), jobs);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->table->rowCount(), 1);
 }
@@ -84,7 +85,7 @@ TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits
     test::HostWindow host(QStringLiteral(R"({"studio_cloud_url": "%1"})").arg(studio.url()).toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    win.open_studio_connect();
+    win.song_maker_link().open_studio_connect();
     auto dialogs = win.findChildren<ConnectStudioDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
     ConnectStudioDialog* d = dialogs[0];

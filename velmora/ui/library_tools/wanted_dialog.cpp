@@ -99,7 +99,7 @@ void write_wanted_csv(SQLite::Database& con, const QString& path) {
 }
 
 WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settings& settings_)
-    : QDialog(win_), win(win_), con(con_), settings(settings_), make_dialog(&song_maker::open_make_dialog) {
+    : QDialog(win_), win(win_), con(con_), settings(settings_) {
     songbook::ensure_wanted_table(con);
     setWindowTitle(QStringLiteral("Songs We Didn't Have"));
     resize(860, 520);

@@ -71,8 +71,9 @@ public:
     // The window's own status line: why the host's last change to the list failed (plain text);
     // empty while the last change went through.
     QLabel* status = nullptr;
-    // How the make-a-song dialog opens (the Song Maker's open_make_dialog); called from the
-    // event loop after this window's modal run has ended.
+    // How the make-a-song dialog opens (the Song Maker's open_make_dialog, set by whoever opens
+    // this window; none: nothing opens); called from the event loop after this window's modal
+    // run has ended.
     std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_dialog;
 
 private:

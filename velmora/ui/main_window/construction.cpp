@@ -12,10 +12,12 @@
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
@@ -38,7 +40,6 @@
 #include "velmora/library/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
-#include "velmora/phone_requests/live_requests.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/onboarding.h"
@@ -339,6 +340,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .status = [this](const QString& t) { status(t); },
         .refresh_all = [this] { refresh_all(); },
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
+        .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
+                            const QString& singer) { _maker->make_song(parent, artist, title, singer); },
     });
 
     // Show administration, which the menus below call and the close and start-up work use.
@@ -354,7 +357,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
 
     // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
-    // them, and the phone requests made by the wiring reach their inbox.
+    // them, and the phone requests started by the wiring reach their inbox. The Song Maker link
+    // comes with them, before the menus that hold its entries.
     _make_sheet_requests();
 
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
@@ -433,7 +437,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
              }
          }},
         {"_warm_library", 10000, TimerRow::Deferred, nullptr, [](W& w) { w._library_panel->_warm_library(); }},
-        {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._index_music(); }},
+        {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._maker->_index_music(); }},
     };
     return rows;
 }
@@ -460,8 +464,7 @@ void MainWindow::_wire() {
 
     // The online songbook follows the library in the background.
     _start_songbook();
-    live = new phone_requests::LiveRequests(*this, this);
-    live->startup();
+    _phone->start();
 
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,

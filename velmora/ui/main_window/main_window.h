@@ -44,11 +44,14 @@
 //                       (LiveControls, live_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
 //                       strip's seek and peaks (LiveControls)
-//   requests.cpp        making the SheetRequests and handing on to them, the inbox's key
-//                       hand-over, phone requests, Song Maker launchers
+//   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
+//                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
 //                       sheet_requests.h)
-//   song_maker_host.cpp what the Song Maker's job owner reads and calls
+//   phone_requests_host.cpp the phone-request client, what it reads and calls, the Phone Requests
+//                       dialog (PhoneRequestsHost, phone_requests_host.h)
+//   song_maker_link.cpp what the Song Maker's job owner and windows read and call, its menu
+//                       entries and launchers (SongMakerLink, song_maker_link.h)
 //   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
 //   settings_apply.cpp  the Settings dialog and handing its changes to the running show
@@ -76,8 +79,6 @@
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
-#include "velmora/phone_requests/live_host.h"
-#include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_widgets.h"
@@ -85,7 +86,6 @@
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/requests_inbox/requests_host.h"
-#include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/status_target.h"
 
 #include <QByteArray>
@@ -103,7 +103,6 @@
 #include <utility>
 #include <vector>
 
-class QAction;
 class QCloseEvent;
 class QShowEvent;
 class QFrame;
@@ -111,8 +110,6 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-
-namespace SQLite { class Database; }
 
 namespace velmora {
 namespace app { class FreezeWatch; }
@@ -123,15 +120,11 @@ namespace show { class ShowManager; }
 namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
-namespace phone_requests { class LiveRequests; }
-namespace song_maker { class SongMaker; }
 namespace net::crash_report { class CrashReporter; }
 namespace mpvplayer { class MpvProcess; }
 }  // namespace velmora
 
 namespace velmora::ui {
-
-namespace song_maker { class JobsDialog; }  // Song Maker account link and banner
 
 namespace bgm_window {
 class BgmWindow;
@@ -150,12 +143,14 @@ class MusicRoom;
 class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
+class PhoneRequestsHost;
 class QueueControl;
 class RotationControl;
 class SettingsApply;
 class ShowBackups;
 class SheetRequests;
 class SongbookExport;
+class SongMakerLink;
 class Soundboard;
 class TurnRunner;
 class UpdateOffers;
@@ -166,11 +161,8 @@ struct BgmPreview;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
-                   public velmora::phone_requests::LiveHost,
-                   public velmora::song_maker::SongMakerHost,
                    public requests_inbox::RequestsHost,
-                   public onboarding::OnboardingHost,
-                   public velmora::ui::song_maker::MakerWindowHost {
+                   public onboarding::OnboardingHost {
     Q_OBJECT
 public:
     // Builds the window (not yet shown) over the show's four core objects and the player and
@@ -293,19 +285,16 @@ public:
 
     // ---- requests and Song Maker ----------------------------------------------------------
     // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
-    // constructor. poll_requests, update_requests_badge, setup_requests and live_refresh_inbox
-    // hand on to it.
+    // constructor. poll_requests, update_requests_badge and setup_requests hand on to it.
     SheetRequests& sheet_requests() { return *_sheet_requests; }
     void poll_requests() override;
     void update_requests_badge() override;
-    void open_live_settings();
-    void refresh_songmaker_menu() override;
-    // The Song Maker's menu entries, in menu order.
-    const QList<QAction*>& songmaker_actions() const { return _songmaker_actions; }
-    void open_studio_connect();
-    void _index_music();
-    void open_song_maker();
-    void open_song_maker_jobs();
+    // The phone requests: their client, started by the wiring, what it reads and calls, and the
+    // Phone Requests dialog (phone_requests_host.h); made by the constructor.
+    PhoneRequestsHost& phone_requests_host() { return *_phone; }
+    // The Song Maker: what its job owner and windows use of the window, its menu entries and
+    // launchers (song_maker_link.h); made by the constructor.
+    SongMakerLink& song_maker_link() { return *_maker; }
     bool setup_requests() override;
     void apply_key_to_last(qint64 sid, int semitones) override;
     // The Requests Inbox's hand-overs (services.cpp).
@@ -442,8 +431,8 @@ public:
     // ---- the show's objects and the state other windows read -------------------------------
     // The show's core objects the window was built over, and the parts it started (null until
     // started: the player engine and waveform loader with the players, the publisher with the
-    // online songbook, the phone-request client with the phone requests; the crash reporter is
-    // null when it could not start). The music engine is the music control's (music_control()).
+    // online songbook; the crash reporter is null when it could not start; the phone-request
+    // client is phone_requests_host()'s). The music engine is the music control's (music_control()).
     config::Settings& app_settings() { return settings; }
     db::ShowDB& show_db() { return sdb; }
     show::ShowManager& show_manager() { return show_mgr; }
@@ -452,7 +441,6 @@ public:
     playback::PlaybackEngine* playback() const { return engine; }
     waveform::WaveformLoader* wave_loader() const { return waveloader; }
     songbook::SongbookPublisher* songbook_publisher() const { return songbook; }
-    velmora::phone_requests::LiveRequests* phone_requests() const { return live; }
     const std::shared_ptr<net::crash_report::CrashReporter>& crash_report() const { return crash_reporter; }
     // The host's selected singer and the key shift left for their next song.
     ShowSelection& selection() { return _selection; }
@@ -470,7 +458,6 @@ private:
     playback::PlaybackEngine* engine = nullptr;
     waveform::WaveformLoader* waveloader = nullptr;
     songbook::SongbookPublisher* songbook = nullptr;
-    velmora::phone_requests::LiveRequests* live = nullptr;
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
     ShowSelection _selection;
     HostHooks _hooks;
@@ -532,11 +519,12 @@ private:
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
     // ---- requests and Song Maker (requests.cpp) ----
-    // Makes the sheet's requests over what they may use of the window.
+    // Makes the sheet's requests, the phone requests and the Song Maker link over what they may
+    // use of the window.
     void _make_sheet_requests();
     SheetRequests* _sheet_requests = nullptr;  // a child of the window
-    // The Song Maker's menu entries, shown while the Song Maker is available.
-    QList<QAction*> _songmaker_actions;
+    std::unique_ptr<PhoneRequestsHost> _phone;
+    std::unique_ptr<SongMakerLink> _maker;
 
     // ---- audience screens (audience_screens.h, break_background.h) ------------------------
     AudienceScreens* _screens = nullptr;  // a child of the window
@@ -618,39 +606,6 @@ private:
     std::atomic<bool> _song_loaded{false};
     std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
-
-    // ---- phone requests: what the phone-request client reads and calls (requests.cpp) ----
-public:
-    config::Settings& live_settings() override { return settings; }
-    show::ShowManager& live_show() override { return show_mgr; }
-    db::ShowDB& live_db() override { return sdb; }
-    const playback::PlaybackEngine* live_engine() const override { return engine; }
-    void live_status(const QString& text) override { status(text); }
-    void live_update_badge() override { update_requests_badge(); }
-    void live_refresh_inbox() override;
-
-    // Song Maker host: what the job owner reads and calls (song_maker_host.cpp); `status`,
-    // `queue_songs` and `singer_names_tonight` above serve it as they are.
-public:
-    velmora::song_maker::SongMakerHost& maker_host() override { return *this; }
-    velmora::song_maker::SongMaker*& maker_slot() override { return song_maker; }
-    config::Settings& maker_settings() override { return settings; }
-    SQLite::Database& main_con() override;
-    std::optional<qint64> add_singer(const QString& name) override;
-    void _note_change(const QString& path) override;
-    void ready_notice(const QString& label, const QString& extra, const QString& offer,
-                      std::function<void()> take_offer) override;
-
-    // Song Maker account link and banner
-private:
-    // The Song Maker jobs window, made by the first ui::song_maker::open_jobs and kept (closing
-    // it only hides it).
-    velmora::ui::song_maker::JobsDialog* _songmaker_jobs = nullptr;
-    // The job owner, made on first use (ui::song_maker::get_maker) and kept for the run.
-    velmora::song_maker::SongMaker* song_maker = nullptr;
-public:
-    velmora::ui::song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
-    velmora::ui::song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // Menu bar and section tabs
 private:

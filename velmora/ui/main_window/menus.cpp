@@ -14,8 +14,10 @@
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/window_launchers.h"
@@ -52,10 +54,11 @@ void MainWindow::_build_menu() {
     add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { sheet_requests().open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     add(show, QStringLiteral("Connect Google Form..."), [this] { setup_requests(); });
-    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { open_live_settings(); });
-    _songmaker_actions.clear();
-    _songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { open_song_maker_jobs(); });
-    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { open_studio_connect(); });
+    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _phone->open_live_settings(); });
+    _maker->songmaker_actions().clear();
+    _maker->songmaker_actions()
+        << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _maker->open_song_maker_jobs(); });
+    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _maker->open_studio_connect(); });
     add(show, QStringLiteral("Import Singer History..."), [this] { history_imports().import_karma(); });
     add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
         [this] { history_imports().import_rename_list(); });
@@ -84,8 +87,9 @@ void MainWindow::_build_menu() {
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { launchers().open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { launchers().open_wanted(); });
     add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { launchers().log_wanted(); });
-    _songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { open_song_maker(); });
-    refresh_songmaker_menu();
+    _maker->songmaker_actions()
+        << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _maker->open_song_maker(); });
+    _maker->refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
         [this] { open_settings(QStringLiteral("Songbook")); });
 

@@ -1,25 +1,19 @@
-// The window's side of its sign-up sheet requests (SheetRequests, sheet_requests.h): making them
-// and the entries other windows call, which hand on to them; the Requests Inbox's and the Song
-// Maker's hand-overs to the queue (QueueControl), phone requests and the Song Maker launchers.
+// The window's side of its requests: making the sign-up sheet's requests (SheetRequests,
+// sheet_requests.h), the phone requests (PhoneRequestsHost, phone_requests_host.h) and the Song
+// Maker link (SongMakerLink, song_maker_link.h) over what they may use of it, the entries other
+// windows call, which hand on to them, and the Requests Inbox's and the Song Maker's hand-overs
+// to the queue (QueueControl).
 
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/song_maker_link.h"
 
-#include "velmora/base/log.h"
-#include "velmora/db/showdb.h"
 #include "velmora/phone_requests/live_requests.h"
-#include "velmora/ui/phone_requests/live_settings.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
-#include "velmora/ui/song_maker/song_maker.h"
-
-#include <QAction>
 
 namespace velmora::ui {
-
-namespace {
-VELMORA_LOGGER(lcRequests, "velmora.ui.main_window")
-}  // namespace
 
 void MainWindow::_make_sheet_requests() {
     _sheet_requests = new SheetRequests(
@@ -30,39 +24,45 @@ void MainWindow::_make_sheet_requests() {
             .button = _ui.btn_requests,
             .status = [this](const QString& text) { status(text); },
             .singer_names = [this] { return singer_names_tonight(); },
-            .phone_on = [this] { return live && live->enabled(); },
-            .make_inbox = [this] { return new requests_inbox::RequestsDialog(this); },
+            .phone_on = [this] { return _phone->client() && _phone->client()->enabled(); },
+            .make_inbox =
+                [this] {
+                    auto* inbox = new requests_inbox::RequestsDialog(this);
+                    inbox->make_dialog = [this](QWidget* parent, const QString& artist, const QString& title,
+                                                const QString& singer) {
+                        _maker->make_song(parent, artist, title, singer);
+                    };
+                    return inbox;
+                },
         },
         this);
+    _phone = std::make_unique<PhoneRequestsHost>(PhoneRequestsHost::Host{
+        .settings = settings,
+        .show = show_mgr,
+        .sdb = sdb,
+        .window = *this,
+        .status_target = *this,
+        .engine = [this] { return engine; },
+        .status = [this](const QString& text) { status(text); },
+        .update_badge = [this] { update_requests_badge(); },
+        .refresh_inbox = [this] { _sheet_requests->refresh_inbox(); },
+    });
+    _maker = std::make_unique<SongMakerLink>(SongMakerLink::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .library = library,
+        .window = *this,
+        .status = [this](const QString& text) { status(text); },
+        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
+        .singer_names = [this] { return singer_names_tonight(); },
+        .services = [this] { return services(); },
+    });
 }
 
 void MainWindow::poll_requests() { _sheet_requests->poll_requests(); }
 
 void MainWindow::update_requests_badge() { _sheet_requests->update_requests_badge(); }
-
-void MainWindow::open_live_settings() { phone_requests::open_settings(this, settings, live, *this); }
-
-void MainWindow::live_refresh_inbox() { _sheet_requests->refresh_inbox(); }
-
-void MainWindow::refresh_songmaker_menu() {
-    const bool on = song_maker::available(settings);
-    for (QAction* a : _songmaker_actions)
-        if (a) a->setVisible(on);
-}
-
-void MainWindow::open_studio_connect() { song_maker::open_connect(this); }
-
-void MainWindow::_index_music() {
-    try {
-        song_maker::index_music_async(settings);
-    } catch (...) {
-        log::exception(lcRequests(), QStringLiteral("music index at startup"));
-    }
-}
-
-void MainWindow::open_song_maker() { song_maker::open_make_dialog(this); }
-
-void MainWindow::open_song_maker_jobs() { song_maker::open_jobs(this); }
 
 bool MainWindow::setup_requests() { return _sheet_requests->setup_requests(); }
 

@@ -7,6 +7,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/window_layout.h"
 
@@ -72,6 +73,7 @@ requests_inbox::RequestLinks MainWindow::request_links() const {
     requests_inbox::RequestLinks links;
     links.sheet_last_ok = _sheet_requests->requests_state().last_ok;
     links.sheet_error = _sheet_requests->requests_state().error;
+    const velmora::phone_requests::LiveRequests* live = _phone->client();
     if (live && live->enabled()) {
         links.phone_on = true;
         links.phone_error = live->state.error;

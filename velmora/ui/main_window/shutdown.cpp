@@ -26,6 +26,7 @@
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
@@ -118,7 +119,8 @@ void MainWindow::_close_steps() {
         w->allow_close = true;
         w->close();
     }
-    if (live) _close_step(QStringLiteral("phone requests shutdown"), [this] { live->shutdown(); });
+    if (auto* live = _phone->client())
+        _close_step(QStringLiteral("phone requests shutdown"), [live] { live->shutdown(); });
     library.stop();
     if (backup) {
         // Nothing of the window runs while the wait lets events in.

@@ -90,6 +90,7 @@ void WindowLaunchers::open_health_check() {
 
 void WindowLaunchers::open_wanted() {
     library_tools::WantedDialog dlg(&_host.window, _host.sdb.con(), _host.settings);
+    dlg.make_dialog = _host.make_song;
     dlg.exec();
 }
 

@@ -58,6 +58,9 @@ public:
         std::function<void()> refresh_all;
         // Queues songs for a singer, asking first about a song already queued when `ask`.
         std::function<void(qint64 sid, const SongList& songs, bool ask)> queue_songs;
+        // Opens the make-a-song dialog over a window for an artist, title and singer (the
+        // "Songs We Didn't Have" list's Make It).
+        std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_song;
     };
 
     explicit WindowLaunchers(Host host);

@@ -38,7 +38,6 @@ const QStringList RequestsDialog::COLS = {QStringLiteral("Time"), QStringLiteral
 
 RequestsDialog::RequestsDialog(RequestsHost* main)
     : QDialog(main->services().window),
-      make_dialog(&song_maker::open_make_dialog),
       win(main),
       host(main->services()),
       con(host.sdb.con()) {

@@ -73,7 +73,7 @@ void RequestsDialog::make_selected() {
         who = *name;
     }
     _logged_wanted(*r, artist, title, who, QStringLiteral("making"));
-    make_dialog(host.window, artist, title, who);
+    if (make_dialog) make_dialog(host.window, artist, title, who);
 }
 
 void RequestsDialog::_close_selected(const QString& status) {

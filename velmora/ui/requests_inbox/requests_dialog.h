@@ -127,7 +127,8 @@ public:
     void make_selected();
     void _close_selected(const QString& status);
     void dismiss_all();
-    // How the make-a-song dialog opens (the Song Maker's open_make_dialog).
+    // How the make-a-song dialog opens over the host window (the Song Maker's open_make_dialog,
+    // set by whoever opens the inbox; none: Make It does nothing more than log the song).
     std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_dialog;
 
     RequestsHost* win = nullptr;

@@ -6,7 +6,6 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/song_maker/song_maker.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -86,7 +85,9 @@ SongMakerBanner::SongMakerBanner(QWidget* w, velmora::song_maker::SongMaker& m)
     row->addWidget(lbl, 1);
     auto* b = new QPushButton(QStringLiteral("Details"), box);
     b->setToolTip(QStringLiteral("See the songs being made and how far along they are"));
-    connect(b, &QPushButton::clicked, this, threads::guard([this](bool) { open_jobs(win); }));
+    connect(b, &QPushButton::clicked, this, threads::guard([this](bool) {
+                if (maker.open_details) maker.open_details();
+            }));
     row->addWidget(b);
     addWidget(box);
 

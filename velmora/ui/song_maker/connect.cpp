@@ -234,6 +234,7 @@ void ConnectStudioDialog::_go() {
         // answer is taken while that window lives.
         config::Settings* s = &settings;
         QPointer<QWidget> host(win);
+        std::function<void()> refresh = refresh_menu;
         QPointer<ConnectStudioDialog> self(this);
         const int generation = _generation;
         btn->setEnabled(false);
@@ -249,17 +250,17 @@ void ConnectStudioDialog::_go() {
                 }
                 return true;
             },
-            [s, host, self, generation](bool) {
+            [s, host, refresh, self, generation](bool) {
                 s->set(velmora::song_maker::KEY_STUDIO_KEY, "");
                 s->set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
                 s->save_async();
                 if (!self) {
-                    if (host) _refresh_songmaker_ui(host);
+                    if (host) _refresh_songmaker_ui(refresh);
                     return;
                 }
                 if (self->_generation == generation) self->_requesting = false;
                 self->btn->setEnabled(true);
-                _refresh_songmaker_ui(self->win);
+                _refresh_songmaker_ui(self->refresh_menu);
                 self->_show_state();
                 Q_EMIT self->request_finished();
             });
@@ -358,7 +359,7 @@ void ConnectStudioDialog::_polled(Outcome result) {
     settings.save_async();
     link.reset();
     log::info(lcConnect(), QStringLiteral("connected to Velmora Studio as %1").arg(email));
-    _refresh_songmaker_ui(win);
+    _refresh_songmaker_ui(refresh_menu);
     _show_state();
     if (then) {
         auto next = std::move(then);
@@ -392,21 +393,17 @@ void _show_on_top(QWidget* d) {
     d->activateWindow();
 }
 
-void _refresh_songmaker_ui(QWidget* win) {
+void _refresh_songmaker_ui(const std::function<void()>& refresh) {
     try {
-        if (MakerWindowHost* mw = maker_window_host(win)) mw->refresh_songmaker_menu();
+        if (refresh) refresh();
     } catch (...) {
         // Only the menus' look: a failure there must not undo the link just made.
     }
 }
 
-void open_connect(QWidget* host, std::function<void()> then) {
-    auto* owner = dynamic_cast<velmora::song_maker::SongMakerHost*>(host);
-    if (!owner) {
-        log::warning(lcConnect(), QStringLiteral("no host window to link the studio account for"));
-        return;
-    }
-    auto* d = new ConnectStudioDialog(host, owner->maker_settings(), nullptr, std::move(then));
+void open_connect(MakerWindowHost& host, QWidget* parent, std::function<void()> then) {
+    auto* d = new ConnectStudioDialog(parent, host.maker_host().maker_settings(), nullptr, std::move(then));
+    d->refresh_menu = [&host] { host.refresh_songmaker_menu(); };
     d->setAttribute(Qt::WA_DeleteOnClose);
     _show_on_top(d);
 }

@@ -63,6 +63,9 @@ public:
     QWidget* win;
     config::Settings& settings;
     std::function<void()> then;
+    // Has the host show or hide its Song Maker menu entries again after the link changed (set
+    // by open_connect; none: nothing to refresh).
+    std::function<void()> refresh_menu;
     std::optional<json::Json> link;  // the start reply while a link waits
     double started = 0.0;            // when the link started, seconds since the epoch
     QLabel* lbl;
@@ -101,7 +104,8 @@ Q_SIGNALS:
 QWidget* _top(QWidget* win);
 // Shows the window, raised and active, without a nested event loop.
 void _show_on_top(QWidget* d);
-// Has the host window show or hide its Song Maker menu entries again; errors are ignored.
-void _refresh_songmaker_ui(QWidget* win);
+// Runs `refresh` (the host's Song Maker menu entries follow the link) when there is one; errors
+// are ignored.
+void _refresh_songmaker_ui(const std::function<void()>& refresh);
 
 }  // namespace velmora::ui::song_maker

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -49,7 +50,8 @@ QString status_cell(const QString& state, const QString& text) {
 
 QString tidy_name(const QString& name) { return name.simplified(); }
 
-JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m) : QDialog(w), win(w), maker(m) {
+JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m, MakerWindowHost* h)
+    : QDialog(w), win(w), maker(m), host(h) {
     setWindowTitle(QStringLiteral("Song Maker (beta)"));
     auto* lay = new QVBoxLayout(this);
     table = new QTableWidget(0, 4, this);
@@ -64,7 +66,9 @@ JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m) : QDialog(
 
     auto* row = new QHBoxLayout;
     auto* make = new QPushButton(QStringLiteral("🎵 Make a new song..."), this);
-    connect(make, &QPushButton::clicked, this, threads::guard([this](bool) { open_make_dialog(win); }));
+    connect(make, &QPushButton::clicked, this, threads::guard([this](bool) {
+                if (host) open_make_dialog(*host, win);
+            }));
     row->addWidget(make);
     btn_queue = new QPushButton(QStringLiteral("➕ Add to a singer's queue..."), this);
     btn_queue->setToolTip(QStringLiteral("Put the selected finished song in a singer's queue"));
@@ -137,15 +141,20 @@ void JobsDialog::add_to_singer() {
 
 velmora::song_maker::SongMaker& get_maker(MakerWindowHost& win) {
     velmora::song_maker::SongMaker*& maker = win.maker_slot();
-    if (!maker) maker = new velmora::song_maker::SongMaker(win.maker_host(), win.services().window);
+    if (!maker) {
+        QWidget* window = win.services().window;
+        maker = new velmora::song_maker::SongMaker(win.maker_host(), window);
+        QPointer<QWidget> alive(window);
+        maker->open_details = [&win, alive] {
+            if (alive) open_jobs(win, alive);
+        };
+    }
     return *maker;
 }
 
-void open_jobs(QWidget* host) {
-    MakerWindowHost* win = maker_window_host(host);
-    if (!win) return;
-    JobsDialog*& jobs = win->jobs_slot();
-    if (!jobs) jobs = new JobsDialog(host, get_maker(*win));
+void open_jobs(MakerWindowHost& win, QWidget* host) {
+    JobsDialog*& jobs = win.jobs_slot();
+    if (!jobs) jobs = new JobsDialog(host, get_maker(win), &win);
     jobs->refresh();
     jobs->show();
     jobs->raise();

@@ -15,6 +15,8 @@ namespace velmora::song_maker { class Job; class SongMaker; }
 
 namespace velmora::ui::song_maker {
 
+class MakerWindowHost;
+
 // The "Started" cell: the local clock time as "9:05 PM" (no leading zero, English AM/PM).
 QString started_text(double started);
 // The "Status" cell: a mark for the state, then the status text.
@@ -25,8 +27,9 @@ QString tidy_name(const QString& name);
 class JobsDialog : public QDialog {
     Q_OBJECT
 public:
-    // `win`: the host window, also the parent; `maker` its job owner.
-    JobsDialog(QWidget* win, velmora::song_maker::SongMaker& maker);
+    // `win`: the host window, also the parent; `maker` its job owner; `host` what "Make a new
+    // song..." opens the make-a-song dialog for (none: the button does nothing).
+    JobsDialog(QWidget* win, velmora::song_maker::SongMaker& maker, MakerWindowHost* host = nullptr);
 
     // Rebuilds the table from the job list.
     void refresh();
@@ -37,6 +40,7 @@ public:
 
     QWidget* win;
     velmora::song_maker::SongMaker& maker;
+    MakerWindowHost* host;
     QTableWidget* table;
     QPushButton* btn_queue;
 };

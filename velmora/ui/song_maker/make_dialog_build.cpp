@@ -237,12 +237,11 @@ std::pair<QString, QString> MakeSongDialog::_song() const {
 
 void MakeSongDialog::_open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
-void open_make_dialog(QWidget* host, const QString& artist, const QString& title, const QString& singer) {
-    MakerWindowHost* win = maker_window_host(host);
-    if (!win) return;
+void open_make_dialog(MakerWindowHost& win, QWidget* host, const QString& artist, const QString& title,
+                      const QString& singer) {
     QWidget* top = _top(host);
-    if (sm::ready(&win->services().settings)) {
-        auto* d = new MakeSongDialog(win, artist, title, singer);
+    if (sm::ready(&win.services().settings)) {
+        auto* d = new MakeSongDialog(&win, artist, title, singer, host);
         d->setAttribute(Qt::WA_DeleteOnClose);
         _show_on_top(d);
         return;
@@ -252,9 +251,10 @@ void open_make_dialog(QWidget* host, const QString& artist, const QString& title
                                    "Connect this computer to your Studio account now? (One time only.)"),
                     QMessageBox::Yes | QMessageBox::No, top);
     if (box.exec() != QMessageBox::Yes) return;
+    // The host lives as long as the window the question opened over.
     QPointer<QWidget> again(host);
-    open_connect(host, [again, artist, title, singer] {
-        if (again) open_make_dialog(again, artist, title, singer);
+    open_connect(win, host, [&win, again, artist, title, singer] {
+        if (again) open_make_dialog(win, again, artist, title, singer);
     });
 }
 

@@ -1,12 +1,9 @@
 #pragma once
 // What the Song Maker's windows need of the host window: its services, the job owner and the
-// jobs window it keeps for the run, and its Song Maker menu entries. The host window is one;
-// the entry points that are handed a plain widget (song_maker.h) find it by a cast. GUI thread
-// only.
+// jobs window it keeps for the run, and its Song Maker menu entries. The entry points
+// (song_maker.h) are handed one with the widget they open over. GUI thread only.
 
 #include "velmora/ui/host_services.h"
-
-#include <QWidget>
 
 namespace velmora::song_maker { class SongMaker; class SongMakerHost; }
 
@@ -27,8 +24,5 @@ public:
     // The Song Maker's menu entries follow whether it is available now.
     virtual void refresh_songmaker_menu() = 0;
 };
-
-// The host behind a widget handed to an entry point; null for any other widget.
-inline MakerWindowHost* maker_window_host(QWidget* w) { return dynamic_cast<MakerWindowHost*>(w); }
 
 }  // namespace velmora::ui::song_maker

@@ -1,0 +1,73 @@
+#pragma once
+// The host window's side of the phone requests: the phone-request client (live_requests.h), made
+// and started with the window's wiring, what that client reads and calls of the show (it is the
+// client's LiveHost), and the Phone Requests dialog. The window hands it only what it uses
+// (PhoneRequestsHost::Host).
+//
+// GUI thread only; the client's syncs run on its own threads and answer here queued.
+
+#include "velmora/phone_requests/live_host.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace velmora::phone_requests { class LiveRequests; }
+
+namespace velmora::ui {
+
+class StatusTarget;
+
+class PhoneRequestsHost : public velmora::phone_requests::LiveHost {
+public:
+    // What the phone requests use of the host window; the objects named outlive them.
+    struct Host {
+        config::Settings& settings;
+        show::ShowManager& show;
+        db::ShowDB& sdb;
+        // The window: the client's parent, the Phone Requests dialog's too.
+        QWidget& window;
+        // The window's status bar as the Phone Requests dialog reports to it.
+        StatusTarget& status_target;
+        // The karaoke engine, or null when there is none (yet).
+        std::function<const playback::PlaybackEngine*()> engine;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // The number of waiting requests on the Requests button.
+        std::function<void()> update_badge;
+        // Reloads the Requests Inbox when it is open and visible.
+        std::function<void()> refresh_inbox;
+    };
+
+    explicit PhoneRequestsHost(Host host);
+    // Ends the client with its host (it is the window's child and would outlive this otherwise).
+    ~PhoneRequestsHost() override;
+    PhoneRequestsHost(const PhoneRequestsHost&) = delete;
+    PhoneRequestsHost& operator=(const PhoneRequestsHost&) = delete;
+
+    // Makes the client, a child of the window, and starts it (once).
+    void start();
+    // The client; null before start().
+    velmora::phone_requests::LiveRequests* client() const;
+
+    // The Phone Requests dialog over the window; the client follows what is saved.
+    void open_live_settings();
+
+    // ---- what the client reads and calls ----
+    config::Settings& live_settings() override { return _host.settings; }
+    show::ShowManager& live_show() override { return _host.show; }
+    db::ShowDB& live_db() override { return _host.sdb; }
+    const playback::PlaybackEngine* live_engine() const override { return _host.engine(); }
+    void live_status(const QString& text) override { _host.status(text); }
+    void live_update_badge() override { _host.update_badge(); }
+    void live_refresh_inbox() override { _host.refresh_inbox(); }
+
+private:
+    Host _host;
+    QPointer<velmora::phone_requests::LiveRequests> _client;
+};
+
+}  // namespace velmora::ui

@@ -27,6 +27,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/startup.h"
 
 #include <QAbstractButton>
@@ -199,12 +200,12 @@ private:
         }
         if (roll < 62 && !playing) {
             _begin(QStringLiteral("next"), QString());
-            w.on_next_singer();
+            w.transport().on_next_singer();
             return _done(QStringLiteral("next"));
         }
         if (roll < 70 && playing && w.playback()->time_pos > 1.0) {
             _begin(QStringLiteral("stop"), QString());
-            w.on_stop();
+            w.transport().on_stop();
             return _done(QStringLiteral("stop"));
         }
         if (roll < 76) {

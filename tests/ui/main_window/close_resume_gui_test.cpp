@@ -18,6 +18,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 
 #include <QDateTime>
@@ -433,7 +434,7 @@ TEST_F(CloseResume, PlayPositionIsKeptEveryThreeSecondsWhileAQueueSongPlays) {
     ASSERT_TRUE(test::wait_until(
         [&] { return sdb.get_state(QStringLiteral("playing_pos"))->toDouble() >= saved + 2.5; }, 10000));
     // Between songs nothing is kept.
-    w.on_stop();
+    w.transport().on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb.get_state(QStringLiteral("playing_item")).has_value());
     EXPECT_FALSE(sdb.get_state(QStringLiteral("playing_pos")).has_value());
@@ -542,7 +543,7 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     w.turns()._offer_resume();
     ASSERT_TRUE(resume.answered());
     ASSERT_TRUE(w.playback()->loaded);
-    w.on_stop();
+    w.transport().on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
     // The window's own 1.2 s timer that would seek the song has fired.
     ASSERT_TRUE(test::wait_for_timers(1200));

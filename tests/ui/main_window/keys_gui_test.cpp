@@ -9,6 +9,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/main_window/host_keys.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -46,7 +47,7 @@ QShortcut* shortcut(ui::MainWindow& w, const char* seq) {
 // was used up.
 bool press(ui::MainWindow& w, QObject* obj, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent ev(QEvent::KeyPress, key, mods);
-    return w.eventFilter(obj, &ev);
+    return w.keys().eventFilter(obj, &ev);
 }
 
 library::SongRow song(qint64 id, const char* title) {

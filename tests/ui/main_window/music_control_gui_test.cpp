@@ -22,6 +22,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/stepper.h"
 
@@ -448,18 +449,18 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     MainWindow& w = host.window();
     bgm::BackgroundMusic* m = idle_music(w);
     // Nothing heard and nothing to come: Stop leaves the music alone.
-    w.on_stop();
+    w.transport().on_stop();
     EXPECT_FALSE(m->held);
     // Heard between singers: Stop holds it and says how it comes back.
     m->level = 50.0;
-    w.on_stop();
+    w.transport().on_stop();
     EXPECT_TRUE(m->held);
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
     // Stop All holds it whatever it was doing.
     m->held = false;
     m->level = 0.0;
-    w.on_stop_all();
+    w.transport().on_stop_all();
     EXPECT_TRUE(m->held);
 }
 

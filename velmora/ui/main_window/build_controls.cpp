@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
@@ -76,9 +77,9 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     _ui.btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
                            QStringLiteral("Mute karaoke audio (Ctrl+M)"));
     _ui.btn_mute->setCheckable(true);
-    connect(_ui.btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { on_restart(); }));
-    connect(_ui.btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { on_play_pause(); }));
-    connect(_ui.btn_stop, &QPushButton::clicked, this, [this] { on_stop(); });
+    connect(_ui.btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { _transport->on_restart(); }));
+    connect(_ui.btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { _transport->on_play_pause(); }));
+    connect(_ui.btn_stop, &QPushButton::clicked, this, [this] { _transport->on_stop(); });
     connect(_ui.btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _live->on_mute(on); }));
 
     auto* now = new QVBoxLayout;
@@ -194,7 +195,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     connect(_ui.btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });
     _ui.btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
-    connect(_ui.btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { on_next_singer(); }));
+    connect(_ui.btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { _transport->on_next_singer(); }));
     auto* show_buttons = new QHBoxLayout;
     show_buttons->addWidget(_ui.btn_next);
     show_buttons->addWidget(_ui.btn_display);

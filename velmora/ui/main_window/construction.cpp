@@ -7,6 +7,7 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
+#include "velmora/ui/main_window/host_keys.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
@@ -19,6 +20,7 @@
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -111,12 +113,22 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     }
     engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
     engine->eq = playback::clean_eq(settings.get("eq"));
-    // The music index asks from its worker thread: it reads the two flags, never the engine.
-    connect(engine, &playback::PlaybackEngine::state_changed, this, [this] {
-        _song_loaded.store(engine->loaded);
-        _song_paused.store(engine->paused);
+    // The transport comes with the engine: it keeps the engine's song state, which the music
+    // index asks for from its worker thread (never the engine itself).
+    _transport = std::make_unique<Transport>(Transport::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .engine = *engine,
+        .music = _music,
+        .start_next = [this] { _turns->start_next(); },
+        .cancel_countdown = [this] { _turns->cancel_countdown(); },
+        .update_live_labels = [this] { _live->_update_live_labels(); },
+        .update_outputs = [this] { _screens->update_outputs(); },
+        .status = [this](const QString& t) { status(t); },
+        .schedule_refresh = [this] { schedule_refresh(); },
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
     });
-    music_index::set_show_running([this] { return _song_loaded.load() && !_song_paused.load(); });
+    music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
     // The audience screens come with the engine: they pick its devices, and the UP NEXT
     // background, the soundboard and the music show on their windows.
     _screens = new AudienceScreens(
@@ -442,6 +454,8 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     return rows;
 }
 
+double MainWindow::_mono_now() const { return _waits->mono_now(); }
+
 QTimer* MainWindow::timer_for(const char* task) const {
     for (const TimerRow& row : timer_table())
         if (row.timer && std::strcmp(row.name, task) == 0) return this->*row.timer;
@@ -450,7 +464,8 @@ QTimer* MainWindow::timer_for(const char* task) const {
 
 void MainWindow::_wire() {
     // The engine and the waveform loader; the loader answers from its worker thread.
-    connect(engine, &playback::PlaybackEngine::state_changed, this, threads::guard([this] { _on_engine_state(); }));
+    connect(engine, &playback::PlaybackEngine::state_changed, this,
+            threads::guard([this] { _transport->_on_engine_state(); }));
     connect(engine, &playback::PlaybackEngine::song_ended, this,
             safe_slot("_on_song_ended",
                       [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); }));
@@ -468,7 +483,7 @@ void MainWindow::_wire() {
 
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,
-            threads::guard([this](const QString& path, double dur) { _on_duration(path, dur); }));
+            threads::guard([this](const QString& path, double dur) { _transport->_on_duration(path, dur); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -496,7 +511,23 @@ void MainWindow::_wire() {
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
         [this] { return _turns->show_started(); }, [this] { quit_without_asking(); }});
-    _install_key_handlers();
+    // The keys of the search box, the library table and both lists, once they and what the keys
+    // reach are made.
+    _keys = std::make_unique<HostKeys>(HostKeys::Host{
+        .show = show_mgr,
+        .selection = _selection,
+        .soundboard = *_soundboard,
+        .library_panel = *_library_panel,
+        .rotation = *_rotation,
+        .queue = *_queue,
+        .search = _ui.search,
+        .lib_view = _ui.lib_view,
+        .lib_model = _ui.lib_model,
+        .queue_list = _ui.queue_list,
+        .rotation_list = _ui.rotation_list,
+        .status = [this](const QString& t) { status(t); },
+    });
+    _keys->_install_key_handlers();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });
     connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->_screens_changed(); });

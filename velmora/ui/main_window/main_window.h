@@ -2,13 +2,14 @@
 // The host window: the one class the show hangs on. Every action the host can trigger is a
 // method here; its body lives in the file of its concern in velmora/ui/main_window/:
 //
-//   construction.cpp    constructor, wiring, timers, deferred start-up, the first show
+//   construction.cpp    constructor, wiring, timers, deferred start-up, the first show, the
+//                       window's monotonic clock
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
-//   refresh.cpp         status line and the refresh chain, a song length the library learned
+//   refresh.cpp         status line and the refresh chain
 //   theme.cpp           the colours in use and the style sheet
 //   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
 //                       window_layout.h), made by the constructor
@@ -37,7 +38,8 @@
 //                       library_panel.h), made with the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
-//   show_turns.cpp      the transport buttons
+//   transport.cpp       the transport buttons, the engine's state and a song length the library
+//                       learned (Transport, transport.h), made by the constructor with the engine
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
 //   live_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
@@ -65,7 +67,9 @@
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
 //   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
 //                       night_admin.h)
-//   keys.cpp            key handling
+//   keys.cpp            the window's shortcuts
+//   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
+//                       host_keys.h), made by the wiring
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   shutdown.cpp        the orderly close
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
@@ -94,7 +98,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -136,6 +139,7 @@ using bgm_window::BgmWindow;
 class AudienceScreens;
 class BreakBackground;
 class HistoryImports;
+class HostKeys;
 class LibraryPanel;
 class LiveControls;
 class MusicControl;
@@ -152,6 +156,7 @@ class SheetRequests;
 class SongbookExport;
 class SongMakerLink;
 class Soundboard;
+class Transport;
 class TurnRunner;
 class UpdateOffers;
 class WaitEstimates;
@@ -322,16 +327,14 @@ public:
     // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
     // is the window's.
     LiveControls& live_controls() { return *_live; }
-    void _on_engine_state();
-    void _on_duration(const QString& path, double dur);
-    void on_play_pause();
-    void on_stop();        // safe
-    void on_stop_all();
-    void on_restart();
-    void on_next_singer();
+    // The transport buttons, the engine's state and a song length the library learned, and the
+    // engine's song state the music index reads (transport.h); made by the constructor with the
+    // engine.
+    Transport& transport() { return *_transport; }
     void _toggle_dpi(bool on);
 private:
     std::unique_ptr<LiveControls> _live;
+    std::unique_ptr<Transport> _transport;
 public:
 
     // ---- library panel (library_panel.h) --------------------------------------------------
@@ -390,9 +393,13 @@ private:
 public:
 
     // ---- keys -----------------------------------------------------------------------------
-    void _install_key_handlers();
-    bool eventFilter(QObject* obj, QEvent* ev) override;
+    // The keys of the search box, the library table and both lists (host_keys.h); made by the
+    // wiring. The shortcuts are the window's own (_build_shortcuts).
+    HostKeys& keys() { return *_keys; }
     void _open_path(const QString& path);
+private:
+    std::unique_ptr<HostKeys> _keys;
+public:
 
     // ---- updates --------------------------------------------------------------------------
     // The update checks, the offers and the status bar's update button (update_offers.h); made
@@ -531,8 +538,9 @@ private:
     std::unique_ptr<BreakBackground> _break_bg;
 public:
 
-    // ---- running turns (turn_runner.h, show_turns.cpp, show_tick.cpp) ----------------------
-    // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates()).
+    // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
+    // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates();
+    // construction.cpp).
     double _mono_now() const;
     // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
     // constructor, the countdown's and the position's timers are the window's.
@@ -572,9 +580,6 @@ private:
     std::function<double()> _wall_clock;
 public:
     double _wall_now() const;
-    // Theme and shortcuts (theme.cpp, keys.cpp)
-    // The list keys of the four watched widgets; true when the key was used up.
-    bool _list_key(QObject* obj, int key);
 
 public:
     // Background music control
@@ -601,10 +606,6 @@ private:
     bool _refresh_pending = false;
     bool _quitting = false;
     bool _closing = false;  // the close's steps are running
-    // The engine's song state as the music index's worker may read it: set on every engine
-    // state change, read by the show-running hook.
-    std::atomic<bool> _song_loaded{false};
-    std::atomic<bool> _song_paused{false};
     app::FreezeWatch* _freezewatch = nullptr;
 
     // Menu bar and section tabs

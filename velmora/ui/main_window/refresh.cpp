@@ -9,7 +9,6 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/db/showdb.h"
 
 #include <QStatusBar>
 #include <QTimer>
@@ -41,13 +40,6 @@ void MainWindow::refresh_all() try {
     _live->_update_live_labels();
 } catch (...) {
     _report_failure("refresh_all", std::current_exception());
-}
-
-// A song length the library learned: the queue and history rows of its file take it, and the
-// views show it with the next refresh.
-void MainWindow::_on_duration(const QString& path, double dur) {
-    sdb.update_durations_for_path(path, dur);
-    schedule_refresh();
 }
 
 }  // namespace velmora::ui

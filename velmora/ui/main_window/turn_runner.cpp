@@ -134,7 +134,12 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
                                           .arg(log::plain(row.path)));
             return;
         }
-        if (!error.isEmpty()) throw Error(error);
+        if (!error.isEmpty()) {
+            // The search failed: nothing plays, so the row goes back to the queue as after any
+            // start that could not play, and the failure is reported.
+            _host.show.finish_item(false);
+            throw Error(error);
+        }
         const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
         if (!now || !_host.sdb.queue_item(row.id)) {
             // The row went while its file was looked for: nothing plays, so it is not playing.

@@ -21,6 +21,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/silence.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/music_index/music_index.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
@@ -33,6 +34,7 @@
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -146,7 +148,7 @@ TEST_F(Turns, StartingATurn) {
     MainWindow& win = w();
     ui::AudienceScreens& screens = win.audience_screens();
     // Nobody in the rotation.
-    win.on_next_singer();
+    win.transport().on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
     EXPECT_FALSE(win.turns().show_started());
 
@@ -154,7 +156,7 @@ TEST_F(Turns, StartingATurn) {
     const qint64 ann = singer("Ann");
     const qint64 bo = singer("Bo");
     queue(bo, songs().long_tone, "Long");
-    win.on_next_singer();
+    win.transport().on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Ann is next but has no song yet - drag a song onto their name, or right-click "
                                     "them \u2192 Skip Their Turn"));
     EXPECT_FALSE(win.playback()->loaded);
@@ -416,8 +418,11 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     const qint64 l1 = queue(kim, songs().long_tone, "Long");
 
     // Play with nothing loaded starts the next singer; the song plays to its end and is sung.
-    win.on_play_pause();
+    EXPECT_FALSE(music_index::show_running());
+    win.transport().on_play_pause();
     ASSERT_TRUE(loaded_with(songs().short_tone));
+    // The music index's worker sees a song running while one plays unpaused.
+    EXPECT_TRUE(music_index::show_running());
     EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u23F8 Pause"));
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded; }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb().queue_item(s1).has_value());
@@ -428,18 +433,19 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     // Pause, resume, start over.
     win.turns().start_item(l1);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 1.0; }));
-    win.on_play_pause();
+    win.transport().on_play_pause();
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
+    EXPECT_FALSE(music_index::show_running());
     EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
-    win.on_restart();
+    win.transport().on_restart();
     EXPECT_LT(win.playback()->time_pos, 0.5);
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused; }));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
 
     // Stop before the threshold: kept, no countdown even with auto-play on.
     set("auto_play_next", "true");
-    win.on_stop();
+    win.transport().on_stop();
     EXPECT_FALSE(win.playback()->loaded);
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
@@ -448,7 +454,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     set("stop_fade_seconds", "0.5");
     win.turns().start_item(l1);
     ASSERT_TRUE(win.playback()->loaded);
-    win.on_stop_all();
+    win.transport().on_stop_all();
     EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
     EXPECT_TRUE(win.playback()->fade_running());
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded; }, 10000));
@@ -515,7 +521,7 @@ TEST_F(Turns, Countdown) {
 
     // Cancelled by Stop, by Singer Display off and by a start.
     const std::function<void()> cancels[] = {
-        [&] { win.on_stop(); },
+        [&] { win.transport().on_stop(); },
         [&] {
             win.widgets().btn_display->setChecked(true);
             win.widgets().btn_display->setChecked(false);

@@ -1,6 +1,7 @@
 // The turns on their own, over a real show database, real files and a karaoke engine without
 // players, and no host window: the countdown ends in the next singer's start, and a queued file
-// that moved is found by the "relocate" worker and the row re-pointed before the start goes on.
+// that moved is found by the "relocate" worker and the row re-pointed before the start goes on,
+// or, when the search fails, the row goes back to the queue.
 // Without players every start ends in "Couldn't play", which leaves the row queued.
 
 #include "tests/support/profile.h"
@@ -54,7 +55,7 @@ struct Alone {
     bool display_on = false;
     QStringList said;
     QStringList failures;
-    // Quits when a status line arrives (see said_at_least).
+    // Quits when a status line or a failure arrives (see wait_for).
     QEventLoop* waiting = nullptr;
     TurnRunner turns{TurnRunner::Host{
         .settings = settings,
@@ -84,6 +85,7 @@ struct Alone {
                     body();
                 } catch (...) {
                     failures << QString::fromLatin1(name);
+                    if (waiting) waiting->quit();
                 }
             },
     }};
@@ -95,18 +97,23 @@ struct Alone {
         r.title = title;
         return show.add_song(*show.add_singer(singer), r);
     }
+    // Runs the event loop until `done` holds after a status line or a failure, or 60 s have
+    // passed.
+    bool wait_for(const std::function<bool()>& done) {
+        QEventLoop loop;
+        bool late = false;
+        QTimer::singleShot(60000, &loop, [&] {
+            late = true;
+            loop.quit();
+        });
+        waiting = &loop;
+        while (!done() && !late) loop.exec();
+        waiting = nullptr;
+        return done();
+    }
     // Runs the event loop until `n` status lines have come, or 60 s have passed.
     bool said_at_least(int n) {
-        QEventLoop loop;
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        waiting = &loop;
-        while (said.size() < n) {
-            const int before = said.size();
-            loop.exec();
-            if (said.size() == before) break;  // the deadline
-        }
-        waiting = nullptr;
-        return said.size() >= n;
+        return wait_for([&] { return said.size() >= n; });
     }
 };
 
@@ -152,6 +159,25 @@ TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
     EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.failures.isEmpty());
+}
+
+TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
+    Alone a;
+    const qint64 qid = a.queue(QStringLiteral("Cy"), a.dir + QStringLiteral("/old home/Band - Gone.mp3"),
+                               QStringLiteral("Gone"));
+    // The worker's own connection finds no library to search.
+    db::exec(a.sdb->con(), "DROP TABLE songs");
+
+    a.turns.start_item(qid);
+    EXPECT_EQ(a.show.playing_item(), qid);
+    ASSERT_TRUE(a.wait_for([&] { return !a.failures.isEmpty(); }));
+    EXPECT_EQ(a.failures, QStringList{QStringLiteral("start_item")});
+    // Nothing plays: the row is queued again, not left marked as playing.
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_EQ(a.sdb->get_state(QStringLiteral("playing_item")), std::nullopt);
+    ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
+    EXPECT_FALSE(a.engine.loaded);
+    EXPECT_TRUE(a.said.isEmpty()) << a.said.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -1,0 +1,101 @@
+// The keys of the search box, the library table and both lists (HostKeys, host_keys.h).
+
+#include "velmora/ui/main_window/host_keys.h"
+
+#include "velmora/base/log.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_selection.h"
+#include "velmora/ui/main_window/song_list.h"
+#include "velmora/ui/main_window/soundboard.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcHostKeys, "velmora.ui.main_window")
+
+HostKeys::HostKeys(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+void HostKeys::_install_key_handlers() {
+    for (QObject* w : std::initializer_list<QObject*>{_host.search, _host.lib_view, _host.queue_list,
+                                                      _host.rotation_list})
+        if (w) w->installEventFilter(this);
+}
+
+bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::KeyPress) {
+        try {
+            if (_list_key(obj, static_cast<QKeyEvent*>(ev)->key())) return true;
+        } catch (...) {
+            log::exception(lcHostKeys(), QStringLiteral("key handler"));
+        }
+    }
+    return QObject::eventFilter(obj, ev);
+}
+
+bool HostKeys::_list_key(QObject* obj, int key) {
+    QLineEdit* search = _host.search;
+    LibraryView* lib_view = _host.lib_view;
+    Soundboard& soundboard = _host.soundboard;
+    if (obj == search) {
+        if (key == Qt::Key_Down && _host.lib_model->rowCount() > 0) {
+            lib_view->setFocus();
+            lib_view->selectRow(0);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            if (soundboard._effects_running())
+                soundboard.stop_all_effects();
+            else
+                search->clear();
+            return true;
+        }
+        return false;
+    }
+    if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        const SongList songs = _host.library_panel._selected_songs();
+        if (songs.isEmpty()) return true;
+        const std::optional<qint64> sid =
+            _host.selection.singer() ? _host.selection.singer() : _host.rotation.ask_singer();
+        if (sid) _host.queue.queue_songs(*sid, songs);
+        return true;
+    }
+    if (obj == lib_view && key == Qt::Key_Escape) {
+        if (soundboard._effects_running()) {
+            soundboard.stop_all_effects();
+        } else {
+            search->setFocus();
+            search->selectAll();
+        }
+        return true;
+    }
+    if (obj == _host.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (QListWidgetItem* item = _host.rotation_list->currentItem())
+            _host.rotation.remove_singer(item->data(Qt::UserRole).toLongLong());
+        return true;
+    }
+    if (obj == _host.queue_list && key == Qt::Key_Delete) {
+        const std::optional<qint64> qid = _host.queue._current_item_id();
+        if (!qid) return true;
+        if (qid == _host.show.playing_item()) {
+            _host.status(QStringLiteral("That song is playing now - stop it first"));
+            return true;
+        }
+        _host.show.remove_song(*qid);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,72 @@
+#pragma once
+// The keys of the host window's search box, library table and both lists: Down from the search
+// box into the table, Enter on the table to queue the selected songs, Escape to stop the
+// effects or go back to the search, Delete on the rotation or the queue to remove the row. It
+// watches the four widgets as their event filter; the window makes it once its widgets and the
+// classes the keys reach are made, and hands it only what it uses (HostKeys::Host). The window's
+// shortcuts are the window's own (keys.cpp).
+//
+// GUI thread only.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+class QLineEdit;
+
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class LibraryModel;
+class LibraryPanel;
+class LibraryView;
+class QueueControl;
+class QueueList;
+class RotationControl;
+class RotationList;
+class ShowSelection;
+class Soundboard;
+
+class HostKeys : public QObject {
+    Q_OBJECT
+public:
+    // What the keys use of the host window: its own objects and members, which outlive the keys.
+    struct Host {
+        show::ShowManager& show;
+        // The host's selected singer, whom Enter on the table queues for.
+        ShowSelection& selection;
+        // Escape stops the effects that run.
+        Soundboard& soundboard;
+        // The songs selected in the table, the singer asked for, removing a singer, the queue's
+        // current row and queueing.
+        LibraryPanel& library_panel;
+        RotationControl& rotation;
+        QueueControl& queue;
+        // The watched widgets, and the table's model.
+        QLineEdit* const& search;
+        LibraryView* const& lib_view;
+        LibraryModel* const& lib_model;
+        QueueList* const& queue_list;
+        RotationList* const& rotation_list;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+    };
+
+    explicit HostKeys(Host host, QObject* parent = nullptr);
+
+    // Watches the search box, the library table and both lists (those that are made).
+    void _install_key_handlers();
+    // A key press on a watched widget goes to _list_key; a failing key handler is logged and
+    // the key goes on to the widget.
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+    // The list keys of the four watched widgets; true when the key was used up.
+    bool _list_key(QObject* obj, int key);
+
+private:
+    Host _host;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,76 @@
+// The transport from the host window: Next Singer, Play/Pause, Stop, Stop All and Start Over,
+// and the window's answer to the engine's state and to a song length the library learned
+// (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
+
+#include "velmora/ui/main_window/transport.h"
+
+#include "velmora/bgm/engine.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/music_control.h"
+
+#include <utility>
+
+namespace velmora::ui {
+
+Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+    // The music index asks from its worker thread: it reads the two flags, never the engine.
+    connect(&_host.engine, &playback::PlaybackEngine::state_changed, this, [this] {
+        _song_loaded.store(_host.engine.loaded);
+        _song_paused.store(_host.engine.paused);
+    });
+}
+
+// ---- the transport ---------------------------------------------------------------------------
+
+void Transport::on_next_singer() { _host.start_next(); }
+
+void Transport::_on_engine_state() {
+    _host.update_live_labels();
+    _host.update_outputs();
+}
+
+void Transport::on_play_pause() {
+    if (_host.engine.loaded)
+        _host.engine.toggle_pause();
+    else
+        _host.start_next();
+}
+
+void Transport::on_stop() try {
+    _host.cancel_countdown();
+    playback::PlaybackEngine& engine = _host.engine;
+    const double secs = host_logic::stop_fade(_host.settings["stop_fade_seconds"]);
+    bgm::BackgroundMusic* music = _host.music->music();
+    if (!engine.loaded && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
+        music->stop();
+        _host.status(QStringLiteral(
+            "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
+        return;
+    }
+    if (engine.loaded) {
+        engine.fade_picture = _host.settings.get_bool("stop_fade_picture");
+        engine.fade_stop(secs);
+    }
+} catch (...) {
+    _host.report_failure("on_stop", std::current_exception());
+}
+
+void Transport::on_stop_all() {
+    if (_host.engine.loaded) on_stop();
+    if (_host.music->music() != nullptr) _host.music->music()->stop();
+    _host.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
+}
+
+void Transport::on_restart() { _host.engine.restart(); }
+
+// ---- the engine ------------------------------------------------------------------------------
+
+void Transport::_on_duration(const QString& path, double dur) {
+    _host.sdb.update_durations_for_path(path, dur);
+    _host.schedule_refresh();
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,81 @@
+#pragma once
+// The host window's transport: Next Singer, Play/Pause, Stop, Stop All and Start Over, what the
+// window does on each change of the engine's state and on a song length the library learned,
+// and the engine's song state as the music index reads it. The turns these buttons start and
+// stop are the TurnRunner's (turn_runner.h). The window makes it with the engine and hands it
+// only what it uses (Transport::Host).
+//
+// GUI thread only; song_running() may be read from any thread.
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::playback { class PlaybackEngine; }
+
+namespace velmora::ui {
+
+class MusicControl;
+
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    // What the transport uses of the host window. The references name the window's own objects
+    // and members, which outlive the transport; the music control is null until the window's
+    // interface is built.
+    struct Host {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        // The karaoke engine, made before the transport.
+        playback::PlaybackEngine& engine;
+        // The background music's control (Stop stops the music while no song is loaded).
+        MusicControl* const& music;
+        // The turns: the next singer's start and the end of the auto-play countdown.
+        std::function<void()> start_next;
+        std::function<void()> cancel_countdown;
+        // The read-outs of the playing song, and what every audience screen shows.
+        std::function<void()> update_live_labels;
+        std::function<void()> update_outputs;
+        // A line in the status bar (and the log).
+        std::function<void(const QString&)> status;
+        // Any number of calls give one redraw of every panel.
+        std::function<void()> schedule_refresh;
+        // Logs a failure of a guarded entry point under its name and shows it.
+        std::function<void(const char* name, std::exception_ptr e)> report_failure;
+    };
+
+    explicit Transport(Host host, QObject* parent = nullptr);
+
+    // ---- the transport buttons --------------------------------------------------------------
+    void on_next_singer();
+    // Pauses or resumes the loaded song; with none loaded starts the next singer.
+    void on_play_pause();
+    // Cancels the countdown; fades the loaded song out, or with none loaded stops the background
+    // music that is heard. Guarded ("on_stop").
+    void on_stop();  // safe
+    void on_stop_all();
+    void on_restart();
+
+    // ---- the engine -------------------------------------------------------------------------
+    // Every change of the engine's state: the read-outs and the audience screens.
+    void _on_engine_state();
+    // A song length the library learned: the queue and history rows of its file take it, and
+    // the views show it with the next refresh.
+    void _on_duration(const QString& path, double dur);
+    // A song is loaded and not paused, as the engine's last state change left it; any thread
+    // (the music index's worker asks).
+    bool song_running() const { return _song_loaded.load() && !_song_paused.load(); }
+
+private:
+    Host _host;
+    // The engine's song state, set on every engine state change on the GUI thread.
+    std::atomic<bool> _song_loaded{false};
+    std::atomic<bool> _song_paused{false};
+};
+
+}  // namespace velmora::ui

@@ -16,6 +16,7 @@
 #include "velmora/ui/bgm_window/module.h"
 #include "velmora/ui/bgm_window/song_table.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/music_control.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(test::wait_until([&] { return w.music_control().music() != nullptr; }, 60000));
     w.widgets().section_tabs->setCurrentIndex(1);
-    ui::bgm_window::BgmWindow* b = w.bgm_win();
+    ui::bgm_window::BgmWindow* b = w.sections().bgm_win();
     ASSERT_NE(b, nullptr);
     w.raise();
     w.activateWindow();

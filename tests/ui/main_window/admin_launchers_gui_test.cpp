@@ -14,6 +14,7 @@
 #include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/main_window/window_launchers.h"
 
@@ -145,7 +146,7 @@ TEST(Theme, AppliedTwiceKeepsOneHoverEffectAndItsOwnCopyOfTheColours) {
 TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     test::HostWindow host;
     FailingBgm bgm;
-    host->set_bgm_win(&bgm);
+    host->sections().set_bgm_win(&bgm);
     QStringList lines;
     const int sink = log::add_sink([&](const log::Record& r) {
         if (r.text.startsWith(QLatin1String("background music window theme"))) lines << r.text;
@@ -154,7 +155,7 @@ TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     host->hooks().on_refresh_pass = [&] { ++refreshes; };
     host->apply_theme();
     log::remove_sink(sink);
-    host->set_bgm_win(nullptr);
+    host->sections().set_bgm_win(nullptr);
     EXPECT_EQ(bgm.calls, 1);
     EXPECT_EQ(lines.size(), 1);
     EXPECT_EQ(refreshes, 1);

@@ -10,6 +10,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/lists.h"
@@ -414,7 +415,7 @@ TEST(Docks, KeysTitlesAreasAndLock) {
 
 TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     test::HostWindow host;
-    host->_check_preview_surface();
+    host->sections()._check_preview_surface();
     EXPECT_TRUE(host->playback()->mirrors.empty());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_room.h"
 #include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/main_window/window_launchers.h"
 
@@ -93,9 +94,9 @@ TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsO
     QTest::keyClick(host->widgets().vol, Qt::Key_Escape);
     EXPECT_EQ(stops.count(), 1);
 
-    ui::BgmWindow* music = host->_ensure_bgm_win();
+    ui::BgmWindow* music = host->sections()._ensure_bgm_win();
     ASSERT_NE(music, nullptr);
-    host->music_room().pop_out();  // its own window, shown and asked to be active
+    host->sections().music_room().pop_out();  // its own window, shown and asked to be active
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }));
     QTest::keyClick(music->vol, Qt::Key_Escape);
     EXPECT_FALSE(music->isVisible());

@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -241,7 +242,7 @@ TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
             const QJsonValue v = on_disk(host.settings()).value("dpi_whole_steps");
             if (v.isBool()) on_disk_when_shown = v.toBool();
         });
-        w._toggle_dpi(on);
+        w.menus()._toggle_dpi(on);
         ASSERT_TRUE(answer.answered());
         EXPECT_EQ(answer.seen().title, QStringLiteral("Display scaling"));
         EXPECT_EQ(answer.seen().text, ui::host_logic::dpi_message(on));

@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/transport.h"
@@ -106,7 +107,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(control.music()->engine, static_cast<bgm::KaraokeView*>(w.playback()));
     EXPECT_EQ(control.music()->mpv_path, tool("mpv"));
     EXPECT_EQ(control.music()->ffmpeg, tool("ffmpeg"));
-    EXPECT_EQ(w.bgm_win(), nullptr);
+    EXPECT_EQ(w.sections().bgm_win(), nullptr);
     ASSERT_NE(control.glow_timer(), nullptr);
     EXPECT_TRUE(control.glow_timer()->isActive());
     EXPECT_EQ(control.glow_timer()->interval(), 60);
@@ -290,18 +291,18 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
-        EXPECT_EQ(w.bgm_win(), nullptr);
+        EXPECT_EQ(w.sections().bgm_win(), nullptr);
     }
     idle_music(w);
     control.open();  // made and shown
-    ASSERT_NE(w.bgm_win(), nullptr);
-    EXPECT_FALSE(w.bgm_win()->_embedded);
-    EXPECT_TRUE(w.bgm_win()->isVisible());
-    EXPECT_EQ(w.bgm_win()->vol->value(), 60);
-    w.bgm_win()->deleteLater();
+    ASSERT_NE(w.sections().bgm_win(), nullptr);
+    EXPECT_FALSE(w.sections().bgm_win()->_embedded);
+    EXPECT_TRUE(w.sections().bgm_win()->isVisible());
+    EXPECT_EQ(w.sections().bgm_win()->vol->value(), 60);
+    w.sections().bgm_win()->deleteLater();
 
     auto* win = new ProbeWindow(control.music(), &w);
-    w.set_bgm_win(win);
+    w.sections().set_bgm_win(win);
     struct Case {
         const char* name;
         bool visible, minimised, front, cover;
@@ -337,10 +338,10 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     idle_music(w);
     ASSERT_NE(w.widgets().section_tabs, nullptr);
     control.open();
-    ASSERT_NE(w.bgm_win(), nullptr);
-    EXPECT_TRUE(w.bgm_win()->_embedded);
+    ASSERT_NE(w.sections().bgm_win(), nullptr);
+    EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     control.open();
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
@@ -349,9 +350,9 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     idle_music(own.window());
     own->music_control().open();
-    ASSERT_NE(own->bgm_win(), nullptr);
-    EXPECT_FALSE(own->bgm_win()->_embedded);
-    EXPECT_TRUE(own->bgm_win()->isVisible());
+    ASSERT_NE(own->sections().bgm_win(), nullptr);
+    EXPECT_FALSE(own->sections().bgm_win()->_embedded);
+    EXPECT_TRUE(own->sections().bgm_win()->isVisible());
     EXPECT_EQ(own->widgets().section_tabs->currentIndex(), 0);
 }
 
@@ -361,17 +362,17 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     ui::MusicControl& control = w.music_control();
     idle_music(w);
     control.open();
-    ASSERT_NE(w.bgm_win(), nullptr);
-    QSignalSpy moved(w.bgm_win()->vol, &QSlider::valueChanged);
+    ASSERT_NE(w.sections().bgm_win(), nullptr);
+    QSignalSpy moved(w.sections().bgm_win()->vol, &QSlider::valueChanged);
     control.set_volume(25);
-    EXPECT_EQ(w.bgm_win()->vol->value(), 25);
+    EXPECT_EQ(w.sections().bgm_win()->vol->value(), 25);
     EXPECT_EQ(moved.count(), 0);
     EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
     ASSERT_NE(control.save_timer(), nullptr);
     EXPECT_TRUE(control.save_timer()->isActive());
     // The window's own slider sets the engine and saves.
-    w.bgm_win()->vol->setValue(45);
+    w.sections().bgm_win()->vol->setValue(45);
     EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 45.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
 }

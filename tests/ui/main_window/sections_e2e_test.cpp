@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
@@ -58,7 +59,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     const QSize floating = rot->size();
     w.widgets().section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
     w.widgets().section_tabs->setCurrentIndex(0);
@@ -67,9 +68,9 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     rot->setFloating(false);
 
     w.widgets().section_tabs->setCurrentIndex(1);
-    ASSERT_EQ(w.center_stack()->currentWidget(), w.bgm_win());
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
-    const QList<mpvplayer::MpvProcess*> players = w._bgm_pv_list();
+    ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    const QList<mpvplayer::MpvProcess*> players = w.sections()._bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
@@ -79,17 +80,17 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     EXPECT_FALSE(test::screen_shot(dir + QStringLiteral("/bgm-tab.png")).isNull());
 
     // Popped out: a window of its own, 1000 x 600; the player follows the box's new window.
-    w.bgm_win()->on_dock();
+    w.sections().bgm_win()->on_dock();
     const QStringList ids = test::wait_for_windows(display, QStringLiteral("^Background Music$"), 20000);
     ASSERT_EQ(ids.size(), 1);
     const QString where = test::xdotool(display, {QStringLiteral("getwindowgeometry"), ids[0]});
     EXPECT_TRUE(where.contains(QStringLiteral("Geometry: 1000x600"))) << where.toStdString();
     const auto follows = [&] {
         QCoreApplication::processEvents();
-        return p->wid() == std::optional<qint64>(static_cast<qint64>(w.bgm_preview()->surface->wid())) && p->alive();
+        return p->wid() == std::optional<qint64>(static_cast<qint64>(w.sections().bgm_preview()->surface->wid())) && p->alive();
     };
     ASSERT_TRUE(test::wait_until(follows, 30000));
-    EXPECT_EQ(w._bgm_pv_list(), players);
+    EXPECT_EQ(w.sections()._bgm_pv_list(), players);
 
     // Docked back by the tab: no top-level window of its own any more (it lives on as a native
     // child of the host window), and the player follows again.
@@ -101,7 +102,7 @@ TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
     EXPECT_EQ(top_level(), ids[0]);
     w.widgets().section_tabs->setCurrentIndex(0);
     w.widgets().section_tabs->setCurrentIndex(1);
-    EXPECT_TRUE(w.bgm_win()->_embedded);
+    EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));
 }

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
@@ -105,7 +106,7 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     EXPECT_FALSE(tabs->drawBase());
     EXPECT_FALSE(tabs->expanding());
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_EQ(w.bgm_win(), nullptr);  // nothing ran at build
+    EXPECT_EQ(w.sections().bgm_win(), nullptr);  // nothing ran at build
     EXPECT_EQ(tabs->styleSheet(), ui::host_logic::section_tabs_css(host.settings()[std::string("theme")], QString()));
 
     // A new theme restyles the bar.
@@ -121,7 +122,7 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     QSignalSpy changed(w.widgets().section_tabs, &QTabBar::currentChanged);
-    w._show_section(0);  // already current: nothing runs
+    w.sections()._show_section(0);  // already current: nothing runs
     EXPECT_EQ(changed.count(), 0);
 
     test::ModalAnswer ok(QStringLiteral("OK"));
@@ -132,8 +133,8 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_EQ(w.bgm_win(), nullptr);
-    EXPECT_FALSE(w.music_room().room().has_value());
+    EXPECT_EQ(w.sections().bgm_win(), nullptr);
+    EXPECT_FALSE(w.sections().music_room().room().has_value());
 }
 
 TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
@@ -142,19 +143,19 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     const QStringList before = dock_states(w);
     QAction* preview_entry = dock(w, "preview")->toggleViewAction();
 
-    w._show_section(1);
-    ui::BgmWindow* win = w.bgm_win();
+    w.sections()._show_section(1);
+    ui::BgmWindow* win = w.sections().bgm_win();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    ASSERT_TRUE(w.music_room().room().has_value());
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    ASSERT_TRUE(w.sections().music_room().room().has_value());
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
     for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
     EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
     // The host's preview sits in "On the screens"; View > Video Preview is greyed.
-    ui::BgmPreview* pv = w.bgm_preview();
+    ui::BgmPreview* pv = w.sections().bgm_preview();
     ASSERT_NE(pv, nullptr);
     EXPECT_TRUE(pv->moved);
     EXPECT_EQ(w.widgets().preview_stack->parentWidget(), pv->holder.data());
@@ -164,18 +165,18 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(preview_entry->toolTip(), QStringLiteral("Shown in \"On the screens\" on the Background Music tab"));
     // A docked preview shown by other means is hidden again at the next sync.
     dock(w, "preview")->show();
-    w._sync_preview_menu();
+    w.sections()._sync_preview_menu();
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
-    const QByteArray saved = w.music_room().room_state();
-    w.music_room().make_room(true);
-    EXPECT_EQ(w.music_room().room_state(), saved);
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    const QByteArray saved = w.sections().music_room().room_state();
+    w.sections().music_room().make_room(true);
+    EXPECT_EQ(w.sections().music_room().room_state(), saved);
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
-    w._show_section(0);
+    w.sections()._show_section(0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_FALSE(w.music_room().room().has_value());
+    EXPECT_FALSE(w.sections().music_room().room().has_value());
     EXPECT_FALSE(pv->moved);
     EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
     EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().preview_stack), 0);
@@ -183,11 +184,11 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(dock_states(w), before);
 
     // The second switch reuses the window; giving back a room never made shows nothing.
-    w._show_section(1);
-    EXPECT_EQ(w.bgm_win(), win);
-    w._show_section(0);
+    w.sections()._show_section(1);
+    EXPECT_EQ(w.sections().bgm_win(), win);
+    w.sections()._show_section(0);
     dock(w, "waveform")->hide();
-    w.music_room().make_room(false);
+    w.sections().music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
 }
 
@@ -197,18 +198,18 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     // A floating preview stays where the host put it; the box shows its hint.
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
-    w._show_section(1);
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"waveform"}));
+    w.sections()._show_section(1);
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
-    EXPECT_FALSE(w.bgm_preview()->moved);
+    EXPECT_FALSE(w.sections().bgm_preview()->moved);
     EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
-    EXPECT_TRUE(w.bgm_preview()->hint->isVisible());
+    EXPECT_TRUE(w.sections().bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_FALSE(entry->toolTip().startsWith(QStringLiteral("Shown in")));
     EXPECT_FALSE(dock(w, "queue")->isVisible());  // hidden before: not brought under the rotation
-    w._show_section(0);
+    w.sections()._show_section(0);
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
 }
@@ -221,12 +222,12 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     QDockWidget* rot = dock(w, "rotation");
     rot->hide();
     const QSize size = rot->size();
-    w._show_section(1);
-    EXPECT_EQ(*w.music_room().room(), (QStringList{"preview", "queue", "waveform"}));
+    w.sections()._show_section(1);
+    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
-    w._show_section(0);
+    w.sections()._show_section(0);
     EXPECT_TRUE(dock(w, "queue")->isVisible());
     EXPECT_FALSE(rot->isVisible());
 }
@@ -245,8 +246,8 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     Shown s;
     MainWindow& w = s.w();
     const QStringList before = dock_states(w);
-    w._show_section(1);
-    ui::BgmWindow* win = w.bgm_win();
+    w.sections()._show_section(1);
+    ui::BgmWindow* win = w.sections().bgm_win();
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(win->on_dock);
 
@@ -254,7 +255,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.center_stack()->indexOf(win), -1);
-    EXPECT_FALSE(w.music_room().room().has_value());
+    EXPECT_FALSE(w.sections().music_room().room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
@@ -265,7 +266,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
     EXPECT_TRUE(own_window_on_disk(s.host));
     // In its own window the music never takes the room.
-    EXPECT_FALSE(w.music_room().room().has_value());
+    EXPECT_FALSE(w.sections().music_room().room().has_value());
 
     // The tab brings it back and shows it there with the room made.
     w.widgets().section_tabs->setCurrentIndex(1);
@@ -274,8 +275,8 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
-    ASSERT_TRUE(w.music_room().room().has_value());
-    EXPECT_TRUE(w.bgm_preview()->moved);
+    ASSERT_TRUE(w.sections().music_room().room().has_value());
+    EXPECT_TRUE(w.sections().bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
 
     // Popped out again from the dock button, then back in by the button too.
@@ -291,13 +292,13 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     QString folder;
     {
         Shown first;
-        first.w()._show_section(1);
-        first.w().bgm_win()->on_dock();
+        first.w().sections()._show_section(1);
+        first.w().sections().bgm_win()->on_dock();
         folder = first.host.folder();
     }
     test::HostWindow again(QByteArray(), QString(), QString(), false, folder);
     idle_music(again.window());
-    ui::BgmWindow* win = again->_ensure_bgm_win();
+    ui::BgmWindow* win = again->sections()._ensure_bgm_win();
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
     EXPECT_EQ(again->center_stack()->indexOf(win), -1);
@@ -311,24 +312,24 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     MainWindow& w = s.w();
     ui::MusicControl& control = w.music_control();
-    EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // no window yet
-    w._ensure_bgm_win();
-    EXPECT_TRUE(w._bgm_pv_list().isEmpty());  // made, not in view
-    EXPECT_EQ(w.bgm_preview()->bgmv, nullptr);
+    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());  // no window yet
+    w.sections()._ensure_bgm_win();
+    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());  // made, not in view
+    EXPECT_EQ(w.sections().bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
     control.set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
     control.music_screens()->shutdown();
 
-    w._show_section(1);
-    const QList<mpvplayer::MpvProcess*> first = w._bgm_pv_list();
+    w.sections()._show_section(1);
+    const QList<mpvplayer::MpvProcess*> first = w.sections()._bgm_pv_list();
     ASSERT_EQ(first.size(), 1);
     mpvplayer::MpvProcess* p = first[0];
     EXPECT_EQ(p->name(), QStringLiteral("bgmv-preview"));
     for (const char* arg : {"--hwdec=no", "--aid=no", "--mute=yes", "--audio-exclusive=no", "--keep-open=no"})
         EXPECT_TRUE(p->command_line().contains(QString::fromLatin1(arg))) << arg;
-    EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w.bgm_preview()->surface->wid())));
-    EXPECT_EQ(w._bgm_pv_list(), first);
+    EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w.sections().bgm_preview()->surface->wid())));
+    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
     int previews = 0;
     for (auto* q : w.findChildren<mpvplayer::MpvProcess*>())
         if (q->name() == QStringLiteral("bgmv-preview")) ++previews;
@@ -337,35 +338,35 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
 
     // The page: the music video between singers, the holder otherwise.
     control.music_screens()->on = true;
-    w._bgm_pv_list();
-    EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 1);
+    w.sections()._bgm_pv_list();
+    EXPECT_EQ(w.sections().bgm_preview()->stack->currentIndex(), 1);
     control.music_screens()->on = false;
-    w._bgm_pv_list();
-    EXPECT_EQ(w.bgm_preview()->stack->currentIndex(), 0);
+    w.sections()._bgm_pv_list();
+    EXPECT_EQ(w.sections().bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
     bgm::screens::Screen& rec = control.music_screens()->_screens[p];
     rec.p = p;
     rec.path = QStringLiteral("/m/video.mp4");
-    w._show_section(0);
-    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    EXPECT_FALSE(w.bgm_preview()->shown);
+    w.sections()._show_section(0);
+    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
+    EXPECT_FALSE(w.sections().bgm_preview()->shown);
     EXPECT_FALSE(control.music_screens()->_screens[p].path.has_value());
     control.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
-    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
+    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
     EXPECT_TRUE(control.music_screens()->_screens[p].path.has_value());  // once per leaving
     EXPECT_TRUE(p->alive());                                   // rested, not ended
 
     // Back in view: the same player.
-    w._show_section(1);
-    EXPECT_EQ(w._bgm_pv_list(), first);
+    w.sections()._show_section(1);
+    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
     // A minimised own window is out of view.
-    w.bgm_win()->on_dock();
-    EXPECT_EQ(w._bgm_pv_list(), first);
-    w.bgm_win()->showMinimized();
-    ASSERT_TRUE(test::wait_until([&] { return w.bgm_win()->isMinimized(); }));
-    EXPECT_TRUE(w._bgm_pv_list().isEmpty());
-    w.bgm_win()->showNormal();
-    EXPECT_EQ(w._bgm_pv_list(), first);
+    w.sections().bgm_win()->on_dock();
+    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
+    w.sections().bgm_win()->showMinimized();
+    ASSERT_TRUE(test::wait_until([&] { return w.sections().bgm_win()->isMinimized(); }));
+    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
+    w.sections().bgm_win()->showNormal();
+    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
 }
 }  // namespace VELMORA_UNITY_ID

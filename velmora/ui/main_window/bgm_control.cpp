@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/turn_runner.h"
 
 namespace velmora::ui {
@@ -17,12 +18,12 @@ void MainWindow::_make_music_control() {
             .ffmpeg = ffmpeg,
             .window = this,
             .screens = _screens->outputs(),
-            .music_window = _bgm_win,
+            .music_window = _sections->bgm_win_slot(),
             .section_tabs = _ui.section_tabs,
-            .preview_players = [this] { return _bgm_pv_list(); },
-            .ensure_window = [this] { return _ensure_bgm_win(); },
-            .show_section = [this](int i) { _show_section(i); },
-            .restyle_tabs = [this] { _style_section_tabs(); },
+            .preview_players = [this] { return _sections->_bgm_pv_list(); },
+            .ensure_window = [this] { return _sections->_ensure_bgm_win(); },
+            .show_section = [this](int i) { _sections->_show_section(i); },
+            .restyle_tabs = [this] { _sections->_style_section_tabs(); },
             .update_screens = [this] { _screens->update_outputs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .status = [this](const QString& text) { status(text); },

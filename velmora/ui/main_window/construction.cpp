@@ -4,18 +4,19 @@
 
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
-#include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_keys.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/song_maker_link.h"
@@ -190,12 +191,32 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .lib_view = _ui.lib_view,
             .act_lock = _ui.act_lock,
             .outputs = _screens->outputs(),
-            .show_section = [this](int i) { _show_section(i); },
-            .check_preview_surface = [this] { _check_preview_surface(); },
+            .show_section = [this](int i) { _sections->_show_section(i); },
+            .check_preview_surface = [this] { _sections->_check_preview_surface(); },
             .update_outputs = [this] { _screens->update_outputs(); },
             .widen_columns_to_titles = [this] { _library_panel->_widen_columns_to_titles(); },
             .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
             .status = [this](const QString& t) { status(t); },
+            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+        },
+        this);
+    // The section tabs come before the blocks: the music control, made with the controls, keeps
+    // the music window in their slot. The tabs themselves are built with the menus.
+    _sections = new SectionTabs(
+        SectionTabs::Host{
+            .settings = settings,
+            .window = *this,
+            .docks = _layout->docks(),
+            .center = _center,
+            .library_panel = _lib_panel,
+            .preview_stack = _ui.preview_stack,
+            .preview_video = _ui.preview_video,
+            .preview_panel = _preview_panel,
+            .section_tabs = _ui.section_tabs,
+            .music = _music,
+            .engine = [this] { return engine; },
+            .mpv_path = mpv_path,
+            .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
@@ -387,9 +408,48 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     statusBar();
     _build_ui();
-    _build_menu();
-    _build_section_tabs();
-    _build_shortcuts();
+    _menus = std::make_unique<HostMenus>(HostMenus::Host{
+        .window = *this,
+        .settings = settings,
+        .library = library,
+        .act_lock = _ui.act_lock,
+        .act_dpi = _ui.act_dpi,
+        .songmaker_actions = _maker->songmaker_actions(),
+        .btn_mute = _ui.btn_mute,
+        .btn_display = _ui.btn_display,
+        .search = _ui.search,
+        .vol = _ui.vol,
+        .night = *_night,
+        .launchers = *_launchers,
+        .sheet_requests = *_sheet_requests,
+        .imports = *_imports,
+        .backups = *_backups,
+        .songbook_export = *_songbook_export,
+        .layout = *_layout,
+        .screens = *_screens,
+        .music = *_music,
+        .live = *_live,
+        .soundboard = *_soundboard,
+        .sections = *_sections,
+        .updates = [this]() -> UpdateOffers& { return *_updates; },
+        .setup_requests = [this] { setup_requests(); },
+        .open_live_settings = [this] { _phone->open_live_settings(); },
+        .open_song_maker_jobs = [this] { _maker->open_song_maker_jobs(); },
+        .open_studio_connect = [this] { _maker->open_studio_connect(); },
+        .open_song_maker = [this] { _maker->open_song_maker(); },
+        .refresh_songmaker_menu = [this] { _maker->refresh_songmaker_menu(); },
+        .open_settings = [this](const QString& tab) { open_settings(tab); },
+        .open_path = [this](const QString& path) { _open_path(path); },
+        .on_play_pause = [this] { _transport->on_play_pause(); },
+        .on_stop = [this] { _transport->on_stop(); },
+        .on_stop_all = [this] { _transport->on_stop_all(); },
+        .on_restart = [this] { _transport->on_restart(); },
+        .on_next_singer = [this] { _transport->on_next_singer(); },
+        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+    });
+    _menus->_build_menu();
+    _sections->_build_section_tabs();
+    _menus->_build_shortcuts();
     apply_theme();
     _live->_update_eq_button();
 
@@ -565,7 +625,7 @@ MainWindow::~MainWindow() {
     // The library panel's search worker ends first.
     _library_panel.reset();
     // The music window as its own window has no parent to take it along.
-    if (_bgm_win && !_bgm_win->parent()) delete _bgm_win;
+    if (BgmWindow* win = _sections->bgm_win(); win && !win->parent()) delete win;
 }
 
 }  // namespace velmora::ui

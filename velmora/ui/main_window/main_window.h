@@ -16,9 +16,9 @@
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
-//   menus.cpp           menu bar, the display-scaling switch
-//   sections.cpp        section tabs, the music window, "On the screens", what its room uses (music_room.h)
-//                       and the preview surface check
+//   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
+//   section_tabs.cpp    section tabs, the music window, "On the screens", the music tab's room
+//                       (music_room.h) and the preview surface check (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
@@ -67,7 +67,6 @@
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
 //   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
 //                       night_admin.h)
-//   keys.cpp            the window's shortcuts
 //   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
 //                       host_keys.h), made by the wiring
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
@@ -124,7 +123,6 @@ namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
 namespace songbook { class SongbookPublisher; }
 namespace net::crash_report { class CrashReporter; }
-namespace mpvplayer { class MpvProcess; }
 }  // namespace velmora
 
 namespace velmora::ui {
@@ -140,16 +138,17 @@ class AudienceScreens;
 class BreakBackground;
 class HistoryImports;
 class HostKeys;
+class HostMenus;
 class LibraryPanel;
 class LiveControls;
 class MusicControl;
-class MusicRoom;
 class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
 class PhoneRequestsHost;
 class QueueControl;
 class RotationControl;
+class SectionTabs;
 class SettingsApply;
 class ShowBackups;
 class SheetRequests;
@@ -162,7 +161,6 @@ class UpdateOffers;
 class WaitEstimates;
 class WindowLaunchers;
 class WindowLayout;
-struct BgmPreview;
 
 class MainWindow : public QMainWindow,
                    public StatusTarget,
@@ -230,8 +228,6 @@ public:
     void _build_queue_panel();
     // The waveform strip and the soundboard block; answers the soundboard block.
     QWidget* _build_pads();
-    // Moves the preview player to the preview surface's present native window (sections.cpp).
-    void _check_preview_surface();
     // The docks, the block heights and live text widths, the layout lock and reset, keeping the
     // window on screen and the saved layout (window_layout.h); made by the constructor, the
     // keep-on-screen timer is the window's.
@@ -241,22 +237,13 @@ private:
 public:
 
     // ---- menus, sections and launchers ----------------------------------------------------
-    void _build_menu();
-    void _build_section_tabs();
-    void _style_section_tabs();
-    void _show_section(int i);
-    void _section_changed(int i);
-    void _sync_preview_menu();
-    BgmWindow* _ensure_bgm_win();
-    BgmPreview* _bgm_pv_widget();
-    // What tests read of the music tab: the "On the screens" box (null before it is made).
-    BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
-    // The room the music tab takes and the music window's docking (music_room.h); made with the
-    // section tabs.
-    MusicRoom& music_room() const { return *_music_room; }
-    QList<mpvplayer::MpvProcess*> _bgm_pv_list();
-    void _bgm_pv_reattach();
-    void _build_shortcuts();
+    // The menu bar, the shortcuts and the display-scaling switch (menus.h); made by the
+    // constructor once the blocks are built.
+    HostMenus& menus() { return *_menus; }
+    // The section tabs, the music window and its docking (music_room()), the "On the screens" box
+    // and the preview surface check (section_tabs.h); made by the constructor before the blocks,
+    // its tabs built with the menus.
+    SectionTabs& sections() const { return *_sections; }
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
@@ -331,7 +318,6 @@ public:
     // engine's song state the music index reads (transport.h); made by the constructor with the
     // engine.
     Transport& transport() { return *_transport; }
-    void _toggle_dpi(bool on);
 private:
     std::unique_ptr<LiveControls> _live;
     std::unique_ptr<Transport> _transport;
@@ -394,7 +380,7 @@ public:
 
     // ---- keys -----------------------------------------------------------------------------
     // The keys of the search box, the library table and both lists (host_keys.h); made by the
-    // wiring. The shortcuts are the window's own (_build_shortcuts).
+    // wiring. The shortcuts are the menus' (menus.h).
     HostKeys& keys() { return *_keys; }
     void _open_path(const QString& path);
 private:
@@ -561,14 +547,6 @@ public:
     // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
     // so that they end side by side while the close goes on.
     void _players_begin_stop();
-    // The music window as made (null before); the setter is a seam for tests that put a window of
-    // their own in its place.
-    BgmWindow* bgm_win() const { return _bgm_win; }
-    void set_bgm_win(BgmWindow* win) { _bgm_win = win; }
-private:
-    // The background-music window, once made; none before.
-    BgmWindow* _bgm_win = nullptr;
-public:
     bool quitting() const { return _quitting; }
     // Closes the window without the question (as the update installer's start does); the
     // close's answer.
@@ -610,10 +588,8 @@ private:
 
     // Menu bar and section tabs
 private:
-    // Background Music tab: its room and the "On the screens" box (sections.cpp)
-    MusicRoom* _music_room = nullptr;
-    // The "On the screens" box, made with the music window; none before.
-    std::unique_ptr<BgmPreview> _bgm_pv;
+    std::unique_ptr<HostMenus> _menus;
+    SectionTabs* _sections = nullptr;  // a child of the window
 };
 
 }  // namespace velmora::ui

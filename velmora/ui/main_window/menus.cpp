@@ -1,7 +1,7 @@
-// The menu bar: five menus whose entries call the window's own commands, and the Video menu's
-// display-scaling switch.
+// The menu bar: five menus whose entries call the commands of the window's concerns, the Video
+// menu's display-scaling switch, and the window's shortcuts.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/menus.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
@@ -12,136 +12,198 @@
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
-#include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/widgets/stepper.h"
 
 #include <QAction>
 #include <QDockWidget>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabBar>
+
+#include <utility>
 
 namespace velmora::ui {
 
+HostMenus::HostMenus(Host host) : _host(std::move(host)) {}
+
+std::function<void()> HostMenus::_guarded(const char* name, std::function<void()> fn) {
+    return [this, name, fn = std::move(fn)] { _host.guarded(name, fn); };
+}
+
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).
-void MainWindow::_build_menu() {
-    QMenuBar* bar = menuBar();
+void HostMenus::_build_menu() {
+    QMenuBar* bar = _host.window.menuBar();
     const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
         QAction* a = m->addAction(text);
         // An error that escapes a handler is logged; it never leaves the event loop.
-        connect(a, &QAction::triggered, this, [fn = std::move(fn)] { threads::run_guarded(fn); });
+        QObject::connect(a, &QAction::triggered, &_host.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
         return a;
     };
 
     QMenu* show = bar->addMenu(QStringLiteral("&Show"));
-    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { night_admin().on_new_night(); });
-    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { night_admin().on_undo_last(); });
+    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { _host.night.on_new_night(); });
+    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { _host.night.on_undo_last(); });
     add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"),
-        [this] { night_admin().on_bring_back_rotation(); });
-    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { night_admin().on_night_recap(); });
+        [this] { _host.night.on_bring_back_rotation(); });
+    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { _host.night.on_night_recap(); });
     show->addSeparator();
-    add(show, QStringLiteral("Saved Singers..."), [this] { launchers().open_singers_dialog(); });
-    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { launchers().open_singer_cleaner(); });
-    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { sheet_requests().open_requests(); })
+    add(show, QStringLiteral("Saved Singers..."), [this] { _host.launchers.open_singers_dialog(); });
+    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { _host.launchers.open_singer_cleaner(); });
+    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { _host.sheet_requests.open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    add(show, QStringLiteral("Connect Google Form..."), [this] { setup_requests(); });
-    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _phone->open_live_settings(); });
-    _maker->songmaker_actions().clear();
-    _maker->songmaker_actions()
-        << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _maker->open_song_maker_jobs(); });
-    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _maker->open_studio_connect(); });
-    add(show, QStringLiteral("Import Singer History..."), [this] { history_imports().import_karma(); });
+    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.setup_requests(); });
+    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.open_live_settings(); });
+    _host.songmaker_actions.clear();
+    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.open_song_maker_jobs(); });
+    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.open_studio_connect(); });
+    add(show, QStringLiteral("Import Singer History..."), [this] { _host.imports.import_karma(); });
     add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
-        [this] { history_imports().import_rename_list(); });
+        [this] { _host.imports.import_rename_list(); });
     QMenu* backups = show->addMenu(QStringLiteral("💾 Backups (singers && history)"));
-    add(backups, QStringLiteral("Back Up Now"), [this] { show_backups().backup_now(); });
-    add(backups, QStringLiteral("Restore From Backup..."), [this] { show_backups().restore_backup(); });
-    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { show_backups().export_history_csv(); });
+    add(backups, QStringLiteral("Back Up Now"), [this] { _host.backups.backup_now(); });
+    add(backups, QStringLiteral("Restore From Backup..."), [this] { _host.backups.restore_backup(); });
+    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { _host.backups.export_history_csv(); });
     backups->addSeparator();
     add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."),
-        [this] { show_backups().choose_backup_folder(); });
+        [this] { _host.backups.choose_backup_folder(); });
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
-    add(backups, QStringLiteral("Open Backups Folder"), [this] { _open_path(show_backups()._backup_dir()); });
-    if (_music->enabled())
-        add(show, QStringLiteral("🎵 Background Music (beta)..."), safe_slot("open_bgm", [this] { _music->open(); }));
+    add(backups, QStringLiteral("Open Backups Folder"), [this] { _host.open_path(_host.backups._backup_dir()); });
+    if (_host.music.enabled())
+        add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
     show->addSeparator();
-    add(show, QStringLiteral("Settings..."), [this] { open_settings(); })
+    add(show, QStringLiteral("Settings..."), [this] { _host.open_settings(QString()); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
-    add(show, QStringLiteral("Exit"), [this] { close(); });
+    add(show, QStringLiteral("Exit"), [this] { _host.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
-    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { open_settings(); });
-    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { library.rescan_all(); });
-    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _songbook_export->export_songbook(); });
+    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.open_settings(QString()); });
+    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.library.rescan_all(); });
+    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _host.songbook_export.export_songbook(); });
     lib->addSeparator();
-    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { launchers().open_health_check(); });
-    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { launchers().open_wanted(); });
-    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { launchers().log_wanted(); });
-    _maker->songmaker_actions()
-        << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _maker->open_song_maker(); });
-    _maker->refresh_songmaker_menu();
+    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
+    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { _host.launchers.open_wanted(); });
+    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { _host.launchers.log_wanted(); });
+    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.open_song_maker(); });
+    _host.refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
-        [this] { open_settings(QStringLiteral("Songbook")); });
+        [this] { _host.open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
-    _ui.act_lock->setCheckable(true);
-    connect(_ui.act_lock, &QAction::toggled, this, [this](bool on) { _layout->set_layout_locked(on); });
-    view->addAction(_ui.act_lock);
-    add(view, QStringLiteral("Reset Layout"), [this] { _layout->reset_layout(); });
+    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.window);
+    _host.act_lock->setCheckable(true);
+    QObject::connect(_host.act_lock, &QAction::toggled, &_host.window,
+                     [this](bool on) { _host.layout.set_layout_locked(on); });
+    view->addAction(_host.act_lock);
+    add(view, QStringLiteral("Reset Layout"), [this] { _host.layout.reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
-        if (QDockWidget* dock = _layout->docks().value(QString::fromLatin1(key)))
+        if (QDockWidget* dock = _host.layout.docks().value(QString::fromLatin1(key)))
             view->addAction(dock->toggleViewAction());
 
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
-    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _screens->place_outputs(); });
+    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _host.screens.place_outputs(); });
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
-        if (OutputWindow* vid1 = _screens->outputs().value(0)) vid1->set_live(true);
+        if (OutputWindow* vid1 = _host.screens.outputs().value(0)) vid1->set_live(true);
     });
-    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), safe_slot("fullscreen_output_here", [this] { _screens->fullscreen_output_here(); }));
-    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), safe_slot("reset_output_windows", [this] { _screens->reset_output_windows(); }));
+    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), _guarded("fullscreen_output_here", [this] { _host.screens.fullscreen_output_here(); }));
+    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
     video->addSeparator();
-    _ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
-    _ui.act_dpi->setCheckable(true);
+    _host.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
+                                &_host.window);
+    _host.act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    _ui.act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
-    connect(_ui.act_dpi, &QAction::toggled, this, [this](bool on) { _toggle_dpi(on); });
-    video->addAction(_ui.act_dpi);
+    _host.act_dpi->setChecked(json::truthy(_host.settings[std::string("dpi_whole_steps")]));
+    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.window, [this](bool on) { _toggle_dpi(on); });
+    video->addAction(_host.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));
-    add(guides, QStringLiteral("Welcome Screen..."), [this] { launchers().open_welcome(); });
-    add(guides, QStringLiteral("Hands-on Tour"), [this] { launchers().open_tour(); });
-    add(guides, QStringLiteral("Video Tutorials..."), [this] { launchers().open_video_tutorials(); });
+    add(guides, QStringLiteral("Welcome Screen..."), [this] { _host.launchers.open_welcome(); });
+    add(guides, QStringLiteral("Hands-on Tour"), [this] { _host.launchers.open_tour(); });
+    add(guides, QStringLiteral("Video Tutorials..."), [this] { _host.launchers.open_video_tutorials(); });
     QMenu* tools = help->addMenu(QStringLiteral("🎁 Free KJ Tools"));
-    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { launchers()._open_free_tool(QStringLiteral("poster.html")); });
-    add(tools, QStringLiteral("Printable Request Slips..."), [this] { launchers()._open_free_tool(QStringLiteral("slips.html")); });
+    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { _host.launchers._open_free_tool(QStringLiteral("poster.html")); });
+    add(tools, QStringLiteral("Printable Request Slips..."), [this] { _host.launchers._open_free_tool(QStringLiteral("slips.html")); });
     help->addSeparator();
-    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), safe_slot("open_feedback", [this] { launchers().open_feedback(); }));
-    add(help, QStringLiteral("Check for Updates..."), [this] { updates().check_for_updates(true); });
+    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), _guarded("open_feedback", [this] { _host.launchers.open_feedback(); }));
+    add(help, QStringLiteral("Check for Updates..."), [this] { _host.updates().check_for_updates(true); });
     help->addSeparator();
-    add(help, QStringLiteral("Hotkeys..."), [this] { launchers().show_hotkeys(); });
-    add(help, QStringLiteral("Open Log Folder"), [this] { _open_path(config::LOG_DIR()); });
-    add(help, QStringLiteral("About"), [this] { launchers().show_about(); });
+    add(help, QStringLiteral("Hotkeys..."), [this] { _host.launchers.show_hotkeys(); });
+    add(help, QStringLiteral("Open Log Folder"), [this] { _host.open_path(config::LOG_DIR()); });
+    add(help, QStringLiteral("About"), [this] { _host.launchers.show_about(); });
+}
+
+void HostMenus::_build_shortcuts() {
+    // Each shortcut works whichever window of the program is active, but Escape: it stops the
+    // effects only while this window is active, so that a window of its own (the background
+    // music's, a dialog's) gets its own Escape. Every handler is bound when its shortcut is made
+    // (the pad loop binds its own index).
+    const auto sc = [this](const QString& seq, std::function<void()> fn) {
+        auto* s = new QShortcut(QKeySequence(seq), &_host.window);
+        s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
+        QObject::connect(s, &QShortcut::activated, &_host.window, std::move(fn));
+    };
+    // The section switch exists only with the section tabs (background music on for the run).
+    const bool with_tabs = _host.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
+    const std::pair<const char*, std::function<void()>> table[] = {
+        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.on_play_pause(); })},
+        {"Ctrl+S", [this] { _host.on_stop(); }},
+        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.on_stop_all(); })},
+        {"Ctrl+R", _guarded("on_restart", [this] { _host.on_restart(); })},
+        {"Ctrl+M", [this] { _host.btn_mute->toggle(); }},
+        {"Ctrl+D", [this] { _host.btn_display->toggle(); }},
+        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.on_next_singer(); })},
+        {"Ctrl+E", [this] { _host.live.open_eq(); }},
+        {"Ctrl+F",
+         [this] {
+             _host.sections._show_section(0);
+             _host.search->setFocus();
+             _host.search->selectAll();
+         }},
+        {"Ctrl+B", _guarded("open_bgm", [this] { _host.music.open(); })},
+        {"Ctrl+Up", [this] { _host.live.adjust_live_key(1); }},
+        {"Ctrl+Down", [this] { _host.live.adjust_live_key(-1); }},
+        {"Ctrl+[", [this] { _host.live.adjust_sync(-25); }},
+        {"Ctrl+]", [this] { _host.live.adjust_sync(25); }},
+        {"Ctrl+Shift+Up", [this] { _host.vol->setValue(_host.vol->value() + 5); }},
+        {"Ctrl+Shift+Down", [this] { _host.vol->setValue(_host.vol->value() - 5); }},
+        {"Escape", [this] { _host.soundboard.stop_all_effects(); }},
+    };
+    for (const auto& [seq, fn] : table) {
+        if (!with_tabs && QLatin1String(seq) == QLatin1String("Ctrl+B")) continue;
+        sc(QString::fromLatin1(seq), fn);
+    }
+    for (int n = 1; n <= 9; ++n) {
+        sc(QStringLiteral("F%1").arg(n), _guarded("play_pad", [this, n] { _host.soundboard.play_pad(n - 1); }));
+        sc(QStringLiteral("Shift+F%1").arg(n), _guarded("play_meme", [this, n] { _host.soundboard.play_meme(n - 1); }));
+    }
 }
 
 // The scaling mode is chosen while the program starts, before its first window, so the change
 // is written at once and takes effect with the next start.
-void MainWindow::_toggle_dpi(bool on) {
-    settings.set("dpi_whole_steps", on);
-    settings.save_async();
-    QMessageBox::information(this, host_logic::dpi_title(), host_logic::dpi_message(on));
+void HostMenus::_toggle_dpi(bool on) {
+    _host.settings.set("dpi_whole_steps", on);
+    _host.settings.save_async();
+    QMessageBox::information(&_host.window, host_logic::dpi_title(), host_logic::dpi_message(on));
 }
 
 }  // namespace velmora::ui

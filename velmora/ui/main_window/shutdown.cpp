@@ -27,6 +27,7 @@
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
@@ -76,7 +77,7 @@ void MainWindow::_close_step(const QString& label, const std::function<void()>& 
 
 void MainWindow::_close_steps() {
     _quitting = true;
-    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _show_section(0); });
+    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _sections->_show_section(0); });
     _close_step(QStringLiteral("save on close"), [this] {
         settings.set("window_geometry", json::from_qstring(base64_text(saveGeometry())));
         settings.set("window_state", json::from_qstring(base64_text(saveState(0))));
@@ -93,7 +94,7 @@ void MainWindow::_close_steps() {
     const bool backup = host_logic::backup_due(settings["last_backup_at"], _wall_now());
     if (backup) {
         _close_step(QStringLiteral("hide before backup"), [this] {
-            QList<QWidget*> windows{this, _bgm_win};
+            QList<QWidget*> windows{this, _sections->bgm_win()};
             for (OutputWindow* w : _screens->outputs()) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
@@ -101,17 +102,18 @@ void MainWindow::_close_steps() {
     }
 
     ui_timer->stop();
-    if (_bgm_win) {
+    if (_sections->bgm_win()) {
         _close_step(QStringLiteral("background music window close"), [this] {
-            BgmWindow* win = _bgm_win;
-            _bgm_win = nullptr;
+            BgmWindow* win = _sections->bgm_win();
+            _sections->set_bgm_win(nullptr);
             win->close();
             win->deleteLater();
         });
     }
     if (_music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _music->shutdown(); });
     engine->shutdown();
-    if (_bgm_pv && _bgm_pv->bgmv) _close_step(QStringLiteral("bgm preview stop"), [this] { _bgm_pv->bgmv->stop(); });
+    if (BgmPreview* pv = _sections->bgm_preview(); pv && pv->bgmv)
+        _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });
     for (OutputWindow* w : _screens->outputs()) {
         if (!w) continue;
         if (w->fx) w->fx->stop();
@@ -131,7 +133,7 @@ void MainWindow::_close_steps() {
 }
 
 void MainWindow::_players_begin_stop() {
-    QList<QObject*> owners{this, _bgm_win};
+    QList<QObject*> owners{this, _sections->bgm_win()};
     for (OutputWindow* w : _screens->outputs()) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {

@@ -9,6 +9,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -47,10 +48,10 @@ void MainWindow::apply_theme() {
     // Columns left at a smaller text size would cut their titles.
     if (_ui.lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
     _screens->_configure_outputs_content();
-    _style_section_tabs();
-    if (_bgm_win) {
+    _sections->_style_section_tabs();
+    if (BgmWindow* win = _sections->bgm_win()) {
         try {
-            _bgm_win->apply_theme(_theme);
+            win->apply_theme(_theme);
         } catch (...) {
             log::exception(lcTheme(), QStringLiteral("background music window theme"));
         }

@@ -1,7 +1,7 @@
-// The section tabs (Karaoke and Background Music) in the menu bar's corner, what the music tab's
-// room (music_room.h) uses of the window, the music window, and its "On the screens" box.
+// The section tabs (Karaoke and Background Music) in the menu bar's corner, the music tab's room
+// (music_room.h), the music window, its "On the screens" box and the preview surface check.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/section_tabs.h"
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/screens.h"
@@ -15,52 +15,59 @@
 #include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
-#include "velmora/ui/main_window/window_launchers.h"
-#include "velmora/ui/main_window/window_layout.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
 #include <QFrame>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <utility>
+
 namespace velmora::ui {
+
+using bgm_window::BgmWindow;
 
 namespace {
 VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 }  // namespace
 
+SectionTabs::SectionTabs(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+SectionTabs::~SectionTabs() = default;
+
 // ---- section tabs ------------------------------------------------------------------------------
 
 // Only with background music for this run; the shortcuts, built next, look for the bar. The
 // music tab's room comes first, made once, with or without the bar.
-void MainWindow::_build_section_tabs() {
-    _ui.section_tabs = nullptr;
+void SectionTabs::_build_section_tabs() {
+    _host.section_tabs = nullptr;
     if (!_music_room) {
         _music_room = new MusicRoom(
             MusicRoomHost{
-                .settings = settings,
-                .window = *this,
-                .docks = _layout->docks(),
-                .center = _center,
-                .library_panel = _lib_panel,
-                .preview_stack = _ui.preview_stack,
-                .preview_panel = _preview_panel,
+                .settings = _host.settings,
+                .window = _host.window,
+                .docks = _host.docks,
+                .center = _host.center,
+                .library_panel = _host.library_panel,
+                .preview_stack = _host.preview_stack,
+                .preview_panel = _host.preview_panel,
                 .preview_box = _bgm_pv,
                 .music_window = _bgm_win,
-                .section_tabs = _ui.section_tabs,
+                .section_tabs = _host.section_tabs,
                 .show_section = [this](int i) { _show_section(i); },
                 .check_preview_surface = [this] { _check_preview_surface(); },
                 .sync_preview_menu = [this] { _sync_preview_menu(); },
                 .reattach_preview = [this] { _bgm_pv_reattach(); },
             },
-            this);
+            &_host.window);
     }
-    if (!_music->enabled()) return;
+    if (!_host.music->enabled()) return;
     auto* tabs = new QTabBar;
     tabs->setObjectName(QStringLiteral("sectionTabs"));
     tabs->setDrawBase(false);
@@ -73,36 +80,38 @@ void MainWindow::_build_section_tabs() {
     tabs->setTabToolTip(1, QStringLiteral("Background music between singers (beta). The singer rotation stays in view. "
                                           "(Ctrl+B switches)"));
     // Karaoke is current and the centre already shows the library: nothing runs now.
-    connect(tabs, &QTabBar::currentChanged, this, safe_slot("_section_changed", [this](int i) { _section_changed(i); }));
-    _ui.section_tabs = tabs;
+    connect(tabs, &QTabBar::currentChanged, this,
+            [this](int i) { _host.guarded("_section_changed", [this, i] { _section_changed(i); }); });
+    _host.section_tabs = tabs;
     _style_section_tabs();
-    menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
+    _host.window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
-void MainWindow::_style_section_tabs() {
-    if (!_ui.section_tabs) return;
-    _ui.section_tabs->setStyleSheet(host_logic::section_tabs_css(settings[std::string("theme")], _music->tab_glow_css()));
+void SectionTabs::_style_section_tabs() {
+    if (!_host.section_tabs) return;
+    _host.section_tabs->setStyleSheet(
+        host_logic::section_tabs_css(_host.settings[std::string("theme")], _host.music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
-void MainWindow::_show_section(int i) {
-    if (_ui.section_tabs && _ui.section_tabs->currentIndex() != i) _ui.section_tabs->setCurrentIndex(i);
+void SectionTabs::_show_section(int i) {
+    if (_host.section_tabs && _host.section_tabs->currentIndex() != i) _host.section_tabs->setCurrentIndex(i);
 }
 
-void MainWindow::_section_changed(int i) {
+void SectionTabs::_section_changed(int i) {
     if (i != 1) {
-        _center->setCurrentWidget(_lib_panel);
+        _host.center->setCurrentWidget(_host.library_panel);
         _music_room->make_room(false);
         return;
     }
-    if (!_music->music()) {
+    if (!_host.music->music()) {
         {
             // Back to Karaoke without running this again.
-            const QSignalBlocker quiet(_ui.section_tabs);
-            _ui.section_tabs->setCurrentIndex(0);
+            const QSignalBlocker quiet(_host.section_tabs);
+            _host.section_tabs->setCurrentIndex(0);
         }
-        QMessageBox::information(this, QStringLiteral("Background Music"),
+        QMessageBox::information(&_host.window, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
         return;
     }
@@ -113,18 +122,21 @@ void MainWindow::_section_changed(int i) {
         return;
     }
     _music_room->make_room(true);
-    _center->setCurrentWidget(win);
+    _host.center->setCurrentWidget(win);
     win->refresh(true);
 }
 
 // ---- the music window: made once, tab or own window -------------------------------------------
 
-BgmWindow* MainWindow::_ensure_bgm_win() {
+BgmWindow* SectionTabs::_ensure_bgm_win() {
     if (_bgm_win) return _bgm_win;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
-        _music->music(), nullptr, [this](const json::Json& opt) { _music->save(opt); }, settings[std::string("theme")]);
-    win->feedback = safe_slot("open_feedback", [this] { launchers().open_feedback(QStringLiteral("Background Music (beta)")); });
+        _host.music->music(), nullptr, [this](const json::Json& opt) { _host.music->save(opt); },
+        _host.settings[std::string("theme")]);
+    win->feedback = [this] {
+        _host.guarded("open_feedback", [this] { _host.open_feedback(QStringLiteral("Background Music (beta)")); });
+    };
     win->on_dock = [this] { _music_room->toggle_dock(); };
     _bgm_win = win;
     try {
@@ -132,8 +144,8 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (_ui.section_tabs && !json::truthy(settings[std::string("bgm_own_window")])) {
-        _center->addWidget(win);  // the current page stays
+    if (_host.section_tabs && !json::truthy(_host.settings[std::string("bgm_own_window")])) {
+        _host.center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
     } else {
@@ -145,7 +157,7 @@ BgmWindow* MainWindow::_ensure_bgm_win() {
 
 // ---- "On the screens" ----------------------------------------------------------------------------
 
-BgmPreview* MainWindow::_bgm_pv_widget() {
+BgmPreview* SectionTabs::_bgm_pv_widget() {
     if (_bgm_pv) return _bgm_pv.get();
     auto pv = std::make_unique<BgmPreview>();
     pv->box = new QFrame;
@@ -178,29 +190,29 @@ BgmPreview* MainWindow::_bgm_pv_widget() {
 
 // Runs on every pass of the screens' follower (ten times a second): once the player exists it
 // only reads flags.
-QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
+QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     BgmPreview* pv = _bgm_pv.get();
     BgmWindow* win = _bgm_win;
     if (!pv || !win || !pv->box) return {};
     const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
     if (in_view) {
         if (!pv->bgmv) {
-            QString hwdec = json::to_qstring(settings[std::string("hwdec")]);
+            QString hwdec = json::to_qstring(_host.settings[std::string("hwdec")]);
             if (hwdec.isEmpty()) hwdec = QStringLiteral("auto-safe");
             const QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"),
                                    QStringLiteral("--mute=yes"), QStringLiteral("--audio-exclusive=no"),
                                    QStringLiteral("--keep-open=no")};
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
-                                                mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path, args,
-                                                {QStringLiteral("time-pos")}, this);
+                                                _host.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.mpv_path,
+                                                args, {QStringLiteral("time-pos")}, &_host.window);
             connect(p, &mpvplayer::MpvProcess::crashed, this,
                     [](const QString& text) { log::warning(lcSections(), text); });
             p->start(static_cast<qint64>(pv->surface->wid()));
             pv->bgmv = p;
         }
         pv->shown = true;
-        bgm::BgmScreens* screens = _music->music_screens();
-        const int page = screens && screens->on && !engine->loaded ? 1 : 0;
+        bgm::BgmScreens* screens = _host.music->music_screens();
+        const int page = screens && screens->on && !_host.engine()->loaded ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
     }
@@ -210,7 +222,7 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
     try {
         if (pv->bgmv) {
             pv->bgmv->stop_playback();
-            if (bgm::BgmScreens* screens = _music->music_screens()) {
+            if (bgm::BgmScreens* screens = _host.music->music_screens()) {
                 auto it = screens->_screens.find(pv->bgmv.data());
                 if (it != screens->_screens.end()) bgm::BgmScreens::_reset(*it);
             }
@@ -223,12 +235,12 @@ QList<mpvplayer::MpvProcess*> MainWindow::_bgm_pv_list() {
 
 // The preview dock's surface gets a new native window when the dock floats or docks again (and
 // when the preview moves in or out of the music room): the preview player follows it.
-void MainWindow::_check_preview_surface() {
+void SectionTabs::_check_preview_surface() {
     mpvplayer::MpvProcess* player = nullptr;
-    for (const auto& [name, p] : engine->mirrors)
+    for (const auto& [name, p] : _host.engine()->mirrors)
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
-    const auto now = static_cast<qint64>(_ui.preview_video->wid());
+    const auto now = static_cast<qint64>(_host.preview_video->wid());
     if (*player->wid() == now) return;
     qCInfo(lcSections) << "Preview window changed; re-attaching preview player";
     player->move_to_window(now);
@@ -236,7 +248,7 @@ void MainWindow::_check_preview_surface() {
 
 // The surface's native window changes when the music window moves between tab and own window;
 // the player moves over without waiting for its old process to end.
-void MainWindow::_bgm_pv_reattach() {
+void SectionTabs::_bgm_pv_reattach() {
     try {
         BgmPreview* pv = _bgm_pv.get();
         if (!pv || !pv->bgmv || !pv->surface) return;
@@ -248,9 +260,9 @@ void MainWindow::_bgm_pv_reattach() {
 
 // View > Video Preview is greyed while the preview sits in "On the screens", so it cannot open a
 // second, empty preview.
-void MainWindow::_sync_preview_menu() {
+void SectionTabs::_sync_preview_menu() {
     const bool moved = _bgm_pv && _bgm_pv->moved;
-    QDockWidget* dock = _layout->docks().value(QStringLiteral("preview"));
+    QDockWidget* dock = _host.docks.value(QStringLiteral("preview"));
     if (!dock) return;
     QAction* entry = dock->toggleViewAction();
     entry->setEnabled(!moved);

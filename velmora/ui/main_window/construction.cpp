@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/window_close.h"
 #include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/main_window/window_layout.h"
 
@@ -140,7 +141,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
             .status = [this](const QString& t) { status(t); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-            .quitting = [this] { return _quitting; },
+            .quitting = [this] { return _close->quitting(); },
             .hooks = _hooks,
         },
         this);
@@ -244,7 +245,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .status = [this](const QString& t) { status(t); },
         .update_outputs = [this] { _screens->update_outputs(); },
         .refresh_all = [this] { refresh_all(); },
-        .wall_now = [this] { return _wall_now(); },
+        .wall_now = [this] { return _close->_wall_now(); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
 
@@ -352,6 +353,31 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
+    // The close: the widgets, windows and timers it ends are made below and by the wiring.
+    _close = new WindowClose(
+        WindowClose::Host{
+            .window = *this,
+            .settings = settings,
+            .show = show_mgr,
+            .library = library,
+            .hooks = _hooks,
+            .engine = [this] { return engine; },
+            .tick_timer = ui_timer,
+            .bgm_win = _bgm_win,
+            .music = _music,
+            .bgm_pv = _bgm_pv,
+            .live = live,
+            .outputs = _screens->outputs(),
+            .back_to_karaoke = [this] { _show_section(0); },
+            .save_library_header = [this] { _library_panel->_save_library_header(); },
+            .stop_timers =
+                [this] {
+                    for (const TimerRow& row : timer_table())
+                        if (row.timer) (this->*(row.timer))->stop();
+                },
+            .backup_on_close = [this](std::function<void()> done) { _backups->_backup_on_close(std::move(done)); },
+        },
+        this);
 
     // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
     // them, and the phone requests made by the wiring reach their inbox.
@@ -492,7 +518,7 @@ void MainWindow::_wire() {
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
-        [this] { return _turns->show_started(); }, [this] { quit_without_asking(); }});
+        [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
     _install_key_handlers();
 
     connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });
@@ -510,7 +536,7 @@ void MainWindow::_on_event_loop_started() {
         const QString name = QString::fromUtf8(row.name);
         auto run = [this, name, fire = row.fire] {
             // Once the close has begun (its backup lets events in), start-up work stays undone.
-            if (_quitting) return;
+            if (_close->quitting()) return;
             if (_hooks.on_startup_task) _hooks.on_startup_task(name);
             fire(*this);
         };
@@ -520,6 +546,8 @@ void MainWindow::_on_event_loop_started() {
             QTimer::singleShot(row.ms, this, threads::guard(run));
     }
 }
+
+void MainWindow::closeEvent(QCloseEvent* e) { _close->close_event(e); }
 
 void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);

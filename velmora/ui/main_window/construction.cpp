@@ -535,7 +535,8 @@ void MainWindow::_on_event_loop_started() {
         if (row.kind != TimerRow::Deferred) continue;
         const QString name = QString::fromUtf8(row.name);
         auto run = [this, name, fire = row.fire] {
-            // Once the close has begun (its backup lets events in), start-up work stays undone.
+            // Once the close has begun (events go on while its archive is written), start-up work
+            // stays undone.
             if (_close->quitting()) return;
             if (_hooks.on_startup_task) _hooks.on_startup_task(name);
             fire(*this);

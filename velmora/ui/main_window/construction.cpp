@@ -557,6 +557,9 @@ void MainWindow::showEvent(QShowEvent* e) {
 
 MainWindow::~MainWindow() {
     music_index::set_show_running({});
+    // The crash reporter reads the settings the window was made over, which may go with it: it
+    // stops listening to the log here, though the crash reports keep it for the run.
+    if (crash_reporter) crash_reporter->uninstall();
     // The library panel's search worker ends first.
     _library_panel.reset();
     // The music window as its own window has no parent to take it along.

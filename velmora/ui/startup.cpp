@@ -22,6 +22,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_close.h"
 #include "velmora/ui/onboarding.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -168,15 +169,21 @@ int run_show(Application& app, bool restored) {
     window->show();
     // Asked to end from outside (log-out, a terminal): close the window the usual way. A box
     // still open (the welcome, a restore notice) would keep the run going after the window
-    // has closed, so a close that went through ends every event loop.
+    // has closed, so a close that went through ends every event loop. A close that writes its
+    // archive first (this one or one under way) does so once the window has closed.
     platform::on_end_request(window, threads::guard([window] {
-        if (window->close()) QCoreApplication::exit(0);
+        if (window->close()) {
+            QCoreApplication::exit(0);
+        } else if (window->closing().archiving()) {
+            QObject::connect(&window->closing(), &WindowClose::closed, window, [] { QCoreApplication::exit(0); },
+                             Qt::SingleShotConnection);
+        }
     }));
 
     if (restored) {
         QPointer<MainWindow> w(window);
         QTimer::singleShot(800, window, threads::guard([w] {
-            if (w && !w->quitting())
+            if (w && !w->closing().quitting())
                 QMessageBox::information(w, config::APP_NAME,
                                          QStringLiteral("Your backup was restored. The singers and history from "
                                                         "before the restore were saved too, in case you need them "
@@ -187,11 +194,20 @@ int run_show(Application& app, bool restored) {
     json::Json folders = (*settings)["library_folders"];
     if (!folders.is_array() || folders.empty())
         QTimer::singleShot(600, window, threads::guard([window] {
-            // A close already under way (its backup lets events in) has no welcome.
-            if (!window->quitting()) first_run(window);
+            // A close already under way (its archive is written while events go on) has no welcome.
+            if (!window->closing().quitting()) first_run(window);
         }));
     settings.release();
-    return app.exec();
+    int code = app.exec();
+    // The close holds the automatic quit off while it writes its archive, and an end request
+    // waits for it; should the loop still end meanwhile, the archive is finished before the
+    // program goes.
+    if (window->closing().archiving()) {
+        QObject::connect(&window->closing(), &WindowClose::closed, window, [code] { QCoreApplication::exit(code); },
+                         Qt::SingleShotConnection);
+        code = app.exec();
+    }
+    return code;
 }
 
 }  // namespace

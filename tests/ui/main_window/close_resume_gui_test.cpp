@@ -20,6 +20,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/window_close.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -34,9 +35,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -86,7 +89,7 @@ protected:
     static std::unique_ptr<test::HostWindow> open(const QString& folder = QString()) {
         auto host = std::make_unique<test::HostWindow>(folder.isEmpty() ? SETTINGS : QByteArray(), tool("mpv"),
                                                        tool("ffmpeg"), false, folder);
-        host->window().set_wall_clock([] { return NOW; });
+        host->window().closing().set_wall_clock([] { return NOW; });
         // No backup on close unless a test asks for one.
         if (folder.isEmpty()) host->settings().set("last_backup_at", json::Json(NOW));
         return host;
@@ -196,7 +199,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
             EXPECT_TRUE(on_top);
             EXPECT_FALSE(has_default);
             // Nothing saved, nothing stopped, the song still on.
-            EXPECT_FALSE(w.quitting());
+            EXPECT_FALSE(w.closing().quitting());
             EXPECT_EQ(test::read_text(settings_path(*host)), before);
             EXPECT_TRUE(w.playback()->loaded);
             EXPECT_TRUE(w.playback()->master->alive());
@@ -205,10 +208,10 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
 
         // A (second) close: asked again where a song is loaded, Yes ends it.
         test::ModalAnswer yes(QStringLiteral("Yes"), {}, asks ? 20000 : 1500);
-        const bool closed = c.quitting ? w.quit_without_asking() : w.close();
+        const bool closed = c.quitting ? w.closing().quit_without_asking() : w.close();
         EXPECT_TRUE(closed);
         EXPECT_EQ(yes.answered(), asks);
-        EXPECT_TRUE(w.quitting());
+        EXPECT_TRUE(w.closing().quitting());
         const QString after = test::read_text(settings_path(*host));
         for (const char* key : {"\"window_geometry\"", "\"window_state\"", "\"library_header\""})
             EXPECT_TRUE(after.contains(QString::fromLatin1(key))) << key;
@@ -295,7 +298,14 @@ TEST_F(CloseResume, CloseBacksUpOnlyWhenTheLastBackupIsOverAnHourOld) {
         QObject::connect(w.windowHandle(), &QWindow::visibleChanged, &w, [&](bool visible) {
             if (!visible && !archives_when_hidden) archives_when_hidden = archives();
         });
-        EXPECT_TRUE(w.close());
+        int closed = 0;
+        QObject::connect(&w.closing(), &ui::WindowClose::closed, &w, [&] { ++closed; });
+        // With no archive due the close is over when close() returns; with one, the window
+        // closes once the archive is written.
+        EXPECT_EQ(w.close(), !c.backup);
+        EXPECT_EQ(closed, c.backup ? 0 : 1);
+        EXPECT_TRUE(test::wait_until([&] { return closed > 0; }, LONG_WAIT_MS));
+        EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(archives(), c.backup ? 1 : 0);
         EXPECT_EQ(steps.contains(QStringLiteral("hide before backup")), c.backup);
         EXPECT_EQ(steps.value(0), QStringLiteral("back to karaoke tab on close"));
@@ -306,9 +316,11 @@ TEST_F(CloseResume, CloseBacksUpOnlyWhenTheLastBackupIsOverAnHourOld) {
     }
 }
 
-// The archive is written on a worker: while it waits, the GUI thread runs its events with the
-// wait shown, and the players have ended before it (their stop never waits on the archive).
-TEST_F(CloseResume, TheCloseBackupRunsOnAWorkerAfterThePlayersEnded) {
+// The archive is written on a worker after the players have ended, and the close does not wait
+// for it inside the window's close event: the event loop goes on (a timer fires, the wait is
+// shown), a second close meanwhile is the same close, and the window closes for real, with the
+// archive complete and noted, once the worker is done.
+TEST_F(CloseResume, TheCloseBackupRunsOnAWorkerWhileTheEventLoopGoesOn) {
     db::init_db(config::DB_PATH());
     auto host = open();
     MainWindow& w = host->window();
@@ -321,38 +333,60 @@ TEST_F(CloseResume, TheCloseBackupRunsOnAWorkerAfterThePlayersEnded) {
     const auto archives = [&] {
         return QDir(folder).entryList({QStringLiteral("Velmora Host Backup * (auto).zip")}, QDir::Files).size();
     };
-    struct Seen {
-        bool off_gui_thread = false;
-        bool player_gone = false;
-        bool released = false;
-        QStringList waits_shown;
-        qsizetype archives = -1;
-    } seen;
-    QSemaphore gui_ran;
     QThread* const gui = QThread::currentThread();
-    // On the worker: a call queued to the GUI thread must run before the archive is written.
+    // The worker reports on arrival at the archive, then holds until the test lets it go.
+    QSemaphore go;
+    std::atomic<int> workers{0};
+    std::atomic<bool> off_gui_thread{false};
+    std::atomic<bool> player_gone{false};
+    bool worker_waiting = false;
     w.hooks().on_close_backup = [&] {
-        seen.off_gui_thread = QThread::currentThread() != gui;
-        seen.player_gone = process_gone(pid);
-        QMetaObject::invokeMethod(
-            &w,
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) seen.waits_shown << d->labelText();
-                seen.archives = archives();
-                gui_ran.release();
-            },
-            Qt::QueuedConnection);
-        seen.released = gui_ran.tryAcquire(1, LONG_WAIT_MS);
+        ++workers;
+        off_gui_thread = QThread::currentThread() != gui;
+        player_gone = process_gone(pid);
+        QMetaObject::invokeMethod(&w, [&] { worker_waiting = true; }, Qt::QueuedConnection);
+        go.acquire();
     };
-    EXPECT_TRUE(w.close());
-    EXPECT_TRUE(seen.off_gui_thread);
-    EXPECT_TRUE(seen.player_gone);
-    EXPECT_TRUE(seen.released) << "the GUI thread was blocked while the archive was written";
-    EXPECT_EQ(seen.waits_shown, QStringList{QStringLiteral("Saving your show...")});
-    EXPECT_EQ(seen.archives, 0);
-    EXPECT_EQ(archives(), 1);  // complete when the close returns
+    QStringList steps;
+    w.hooks().on_close_step = [&](const QString& label) { steps << label; };
+    int closed = 0;
+    QObject::connect(&w.closing(), &ui::WindowClose::closed, &w, [&] { ++closed; });
+
+    EXPECT_FALSE(w.close()) << "the close waited for its archive inside the close event";
+    ASSERT_TRUE(test::wait_until([&] { return worker_waiting; }, LONG_WAIT_MS));
+    bool timer_fired = false;
+    QTimer::singleShot(0, &w, [&] { timer_fired = true; });
+    EXPECT_TRUE(test::wait_for_zero_timers());
+    EXPECT_TRUE(timer_fired);
+    QStringList waits_shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) waits_shown << d->labelText();
+    EXPECT_EQ(waits_shown, QStringList{QStringLiteral("Saving your show...")});
+    EXPECT_TRUE(w.closing().archiving());
+    EXPECT_FALSE(w.isVisible());
+
+    // A second request meanwhile (the host clicks X again, a session end) starts nothing.
+    const QStringList steps_of_the_close = steps;
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.closing().quit_without_asking());
+    EXPECT_EQ(steps, steps_of_the_close);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(archives(), 0);
+    EXPECT_EQ(host->settings().get("last_backup_at"), json::Json(0));
+    go.release();
+
+    ASSERT_TRUE(test::wait_until([&] { return closed > 0; }, LONG_WAIT_MS));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(workers.load(), 1);
+    EXPECT_TRUE(off_gui_thread.load());
+    EXPECT_TRUE(player_gone.load());
+    EXPECT_FALSE(w.closing().archiving());
+    EXPECT_EQ(archives(), 1);
     EXPECT_NE(host->settings().get("last_backup_at"), json::Json(0));
+    bool wait_still_shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QProgressDialog*>(top); d && d->isVisible()) wait_still_shown = true;
+    EXPECT_FALSE(wait_still_shown);
 }
 
 TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {

@@ -3,6 +3,7 @@
 // Documents, written off the GUI thread, and is noted as the last backup; the host's choice stays.
 
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "velmora/backup/archive.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
@@ -46,7 +47,9 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
     ui::ShowBackups backups(ui::ShowBackups::Host{settings, window, {}, {}, on_close_backup});
     const test::LogMark mark;
 
-    backups._backup_on_close();
+    bool done = false;
+    backups._backup_on_close([&] { done = true; });
+    ASSERT_TRUE(test::wait_until([&] { return done; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(off_gui_thread);
     EXPECT_EQ(autos().size(), before.size() + 1);

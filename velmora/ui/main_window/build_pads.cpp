@@ -8,6 +8,7 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_close.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/ui/widgets/width_watch.h"
@@ -28,7 +29,7 @@ QWidget* MainWindow::_build_pads() {
             .outputs = _screens->outputs(),
             .status = [this](const QString& text) { status(text); },
             .theme = [this] { return _theme; },
-            .wall_now = [this] { return _wall_now(); },
+            .wall_now = [this] { return _close->_wall_now(); },
             .mono_now = [this] { return _mono_now(); },
             .update_outputs = [this] { _screens->update_outputs(); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },

@@ -25,6 +25,7 @@
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/window_close.h"
 #include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/main_window/window_layout.h"
 
@@ -154,7 +155,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
             .status = [this](const QString& t) { status(t); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-            .quitting = [this] { return _quitting; },
+            .quitting = [this] { return _close->quitting(); },
             .hooks = _hooks,
         },
         this);
@@ -278,7 +279,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .status = [this](const QString& t) { status(t); },
         .update_outputs = [this] { _screens->update_outputs(); },
         .refresh_all = [this] { refresh_all(); },
-        .wall_now = [this] { return _wall_now(); },
+        .wall_now = [this] { return _close->_wall_now(); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
 
@@ -388,6 +389,31 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
+    // The close: the widgets, windows and timers it ends are made below and by the wiring.
+    _close = new WindowClose(
+        WindowClose::Host{
+            .window = *this,
+            .settings = settings,
+            .show = show_mgr,
+            .library = library,
+            .hooks = _hooks,
+            .engine = [this] { return engine; },
+            .tick_timer = ui_timer,
+            .bgm_win = _sections->bgm_win_slot(),
+            .music = _music,
+            .bgm_pv = [this] { return _sections->bgm_preview(); },
+            .live = [this] { return _phone ? _phone->client() : nullptr; },
+            .outputs = _screens->outputs(),
+            .back_to_karaoke = [this] { _sections->_show_section(0); },
+            .save_library_header = [this] { _library_panel->_save_library_header(); },
+            .stop_timers =
+                [this] {
+                    for (const TimerRow& row : timer_table())
+                        if (row.timer) (this->*(row.timer))->stop();
+                },
+            .backup_on_close = [this](std::function<void()> done) { _backups->_backup_on_close(std::move(done)); },
+        },
+        this);
 
     // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
     // them, and the phone requests started by the wiring reach their inbox. The Song Maker link
@@ -570,7 +596,7 @@ void MainWindow::_wire() {
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
-        [this] { return _turns->show_started(); }, [this] { quit_without_asking(); }});
+        [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
@@ -603,8 +629,9 @@ void MainWindow::_on_event_loop_started() {
         if (row.kind != TimerRow::Deferred) continue;
         const QString name = QString::fromUtf8(row.name);
         auto run = [this, name, fire = row.fire] {
-            // Once the close has begun (its backup lets events in), start-up work stays undone.
-            if (_quitting) return;
+            // Once the close has begun (events go on while its archive is written), start-up work
+            // stays undone.
+            if (_close->quitting()) return;
             if (_hooks.on_startup_task) _hooks.on_startup_task(name);
             fire(*this);
         };
@@ -615,6 +642,8 @@ void MainWindow::_on_event_loop_started() {
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent* e) { _close->close_event(e); }
+
 void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     _layout->settle_first_frame();
@@ -622,6 +651,9 @@ void MainWindow::showEvent(QShowEvent* e) {
 
 MainWindow::~MainWindow() {
     music_index::set_show_running({});
+    // The crash reporter reads the settings the window was made over, which may go with it: it
+    // stops listening to the log here, though the crash reports keep it for the run.
+    if (crash_reporter) crash_reporter->uninstall();
     // The library panel's search worker ends first.
     _library_panel.reset();
     // The music window as its own window has no parent to take it along.

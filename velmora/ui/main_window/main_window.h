@@ -70,7 +70,8 @@
 //   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
 //                       host_keys.h), made by the wiring
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
-//   shutdown.cpp        the orderly close
+//   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
+//                       made by the constructor
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
 //
@@ -159,6 +160,7 @@ class Transport;
 class TurnRunner;
 class UpdateOffers;
 class WaitEstimates;
+class WindowClose;
 class WindowLaunchers;
 class WindowLayout;
 
@@ -535,29 +537,13 @@ private:
     std::unique_ptr<TurnRunner> _turns;
 public:
 
-    // Orderly close and crash resume (shutdown.cpp, turn_runner.cpp)
-    // The question before closing while a song is loaded; true when the host said Yes.
-    bool _confirm_quit();
-    // The close from the agreement on: layout, the playing song, the backup, then every timer,
-    // window, player and worker in turn.
-    void _close_steps();
-    // Runs one close step that may fail without stopping the rest (its error is logged under
-    // `label`).
-    void _close_step(const QString& label, const std::function<void()>& step);
-    // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
-    // so that they end side by side while the close goes on.
-    void _players_begin_stop();
-    bool quitting() const { return _quitting; }
-    // Closes the window without the question (as the update installer's start does); the
-    // close's answer.
-    bool quit_without_asking();
-    // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
-    // `_wall_clock` when set (tests), else the system clock.
-    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
+    // The orderly close: the question, the steps, the close's archive written while the event
+    // loop runs, and the wall clock the backup rule and the resume offer read (window_close.h);
+    // made by the constructor with the show administration. closeEvent hands on to it.
+    WindowClose& closing() const { return *_close; }
 private:
-    std::function<double()> _wall_clock;
+    WindowClose* _close = nullptr;  // a child of the window
 public:
-    double _wall_now() const;
 
 public:
     // Background music control
@@ -582,8 +568,6 @@ private:
     void _report_failure(const char* name, std::exception_ptr e);
 
     bool _refresh_pending = false;
-    bool _quitting = false;
-    bool _closing = false;  // the close's steps are running
     app::FreezeWatch* _freezewatch = nullptr;
 
     // Menu bar and section tabs

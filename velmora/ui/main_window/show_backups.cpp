@@ -1,8 +1,8 @@
 // Backups from the host window: the backup folder, Back Up Now, choosing the folder, staging a
 // restore for the next start, exporting the singer history, and the automatic archive taken
 // before New Night, before a restore and on close. All of it runs on the GUI thread but the
-// close's archive, which a worker writes while the close shows the wait; the file work is the
-// backup module's.
+// close's archive, which a worker writes while a small window shows the wait; the file work is
+// the backup module's.
 
 #include "velmora/ui/main_window/show_backups.h"
 
@@ -13,6 +13,7 @@
 #include "velmora/backup/util.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
@@ -22,15 +23,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-
-#include <thread>
 
 namespace velmora::ui {
 
@@ -65,6 +63,8 @@ QString write_auto_backup(const QString& chosen, const QString& reason) {
 
 ShowBackups::ShowBackups(Host host) : _host(std::move(host)) {}
 
+ShowBackups::~ShowBackups() = default;
+
 // Where the file dialogs start and what Open Backups Folder opens: the backup folder, made when
 // missing; when it can't be made (a drive not plugged in), the default folder's path, which
 // then need not exist.
@@ -96,39 +96,42 @@ void ShowBackups::_auto_backup(const QString& reason) {
     QApplication::restoreOverrideCursor();
 }
 
-void ShowBackups::_backup_on_close() {
+void ShowBackups::_backup_on_close(std::function<void()> done) {
     _host.settings.flush();  // the archive takes the settings file as it is on disk
     const json::Json chosen = _host.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
-    QProgressDialog wait(QStringLiteral("Saving your show..."), QString(), 0, 0);
+    _close_wait = std::make_unique<QProgressDialog>(QStringLiteral("Saving your show..."), QString(), 0, 0);
+    QProgressDialog& wait = *_close_wait;
     wait.setWindowTitle(config::APP_NAME);
     wait.setCancelButton(nullptr);
     wait.setWindowModality(Qt::ApplicationModal);
     wait.setMinimumDuration(0);
     wait.show();
-    QEventLoop loop;
-    QString archive;
     std::function<void()> before = _host.on_close_backup;
-    std::thread job = threads::start_thread(QStringLiteral("CloseBackup"), [&loop, &archive, folder, before] {
-        // The wait ends however the work ends.
-        struct Done {
-            QEventLoop& loop;
-            ~Done() { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); }
-        } done{loop};
-        if (before) before();
-        archive = write_auto_backup(folder, QStringLiteral("on close"));
-    });
-    loop.exec();
-    // The loop also ends when the program is told to quit meanwhile: the archive is complete
-    // before the close goes on either way.
-    job.join();
-    wait.hide();
-    if (archive.isEmpty()) return;
-    try {
-        backup::note_backup(_host.settings, archive);
-    } catch (...) {
-        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-    }
+    threads::run_then<QString>(
+        QStringLiteral("CloseBackup"), &wait,
+        [folder, before]() -> QString {
+            // The answer comes however the work ends: an error escaping here is reported as any
+            // other of a worker, and the close goes on without its archive.
+            try {
+                if (before) before();
+                return write_auto_backup(folder, QStringLiteral("on close"));
+            } catch (...) {
+                threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
+            }
+            return QString();
+        },
+        [this, done = std::move(done)](const QString& archive) {
+            _close_wait.reset();
+            if (!archive.isEmpty()) {
+                try {
+                    backup::note_backup(_host.settings, archive);
+                } catch (...) {
+                    log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+                }
+            }
+            if (done) done();
+        });
 }
 
 // A manual backup into the backup folder, with its result box; no second attempt elsewhere.

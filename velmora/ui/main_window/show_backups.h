@@ -3,13 +3,15 @@
 // restore for the next start, exporting the singer history, and the automatic archive taken
 // before New Night, before a restore and on close. The file work is the backup module's.
 //
-// GUI thread only; the close's archive is written on the "CloseBackup" worker while the close
-// shows the wait.
+// GUI thread only; the close's archive is written on the "CloseBackup" worker while a small
+// window shows the wait.
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QProgressDialog;
 class QWidget;
 
 namespace velmora::config { class Settings; }
@@ -34,16 +36,17 @@ public:
     };
 
     explicit ShowBackups(Host host);
+    ~ShowBackups();
 
     // Where the file dialogs start and what Open Backups Folder opens.
     QString _backup_dir();
     // An automatic archive into the backup folder, or into Documents when that fails; failures
     // are only logged.
     void _auto_backup(const QString& reason);
-    // The close's automatic archive, written on a worker while a small window shows the wait
-    // (the event loop runs meanwhile, the window's timers stopped); returns once the archive is
-    // written or has failed (logged).
-    void _backup_on_close();
+    // Starts the close's automatic archive on a worker and shows a small window with the wait;
+    // once the archive is written and noted as the last backup, or has failed (logged), hides
+    // the wait and runs `done` on the GUI thread. The event loop runs meanwhile.
+    void _backup_on_close(std::function<void()> done);
     void backup_now();
     void restore_backup();
     void export_history_csv();
@@ -51,6 +54,8 @@ public:
 
 private:
     Host _host;
+    // The wait shown while the close's archive is written.
+    std::unique_ptr<QProgressDialog> _close_wait;
 };
 
 }  // namespace velmora::ui

@@ -4,34 +4,32 @@
 // Every player is told to quit first, so they end side by side; the close then blocks the GUI
 // thread only for bounded waits (a player gets 1.5 s to end, then is killed; the phone sync
 // waits at most 4 s). The windows are hidden before that so the screens clear at once. The
-// archive, the slow part, is written last on a worker while a small window shows the wait;
-// the close returns once it is complete.
+// archive, the slow part, is written last on a worker while a small window shows the wait; the
+// event loop runs meanwhile, and the window closes for real when the archive is done.
 
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/window_close.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
-#include "velmora/phone_requests/live_requests.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_show.h"
-#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoopLocker>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
@@ -46,18 +44,22 @@ QString base64_text(const QByteArray& bytes) { return QString::fromLatin1(bytes.
 
 }  // namespace
 
-double MainWindow::_wall_now() const {
+WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+WindowClose::~WindowClose() = default;
+
+double WindowClose::_wall_now() const {
     return _wall_clock ? _wall_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-bool MainWindow::quit_without_asking() {
+bool WindowClose::quit_without_asking() {
     _quitting = true;
-    return close();
+    return _host.window.close();
 }
 
-bool MainWindow::_confirm_quit() {
+bool WindowClose::_confirm_quit() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("A song is playing. Quit anyway?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QMessageBox::Yes | QMessageBox::No, &_host.window);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.raise();
@@ -66,75 +68,79 @@ bool MainWindow::_confirm_quit() {
 
 // A step that may fail without harm to the rest: its error is logged under `label` and the
 // close goes on with the next step.
-void MainWindow::_close_step(const QString& label, const std::function<void()>& step) {
+void WindowClose::_close_step(const QString& label, const std::function<void()>& step) {
     try {
-        if (_hooks.on_close_step) _hooks.on_close_step(label);
+        if (_host.hooks.on_close_step) _host.hooks.on_close_step(label);
         step();
     } catch (...) {
         log::exception(lcShutdown(), label);
     }
 }
 
-void MainWindow::_close_steps() {
+void WindowClose::_close_steps() {
     _quitting = true;
-    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _sections->_show_section(0); });
-    _close_step(QStringLiteral("save on close"), [this] {
-        settings.set("window_geometry", json::from_qstring(base64_text(saveGeometry())));
-        settings.set("window_state", json::from_qstring(base64_text(saveState(0))));
-        _library_panel->_save_library_header();
+    QMainWindow& window = _host.window;
+    config::Settings& settings = _host.settings;
+    playback::PlaybackEngine* const engine = _host.engine();
+    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.back_to_karaoke(); });
+    _close_step(QStringLiteral("save on close"), [&] {
+        settings.set("window_geometry", json::from_qstring(base64_text(window.saveGeometry())));
+        settings.set("window_state", json::from_qstring(base64_text(window.saveState(0))));
+        _host.save_library_header();
         settings.save();
     });
 
-    if (show_mgr.playing_item()) {
+    if (_host.show.playing_item()) {
         const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
-        show_mgr.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
+        _host.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
     const bool backup = host_logic::backup_due(settings["last_backup_at"], _wall_now());
     if (backup) {
-        _close_step(QStringLiteral("hide before backup"), [this] {
-            QList<QWidget*> windows{this, _sections->bgm_win()};
-            for (OutputWindow* w : _screens->outputs()) windows << w;
+        _close_step(QStringLiteral("hide before backup"), [&] {
+            QList<QWidget*> windows{&window, _host.bgm_win};
+            for (OutputWindow* w : _host.outputs) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
     }
 
-    ui_timer->stop();
-    if (_sections->bgm_win()) {
+    _host.tick_timer->stop();
+    if (_host.bgm_win) {
         _close_step(QStringLiteral("background music window close"), [this] {
-            BgmWindow* win = _sections->bgm_win();
-            _sections->set_bgm_win(nullptr);
+            bgm_window::BgmWindow* win = _host.bgm_win;
+            _host.bgm_win = nullptr;
             win->close();
             win->deleteLater();
         });
     }
-    if (_music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _music->shutdown(); });
+    if (_host.music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music->shutdown(); });
     engine->shutdown();
-    if (BgmPreview* pv = _sections->bgm_preview(); pv && pv->bgmv)
+    if (BgmPreview* pv = _host.bgm_pv(); pv && pv->bgmv)
         _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });
-    for (OutputWindow* w : _screens->outputs()) {
+    for (OutputWindow* w : _host.outputs) {
         if (!w) continue;
         if (w->fx) w->fx->stop();
         if (w->bgmv) w->bgmv->stop();
         w->allow_close = true;
         w->close();
     }
-    if (auto* live = _phone->client())
+    if (phone_requests::LiveRequests* live = _host.live())
         _close_step(QStringLiteral("phone requests shutdown"), [live] { live->shutdown(); });
-    library.stop();
+    _host.library.stop();
     if (backup) {
-        // Nothing of the window runs while the wait lets events in.
-        for (const TimerRow& row : timer_table())
-            if (row.timer) (this->*(row.timer))->stop();
-        _backups->_backup_on_close();
+        // Nothing of the window runs while the archive is written and events go on.
+        _host.stop_timers();
+        _host.backup_on_close([this] { _archive_written(); });
+        _archiving = true;
+        _hold_run = std::make_unique<QEventLoopLocker>();
     }
 }
 
-void MainWindow::_players_begin_stop() {
-    QList<QObject*> owners{this, _sections->bgm_win()};
-    for (OutputWindow* w : _screens->outputs()) owners << w;
+void WindowClose::_players_begin_stop() {
+    QList<QObject*> owners{&_host.window, _host.bgm_win};
+    for (OutputWindow* w : _host.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {
         if (!owner) continue;
@@ -146,12 +152,19 @@ void MainWindow::_players_begin_stop() {
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* e) {
+void WindowClose::close_event(QCloseEvent* e) {
+    // The archive is written: this is the close it waited for.
+    if (_archive_done) {
+        _finish(e);
+        return;
+    }
+    const playback::PlaybackEngine* engine = _host.engine();
     if (engine && engine->loaded && !_quitting && !_confirm_quit()) {
         e->ignore();
         return;
     }
-    // A request to close while the close's steps run (its backup lets events in) waits for them.
+    // A request to close while the close's steps run or its archive is written is the same
+    // close: the window closes once they are done.
     if (_closing) {
         e->ignore();
         return;
@@ -161,11 +174,29 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     // the process).
     _closing = true;
     threads::run_guarded([this] { _close_steps(); });
+    if (_archiving) {
+        e->ignore();
+        return;
+    }
+    _finish(e);
+}
+
+void WindowClose::_archive_written() {
+    _archiving = false;
+    _archive_done = true;
+    _host.window.close();
+    // With the window closed, the run ends as after any last window's close.
+    _hold_run.reset();
+}
+
+void WindowClose::_finish(QCloseEvent* e) {
     // The program ends with a hard exit: every save handed to the settings writer is on disk
     // before it.
-    settings.flush();
+    _host.settings.flush();
     _closing = false;
+    _archive_done = false;
     e->accept();
+    Q_EMIT closed();
 }
 
 }  // namespace velmora::ui

@@ -1,0 +1,169 @@
+// The close on its own, over real settings and show database files, a real engine with no players
+// started, a plain main window and no host window: with no archive due the close is over when
+// close() returns; with one, close() answers that the window stays, a second request is the same
+// close, and the window closes for real only once the archive's answer comes; an archive that
+// cannot be started does not keep the window open.
+
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/host_hooks.h"
+#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/window_close.h"
+
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using ui::WindowClose;
+
+constexpr double NOW = 1'750'000'000.0;
+
+// A main window that hands its close event to the close, as the host window does.
+class ClosingWindow : public QMainWindow {
+public:
+    WindowClose* close_of = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override { close_of->close_event(e); }
+};
+
+// A close over everything its Host names, made of real parts; `steps` collects the close steps'
+// labels, `archives_started` the archive's starts, `archive_done` the last start's answer.
+struct Alone {
+    QString dir = test::make_temp_dir(QStringLiteral("close-alone"));
+    QString db_file = dir + QStringLiteral("/velmorahost.db");
+    config::Settings settings{test::write_file(dir + QStringLiteral("/settings.json"), "{}")};
+    std::unique_ptr<db::ShowDB> sdb = [this] {
+        db::init_db(db_file);
+        return std::make_unique<db::ShowDB>(db_file);
+    }();
+    show::ShowManager show{*sdb};
+    library::LibraryManager library{settings, db_file};
+    playback::PlaybackEngine engine{QStringLiteral("mpv")};
+    ClosingWindow window;
+    ui::HostHooks hooks;
+    QTimer tick;
+    QTimer* tick_timer = &tick;
+    ui::bgm_window::BgmWindow* bgm_win = nullptr;
+    QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
+    QTabBar* tabs = nullptr;
+    ui::MusicControl music_obj{ui::MusicHost{.settings = settings,
+                                             .karaoke = engine,
+                                             .mpv_path = {},
+                                             .ffmpeg = {},
+                                             .window = &window,
+                                             .screens = outputs,
+                                             .music_window = bgm_win,
+                                             .section_tabs = tabs,
+                                             .preview_players = {},
+                                             .ensure_window = {},
+                                             .show_section = {},
+                                             .restyle_tabs = {},
+                                             .update_screens = {},
+                                             .cancel_countdown = {},
+                                             .status = {},
+                                             .now = {}},
+                               nullptr};
+    ui::MusicControl* music = &music_obj;
+    QStringList steps;
+    int archives_started = 0;
+    bool archive_fails_to_start = false;
+    std::function<void()> archive_done;
+    WindowClose close{WindowClose::Host{
+        .window = window,
+        .settings = settings,
+        .show = show,
+        .library = library,
+        .hooks = hooks,
+        .engine = [this] { return &engine; },
+        .tick_timer = tick_timer,
+        .bgm_win = bgm_win,
+        .music = music,
+        .bgm_pv = [] { return static_cast<ui::BgmPreview*>(nullptr); },
+        .live = [] { return static_cast<phone_requests::LiveRequests*>(nullptr); },
+        .outputs = outputs,
+        .back_to_karaoke = [this] { steps << QStringLiteral("karaoke tab shown"); },
+        .save_library_header = [] {},
+        .stop_timers = [this] { steps << QStringLiteral("timers stopped"); },
+        .backup_on_close =
+            [this](std::function<void()> done) {
+                ++archives_started;
+                if (archive_fails_to_start) throw std::runtime_error("no room for the archive");
+                archive_done = std::move(done);
+            },
+    }};
+    int closed = 0;
+
+    explicit Alone(double last_backup_at) {
+        window.close_of = &close;
+        close.set_wall_clock([] { return NOW; });
+        settings.set("last_backup_at", last_backup_at);
+        hooks.on_close_step = [this](const QString& label) { steps << label; };
+        QObject::connect(&close, &WindowClose::closed, &window, [this] { ++closed; });
+        tick.start(100);
+        window.show();
+    }
+};
+
+TEST(WindowCloseAlone, ACloseWithAnArchiveDueEndsWhenTheArchiveAnswers) {
+    struct Case {
+        const char* name;
+        double last_backup_at;
+        bool fails_to_start;
+        bool closes_at_once;  // close() answers true and the close is over
+    };
+    const Case cases[] = {
+        {"no archive due", NOW - 60, false, true},
+        {"archive due", 0, false, false},
+        {"archive cannot start", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Alone a(c.last_backup_at);
+        a.archive_fails_to_start = c.fails_to_start;
+
+        EXPECT_EQ(a.window.close(), c.closes_at_once);
+        EXPECT_TRUE(a.close.quitting());
+        EXPECT_FALSE(a.window.isVisible());
+        EXPECT_FALSE(a.tick.isActive());
+        EXPECT_EQ(a.steps.value(0), QStringLiteral("back to karaoke tab on close"));
+        EXPECT_EQ(a.steps.contains(QStringLiteral("hide before backup")), c.last_backup_at == 0);
+        EXPECT_EQ(a.archives_started, c.last_backup_at == 0 ? 1 : 0);
+        EXPECT_EQ(a.close.archiving(), !c.closes_at_once);
+        EXPECT_EQ(a.closed, c.closes_at_once ? 1 : 0);
+        if (c.closes_at_once) continue;
+
+        // Requests while the archive is written are the same close: nothing runs again.
+        const QStringList steps = a.steps;
+        EXPECT_FALSE(a.window.close());
+        EXPECT_FALSE(a.close.quit_without_asking());
+        EXPECT_EQ(a.steps, steps);
+        EXPECT_EQ(a.archives_started, 1);
+        EXPECT_EQ(a.closed, 0);
+
+        // The archive's answer comes from the event loop, as the worker's does.
+        ASSERT_TRUE(a.archive_done);
+        QTimer::singleShot(0, &a.window, a.archive_done);
+        ASSERT_TRUE(test::wait_until([&] { return a.closed > 0; }));
+        EXPECT_EQ(a.closed, 1);
+        EXPECT_FALSE(a.close.archiving());
+        EXPECT_EQ(a.steps, steps);
+    }
+}
+
+}  // namespace VELMORA_UNITY_ID

@@ -557,6 +557,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     std::vector<SongFileRow> batch;
     batch.reserve(BATCH);
     RowsWriter writer(con, SONG_UPSERT);
+    SongRowTexts texts;
     qint64 files_seen = 0;
     qint64 added = 0;
     auto last_emit = std::chrono::steady_clock::now();
@@ -648,7 +649,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 ++added;
             }
             if (batch.size() >= BATCH) {
-                write_song_rows(writer, batch);
+                write_song_rows(writer, batch, &texts);
                 batch.clear();
                 const auto now = std::chrono::steady_clock::now();
                 if (now - last_emit > std::chrono::seconds(3)) {
@@ -660,7 +661,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         }
         std::this_thread::yield();
     }
-    write_song_rows(writer, batch);
+    write_song_rows(writer, batch, &texts);
     triggers_off.reset();
     if (aside) aside->restore();
 

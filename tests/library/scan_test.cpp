@@ -5,6 +5,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/special_files.h"
 #include "velmora/db/sql.h"
+#include "velmora/library/rows.h"
 #include "velmora/library/scan.h"
 #include "velmora/library/song_writes.h"
 
@@ -14,6 +15,8 @@
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -298,6 +301,39 @@ TEST_F(ScanTest, FirstScanWritesRowsInPathOrder) {
     const QStringList by_id = rows_text(*con, "SELECT path FROM songs ORDER BY id");
     EXPECT_EQ(by_id.size(), 36);
     EXPECT_EQ(by_id, rows_text(*con, "SELECT path FROM songs ORDER BY path"));
+}
+
+// A folder whose listing takes many reads (hundreds of long names), and names beyond ASCII in
+// any letter case, up to the longest name a folder can hold: each song is found once, paired
+// without regard to letter case, with the size and time the file itself reports.
+TEST_F(ScanTest, LongListingsAndNamesBeyondAsciiGiveEveryFileItsOwnStat) {
+    QStringList want;
+    const QString filler(180, QLatin1Char('n'));
+    for (int i = 0; i < 400; ++i) {
+        const QString stem = QStringLiteral("Big/Artist %1 - ").arg(i, 3, 10, QLatin1Char('0')) + filler;
+        want << touch(root, stem + QStringLiteral(".cdg"), QByteArray(i + 1, 'c'));
+        touch(root, stem + QStringLiteral(".MP3"));
+    }
+    for (const auto& [song, partner] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("\u00c7a \u00c9t\u00e9 - \u00dcn\u00efcode.CDG"), QStringLiteral("\u00e7A \u00e9T\u00c9 - \u00fcN\u00cfCODE.mp3")},
+             {QStringLiteral("\u00d6l - Lied.mp3"), QString()},
+             {QString(63, QChar(0x00e9)) + QStringLiteral(" - ") + QString(61, QChar(0x00fc)) + QStringLiteral(".mp4"), QString()}}) {
+        want << touch(root, QStringLiteral("\u00c9t\u00e9/") + song, song.toUtf8());
+        if (!partner.isEmpty()) touch(root, QStringLiteral("\u00c9t\u00e9/") + partner);
+    }
+    ASSERT_EQ(QFile::encodeName(library::file_name(want.last())).size(), 255);
+    for (int i = 0; i < want.size(); i += 97) set_mtime(want[i], 1000000000.25 + i);
+    want.sort();
+    scan();
+    EXPECT_EQ(paths(), want);
+    SQLite::Statement st(*con, "SELECT path, mtime, size FROM songs");
+    while (st.executeStep()) {
+        const QString path = QString::fromStdString(st.getColumn(0).getString());
+        const std::optional<library::FileStat> disk = library::read_stat(path);
+        ASSERT_TRUE(disk) << path.toStdString();
+        EXPECT_EQ(st.getColumn(1).getDouble(), disk->mtime) << path.toStdString();
+        EXPECT_EQ(st.getColumn(2).getInt64(), disk->size) << path.toStdString();
+    }
 }
 
 // A first scan widens the page cache for its index sorts; whether it ends or is stopped, the

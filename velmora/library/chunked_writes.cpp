@@ -201,7 +201,7 @@ bool append_utf8(QByteArray& out, const QString& text) {
 
 }  // namespace
 
-void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
+void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows, SongRowTexts* kept) {
     // The rows' texts in UTF-8, each ending in a NUL, all in one buffer made once and bound
     // without a copy: it outlives the writes. A text holding a NUL character is bound the usual
     // way instead (its UTF-8 would end there).
@@ -214,9 +214,13 @@ void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows) {
     for (const SongFileRow& r : rows) {
         for (const QString* t : texts_of(r)) bytes += t->size() + 1;
     }
-    QByteArray utf8;
+    SongRowTexts own;
+    SongRowTexts& texts = kept ? *kept : own;
+    QByteArray& utf8 = texts.utf8;
+    utf8.truncate(0);
     utf8.reserve(bytes);
-    std::vector<qsizetype> at;  // each text's offset in the buffer, -1 for one bound the usual way
+    std::vector<qsizetype>& at = texts.at;  // each text's offset in the buffer, -1 for one bound the usual way
+    at.clear();
     at.reserve(rows.size() * TEXTS);
     for (const SongFileRow& r : rows) {
         for (const QString* t : texts_of(r)) {

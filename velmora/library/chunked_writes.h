@@ -3,6 +3,7 @@
 // after each, so that the show's own writers get in between, and many rows to a statement with
 // the stamp moved on once per chunk. The folder scan and the name re-read write through them.
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <atomic>
@@ -99,7 +100,15 @@ private:
     std::unique_ptr<StampQuery> _stamp_query;  // reads the stamp before and after each chunk
 };
 
-// Writes the song rows (insert or update by path, SONG_UPSERT) through the writer, in order.
-void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows);
+// The rows' texts in UTF-8 as write_song_rows binds them; a writer of many batches keeps one
+// from batch to batch, and with it the memory it took.
+struct SongRowTexts {
+    QByteArray utf8;
+    std::vector<qsizetype> at;
+};
+
+// Writes the song rows (insert or update by path, SONG_UPSERT) through the writer, in order,
+// their texts made in `kept` when given.
+void write_song_rows(RowsWriter& writer, const std::vector<SongFileRow>& rows, SongRowTexts* kept = nullptr);
 
 }  // namespace velmora::library

@@ -1,5 +1,7 @@
 #include "velmora/library/roots.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 namespace velmora::library {
@@ -46,8 +48,13 @@ std::optional<QString> root_for(const QStringList& roots, const QString& path) {
 }
 
 QString join_entry(const QString& folder, const QString& name) {
-    if (folder.endsWith(SEP)) return folder + name;
-    return folder + SEP + name;
+    // Made in one text of the final size: a scan joins a path for every file it lists.
+    const bool sep = !folder.endsWith(SEP);
+    QString out(folder.size() + (sep ? 1 : 0) + name.size(), Qt::Uninitialized);
+    QChar* o = std::copy(folder.begin(), folder.end(), out.data());
+    if (sep) *o++ = SEP;
+    std::copy(name.begin(), name.end(), o);
+    return out;
 }
 
 }  // namespace velmora::library

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -92,38 +93,74 @@ struct StoredStat {
 // One file entry of a folder listing whose extension is a media extension.
 struct FileEntry {
     QString name;
-    QString stem_lower;
-    QString ext;  // lower case
+    QString lower;  // the name in lower case
+    qsizetype stem = 0;  // the length of the name's stem (in `lower`)
 #ifndef Q_OS_WIN
-    QByteArray raw;  // the name as the file system gives it
+    size_t raw = 0;  // where the name as the file system gives it starts in the listing's `raw`
 #else
     FileStat st;
     bool has_st = false;
 #endif
+    QStringView stem_lower() const { return QStringView(lower).first(stem); }
+    QStringView ext() const { return QStringView(lower).sliced(stem); }
 };
 
-// One folder's listing: its sub-folders (full path texts) and its media files.
+// One folder's listing: its sub-folders (full path texts) and its media files. Filled again for
+// each folder, keeping what it has taken of memory.
 struct Listing {
     QStringList folders;
     std::vector<FileEntry> files;
-    QSet<QString> names;  // lower-case names of the media files
+    std::vector<QString> names;  // lower-case names of the media files, sorted once listed
     QStringList left_out;  // media files and folders whose names don't survive a round trip to text
+#ifndef Q_OS_WIN
+    std::string raw;  // the media files' names as the file system gives them, each ending in a NUL
+#endif
+    QString ext;  // the extension looked up in the media extensions
+
+    // Whether a media file of this lower-case name is listed.
+    bool lists(QStringView lower) const {
+        const auto it = std::lower_bound(names.begin(), names.end(), lower,
+                                         [](const QString& a, QStringView b) { return QStringView(a) < b; });
+        return it != names.end() && QStringView(*it) == lower;
+    }
+    void sort_names() {
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QStringView(a) < QStringView(b); });
+    }
+
+    void clear() {
+        folders.clear();
+        files.clear();
+        names.clear();
+        left_out.clear();
+#ifndef Q_OS_WIN
+        raw.clear();
+#endif
+    }
 };
 
 // The entry of a media file name; `lower` is the name in lower case when that keeps each
 // character in its place (ASCII names), else empty.
-FileEntry make_entry(const QString& name, const QString& lower = QString()) {
+FileEntry make_entry(const QString& name, QString lower = QString()) {
     FileEntry e;
     e.name = name;
     const qsizetype ext = text::file_ext_size(name);
     if (!lower.isEmpty()) {
-        e.ext = lower.right(ext);
-        e.stem_lower = lower.left(name.size() - ext);
+        e.lower = std::move(lower);
+        e.stem = name.size() - ext;
         return e;
     }
-    e.ext = name.right(ext).toLower();
-    e.stem_lower = name.left(name.size() - ext).toLower();
+    const QString ext_lower = name.right(ext).toLower();
+    e.lower = name.left(name.size() - ext).toLower();
+    e.stem = e.lower.size();
+    e.lower += ext_lower;
     return e;
+}
+
+// Whether the entry's extension is a media extension (looked up through the listing's own text).
+bool media_entry(Listing& l, const FileEntry& e) {
+    l.ext.truncate(0);
+    l.ext.append(e.ext());
+    return config::MEDIA_EXTS().contains(l.ext);
 }
 
 // Whether the name holds nothing but ASCII (its decoded text then round-trips by itself).
@@ -164,12 +201,18 @@ QString os_error_text(int err, const QString& path) {
     return QStringLiteral("[Errno %1] %2: '%3'").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)), path);
 }
 
-// An open directory (closed when it goes).
+// An open folder (closed when it goes).
 struct Dir {
-    DIR* d = nullptr;
+    int fd = -1;
     ~Dir() {
-        if (d) closedir(d);
+        if (fd >= 0) ::close(fd);
     }
+};
+
+// The buffer folder entries are read into, kept from folder to folder.
+struct EntryBuffer {
+    static constexpr size_t SIZE = 32 * 1024;
+    std::unique_ptr<char[]> bytes{new char[SIZE]};
 };
 
 // A file name in the file system's bytes as a log or status line shows it: what decodes as
@@ -195,74 +238,75 @@ QString escaped_name(const char* raw) {
     return out;
 }
 
-// Lists a folder completely. Throws the error text when the listing fails. Links to folders are
-// neither descended into nor taken as files; only media files are kept.
-Listing list_folder(Dir& dir, const QString& folder) {
-    const QByteArray encoded = QFile::encodeName(folder);
-    dir.d = opendir(encoded.constData());
-    if (!dir.d) throw os_error_text(errno, folder);
-    const int fd = dirfd(dir.d);
-    Listing out;
+// Lists a folder completely into `out`. Throws the error text when the listing fails. Links to
+// folders are neither descended into nor taken as files; only media files are kept.
+void list_folder(Dir& dir, const QString& folder, Listing& out, EntryBuffer& buffer) {
+    out.clear();
+    dir.fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) throw os_error_text(errno, folder);
+    const int fd = dir.fd;
+    char* const bytes = buffer.bytes.get();
     for (;;) {
-        errno = 0;
-        dirent* ent = readdir(dir.d);
-        if (!ent) {
-            if (errno != 0) throw os_error_text(errno, folder);
-            break;
+        const ssize_t got = getdents64(fd, bytes, EntryBuffer::SIZE);
+        if (got < 0) throw os_error_text(errno, folder);
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const dirent64* ent = reinterpret_cast<const dirent64*>(bytes + at);
+            at += ent->d_reclen;
+            const char* raw = ent->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+            unsigned char type = ent->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st;
+                if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            }
+            if (type != DT_DIR && type != DT_REG && type != DT_LNK) continue;
+            const bool ascii = ascii_name(raw);
+            const QString name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
+            // A name that is not valid in the file system's encoding decodes with replacement
+            // characters, and the decoded text names no file: such an entry could be listed but
+            // never opened, so it is left out and told.
+            const bool lossy = !ascii && QFile::encodeName(name) != raw;
+            if (type == DT_DIR) {
+                if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
+                else out.folders << join_entry(folder, name);
+                continue;
+            }
+            FileEntry e = make_entry(name, ascii ? ascii_lower(name) : QString());
+            if (!media_entry(out, e)) continue;
+            if (lossy) {
+                out.left_out << join_entry(folder, escaped_name(raw));
+                continue;
+            }
+            if (type == DT_LNK) {
+                // A link counts as a file only when it leads to one.
+                struct stat st;
+                if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+            }
+            e.raw = out.raw.size();
+            out.raw.append(raw, std::strlen(raw) + 1);
+            out.names.push_back(e.lower);
+            out.files.push_back(std::move(e));
         }
-        const char* raw = ent->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-        unsigned char type = ent->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        const bool ascii = ascii_name(raw);
-        const QString name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
-        // A name that is not valid in the file system's encoding decodes with replacement
-        // characters, and the decoded text names no file: such an entry could be listed but
-        // never opened, so it is left out and told.
-        const bool lossy = !ascii && QFile::encodeName(name) != raw;
-        if (type == DT_DIR) {
-            if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
-            else out.folders << join_entry(folder, name);
-            continue;
-        }
-        if (type != DT_REG && type != DT_LNK) continue;
-        const QString lower = ascii ? ascii_lower(name) : QString();
-        FileEntry e = make_entry(name, lower);
-        if (!config::MEDIA_EXTS().contains(e.ext)) continue;
-        if (lossy) {
-            out.left_out << join_entry(folder, escaped_name(raw));
-            continue;
-        }
-        if (type == DT_LNK) {
-            // A link counts as a file only when it leads to one.
-            struct stat st;
-            if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        }
-        e.raw = QByteArray(raw);
-        out.names.insert(ascii ? lower : e.name.toLower());
-        out.files.push_back(std::move(e));
     }
-    return out;
 }
 
-std::optional<FileStat> file_stat(const Dir& dir, const FileEntry& e) {
+std::optional<FileStat> file_stat(const Dir& dir, const Listing& listing, const FileEntry& e) {
     struct stat st;
-    if (fstatat(dirfd(dir.d), e.raw.constData(), &st, 0) != 0) return std::nullopt;
+    if (fstatat(dir.fd, listing.raw.data() + e.raw, &st, 0) != 0) return std::nullopt;
     return FileStat{stat_mtime(st), qint64(st.st_size)};
 }
 
 #else
 
 struct Dir {};
+struct EntryBuffer {};
 
-Listing list_folder(Dir&, const QString& folder) {
+void list_folder(Dir&, const QString& folder, Listing& out, EntryBuffer&) {
+    out.clear();
     QDir d(folder);
     if (!d.exists() || !d.isReadable()) throw QStringLiteral("cannot list '%1'").arg(folder);
-    Listing out;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
@@ -273,16 +317,15 @@ Listing list_folder(Dir&, const QString& folder) {
             continue;
         }
         FileEntry e = make_entry(fi.fileName());
-        if (!config::MEDIA_EXTS().contains(e.ext)) continue;
+        if (!media_entry(out, e)) continue;
         e.st = FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
         e.has_st = true;
-        out.names.insert(e.name.toLower());
+        out.names.push_back(e.lower);
         out.files.push_back(std::move(e));
     }
-    return out;
 }
 
-std::optional<FileStat> file_stat(const Dir&, const FileEntry& e) {
+std::optional<FileStat> file_stat(const Dir&, const Listing&, const FileEntry& e) {
     if (!e.has_st) return std::nullopt;
     return e.st;
 }
@@ -437,14 +480,18 @@ std::optional<bool> is_mount_point(const QString& folder) {
 }
 
 bool lists_empty(const QString& folder) {
-    Dir dir;
-    dir.d = opendir(QFile::encodeName(folder).constData());
-    if (!dir.d) return false;
-    while (dirent* ent = readdir(dir.d)) {
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) return false;
+    bool empty = true;
+    while (dirent* ent = readdir(dir)) {
         const char* n = ent->d_name;
-        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) return false;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))) {
+            empty = false;
+            break;
+        }
     }
-    return true;
+    closedir(dir);
+    return empty;
 }
 #endif
 
@@ -510,6 +557,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     std::vector<SongFileRow> batch;
     batch.reserve(BATCH);
     RowsWriter writer(con, SONG_UPSERT);
+    SongRowTexts texts;
     qint64 files_seen = 0;
     qint64 added = 0;
     auto last_emit = std::chrono::steady_clock::now();
@@ -527,20 +575,21 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     // Whether the folder lists a media file of this lower-case stem and extension; the name is
     // put together in one text kept from file to file.
     QString name_key;
-    const auto listed = [&name_key](const Listing& l, const QString& stem, const QString& ext) {
+    const auto listed = [&name_key](const Listing& l, QStringView stem, QStringView ext) {
         name_key.truncate(0);
         name_key.append(stem);
         name_key.append(ext);
-        return l.names.contains(name_key);
+        return l.lists(name_key);
     };
 
+    Listing listing;
+    EntryBuffer entry_buffer;
     while (!stack.isEmpty()) {
         if (_stop) return;
         const QString folder = stack.takeLast();
         Dir dir;
-        Listing listing;
         try {
-            listing = list_folder(dir, folder);
+            list_folder(dir, folder, listing, entry_buffer);
         } catch (const QString& err) {
             log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(log::plain(err)));
             unread << compare_form(folder);
@@ -553,6 +602,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::sort(listing.folders.begin(), listing.folders.end(), folder_path_less);
         std::sort(listing.files.begin(), listing.files.end(),
                   [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+        listing.sort_names();
         const qsizetype pushed = stack.size();
         for (const QString& sub : listing.folders) {
             const QString name = sub.section(SEP, -1);
@@ -564,12 +614,13 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         std::optional<RecordSettings> read;
         std::optional<QString> category;
         for (const FileEntry& e : listing.files) {
-            const bool is_audio = audio_exts.contains(e.ext);
-            if (is_audio && listed(listing, e.stem_lower, cdg)) continue;
-            if (e.ext == cdg) {
+            const QStringView ext = e.ext();
+            const bool is_audio = audio_exts.contains(ext);
+            if (is_audio && listed(listing, e.stem_lower(), cdg)) continue;
+            if (ext == cdg) {
                 bool partner = false;
                 for (const QString& a : audio_exts) {
-                    if (listed(listing, e.stem_lower, a)) {
+                    if (listed(listing, e.stem_lower(), a)) {
                         partner = true;
                         break;
                     }
@@ -578,7 +629,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             }
             if (skip_plain && is_audio) continue;
             ++files_seen;
-            const std::optional<FileStat> st = file_stat(dir, e);
+            const std::optional<FileStat> st = file_stat(dir, listing, e);
             if (!st) continue;
             const QString path = join_entry(folder, e.name);
             if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
@@ -598,7 +649,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                 ++added;
             }
             if (batch.size() >= BATCH) {
-                write_song_rows(writer, batch);
+                write_song_rows(writer, batch, &texts);
                 batch.clear();
                 const auto now = std::chrono::steady_clock::now();
                 if (now - last_emit > std::chrono::seconds(3)) {
@@ -610,7 +661,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         }
         std::this_thread::yield();
     }
-    write_song_rows(writer, batch);
+    write_song_rows(writer, batch, &texts);
     triggers_off.reset();
     if (aside) aside->restore();
 

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/host_logic_frame.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/show_refresh.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -106,7 +107,7 @@ TEST_F(FrameTest, ASafeSlotReportsEachFailureUnderItsNameAndTakesOnlyItsArgument
 TEST_F(FrameTest, EntryPointsRunThroughSafe) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));
-    host->refresh_all();
+    host->refresher().refresh_all();
     host->library_panel().refresh_library(true);
     EXPECT_EQ(logged(QStringLiteral("Error in")), 0);
 }
@@ -198,22 +199,22 @@ TEST_F(FrameTest, RefreshChainCoalescesChanges) {
     };
 
     // Many notices in one handler: one pass, after the handler returns.
-    for (int i = 0; i < 20; ++i) w.schedule_refresh();
+    for (int i = 0; i < 20; ++i) w.refresher().schedule_refresh();
     EXPECT_EQ(passes, 0);
     settle();
     EXPECT_EQ(passes, 1);
 
     // A change while the views are redrawn: exactly one more pass.
     passes = 0;
-    during_pass = [&] { w.schedule_refresh(); w.schedule_refresh(); };
-    w.schedule_refresh();
+    during_pass = [&] { w.refresher().schedule_refresh(); w.refresher().schedule_refresh(); };
+    w.refresher().schedule_refresh();
     settle();
     EXPECT_EQ(passes, 2);
 
     // A direct refresh does not cancel the pending one.
     passes = 0;
-    w.schedule_refresh();
-    w.refresh_all();
+    w.refresher().schedule_refresh();
+    w.refresher().refresh_all();
     EXPECT_EQ(passes, 1);
     settle();
     EXPECT_EQ(passes, 2);

@@ -8,7 +8,9 @@
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
-//   refresh.cpp         status line and the refresh chain, a song length the library learned
+//   refresh.cpp         the status line, tonight's names handed on to the audience texts
+//   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
+//                       show_refresh.h)
 //   theme.cpp           the colours in use and the style sheet
 //   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
 //                       window_layout.h), made by the constructor
@@ -21,7 +23,8 @@
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
-//   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
+//   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
+//                       tonight's names (AudienceTexts, audience_texts.h)
 //   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
 //                       removing singers, their menu (RotationControl, rotation_control.h)
 //   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
@@ -29,7 +32,6 @@
 //   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
 //                       of dropped files (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
-//   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
 //                       wait_estimates.h), with the window's monotonic clock
@@ -141,6 +143,7 @@ using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
 class AudienceScreens;
+class AudienceTexts;
 class BreakBackground;
 class HistoryImports;
 class LibraryPanel;
@@ -154,6 +157,7 @@ class QueueControl;
 class RotationControl;
 class SettingsApply;
 class ShowBackups;
+class ShowRefresh;
 class SheetRequests;
 class SongbookExport;
 class Soundboard;
@@ -279,17 +283,22 @@ public:
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
     // text clears the bar).
     void status(const QString& msg) override;
-    // Any number of calls before control returns to the event loop give one refresh_all.
-    void schedule_refresh();
-    void refresh_all();  // safe
+    // The refresh chain, one pass per event loop turn, and the song lengths the library learns
+    // (show_refresh.h); made by the constructor.
+    ShowRefresh& refresher() { return *_refresh; }
 
     // ---- audience screen texts ------------------------------------------------------------
-    void refresh_next_up();
+    // UP NEXT, the singer on stage, the marquee, the NEXT UP panel and tonight's names
+    // (audience_texts.h); made by the constructor. singer_names_tonight hands on to it.
+    AudienceTexts& audience_texts() { return *_audience_texts; }
     // The next song's file check and its length for the clock (next_song_check.h); made by the
     // constructor, its 8 s timer is the window's.
     NextSongCheck& next_song_check() { return *_next_check; }
-    void refresh_display_content();
     QStringList singer_names_tonight() override;
+private:
+    std::unique_ptr<ShowRefresh> _refresh;
+    std::unique_ptr<AudienceTexts> _audience_texts;
+public:
 
     // ---- requests and Song Maker ----------------------------------------------------------
     // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
@@ -334,7 +343,6 @@ public:
     // is the window's.
     LiveControls& live_controls() { return *_live; }
     void _on_engine_state();
-    void _on_duration(const QString& path, double dur);
     void on_play_pause();
     void on_stop();        // safe
     void on_stop_all();
@@ -610,7 +618,6 @@ private:
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
-    bool _refresh_pending = false;
     bool _quitting = false;
     bool _closing = false;  // the close's steps are running
     // The engine's song state as the music index's worker may read it: set on every engine

@@ -84,7 +84,7 @@ std::unique_ptr<QMimeData> library_drag(MainWindow& w) {
     b.path = QStringLiteral("/k/two.mp4");
     b.artist = QStringLiteral("Queen");
     b.title = QStringLiteral("Bohemian Rhapsody");
-    ui::LibraryModel model(&w);
+    ui::LibraryModel model(w.app_settings(), w.theme());
     model.set_rows({a, b});
     return std::unique_ptr<QMimeData>(model.mimeData({model.index(0, 0), model.index(1, 2)}));
 }

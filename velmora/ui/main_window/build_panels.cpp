@@ -79,7 +79,7 @@ void MainWindow::_build_library_panel() {
     row->addWidget(_ui.btn_wanted);
     lay->addLayout(row);
 
-    _ui.lib_model = new LibraryModel(this);
+    _ui.lib_model = new LibraryModel(settings, _theme, this);
     _ui.lib_view = new LibraryView;
     _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     _ui.lib_view->setModel(_ui.lib_model);

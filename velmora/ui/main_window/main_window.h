@@ -6,7 +6,7 @@
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
-//   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
+//   frame.cpp           `safe`'s failure report, `_esc`, the building blocks (frame.h)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         the status line, tonight's names handed on to the audience texts
 //   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
@@ -219,12 +219,6 @@ public:
             safe(name, [&] { fn(std::forward<decltype(args)>(args)...); });
         };
     }
-
-    // ---- building blocks ------------------------------------------------------------------
-    QFrame* _panel();
-    static void _value_pill(QLabel* v, const QString& widest);
-    static QFrame* _vdiv(int h = 24);
-    QPushButton* _small_btn(const QString& text, const QString& tip, std::function<void()> fn, int w = 30);
 
     // ---- main window layout ---------------------------------------------------------------
     void _build_ui();

@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_refresh.h"
 
 #include <QDateTime>
 #include <SQLiteCpp/Database.h>
@@ -69,7 +70,7 @@ struct Night {
         // Something on stage and someone on break, as in a show under way.
         show->start_item(sdb->queue(ids[0]).first().id);
         show->set_away(ids[7], true);
-        window->refresh_all();
+        window->refresher().refresh_all();
     }
 
     // History over the last two years, a few hundred of the rows tonight; the saved singers are

@@ -14,6 +14,7 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/audience_texts.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -285,7 +286,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     OutputWindow* v1 = screens.outputs()[0];
 
     // Nobody yet: the message alone.
-    w.refresh_display_content();
+    w.audience_texts().refresh_display_content();
     EXPECT_EQ(v1->marquee->text, QStringLiteral("Tip your KJ"));
     EXPECT_TRUE(v1->break_screen->singers.isEmpty());
 
@@ -294,7 +295,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     const qint64 ann_song = show.add_song(ids[0], song(QStringLiteral("Jolene"), QStringLiteral("  ")));
     for (int i = 1; i < ids.size(); ++i) show.add_song(ids[i], song(QStringLiteral("Song"), QStringLiteral("Band")));
     ASSERT_TRUE(show.start_item(ann_song).has_value());
-    w.refresh_display_content();
+    w.audience_texts().refresh_display_content();
 
     for (OutputWindow* v : {screens.outputs()[0], screens.outputs()[1]}) {
         EXPECT_EQ(v->break_screen->singers,
@@ -316,13 +317,13 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     // Numbers off, a singer on a break left out.
     w.app_settings().set("marquee_numbers", json::Json(false));
     show.set_away(ids[2], true);
-    w.refresh_display_content();
+    w.audience_texts().refresh_display_content();
     EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
     EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob - (up next)") + kBullet +
                                            QStringLiteral("Dee - (6 minutes)")));
     // Wait times off: names only.
     w.app_settings().set("marquee_wait_times", json::Json(false));
-    w.refresh_display_content();
+    w.audience_texts().refresh_display_content();
     EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee") + kBullet));
 
     // The show's change reaches the screens through the refresh without a direct call.

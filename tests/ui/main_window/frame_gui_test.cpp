@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/host_logic_frame.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/show_refresh.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -106,7 +107,7 @@ TEST_F(FrameTest, ASafeSlotReportsEachFailureUnderItsNameAndTakesOnlyItsArgument
 TEST_F(FrameTest, EntryPointsRunThroughSafe) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));
-    host->refresh_all();
+    host->refresher().refresh_all();
     host->library_panel().refresh_library(true);
     EXPECT_EQ(logged(QStringLiteral("Error in")), 0);
 }
@@ -137,21 +138,22 @@ TEST_F(FrameTest, BuildingBlocks) {
     EXPECT_EQ(ui::PILL_CSS, QStringLiteral("background: rgba(128,128,128,0.16); border-radius: 4px; padding: 3px 0px;"));
     MainWindow& w = host.window();
 
-    std::unique_ptr<QFrame> p1(w._panel()), p2(w._panel());
+    std::unique_ptr<QFrame> p1(ui::_panel()), p2(ui::_panel());
     EXPECT_NE(p1.get(), p2.get());
     EXPECT_EQ(p1->objectName(), QStringLiteral("panel"));
     EXPECT_EQ(p1->layout(), nullptr);
     EXPECT_EQ(p1->parent(), nullptr);
 
-    std::unique_ptr<QFrame> d(MainWindow::_vdiv()), d10(MainWindow::_vdiv(10));
+    std::unique_ptr<QFrame> d(ui::_vdiv()), d10(ui::_vdiv(10));
     EXPECT_EQ(d->objectName(), QStringLiteral("vdiv"));
     EXPECT_EQ(d->minimumSize(), QSize(1, 24));
     EXPECT_EQ(d->maximumSize(), QSize(1, 24));
     EXPECT_EQ(d10->maximumSize(), QSize(1, 10));
 
     int clicks = 0;
-    std::unique_ptr<QPushButton> b(w._small_btn(QStringLiteral("−"), QStringLiteral("Key down"), [&] { ++clicks; }));
-    std::unique_ptr<QPushButton> b40(w._small_btn(QStringLiteral("+"), QString(), [] {}, 40));
+    std::unique_ptr<QPushButton> b(
+        ui::_small_btn(&w, QStringLiteral("−"), QStringLiteral("Key down"), [&] { ++clicks; }));
+    std::unique_ptr<QPushButton> b40(ui::_small_btn(&w, QStringLiteral("+"), QString(), [] {}, 40));
     EXPECT_EQ(b->text(), QStringLiteral("−"));
     EXPECT_EQ(b->toolTip(), QStringLiteral("Key down"));
     EXPECT_EQ(b->maximumWidth(), 30);
@@ -162,7 +164,7 @@ TEST_F(FrameTest, BuildingBlocks) {
 
     for (const QString& widest : {QStringLiteral("+12"), QString()}) {
         QLabel v(QStringLiteral("0"));
-        MainWindow::_value_pill(&v, widest);
+        ui::_value_pill(&v, widest);
         EXPECT_EQ(v.maximumWidth(), v.fontMetrics().horizontalAdvance(widest) + 16);
         EXPECT_EQ(v.minimumWidth(), v.maximumWidth());
         EXPECT_EQ(v.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
@@ -198,22 +200,22 @@ TEST_F(FrameTest, RefreshChainCoalescesChanges) {
     };
 
     // Many notices in one handler: one pass, after the handler returns.
-    for (int i = 0; i < 20; ++i) w.schedule_refresh();
+    for (int i = 0; i < 20; ++i) w.refresher().schedule_refresh();
     EXPECT_EQ(passes, 0);
     settle();
     EXPECT_EQ(passes, 1);
 
     // A change while the views are redrawn: exactly one more pass.
     passes = 0;
-    during_pass = [&] { w.schedule_refresh(); w.schedule_refresh(); };
-    w.schedule_refresh();
+    during_pass = [&] { w.refresher().schedule_refresh(); w.refresher().schedule_refresh(); };
+    w.refresher().schedule_refresh();
     settle();
     EXPECT_EQ(passes, 2);
 
     // A direct refresh does not cancel the pending one.
     passes = 0;
-    w.schedule_refresh();
-    w.refresh_all();
+    w.refresher().schedule_refresh();
+    w.refresher().refresh_all();
     EXPECT_EQ(passes, 1);
     settle();
     EXPECT_EQ(passes, 2);

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/window_launchers.h"
 
 #include <QApplication>
@@ -213,7 +214,7 @@ TEST(ListKeys, RotationAndQueueKeys) {
     ui::MainWindow& w = host.window();
     // Delete in the rotation with no current row: used up, nothing removed.
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    w.refresh_all();
+    w.refresher().refresh_all();
     w.widgets().rotation_list->setCurrentItem(nullptr);
     EXPECT_TRUE(press(w, w.widgets().rotation_list, Qt::Key_Delete));
     EXPECT_TRUE(press(w, w.widgets().rotation_list, Qt::Key_Backspace));
@@ -225,7 +226,7 @@ TEST(ListKeys, RotationAndQueueKeys) {
     const qint64 qb = host.show().add_song(ann, b);
     ASSERT_TRUE(host.show().start_item(qa));
     w.selection().select(ann);
-    w.refresh_all();
+    w.refresher().refresh_all();
 
     const auto select_item = [&](qint64 qid) {
         for (int i = 0; i < w.widgets().queue_list->count(); ++i)
@@ -256,7 +257,7 @@ TEST(ListKeys, AFailingKeyIsLoggedAndPassedOn) {
     db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
     host.show().add_song(ann, a);
     w.selection().select(ann);
-    w.refresh_all();
+    w.refresher().refresh_all();
     w.widgets().queue_list->setCurrentRow(0);
     db::exec(host.db().con(), "DROP TABLE queue");
     EXPECT_FALSE(press(w, w.widgets().queue_list, Qt::Key_Delete));

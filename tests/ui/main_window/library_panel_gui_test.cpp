@@ -144,7 +144,7 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     EXPECT_FALSE(m.data(m.index(3, 4), Qt::ForegroundRole).isValid());
 
     // Stale and invalid indexes give nothing; headers only horizontally.
-    ui::LibraryModel bigger(&w);
+    ui::LibraryModel bigger(w.app_settings(), w.theme());
     bigger.set_rows(rows + rows);
     const QModelIndex stale = bigger.index(9, 0);
     EXPECT_FALSE(m.data(stale).isValid());
@@ -592,8 +592,8 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     ui::ShowSelection selection;
     QWidget window;
     QLineEdit search;
-    // The model reads the window only for a long song's colour, which a table never drawn never asks.
-    ui::LibraryModel model(nullptr);
+    const json::Json theme = json::Json::object();
+    ui::LibraryModel model(settings, theme);
     ui::LibraryView view;
     view.setModel(&model);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);

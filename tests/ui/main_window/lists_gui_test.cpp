@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/show_refresh.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ struct Night {
         for (const char* name : {"Ann", "Bob", "Cy"}) ids << *host.show().add_singer(QString::fromUtf8(name));
         w.resize(1400, 900);
         w.show();
-        w.refresh_all();
+        w.refresher().refresh_all();
     }
 };
 
@@ -83,7 +84,7 @@ std::unique_ptr<QMimeData> library_drag(MainWindow& w) {
     b.path = QStringLiteral("/k/two.mp4");
     b.artist = QStringLiteral("Queen");
     b.title = QStringLiteral("Bohemian Rhapsody");
-    ui::LibraryModel model(&w);
+    ui::LibraryModel model(w.app_settings(), w.theme());
     model.set_rows({a, b});
     return std::unique_ptr<QMimeData>(model.mimeData({model.index(0, 0), model.index(1, 2)}));
 }
@@ -168,7 +169,7 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/b.mp3"), QStringLiteral("B"), QStringLiteral("T"),
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
-    n.w.refresh_all();
+    n.w.refresher().refresh_all();
     ui::QueueList* queue = n.w.widgets().queue_list;
     ASSERT_EQ(queue->count(), 2);
     queue->setCurrentRow(0);
@@ -246,7 +247,7 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/a.mp3"), QStringLiteral("A"), QStringLiteral("T"),
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
-    n.w.refresh_all();
+    n.w.refresher().refresh_all();
     ui::RotationList* rot = n.w.widgets().rotation_list;
     ui::QueueList* queue = n.w.widgets().queue_list;
     int signals_given = 0;
@@ -273,7 +274,7 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
 TEST(Lists, RotationWheelMovesWholeRows) {
     Night n;
     for (int i = 0; i < 40; ++i) n.host.show().add_singer(QStringLiteral("Singer %1").arg(i));
-    n.w.refresh_all();
+    n.w.refresher().refresh_all();
     ui::RotationList* rot = n.w.widgets().rotation_list;
     rot->doItemsLayout();
     QScrollBar* bar = rot->verticalScrollBar();

@@ -13,6 +13,7 @@
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/audience_texts.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/queue_control.h"
@@ -83,14 +84,14 @@ db::SongRecord song(const QString& path, const QString& title, std::optional<dou
 TEST(LookAheadWindow, NextUpLabelAndTonightsNames) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.refresh_next_up();
+    w.audience_texts().refresh_next_up();
     EXPECT_EQ(w.widgets().lbl_next->text(), QStringLiteral("<b>NEXT UP</b><br><br>No singers in the rotation yet."));
     EXPECT_EQ(w.widgets().lbl_next->textFormat(), Qt::RichText);
     EXPECT_TRUE(w.singer_names_tonight().isEmpty());
 
     const qint64 a = *host.show().add_singer(QStringLiteral("Sam & Co"));
     host.show().add_song(a, song(QStringLiteral("/nowhere/a.mp3"), QStringLiteral("<Jolene>"), 301.0));
-    w.refresh_next_up();
+    w.audience_texts().refresh_next_up();
     EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
     EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
     EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("Long song!")));

@@ -18,6 +18,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QBrush>
@@ -70,7 +71,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     const qint64 q1 = show.add_song(bob, song(QStringLiteral("One")));
     const qint64 q2 = show.add_song(bob, song(QStringLiteral("Two")));
     w.selection().select(bob);
-    w.refresh_all();
+    w.refresher().refresh_all();
     ASSERT_EQ(w.widgets().rotation_list->count(), 2);
     ASSERT_EQ(current_id(w.widgets().rotation_list), bob);
     EXPECT_EQ(w.widgets().lbl_queue->text(), QStringLiteral("QUEUE • Bob"));
@@ -81,7 +82,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     QObject::connect(w.widgets().rotation_list, &QListWidget::currentItemChanged, &w, [&] { ++rotation_changes; });
     QObject::connect(w.widgets().queue_list, &QListWidget::currentItemChanged, &w, [&] { ++queue_changes; });
     show.set_item_settings(q2, -2, 95);
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(rotation_changes, 0);
     EXPECT_EQ(queue_changes, 0);
     EXPECT_EQ(current_id(w.widgets().rotation_list), bob);
@@ -94,7 +95,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
 
     // The row of an item that left the queue: no current row, neutral pills.
     show.remove_song(q2);
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(current_id(w.widgets().queue_list), -1);
     EXPECT_EQ(w.widgets().lbl_item_key->text(), QStringLiteral("0"));
     EXPECT_EQ(w.widgets().lbl_item_tempo->text(), QStringLiteral("100%"));
@@ -103,7 +104,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     // The selected singer leaves: no current row, no selection, an empty queue panel, although
     // the singer's songs are still queued.
     show.remove_from_rotation(bob);
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_FALSE(w.selection().singer().has_value());
     EXPECT_EQ(current_id(w.widgets().rotation_list), -1);
     EXPECT_EQ(w.widgets().queue_list->count(), 0);
@@ -163,18 +164,18 @@ TEST(RotationPanel, CompleterModelIsResetOnlyWhenTheSavedNamesChange) {
     MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("bob"));
     host.show().add_singer(QStringLiteral("Ann"));
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(w.widgets().singer_completer_model->stringList(), (QStringList{QStringLiteral("Ann"), QStringLiteral("bob")}));
 
     int resets = 0;
     QObject::connect(w.widgets().singer_completer_model, &QAbstractItemModel::modelReset, &w, [&] { ++resets; });
-    w.refresh_all();
-    w.refresh_all();
+    w.refresher().refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(resets, 0);
     // A saved singer who is not in tonight's rotation is still offered.
     const qint64 cy = *host.show().add_singer(QStringLiteral("Cy"));
     host.show().remove_from_rotation(cy);
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(w.widgets().singer_completer_model->stringList(),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("Cy")}));
@@ -189,7 +190,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     const qint64 first = show.add_song(ann, song(QStringLiteral("One")));
     const qint64 second = show.add_song(ann, song(QStringLiteral("Two")));
     show.add_song(bob, song(QStringLiteral("Three")));
-    w.refresh_all();
+    w.refresher().refresh_all();
     ASSERT_EQ(show.upcoming(1, false), QList<qint64>{ann});
 
     // The next-song check finds a problem with Ann's first song.
@@ -229,7 +230,7 @@ TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
     show.add_song(ann, song(QStringLiteral("Short"), 300.0));
     ASSERT_TRUE(show.start_item(playing));
     w.selection().select(ann);
-    w.refresh_all();
+    w.refresher().refresh_all();
     ASSERT_EQ(w.widgets().queue_list->count(), 3);
     const QListWidgetItem* now = w.widgets().queue_list->item(0);
     EXPECT_EQ(now->text(), QStringLiteral("♪ NOW  1. Long – Artist   [7:10]   ⏱ LONG"));
@@ -267,7 +268,7 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
     // Started once the show is written: the workers' start-up writes then meet only reads.
     host.library().start(config::find_tool(QStringLiteral("ffprobe")));
     w.selection().select(ann);
-    w.refresh_all();
+    w.refresher().refresh_all();
     EXPECT_EQ(texts(w.widgets().queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
                                                 QStringLiteral("2. Broken – Artist   [--:--]")}));
     // Only the row without a length was asked about (every redraw asks again while none is

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_refresh.h"
 
 #include <QAction>
 #include <QApplication>
@@ -295,7 +296,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     for (const char* t : {"One", "Two"}) show.add_song(ann, record(t));
     const QList<qint64> ids = queue_ids(ann);
     w.selection().select(ann);
-    w.refresh_all();
+    w.refresher().refresh_all();
     // Nothing current: the top song of the selected singer's queue.
     w.widgets().queue_list->setCurrentItem(nullptr);
     w.queue_control().adjust_item(1, 0);
@@ -306,7 +307,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     stored.key = 3;
     stored.tempo = 0;
     sdb.update_queue_item(ids[1], stored);
-    w.refresh_all();
+    w.refresher().refresh_all();
     w.widgets().queue_list->setCurrentRow(1);
     w.queue_control().adjust_item(0, -1);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 2);  // pulled inside the lowered limit
@@ -318,7 +319,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
 
     // The song playing now changes live only while loaded, and only what was stepped.
     ASSERT_TRUE(show.start_item(ids[1]));
-    w.refresh_all();
+    w.refresher().refresh_all();
     w.widgets().queue_list->setCurrentRow(1);
     playback::PlaybackEngine& engine = *w.playback();
     engine.key = 7;
@@ -355,14 +356,14 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     const QList<qint64> ids = queue_ids(ann);
     w.selection().select(ann);
     ASSERT_TRUE(show.start_item(ids[2]));  // Play Now from the middle
-    w.refresh_all();
+    w.refresher().refresh_all();
 
     // "Move to Top" puts the song right after the song playing now.
     std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[3]))->actions()[1]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[3], ids[0], ids[1]}));
 
     // A drag to the very top: the playing song is first again, the dragged one second.
-    w.refresh_all();
+    w.refresher().refresh_all();
     QListWidgetItem* dragged = w.widgets().queue_list->takeItem(3);
     w.widgets().queue_list->insertItem(0, dragged);
     w.queue_control().on_queue_reordered();
@@ -411,7 +412,7 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     w.selection().select(ann);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.refresh_all();
+    w.refresher().refresh_all();
     ASSERT_EQ(w.widgets().rotation_list->count(), 2);
 
     // Bob's row, not the current one: his menu (he is on break), acting on him.
@@ -422,7 +423,7 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     EXPECT_EQ(w.selection().singer(), bob);
 
     // The queue's third row: removed is that song.
-    w.refresh_all();
+    w.refresher().refresh_all();
     const QList<qint64> ids = queue_ids(bob);
     ASSERT_EQ(w.widgets().queue_list->count(), 3);
     EXPECT_EQ(right_click(w.widgets().queue_list, 2, QStringLiteral("Remove from Queue")),

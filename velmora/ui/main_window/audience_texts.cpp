@@ -1,11 +1,13 @@
 // The audience screens' texts: the coming singers on every UP NEXT screen, the singer on stage
 // on every audio-only screen, and the one scrolling marquee line, rebuilt from tonight's show
-// on every call and handed to every open audience window alike.
+// on every call and handed to every open audience window alike; the host's look at who sings
+// next, the NEXT UP panel, and tonight's singer names (the check of the next song's file is
+// next_song_check.cpp).
 
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/audience_texts.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/host_logic_look_ahead.h"
 
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
@@ -13,12 +15,39 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+
+#include <QLabel>
 
 namespace velmora::ui {
 
-void MainWindow::refresh_display_content() {
+AudienceTexts::AudienceTexts(Host host) : _host(std::move(host)) {}
+
+void AudienceTexts::refresh_next_up() {
+    const show::NextUp next = _host.show.next_up();
+    const QString name = next.singer ? _host.sdb.singer_name(*next.singer) : QString();
+    const double limit = _host.settings.get_number("long_song_seconds");
+    const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.theme, limit,
+                                                  _host.next_check.next_problem());
+    _host.next_check.next_up_shown(next);
+    if (_host.lbl_next) {
+        _host.lbl_next->setTextFormat(Qt::RichText);
+        _host.lbl_next->setText(html);
+    }
+}
+
+QStringList AudienceTexts::singer_names_tonight() {
+    QStringList names;
+    for (qint64 sid : _host.show.rotation()) names << _host.sdb.singer_name(sid);
+    return names;
+}
+
+void AudienceTexts::refresh_display_content() {
+    config::Settings& settings = _host.settings;
+    db::ShowDB& sdb = _host.sdb;
+    show::ShowManager& show_mgr = _host.show;
+
     QStringList upcoming_names;
     for (qint64 sid : show_mgr.upcoming(4, false)) upcoming_names << sdb.singer_name(sid);
     const QStringList names = host_logic::break_names(upcoming_names);
@@ -36,13 +65,14 @@ void MainWindow::refresh_display_content() {
             in.now_artist = row->artist;
         }
     }
-    if (_live->get_ready_flag()) {
+    if (_host.get_ready()) {
         const QList<qint64> next = show_mgr.upcoming(1, false);
         if (!next.isEmpty()) in.get_ready_name = sdb.singer_name(next.first());
     }
     if (!order.isEmpty()) {
         const bool with_waits = settings.get_bool("marquee_wait_times");
-        const QHash<qint64, QString> waits = with_waits ? _waits->estimated_waits(order) : QHash<qint64, QString>();
+        const QHash<qint64, QString> waits =
+            with_waits ? _host.waits.estimated_waits(order) : QHash<qint64, QString>();
         for (qint64 sid : order) {
             host_logic::WaitingSinger s;
             s.name = sdb.singer_name(sid);
@@ -56,8 +86,8 @@ void MainWindow::refresh_display_content() {
     if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
-    const std::pair<QString, QString> colors{json::to_qstring(_theme.value("marquee_bg", json::Json())),
-                                             json::to_qstring(_theme.value("marquee_text", json::Json()))};
+    const std::pair<QString, QString> colors{json::to_qstring(_host.theme.value("marquee_bg", json::Json())),
+                                             json::to_qstring(_host.theme.value("marquee_text", json::Json()))};
     QStringList stage;
     if (on_stage) {
         const QString name = sdb.singer_name(*on_stage);
@@ -67,7 +97,7 @@ void MainWindow::refresh_display_content() {
     const double speed = host_logic::setting_number(settings[std::string("marquee_speed")], 2);
     const double pct_break = host_logic::setting_number(settings[std::string("marquee_size_break")], 10);
     const double pct_song = host_logic::setting_number(settings[std::string("marquee_size_song")], 8);
-    for (OutputWindow* w : _screens->outputs()) {
+    for (OutputWindow* w : _host.outputs) {
         if (w == nullptr) continue;
         w->break_screen->set_singers(names);
         w->audio_screen->set_singers(stage);

@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/library_model.h"
 
 #include "velmora/config/settings.h"
@@ -168,13 +169,13 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         caption->setObjectName(QStringLiteral("muted"));
         box->addWidget(caption);
         box->addSpacing(3);
-        box->addWidget(_small_btn(QStringLiteral("−"), g.tip, g.minus));
+        box->addWidget(_small_btn(this, QStringLiteral("−"), g.tip, g.minus));
         auto* pill = new QLabel(QStringLiteral("0"));
         _value_pill(pill, g.widest);
         pill->setToolTip(g.tip);
         *g.pill = pill;
         box->addWidget(pill);
-        box->addWidget(_small_btn(QStringLiteral("+"), g.tip, g.plus));
+        box->addWidget(_small_btn(this, QStringLiteral("+"), g.tip, g.plus));
         block->addLayout(box);
         live_row->add_layout(block);
     }

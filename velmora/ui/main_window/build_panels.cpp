@@ -5,6 +5,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
+#include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
@@ -79,7 +80,7 @@ void MainWindow::_build_library_panel() {
     row->addWidget(_ui.btn_wanted);
     lay->addLayout(row);
 
-    _ui.lib_model = new LibraryModel(this);
+    _ui.lib_model = new LibraryModel(settings, _theme, this);
     _ui.lib_view = new LibraryView;
     _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     _ui.lib_view->setModel(_ui.lib_model);
@@ -276,23 +277,24 @@ void MainWindow::_build_queue_panel() {
         return l;
     };
     items->addWidget(caption("KEY"));
-    items->addWidget(_small_btn(QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
+    items->addWidget(_small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
                                 [this] { _queue->adjust_item(-1, 0); }));
     _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
     _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
     items->addWidget(_ui.lbl_item_key);
-    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
+    items->addWidget(_small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
                                 [this] { _queue->adjust_item(1, 0); }));
     items->addSpacing(8);
     items->addWidget(_vdiv(22));
     items->addSpacing(8);
     items->addWidget(caption("TEMPO"));
     items->addWidget(
-        _small_btn(QStringLiteral("−"), QStringLiteral("Slower"), [this] { _queue->adjust_item(0, -1); }));
+        _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), [this] { _queue->adjust_item(0, -1); }));
     _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
     _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
     items->addWidget(_ui.lbl_item_tempo);
-    items->addWidget(_small_btn(QStringLiteral("+"), QStringLiteral("Faster"), [this] { _queue->adjust_item(0, 1); }));
+    items->addWidget(
+        _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), [this] { _queue->adjust_item(0, 1); }));
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.

@@ -4,6 +4,8 @@
 
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/audience_texts.h"
+#include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/break_background.h"
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_keys.h"
@@ -19,6 +21,7 @@
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/settings_apply.h"
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/transport.h"
@@ -119,7 +122,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // index asks for from its worker thread (never the engine itself).
     _transport = std::make_unique<Transport>(Transport::Host{
         .settings = settings,
-        .sdb = sdb,
         .engine = *engine,
         .music = _music,
         .start_next = [this] { _turns->start_next(); },
@@ -127,7 +129,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .update_live_labels = [this] { _live->_update_live_labels(); },
         .update_outputs = [this] { _screens->update_outputs(); },
         .status = [this](const QString& t) { status(t); },
-        .schedule_refresh = [this] { schedule_refresh(); },
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
@@ -148,7 +149,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .music = _music,
             .theme = [this] { return _theme; },
             .apply_break_video = [this] { _break_bg->_apply_break_video(); },
-            .refresh_display_content = [this] { refresh_display_content(); },
+            .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
             .host_screen_index = [this] { return _layout->_host_screen_index(); },
@@ -250,7 +251,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             [this] {
                 if (_updates) _updates->offer_before_first_song();
             },
-        .refresh_display_content = [this] { refresh_display_content(); },
+        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
         .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
     });
 
@@ -278,7 +279,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .set_display_on = [this](bool on) { _screens->set_display_on(on); },
         .status = [this](const QString& t) { status(t); },
         .update_outputs = [this] { _screens->update_outputs(); },
-        .refresh_all = [this] { refresh_all(); },
+        .refresh_all = [this] { _refresh->refresh_all(); },
         .wall_now = [this] { return _close->_wall_now(); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
@@ -299,7 +300,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .lbl_item_key = _ui.lbl_item_key,
         .lbl_item_tempo = _ui.lbl_item_tempo,
         .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { refresh_all(); },
+        .refresh_all = [this] { _refresh->refresh_all(); },
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .songs_dropped_on_singer =
@@ -313,7 +314,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         [this](const db::QueueRow& row, const std::optional<QString>& found) {
             return _turns->_relocate_if_missing(row, found);
         },
-        [this] { refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
+        [this] { _audience_texts->refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
 
     // The rotation's singers, drawn by the first refresh. The panel's widgets are made below; it
     // reads them only once the window runs.
@@ -332,12 +333,37 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .add_singer_edit = _ui.add_singer_edit,
         .singer_completer_model = _ui.singer_completer_model,
         .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { refresh_all(); },
+        .refresh_all = [this] { _refresh->refresh_all(); },
         .refresh_queue = [this] { _queue->refresh_queue(); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .open_history = [this](qint64 sid) { launchers().open_history(sid); },
         .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
+    });
+
+    // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
+    // every view; the first drawing and every show change go through them. The NEXT UP label is
+    // made below; they read it only once the window runs.
+    _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
+        .settings = settings,
+        .sdb = sdb,
+        .show = show_mgr,
+        .theme = _theme,
+        .next_check = *_next_check,
+        .waits = *_waits,
+        .get_ready = [this] { return _live->get_ready_flag(); },
+        .outputs = _screens->outputs(),
+        .lbl_next = _ui.lbl_next,
+    });
+    _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
+        .sdb = sdb,
+        .hooks = _hooks,
+        .refresh_rotation = [this] { _rotation->refresh_rotation(); },
+        .refresh_queue = [this] { _queue->refresh_queue(); },
+        .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
+        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
+        .update_live_labels = [this] { _live->_update_live_labels(); },
+        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
     });
 
     // The Settings dialog and its changes' application, and the windows the host opens; the
@@ -357,7 +383,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .playing = [this] { return _show_playing(); },
             .status = [this](const QString& t) { status(t); },
             .apply_theme = [this] { apply_theme(); },
-            .refresh_all = [this] { refresh_all(); },
+            .refresh_all = [this] { _refresh->refresh_all(); },
             .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
@@ -372,7 +398,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .search = _ui.search,
         .services = [this] { return services(); },
         .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { refresh_all(); },
+        .refresh_all = [this] { _refresh->refresh_all(); },
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
         .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
                             const QString& singer) { _maker->make_song(parent, artist, title, singer); },
@@ -383,7 +409,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         settings, *this, [this](const QString& t) { status(t); }, [this](const QString& p) { _open_path(p); },
         _hooks.on_close_backup});
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{
-        sdb, *this, [this](const QString& t) { status(t); }, [this] { refresh_all(); }});
+        sdb, *this, [this](const QString& t) { status(t); }, [this] { _refresh->refresh_all(); }});
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
         show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
@@ -512,7 +538,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"poll_requests", requests::POLL_SECONDS * 1000, TimerRow::Repeating, &W::_req_timer,
          [](W& w) { w.poll_requests(); }},
         {"refresh_display_content", 30000, TimerRow::Repeating, &W::_wait_timer,
-         [](W& w) { w.refresh_display_content(); }},
+         [](W& w) { w._audience_texts->refresh_display_content(); }},
         {"refresh_library(keep_view)", 4000, TimerRow::IdleSingleShot, &W::_bg_lib_timer,
          [](W& w) { w._library_panel->refresh_library(true); }},
         {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._layout->_keep_on_screen(); }},
@@ -559,7 +585,7 @@ void MainWindow::_wire() {
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
             threads::guard([this](int tok, const QList<double>& peaks) { _live->_on_wave_ready(tok, peaks); }));
-    connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { schedule_refresh(); }));
+    connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));
 
@@ -569,7 +595,7 @@ void MainWindow::_wire() {
 
     connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,
-            threads::guard([this](const QString& path, double dur) { _transport->_on_duration(path, dur); }));
+            threads::guard([this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -591,7 +617,7 @@ void MainWindow::_wire() {
     _freezewatch->start();
 
     // The first state of every panel.
-    refresh_all();
+    _refresh->refresh_all();
     _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{

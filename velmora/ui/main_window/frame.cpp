@@ -69,34 +69,34 @@ void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     }
 }
 
-QFrame* MainWindow::_panel() {
+QFrame* _panel() {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("panel"));
     return f;
 }
 
-void MainWindow::_value_pill(QLabel* v, const QString& widest) {
+void _value_pill(QLabel* v, const QString& widest) {
     v->setFixedWidth(v->fontMetrics().horizontalAdvance(widest) + 16);
     v->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     v->setStyleSheet(PILL_CSS);
     v->setAlignment(Qt::AlignCenter);
 }
 
-QFrame* MainWindow::_vdiv(int h) {
+QFrame* _vdiv(int h) {
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("vdiv"));
     f->setFixedSize(1, h);
     return f;
 }
 
-QPushButton* MainWindow::_small_btn(const QString& text, const QString& tip, std::function<void()> fn, int w) {
+QPushButton* _small_btn(QObject* context, const QString& text, const QString& tip, std::function<void()> fn, int w) {
     auto* b = new QPushButton(text);
     b->setToolTip(tip);
     b->setFixedWidth(w);
     // The sheet's side padding of push buttons would leave a narrow button no room for its sign
     // at a large text size; everything else about the look still comes from the sheet.
     b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    QObject::connect(b, &QPushButton::clicked, this, threads::guard([fn = std::move(fn)](bool) { fn(); }));
+    QObject::connect(b, &QPushButton::clicked, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
     return b;
 }
 

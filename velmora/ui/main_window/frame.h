@@ -1,11 +1,19 @@
 #pragma once
 // The window's small shared pieces that need no window (frame.cpp): rich-text escaping, the
-// video and song file types, a colour of the theme and the value pills' look.
+// video and song file types, a colour of the theme, the value pills' look and the building
+// blocks that give the host window's blocks a common look.
 
 #include "velmora/base/json.h"
 
 #include <QSet>
 #include <QString>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QObject;
+class QPushButton;
 
 namespace velmora::ui {
 
@@ -30,5 +38,16 @@ QString _esc(const QString& s);
 
 // The colour `key` of the colours in use, as its text ("" when the theme has none).
 QString theme_colour(const json::Json& theme, const char* key);
+
+// ---- building blocks (made without a parent; the layout they go into takes them) ----------
+// A panel: an empty frame named "panel", which the style sheet draws.
+QFrame* _panel();
+// Gives a value label the pill look: fixed to the width of `widest` plus 16, centred.
+void _value_pill(QLabel* v, const QString& widest);
+// A vertical divider, 1 pixel wide and `h` high, named "vdiv".
+QFrame* _vdiv(int h = 24);
+// A narrow button of width `w` with `tip`; its click runs `fn` guarded while `context` lives.
+QPushButton* _small_btn(QObject* context, const QString& text, const QString& tip, std::function<void()> fn,
+                        int w = 30);
 
 }  // namespace velmora::ui

@@ -7,7 +7,6 @@
 #include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/host_logic_library.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -113,7 +112,8 @@ const QStringList& LibraryModel::HEADERS() {
     return headers;
 }
 
-LibraryModel::LibraryModel(MainWindow* win) : QAbstractTableModel(win), _win(win) {}
+LibraryModel::LibraryModel(const config::Settings& settings, const json::Json& theme, QObject* parent)
+    : QAbstractTableModel(parent), _settings(settings), _theme(theme) {}
 
 void LibraryModel::set_rows(const QList<library::SongRow>& rows) {
     beginResetModel();
@@ -147,10 +147,10 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && c == 4) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        const json::Json limit = _win->app_settings()[std::string("long_song_seconds")];
+        const json::Json limit = _settings[std::string("long_song_seconds")];
         const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
         if (!(*r.duration > seconds)) return QVariant();
-        json::Json colour = _win->theme().value("long_song", json::Json());
+        json::Json colour = _theme.value("long_song", json::Json());
         if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
         return QBrush(QColor(json::to_qstring(colour)));
     }

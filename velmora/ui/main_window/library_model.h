@@ -5,6 +5,7 @@
 //
 // Main (GUI) thread only.
 
+#include "velmora/base/json.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -13,9 +14,9 @@
 
 class QMimeData;
 
-namespace velmora::ui {
+namespace velmora::config { class Settings; }
 
-class MainWindow;
+namespace velmora::ui {
 
 // The drag-data type under which library songs travel: a UTF-8 JSON list of song records, each
 // an object "path", "artist", "title", "discid" (texts), "duration" (seconds above 0, or null).
@@ -44,7 +45,9 @@ public:
     // The six column titles, in order.
     static const QStringList& HEADERS();
 
-    explicit LibraryModel(MainWindow* win);
+    // `settings` and `theme` (the colours in use) say which lengths count as long and the
+    // colour they show in; both outlive the model.
+    LibraryModel(const config::Settings& settings, const json::Json& theme, QObject* parent = nullptr);
 
     // Replaces every row (one model reset); the rows show in the order given.
     void set_rows(const QList<library::SongRow>& rows);
@@ -59,7 +62,8 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
-    MainWindow* _win;
+    const config::Settings& _settings;
+    const json::Json& _theme;
     QList<library::SongRow> _rows;
 };
 

@@ -7,9 +7,11 @@
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
-//   frame.cpp           `safe`, `_esc`, the building blocks (_panel, _value_pill, _vdiv, _small_btn)
+//   frame.cpp           `safe`'s failure report, `_esc`, the building blocks (frame.h)
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
-//   refresh.cpp         status line and the refresh chain
+//   refresh.cpp         the status line, tonight's names handed on to the audience texts
+//   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
+//                       show_refresh.h)
 //   theme.cpp           the colours in use and the style sheet
 //   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
 //                       window_layout.h), made by the constructor
@@ -22,7 +24,8 @@
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
-//   audience_texts.cpp  UP NEXT, the singer on stage and the marquee texts on the audience screens
+//   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
+//                       tonight's names (AudienceTexts, audience_texts.h)
 //   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
 //                       removing singers, their menu (RotationControl, rotation_control.h)
 //   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
@@ -30,7 +33,6 @@
 //   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
 //                       of dropped files (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
-//   next_up.cpp         the NEXT UP panel and tonight's names
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
 //                       wait_estimates.h), with the window's monotonic clock
@@ -136,6 +138,7 @@ using bgm_window::BgmPill;
 using bgm_window::BgmWindow;
 
 class AudienceScreens;
+class AudienceTexts;
 class BreakBackground;
 class HistoryImports;
 class HostKeys;
@@ -152,6 +155,7 @@ class RotationControl;
 class SectionTabs;
 class SettingsApply;
 class ShowBackups;
+class ShowRefresh;
 class SheetRequests;
 class SongbookExport;
 class SongMakerLink;
@@ -213,12 +217,6 @@ public:
         };
     }
 
-    // ---- building blocks ------------------------------------------------------------------
-    QFrame* _panel();
-    static void _value_pill(QLabel* v, const QString& widest);
-    static QFrame* _vdiv(int h = 24);
-    QPushButton* _small_btn(const QString& text, const QString& tip, std::function<void()> fn, int w = 30);
-
     // ---- main window layout ---------------------------------------------------------------
     void _build_ui();
     // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
@@ -265,17 +263,22 @@ public:
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
     // text clears the bar).
     void status(const QString& msg) override;
-    // Any number of calls before control returns to the event loop give one refresh_all.
-    void schedule_refresh();
-    void refresh_all();  // safe
+    // The refresh chain, one pass per event loop turn, and the song lengths the library learns
+    // (show_refresh.h); made by the constructor.
+    ShowRefresh& refresher() { return *_refresh; }
 
     // ---- audience screen texts ------------------------------------------------------------
-    void refresh_next_up();
+    // UP NEXT, the singer on stage, the marquee, the NEXT UP panel and tonight's names
+    // (audience_texts.h); made by the constructor. singer_names_tonight hands on to it.
+    AudienceTexts& audience_texts() { return *_audience_texts; }
     // The next song's file check and its length for the clock (next_song_check.h); made by the
     // constructor, its 8 s timer is the window's.
     NextSongCheck& next_song_check() { return *_next_check; }
-    void refresh_display_content();
     QStringList singer_names_tonight() override;
+private:
+    std::unique_ptr<ShowRefresh> _refresh;
+    std::unique_ptr<AudienceTexts> _audience_texts;
+public:
 
     // ---- requests and Song Maker ----------------------------------------------------------
     // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
@@ -316,9 +319,8 @@ public:
     // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
     // is the window's.
     LiveControls& live_controls() { return *_live; }
-    // The transport buttons, the engine's state and a song length the library learned, and the
-    // engine's song state the music index reads (transport.h); made by the constructor with the
-    // engine.
+    // The transport buttons, the answer to the engine's state changes and the song state the
+    // music index reads (transport.h); made by the constructor with the engine.
     Transport& transport() { return *_transport; }
 private:
     std::unique_ptr<LiveControls> _live;
@@ -567,7 +569,6 @@ private:
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
-    bool _refresh_pending = false;
     app::FreezeWatch* _freezewatch = nullptr;
 
     // Menu bar and section tabs

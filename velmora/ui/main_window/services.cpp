@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/window_layout.h"
 
 #include <QDockWidget>
@@ -26,7 +27,7 @@ HostServices MainWindow::services() {
         .library = &library,
         .status = [this](const QString& text) { status(text); },
         .theme = [this] { return _theme; },
-        .refresh = [this] { refresh_all(); },
+        .refresh = [this] { _refresh->refresh_all(); },
         .playing = [this] { return _show_playing(); },
         .window = this,
     };
@@ -41,7 +42,7 @@ bool MainWindow::_show_playing() const {
 
 void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
     _selection.select(sid);
-    refresh_all();
+    _refresh->refresh_all();
     _selection.leave_note_key(sid, note_key);
 }
 

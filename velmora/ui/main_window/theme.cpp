@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/section_tabs.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -56,7 +57,7 @@ void MainWindow::apply_theme() {
             log::exception(lcTheme(), QStringLiteral("background music window theme"));
         }
     }
-    refresh_all();
+    _refresh->refresh_all();
 }
 
 }  // namespace velmora::ui

@@ -6,7 +6,6 @@
 
 #include "velmora/bgm/engine.h"
 #include "velmora/config/settings.h"
-#include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/music_control.h"
@@ -67,10 +66,5 @@ void Transport::on_stop_all() {
 void Transport::on_restart() { _host.engine.restart(); }
 
 // ---- the engine ------------------------------------------------------------------------------
-
-void Transport::_on_duration(const QString& path, double dur) {
-    _host.sdb.update_durations_for_path(path, dur);
-    _host.schedule_refresh();
-}
 
 }  // namespace velmora::ui

@@ -15,7 +15,6 @@
 #include <functional>
 
 namespace velmora::config { class Settings; }
-namespace velmora::db { class ShowDB; }
 namespace velmora::playback { class PlaybackEngine; }
 
 namespace velmora::ui {
@@ -30,7 +29,6 @@ public:
     // interface is built.
     struct Host {
         config::Settings& settings;
-        db::ShowDB& sdb;
         // The karaoke engine, made before the transport.
         playback::PlaybackEngine& engine;
         // The background music's control (Stop stops the music while no song is loaded).
@@ -43,8 +41,6 @@ public:
         std::function<void()> update_outputs;
         // A line in the status bar (and the log).
         std::function<void(const QString&)> status;
-        // Any number of calls give one redraw of every panel.
-        std::function<void()> schedule_refresh;
         // Logs a failure of a guarded entry point under its name and shows it.
         std::function<void(const char* name, std::exception_ptr e)> report_failure;
     };
@@ -64,9 +60,6 @@ public:
     // ---- the engine -------------------------------------------------------------------------
     // Every change of the engine's state: the read-outs and the audience screens.
     void _on_engine_state();
-    // A song length the library learned: the queue and history rows of its file take it, and
-    // the views show it with the next refresh.
-    void _on_duration(const QString& path, double dur);
     // A song is loaded and not paused, as the engine's last state change left it; any thread
     // (the music index's worker asks).
     bool song_running() const { return _song_loaded.load() && !_song_paused.load(); }

@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
@@ -76,7 +77,7 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         test::HostWindow host(R"({"font_size": 18})");
         for (int i = 1; i <= 8; ++i) host.show().add_singer(QStringLiteral("Singer %1").arg(i));
         ui::MainWindow& w = host.window();
-        w.refresh_all();
+        w.refresher().refresh_all();
         // Shown, then read once the block heights pass the theme queued has run with the themed
         // font and everything queued up to then has been handled.
         int passes = 0;

@@ -34,6 +34,7 @@
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
@@ -549,7 +550,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     const qint64 ned = singer("Ned");
     const qint64 qid = queue(ned, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=-2, tempo=NULL, duration=420 WHERE id=?", qid);
-    win.refresh_all();
+    win.refresher().refresh_all();
     EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("-2"));
     EXPECT_EQ(win.widgets().lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
     EXPECT_EQ(win.widgets().lbl_tempo->text(), QStringLiteral("100%"));

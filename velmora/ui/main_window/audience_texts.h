@@ -1,0 +1,65 @@
+#pragma once
+// What the audience screens and the host's NEXT UP panel show of tonight's show: the coming
+// singers on every UP NEXT screen, the singer on stage on every audio-only screen, the one
+// scrolling marquee line, the NEXT UP panel and tonight's singer names. Each call rebuilds its
+// texts from the show as it stands. The host window makes it and hands it only what it uses
+// (AudienceTexts::Host).
+//
+// GUI thread only.
+
+#include "velmora/base/json.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QLabel;
+
+namespace velmora::config { class Settings; }
+namespace velmora::db { class ShowDB; }
+namespace velmora::show { class ShowManager; }
+
+namespace velmora::ui {
+
+class NextSongCheck;
+class OutputWindow;
+class WaitEstimates;
+
+class AudienceTexts {
+public:
+    // What the texts use of the host window. The references name the window's own objects and
+    // members, which outlive the texts; the NEXT UP label is null until the window's interface
+    // is built.
+    struct Host {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        // The colours in use (the window's theme).
+        const json::Json& theme;
+        // The next song's file check: the problem the panel shows, and the song it now shows.
+        NextSongCheck& next_check;
+        // The marquee's wait texts.
+        WaitEstimates& waits;
+        // GET READY shows on the audience screens (the song is near its end).
+        std::function<bool()> get_ready;
+        // The open audience windows.
+        const QList<OutputWindow*>& outputs;
+        // The NEXT UP panel.
+        QLabel* const& lbl_next;
+    };
+
+    explicit AudienceTexts(Host host);
+
+    // The NEXT UP panel: the next singer and song, a long song and a problem with its file.
+    void refresh_next_up();
+    // UP NEXT, the singer on stage and the marquee line on every open audience window.
+    void refresh_display_content();
+    // The rotation's singer names, in rotation order.
+    QStringList singer_names_tonight();
+
+private:
+    Host _host;
+};
+
+}  // namespace velmora::ui

@@ -1,0 +1,42 @@
+// The refresh chain: one pass over every view per turn of the event loop, and the lengths the
+// library learns.
+
+#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/host_hooks.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
+
+#include <QTimer>
+
+namespace velmora::ui {
+
+ShowRefresh::ShowRefresh(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+void ShowRefresh::schedule_refresh() {
+    if (_refresh_pending) return;
+    _refresh_pending = true;
+    QTimer::singleShot(0, this, threads::guard([this] { refresh_all(); }));
+}
+
+void ShowRefresh::refresh_all() try {
+    // Cleared first, so a change made while the views are redrawn schedules one more pass.
+    _refresh_pending = false;
+    if (_host.hooks.on_refresh_pass) _host.hooks.on_refresh_pass();
+    _host.refresh_rotation();  // may clear the selected singer, which the queue then follows
+    _host.refresh_queue();
+    _host.refresh_next_up();
+    _host.refresh_display_content();
+    _host.update_live_labels();
+} catch (...) {
+    _host.report_failure("refresh_all", std::current_exception());
+}
+
+void ShowRefresh::_on_duration(const QString& path, double dur) {
+    _host.sdb.update_durations_for_path(path, dur);
+    schedule_refresh();
+}
+
+}  // namespace velmora::ui
+
+#include "moc_show_refresh.cpp"

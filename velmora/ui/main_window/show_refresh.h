@@ -1,0 +1,61 @@
+#pragma once
+// The host window's refresh chain: any number of show changes before control returns to the
+// event loop cost one redraw of every view (the rotation, the queue, the NEXT UP panel, the
+// audience screens and the live read-outs), and a song length the library learned reaches the
+// queue and history rows of its file. The host window makes it and hands it only what it uses
+// (ShowRefresh::Host): each view's redraw is a function of the Host.
+//
+// GUI thread only.
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace velmora::db { class ShowDB; }
+
+namespace velmora::ui {
+
+struct HostHooks;
+
+class ShowRefresh : public QObject {
+    Q_OBJECT
+public:
+    // What the chain uses of the host window; the objects named outlive it.
+    struct Host {
+        // Takes the lengths the library learned.
+        db::ShowDB& sdb;
+        // The window's hooks: on_refresh_pass is called at the start of each pass.
+        const HostHooks& hooks;
+        // The views a pass redraws, in this order: the rotation first (it may clear the
+        // selected singer, which the queue then follows), then the queue, the NEXT UP panel,
+        // the audience screens and the live read-outs.
+        std::function<void()> refresh_rotation;
+        std::function<void()> refresh_queue;
+        std::function<void()> refresh_next_up;
+        std::function<void()> refresh_display_content;
+        std::function<void()> update_live_labels;
+        // Logs a failure under its entry point's name and shows it in the status bar.
+        std::function<void(const char*, std::exception_ptr)> report_failure;
+    };
+
+    explicit ShowRefresh(Host host, QObject* parent = nullptr);
+
+    // Any number of calls before control returns to the event loop give one refresh_all.
+    void schedule_refresh();
+    // One pass over every view; a failure is reported under "refresh_all" and ends the pass.
+    void refresh_all();  // safe
+    // A song length the library learned: the queue and history rows of its file take it, and
+    // the views show it with the next refresh.
+    void _on_duration(const QString& path, double dur);
+
+    // A pass is scheduled and has not started yet.
+    bool refresh_pending() const { return _refresh_pending; }
+
+private:
+    Host _host;
+    bool _refresh_pending = false;
+};
+
+}  // namespace velmora::ui

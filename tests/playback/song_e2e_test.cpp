@@ -154,10 +154,19 @@ TEST_F(SongE2ETest, AVideoWithTwoMirrorsFromItsStartToItsFadeOut) {
     EXPECT_EQ(Json(got), Json(want));
     EXPECT_EQ(ended[0][0].toString(), QStringLiteral("stopped"));
     EXPECT_GT(ended[0][1].toDouble(), 3.0);
-    log.reload();
-    const std::vector<Json> mirror_brightness = log.commands(QStringLiteral("preview"), QStringLiteral("set_property"));
+    // The mirror's relay logs on its own: its last step may land after the master's.
     int dims = 0;
-    for (const Json& c : mirror_brightness) dims += c[1] == "brightness";
+    ASSERT_TRUE(test::wait_until([&] {
+        log.reload();
+        dims = 0;
+        bool back = false;
+        for (const Json& c : log.commands(QStringLiteral("preview"), QStringLiteral("set_property"))) {
+            if (c[1] != "brightness") continue;
+            ++dims;
+            back = c[2] == 0;
+        }
+        return back;
+    }, LONG_WAIT_MS));
     EXPECT_EQ(dims, 20);  // -5 .. -95, then 0
 }
 

@@ -218,16 +218,19 @@ public:
     }
 
     // ---- main window layout ---------------------------------------------------------------
-    void _build_ui();
     // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
     QWidget* _build_controls(bool with_bgm);
+private:
+    // The blocks and panels, each made once by the constructor.
+    void _build_ui();
     void _build_library_panel();
     void _build_preview_panel();
     void _build_rotation_panel();
     void _build_queue_panel();
     // The waveform strip and the soundboard block; answers the soundboard block.
     QWidget* _build_pads();
+public:
     // The docks, the block heights and live text widths, the layout lock and reset, keeping the
     // window on screen and the saved layout (window_layout.h); made by the constructor, the
     // keep-on-screen timer is the window's.
@@ -256,8 +259,10 @@ public:
 
     // What the windows the host opens may use of it (services.cpp), made afresh at each call.
     HostServices services() override;
+private:
     // Whether a karaoke song or a music track is loaded.
     bool _show_playing() const;
+public:
 
     // ---- status line and refresh chain ----------------------------------------------------
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
@@ -303,8 +308,10 @@ public:
     QString player_path() const override { return mpv_path; }
 
     // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
+private:
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
+public:
 
     // ---- waits (wait_estimates.h) ---------------------------------------------------------
     // The wait estimates, the changeover they are built on, the song end it is learned from and
@@ -418,9 +425,11 @@ public:
     static const std::vector<TimerRow>& timer_table();
     // The window's timer that runs `task` (a name in the timer table), or null.
     QTimer* timer_for(const char* task) const;
+private:
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
     void _on_event_loop_started();
+public:
     // Starts the crash reporter for a new window: crash_report::start unless replaced (tests).
     using CrashStarter = std::function<std::shared_ptr<net::crash_report::CrashReporter>(config::Settings&, bool)>;
     static CrashStarter& crash_report_starter();

@@ -1,5 +1,5 @@
 #pragma once
-// The "On the screens" box of the Background Music window (sections.cpp).
+// The "On the screens" box of the Background Music window (section_tabs.cpp).
 
 #include <QPointer>
 

@@ -5,7 +5,6 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 
 #include "velmora/base/text.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
 
 #include <algorithm>

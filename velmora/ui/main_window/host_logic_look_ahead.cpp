@@ -3,7 +3,6 @@
 #include "velmora/base/errors.h"
 #include "velmora/library/tags.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/format.h"
 
 #include <QFile>

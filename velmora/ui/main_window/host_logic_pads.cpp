@@ -6,7 +6,6 @@
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QList>

@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/library/folder_listing.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
 #include "velmora/base/log.h"
@@ -18,10 +19,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -31,11 +30,7 @@
 
 #ifndef Q_OS_WIN
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-#else
-#include <QDirIterator>
 #endif
 
 namespace velmora::library {
@@ -90,247 +85,11 @@ struct StoredStat {
     qint64 size;
 };
 
-// One file entry of a folder listing whose extension is a media extension.
-struct FileEntry {
-    QString name;
-    QString lower;  // the name in lower case
-    qsizetype stem = 0;  // the length of the name's stem (in `lower`)
-#ifndef Q_OS_WIN
-    size_t raw = 0;  // where the name as the file system gives it starts in the listing's `raw`
-#else
-    FileStat st;
-    bool has_st = false;
-#endif
-    QStringView stem_lower() const { return QStringView(lower).first(stem); }
-    QStringView ext() const { return QStringView(lower).sliced(stem); }
-};
-
-// One folder's listing: its sub-folders (full path texts) and its media files. Filled again for
-// each folder, keeping what it has taken of memory.
-struct Listing {
-    QStringList folders;
-    std::vector<FileEntry> files;
-    std::vector<QString> names;  // lower-case names of the media files, sorted once listed
-    QStringList left_out;  // media files and folders whose names don't survive a round trip to text
-#ifndef Q_OS_WIN
-    std::string raw;  // the media files' names as the file system gives them, each ending in a NUL
-#endif
-    QString ext;  // the extension looked up in the media extensions
-
-    // Whether a media file of this lower-case name is listed.
-    bool lists(QStringView lower) const {
-        const auto it = std::lower_bound(names.begin(), names.end(), lower,
-                                         [](const QString& a, QStringView b) { return QStringView(a) < b; });
-        return it != names.end() && QStringView(*it) == lower;
-    }
-    void sort_names() {
-        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return QStringView(a) < QStringView(b); });
-    }
-
-    void clear() {
-        folders.clear();
-        files.clear();
-        names.clear();
-        left_out.clear();
-#ifndef Q_OS_WIN
-        raw.clear();
-#endif
-    }
-};
-
-// The entry of a media file name; `lower` is the name in lower case when that keeps each
-// character in its place (ASCII names), else empty.
-FileEntry make_entry(const QString& name, QString lower = QString()) {
-    FileEntry e;
-    e.name = name;
-    const qsizetype ext = text::file_ext_size(name);
-    if (!lower.isEmpty()) {
-        e.lower = std::move(lower);
-        e.stem = name.size() - ext;
-        return e;
-    }
-    const QString ext_lower = name.right(ext).toLower();
-    e.lower = name.left(name.size() - ext).toLower();
-    e.stem = e.lower.size();
-    e.lower += ext_lower;
-    return e;
-}
-
-// Whether the entry's extension is a media extension (looked up through the listing's own text).
-bool media_entry(Listing& l, const FileEntry& e) {
-    l.ext.truncate(0);
-    l.ext.append(e.ext());
-    return config::MEDIA_EXTS().contains(l.ext);
-}
-
-// Whether the name holds nothing but ASCII (its decoded text then round-trips by itself).
-bool ascii_name(const char* raw) {
-    for (; *raw; ++raw) {
-        if (static_cast<unsigned char>(*raw) >= 0x80) return false;
-    }
-    return true;
-}
-
-// An ASCII name in lower case, as QString::toLower makes it (only 'A' to 'Z' change), without
-// its look-ups in the Unicode tables.
-QString ascii_lower(const QString& name) {
-    QString out(name.size(), Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    const char16_t* u = reinterpret_cast<const char16_t*>(name.constData());
-    for (qsizetype i = 0; i < name.size(); ++i) o[i] = u[i] >= 'A' && u[i] <= 'Z' ? char16_t(u[i] + 32) : u[i];
-    return out;
-}
-
 bool skipped_folder(const QString& name) {
     const QString lower = name.toLower();
     return lower.startsWith(QLatin1Char('.')) || lower == QLatin1String("$recycle.bin") ||
            lower == QLatin1String("system volume information");
 }
-
-double stat_mtime(const struct stat& st) {
-#ifndef Q_OS_WIN
-    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) * 1e-9;
-#else
-    return double(st.st_mtime);
-#endif
-}
-
-#ifndef Q_OS_WIN
-
-QString os_error_text(int err, const QString& path) {
-    return QStringLiteral("[Errno %1] %2: '%3'").arg(err).arg(QString::fromLocal8Bit(std::strerror(err)), path);
-}
-
-// An open folder (closed when it goes).
-struct Dir {
-    int fd = -1;
-    ~Dir() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// The buffer folder entries are read into, kept from folder to folder.
-struct EntryBuffer {
-    static constexpr size_t SIZE = 32 * 1024;
-    std::unique_ptr<char[]> bytes{new char[SIZE]};
-};
-
-// A file name in the file system's bytes as a log or status line shows it: what decodes as
-// UTF-8 stays, every other byte becomes "\xNN".
-QString escaped_name(const char* raw) {
-    const QByteArray bytes(raw);
-    QString out;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const uchar c = uchar(bytes[i]);
-        const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len > 0 && i + len <= bytes.size()) {
-            const QByteArray seq = bytes.mid(i, len);
-            const QString one = QString::fromUtf8(seq);
-            if (one.toUtf8() == seq && !one.contains(QChar::ReplacementCharacter)) {
-                out += one;
-                i += len;
-                continue;
-            }
-        }
-        out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
-        ++i;
-    }
-    return out;
-}
-
-// Lists a folder completely into `out`. Throws the error text when the listing fails. Links to
-// folders are neither descended into nor taken as files; only media files are kept.
-void list_folder(Dir& dir, const QString& folder, Listing& out, EntryBuffer& buffer) {
-    out.clear();
-    dir.fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.fd < 0) throw os_error_text(errno, folder);
-    const int fd = dir.fd;
-    char* const bytes = buffer.bytes.get();
-    for (;;) {
-        const ssize_t got = getdents64(fd, bytes, EntryBuffer::SIZE);
-        if (got < 0) throw os_error_text(errno, folder);
-        if (got == 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const dirent64* ent = reinterpret_cast<const dirent64*>(bytes + at);
-            at += ent->d_reclen;
-            const char* raw = ent->d_name;
-            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-            unsigned char type = ent->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st;
-                if (fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-            }
-            if (type != DT_DIR && type != DT_REG && type != DT_LNK) continue;
-            const bool ascii = ascii_name(raw);
-            const QString name = ascii ? QString::fromLatin1(raw) : QFile::decodeName(raw);
-            // A name that is not valid in the file system's encoding decodes with replacement
-            // characters, and the decoded text names no file: such an entry could be listed but
-            // never opened, so it is left out and told.
-            const bool lossy = !ascii && QFile::encodeName(name) != raw;
-            if (type == DT_DIR) {
-                if (lossy) out.left_out << join_entry(folder, escaped_name(raw));
-                else out.folders << join_entry(folder, name);
-                continue;
-            }
-            FileEntry e = make_entry(name, ascii ? ascii_lower(name) : QString());
-            if (!media_entry(out, e)) continue;
-            if (lossy) {
-                out.left_out << join_entry(folder, escaped_name(raw));
-                continue;
-            }
-            if (type == DT_LNK) {
-                // A link counts as a file only when it leads to one.
-                struct stat st;
-                if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-            }
-            e.raw = out.raw.size();
-            out.raw.append(raw, std::strlen(raw) + 1);
-            out.names.push_back(e.lower);
-            out.files.push_back(std::move(e));
-        }
-    }
-}
-
-std::optional<FileStat> file_stat(const Dir& dir, const Listing& listing, const FileEntry& e) {
-    struct stat st;
-    if (fstatat(dir.fd, listing.raw.data() + e.raw, &st, 0) != 0) return std::nullopt;
-    return FileStat{stat_mtime(st), qint64(st.st_size)};
-}
-
-#else
-
-struct Dir {};
-struct EntryBuffer {};
-
-void list_folder(Dir&, const QString& folder, Listing& out, EntryBuffer&) {
-    out.clear();
-    QDir d(folder);
-    if (!d.exists() || !d.isReadable()) throw QStringLiteral("cannot list '%1'").arg(folder);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink() && fi.isDir()) continue;
-        if (fi.isDir()) {
-            out.folders << join_entry(folder, fi.fileName());
-            continue;
-        }
-        FileEntry e = make_entry(fi.fileName());
-        if (!media_entry(out, e)) continue;
-        e.st = FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
-        e.has_st = true;
-        out.names.push_back(e.lower);
-        out.files.push_back(std::move(e));
-    }
-}
-
-std::optional<FileStat> file_stat(const Dir&, const Listing&, const FileEntry& e) {
-    if (!e.has_st) return std::nullopt;
-    return e.st;
-}
-
-#endif
 
 bool same_stat(const StoredStat& a, const FileStat& b) { return a.mtime == b.mtime && a.size == b.size; }
 
@@ -587,7 +346,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     while (!stack.isEmpty()) {
         if (_stop) return;
         const QString folder = stack.takeLast();
-        Dir dir;
+        OpenFolder dir;
         try {
             list_folder(dir, folder, listing, entry_buffer);
         } catch (const QString& err) {

@@ -1,14 +1,13 @@
 // Folder scan over a synthetic library of 100,000 files (50,000 CD+G pairs with names in the
 // usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
 // empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
-// of the same tree. The counter "pause_s" is the time the scan spends in its deliberate pauses
-// after each written chunk (0.06 s per chunk of 200 rows, a batch being two chunks), as the
-// clock measured them (a busy machine wakes them late); "work_s" is the rest of the measured
-// time, the scan's own work (the CPU column is the processor time the whole process spent);
-// "ratio" is that work over the raw walk's time measured just before. "cpu_s" is the processor
-// time the scan's threads spent (user + system of the process while it scans: nothing else of it
-// runs meanwhile), steadier than the wall on a busy machine,
-// and "cpu_ratio" is it over the raw walk's processor time (the find process's user + system).
+// of the same tree. The first scan runs with the deliberate pauses after each written chunk
+// turned off (in the program they take 0.06 s per chunk of 200 rows, and the walk of the folders
+// goes on meanwhile): "work_s" is its wall time, the scan's own work, and "ratio" is that over
+// the raw walk's time measured just before. "cpu_s" is the processor time the scan's threads
+// spent (user + system of the process while it scans: nothing else of it runs meanwhile),
+// steadier than the wall on a busy machine, and "cpu_ratio" is it over the raw walk's processor
+// time (the find process's user + system).
 
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -142,23 +141,20 @@ void BM_FindWalk(benchmark::State& state) {
 
 void BM_FirstScan(benchmark::State& state) {
     Library& lib = library_tree();
-    double pauses = 0, work = 0, cpu = 0;
+    double work = 0, cpu = 0;
+    library::chunk_pauses_on = false;
     for (auto _ : state) {
         state.PauseTiming();
         lib.con->exec("DELETE FROM songs");
         state.ResumeTiming();
-        const int64_t paused_before = library::chunk_pause_ns;
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = process_cpu_seconds();
         lib.mgr->_scan_root(*lib.con, lib.root);
         cpu += process_cpu_seconds() - cpu0;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double paused = double(library::chunk_pause_ns - paused_before) * 1e-9;
-        pauses += paused;
-        work += wall - paused;
+        work += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
+    library::chunk_pauses_on = true;
     if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
-    state.counters["pause_s"] = benchmark::Counter(pauses, benchmark::Counter::kAvgIterations);
     state.counters["work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
     if (find_seconds > 0) state.counters["ratio"] = work / double(state.iterations()) / find_seconds;
@@ -180,7 +176,7 @@ void BM_UnchangedRescan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UnchangedRescan)->Unit(benchmark::kMillisecond)->Iterations(5);
 

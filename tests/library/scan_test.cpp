@@ -201,7 +201,7 @@ TEST_F(ScanTest, SongsBelowAnUnreadableFolderSurvive) {
     EXPECT_EQ(kept.size(), 2);
     EXPECT_TRUE(kept.contains(below));
     EXPECT_TRUE(kept.contains(root + QStringLiteral("/Kept.mp4")));
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("WARNING [MainThread] velmora.library: scan: [Errno 36] ")));
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("WARNING [LibraryScanWalk] velmora.library: scan: [Errno 36] ")));
 }
 
 TEST_F(ScanTest, MissingOrEmptiedRootKeepsItsRows) {
@@ -277,6 +277,29 @@ TEST_F(ScanTest, StopDuringTheWalkEndsTheScanSilently) {
     EXPECT_EQ(changed_count, 0);
     EXPECT_EQ(library::scans_running.load(), 0);
     EXPECT_EQ(song_objects(*con), objects);  // indexes set aside for the empty table are back
+}
+
+// The folders are walked on a thread of their own, a few batches ahead of the writes. A write
+// that fails while the walk still has batches to hand over ends the scan with its error and the
+// walk with it; the chunks written before stay, and the next scan brings in the rest, every row
+// still given its id in the order of the paths.
+TEST_F(ScanTest, AWriteThatFailsHalfwayEndsTheWalkAndKeepsWhatWasWritten) {
+    for (int i = 0; i < 3000; ++i)
+        touch(root, QStringLiteral("F%1/Song %2.mp4").arg(i / 20, 3, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0')));
+    const auto objects = song_objects(*con);
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON songs WHEN NEW.path LIKE '%/Song 0900.mp4' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(scan(), std::exception);
+    EXPECT_EQ(library::scans_running.load(), 0);
+    exec("DROP TRIGGER refuse");
+    // Two batches of 400; the chunk holding the refused row went back.
+    EXPECT_EQ(paths().size(), 800);
+    EXPECT_EQ(song_objects(*con), objects);
+
+    scan();
+    const QStringList by_id = rows_text(*con, "SELECT path FROM songs ORDER BY id");
+    EXPECT_EQ(by_id.size(), 3000);
+    EXPECT_EQ(by_id, rows_text(*con, "SELECT path FROM songs ORDER BY path"));
 }
 
 TEST_F(ScanTest, RowsAreWrittenInBatchesOfChunkedTransactions) {

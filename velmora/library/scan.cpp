@@ -8,6 +8,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/platform/priority.h"
 #include "velmora/base/text.h"
 
@@ -20,9 +21,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -219,6 +224,96 @@ private:
     std::optional<BiggerCache> _cache;  // while the indexes are aside
 };
 
+// One batch of new or changed rows as the walk of the folders hands it to the writer, with the
+// walk's counts when it was handed over.
+struct WalkBatch {
+    std::vector<SongFileRow> rows;
+    qint64 files_seen = 0;
+    qint64 added = 0;
+    bool full = true;  // false for the last, shorter batch
+};
+
+// The batches between a scan's walk (on a thread of its own) and its writer. At most `capacity`
+// wait at a time, so the walk runs only a few batches ahead of the database.
+class BatchQueue {
+public:
+    explicit BatchQueue(size_t capacity) : _capacity(capacity) {}
+
+    // The walk: waits for room; false once the writer has gone (the walk then stops).
+    bool push(WalkBatch&& batch) {
+        std::unique_lock lock(_mutex);
+        _room.wait(lock, [&] { return _closed || _batches.size() < _capacity; });
+        if (_closed) return false;
+        _batches.push_back(std::move(batch));
+        _ready.notify_one();
+        return true;
+    }
+    // The walk: no more batches.
+    void finish() {
+        std::lock_guard lock(_mutex);
+        _finished = true;
+        _ready.notify_one();
+    }
+    // The writer: the next batch, or none once the walk has finished and all are taken.
+    std::optional<WalkBatch> pop() {
+        std::unique_lock lock(_mutex);
+        _ready.wait(lock, [&] { return _finished || !_batches.empty(); });
+        if (_batches.empty()) return std::nullopt;
+        WalkBatch batch = std::move(_batches.front());
+        _batches.pop_front();
+        _room.notify_one();
+        return batch;
+    }
+    // The writer: takes no more batches.
+    void close() {
+        std::lock_guard lock(_mutex);
+        _closed = true;
+        _room.notify_one();
+    }
+    // Whether the writer has gone.
+    bool closed() {
+        std::lock_guard lock(_mutex);
+        return _closed;
+    }
+
+private:
+    const size_t _capacity;
+    std::mutex _mutex;
+    std::condition_variable _ready, _room;
+    std::deque<WalkBatch> _batches;
+    bool _finished = false;
+    bool _closed = false;
+};
+
+// What a scan's walk found besides its rows; the writer reads it once the walk has ended.
+struct WalkResult {
+    QSet<QString> seen;  // the known paths still there
+    QStringList unread;  // folders that could not be listed (compare form)
+    QStringList left_out;  // names that are not valid text
+    qint64 files_seen = 0;
+    qint64 added = 0;
+    bool stopped = false;  // the scan was told to stop
+    std::exception_ptr error;
+};
+
+// The walk's thread, ended and waited for when it goes (the writer's queue closed first, so that a
+// walk waiting for room stops).
+class WalkThread {
+public:
+    WalkThread(BatchQueue& queue, std::thread thread) : _queue(queue), _thread(std::move(thread)) {}
+    ~WalkThread() { join(); }
+    WalkThread(const WalkThread&) = delete;
+    WalkThread& operator=(const WalkThread&) = delete;
+    void join() {
+        _queue.close();
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    BatchQueue& _queue;
+    std::thread _thread;
+};
+
 // Whether folder a comes before folder b in the order of the paths inside them: as texts each
 // followed by a separator ("A/x" comes after "A b/x").
 bool folder_path_less(const QString& a, const QString& b) {
@@ -309,118 +404,150 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     if (known.isEmpty()) aside.emplace(con);
     std::optional<StampTriggersOff> triggers_off;
     triggers_off.emplace(con);
-    QSet<QString> seen;
     // The rows go out in batches of two whole chunks: every transaction holds a full chunk and
     // is followed by the long pause, and a batch never leaves a short chunk behind.
     constexpr size_t BATCH = 2 * 200;
-    std::vector<SongFileRow> batch;
-    batch.reserve(BATCH);
-    RowsWriter writer(con, SONG_UPSERT);
-    SongRowTexts texts;
-    qint64 files_seen = 0;
-    qint64 added = 0;
-    auto last_emit = std::chrono::steady_clock::now();
 
     QSet<QString> nested;
     for (const QString& other : roots()) {
         if (other != root && _inside(other, root)) nested.insert(compare_form(other));
     }
-    QStringList stack{root};
-    QStringList unread;
-    QStringList left_out;
     const bool skip_plain = settings.get_bool("skip_plain_audio");
-    const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
-    const QString cdg = QStringLiteral(".cdg");
-    // Whether the folder lists a media file of this lower-case stem and extension; the name is
-    // put together in one text kept from file to file.
-    QString name_key;
-    const auto listed = [&name_key](const Listing& l, QStringView stem, QStringView ext) {
-        name_key.truncate(0);
-        name_key.append(stem);
-        name_key.append(ext);
-        return l.lists(name_key);
-    };
+    const RecordSettings read = _record_settings();
 
-    Listing listing;
-    EntryBuffer entry_buffer;
-    while (!stack.isEmpty()) {
-        if (_stop) return;
-        const QString folder = stack.takeLast();
-        OpenFolder dir;
-        try {
-            list_folder(dir, folder, listing, entry_buffer);
-        } catch (const QString& err) {
-            log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(log::plain(err)));
-            unread << compare_form(folder);
-            continue;
-        }
-        left_out << listing.left_out;
-        // Folders and files are taken in the order of their paths (a listing comes in the file
-        // system's own order): new rows then reach the path index in order, each chunk adding to
-        // a few neighbouring pages of it rather than rewriting pages all over it.
-        std::sort(listing.folders.begin(), listing.folders.end(), folder_path_less);
-        std::sort(listing.files.begin(), listing.files.end(),
-                  [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
-        listing.sort_names();
-        const qsizetype pushed = stack.size();
-        for (const QString& sub : listing.folders) {
-            const QString name = sub.section(SEP, -1);
-            if (skipped_folder(name) || nested.contains(compare_form(sub))) continue;
-            stack << sub;
-        }
-        std::reverse(stack.begin() + pushed, stack.end());  // the first in order is taken next
-        // The settings and the folder's category, found once for all its files.
-        std::optional<RecordSettings> read;
-        std::optional<QString> category;
-        for (const FileEntry& e : listing.files) {
-            const QStringView ext = e.ext();
-            const bool is_audio = audio_exts.contains(ext);
-            if (is_audio && listed(listing, e.stem_lower(), cdg)) continue;
-            if (ext == cdg) {
-                bool partner = false;
-                for (const QString& a : audio_exts) {
-                    if (listed(listing, e.stem_lower(), a)) {
-                        partner = true;
-                        break;
-                    }
-                }
-                if (!partner) continue;
+    // The folders are walked (listed, their files looked at and their rows made) on a thread of
+    // its own while this one writes the rows it hands over, batch by batch and in its order.
+    BatchQueue queue(3);
+    WalkResult walked;
+    const auto walk = [&] {
+        const QStringList& audio_exts = config::CDG_AUDIO_EXTS();
+        const QString cdg = QStringLiteral(".cdg");
+        // Whether the folder lists a media file of this lower-case stem and extension; the name
+        // is put together in one text kept from file to file.
+        QString name_key;
+        const auto listed = [&name_key](const Listing& l, QStringView stem, QStringView ext) {
+            name_key.truncate(0);
+            name_key.append(stem);
+            name_key.append(ext);
+            return l.lists(name_key);
+        };
+        WalkBatch batch;
+        batch.rows.reserve(BATCH);
+        QStringList stack{root};
+        Listing listing;
+        EntryBuffer entry_buffer;
+        while (!stack.isEmpty()) {
+            if (_stop) {
+                walked.stopped = true;
+                return;
             }
-            if (skip_plain && is_audio) continue;
-            ++files_seen;
-            const std::optional<FileStat> st = file_stat(dir, listing, e);
-            if (!st) continue;
-            const QString path = join_entry(folder, e.name);
-            if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
-            const auto k = known.constFind(path);
-            if (k != known.constEnd() && same_stat(*k, *st)) {
-                seen.insert(path);
+            if (queue.closed()) return;
+            const QString folder = stack.takeLast();
+            OpenFolder dir;
+            try {
+                list_folder(dir, folder, listing, entry_buffer);
+            } catch (const QString& err) {
+                log::warning(lcLibrary(), QStringLiteral("scan: %1").arg(log::plain(err)));
+                walked.unread << compare_form(folder);
                 continue;
             }
-            if (!read) {
-                read = _record_settings();
-                category = folder_category(path, root);
+            walked.left_out << listing.left_out;
+            // Folders and files are taken in the order of their paths (a listing comes in the
+            // file system's own order): new rows then reach the path index in order, each chunk
+            // adding to a few neighbouring pages of it rather than rewriting pages all over it.
+            std::sort(listing.folders.begin(), listing.folders.end(), folder_path_less);
+            std::sort(listing.files.begin(), listing.files.end(),
+                      [](const FileEntry& x, const FileEntry& y) { return x.name < y.name; });
+            listing.sort_names();
+            const qsizetype pushed = stack.size();
+            for (const QString& sub : listing.folders) {
+                const QString name = sub.section(SEP, -1);
+                if (skipped_folder(name) || nested.contains(compare_form(sub))) continue;
+                stack << sub;
             }
-            if (std::optional<SongFileRow> row = _make_record(path, root, *st, true, &*read, &*category)) {
-                // Only the known rows are looked up in `seen` (to tell the ones gone).
-                if (k != known.constEnd()) seen.insert(path);
-                batch.push_back(std::move(*row));
-                ++added;
-            }
-            if (batch.size() >= BATCH) {
-                write_song_rows(writer, batch, &texts);
-                batch.clear();
-                const auto now = std::chrono::steady_clock::now();
-                if (now - last_emit > std::chrono::seconds(3)) {
-                    Q_EMIT changed();
-                    Q_EMIT status(scan_progress_text(root, files_seen, added));
-                    last_emit = now;
+            std::reverse(stack.begin() + pushed, stack.end());  // the first in order is taken next
+            // The folder's category, found once for all its files.
+            std::optional<QString> category;
+            for (const FileEntry& e : listing.files) {
+                const QStringView ext = e.ext();
+                const bool is_audio = audio_exts.contains(ext);
+                if (is_audio && listed(listing, e.stem_lower(), cdg)) continue;
+                if (ext == cdg) {
+                    bool partner = false;
+                    for (const QString& x : audio_exts) {
+                        if (listed(listing, e.stem_lower(), x)) {
+                            partner = true;
+                            break;
+                        }
+                    }
+                    if (!partner) continue;
+                }
+                if (skip_plain && is_audio) continue;
+                ++walked.files_seen;
+                const std::optional<FileStat> st = file_stat(dir, listing, e);
+                if (!st) continue;
+                const QString path = join_entry(folder, e.name);
+                if (const auto b = bad.constFind(path); b != bad.constEnd() && same_stat(*b, *st)) continue;
+                const auto k = known.constFind(path);
+                if (k != known.constEnd() && same_stat(*k, *st)) {
+                    walked.seen.insert(path);
+                    continue;
+                }
+                if (!category) category = folder_category(path, root);
+                if (std::optional<SongFileRow> row = _make_record(path, root, *st, true, &read, &*category)) {
+                    // Only the known rows are looked up in `seen` (to tell the ones gone).
+                    if (k != known.constEnd()) walked.seen.insert(path);
+                    batch.rows.push_back(std::move(*row));
+                    ++walked.added;
+                }
+                if (batch.rows.size() >= BATCH) {
+                    batch.files_seen = walked.files_seen;
+                    batch.added = walked.added;
+                    if (!queue.push(std::move(batch))) return;
+                    batch = WalkBatch{};
+                    batch.rows.reserve(BATCH);
                 }
             }
+            std::this_thread::yield();
         }
-        std::this_thread::yield();
+        batch.files_seen = walked.files_seen;
+        batch.added = walked.added;
+        batch.full = false;
+        queue.push(std::move(batch));
+    };
+    WalkThread walker(queue, threads::start_thread(QStringLiteral("LibraryScanWalk"), [&] {
+        platform::lower_thread_priority();
+        _io_background(true);
+        try {
+            walk();
+        } catch (...) {
+            walked.error = std::current_exception();
+        }
+        _io_background(false);
+        queue.finish();
+    }));
+
+    RowsWriter writer(con, SONG_UPSERT);
+    SongRowTexts texts;
+    auto last_emit = std::chrono::steady_clock::now();
+    while (std::optional<WalkBatch> batch = queue.pop()) {
+        if (_stop) return;
+        write_song_rows(writer, batch->rows, &texts);
+        if (!batch->full) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_emit > std::chrono::seconds(3)) {
+            Q_EMIT changed();
+            Q_EMIT status(scan_progress_text(root, batch->files_seen, batch->added));
+            last_emit = now;
+        }
     }
-    write_song_rows(writer, batch, &texts);
+    walker.join();
+    if (walked.error) std::rethrow_exception(walked.error);
+    if (walked.stopped) return;
+    const QSet<QString>& seen = walked.seen;
+    const QStringList& unread = walked.unread;
+    const QStringList& left_out = walked.left_out;
+    const qint64 added = walked.added;
     triggers_off.reset();
     if (aside) aside->restore();
 

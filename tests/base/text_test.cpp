@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora::text;
@@ -41,6 +42,39 @@ TEST(Text, Extensions) {
         EXPECT_EQ(file_ext_size(QString::fromUtf8(c.path)), qsizetype(std::strlen(c.ext))) << c.path;
         EXPECT_EQ(file_stem(QString::fromUtf8(c.path)), QString::fromUtf8(c.stem)) << c.path;
     }
+}
+
+// The extension's length as the whole name is read for it: the last dot after the last slash
+// or backslash, unless only dots come before it in the name.
+qsizetype reference_ext_size(QStringView path) {
+    qsizetype start = path.size();
+    while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+    const QStringView name = path.sliced(start);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0) return 0;
+    qsizetype k = 0;
+    while (k < dot && name[k] == u'.') ++k;
+    return k == dot ? 0 : name.size() - dot;
+}
+
+// Every path of up to eight characters over a letter, a dot, both separators and a character
+// outside ASCII: the extension found from the end is the one the whole name gives.
+TEST(Text, ExtensionFromTheEndAsFromTheWholeName) {
+    const QString chars = QStringLiteral("a./\\\u00e9");
+    QString s;
+    int tried = 0;
+    const std::function<void(int)> walk = [&](int left) {
+        ASSERT_EQ(file_ext_size(s), reference_ext_size(s)) << s.toStdString();
+        ++tried;
+        if (left == 0) return;
+        for (const QChar c : chars) {
+            s.append(c);
+            walk(left - 1);
+            s.chop(1);
+        }
+    };
+    walk(8);
+    EXPECT_GT(tried, 400000);
 }
 
 TEST(Text, QuotedLiteralsForLogLines) {

@@ -1,5 +1,7 @@
 #include "velmora/library/names.h"
 
+#include "velmora/base/text.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -168,6 +170,27 @@ TEST(Names, SeparatorCutsAnswerAsTheRegex) {
                  QStringLiteral("ab -_\t\n\r\v\f\x1c\u2013\u00a0\u3000"), 5, check);
     EXPECT_GT(cut, 10000);
     EXPECT_GT(tried, 100000);
+}
+
+// A name's parts are its separator pieces trimmed of white space (0x1C-0x1F among it, which
+// does not cut) with the empty ones dropped, for plain and non-ASCII names alike.
+TEST(Names, PartsAreTheTrimmedPieces) {
+    int tried = 0, several = 0;
+    const auto check = [&](const QString& s) {
+        QStringList want;
+        for (const QString& piece : s.split(velmora::library::detail::SPLIT_RE())) {
+            const QString p = velmora::text::strip(piece);
+            if (!p.isEmpty()) want << p;
+        }
+        EXPECT_EQ(velmora::library::detail::separator_parts(s), want) << s.toStdString();
+        ++tried;
+        several += want.size() > 1;
+    };
+    every_text(QStringLiteral("a -_\t\x1c"), 7, check);
+    random_texts(4242, 50000, 6, 32, QStringLiteral("ab -_\t\x1f"),
+                 QStringLiteral("ab -_\t\x1c\u2013\u00a0\u3000\u00e9"), 5, check);
+    EXPECT_GT(several, 10000);
+    EXPECT_GT(tried, 300000);
 }
 
 TEST(Names, PatternChoices) {

@@ -28,6 +28,8 @@ TEST_F(RowsTest, WhatCountsAsASong) {
     touch(root, QStringLiteral("Lone/Song.MP3"));
     touch(root, QStringLiteral("Lone/Graphics.cdg"));
     touch(root, QStringLiteral("Lone/Party.kar"));
+    touch(root, QStringLiteral("Lone/Kelvin.\u212AAR"));  // lower-cases to ".kar"
+    touch(root, QStringLiteral("Lone/Wide.\uFF4D\uFF50\uFF13"));
     touch(root, QStringLiteral("Lone/.mp3"));
     touch(root, QStringLiteral("Lone/noext"));
     touch(root, QStringLiteral("Lone/readme.txt"));
@@ -52,12 +54,16 @@ TEST_F(RowsTest, WhatCountsAsASong) {
         {"Lone/readme.txt", true, false, false},   {"Zips/audio only.zip", false, false, false},
         {"Zips/video.zip", false, false, true},    {"Zips/pair.zip", false, false, true},
         {"Zips/garbage.zip", false, false, false}, {"Zips/garbage.zip", true, false, true},
+        {"Lone/Kelvin.\u212AAR", false, false, true}, {"Lone/Wide.\uFF4D\uFF50\uFF13", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rel);
         settings->set("skip_plain_audio", c.skip_plain);
         EXPECT_EQ(record(QString::fromUtf8(c.rel), c.prechecked).has_value(), c.song);
     }
+    settings->set("skip_plain_audio", false);
+    EXPECT_EQ(record(QStringLiteral("Lone/Song.MP3"))->ext, QStringLiteral(".mp3"));
+    EXPECT_EQ(record(QStringLiteral("Lone/Kelvin.\u212AAR"))->ext, QStringLiteral(".kar"));
 }
 
 TEST_F(RowsTest, NamesCategoryAndSearchTextOfARow) {

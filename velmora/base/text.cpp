@@ -83,21 +83,23 @@ QString signed_number(long long n) {
 }
 
 qsizetype file_ext_size(QStringView path) {
-    // The name is what follows the last slash or backslash; its last dot is found on the way.
-    qsizetype start = path.size();
-    qsizetype last_dot = -1;
-    while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') {
-        --start;
-        if (last_dot < 0 && path[start] == u'.') last_dot = start;
+    // From the end: the name's last dot, unless a slash or backslash (the name's start) comes
+    // first. Only the characters after the extension and the one before the dot are read for
+    // most names.
+    const char16_t* u = path.utf16();
+    qsizetype dot = path.size();
+    for (;;) {
+        if (dot == 0) return 0;
+        const char16_t c = u[--dot];
+        if (c == u'.') break;
+        if (c == u'/' || c == u'\\') return 0;
     }
-    QStringView name = path.sliced(start);
-    qsizetype dot = last_dot < 0 ? -1 : last_dot - start;
-    if (dot <= 0) return 0;
-    // A name made only of dots before the last one (like "..x") has no extension either.
-    qsizetype k = 0;
-    while (k < dot && name[k] == QLatin1Char('.')) ++k;
-    if (k == dot) return 0;
-    return name.size() - dot;
+    // A name that starts with its last dot, or is made only of dots before it ("..x"), has no
+    // extension.
+    qsizetype k = dot;
+    while (k > 0 && u[k - 1] == u'.') --k;
+    if (k == 0 || u[k - 1] == u'/' || u[k - 1] == u'\\') return 0;
+    return path.size() - dot;
 }
 
 QString file_ext(const QString& path) {

@@ -43,11 +43,10 @@ FileEntry make_entry(const QString& name, QString lower = QString()) {
     return e;
 }
 
-// Whether the entry's extension is a media extension (looked up through the listing's own text).
-bool media_entry(Listing& l, const FileEntry& e) {
-    l.ext.truncate(0);
-    l.ext.append(e.ext());
-    return config::MEDIA_EXTS().contains(l.ext);
+// Whether the entry's extension is a media extension, which the entry then keeps.
+bool media_entry(FileEntry& e) {
+    e.media = media_ext(e.ext());
+    return e.media != nullptr;
 }
 
 // Whether the name holds nothing but ASCII (its decoded text then round-trips by itself).
@@ -141,7 +140,7 @@ void list_folder(OpenFolder& dir, const QString& folder, Listing& out, EntryBuff
                 continue;
             }
             FileEntry e = make_entry(name, ascii ? ascii_lower(name) : QString());
-            if (!media_entry(out, e)) continue;
+            if (!media_entry(e)) continue;
             if (lossy) {
                 out.left_out << join_entry(folder, escaped_name(raw));
                 continue;
@@ -181,7 +180,7 @@ void list_folder(OpenFolder&, const QString& folder, Listing& out, EntryBuffer&)
             continue;
         }
         FileEntry e = make_entry(fi.fileName());
-        if (!media_entry(out, e)) continue;
+        if (!media_entry(e)) continue;
         e.st = FileStat{fi.lastModified().toMSecsSinceEpoch() / 1000.0, fi.size()};
         e.has_st = true;
         out.names.push_back(e.lower);

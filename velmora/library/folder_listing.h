@@ -3,6 +3,7 @@
 // file with its lower-case name, read through one buffer kept from folder to folder. Any thread
 // (a scan's own listing and buffer).
 
+#include "velmora/library/media_ext.h"
 #include "velmora/library/rows.h"
 
 #include <QString>
@@ -23,6 +24,7 @@ struct FileEntry {
     QString name;
     QString lower;  // the name in lower case
     qsizetype stem = 0;  // the length of the name's stem (in `lower`)
+    const MediaExt* media = nullptr;  // its extension
 #ifndef Q_OS_WIN
     size_t raw = 0;  // where the name as the file system gives it starts in the listing's `raw`
 #else
@@ -43,8 +45,6 @@ struct Listing {
 #ifndef Q_OS_WIN
     std::string raw;  // the media files' names as the file system gives them, each ending in a NUL
 #endif
-    QString ext;  // the extension looked up in the media extensions
-
     // Whether a media file of this lower-case name is listed.
     bool lists(QStringView lower) const {
         const auto it = std::lower_bound(names.begin(), names.end(), lower,

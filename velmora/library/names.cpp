@@ -72,9 +72,14 @@ constexpr Step B2[] = {{LOWER, 2, 8}, {SEP, 0, 1}, {DIGIT, 3, MANY}, {SEP, 1, 1}
 constexpr Step C1[] = {{DIGIT, 3, MANY}, {SEP, 1, 1}, {DIGIT, 1, 3}};
 constexpr Step D1[] = {{LETTER, 2, 8}, {DIGIT, 3, MANY}, {SEP, 1, 1}, {DIGIT, 1, 3}, {LETTER, 0, 1}};
 
+struct Text {
+    const char* bytes;
+    int size;
+};
+
 template <size_t N>
-bool shape(const QByteArray& s, const Step (&steps)[N]) {
-    return match_from(s.constData(), 0, int(s.size()), steps, steps + N);
+bool shape(const Text& s, const Step (&steps)[N]) {
+    return match_from(s.bytes, 0, s.size, steps, steps + N);
 }
 
 // Whether the text is one the shapes can answer for: at most MANY characters, each a letter or
@@ -91,7 +96,11 @@ bool plain(const QString& t) {
 }
 
 bool matches(const QString& t) {
-    const QByteArray s = t.toLatin1();
+    // A plain text is ASCII of at most MANY characters: it is copied to bytes on the stack.
+    char bytes[MANY];
+    const int n = int(t.size());
+    for (int i = 0; i < n; ++i) bytes[i] = char(t[i].unicode());
+    const Text s{bytes, n};
     return shape(s, A1) || shape(s, A2) || shape(s, A3) || shape(s, B1) || shape(s, B2) || shape(s, C1) || shape(s, D1);
 }
 }  // namespace disc_shapes
@@ -107,12 +116,62 @@ bool may_have_separator(const QString& s) {
 
 bool has_separator(const QString& s) { return may_have_separator(s) && SPLIT_RE().match(s).hasMatch(); }
 
-// The stem cut at every separator, pieces trimmed, empty pieces dropped.
-QStringList split_parts(const QString& stem) {
+// Whether the character is white space to SPLIT_RE, for ASCII characters.
+bool ascii_space(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+bool ascii_text(const QString& s) {
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+    return std::none_of(u, u + s.size(), [](char16_t c) { return c >= 0x80; });
+}
+
+// Cuts an ASCII text where SPLIT_RE matches, as QString::split with it cuts it: piece(from, to)
+// for each piece in turn, empty ones too.
+template <class F>
+void cut_ascii(const QString& s, F&& piece) {
+    const qsizetype n = s.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+    // The regex's first match from each place on, as it finds it: white space, then "-" and
+    // more white space, or "_-_" and any white space. Inside a run of white space a match
+    // found from a later place would be found from the run's start already.
+    const auto space_end = [&](qsizetype i) {
+        while (i < n && ascii_space(u[i])) ++i;
+        return i;
+    };
+    qsizetype start = 0;
+    for (qsizetype p = 0; p < n;) {
+        const qsizetype q = space_end(p);
+        qsizetype end = -1;
+        if (q > p && q + 1 < n && u[q] == '-' && ascii_space(u[q + 1])) end = space_end(q + 1);
+        else if (q + 2 < n && u[q] == '_' && u[q + 1] == '-' && u[q + 2] == '_') end = space_end(q + 3);
+        if (end < 0) {
+            p = q > p ? q : p + 1;
+            continue;
+        }
+        piece(start, p);
+        start = p = end;
+    }
+    piece(start, n);
+}
+
+}  // namespace
+
+namespace detail {
+QStringList separator_parts(const QString& stem) {
     QStringList parts;
     if (!may_have_separator(stem)) {
         QString p = text::strip(stem);
         if (!p.isEmpty()) parts << p;
+        return parts;
+    }
+    if (ascii_text(stem)) {
+        // Each piece trimmed by its bounds, made once.
+        const char16_t* u = reinterpret_cast<const char16_t*>(stem.constData());
+        parts.reserve(4);
+        cut_ascii(stem, [&](qsizetype from, qsizetype to) {
+            while (from < to && text::is_space(u[from])) ++from;
+            while (to > from && text::is_space(u[to - 1])) --to;
+            if (to > from) parts << stem.mid(from, to - from);
+        });
         return parts;
     }
     for (const QString& piece : detail::separator_pieces(stem)) {
@@ -121,13 +180,19 @@ QStringList split_parts(const QString& stem) {
     }
     return parts;
 }
+}  // namespace detail
+
+namespace {
+using detail::separator_parts;
 
 bool one_or_two_digits(const QString& s) {
     return (s.size() == 1 || s.size() == 2) && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit(); });
 }
 
 QString join_from(const QStringList& parts, qsizetype from, qsizetype to = -1) {
-    return (to < 0 ? parts.mid(from) : parts.mid(from, to - from)).join(SEP);
+    if (to < 0) to = parts.size();
+    if (to - from == 1) return parts[from];  // one part: the join is that part
+    return parts.mid(from, to - from).join(SEP);
 }
 
 NameRecord parse_auto(const QStringList& parts) {
@@ -152,37 +217,11 @@ const QRegularExpression& SPLIT_RE() {
     return re;
 }
 
-namespace {
-// Whether the character is white space to SPLIT_RE, for ASCII characters.
-bool ascii_space(char16_t c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-}  // namespace
-
 QStringList separator_pieces(const QString& s) {
-    const qsizetype n = s.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
-    if (std::any_of(u, u + n, [](char16_t c) { return c >= 0x80; })) return s.split(SPLIT_RE());
-    // The regex's first match from each place on, as it finds it: white space, then "-" and
-    // more white space, or "_-_" and any white space. Inside a run of white space a match
-    // found from a later place would be found from the run's start already.
-    const auto space_end = [&](qsizetype i) {
-        while (i < n && ascii_space(u[i])) ++i;
-        return i;
-    };
+    if (!ascii_text(s)) return s.split(SPLIT_RE());
     QStringList out;
-    qsizetype piece = 0;
-    for (qsizetype p = 0; p < n;) {
-        const qsizetype q = space_end(p);
-        qsizetype end = -1;
-        if (q > p && q + 1 < n && u[q] == '-' && ascii_space(u[q + 1])) end = space_end(q + 1);
-        else if (q + 2 < n && u[q] == '_' && u[q + 1] == '-' && u[q + 2] == '_') end = space_end(q + 3);
-        if (end < 0) {
-            p = q > p ? q : p + 1;
-            continue;
-        }
-        out << s.mid(piece, p - piece);
-        piece = p = end;
-    }
-    out << s.mid(piece);
+    out.reserve(4);
+    cut_ascii(s, [&](qsizetype from, qsizetype to) { out << s.mid(from, to - from); });
     return out;
 }
 }  // namespace detail
@@ -236,7 +275,7 @@ NameRecord _parse_filename(const QString& stem_in, const QString& pattern) {
     QString stem = stem_in;
     if (!stem.contains(QLatin1Char(' ')) && stem.contains(QLatin1Char('_')) && !stem.contains(QLatin1String("_-_")))
         stem.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const QStringList parts = split_parts(stem);
+    const QStringList parts = separator_parts(stem);
     if (parts.isEmpty()) return {QString(), stem, QString()};
     if (pattern == QLatin1String("auto")) return parse_auto(parts);
     if (pattern == QLatin1String("Title only")) return {QString(), stem, QString()};

@@ -17,6 +17,8 @@ const QRegularExpression& SPLIT_RE();
 // The text cut at every SPLIT_RE match, as QString::split with it cuts it (pieces untrimmed,
 // empty ones kept); ASCII texts are cut without the regex.
 QStringList separator_pieces(const QString& s);
+// The parts of a file name: its separator pieces trimmed of white space, empty ones dropped.
+QStringList separator_parts(const QString& stem);
 }  // namespace detail
 
 // The pattern choices, in the order the settings offer them; "auto" is the default.

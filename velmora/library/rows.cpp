@@ -2,6 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/library/manager.h"
+#include "velmora/library/media_ext.h"
 #include "velmora/library/names.h"
 #include "velmora/library/search.h"
 #include "velmora/library/tags.h"
@@ -60,14 +61,15 @@ LibraryManager::RecordSettings LibraryManager::_record_settings() const {
 std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, const QString& root,
                                                          const FileStat& st, bool prechecked,
                                                          const RecordSettings* read, const QString* category) const {
-    const QString name = file_name(path);
+    const QStringView name = QStringView(path).sliced(path.lastIndexOf(SEP) + 1);
     const qsizetype ext_size = text::file_ext_size(name);
-    const QString stem = name.left(name.size() - ext_size);
-    const QString ext = name.right(ext_size).toLower();
-    if (!config::MEDIA_EXTS().contains(ext)) return std::nullopt;
+    const MediaExt* media = media_ext_any_case(name.last(ext_size));
+    if (!media) return std::nullopt;
+    const QString& ext = media->text;
+    const QString stem = name.first(name.size() - ext_size).toString();
 
     if (!prechecked) {
-        if (config::CDG_AUDIO_EXTS().contains(ext)) {
+        if (media->cdg_audio) {
             const QString base = path.left(path.size() - ext.size());
             if (QFileInfo(base + QStringLiteral(".cdg")).isFile() || QFileInfo(base + QStringLiteral(".CDG")).isFile())
                 return std::nullopt;

@@ -469,10 +469,9 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
             // The folder's category, found once for all its files.
             std::optional<QString> category;
             for (const FileEntry& e : listing.files) {
-                const QStringView ext = e.ext();
-                const bool is_audio = audio_exts.contains(ext);
+                const bool is_audio = e.media->cdg_audio;
                 if (is_audio && listed(listing, e.stem_lower(), cdg)) continue;
-                if (ext == cdg) {
+                if (e.media->cdg) {
                     bool partner = false;
                     for (const QString& x : audio_exts) {
                         if (listed(listing, e.stem_lower(), x)) {

@@ -169,7 +169,6 @@ void BM_UnchangedRescan(benchmark::State& state) {
     for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = (process_cpu_seconds() - cpu0) / double(state.iterations());
-    state.counters["pause_s"] = 0;
     state.counters["cpu_s"] = cpu;
     if (find_seconds > 0) state.counters["ratio"] = wall / double(state.iterations()) / find_seconds;
     if (find_cpu_seconds > 0) state.counters["cpu_ratio"] = cpu / find_cpu_seconds;

@@ -18,7 +18,6 @@
 
 namespace velmora::library {
 
-std::atomic<int64_t> chunk_pause_ns{0};
 std::atomic<bool> chunk_pauses_on{true};
 
 // The insert-or-update of song rows in three pieces: the head, one row's values, and the tail.
@@ -38,10 +37,7 @@ const RowsSql SONG_DELETE{"DELETE FROM songs WHERE path IN (", "?", ")", 1};
 #undef SONG_UPSERT_TAIL
 
 void pause_between_writes(std::chrono::milliseconds pause) {
-    if (!chunk_pauses_on) return;
-    const auto before = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(pause);
-    chunk_pause_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before).count();
+    if (chunk_pauses_on) std::this_thread::sleep_for(pause);
 }
 
 namespace {

@@ -23,14 +23,11 @@ namespace velmora::library {
 struct SongFileRow;
 class StampQuery;
 
-// Nanoseconds spent so far in the pauses between chunked writes, as the clock measured them (a
-// busy machine wakes a pause late).
-extern std::atomic<int64_t> chunk_pause_ns;
 // Whether the chunked writes pause at all (always in the program; the scan benchmark turns the
 // pauses off to time a scan's work alone, the walk going on beside the writes as it does).
 extern std::atomic<bool> chunk_pauses_on;
 
-// Sleeps for `pause` after a written chunk, adding the time it took to chunk_pause_ns.
+// Sleeps for `pause` after a written chunk.
 void pause_between_writes(std::chrono::milliseconds pause);
 
 // Runs `sql` (a change of `songs`) once per row, binding row i with bind(statement, i), in

@@ -97,6 +97,7 @@ bool plain(const QString& t) {
 
 bool matches(const QString& t) {
     // A plain text is ASCII of at most MANY characters: it is copied to bytes on the stack.
+    if (t.size() > MANY) return false;
     char bytes[MANY];
     const int n = int(t.size());
     for (int i = 0; i < n; ++i) bytes[i] = char(t[i].unicode());

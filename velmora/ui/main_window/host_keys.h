@@ -4,7 +4,7 @@
 // effects or go back to the search, Delete on the rotation or the queue to remove the row. It
 // watches the four widgets as their event filter; the window makes it once its widgets and the
 // classes the keys reach are made, and hands it only what it uses (HostKeys::Host). The window's
-// shortcuts are the window's own (keys.cpp).
+// shortcuts are the menus' (menus.h).
 //
 // GUI thread only.
 

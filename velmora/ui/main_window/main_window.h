@@ -40,8 +40,8 @@
 //                       library_panel.h), made with the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
-//   transport.cpp       the transport buttons, the engine's state and a song length the library
-//                       learned (Transport, transport.h), made by the constructor with the engine
+//   transport.cpp       the transport buttons and the engine's state (Transport, transport.h),
+//                       made by the constructor with the engine
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
 //   live_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song

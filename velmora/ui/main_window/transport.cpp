@@ -1,6 +1,5 @@
 // The transport from the host window: Next Singer, Play/Pause, Stop, Stop All and Start Over,
-// and the window's answer to the engine's state and to a song length the library learned
-// (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
+// and the window's answer to the engine's state (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
 
 #include "velmora/ui/main_window/transport.h"
 
@@ -64,7 +63,5 @@ void Transport::on_stop_all() {
 }
 
 void Transport::on_restart() { _host.engine.restart(); }
-
-// ---- the engine ------------------------------------------------------------------------------
 
 }  // namespace velmora::ui

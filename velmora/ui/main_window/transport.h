@@ -1,7 +1,7 @@
 #pragma once
 // The host window's transport: Next Singer, Play/Pause, Stop, Stop All and Start Over, what the
-// window does on each change of the engine's state and on a song length the library learned,
-// and the engine's song state as the music index reads it. The turns these buttons start and
+// window does on each change of the engine's state, and the engine's song state as the music
+// index reads it. The turns these buttons start and
 // stop are the TurnRunner's (turn_runner.h). The window makes it with the engine and hands it
 // only what it uses (Transport::Host).
 //

@@ -103,7 +103,7 @@ target_include_directories(fuzz_corpus_check PRIVATE ${CMAKE_BINARY_DIR}/fuzz)
 target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS}
   "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 set_target_properties(fuzz_corpus_check PROPERTIES AUTOMOC OFF)
-target_link_libraries(fuzz_corpus_check PRIVATE velmora_core)
+target_link_libraries(fuzz_corpus_check PRIVATE velmora_ui)
 set_target_properties(fuzz_corpus_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 foreach(name ${VELMORA_FUZZ_TARGETS})
   add_test(NAME fuzz_corpus.${name}

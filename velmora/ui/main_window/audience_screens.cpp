@@ -4,6 +4,7 @@
 // background, and the Singer Display button that follows the real state.
 
 #include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/config/counts.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
@@ -78,7 +79,7 @@ void AudienceScreens::_start_players() {
     _outputs[0]->start_fx_player();
     engine->add_mirror(QStringLiteral("preview"), qint64(_host.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
         _create_output(i);
         engine->add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
@@ -135,7 +136,7 @@ void AudienceScreens::_create_output(int i) {
 }
 
 void AudienceScreens::_reattach_output(int i) {
-    if (i < 0 || i >= _outputs.size() || _outputs[i] == nullptr) return;
+    if (i < 0 || i >= config::OUTPUT_COUNT || _outputs[i] == nullptr) return;
     OutputWindow* w = _outputs[i];
     const qint64 wid = qint64(w->video->wid());
     playback::PlaybackEngine& engine = _host.engine;
@@ -151,7 +152,7 @@ void AudienceScreens::_sync_output_set() {
     playback::PlaybackEngine& engine = _host.engine;
     if (_host.mpv_path.isEmpty() || engine.master == nullptr) return;
     const json::Json records = _host.settings[std::string("outputs")];
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
         const bool have = _outputs[i] != nullptr;
         if (want && !have) {

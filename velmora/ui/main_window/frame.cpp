@@ -1,4 +1,4 @@
-// The window's frame: the failure report behind `safe`, rich-text escaping, the video and song
+// The window's frame: the failure report behind `safe`, the video and song
 // file types, and the small building blocks that give the host window's blocks a common look.
 
 #include "velmora/ui/main_window/main_window.h"
@@ -48,15 +48,6 @@ const QSet<QString>& SONG_FILE_EXTS() {
 bool _is_video(const QString& path) {
     const QString ext = text::file_ext(path).toLower();
     return detail::VIDEO_EXTS().contains(ext);
-}
-
-QString _esc(const QString& s) {
-    if (s.isEmpty()) return QString(QLatin1String(""));
-    QString out = s;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return out;
 }
 
 void MainWindow::_report_failure(const char* name, std::exception_ptr e) {

@@ -31,21 +31,12 @@ std::optional<double> length_or_none(const json::Json& v) {
     return std::nullopt;
 }
 
-// Texts the library left out travel as "".
-QString text_of(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
 }  // namespace
 
 bool is_web_path(const QString& path) {
     if (path.isEmpty()) return false;
     const QString p = text::strip(path).toLower();
     return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://"));
-}
-
-db::SongRecord song_record(const library::SongRow& r) {
-    db::SongRecord song{text_of(r.path), text_of(r.artist), text_of(r.title), text_of(r.discid), std::nullopt};
-    if (r.duration && *r.duration > 0) song.duration = *r.duration;
-    return song;
 }
 
 QMimeData* song_mime_data(const SongList& songs) {

@@ -96,10 +96,27 @@ QStringList _local_files(const QMimeData* md) {
     return out;
 }
 
+namespace {
+QString column_title(library::LibraryColumn c) {
+    using library::LibraryColumn;
+    switch (c) {
+        case LibraryColumn::ARTIST: return QStringLiteral("Artist");
+        case LibraryColumn::TITLE: return QStringLiteral("Title");
+        case LibraryColumn::DISCID: return QStringLiteral("DiscID");
+        case LibraryColumn::CATEGORY: return QStringLiteral("Category");
+        case LibraryColumn::DURATION: return QStringLiteral("Length");
+        case LibraryColumn::EXT: return QStringLiteral("Type");
+    }
+    return QString();
+}
+}  // namespace
+
 const QStringList& LibraryModel::HEADERS() {
-    static const QStringList headers = {QStringLiteral("Artist"),   QStringLiteral("Title"),
-                                        QStringLiteral("DiscID"),   QStringLiteral("Category"),
-                                        QStringLiteral("Length"),   QStringLiteral("Type")};
+    static const QStringList headers = [] {
+        QStringList out;
+        for (library::LibraryColumn c : library::LIBRARY_COLUMNS) out << column_title(c);
+        return out;
+    }();
     return headers;
 }
 
@@ -113,7 +130,7 @@ void LibraryModel::set_rows(const QList<library::SongRow>& rows) {
 }
 
 int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
-int LibraryModel::columnCount(const QModelIndex&) const { return 6; }
+int LibraryModel::columnCount(const QModelIndex&) const { return library::LIBRARY_COLUMN_COUNT; }
 
 QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < HEADERS().size())
@@ -124,19 +141,21 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
 QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= _rows.size()) return QVariant();
     const library::SongRow& r = _rows.at(index.row());
-    const int c = index.column();
+    using library::LibraryColumn;
+    const std::optional<LibraryColumn> c = library::column_at(index.column());
+    if (!c) return QVariant();
     if (role == Qt::DisplayRole) {
-        switch (c) {
-            case 0: return r.artist;
-            case 1: return r.title;
-            case 2: return r.discid;
-            case 3: return r.category;
-            case 4: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
-            case 5: return host_logic::type_text(r.ext);
-            default: return QVariant();
+        switch (*c) {
+            case LibraryColumn::ARTIST: return r.artist;
+            case LibraryColumn::TITLE: return r.title;
+            case LibraryColumn::DISCID: return r.discid;
+            case LibraryColumn::CATEGORY: return r.category;
+            case LibraryColumn::DURATION: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
+            case LibraryColumn::EXT: return host_logic::type_text(r.ext);
         }
+        return QVariant();
     }
-    if (role == Qt::ForegroundRole && c == 4) {
+    if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
         if (!r.duration || *r.duration == 0) return QVariant();
         const json::Json limit = _settings[std::string("long_song_seconds")];
         const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;

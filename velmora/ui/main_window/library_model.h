@@ -6,6 +6,7 @@
 // Main (GUI) thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/library/columns.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -41,7 +42,7 @@ QMimeData* song_mime_data(const SongList& songs);
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The six column titles, in order.
+    // The column titles, in the order of library::LIBRARY_COLUMNS.
     static const QStringList& HEADERS();
 
     // `settings` and `theme` (the colours in use) say which lengths count as long and the

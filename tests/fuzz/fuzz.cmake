@@ -35,12 +35,14 @@ if(VELMORA_FUZZ)
     velmora/base/threads.h
     velmora/bgm/file_kinds.cpp velmora/bgm/lrc.cpp velmora/bgm/playlist_text.cpp
     velmora/cdg/decoder.cpp velmora/cdg/decoder.h velmora/cdg/seek.cpp
-    velmora/config/defaults.cpp velmora/config/defaults.h velmora/config/paths.cpp
-    velmora/config/paths.h velmora/config/settings.cpp velmora/config/settings.h
+    velmora/config/counts.h velmora/config/defaults.cpp velmora/config/defaults.h
+    velmora/config/paths.cpp velmora/config/paths.h velmora/config/settings.cpp
+    velmora/config/settings.h velmora/config/theme.cpp velmora/config/theme.h
     velmora/db/connection.cpp velmora/db/connection.h velmora/db/schema.cpp velmora/db/schema.h
     velmora/db/sql.cpp velmora/db/sql.h
     velmora/history_import/csv.cpp velmora/history_import/csv.h velmora/history_import/values.cpp
     velmora/history_import/values.h
+    velmora/library/columns.h velmora/library/song_rows.cpp velmora/library/song_rows.h
     velmora/library/zips.cpp velmora/library/zips.h
     velmora/marquee/protocol.cpp velmora/marquee/protocol.h
     velmora/mpvplayer/log_filter.cpp velmora/mpvplayer/log_filter.h velmora/mpvplayer/protocol.cpp

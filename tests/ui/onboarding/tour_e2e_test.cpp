@@ -8,7 +8,7 @@
 #include "tests/support/xvfb.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
 

@@ -49,7 +49,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 
 #include <QApplication>
 #include <QLineEdit>

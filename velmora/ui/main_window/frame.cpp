@@ -91,7 +91,6 @@ QPushButton* _small_btn(QObject* context, const QString& text, const QString& ti
     return b;
 }
 
-QString theme_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
 
 }  // namespace velmora::ui
 

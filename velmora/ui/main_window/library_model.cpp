@@ -4,8 +4,8 @@
 
 #include "velmora/base/json.h"
 #include "velmora/base/text.h"
-#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -157,12 +157,8 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        const json::Json limit = _settings[std::string("long_song_seconds")];
-        const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
-        if (!(*r.duration > seconds)) return QVariant();
-        json::Json colour = _theme.value("long_song", json::Json());
-        if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
-        return QBrush(QColor(json::to_qstring(colour)));
+        if (!(*r.duration > _settings.get_number("long_song_seconds"))) return QVariant();
+        return QBrush(QColor(config::theme_colour(_theme, "long_song")));
     }
     if (role == Qt::ToolTipRole) return plain_tooltip(r.path);
     return QVariant();

@@ -221,7 +221,7 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
         return;
     }
     config::Settings& settings = _host.settings;
-    const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+    const double threshold = settings.get_number("sung_threshold_seconds");
     const std::optional<show::EndedTurn> ended = _host.show.end_turn(reason, played, threshold);
     _host.wave->clear();
     if (ended && ended->row)

@@ -43,14 +43,14 @@ QString real_mpv() { return QStandardPaths::findExecutable(QStringLiteral("mpv")
 
 QStringList mirror_names(const playback::PlaybackEngine& e) {
     QStringList names;
-    for (const auto& [name, p] : e.mirrors) names << name;
+    for (const auto& [name, p] : e.mirrors()) names << name;
     return names;
 }
 
 bool players_up(MainWindow& w) {
     playback::PlaybackEngine& e = *w.playback();
     if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
-    for (const auto& [name, p] : e.mirrors)
+    for (const auto& [name, p] : e.mirrors())
         if (!p->alive()) return false;
     return true;
 }

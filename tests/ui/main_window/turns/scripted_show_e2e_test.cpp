@@ -273,7 +273,7 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     };
     add_player(w.playback()->master);
     add_player(w.playback()->sfx);
-    for (const auto& [name, mirror] : w.playback()->mirrors) add_player(mirror);
+    for (const auto& [name, mirror] : w.playback()->mirrors()) add_player(mirror);
     for (ui::OutputWindow* out : screens.outputs()) {
         if (!out) continue;
         add_player(out->fx);

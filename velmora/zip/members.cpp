@@ -2,16 +2,20 @@
 
 #include <zlib.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "velmora/base/threads.h"
+#include "velmora/zip/archive.h"
 #include "velmora/platform/memory.h"
 
 namespace velmora::zip {
@@ -47,9 +51,22 @@ qint64 declared_size(const zip_stat_t& st) {
 
 using ZipFile = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>;
 
+// For an archive opened with open_archive: the member's local header must start with its
+// signature where the central directory puts it (libzip reads only its lengths). Nothing is
+// decided when the file can't be opened here.
+void check_local_header(zip_t* z, zip_uint64_t index) {
+    const std::optional<std::uint64_t> at = detail::local_header_offset(z, index);
+    if (!at) return;
+    QFile file(detail::archive_path(z));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray signature = *at <= std::uint64_t(file.size()) && file.seek(qint64(*at)) ? file.read(4) : QByteArray();
+    if (signature != QByteArray("PK\x03\x04", 4)) member_fail("bad local header");
+}
+
 // The member's bytes as they lie in the archive (from just after its local header, whose own
 // name and extra lengths libzip uses), still encrypted if they are.
 ZipFile open_raw(zip_t* z, zip_uint64_t index) {
+    check_local_header(z, index);
     zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
     if (!f) {
         zip_error_t* error = zip_get_error(z);

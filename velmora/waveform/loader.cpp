@@ -56,20 +56,51 @@ public:
             _odd.reset();
             i = 1;
         }
-        for (; i + 1 < size; i += 2) sample(qFromLittleEndian<qint16>(b + i));
-        if (i < size) _odd = b[i];
+        const uchar* p = b + i;
+        const qint64 count = (size - i) / 2;
+        for (qint64 k = 0; k < count;) {
+            if (_left == 0) {
+                if (qsizetype(_blocks.size()) == MAX_BLOCKS) merge();
+                if (_block == 1) {
+                    // One sample a block: written as they come, up to the next merge.
+                    const qint64 room = std::min<qint64>(count - k, MAX_BLOCKS - qsizetype(_blocks.size()));
+                    const size_t at = _blocks.size();
+                    _blocks.resize(at + size_t(room));
+                    for (qint64 j = 0; j < room; ++j) _blocks[at + size_t(j)] = loudness(p + 2 * (k + j));
+                    k += room;
+                    _n += room;
+                    continue;
+                }
+                _blocks.push_back(0);
+                _left = _block;
+            }
+            const qint64 take = std::min(_left, count - k);
+            quint16 loudest = _blocks.back();
+            for (qint64 j = 0; j < take; ++j) loudest = std::max(loudest, loudness(p + 2 * (k + j)));
+            _blocks.back() = loudest;
+            _left -= take;
+            k += take;
+            _n += take;
+        }
+        if ((size - i) % 2) _odd = b[size - 1];
     }
 
     QList<double> peaks() const {
         QList<double> peaks;
         if (_n == 0) return peaks;
         const qint64 step = std::max<qint64>(1, _n / BUCKETS);
-        peaks.resize(qsizetype((_n + step - 1) / step), 0.0);
+        const qsizetype count = qsizetype((_n + step - 1) / step);
+        peaks.reserve(count);
         double top = 0.0;
-        for (qsizetype i = 0; i < qsizetype(_blocks.size()); ++i) {
-            double& p = peaks[qsizetype(qint64(i) * _block / step)];
-            p = std::max(p, _blocks[size_t(i)] / 32768.0);
-            top = std::max(top, p);
+        size_t i = 0;
+        for (qsizetype j = 0; j < count; ++j) {
+            // The blocks that start in this bucket.
+            const qint64 next = (qint64(j) + 1) * step;
+            const size_t end = std::min(_blocks.size(), size_t((next + _block - 1) / _block));
+            quint16 loudest = 0;
+            for (; i < end; ++i) loudest = std::max(loudest, _blocks[i]);
+            peaks.append(loudest / 32768.0);
+            top = std::max(top, peaks.back());
         }
         if (top == 0.0) top = 1.0;
         for (double& p : peaks) p = std::min(1.0, p / top);
@@ -77,13 +108,19 @@ public:
     }
 
 private:
+    static quint16 loudness(const uchar* sample) { return quint16(std::abs(int(qFromLittleEndian<qint16>(sample)))); }
+
+    // One sample, the first of a piece completing the byte the last piece ended with.
     void sample(int s) {
         const auto a = quint16(std::abs(s));
-        if (_n % _block == 0 && qsizetype(_blocks.size()) == MAX_BLOCKS) merge();
-        if (_n % _block == 0)
-            _blocks.push_back(a);
-        else
+        if (_left > 0) {
             _blocks.back() = std::max(_blocks.back(), a);
+            --_left;
+        } else {
+            if (qsizetype(_blocks.size()) == MAX_BLOCKS) merge();
+            _blocks.push_back(a);
+            _left = _block - 1;
+        }
         ++_n;
     }
     void merge() {
@@ -96,6 +133,7 @@ private:
 
     std::vector<quint16> _blocks;
     qint64 _block = 1;  // samples per block
+    qint64 _left = 0;   // samples the last block still takes
     qint64 _n = 0;      // samples seen
     std::optional<uchar> _odd;  // the first byte of a sample split between pieces
 };

@@ -3,6 +3,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/outside_db.h"
+#include "velmora/backup/own_tables.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
@@ -201,11 +202,16 @@ QString restore_check_path() { return config::join(config::DATA_DIR(), QStringLi
 
 Counts stage_restore(const QString& path, qint64 member_limit) {
     const QString check = restore_check_path();
+    const QString own = config::join(config::DATA_DIR(), QStringLiteral("restore-own.db"));
     struct Cleanup {
-        QString check;
-        ~Cleanup() { detail::remove_db_files(check); }
-    } cleanup{check};
+        QString check, own;
+        ~Cleanup() {
+            detail::remove_db_files(check);
+            detail::remove_db_files(own);
+        }
+    } cleanup{check, own};
     detail::remove_db_files(check);
+    detail::remove_db_files(own);
 
     if (ZipHandle z = open_archive(path)) {
         extract_member(z.get(), check, member_limit);
@@ -219,8 +225,17 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     } catch (const DatabaseError&) {
         throw UserError(NOT_A_BACKUP);
     }
-    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(check + suffix);
-    detail::replace_file(check, PENDING_RESTORE());
+    // What is restored is the program's own tables with the backup's rows: the backup's table
+    // definitions (CHECK constraints, DEFAULTs, generated columns) would run in the live database.
+    try {
+        OutsideDb candidate(check, OUTSIDE_DB_TIME_LIMIT);
+        copy_into_own_tables(candidate, own, NOT_A_BACKUP);
+    } catch (const DatabaseError& e) {
+        if (e.code() == SQLITE_INTERRUPT) throw UserError(DAMAGED_BACKUP);
+        throw;
+    }
+    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(own + suffix);
+    detail::replace_file(own, PENDING_RESTORE());
     return result;
 }
 

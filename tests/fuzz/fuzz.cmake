@@ -25,6 +25,7 @@ if(VELMORA_FUZZ)
   set(VELMORA_FUZZ_SOURCES
     velmora/backup/copies.cpp velmora/backup/copies.h velmora/backup/machine.cpp
     velmora/backup/machine.h velmora/backup/outside_db.cpp velmora/backup/outside_db.h
+    velmora/backup/own_tables.cpp velmora/backup/own_tables.h
     velmora/backup/restore.cpp velmora/backup/restore.h velmora/backup/util.cpp
     velmora/backup/util.h
     velmora/base/csv.cpp velmora/base/csv.h velmora/base/errors.cpp velmora/base/errors.h
@@ -55,6 +56,7 @@ if(VELMORA_FUZZ)
     velmora/ui/main_window/library_model.h
     velmora/ui/settings/format.cpp velmora/ui/settings/format.h
     velmora/ui/widgets/tooltip.cpp velmora/ui/widgets/tooltip.h
+    velmora/zip/archive.cpp velmora/zip/archive.h
     velmora/zip/deflate64.cpp velmora/zip/deflate64.h velmora/zip/deflate64_tables.cpp
     velmora/zip/deflate64_tables.h velmora/zip/members.cpp velmora/zip/members.h
     velmora/zip/unpack_claims.cpp velmora/zip/unpack_claims.h

@@ -16,6 +16,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 namespace silence = velmora::library::silence;
@@ -196,6 +199,27 @@ TEST_F(Silence, SavesKeepTheNewest15000Of20001) {
     EXPECT_EQ(cache.items().begin().key(), "/songs/5001.mp3|1|1");
     EXPECT_TRUE(cache.contains(library::silence::_key(song)->toStdString()));
     EXPECT_EQ(library::silence::cached_silence(oldest), 3.0);  // still known until the program restarts
+}
+
+TEST_F(Silence, AFullDiskLeavesNoTemporaryInTheDataFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString song = test::make_tone(test::make_temp_dir() + "/long.ogg", 3.0, 5.0);
+    ASSERT_FALSE(song.isEmpty());
+    const QByteArray where = QFile::encodeName(config::DATA_DIR());
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
+        GTEST_SKIP() << "could not mount a tmpfs";
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+    QFile ballast(config::DATA_DIR() + "/ballast");
+    ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
+    while (ballast.write(QByteArray(4096, 'x')) == 4096 && ballast.flush()) {
+    }
+    ballast.close();
+
+    EXPECT_TRUE(library::silence::measure(FFMPEG, song));  // measured, and kept for this run
+    EXPECT_EQ(QDir(config::DATA_DIR()).entryList(QDir::Files), QStringList{"ballast"});
 }
 
 TEST(SilenceKey, APercentSignInTheNameIsNeverAPlaceholder) {

@@ -23,10 +23,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -238,6 +242,46 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     EXPECT_EQ(log.with("status: Settings are in use, but couldn't be written to disk").size(), 1);
     EXPECT_FALSE(before.isEmpty());
     ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+TEST(ApplySettings, ASaveOnAFullDiskSaysSoAndWhatToDo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    test::HostWindow host;
+    const QString folder = QFileInfo(host.settings().path()).absolutePath();
+    const QByteArray where = QFile::encodeName(folder);
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
+        GTEST_SKIP() << "could not mount a tmpfs";
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+    QFile ballast(folder + QStringLiteral("/ballast"));
+    ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
+    while (ballast.write(QByteArray(4096, 'x')) == 4096 && ballast.flush()) {
+    }
+    ballast.close();
+
+    QString title, text;
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        d->_save();
+    });
+    host->open_settings();
+    settle_save(host);
+
+    EXPECT_EQ(title, "Settings");
+    EXPECT_EQ(text, QStringLiteral("The disk is full, so your changes to the settings couldn't be saved. They are in "
+                                   "use now, but will be lost when Velmora Host closes.\n\nFree some space on the "
+                                   "disk that holds:\n") +
+                        folder + QStringLiteral("\n\nThen open Settings and press Save again."));
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings are in use, but the disk is full, so they weren't saved");
+    EXPECT_EQ(host.settings()["skip_plain_audio"], true);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
 }
 
 TEST(ApplySettings, EachChangedGroupReachesItsOwner) {

@@ -8,6 +8,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -24,6 +25,8 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/startup.h"
+#include "velmora/ui/widgets/tooltip.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 
@@ -225,7 +228,23 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
     }
     config::Settings& settings = _host.settings;
     const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
-    const std::optional<show::EndedTurn> ended = _host.show.end_turn(reason, played, threshold);
+    // Read first: the host is told which song the end of a turn on a full disk left queued.
+    const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing);
+    std::optional<show::EndedTurn> ended;
+    try {
+        ended = _host.show.end_turn(reason, played, threshold);
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        if (!row || !disk_full(e, free_bytes(config::DATA_DIR()))) throw;
+        log::exception(lcTurnRunner(), QStringLiteral("The end of a song couldn't be saved: the disk is full"), e);
+        const QString who = _host.sdb.singer_name(row->singer_id);
+        _host.status(host_logic::song_end_disk_full_line(who, row->title));
+        _host.update_outputs();
+        _host.refresh_all();
+        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Disk full"),
+                  host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
+        return;
+    }
     _host.wave->clear();
     if (ended && ended->row)
         _host.status(

@@ -32,9 +32,7 @@ class ShowLocks : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-        profile = test::child_profile(test::make_temp_dir(QStringLiteral("profile")));
-        runtime = test::make_temp_dir(QStringLiteral("run"));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        child = test::make_child_profile();
         const QString songs = test::make_temp_dir(QStringLiteral("songs"));
         for (const char c : {'A', 'B', 'C'})
             song[c] = test::make_tone(songs + QStringLiteral("/Artist %1 - Song %1.mp3").arg(QLatin1Char(c)), 2.0);
@@ -47,7 +45,7 @@ protected:
                              .toUtf8());
     }
 
-    QString data() const { return profile + QStringLiteral("/VelmoraHost"); }
+    QString data() const { return child.profile + QStringLiteral("/VelmoraHost"); }
     QString db() const { return data() + QStringLiteral("/velmorahost.db"); }
     QString day_copy() const {
         return data() + QStringLiteral("/backups/velmorahost-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
@@ -56,11 +54,7 @@ protected:
 
     void start() {
         host = std::make_unique<QProcess>();
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        e.insert(QStringLiteral("DISPLAY"), xvfb.display());
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment e = child.env(xvfb.display());
         e.insert(QStringLiteral("VELMORA_MPV_EXTRA"), QStringLiteral("--vo=null --ao=null"));
         e.insert(QStringLiteral("VELMORA_NET_LOOPBACK_ONLY"), QStringLiteral("1"));
         host->setProcessEnvironment(e);
@@ -132,7 +126,7 @@ protected:
     }
 
     test::Xvfb xvfb;
-    QString profile, runtime;
+    test::ChildProfile child;
     QMap<char, QString> song;
     std::unique_ptr<QProcess> host;
 };

@@ -5,6 +5,7 @@
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
@@ -15,9 +16,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -202,21 +200,10 @@ TEST_F(Silence, SavesKeepTheNewest15000Of20001) {
 }
 
 TEST_F(Silence, AFullDiskLeavesNoTemporaryInTheDataFolder) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     const QString song = test::make_tone(test::make_temp_dir() + "/long.ogg", 3.0, 5.0);
     ASSERT_FALSE(song.isEmpty());
-    const QByteArray where = QFile::encodeName(config::DATA_DIR());
-    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
-        GTEST_SKIP() << "could not mount a tmpfs";
-    struct Unmount {
-        QByteArray where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
-    QFile ballast(config::DATA_DIR() + "/ballast");
-    ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
-    while (ballast.write(QByteArray(4096, 'x')) == 4096 && ballast.flush()) {
-    }
-    ballast.close();
+    const test::FullDisk full(config::DATA_DIR());
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
 
     EXPECT_TRUE(library::silence::measure(FFMPEG, song));  // measured, and kept for this run
     EXPECT_EQ(QDir(config::DATA_DIR()).entryList(QDir::Files), QStringList{"ballast"});

@@ -2,6 +2,7 @@
 // running show, what other parts stored meanwhile survives, and a settings file that can't be
 // written leaves the new values in force and says so.
 
+#include "tests/support/full_disk.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -28,9 +29,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -87,6 +85,24 @@ void add_songs(db::ShowDB& sdb) {
 void settle_save(test::HostWindow& host) {
     host.settings().flush();
     QCoreApplication::sendPostedEvents();
+}
+
+// Opens Settings, ticks "leave plain audio out" and saves; the title and text of the box the
+// failed save brings up.
+std::pair<QString, QString> save_with_box(test::HostWindow& host) {
+    QString title, text;
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        d->_save();
+    });
+    host->open_settings();
+    settle_save(host);
+    return {title, text};
 }
 
 }  // namespace
@@ -220,20 +236,9 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/keep")));
 
-    QString title, text;
     LogLines log;
     QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
-    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
-        d->skip_plain->setChecked(true);
-        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
-        d->_save();
-    });
-    host->open_settings();
-    settle_save(host);
+    const auto [title, text] = save_with_box(host);
 
     EXPECT_EQ(title, "Settings");
     EXPECT_TRUE(text.contains(QLatin1String("couldn't be written to disk")));
@@ -245,34 +250,12 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
 }
 
 TEST(ApplySettings, ASaveOnAFullDiskSaysSoAndWhatToDo) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     test::HostWindow host;
     const QString folder = QFileInfo(host.settings().path()).absolutePath();
-    const QByteArray where = QFile::encodeName(folder);
-    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
-        GTEST_SKIP() << "could not mount a tmpfs";
-    struct Unmount {
-        QByteArray where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
-    QFile ballast(folder + QStringLiteral("/ballast"));
-    ASSERT_TRUE(ballast.open(QIODevice::WriteOnly));
-    while (ballast.write(QByteArray(4096, 'x')) == 4096 && ballast.flush()) {
-    }
-    ballast.close();
+    const test::FullDisk full(folder);
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
 
-    QString title, text;
-    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
-        d->skip_plain->setChecked(true);
-        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
-        d->_save();
-    });
-    host->open_settings();
-    settle_save(host);
+    const auto [title, text] = save_with_box(host);
 
     EXPECT_EQ(title, "Settings");
     EXPECT_EQ(text, QStringLiteral("The disk is full, so your changes to the settings couldn't be saved. They are in "

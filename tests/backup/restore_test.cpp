@@ -3,9 +3,11 @@
 #include "velmora/backup/restore.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/schema.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "tests/support/posix_locks.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -14,6 +16,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <utility>
@@ -181,6 +185,29 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
         expect_no_check_copy();
         EXPECT_EQ(read_bytes(backup::PENDING_RESTORE()), earlier);
     }
+}
+
+// The host may pick the show's own database (or its log) as the backup: it is read through
+// SQLite only, so the show's connection keeps its locks.
+TEST_F(Restore, StagingTheLiveDatabaseKeepsItsLocks) {
+    for (const char* side : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QLatin1String(side));
+    make_show_file(config::DB_PATH(), 3, 1);
+    auto live = db::connect(config::DB_PATH());
+    live->exec("INSERT INTO singers(name) VALUES ('Late')");
+    ASSERT_GT(test::posix_locks(::getpid(), config::DB_PATH()), 0);
+
+    EXPECT_EQ(backup::stage_restore(config::DB_PATH()), (backup::Counts{4, 3}));
+    try {
+        backup::stage_restore(config::DB_PATH() + QStringLiteral("-wal"));
+        ADD_FAILURE() << "the log was taken for a backup";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), NOT_A_BACKUP);
+    }
+    EXPECT_GT(test::posix_locks(::getpid(), config::DB_PATH()), 0);
+    expect_no_check_copy();
+    live.reset();
+    for (const char* side : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QLatin1String(side));
+    QFile::remove(backup::PENDING_RESTORE());
 }
 
 TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {

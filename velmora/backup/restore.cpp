@@ -18,6 +18,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -191,6 +192,21 @@ void recheck_pending(const QString& pending) {
     throw UserError(refusal);
 }
 
+enum class LiveFile { no, database, side };
+
+// Whether `path` is (by its file, whatever its name) the show's database or one of its side files.
+LiveFile live_file(const QString& path) {
+    const QString db = config::DB_PATH();
+    auto same = [&](const QString& other) {
+        std::error_code ec;
+        return std::filesystem::equivalent(detail::fs_path(path), detail::fs_path(other), ec) && !ec;
+    };
+    if (same(db)) return LiveFile::database;
+    for (const QString& suffix : SIDE_SUFFIXES)
+        if (same(db + suffix)) return LiveFile::side;
+    return LiveFile::no;
+}
+
 }  // namespace
 
 const QString& PENDING_RESTORE() {
@@ -213,7 +229,14 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     detail::remove_db_files(check);
     detail::remove_db_files(own);
 
-    if (ZipHandle z = open_archive(path)) {
+    // The show's own database, or its log or index, is read through SQLite only: any other open
+    // and close of them in this process would drop the show's locks on them.
+    const LiveFile live = live_file(path);
+    if (live == LiveFile::side) throw UserError(NOT_A_BACKUP);
+    if (live == LiveFile::database) {
+        _copy_db(check);
+        if (QFileInfo(check).size() > member_limit) throw UserError(TOO_LARGE_BACKUP);
+    } else if (ZipHandle z = open_archive(path)) {
         extract_member(z.get(), check, member_limit);
     } else {
         copy_content(path, check, member_limit);

@@ -37,7 +37,19 @@ void NightAdmin::_maybe_new_night() {
 }
 
 void NightAdmin::_new_night_steps() {
-    _host.auto_backup(QStringLiteral("before New Night"));
+    // The archive is written on a worker while the show goes on; the rotation is cleared only
+    // once it holds tonight's.
+    _host.auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
+}
+
+void NightAdmin::_clear_night() {
+    // A song started while the archive was written stays the host's to stop first.
+    const playback::PlaybackEngine* engine = _host.engine();
+    if (engine && engine->loaded) {
+        QMessageBox::information(&_host.window, QStringLiteral("New night"),
+                                 QStringLiteral("Stop the current song first."));
+        return;
+    }
     _host.show.new_night();
     _host.selection.clear();
     _host.status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));

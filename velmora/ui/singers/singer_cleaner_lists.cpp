@@ -4,6 +4,9 @@
 
 #include "velmora/ui/singers/singer_cleaner.h"
 
+#include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
+#include "velmora/db/connection.h"
 #include "velmora/singer_clean/caps.h"
 
 #include <QComboBox>
@@ -13,19 +16,69 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <memory>
 
 namespace velmora::ui::singers {
 
 namespace sc = velmora::singer_clean;
 
+namespace {
+VELMORA_LOGGER(lcCleanerLists, "velmora.ui.singer_cleaner")
+}  // namespace
+
+CleanerLists read_cleaner_lists(SQLite::Database& con, int months) {
+    CleanerLists out;
+    out.snap = sc::load(con);
+    out.groups = sc::find_lookalikes(out.snap.rows, out.snap.busy);
+    out.unsung = sc::find_unsung(out.snap.rows, out.snap.busy);
+    out.caps = sc::find_caps(out.snap.rows, out.snap.busy);
+    out.old = sc::find_inactive(out.snap.rows, out.snap.busy, months);
+    return out;
+}
+
 void SingerCleanerDialog::refresh() {
+    ++_reading;
+    _fill(read_cleaner_lists(con, months->value()));
+}
+
+void SingerCleanerDialog::_load_in_background() {
+    const QString file = QString::fromStdString(con.getFilename());
+    if (file.isEmpty()) {
+        refresh();  // a database without a file has nothing another connection could open
+        return;
+    }
+    const int reading = ++_reading;
+    const int for_months = months->value();
+    status->setText(QStringLiteral("Reading your saved singers..."));
+    threads::run_then<std::shared_ptr<const CleanerLists>>(
+        QStringLiteral("singer-cleaner"), this,
+        [file, for_months]() -> std::shared_ptr<const CleanerLists> {
+            try {
+                const std::unique_ptr<SQLite::Database> own = db::connect(file);
+                return std::make_shared<const CleanerLists>(read_cleaner_lists(*own, for_months));
+            } catch (...) {
+                log::exception(lcCleanerLists(), QStringLiteral("reading the saved singers"));
+                return nullptr;
+            }
+        },
+        [this, reading](std::shared_ptr<const CleanerLists> lists) {
+            if (reading != _reading) return;  // a later reading has drawn the lists already
+            // Failed on the worker: read here, where a failure is told as any other.
+            if (!lists) refresh();
+            else _fill(*lists);
+        });
+}
+
+void SingerCleanerDialog::_fill(const CleanerLists& lists) {
     ++refreshes;
-    const sc::Snapshot snap = sc::load(con);
-    groups = sc::find_lookalikes(snap.rows, snap.busy);
-    unsung = sc::find_unsung(snap.rows, snap.busy);
-    caps = sc::find_caps(snap.rows, snap.busy);
-    old = sc::find_inactive(snap.rows, snap.busy, months->value());
+    const sc::Snapshot& snap = lists.snap;
+    groups = lists.groups;
+    unsung = lists.unsung;
+    caps = lists.caps;
+    old = lists.old;
 
     // Old rows, their keep boxes included, go before the new ones are made.
     t_dupes->setRowCount(0);

@@ -53,6 +53,8 @@ public:
     void on_night_recap();
 
 private:
+    // True, after telling the host to stop it first, while a song is loaded.
+    bool _song_loaded();
     void _clear_night();
 
     Host _host;

@@ -45,6 +45,15 @@ const QString BUSY_LINE = QStringLiteral("A backup is being saved. Try again onc
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
 
+// The staged restore taken back; one that can't be removed is left for the next start's check.
+void unstage_restore() {
+    try {
+        backup::detail::remove_db_files(backup::PENDING_RESTORE());
+    } catch (const OSError&) {
+        // Left for the next start's check.
+    }
+}
+
 // An automatic archive into the chosen folder (Documents when none is chosen); when the chosen
 // folder fails (a drive not plugged in), the same archive goes to Documents. The archive
 // written, or empty when none was (each failure logged). Touches no settings: runs anywhere.
@@ -263,44 +272,40 @@ void ShowBackups::restore_backup() {
             JobResult r;
             r.counts = backup::stage_restore(chosen);
             r.staged = true;
+            // What the host has now, for the question; counted here too.
+            try {
+                r.mine = backup::counts();
+            } catch (...) {
+                // The host never agreed: the next start must not swap it in.
+                unstage_restore();
+                r.error = std::current_exception();
+            }
             return r;
         },
         [this](JobResult r) { _restore_checked(std::move(r)); });
 }
 
 void ShowBackups::_restore_checked(JobResult checked) {
+    _host.status(QString());
     if (!checked.staged) {
-        _host.status(QString());
         plain_box(&_host.window, QMessageBox::Warning, RESTORE_TITLE, error_message(checked.error));
         return;
     }
+    // Checked and staged, but the live database could not be counted: nothing stays staged,
+    // and the error goes on as any other nothing caught.
+    if (checked.error) std::rethrow_exception(checked.error);
     const backup::Counts theirs = checked.counts;
-    const auto unstage = [] {
-        try {
-            backup::detail::remove_db_files(backup::PENDING_RESTORE());
-        } catch (const OSError&) {
-            // Left for the next start's check.
-        }
-    };
-    bool yes = false;
-    try {
-        const backup::Counts mine = backup::counts();
-        _host.status(QString());
-        yes = plain_question(
-            &_host.window, RESTORE_TITLE,
-            QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
-                grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
-                grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
-                QStringLiteral(" songs of history.\n\nRestoring replaces your singers, history, key changes and saved "
-                               "rotation with the backup. What you have now is saved first, so this can be undone."
-                               "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
-    } catch (...) {
-        // The host never agreed: the next start must not swap it in.
-        unstage();
-        throw;
-    }
+    const backup::Counts mine = checked.mine;
+    const bool yes = plain_question(
+        &_host.window, RESTORE_TITLE,
+        QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
+            grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
+            grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
+            QStringLiteral(" songs of history.\n\nRestoring replaces your singers, history, key changes and saved "
+                           "rotation with the backup. What you have now is saved first, so this can be undone."
+                           "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
     if (!yes) {
-        unstage();
+        unstage_restore();
         return;
     }
 

@@ -74,8 +74,11 @@ private:
         QString archive;
         backup::Counts counts;
         std::exception_ptr error;
-        // The restore's check passed but the live database could not be counted.
+        // A restore's check passed and the backup is staged (with `error`: then the live
+        // database could not be counted, and it was taken back).
         bool staged = false;
+        // The live database's counts, beside a staged restore's.
+        backup::Counts mine;
     };
     // Runs `work` on the worker `thread` with `doing` on the status line, then `done` with its
     // result on the GUI thread; one job at a time. False when one is under way (the status line

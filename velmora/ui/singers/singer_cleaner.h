@@ -77,7 +77,11 @@ public:
     // opens at once and the lists follow (a refresh meanwhile wins over it).
     void _load_in_background();
 private:
-    void _fill(const CleanerLists& lists);
+    // Draws the lists; `in_steps`: the keep boxes a few per turn of the event loop.
+    void _fill(const CleanerLists& lists, bool in_steps);
+    void _keep_boxes_in_steps(int reading);
+    // Makes row r's keep box and its "Merge into it" cell.
+    void _keep_box(int r);
     void _others(int r);
     // Counts the readings started, so that a background reading overtaken by a later one is
     // dropped.
@@ -99,7 +103,7 @@ public:
     std::function<void()> redraw;
     SQLite::Database& con;
     bool backed_up = false;
-    int refreshes = 0;  // how many times the lists were read
+    int refreshes = 0;  // how many times the lists were read and drawn whole
 
     QHBoxLayout* tabs = nullptr;
     QList<QPushButton*> tab_btns;

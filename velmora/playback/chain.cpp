@@ -84,7 +84,7 @@ Chain af_chain(int key, const json::Json& eq, const QString& loudness) {
 // ---- the engine's chain ---------------------------------------------------------------------
 
 QString PlaybackEngine::_af_chain() {
-    Chain chain = af_chain(key, eq, loudness);
+    Chain chain = af_chain(_key, _eq, _loudness);
     _eq_in_chain = chain.with_eq;
     return chain.text;
 }
@@ -93,15 +93,15 @@ void PlaybackEngine::_rebuild_on_refusal(const json::Json& status) {
     if (!status.is_string()) return;  // no status text: nothing to go by
     const std::string& s = status.get_ref<const std::string&>();
     if (s.empty() || s == "success") return;
-    if (master) master->set(QStringLiteral("af"), _af_chain().toStdString());
+    if (_master) _master->set(QStringLiteral("af"), _af_chain().toStdString());
 }
 
 void PlaybackEngine::set_eq(const json::Json& new_eq) {
-    const json::Json old = eq;
-    eq = clean_eq(new_eq);  // throws before anything changed
-    if (!master || !loaded) return;
-    if (!_eq_in_chain || eq_is_flat(eq)) {
-        master->set(QStringLiteral("af"), _af_chain().toStdString());
+    const json::Json old = _eq;
+    _eq = clean_eq(new_eq);  // throws before anything changed
+    if (!_master || !_loaded) return;
+    if (!_eq_in_chain || eq_is_flat(_eq)) {
+        _master->set(QStringLiteral("af"), _af_chain().toStdString());
         return;
     }
     struct Row {
@@ -117,22 +117,22 @@ void PlaybackEngine::set_eq(const json::Json& new_eq) {
     };
     for (const Row& row : rows) {
         const json::Json before = field_of(old, row.field);
-        const json::Json after = eq[row.field];
+        const json::Json after = _eq[row.field];
         if (!before.is_null() && before == after) continue;
-        master->command(json::Json::array({"af-command", "eq", row.command, std::to_string(after.get<int>()), row.instance}),
+        _master->command(json::Json::array({"af-command", "eq", row.command, std::to_string(after.get<int>()), row.instance}),
                         [this](const json::Json& status, const json::Json&) { _rebuild_on_refusal(status); });
     }
 }
 
 void PlaybackEngine::set_loudness(const QString& new_mode) {
-    loudness = loudness_filter(new_mode) ? new_mode : QStringLiteral("off");
-    if (master && loaded) master->set(QStringLiteral("af"), _af_chain().toStdString());
+    _loudness = loudness_filter(new_mode) ? new_mode : QStringLiteral("off");
+    if (_master && _loaded) _master->set(QStringLiteral("af"), _af_chain().toStdString());
 }
 
 void PlaybackEngine::set_key(double semitones) {
-    key = truncate_int(semitones);
-    if (!loaded || !master) return;
-    master->command(json::Json::array({"af-command", "rb", "set-pitch", pitch_text(key).toStdString()}),
+    _key = truncate_int(semitones);
+    if (!_loaded || !_master) return;
+    _master->command(json::Json::array({"af-command", "rb", "set-pitch", pitch_text(_key).toStdString()}),
                     [this](const json::Json& status, const json::Json&) { _rebuild_on_refusal(status); });
 }
 

@@ -156,9 +156,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
             tool("ffmpeg"));
         MainWindow& w = host->window();
-        w.playback()->player_timings.connect_deadline_s = 30.0;
+        w.playback()->player_timings().connect_deadline_s = 30.0;
         w.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master->alive(); }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     void play(bool paused = false) {
         MainWindow& w = host->window();
@@ -168,10 +168,10 @@ protected:
         r.title = QStringLiteral("Long");
         const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
         w.turns().start_item(host->show().add_song(sid, r));
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 0.2; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded() && w.playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
         if (paused) {
             w.playback()->set_paused(true);
-            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused; }, 10000));
+            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused(); }, 10000));
         }
     }
     void countdown() {
@@ -208,10 +208,10 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().buttons.size(), 2);
         EXPECT_TRUE(w.timer_for("_countdown_tick")->isActive());
         // The song plays on: its position moves half a second further.
-        const double at = w.playback()->time_pos;
-        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos >= at + 0.5; }, LONG_WAIT_MS));
-        EXPECT_TRUE(w.playback()->loaded);
-        EXPECT_FALSE(w.playback()->paused);
+        const double at = w.playback()->time_pos();
+        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= at + 0.5; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->loaded());
+        EXPECT_FALSE(w.playback()->paused());
     }
     {
         // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
@@ -220,8 +220,8 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_TRUE(control.stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_FALSE(w.playback()->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, 10000));
+        EXPECT_FALSE(w.playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, 10000));
     }
 }
 
@@ -242,8 +242,8 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         EXPECT_TRUE(w.music_control().stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_TRUE(w.playback()->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
     }
 }

@@ -117,7 +117,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         }
     }
     // The stored mode as written (the live setter would take an unknown one as "off").
-    engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
+    engine->restore_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
     engine->set_eq(settings.get("eq"));
     // The transport comes with the engine: it keeps the engine's song state, which the music
     // index asks for from its worker thread (never the engine itself).
@@ -623,7 +623,7 @@ void MainWindow::_wire() {
     _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
-        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
+        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded(); },
         [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.

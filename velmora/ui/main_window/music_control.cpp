@@ -122,11 +122,11 @@ void MusicControl::start() {
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
 }
 
-bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded; }
+bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded(); }
 
 bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.karaoke;
-    const bool playing = engine.loaded && !engine.paused;
+    const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.settings[std::string("confirm_interrupt")])) {
         QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : _host.window;
         const auto answer = QMessageBox::question(
@@ -137,8 +137,8 @@ bool MusicControl::stop_karaoke(double secs) {
     }
     _host.cancel_countdown();
     // Read again: the song may have ended while the question was open.
-    if (engine.loaded) {
-        engine.fade_picture = json::truthy(_host.settings[std::string("stop_fade_picture")]);
+    if (engine.loaded()) {
+        engine.set_fade_picture(json::truthy(_host.settings[std::string("stop_fade_picture")]));
         engine.fade_stop(secs);
     }
     return true;

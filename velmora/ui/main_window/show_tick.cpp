@@ -39,19 +39,19 @@ void LiveControls::_tick() {
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
         bool ready = false;
-        if (e.loaded) {
+        if (e.loaded()) {
             const host_logic::TimeLook look =
-                host_logic::time_look(true, e.time_pos, e.duration, _host.next_duration(), long_song, colours);
+                host_logic::time_look(true, e.time_pos(), e.duration(), _host.next_duration(), long_song, colours);
             _time_color(look.colour);
             _host.lbl_time->setText(look.text);
-            _host.wave->set_position(e.time_pos, e.duration);
+            _host.wave->set_position(e.time_pos(), e.duration());
             ready = look.get_ready;
         }
         if (ready != _get_ready) {
             _get_ready = ready;
             _host.refresh_display_content();
         }
-        if (!e.loaded) {
+        if (!e.loaded()) {
             const host_logic::TimeLook look =
                 host_logic::time_look(false, 0.0, 0.0, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
@@ -73,9 +73,9 @@ void LiveControls::_update_live_labels() {
     const QString acc = config::theme_colour(_host.theme, "accent");
     qint64 k = 0;
     qint64 t = 100;
-    if (engine.loaded) {
-        k = engine.key;
-        t = engine.tempo;
+    if (engine.loaded()) {
+        k = engine.key();
+        t = engine.tempo();
     } else if (const std::optional<db::QueueRow> item = _host.show.next_up().item) {
         k = item->key;
         t = item->tempo;
@@ -86,11 +86,11 @@ void LiveControls::_update_live_labels() {
     const host_logic::PillLook tempo = host_logic::tempo_pill(t, acc, PILL_CSS);
     _host.lbl_tempo->setText(tempo.text);
     _host.lbl_tempo->setStyleSheet(tempo.style);
-    const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms, acc, PILL_CSS);
+    const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms(), acc, PILL_CSS);
     _host.lbl_sync->setText(sync.text);
     _host.lbl_sync->setStyleSheet(sync.style);
-    _host.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
-    if (!engine.loaded) {
+    _host.btn_play->setText(host_logic::play_caption(engine.loaded(), engine.paused()));
+    if (!engine.loaded()) {
         _host.lbl_now->setText(QStringLiteral("-"));
         return;
     }
@@ -98,7 +98,7 @@ void LiveControls::_update_live_labels() {
     if (const std::optional<qint64> playing = _host.show.playing_item()) {
         if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing))
             _host.lbl_now->setText(host_logic::now_playing_line(_host.sdb.singer_name(row->singer_id), row->artist,
-                                                                row->title, engine.paused));
+                                                                row->title, engine.paused()));
     }
 }
 

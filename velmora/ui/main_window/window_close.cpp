@@ -92,7 +92,7 @@ void WindowClose::_close_steps() {
 
     if (_host.show.playing_item()) {
         const double threshold = settings.get_number("sung_threshold_seconds");
-        _host.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
+        _host.show.end_turn(QStringLiteral("stopped"), engine->time_pos(), threshold);
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
@@ -159,7 +159,7 @@ void WindowClose::close_event(QCloseEvent* e) {
         return;
     }
     const playback::PlaybackEngine* engine = _host.engine();
-    if (engine && engine->loaded && !_quitting && !_confirm_quit()) {
+    if (engine && engine->loaded() && !_quitting && !_confirm_quit()) {
         e->ignore();
         return;
     }

@@ -23,6 +23,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QCompleter>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,11 +133,22 @@ void RotationControl::on_add_singer() {
 }
 
 std::optional<qint64> RotationControl::ask_singer() {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getItem(&_host.window, QStringLiteral("Singer"), QStringLiteral("Singer name (new or existing):"),
-                              _host.sdb.singer_names(), -1, true, &ok);
-    if (!ok || text::strip(name).isEmpty()) return std::nullopt;
+    // Built by hand rather than with getItem: an editable box makes its first name current, so
+    // Enter would pick a saved singer the host never chose. The box opens with none current and
+    // an empty line.
+    QInputDialog box(&_host.window);
+    box.setWindowTitle(QStringLiteral("Singer"));
+    box.setLabelText(QStringLiteral("Singer name (new or existing):"));
+    box.setComboBoxItems(_host.sdb.singer_names());
+    box.setComboBoxEditable(true);
+    if (auto* names = box.findChild<QComboBox*>()) {
+        names->setCurrentIndex(-1);
+        names->clearEditText();
+    }
+    box.setTextValue(QString());
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    const QString name = box.textValue();
+    if (text::strip(name).isEmpty()) return std::nullopt;
     const std::optional<qint64> sid = _host.show.add_singer(name);
     if (sid) _host.selection.select(sid);
     return sid;

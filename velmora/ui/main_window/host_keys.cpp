@@ -34,6 +34,15 @@ void HostKeys::_install_key_handlers() {
 }
 
 bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
+    // The window's Escape shortcut would take the key before the search box or the table sees
+    // it: their own Escape (which stops the effects while they run) claims it first.
+    if (ev->type() == QEvent::ShortcutOverride && (obj == _host.search || obj == _host.lib_view)) {
+        const auto* key = static_cast<QKeyEvent*>(ev);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            ev->accept();
+            return true;
+        }
+    }
     if (ev->type() == QEvent::KeyPress) {
         try {
             if (_list_key(obj, static_cast<QKeyEvent*>(ev)->key())) return true;

@@ -102,9 +102,11 @@ struct Inbox {
     }
 };
 
+// Made once and left for the process's end: the window must not outlive the application (a
+// static destroyed after main's end ends the run with a crash).
 Inbox& inbox() {
-    static Inbox box;
-    return box;
+    static Inbox* box = new Inbox;
+    return *box;
 }
 
 void BM_InboxRefresh(benchmark::State& state) {

@@ -116,11 +116,11 @@ TEST_F(Actions, AddingATypedSinger) {
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
     EXPECT_TRUE(w.widgets().add_singer_edit->text().isEmpty());
 
-    // Already in the rotation: the place stays, the line still says so.
+    // Already in the rotation: the place stays, and the line says so rather than "Added".
     w.widgets().add_singer_edit->setText(QStringLiteral("bob"));
     QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann Lee"}));
-    EXPECT_EQ(status_line(), "Added Bob to the rotation");
+    EXPECT_EQ(status_line(), "Bob is already in the rotation");
 }
 
 TEST_F(Actions, AskingForASinger) {

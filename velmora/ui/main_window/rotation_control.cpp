@@ -122,6 +122,7 @@ void RotationControl::_queue_new_singer(const SongList& songs) {
 void RotationControl::on_add_singer() {
     const QString typed = text::strip(_host.add_singer_edit->text());
     if (typed.isEmpty()) return;
+    const auto before = _host.show.rotation();
     const std::optional<qint64> sid = _host.show.add_singer(typed);
     _host.add_singer_edit->clear();
     if (QCompleter* c = _host.add_singer_edit->completer()) c->popup()->hide();
@@ -129,7 +130,9 @@ void RotationControl::on_add_singer() {
     QTimer::singleShot(0, _host.add_singer_edit, [edit = _host.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
-    _host.status(QStringLiteral("Added ") + _host.sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
+    const QString name = _host.sdb.singer_name(*sid);
+    _host.status(before.contains(*sid) ? name + QStringLiteral(" is already in the rotation")
+                        : QStringLiteral("Added ") + name + QStringLiteral(" to the rotation"));
     _host.refresh_all();
     _host.add_singer_edit->setFocus();
 }

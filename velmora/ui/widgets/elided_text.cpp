@@ -54,7 +54,8 @@ private:
         const int room = _label->contentsRect().width() - 2 * _label->margin();
         const QString shown = _label->fontMetrics().elidedText(_full, Qt::ElideRight, std::max(room, 0));
         if (shown != _label->text()) _label->setText(shown);
-        const QString tip = shown == _full ? _own_tip : plain_tooltip(_full);
+        // A label's own tooltip says more than its text: it stays.
+        const QString tip = shown == _full || !_own_tip.isEmpty() ? _own_tip : plain_tooltip(_full);
         if (tip != _label->toolTip()) _label->setToolTip(tip);
     }
 

@@ -1,7 +1,8 @@
 // Escape on a real X server, pressed as a keyboard does (xdotool): in the library search box it
 // clears the search (or stops the effects while they run), in the background music's window of
 // its own it hides that window and leaves the effects alone, and anywhere else in the host window
-// it stops the effects.
+// it stops the effects; while something else has taken Escape over (the tour), it leaves the key
+// to that.
 
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,6 +97,24 @@ TEST(EscapeOnScreen, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, 20000)) << "the effect went on";
+
+    // While something else takes Escape over (the tour pauses the window's own and makes one of
+    // its own), the search box leaves the key to it.
+    QShortcut* own = nullptr;
+    for (QShortcut* s : w.findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->key() == QKeySequence(Qt::Key_Escape)) own = s;
+    ASSERT_NE(own, nullptr);
+    own->setEnabled(false);
+    QShortcut other(QKeySequence(Qt::Key_Escape), &w);
+    other.setContext(Qt::ApplicationShortcut);
+    int taken = 0;
+    QObject::connect(&other, &QShortcut::activated, &w, [&] { ++taken; });
+    search->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000));
+    escape();
+    ASSERT_TRUE(test::wait_until([&] { return taken == 1; }, 20000)) << "the other Escape never fired";
+    EXPECT_EQ(search->text(), QStringLiteral("love"));
+    own->setEnabled(true);
 }
 
 TEST(EscapeOnScreen, OnAPrivateXServer) {

@@ -412,7 +412,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         sdb, *this, [this](const QString& t) { status(t); }, [this] { _refresh->refresh_all(); }});
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
         show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
-        [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
+        [this](const QString& reason, std::function<void()> then) {
+            return _backups->_auto_backup(reason, std::move(then));
+        }, [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
     // The close: the widgets, windows and timers it ends are made below and by the wiring.

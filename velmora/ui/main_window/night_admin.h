@@ -32,8 +32,10 @@ public:
         std::function<const playback::PlaybackEngine*()> engine;
         // A line in the status bar.
         std::function<void(const QString&)> status;
-        // The automatic archive taken before the clearing, under `reason`.
-        std::function<void(const QString& reason)> auto_backup;
+        // Starts the automatic archive taken before the clearing, under `reason`; `then` runs once
+        // it is written or has failed. False when it could not start (another backup runs; the
+        // status line says so), and `then` never runs.
+        std::function<bool(const QString& reason, std::function<void()> then)> auto_backup;
         // What the Night Recap window may use of the window.
         std::function<HostServices()> services;
     };
@@ -42,7 +44,8 @@ public:
 
     // The start-up offer of a New Night when the last show was long enough ago.
     void _maybe_new_night();
-    // New Night after the host said Yes: the backup, the clearing, the status line.
+    // New Night after the host said Yes: the backup, and once it is written the clearing and the
+    // status line.
     void _new_night_steps();
     void on_new_night();
     void on_bring_back_rotation();
@@ -50,6 +53,10 @@ public:
     void on_night_recap();
 
 private:
+    // True, after telling the host to stop it first, while a song is loaded.
+    bool _song_loaded();
+    void _clear_night();
+
     Host _host;
 };
 

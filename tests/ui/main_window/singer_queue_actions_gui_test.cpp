@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,11 +116,11 @@ TEST_F(Actions, AddingATypedSinger) {
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
     EXPECT_TRUE(w.widgets().add_singer_edit->text().isEmpty());
 
-    // Already in the rotation: the place stays, the line still says so.
+    // Already in the rotation: the place stays, and the line says so rather than "Added".
     w.widgets().add_singer_edit->setText(QStringLiteral("bob"));
     QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann Lee"}));
-    EXPECT_EQ(status_line(), "Added Bob to the rotation");
+    EXPECT_EQ(status_line(), "Bob is already in the rotation");
 }
 
 TEST_F(Actions, AskingForASinger) {
@@ -130,12 +131,15 @@ TEST_F(Actions, AskingForASinger) {
         QString button;
         QString typed;  // empty: the offered names are checked and "zed" picked
         bool gives;
+        bool as_opened = false;  // answered without touching the box
     };
     const Case cases[] = {
         {"picked", "OK", "", true},
         {"typed", "OK", "  New   Person ", true},
         {"cancelled", "Cancel", "Someone", false},
         {"blank", "OK", "   ", false},
+        // An editable box makes its first name current: OK (Enter) then queued for "Amy".
+        {"as opened", "OK", "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,14 +149,20 @@ TEST_F(Actions, AskingForASinger) {
             offered = input->comboBoxItems();
             EXPECT_EQ(input->windowTitle(), "Singer");
             EXPECT_EQ(input->labelText(), "Singer name (new or existing):");
-            input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
+            // Nothing current when it opens: no name in the line, no row picked.
+            auto* names = input->findChild<QComboBox*>();
+            ASSERT_NE(names, nullptr);
+            EXPECT_EQ(names->currentIndex(), -1);
+            EXPECT_EQ(names->currentText(), QString());
+            EXPECT_EQ(input->textValue(), QString());
+            if (!c.as_opened) input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
         w.selection().clear();
         const std::optional<qint64> got = w.rotation_control().ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
         EXPECT_EQ(w.selection().singer(), got);
-        if (c.typed.isEmpty()) {
+        if (c.typed.isEmpty() && !c.as_opened) {
             EXPECT_EQ(offered, (QStringList{"Amy", "zed"}));  // every saved singer, by name without case
             EXPECT_EQ(got, std::optional<qint64>(zed));
         }

@@ -57,10 +57,7 @@ void AudienceScreens::_start_players() {
     playback::PlaybackEngine* engine = &_host.engine;
     config::Settings& settings = _host.settings;
     if (_host.mpv_path.isEmpty()) {
-        QMessageBox::critical(_host.window, QStringLiteral("Video engine missing"),
-                              QStringLiteral("mpv (the playback engine) was not found.\n\n"
-                                             "Run 'Setup Velmora Host.bat' again, or set the mpv.exe location in "
-                                             "Settings > Advanced, then restart."));
+        QMessageBox::critical(_host.window, QStringLiteral("Video engine missing"), host_logic::mpv_missing_text());
         return;
     }
     // The players start one per turn from the next one on, so that the window answers

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -88,11 +89,11 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     auto* cap = new QLabel(QStringLiteral("NOW PLAYING"));
     cap->setObjectName(QStringLiteral("muted"));
     now->addWidget(cap);
-    _ui.lbl_now = new QLabel(QStringLiteral("-"));
+    _ui.lbl_now = new QLabel;
     _ui.lbl_now->setObjectName(QStringLiteral("nowPlaying"));
-    // Song titles from tags and file names are shown as they are.
-    _ui.lbl_now->setTextFormat(Qt::PlainText);
-    _ui.lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Song titles from tags and file names are shown as they are, a long line cut with an
+    // ellipsis (the whole of it in the tooltip).
+    set_elided_text(_ui.lbl_now, QStringLiteral("-"));
     now->addWidget(_ui.lbl_now);
     top->add_layout(now, WrapRow::Stretch);
     top->want_room(now, _ui.lbl_now, 24);

@@ -13,12 +13,12 @@
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
-#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,28 +29,6 @@
 #include <QTimer>
 
 namespace velmora::ui {
-
-namespace {
-
-// Keeps a label's text whole while it has room and ends it with an ellipsis when cut short (an
-// ignored-width label is given less than its text), instead of showing a clipped piece of it.
-class NoteElider : public QObject {
-public:
-    explicit NoteElider(QLabel* label) : QObject(label), _full(label->text()) { label->installEventFilter(this); }
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Resize || ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange) {
-            auto* label = static_cast<QLabel*>(obj);
-            const QString shown = label->fontMetrics().elidedText(_full, Qt::ElideRight, label->contentsRect().width());
-            if (shown != label->text()) label->setText(shown);
-        }
-        return false;
-    }
-
-private:
-    QString _full;
-};
-
-}  // namespace
 
 void MainWindow::_build_library_panel() {
     QFrame* panel = _panel();
@@ -241,11 +219,12 @@ void MainWindow::_build_queue_panel() {
     QFrame* panel = _panel();
     auto* lay = new QVBoxLayout(panel);
     auto* top = new QHBoxLayout;
-    _ui.lbl_queue = new QLabel(QStringLiteral("QUEUE"));
+    // The singer's name changes all night: the header takes the row's free width and cuts a long
+    // name short rather than widening the panel.
+    _ui.lbl_queue = new QLabel;
     _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    _ui.lbl_queue->setTextFormat(Qt::PlainText);
-    top->addWidget(_ui.lbl_queue);
-    top->addStretch();
+    set_elided_text(_ui.lbl_queue, QStringLiteral("QUEUE"));
+    top->addWidget(_ui.lbl_queue, 1);
     auto* history = new QPushButton(QStringLiteral("History"));
     connect(history, &QPushButton::clicked, this, [this] { launchers().open_history_selected(); });
     top->addWidget(history);
@@ -298,13 +277,12 @@ void MainWindow::_build_queue_panel() {
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.
-    auto* note = new QLabel(QStringLiteral("✓ saved for next time"));
+    auto* note = new QLabel;
     note->setObjectName(QStringLiteral("muted"));
     note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
-    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    set_elided_text(note, QStringLiteral("✓ saved for next time"));
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items->addWidget(note, 1);
-    new NoteElider(note);
     lay->addLayout(items);
     _queue_panel = panel;
 }

@@ -16,6 +16,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QWidget>
 
 #include <initializer_list>
 #include <optional>
@@ -24,6 +26,21 @@
 namespace velmora::ui {
 
 VELMORA_LOGGER(lcHostKeys, "velmora.ui.main_window")
+
+namespace {
+
+// The host window's own Escape shortcut (stop the effects) is enabled: nothing else, such as the
+// tour, has taken the key over. Found from any widget of the window, a floating panel's too.
+bool window_escape_live(QWidget* widget) {
+    QWidget* top = widget;
+    while (top->parentWidget()) top = top->parentWidget();
+    for (const QShortcut* s : top->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->isEnabled() && s->context() == Qt::WindowShortcut && s->key() == QKeySequence(Qt::Key_Escape))
+            return true;
+    return false;
+}
+
+}  // namespace
 
 HostKeys::HostKeys(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
@@ -34,6 +51,17 @@ void HostKeys::_install_key_handlers() {
 }
 
 bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
+    // The window's Escape shortcut would take the key before the search box or the table sees
+    // it: their own Escape (which stops the effects while they run) claims it first, as long as
+    // that shortcut is live (the tour pauses it and takes Escape for itself).
+    if (ev->type() == QEvent::ShortcutOverride && (obj == _host.search || obj == _host.lib_view)) {
+        const auto* key = static_cast<QKeyEvent*>(ev);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            window_escape_live(static_cast<QWidget*>(obj))) {
+            ev->accept();
+            return true;
+        }
+    }
     if (ev->type() == QEvent::KeyPress) {
         try {
             if (_list_key(obj, static_cast<QKeyEvent*>(ev)->key())) return true;

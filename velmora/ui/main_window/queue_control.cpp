@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_doubles.h"
 #include "velmora/ui/main_window/show_selection.h"
+#include "velmora/ui/widgets/elided_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -49,9 +50,9 @@ void QueueControl::refresh_queue() {
         queue_list->clear();
         const std::optional<qint64>& singer = _host.selection.singer();
         if (!singer) {
-            _host.lbl_queue->setText(host_logic::queue_header(std::nullopt));
+            set_elided_text(_host.lbl_queue, host_logic::queue_header(std::nullopt));
         } else {
-            _host.lbl_queue->setText(host_logic::queue_header(_host.sdb.singer_name(*singer)));
+            set_elided_text(_host.lbl_queue, host_logic::queue_header(_host.sdb.singer_name(*singer)));
             const double limit = _host.settings.get_number("long_song_seconds");
             const json::Json theme = _host.theme();
             const QString long_colour = theme_colour(theme, "long_song");

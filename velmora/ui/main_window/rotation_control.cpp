@@ -23,11 +23,13 @@
 #include <QBrush>
 #include <QColor>
 #include <QCompleter>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPoint>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTimer>
@@ -91,6 +93,7 @@ void RotationControl::refresh_rotation() {
             // Each setter leaves a role that already holds the value alone.
             item->setText(look.text);
             item->setData(Qt::UserRole, sid);
+            item->setData(RotationList::NAME_SPAN_ROLE, QPoint(int(look.name_at), int(look.name_length)));
             item->setData(Qt::BackgroundRole,
                           look.background.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.background))));
             item->setData(Qt::ForegroundRole,
@@ -119,6 +122,7 @@ void RotationControl::_queue_new_singer(const SongList& songs) {
 void RotationControl::on_add_singer() {
     const QString typed = text::strip(_host.add_singer_edit->text());
     if (typed.isEmpty()) return;
+    const auto before = _host.show.rotation();
     const std::optional<qint64> sid = _host.show.add_singer(typed);
     _host.add_singer_edit->clear();
     if (QCompleter* c = _host.add_singer_edit->completer()) c->popup()->hide();
@@ -126,17 +130,30 @@ void RotationControl::on_add_singer() {
     QTimer::singleShot(0, _host.add_singer_edit, [edit = _host.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
-    _host.status(QStringLiteral("Added ") + _host.sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
+    const QString name = _host.sdb.singer_name(*sid);
+    _host.status(before.contains(*sid) ? name + QStringLiteral(" is already in the rotation")
+                        : QStringLiteral("Added ") + name + QStringLiteral(" to the rotation"));
     _host.refresh_all();
     _host.add_singer_edit->setFocus();
 }
 
 std::optional<qint64> RotationControl::ask_singer() {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getItem(&_host.window, QStringLiteral("Singer"), QStringLiteral("Singer name (new or existing):"),
-                              _host.sdb.singer_names(), -1, true, &ok);
-    if (!ok || text::strip(name).isEmpty()) return std::nullopt;
+    // Built by hand rather than with getItem: an editable box makes its first name current, so
+    // Enter would pick a saved singer the host never chose. The box opens with none current and
+    // an empty line.
+    QInputDialog box(&_host.window);
+    box.setWindowTitle(QStringLiteral("Singer"));
+    box.setLabelText(QStringLiteral("Singer name (new or existing):"));
+    box.setComboBoxItems(_host.sdb.singer_names());
+    box.setComboBoxEditable(true);
+    if (auto* names = box.findChild<QComboBox*>()) {
+        names->setCurrentIndex(-1);
+        names->clearEditText();
+    }
+    box.setTextValue(QString());
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    const QString name = box.textValue();
+    if (text::strip(name).isEmpty()) return std::nullopt;
     const std::optional<qint64> sid = _host.show.add_singer(name);
     if (sid) _host.selection.select(sid);
     return sid;

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>
@@ -91,14 +92,14 @@ void LiveControls::_update_live_labels() {
     _host.lbl_sync->setStyleSheet(sync.style);
     _host.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
     if (!engine.loaded) {
-        _host.lbl_now->setText(QStringLiteral("-"));
+        set_elided_text(_host.lbl_now, QStringLiteral("-"));
         return;
     }
     // A loaded song that is no queued one (or whose row went) leaves the line as it was.
     if (const std::optional<qint64> playing = _host.show.playing_item()) {
         if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing))
-            _host.lbl_now->setText(host_logic::now_playing_line(_host.sdb.singer_name(row->singer_id), row->artist,
-                                                                row->title, engine.paused));
+            set_elided_text(_host.lbl_now, host_logic::now_playing_line(_host.sdb.singer_name(row->singer_id),
+                                                                        row->artist, row->title, engine.paused));
     }
 }
 

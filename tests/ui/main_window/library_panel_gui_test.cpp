@@ -3,6 +3,7 @@
 // keep-view refreshes (selection, scroll place, drags), the columns, queueing by double-click
 // and by the table's menu.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/songs.h"
@@ -590,7 +591,8 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     db::ShowDB sdb(file);
     show::ShowManager show(sdb);
     ui::ShowSelection selection;
-    QWidget window;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
+    const QStringList& failed = parts.failures;
     QLineEdit search;
     const json::Json theme = json::Json::object();
     ui::LibraryModel model(settings, theme);
@@ -610,13 +612,10 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     bg.setInterval(600000);
     QList<std::pair<qint64, QStringList>> queued;
     int asked = 0;
-    QStringList opened, failed;
+    QStringList opened;
     ui::LibraryPanel panel(ui::LibraryPanel::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show,
+        .ctx = parts.ctx(),
         .selection = selection,
-        .window = &window,
         .search = &search,
         .lib_view = &view,
         .lib_model = &model,
@@ -625,7 +624,6 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
         .default_header_state = header_state,
         .fuzzy_timer = &fuzzy,
         .bg_lib_timer = &bg,
-        .report_failure = [&](const char* name, std::exception_ptr) { failed << QString::fromUtf8(name); },
         .queue_songs =
             [&](qint64 sid, const ui::SongList& songs) {
                 QStringList paths;
@@ -673,7 +671,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
 
     view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     std::unique_ptr<QMenu> menu(panel._library_menu(panel._selected_songs()));
-    EXPECT_EQ(menu->parent(), &window);
+    EXPECT_EQ(menu->parent(), &parts.window);
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();
     EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "", "Open file location"}));

@@ -5,6 +5,7 @@
 // written before its message shows; the feedback form's settings save; and the tick over the
 // controls' Host alone.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
@@ -289,7 +290,7 @@ TEST(LiveControls, TickOverItsHostAlone) {
     db::ShowDB sdb(db_file);
     show::ShowManager show(sdb);
     playback::PlaybackEngine engine(QStringLiteral("mpv"));
-    QWidget window;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
     const json::Json theme = json::Json::object();
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
@@ -299,12 +300,10 @@ TEST(LiveControls, TickOverItsHostAlone) {
     QPushButton *btn_play = &play_obj, *btn_mute = &mute_obj, *btn_eq = &eq_obj;
     ui::WaveformWidget* wave = &wave_obj;
     int refreshes = 0;
+    QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
     ui::LiveControls live(ui::LiveControls::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show,
+        .ctx = parts.ctx(),
         .engine = engine,
-        .window = window,
         .theme = theme,
         .lbl_time = lbl_time,
         .lbl_key = lbl_key,
@@ -317,7 +316,6 @@ TEST(LiveControls, TickOverItsHostAlone) {
         .wave = wave,
         .next_duration = [] { return std::optional<double>(); },
         .offer_update = [] {},
-        .refresh_display_content = [&] { ++refreshes; },
         .adjust_item = [](int, int) {},
     });
 

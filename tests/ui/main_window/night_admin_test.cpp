@@ -2,6 +2,7 @@
 // takes its backup while tonight's rotation is still there, then clears it and the selection,
 // and Bring Back Last Rotation gives it back.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -25,13 +26,13 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
     show.add_singer(QStringLiteral("Bob"));
     ui::ShowSelection selection;
     selection.select(ann);
-    QWidget window;
+    test::ContextParts parts({.sdb = &sdb, .show = &show});
+    const QStringList& said = parts.said;
 
-    QStringList said;
     // What the rotation held when each backup was asked for, and under which reason.
     QList<std::pair<QString, qsizetype>> backups;
     ui::NightAdmin night(ui::NightAdmin::Host{
-        show, selection, window, [] { return nullptr; }, [&](const QString& t) { said << t; },
+        parts.ctx(), selection, [] { return nullptr; },
         [&](const QString& reason) { backups.append({reason, show.rotation().size()}); }, {}});
 
     night._new_night_steps();

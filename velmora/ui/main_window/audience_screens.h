@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -38,14 +39,12 @@ public:
     // What the screens use of the host window. The references name the window's own objects and
     // its widget slots (null until the window builds them), which outlive the screens.
     struct Host {
-        // The screens' records ("outputs"), the devices, the UP NEXT texts and the mute.
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The player program (empty when not found).
         QString mpv_path;
         // The karaoke engine: its players, its CD+G renderer and the song's state.
         playback::PlaybackEngine& engine;
-        // The host window: the owner of the output windows and the parent of the missing-player box.
-        QWidget* window = nullptr;
         // The Singer Display and mute buttons, the preview's surface, its pages and idle text.
         QPushButton* const& display_button;
         QPushButton* const& mute_button;
@@ -60,7 +59,6 @@ public:
         std::function<json::Json()> theme;
         // Shows the UP NEXT background and the texts of every screen afresh.
         std::function<void()> apply_break_video;
-        std::function<void()> refresh_display_content;
         // Ends the countdown to the next singer.
         std::function<void()> cancel_countdown;
         // The monitor index a screen setting stands for now, and the host window's monitor.
@@ -68,14 +66,8 @@ public:
         std::function<int()> host_screen_index;
         // Makes the screens on the host's monitor normal windows again (`why` says what asked).
         std::function<void(const QString& why)> free_host_screen;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
         // True once the close has begun.
         std::function<bool()> quitting;
-        // Where diagnostics and tests look in (the screen-change placement).
-        HostHooks& hooks;
     };
 
     // Whether screens made from now on start their players from the event loop (tests that build

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -32,9 +33,8 @@ public:
     // members, which outlive the texts; the NEXT UP label is null until the window's interface
     // is built.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The colours in use (the window's theme).
         const json::Json& theme;
         // The next song's file check: the problem the panel shows, and the song it now shows.

@@ -12,11 +12,10 @@ namespace velmora::ui {
 void MainWindow::_make_music_control() {
     _music = new MusicControl(
         MusicHost{
-            .settings = settings,
+            .ctx = _ctx,
             .karaoke = *engine,
             .mpv_path = mpv_path,
             .ffmpeg = ffmpeg,
-            .window = this,
             .screens = _screens->outputs(),
             .music_window = _sections->bgm_win_slot(),
             .section_tabs = _ui.section_tabs,
@@ -26,7 +25,6 @@ void MainWindow::_make_music_control() {
             .restyle_tabs = [this] { _sections->_style_section_tabs(); },
             .update_screens = [this] { _screens->update_outputs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .status = [this](const QString& text) { status(text); },
             .now = [this] { return _mono_now(); },
         },
         this);

@@ -24,16 +24,12 @@ QWidget* MainWindow::_build_pads() {
 
     _soundboard = new Soundboard(
         Soundboard::Host{
-            .settings = settings,
+            .ctx = _ctx,
             .engine = [this] { return engine; },
             .outputs = _screens->outputs(),
-            .status = [this](const QString& text) { status(text); },
             .theme = [this] { return _theme; },
             .wall_now = [this] { return _close->_wall_now(); },
             .mono_now = [this] { return _mono_now(); },
-            .update_outputs = [this] { _screens->update_outputs(); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-            .window = this,
         },
         this);
     QWidget* pads = _soundboard->build_block();

@@ -128,11 +128,8 @@ void MainWindow::_build_library_panel() {
 
     // The panel's behaviour, over its widgets and what it uses of the window.
     _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
-        .window = this,
         .search = _ui.search,
         .lib_view = _ui.lib_view,
         .lib_model = _ui.lib_model,
@@ -141,7 +138,6 @@ void MainWindow::_build_library_panel() {
         .default_header_state = _default_header_state,
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },

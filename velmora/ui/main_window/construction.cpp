@@ -78,9 +78,14 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
       show_mgr(show),
       library(library_),
       mpv_path(mpv_path_),
-      ffmpeg(ffmpeg_) {
+      ffmpeg(ffmpeg_),
+      _ctx(settings, sdb, show_mgr, library, *this, _hooks,
+           [this](const char* name, std::exception_ptr e) { _report_failure(name, e); }) {
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
+    connect(&_ctx, &HostContext::status, this, [this](const QString& text) { status(text); });
+    for (const NoticeRow& row : notice_table())
+        connect(&_ctx, row.notice, this, [this, answer = row.answer] { answer(*this); });
 
     json::Json stored_theme = settings[std::string("theme")];
     _theme = stored_theme.is_object() ? stored_theme : json::Json::object();
@@ -121,25 +126,20 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The transport comes with the engine: it keeps the engine's song state, which the music
     // index asks for from its worker thread (never the engine itself).
     _transport = std::make_unique<Transport>(Transport::Host{
-        .settings = settings,
+        .ctx = _ctx,
         .engine = *engine,
         .music = _music,
         .start_next = [this] { _turns->start_next(); },
         .cancel_countdown = [this] { _turns->cancel_countdown(); },
-        .update_live_labels = [this] { _live->_update_live_labels(); },
-        .update_outputs = [this] { _screens->update_outputs(); },
-        .status = [this](const QString& t) { status(t); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
     // The audience screens come with the engine: they pick its devices, and the UP NEXT
     // background, the soundboard and the music show on their windows.
     _screens = new AudienceScreens(
         AudienceScreens::Host{
-            .settings = settings,
+            .ctx = _ctx,
             .mpv_path = mpv_path,
             .engine = *engine,
-            .window = this,
             .display_button = _ui.btn_display,
             .mute_button = _ui.btn_mute,
             .preview_video = _ui.preview_video,
@@ -149,25 +149,19 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .music = _music,
             .theme = [this] { return _theme; },
             .apply_break_video = [this] { _break_bg->_apply_break_video(); },
-            .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
             .host_screen_index = [this] { return _layout->_host_screen_index(); },
             .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
-            .status = [this](const QString& t) { status(t); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
             .quitting = [this] { return _close->quitting(); },
-            .hooks = _hooks,
         },
         this);
     // The layout: the docks and blocks it arranges are made by _build_ui; the audience screens
     // ask it for the host's monitor.
     _layout = new WindowLayout(
         WindowLayout::Host{
-            .window = *this,
-            .settings = settings,
+            .ctx = _ctx,
             .theme = _theme,
-            .hooks = _hooks,
             .lib_panel = _lib_panel,
             .preview_panel = _preview_panel,
             .rot_panel = _rot_panel,
@@ -195,19 +189,15 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .outputs = _screens->outputs(),
             .show_section = [this](int i) { _sections->_show_section(i); },
             .check_preview_surface = [this] { _sections->_check_preview_surface(); },
-            .update_outputs = [this] { _screens->update_outputs(); },
             .widen_columns_to_titles = [this] { _library_panel->_widen_columns_to_titles(); },
             .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
-            .status = [this](const QString& t) { status(t); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
     // The section tabs come before the blocks: the music control, made with the controls, keeps
     // the music window in their slot. The tabs themselves are built with the menus.
     _sections = new SectionTabs(
         SectionTabs::Host{
-            .settings = settings,
-            .window = *this,
+            .ctx = _ctx,
             .docks = _layout->docks(),
             .center = _center,
             .library_panel = _lib_panel,
@@ -219,7 +209,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .engine = [this] { return engine; },
             .mpv_path = mpv_path,
             .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
@@ -231,11 +220,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The live controls and the tick come with the engine: the turns set the waveform token they
     // keep. The widgets they are handed are made below; they read them only once the window runs.
     _live = std::make_unique<LiveControls>(LiveControls::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .engine = *engine,
-        .window = *this,
         .theme = _theme,
         .lbl_time = _ui.lbl_time,
         .lbl_key = _ui.lbl_key,
@@ -251,57 +237,42 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             [this] {
                 if (_updates) _updates->offer_before_first_song();
             },
-        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
         .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
     });
 
     // The wait estimates and their clock come before the first drawing, which shows the waits.
-    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
+    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx, [this] { return engine; }});
     // The UP NEXT background, which the audience windows show once they are made.
     _break_bg = std::make_unique<BreakBackground>(
-        BreakBackground::Host{settings, ffmpeg, _screens->outputs(), [this](const QString& t) { status(t); }});
+        BreakBackground::Host{_ctx, ffmpeg, _screens->outputs()});
 
     // The turns: what starts and ends a singer's song, the countdown and crash resume. The
     // widgets and timers it is handed are made below; it reads them only once the window runs.
     _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .engine = *engine,
         .waves = *waveloader,
         .waits = *_waits,
-        .window = *this,
         .outputs = _screens->outputs(),
         .count_timer = count_timer,
         .wave = _ui.wave,
         .wave_token = _live->wave_token_slot(),
         .display_button = _ui.btn_display,
         .set_display_on = [this](bool on) { _screens->set_display_on(on); },
-        .status = [this](const QString& t) { status(t); },
-        .update_outputs = [this] { _screens->update_outputs(); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
         .wall_now = [this] { return _close->_wall_now(); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
 
     // The selected singer's queue: the queue panel's widgets it is handed are made below, and the
     // rotation's drops and the other windows' hand-overs reach it once the window runs.
     _queue = std::make_unique<QueueControl>(QueueControl::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .library = library,
+        .ctx = _ctx,
         .selection = _selection,
         .engine = [this] { return engine; },
         .theme = [this] { return _theme; },
-        .window = this,
         .lbl_queue = _ui.lbl_queue,
         .queue_list = _ui.queue_list,
         .lbl_item_key = _ui.lbl_item_key,
         .lbl_item_tempo = _ui.lbl_item_tempo,
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .songs_dropped_on_singer =
             [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); },
@@ -310,7 +281,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
-        settings, sdb, show_mgr, ffmpeg, [this](const QString& t) { status(t); },
+        _ctx, ffmpeg,
         [this](const db::QueueRow& row, const std::optional<QString>& found) {
             return _turns->_relocate_if_missing(row, found);
         },
@@ -319,35 +290,27 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The rotation's singers, drawn by the first refresh. The panel's widgets are made below; it
     // reads them only once the window runs.
     _rotation = std::make_unique<RotationControl>(RotationControl::Host{
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
         .theme = _theme,
         .engine = [this] { return engine; },
         .waits = *_waits,
         .next_check = *_next_check,
         .turns = *_turns,
-        .window = *this,
         .rotation_list = _ui.rotation_list,
         .lbl_rot_count = _ui.lbl_rot_count,
         .add_singer_edit = _ui.add_singer_edit,
         .singer_completer_model = _ui.singer_completer_model,
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
         .refresh_queue = [this] { _queue->refresh_queue(); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .open_history = [this](qint64 sid) { launchers().open_history(sid); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
 
     // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
     // every view; the first drawing and every show change go through them. The NEXT UP label is
     // made below; they read it only once the window runs.
     _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .theme = _theme,
         .next_check = *_next_check,
         .waits = *_waits,
@@ -356,73 +319,50 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .lbl_next = _ui.lbl_next,
     });
     _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
-        .sdb = sdb,
-        .hooks = _hooks,
+        .ctx = _ctx,
         .refresh_rotation = [this] { _rotation->refresh_rotation(); },
         .refresh_queue = [this] { _queue->refresh_queue(); },
         .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
-        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
-        .update_live_labels = [this] { _live->_update_live_labels(); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
     });
 
     // The Settings dialog and its changes' application, and the windows the host opens; the
     // menus, buttons and keys below call them.
     _settings_apply = new SettingsApply(
         SettingsApply::Host{
-            .settings = settings,
-            .sdb = sdb,
-            .show = show_mgr,
-            .library = library,
-            .window = *this,
+            .ctx = _ctx,
             .engine = [this] { return engine; },
             .screens = *_screens,
             .soundboard = _soundboard,
             .music = _music,
             .songbook = songbook,
             .playing = [this] { return _show_playing(); },
-            .status = [this](const QString& t) { status(t); },
             .apply_theme = [this] { apply_theme(); },
-            .refresh_all = [this] { _refresh->refresh_all(); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
         },
         this);
     _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
-        .window = *this,
         .onboarding = *this,
         .ffmpeg = ffmpeg,
         .search = _ui.search,
         .services = [this] { return services(); },
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
         .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
                             const QString& singer) { _maker->make_song(parent, artist, title, singer); },
     });
 
     // Show administration, which the menus below call and the close and start-up work use.
-    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{
-        settings, *this, [this](const QString& t) { status(t); }, [this](const QString& p) { _open_path(p); },
-        _hooks.on_close_backup});
-    _imports = std::make_unique<HistoryImports>(HistoryImports::Host{
-        sdb, *this, [this](const QString& t) { status(t); }, [this] { _refresh->refresh_all(); }});
+    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx, [this](const QString& p) { _open_path(p); }});
+    _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
-        show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
+        _ctx, _selection, [this] { return engine; },
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
-        SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
+        SongbookExport::Host{_ctx});
     // The close: the widgets, windows and timers it ends are made below and by the wiring.
     _close = new WindowClose(
         WindowClose::Host{
-            .window = *this,
-            .settings = settings,
-            .show = show_mgr,
-            .library = library,
-            .hooks = _hooks,
+            .ctx = _ctx,
             .engine = [this] { return engine; },
             .tick_timer = ui_timer,
             .bgm_win = _sections->bgm_win_slot(),
@@ -461,9 +401,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     statusBar();
     _build_ui();
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
-        .window = *this,
-        .settings = settings,
-        .library = library,
+        .ctx = _ctx,
         .act_lock = _ui.act_lock,
         .act_dpi = _ui.act_dpi,
         .songmaker_actions = _maker->songmaker_actions(),
@@ -497,7 +435,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .on_stop_all = [this] { _transport->on_stop_all(); },
         .on_restart = [this] { _transport->on_restart(); },
         .on_next_singer = [this] { _transport->on_next_singer(); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
     });
     _menus->_build_menu();
     _sections->_build_section_tabs();
@@ -566,6 +503,17 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     return rows;
 }
 
+const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
+    using W = MainWindow;
+    static const std::vector<NoticeRow> rows = {
+        {&HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
+        {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
+        {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
+        {&HostContext::live_labels_changed, [](W& w) { w._live->_update_live_labels(); }},
+    };
+    return rows;
+}
+
 double MainWindow::_mono_now() const { return _waits->mono_now(); }
 
 QTimer* MainWindow::timer_for(const char* task) const {
@@ -621,12 +569,12 @@ void MainWindow::_wire() {
     _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
-        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
+        _ctx, [this] { return engine->loaded; },
         [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
         .soundboard = *_soundboard,
         .library_panel = *_library_panel,
@@ -637,7 +585,6 @@ void MainWindow::_wire() {
         .lib_model = _ui.lib_model,
         .queue_list = _ui.queue_list,
         .rotation_list = _ui.rotation_list,
-        .status = [this](const QString& t) { status(t); },
     });
     _keys->_install_key_handlers();
 

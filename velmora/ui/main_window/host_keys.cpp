@@ -88,11 +88,11 @@ bool HostKeys::_list_key(QObject* obj, int key) {
     if (obj == _host.queue_list && key == Qt::Key_Delete) {
         const std::optional<qint64> qid = _host.queue._current_item_id();
         if (!qid) return true;
-        if (qid == _host.show.playing_item()) {
-            _host.status(QStringLiteral("That song is playing now - stop it first"));
+        if (qid == _host.ctx.show.playing_item()) {
+            _host.ctx.status(QStringLiteral("That song is playing now - stop it first"));
             return true;
         }
-        _host.show.remove_song(*qid);
+        _host.ctx.show.remove_song(*qid);
         return true;
     }
     return false;

@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QObject>
 #include <QString>
 
@@ -35,7 +37,8 @@ class HostKeys : public QObject {
 public:
     // What the keys use of the host window: its own objects and members, which outlive the keys.
     struct Host {
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, whom Enter on the table queues for.
         ShowSelection& selection;
         // Escape stops the effects that run.
@@ -51,8 +54,6 @@ public:
         LibraryModel* const& lib_model;
         QueueList* const& queue_list;
         RotationList* const& rotation_list;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
     };
 
     explicit HostKeys(Host host, QObject* parent = nullptr);

@@ -32,11 +32,11 @@ void LiveControls::adjust_live_key(int delta) {
         _host.adjust_item(delta, 0);
         return;
     }
-    const int limit = host_logic::key_limit(_host.settings[std::string("max_key_steps")]);
+    const int limit = host_logic::key_limit(_host.ctx.settings[std::string("max_key_steps")]);
     const int k = host_logic::live_key(engine.key, delta, limit);
     engine.set_key(k);
-    if (const std::optional<qint64> qid = _host.show.playing_item())
-        _host.show.set_item_settings(*qid, k, std::nullopt);
+    if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
+        _host.ctx.show.set_item_settings(*qid, k, std::nullopt);
     _update_live_labels();
 }
 
@@ -48,8 +48,8 @@ void LiveControls::adjust_live_tempo(int delta) {
     }
     const int t = host_logic::live_tempo(engine.tempo, delta);
     engine.set_tempo(t);
-    if (const std::optional<qint64> qid = _host.show.playing_item())
-        _host.show.set_item_settings(*qid, std::nullopt, t);
+    if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
+        _host.ctx.show.set_item_settings(*qid, std::nullopt, t);
     _update_live_labels();
 }
 
@@ -58,7 +58,7 @@ void LiveControls::adjust_live_tempo(int delta) {
 void LiveControls::adjust_sync(int delta) {
     const int v = host_logic::live_sync(_host.engine.audio_delay_ms, delta);
     _host.engine.set_audio_delay(v);
-    _host.settings.set("sync_ms", v);
+    _host.ctx.settings.set("sync_ms", v);
     _update_live_labels();
 }
 
@@ -67,14 +67,14 @@ void LiveControls::adjust_sync(int delta) {
 void LiveControls::on_mute(bool on) {
     _host.engine.set_muted(on);
     _host.btn_mute->setText(host_logic::mute_text(on));
-    _host.settings.set("muted", on);
+    _host.ctx.settings.set("muted", on);
     _save_soon();
 }
 
 void LiveControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
     _host.engine.set_volume(v);
-    _host.settings.set("volume", v);
+    _host.ctx.settings.set("volume", v);
     _save_soon();
 }
 
@@ -86,7 +86,7 @@ void LiveControls::_save_soon() {
         _save_soon_t->setSingleShot(true);
         _save_soon_t->setInterval(1500);
         connect(_save_soon_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.settings.save_async(); }); });
+                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
     }
     _save_soon_t->start();
 }
@@ -95,9 +95,9 @@ void LiveControls::_save_soon() {
 
 void LiveControls::open_eq() {
     if (!_eq_panel) {
-        json::Json presets = _host.settings.get("eq_presets");
+        json::Json presets = _host.ctx.settings.get("eq_presets");
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
-        _eq_panel = new EqPanel(_host.engine.eq, &_host.window, presets);
+        _eq_panel = new EqPanel(_host.engine.eq, &_host.ctx.window, presets);
         connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
         connect(_eq_panel, &EqPanel::presets_changed, this, [this](const json::Json& p) { _on_eq_presets(p); });
     }
@@ -108,9 +108,9 @@ void LiveControls::open_eq() {
 
 void LiveControls::_on_eq_changed(const json::Json& eq) {
     _host.engine.set_eq(eq);
-    _host.settings.set("eq", _host.engine.eq);
+    _host.ctx.settings.set("eq", _host.engine.eq);
     try {
-        _host.settings.save_async();
+        _host.ctx.settings.save_async();
     } catch (...) {
         log::exception(lcLive(), QStringLiteral("save EQ"));
     }
@@ -118,9 +118,9 @@ void LiveControls::_on_eq_changed(const json::Json& eq) {
 }
 
 void LiveControls::_on_eq_presets(const json::Json& presets) {
-    _host.settings.set("eq_presets", presets);
+    _host.ctx.settings.set("eq_presets", presets);
     try {
-        _host.settings.save_async();
+        _host.ctx.settings.save_async();
     } catch (...) {
         log::exception(lcLive(), QStringLiteral("save EQ presets"));
     }

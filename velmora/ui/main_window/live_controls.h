@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -41,13 +42,10 @@ public:
     // objects and members, which outlive the controls; the widget pointers are null until the
     // window's interface is built.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, made before the window's widgets.
         playback::PlaybackEngine& engine;
-        // The window: the parent of the EQ panel.
-        QWidget& window;
         // The colours in use (the window's theme).
         const json::Json& theme;
         // The controls block's read-outs and buttons, and the waveform strip.
@@ -65,8 +63,6 @@ public:
         std::function<std::optional<double>()> next_duration;
         // The tick's offer of a found update before the first song.
         std::function<void()> offer_update;
-        // Tells every audience screen what to show now (GET READY came or went).
-        std::function<void()> refresh_display_content;
         // Steps the key and tempo of the queued song selected (nothing loaded).
         std::function<void(int key, int tempo)> adjust_item;
     };

@@ -86,6 +86,7 @@
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
 #include "velmora/ui/host_services.h"
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/ui/main_window/show_selection.h"
@@ -423,6 +424,13 @@ public:
         void (*fire)(MainWindow&);
     };
     static const std::vector<TimerRow>& timer_table();
+    // One row per outward notice of the concerns (host_context.h): the signal, and the concern
+    // that answers it. The constructor connects them before it makes the concerns.
+    struct NoticeRow {
+        void (HostContext::*notice)();
+        void (*answer)(MainWindow&);
+    };
+    static const std::vector<NoticeRow>& notice_table();
     // The window's timer that runs `task` (a name in the timer table), or null.
     QTimer* timer_for(const char* task) const;
 private:
@@ -452,6 +460,9 @@ public:
     ShowSelection& selection() { return _selection; }
     // Where diagnostics and tests look in on the window's work.
     HostHooks& hooks() { return _hooks; }
+    // What every concern shares: the objects above, the window, the status line, the guard, the
+    // hooks and the outward notices (host_context.h).
+    HostContext& context() { return _ctx; }
 
 private:
     config::Settings& settings;
@@ -467,6 +478,7 @@ private:
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
     ShowSelection _selection;
     HostHooks _hooks;
+    HostContext _ctx;
 
 public:
     // The colours in use (theme.cpp), and a seam for tests: colours as if a theme had been applied.

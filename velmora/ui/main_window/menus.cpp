@@ -44,17 +44,17 @@ namespace velmora::ui {
 HostMenus::HostMenus(Host host) : _host(std::move(host)) {}
 
 std::function<void()> HostMenus::_guarded(const char* name, std::function<void()> fn) {
-    return [this, name, fn = std::move(fn)] { _host.guarded(name, fn); };
+    return [this, name, fn = std::move(fn)] { _host.ctx.guarded(name, fn); };
 }
 
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).
 void HostMenus::_build_menu() {
-    QMenuBar* bar = _host.window.menuBar();
+    QMenuBar* bar = _host.ctx.window.menuBar();
     const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
         QAction* a = m->addAction(text);
         // An error that escapes a handler is logged; it never leaves the event loop.
-        QObject::connect(a, &QAction::triggered, &_host.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
+        QObject::connect(a, &QAction::triggered, &_host.ctx.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
         return a;
     };
 
@@ -92,11 +92,11 @@ void HostMenus::_build_menu() {
     add(show, QStringLiteral("Settings..."), [this] { _host.open_settings(QString()); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
-    add(show, QStringLiteral("Exit"), [this] { _host.window.close(); });
+    add(show, QStringLiteral("Exit"), [this] { _host.ctx.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
     add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.open_settings(QString()); });
-    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.library.rescan_all(); });
+    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.ctx.library.rescan_all(); });
     add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _host.songbook_export.export_songbook(); });
     lib->addSeparator();
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
@@ -108,9 +108,9 @@ void HostMenus::_build_menu() {
         [this] { _host.open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.window);
+    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
     _host.act_lock->setCheckable(true);
-    QObject::connect(_host.act_lock, &QAction::toggled, &_host.window,
+    QObject::connect(_host.act_lock, &QAction::toggled, &_host.ctx.window,
                      [this](bool on) { _host.layout.set_layout_locked(on); });
     view->addAction(_host.act_lock);
     add(view, QStringLiteral("Reset Layout"), [this] { _host.layout.reset_layout(); });
@@ -128,11 +128,11 @@ void HostMenus::_build_menu() {
     add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
     video->addSeparator();
     _host.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
-                                &_host.window);
+                                &_host.ctx.window);
     _host.act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    _host.act_dpi->setChecked(json::truthy(_host.settings[std::string("dpi_whole_steps")]));
-    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.window, [this](bool on) { _toggle_dpi(on); });
+    _host.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
+    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
     video->addAction(_host.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -158,12 +158,12 @@ void HostMenus::_build_shortcuts() {
     // music's, a dialog's) gets its own Escape. Every handler is bound when its shortcut is made
     // (the pad loop binds its own index).
     const auto sc = [this](const QString& seq, std::function<void()> fn) {
-        auto* s = new QShortcut(QKeySequence(seq), &_host.window);
+        auto* s = new QShortcut(QKeySequence(seq), &_host.ctx.window);
         s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
-        QObject::connect(s, &QShortcut::activated, &_host.window, std::move(fn));
+        QObject::connect(s, &QShortcut::activated, &_host.ctx.window, std::move(fn));
     };
     // The section switch exists only with the section tabs (background music on for the run).
-    const bool with_tabs = _host.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
+    const bool with_tabs = _host.ctx.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
     const std::pair<const char*, std::function<void()>> table[] = {
         {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.on_play_pause(); })},
         {"Ctrl+S", [this] { _host.on_stop(); }},
@@ -201,9 +201,9 @@ void HostMenus::_build_shortcuts() {
 // The scaling mode is chosen while the program starts, before its first window, so the change
 // is written at once and takes effect with the next start.
 void HostMenus::_toggle_dpi(bool on) {
-    _host.settings.set("dpi_whole_steps", on);
-    _host.settings.save_async();
-    QMessageBox::information(&_host.window, host_logic::dpi_title(), host_logic::dpi_message(on));
+    _host.ctx.settings.set("dpi_whole_steps", on);
+    _host.ctx.settings.save_async();
+    QMessageBox::information(&_host.ctx.window, host_logic::dpi_title(), host_logic::dpi_message(on));
 }
 
 }  // namespace velmora::ui

@@ -7,6 +7,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QList>
 #include <QString>
 
@@ -42,10 +44,9 @@ public:
     // What the menus and shortcuts use of the host window. The references name the window's own
     // objects and slots, which outlive the menus.
     struct Host {
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The window: its menu bar, the parent of the entries and shortcuts and of the messages.
-        QMainWindow& window;
-        config::Settings& settings;
-        library::LibraryManager& library;
         // The window's slots of the entries the menus make.
         QAction*& act_lock;
         QAction*& act_dpi;
@@ -85,8 +86,6 @@ public:
         std::function<void()> on_stop_all;
         std::function<void()> on_restart;
         std::function<void()> on_next_singer;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit HostMenus(Host host);

@@ -4,6 +4,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,16 +24,12 @@ class NightAdmin {
 public:
     // What the night uses of the host window; the objects named outlive it.
     struct Host {
-        // The rotation and queues it clears, brings back and undoes.
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, dropped by New Night.
         ShowSelection& selection;
-        // The window the questions and boxes open over.
-        QWidget& window;
         // The karaoke engine (New Night waits for its song to stop); null when there is none.
         std::function<const playback::PlaybackEngine*()> engine;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
         // The automatic archive taken before the clearing, under `reason`.
         std::function<void(const QString& reason)> auto_backup;
         // What the Night Recap window may use of the window.

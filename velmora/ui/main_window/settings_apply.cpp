@@ -63,12 +63,12 @@ void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
 SettingsApply::SettingsApply(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void SettingsApply::open_settings(const QString& tab) {
-    _host.guarded("open_settings", [&] {
-        config::Settings& settings = _host.settings;
+    _host.ctx.guarded("open_settings", [&] {
+        config::Settings& settings = _host.ctx.settings;
         const json::Json before = settings.data();
-        dialogs::SettingsDialog dlg(settings, &_host.library, &_host.window, tab, _host.playing);
+        dialogs::SettingsDialog dlg(settings, &_host.ctx.library, &_host.ctx.window, tab, _host.playing);
         // The rescan button acts at once, whatever the host presses afterwards.
-        connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.library.rescan_all(); });
+        connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.ctx.library.rescan_all(); });
         if (dlg.exec() != QDialog::Accepted) return;
 
         // Only the keys the host changed are written: what other parts stored while the dialog
@@ -115,14 +115,14 @@ void SettingsApply::_settings_save_done(bool ok) {
 
 void SettingsApply::_apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
     using host_logic::ApplyStep;
-    config::Settings& settings = _host.settings;
-    library::LibraryManager& library = _host.library;
+    config::Settings& settings = _host.ctx.settings;
+    library::LibraryManager& library = _host.ctx.library;
     playback::PlaybackEngine* engine = _host.engine();
     const host_logic::ApplyPlan plan = host_logic::apply_plan(before, after);
     for (ApplyStep step : plan.steps) {
         switch (step) {
         case ApplyStep::SingerPosition:
-            _host.show.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
+            _host.ctx.show.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
             break;
         case ApplyStep::Loudness:
             if (engine) engine->set_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
@@ -144,15 +144,15 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
             library.request_reparse();
             break;
         case ApplyStep::TagRescan:
-            sweep_songs(this, _host.sdb, QStringLiteral("forget-scan-times"), library::forget_scan_times,
-                        [this](int) { _host.library.rescan_all(); });
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("forget-scan-times"), library::forget_scan_times,
+                        [this](int) { _host.ctx.library.rescan_all(); });
             break;
         case ApplyStep::PlainAudioOn:
-            sweep_songs(this, _host.sdb, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows,
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows,
                         [this](int removed) {
                             _after_settings_saved(
-                                [this, removed] { _host.status(host_logic::plain_audio_status(removed)); });
-                            Q_EMIT _host.library.changed();
+                                [this, removed] { _host.ctx.status(host_logic::plain_audio_status(removed)); });
+                            Q_EMIT _host.ctx.library.changed();
                         });
             break;
         case ApplyStep::PlainAudioOff:
@@ -179,7 +179,7 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
             _host.screens._configure_outputs_content();
             break;
         case ApplyStep::RefreshAll:
-            _host.refresh_all();
+            _host.ctx.refresh_wanted();
             break;
         case ApplyStep::UpdateOutputs:
             _host.screens.update_outputs();
@@ -203,10 +203,10 @@ void SettingsApply::_after_settings_saved(std::function<void()> then) {
 
 void SettingsApply::_show_settings_saved(bool saved) {
     if (saved) {
-        _host.status(QStringLiteral("Settings saved"));
+        _host.ctx.status(QStringLiteral("Settings saved"));
     } else {
-        _host.status(host_logic::settings_unsaved_status());
-        QMessageBox::warning(&_host.window, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
+        _host.ctx.status(host_logic::settings_unsaved_status());
+        QMessageBox::warning(&_host.ctx.window, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
     }
 }
 

@@ -7,6 +7,7 @@
 //
 // GUI thread only; the whole-library sweeps a change asks for run on named workers and answer here.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QObject>
@@ -39,12 +40,8 @@ public:
     // makes their part (the soundboard and the music control with the interface, the publisher
     // with the online songbook).
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        // The window: the parent of the dialog and of the warning when the file can't be written.
-        QWidget& window;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine; null when there is none.
         std::function<playback::PlaybackEngine*()> engine;
         // The players and the audience windows, made with the engine.
@@ -54,14 +51,8 @@ public:
         songbook::SongbookPublisher* const& songbook;
         // Whether a karaoke song or a music track is loaded (the dialog asks before some changes).
         std::function<bool()> playing;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
         // The window's colours and style sheet, applied afresh.
         std::function<void()> apply_theme;
-        // Redraws every panel.
-        std::function<void()> refresh_all;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit SettingsApply(Host host, QObject* parent = nullptr);

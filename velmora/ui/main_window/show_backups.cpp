@@ -5,6 +5,7 @@
 // the backup module's.
 
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/host_hooks.h"
 
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
@@ -70,7 +71,7 @@ ShowBackups::~ShowBackups() = default;
 // then need not exist.
 QString ShowBackups::_backup_dir() {
     try {
-        return backup::backup_dir(_host.settings);
+        return backup::backup_dir(_host.ctx.settings);
     } catch (const OSError&) {
         return backup::default_dir();
     }
@@ -81,13 +82,13 @@ QString ShowBackups::_backup_dir() {
 void ShowBackups::_auto_backup(const QString& reason) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        backup::make_backup(_host.settings, true, reason);
+        backup::make_backup(_host.ctx.settings, true, reason);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-        const json::Json chosen = _host.settings.get("backup_folder");
+        const json::Json chosen = _host.ctx.settings.get("backup_folder");
         if (chosen.is_string() && !chosen.get<std::string>().empty()) {
             try {
-                backup::make_backup(_host.settings, true, reason, backup::default_dir());
+                backup::make_backup(_host.ctx.settings, true, reason, backup::default_dir());
             } catch (...) {
                 log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
             }
@@ -97,8 +98,8 @@ void ShowBackups::_auto_backup(const QString& reason) {
 }
 
 void ShowBackups::_backup_on_close(std::function<void()> done) {
-    _host.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.settings.get("backup_folder");
+    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     _close_wait = std::make_unique<QProgressDialog>(QStringLiteral("Saving your show..."), QString(), 0, 0);
     QProgressDialog& wait = *_close_wait;
@@ -107,7 +108,7 @@ void ShowBackups::_backup_on_close(std::function<void()> done) {
     wait.setWindowModality(Qt::ApplicationModal);
     wait.setMinimumDuration(0);
     wait.show();
-    std::function<void()> before = _host.on_close_backup;
+    std::function<void()> before = _host.ctx.hooks.on_close_backup;
     threads::run_then<QString>(
         QStringLiteral("CloseBackup"), &wait,
         [folder, before]() -> QString {
@@ -125,7 +126,7 @@ void ShowBackups::_backup_on_close(std::function<void()> done) {
             _close_wait.reset();
             if (!archive.isEmpty()) {
                 try {
-                    backup::note_backup(_host.settings, archive);
+                    backup::note_backup(_host.ctx.settings, archive);
                 } catch (...) {
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
@@ -140,20 +141,20 @@ void ShowBackups::backup_now() {
     backup::Counts counts;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        archive = backup::make_backup(_host.settings, false, QStringLiteral("Back Up Now"));
+        archive = backup::make_backup(_host.ctx.settings, false, QStringLiteral("Back Up Now"));
         counts = backup::counts();
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         QApplication::restoreOverrideCursor();
         log::exception(lcBackups(), QStringLiteral("backup failed"), e);
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
                   QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
                       QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
         return;
     }
     QApplication::restoreOverrideCursor();
 
-    QMessageBox box(&_host.window);
+    QMessageBox box(&_host.ctx.window);
     box.setIcon(QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Backup saved"));
     box.setText(QStringLiteral("Saved ") + grouped(counts.singers) + QStringLiteral(" singers and ") +
@@ -172,12 +173,12 @@ void ShowBackups::backup_now() {
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
 void ShowBackups::choose_backup_folder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        &_host.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
-    _host.settings.set("backup_folder", folder.toStdString());
-    _host.settings.save_async();
-    if (plain_question(&_host.window, QStringLiteral("Backup folder"),
+    _host.ctx.settings.set("backup_folder", folder.toStdString());
+    _host.ctx.settings.save_async();
+    if (plain_question(&_host.ctx.window, QStringLiteral("Backup folder"),
                        QStringLiteral("Backups will be saved to:\n") + folder +
                            QStringLiteral("\n\nMake a backup there now?")))
         backup_now();
@@ -187,7 +188,7 @@ void ShowBackups::choose_backup_folder() {
 // the host answered, nothing stays staged.
 void ShowBackups::restore_backup() {
     const QString chosen = QFileDialog::getOpenFileName(
-        &_host.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
 
@@ -198,7 +199,7 @@ void ShowBackups::restore_backup() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         QApplication::restoreOverrideCursor();
-        plain_box(&_host.window, QMessageBox::Warning, RESTORE_TITLE, error_message(e));
+        plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE, error_message(e));
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -214,7 +215,7 @@ void ShowBackups::restore_backup() {
     try {
         const backup::Counts mine = backup::counts();
         yes = plain_question(
-            &_host.window, RESTORE_TITLE,
+            &_host.ctx.window, RESTORE_TITLE,
             QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
                 grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
                 grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
@@ -233,16 +234,16 @@ void ShowBackups::restore_backup() {
 
     _auto_backup(QStringLiteral("before restore"));
     // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
-    _host.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    QMessageBox::information(&_host.window, RESTORE_TITLE,
+    _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
                              QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
-    _host.window.close();
+    _host.ctx.window.close();
 }
 
 // The whole singer history as a CSV file where the host wants it.
 void ShowBackups::export_history_csv() {
     const QString path = QFileDialog::getSaveFileName(
-        &_host.window, QStringLiteral("Export singer history"),
+        &_host.ctx.window, QStringLiteral("Export singer history"),
         QDir(_backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
@@ -252,11 +253,11 @@ void ShowBackups::export_history_csv() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcBackups(), QStringLiteral("history export failed"), e);
-        plain_box(&_host.window, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
+        plain_box(&_host.ctx.window, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
         return;
     }
-    _host.status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
-    plain_box(&_host.window, QMessageBox::Information, EXPORT_TITLE,
+    _host.ctx.status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
+    plain_box(&_host.ctx.window, QMessageBox::Information, EXPORT_TITLE,
               QStringLiteral("Saved ") + grouped(rows) +
                   QStringLiteral(" songs of singer history.\n\nIt opens in Excel, and on another computer you can "
                                  "bring it in with Show > Import Singer History."));

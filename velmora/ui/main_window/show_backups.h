@@ -6,6 +6,8 @@
 // GUI thread only; the close's archive is written on the "CloseBackup" worker while a small
 // window shows the wait.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,17 +24,10 @@ class ShowBackups {
 public:
     // What the backups use of the host window; the objects named outlive them.
     struct Host {
-        // The backup folder ("backup_folder") and the last backup's time ("last_backup_at").
-        config::Settings& settings;
-        // The window the boxes and file dialogs open over; a staged restore closes it.
-        QWidget& window;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // Opens a file or folder in the system's own program.
         std::function<void(const QString&)> open_path;
-        // Called on the close's backup worker right before it writes the archive (a seam for
-        // tests; empty by default).
-        const std::function<void()>& on_close_backup;
     };
 
     explicit ShowBackups(Host host);

@@ -40,7 +40,7 @@ void LiveControls::_tick() {
         _host.offer_update();
         const playback::PlaybackEngine& e = _host.engine;
         const json::Json& theme = _host.theme;
-        const double long_song = host_logic::setting_number(_host.settings[std::string("long_song_seconds")], 300.0);
+        const double long_song = host_logic::setting_number(_host.ctx.settings[std::string("long_song_seconds")], 300.0);
         const host_logic::TimeColours colours{theme_colour(theme, "accent", "#f0a020"),
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
@@ -55,7 +55,7 @@ void LiveControls::_tick() {
         }
         if (ready != _get_ready) {
             _get_ready = ready;
-            _host.refresh_display_content();
+            _host.ctx.display_content_changed();
         }
         if (!e.loaded) {
             const host_logic::TimeLook look =
@@ -82,7 +82,7 @@ void LiveControls::_update_live_labels() {
     if (engine.loaded) {
         k = engine.key;
         t = engine.tempo;
-    } else if (const std::optional<db::QueueRow> item = _host.show.next_up().item) {
+    } else if (const std::optional<db::QueueRow> item = _host.ctx.show.next_up().item) {
         k = item->key;
         t = item->tempo;
     }
@@ -101,9 +101,9 @@ void LiveControls::_update_live_labels() {
         return;
     }
     // A loaded song that is no queued one (or whose row went) leaves the line as it was.
-    if (const std::optional<qint64> playing = _host.show.playing_item()) {
-        if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing))
-            _host.lbl_now->setText(host_logic::now_playing_line(_host.sdb.singer_name(row->singer_id), row->artist,
+    if (const std::optional<qint64> playing = _host.ctx.show.playing_item()) {
+        if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing))
+            _host.lbl_now->setText(host_logic::now_playing_line(_host.ctx.sdb.singer_name(row->singer_id), row->artist,
                                                                 row->title, engine.paused));
     }
 }

@@ -7,6 +7,8 @@
 //
 // GUI thread only; song_running() may be read from any thread.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,7 +30,8 @@ public:
     // and members, which outlive the transport; the music control is null until the window's
     // interface is built.
     struct Host {
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, made before the transport.
         playback::PlaybackEngine& engine;
         // The background music's control (Stop stops the music while no song is loaded).
@@ -37,12 +40,6 @@ public:
         std::function<void()> start_next;
         std::function<void()> cancel_countdown;
         // The read-outs of the playing song, and what every audience screen shows.
-        std::function<void()> update_live_labels;
-        std::function<void()> update_outputs;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Logs a failure of a guarded entry point under its name and shows it.
-        std::function<void(const char* name, std::exception_ptr e)> report_failure;
     };
 
     explicit Transport(Host host, QObject* parent = nullptr);

@@ -10,6 +10,8 @@
 //
 // GUI thread only; the archive is written on the backups' "CloseBackup" worker.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,14 +44,10 @@ public:
     // What the close uses of the host window. The references name the window's own objects and
     // pointer slots, some made after the close; it reads them only when the window closes.
     struct Host {
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The window it closes: its geometry and dock state are saved, it is hidden before the
         // archive and closed for real after it; the question opens over it.
-        QMainWindow& window;
-        config::Settings& settings;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        // The close steps' labels and the archive's seam.
-        HostHooks& hooks;
         // The player engine (never null once the window is made).
         std::function<playback::PlaybackEngine*()> engine;
         // The window's 100 ms tick.

@@ -35,7 +35,7 @@ VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 WindowLayout::WindowLayout(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
-    QMainWindow& w = _host.window;
+    QMainWindow& w = _host.ctx.window;
     w.setDockNestingEnabled(true);
     w.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
 
@@ -107,7 +107,7 @@ void WindowLayout::set_layout_locked(bool locked) {
             delete old;
         }
     }
-    _host.settings.set("layout_locked", locked);
+    _host.ctx.settings.set("layout_locked", locked);
     if (_host.act_lock) _host.act_lock->setChecked(locked);
     if (_host.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }
@@ -167,7 +167,7 @@ void WindowLayout::_apply_block_heights() {
     QWidget* const pads = _host.pads_block;
     QWidget* const controls = _host.controls_block;
     WaveformWidget* const wave = _host.wave;
-    const int h = _host.window.fontMetrics().height();
+    const int h = _host.ctx.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
     pads->ensurePolished();
     // Then the rotation between the blocks needs every line it can get: the title bars and the
@@ -226,7 +226,7 @@ void WindowLayout::_apply_block_heights() {
 void WindowLayout::settle_first_frame() {
     if (_blocks_settled || !_host.pads_block || !_host.controls_block) return;
     _blocks_settled = true;
-    _host.guarded("_apply_block_heights", [this] {
+    _host.ctx.guarded("_apply_block_heights", [this] {
         _apply_block_heights();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     });
@@ -297,17 +297,17 @@ void WindowLayout::reset_layout() {
         dock->setFloating(false);
         dock->show();
     }
-    _host.window.restoreState(_default_layout);
+    _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
     QTimer::singleShot(300, this, threads::guard([this] { _host.check_preview_surface(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { _host.update_outputs(); }));
-    _host.status(QStringLiteral("Layout reset to default"));
+    QTimer::singleShot(350, this, threads::guard([this] { _host.ctx.outputs_changed(); }));
+    _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 
 // ---- the blocks' text size -------------------------------------------------------------------
 
 void WindowLayout::_style_blocks(int pt) {
-    QScreen* scr = _host.window.screen();
+    QScreen* scr = _host.ctx.window.screen();
     const int cap = host_logic::block_text_pt(pt, scr ? scr->availableGeometry().height() : 0);
     const QString sheet = cap < pt ? config::build_qss(_host.theme, cap) : QString();
     // On the docks, so that their title bars take the smaller size too.

@@ -9,6 +9,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QByteArray>
@@ -44,15 +45,10 @@ public:
     // What the layout uses of the host window. The references name the window's own objects and
     // members, which outlive it; the widget pointers are null until _build_ui makes them.
     struct Host {
-        // The window whose docks, size and place this arranges.
-        QMainWindow& window;
-        // The saved layout ("window_geometry", "window_state", "library_header", the markers)
-        // and the lock ("layout_locked").
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The colours in use, for the blocks' smaller style sheet on a short screen.
         const json::Json& theme;
-        // Where tests look in on the deferred start-up steps (on_startup_task).
-        HostHooks& hooks;
         // The panels the docks hold, and the waveform strip.
         QFrame* const& lib_panel;
         QWidget* const& preview_panel;
@@ -89,15 +85,9 @@ public:
         std::function<void(int)> show_section;
         // Moves the preview player to the preview surface's present native window.
         std::function<void()> check_preview_surface;
-        // Tells every audience screen what to show now.
-        std::function<void()> update_outputs;
         // The library table's columns: widened to their titles, or fitted to the table's width.
         std::function<void()> widen_columns_to_titles;
         std::function<void()> fit_columns_to_width;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit WindowLayout(Host host, QObject* parent = nullptr);

@@ -492,7 +492,6 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
             .show_section = [](int) {},
             .restyle_tabs = [&] { ++restyled; },
-            .update_screens = [] {},
             .cancel_countdown = [&] { ++countdowns_ended; },
             .now = [] { return 0.4; },
         },

@@ -74,11 +74,9 @@ struct Alone {
                                              .ensure_window = {},
                                              .show_section = {},
                                              .restyle_tabs = {},
-                                             .update_screens = {},
                                              .cancel_countdown = {},
                                              .now = {}},
                                nullptr};
-    ui::MusicControl* music = &music_obj;
     QStringList steps;
     int archives_started = 0;
     bool archive_fails_to_start = false;
@@ -88,7 +86,7 @@ struct Alone {
         .engine = [this] { return &engine; },
         .tick_timer = tick_timer,
         .bgm_win = bgm_win,
-        .music = music,
+        .music = music_obj,
         .bgm_pv = [] { return static_cast<ui::BgmPreview*>(nullptr); },
         .live = [] { return static_cast<phone_requests::LiveRequests*>(nullptr); },
         .outputs = outputs,

@@ -30,8 +30,7 @@ class WaitEstimates;
 class AudienceTexts {
 public:
     // What the texts use of the host window. The references name the window's own objects and
-    // members, which outlive the texts; the NEXT UP label is null until the window's interface
-    // is built.
+    // members, which outlive the texts; the NEXT UP label is made before the texts.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -46,7 +45,7 @@ public:
         // The open audience windows.
         const QList<OutputWindow*>& outputs;
         // The NEXT UP panel.
-        QLabel* const& lbl_next;
+        QLabel* lbl_next;
     };
 
     explicit AudienceTexts(Host host);

@@ -23,7 +23,6 @@ void MainWindow::_make_music_control() {
             .ensure_window = [this] { return _sections->_ensure_bgm_win(); },
             .show_section = [this](int i) { _sections->_show_section(i); },
             .restyle_tabs = [this] { _sections->_style_section_tabs(); },
-            .update_screens = [this] { _screens->update_outputs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .now = [this] { return _mono_now(); },
         },

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"

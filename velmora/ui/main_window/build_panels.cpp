@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -249,20 +250,7 @@ void MainWindow::_build_queue_panel() {
 
     _ui.queue_list = new QueueList;
     _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // The queue's own signals end with the queue control, which the window's members outlast.
-    QueueControl* const queue = _queue.get();
-    connect(_ui.queue_list, &QueueList::songs_dropped, queue,
-            [queue](const SongList& songs) { queue->on_songs_dropped_on_queue(songs); });
-    connect(_ui.queue_list, &QueueList::files_dropped, queue,
-            [queue](const QStringList& paths) { queue->_songs_from_files(paths, QueueControl::FileDrop::Queue); });
-    connect(_ui.queue_list, &QueueList::order_changed, queue,
-            safe_slot("on_queue_reordered", [queue] { queue->on_queue_reordered(); }));
-    connect(_ui.queue_list, &QListWidget::customContextMenuRequested, queue,
-            [queue](const QPoint& p) { queue->on_queue_menu(p); });
-    connect(_ui.queue_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(_ui.queue_list, &QListWidget::currentItemChanged, queue,
-            [queue](QListWidgetItem*, QListWidgetItem*) { queue->_update_item_controls(); });
+    // The queue control, made with the list, answers the list's own signals.
     _ui.queue_list->setMinimumHeight(30);
     lay->addWidget(_ui.queue_list, 1);
 

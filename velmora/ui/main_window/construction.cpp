@@ -103,38 +103,12 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     // The engine and its sound settings come before any widget: the volume control starts at
     // the engine's volume and the preview paints the engine's CD+G frames.
-    engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
-                                          json::to_qstring(settings[std::string("hwdec")]));
-    engine->setParent(this);
-    engine->volume = config::clamp_volume(settings[std::string("volume")], 100);
-    engine->audio_delay_ms = host_logic::sync_offset_ms(settings[std::string("sync_ms")]);
-    {
-        json::Json flag = settings.get("loudness_default_v2");
-        json::Json mode = settings[std::string("loudness_mode")];
-        if (host_logic::carry_loudness_forward(flag, mode)) {
-            settings.set("loudness_default_v2", flag);
-            settings.set("loudness_mode", mode);
-            try {
-                settings.save_async();
-            } catch (...) {
-                // The changed values stay in memory and go out with the next save.
-            }
-        }
-    }
-    engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
-    engine->eq = playback::clean_eq(settings.get("eq"));
-    // The transport comes with the engine: it keeps the engine's song state, which the music
-    // index asks for from its worker thread (never the engine itself).
-    _transport = std::make_unique<Transport>(Transport::Host{
-        .ctx = _ctx,
-        .engine = *engine,
-        .music = _music,
-        .start_next = [this] { _turns->start_next(); },
-        .cancel_countdown = [this] { _turns->cancel_countdown(); },
-    });
-    music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
-    // The audience screens come with the engine: they pick its devices, and the UP NEXT
-    // background, the soundboard and the music show on their windows.
+    _make_engine();
+    // Three concerns come before the widgets, which they arrange or are built into: the audience
+    // screens (they pick the engine's devices; the music control and the soundboard, made with the
+    // blocks, show on their windows), the layout (it makes the docks the blocks go into) and the
+    // section tabs (the music control keeps the music window in their slot). They are handed the
+    // window's widget slots, filled by _build_ui before the window runs.
     _screens = new AudienceScreens(
         AudienceScreens::Host{
             .ctx = _ctx,
@@ -156,8 +130,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .quitting = [this] { return _close->quitting(); },
         },
         this);
-    // The layout: the docks and blocks it arranges are made by _build_ui; the audience screens
-    // ask it for the host's monitor.
     _layout = new WindowLayout(
         WindowLayout::Host{
             .ctx = _ctx,
@@ -193,8 +165,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
         },
         this);
-    // The section tabs come before the blocks: the music control, made with the controls, keeps
-    // the music window in their slot. The tabs themselves are built with the menus.
+    // The tabs themselves are built with the menus.
     _sections = new SectionTabs(
         SectionTabs::Host{
             .ctx = _ctx,
@@ -216,9 +187,17 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     engine->sfx_device = sfx_device;
     engine->audio_buffer = host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]);
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
+    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
+    // and the library panel, made with its widgets, runs the other two of its timers.
+    _make_timers();
 
-    // The live controls and the tick come with the engine: the turns set the waveform token they
-    // keep. The widgets they are handed are made below; they read them only once the window runs.
+    // The blocks and panels with their named widgets, the music control, the library panel, the
+    // soundboard and the docks. Every concern below is handed complete widgets and the concerns
+    // it calls, made before it.
+    statusBar();
+    _build_ui();
+
+    // The live controls and the tick: the turns set the waveform token they keep.
     _live = std::make_unique<LiveControls>(LiveControls::Host{
         .ctx = _ctx,
         .engine = *engine,
@@ -246,8 +225,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _break_bg = std::make_unique<BreakBackground>(
         BreakBackground::Host{_ctx, ffmpeg, _screens->outputs()});
 
-    // The turns: what starts and ends a singer's song, the countdown and crash resume. The
-    // widgets and timers it is handed are made below; it reads them only once the window runs.
+    // The turns: what starts and ends a singer's song, the countdown and crash resume.
     _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
         .ctx = _ctx,
         .engine = *engine,
@@ -262,8 +240,17 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .wall_now = [this] { return _close->_wall_now(); },
     });
 
-    // The selected singer's queue: the queue panel's widgets it is handed are made below, and the
-    // rotation's drops and the other windows' hand-overs reach it once the window runs.
+    // The transport, over the turns: it keeps the engine's song state, which the music index asks
+    // for from its worker thread (never the engine itself).
+    _transport = std::make_unique<Transport>(Transport::Host{
+        .ctx = _ctx,
+        .engine = *engine,
+        .music = *_music,
+        .turns = *_turns,
+    });
+    music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
+
+    // The selected singer's queue; the rotation's drops and the other windows' hand-overs reach it.
     _queue = std::make_unique<QueueControl>(QueueControl::Host{
         .ctx = _ctx,
         .selection = _selection,
@@ -287,8 +274,20 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         },
         [this] { _audience_texts->refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
 
-    // The rotation's singers, drawn by the first refresh. The panel's widgets are made below; it
-    // reads them only once the window runs.
+    // The windows the host opens, which the rotation, the menus, buttons and keys call.
+    _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
+        .ctx = _ctx,
+        .selection = _selection,
+        .onboarding = *this,
+        .ffmpeg = ffmpeg,
+        .search = _ui.search,
+        .services = [this] { return services(); },
+        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
+        .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
+                            const QString& singer) { _maker->make_song(parent, artist, title, singer); },
+    });
+
+    // The rotation's singers, drawn by the first refresh.
     _rotation = std::make_unique<RotationControl>(RotationControl::Host{
         .ctx = _ctx,
         .selection = _selection,
@@ -301,14 +300,12 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .lbl_rot_count = _ui.lbl_rot_count,
         .add_singer_edit = _ui.add_singer_edit,
         .singer_completer_model = _ui.singer_completer_model,
-        .refresh_queue = [this] { _queue->refresh_queue(); },
-        .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
-        .open_history = [this](qint64 sid) { launchers().open_history(sid); },
+        .queue = *_queue,
+        .launchers = *_launchers,
     });
 
     // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
-    // every view; the first drawing and every show change go through them. The NEXT UP label is
-    // made below; they read it only once the window runs.
+    // every view; the first drawing and every show change go through them.
     _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
         .ctx = _ctx,
         .theme = _theme,
@@ -325,31 +322,19 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
     });
 
-    // The Settings dialog and its changes' application, and the windows the host opens; the
-    // menus, buttons and keys below call them.
+    // The Settings dialog and its changes' application, which the menus below call.
     _settings_apply = new SettingsApply(
         SettingsApply::Host{
             .ctx = _ctx,
             .engine = [this] { return engine; },
             .screens = *_screens,
-            .soundboard = _soundboard,
-            .music = _music,
+            .soundboard = *_soundboard,
+            .music = *_music,
             .songbook = songbook,
             .playing = [this] { return _show_playing(); },
             .apply_theme = [this] { apply_theme(); },
         },
         this);
-    _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
-        .ctx = _ctx,
-        .selection = _selection,
-        .onboarding = *this,
-        .ffmpeg = ffmpeg,
-        .search = _ui.search,
-        .services = [this] { return services(); },
-        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
-        .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
-                            const QString& singer) { _maker->make_song(parent, artist, title, singer); },
-    });
 
     // Show administration, which the menus below call and the close and start-up work use.
     _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx, [this](const QString& p) { _open_path(p); }});
@@ -359,14 +344,14 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{_ctx});
-    // The close: the widgets, windows and timers it ends are made below and by the wiring.
+    // The close: the windows and parts it ends that the wiring starts are asked for when it runs.
     _close = new WindowClose(
         WindowClose::Host{
             .ctx = _ctx,
             .engine = [this] { return engine; },
             .tick_timer = ui_timer,
             .bgm_win = _sections->bgm_win_slot(),
-            .music = _music,
+            .music = *_music,
             .bgm_pv = [this] { return _sections->bgm_preview(); },
             .live = [this] { return _phone ? _phone->client() : nullptr; },
             .outputs = _screens->outputs(),
@@ -381,25 +366,12 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         },
         this);
 
-    // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
-    // them, and the phone requests started by the wiring reach their inbox. The Song Maker link
-    // comes with them, before the menus that hold its entries.
+    // The sign-up sheet's requests, which the Requests button and the menus call and whose inbox
+    // the phone requests started by the wiring reach; the Song Maker link comes with them, before
+    // the menus that hold its entries.
     _make_sheet_requests();
 
-    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
-    // and the library panel, made with its widgets, runs the other two of its timers.
-    for (const TimerRow& row : timer_table()) {
-        if (!row.timer) continue;
-        auto* t = new QTimer(this);
-        t->setInterval(row.ms);
-        t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
-        auto fire = row.fire;
-        connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
-        this->*(row.timer) = t;
-    }
 
-    statusBar();
-    _build_ui();
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
         .ctx = _ctx,
         .act_lock = _ui.act_lock,
@@ -421,20 +393,12 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .live = *_live,
         .soundboard = *_soundboard,
         .sections = *_sections,
+        .transport = *_transport,
+        .settings_apply = *_settings_apply,
+        .phone = *_phone,
+        .maker = *_maker,
         .updates = [this]() -> UpdateOffers& { return *_updates; },
-        .setup_requests = [this] { setup_requests(); },
-        .open_live_settings = [this] { _phone->open_live_settings(); },
-        .open_song_maker_jobs = [this] { _maker->open_song_maker_jobs(); },
-        .open_studio_connect = [this] { _maker->open_studio_connect(); },
-        .open_song_maker = [this] { _maker->open_song_maker(); },
-        .refresh_songmaker_menu = [this] { _maker->refresh_songmaker_menu(); },
-        .open_settings = [this](const QString& tab) { open_settings(tab); },
         .open_path = [this](const QString& path) { _open_path(path); },
-        .on_play_pause = [this] { _transport->on_play_pause(); },
-        .on_stop = [this] { _transport->on_stop(); },
-        .on_stop_all = [this] { _transport->on_stop_all(); },
-        .on_restart = [this] { _transport->on_restart(); },
-        .on_next_singer = [this] { _transport->on_next_singer(); },
     });
     _menus->_build_menu();
     _sections->_build_section_tabs();
@@ -443,6 +407,41 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _live->_update_eq_button();
 
     _wire();
+}
+
+void MainWindow::_make_engine() {
+    engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
+                                          json::to_qstring(settings[std::string("hwdec")]));
+    engine->setParent(this);
+    engine->volume = config::clamp_volume(settings[std::string("volume")], 100);
+    engine->audio_delay_ms = host_logic::sync_offset_ms(settings[std::string("sync_ms")]);
+    {
+        json::Json flag = settings.get("loudness_default_v2");
+        json::Json mode = settings[std::string("loudness_mode")];
+        if (host_logic::carry_loudness_forward(flag, mode)) {
+            settings.set("loudness_default_v2", flag);
+            settings.set("loudness_mode", mode);
+            try {
+                settings.save_async();
+            } catch (...) {
+                // The changed values stay in memory and go out with the next save.
+            }
+        }
+    }
+    engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
+    engine->eq = playback::clean_eq(settings.get("eq"));
+}
+
+void MainWindow::_make_timers() {
+    for (const TimerRow& row : timer_table()) {
+        if (!row.timer) continue;
+        auto* t = new QTimer(this);
+        t->setInterval(row.ms);
+        t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
+        auto fire = row.fire;
+        connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
+        this->*(row.timer) = t;
+    }
 }
 
 namespace {

@@ -49,11 +49,11 @@ public:
         RotationControl& rotation;
         QueueControl& queue;
         // The watched widgets, and the table's model.
-        QLineEdit* const& search;
-        LibraryView* const& lib_view;
-        LibraryModel* const& lib_model;
-        QueueList* const& queue_list;
-        RotationList* const& rotation_list;
+        QLineEdit* search;
+        LibraryView* lib_view;
+        LibraryModel* lib_model;
+        QueueList* queue_list;
+        RotationList* rotation_list;
     };
 
     explicit HostKeys(Host host, QObject* parent = nullptr);

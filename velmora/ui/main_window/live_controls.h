@@ -39,8 +39,7 @@ class LiveControls : public QObject {
     Q_OBJECT
 public:
     // What the live controls use of the host window. The references name the window's own
-    // objects and members, which outlive the controls; the widget pointers are null until the
-    // window's interface is built.
+    // objects and members, which outlive the controls; the widgets are made before the controls.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -49,15 +48,15 @@ public:
         // The colours in use (the window's theme).
         const json::Json& theme;
         // The controls block's read-outs and buttons, and the waveform strip.
-        QLabel* const& lbl_time;
-        QLabel* const& lbl_key;
-        QLabel* const& lbl_tempo;
-        QLabel* const& lbl_sync;
-        QLabel* const& lbl_now;
-        QPushButton* const& btn_play;
-        QPushButton* const& btn_mute;
-        QPushButton* const& btn_eq;
-        WaveformWidget* const& wave;
+        QLabel* lbl_time;
+        QLabel* lbl_key;
+        QLabel* lbl_tempo;
+        QLabel* lbl_sync;
+        QLabel* lbl_now;
+        QPushButton* btn_play;
+        QPushButton* btn_mute;
+        QPushButton* btn_eq;
+        WaveformWidget* wave;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
         std::function<std::optional<double>()> next_duration;

@@ -1,13 +1,18 @@
 #pragma once
-// The host window: the one class the show hangs on. Every action the host can trigger is a
-// method here; its body lives in the file of its concern in velmora/ui/main_window/:
+// The host window: the composition root the show hangs on. It builds its widgets, then its
+// concerns (a class per concern beside it, each handed the shared HostContext, complete widgets and
+// the concerns it calls) in the order they depend on each other, and connects their notices in one
+// table. What the host can do lives in those concerns, reached through the accessors below; the
+// window keeps the interfaces other windows reach it by and hands them on. By file, in
+// velmora/ui/main_window/:
 //
-//   construction.cpp    constructor, wiring, timers, deferred start-up, the first show, the
-//                       window's monotonic clock
+//   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
+//                       first show, the window's monotonic clock
 //   build_controls.cpp  the order of the blocks; the transport bar and live controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
-//   frame.cpp           `safe`'s failure report, `_esc`, the building blocks (frame.h)
+//   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
+//                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         the status line, tonight's names handed on to the audience texts
 //   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
@@ -79,7 +84,8 @@
 //
 // Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
 // in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
-// its named widgets in host_widgets.h (widgets()).
+// what the concerns share and the notices they give in host_context.h (context()), its named
+// widgets in host_widgets.h (widgets()).
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 
@@ -583,6 +589,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The constructor's first steps: the karaoke engine with its sound settings, and the window's
+    // timers (timer_table()).
+    void _make_engine();
+    void _make_timers();
     // The second half of the constructor: signals, services, timers, the saved layout, the
     // first drawing and the start-up work.
     void _wire();

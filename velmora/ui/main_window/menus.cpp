@@ -15,6 +15,10 @@
 #include "velmora/ui/main_window/live_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
+#include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
@@ -69,11 +73,11 @@ void HostMenus::_build_menu() {
     add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { _host.launchers.open_singer_cleaner(); });
     add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { _host.sheet_requests.open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.setup_requests(); });
-    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.open_live_settings(); });
+    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.sheet_requests.setup_requests(); });
+    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.phone.open_live_settings(); });
     _host.songmaker_actions.clear();
-    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.open_song_maker_jobs(); });
-    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.open_studio_connect(); });
+    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.maker.open_song_maker_jobs(); });
+    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.maker.open_studio_connect(); });
     add(show, QStringLiteral("Import Singer History..."), [this] { _host.imports.import_karma(); });
     add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
         [this] { _host.imports.import_rename_list(); });
@@ -89,23 +93,23 @@ void HostMenus::_build_menu() {
     if (_host.music.enabled())
         add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
     show->addSeparator();
-    add(show, QStringLiteral("Settings..."), [this] { _host.open_settings(QString()); })
+    add(show, QStringLiteral("Settings..."), [this] { _host.settings_apply.open_settings(QString()); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
     add(show, QStringLiteral("Exit"), [this] { _host.ctx.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
-    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.open_settings(QString()); });
+    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.settings_apply.open_settings(QString()); });
     add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.ctx.library.rescan_all(); });
     add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _host.songbook_export.export_songbook(); });
     lib->addSeparator();
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { _host.launchers.open_wanted(); });
     add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { _host.launchers.log_wanted(); });
-    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.open_song_maker(); });
-    _host.refresh_songmaker_menu();
+    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.maker.open_song_maker(); });
+    _host.maker.refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
-        [this] { _host.open_settings(QStringLiteral("Songbook")); });
+        [this] { _host.settings_apply.open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
@@ -165,13 +169,13 @@ void HostMenus::_build_shortcuts() {
     // The section switch exists only with the section tabs (background music on for the run).
     const bool with_tabs = _host.ctx.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
     const std::pair<const char*, std::function<void()>> table[] = {
-        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.on_play_pause(); })},
-        {"Ctrl+S", [this] { _host.on_stop(); }},
-        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.on_stop_all(); })},
-        {"Ctrl+R", _guarded("on_restart", [this] { _host.on_restart(); })},
+        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.transport.on_play_pause(); })},
+        {"Ctrl+S", [this] { _host.transport.on_stop(); }},
+        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.transport.on_stop_all(); })},
+        {"Ctrl+R", _guarded("on_restart", [this] { _host.transport.on_restart(); })},
         {"Ctrl+M", [this] { _host.btn_mute->toggle(); }},
         {"Ctrl+D", [this] { _host.btn_display->toggle(); }},
-        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.on_next_singer(); })},
+        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.transport.on_next_singer(); })},
         {"Ctrl+E", [this] { _host.live.open_eq(); }},
         {"Ctrl+F",
          [this] {

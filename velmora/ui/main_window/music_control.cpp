@@ -111,7 +111,7 @@ void MusicControl::start() {
             return list;
         },
         this);
-    connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.update_screens(); });
+    connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.ctx.outputs_changed(); });
     connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
     _host.music_window = nullptr;
     _glow_t = new QTimer(this);

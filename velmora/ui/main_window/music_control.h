@@ -58,8 +58,6 @@ struct MusicHost {
     std::function<void(int)> show_section;
     // Sets the section tabs' style sheet again (it ends with tab_glow_css()).
     std::function<void()> restyle_tabs;
-    // Draws the audience screens again.
-    std::function<void()> update_screens;
     // Ends the countdown to the next singer.
     std::function<void()> cancel_countdown;
     // Monotonic seconds, as the window's clock gives them (tests set it).

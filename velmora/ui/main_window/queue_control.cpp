@@ -39,7 +39,20 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 
 }  // namespace
 
-QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+    // The list's signals end with the control, which the window's widgets outlast.
+    QueueList* const list = _host.queue_list;
+    connect(list, &QueueList::songs_dropped, this, [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
+    connect(list, &QueueList::files_dropped, this,
+            [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
+    connect(list, &QueueList::order_changed, this,
+            [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
+    connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
+    connect(list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { _host.start_item(item->data(Qt::UserRole).toLongLong()); });
+    connect(list, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
+}
 
 void QueueControl::refresh_queue() {
     const std::optional<qint64> keep = _current_item_id();
@@ -187,3 +200,4 @@ void QueueControl::_queue_move(qint64 qid, bool) {
 }  // namespace velmora::ui
 
 #include "moc_queue_control.cpp"
+#include "velmora/ui/widgets/blocks.h"

@@ -45,12 +45,11 @@ class QueueControl : public QObject {
     Q_OBJECT
 public:
     // What the queue uses of the host window. The references name the window's own objects and
-    // members, which outlive the control; the widget pointers are null until the window's
-    // interface is built.
+    // members, which outlive the control; the queue panel's widgets are made before it, and it
+    // answers the list's own signals.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The key steps' limit ("max_key_steps") and the long-song mark ("long_song_seconds").
         // The host's selected singer, whose queue the list shows, and the key a request's note
         // leaves for their next song.
         ShowSelection& selection;
@@ -60,10 +59,10 @@ public:
         // The colours in force now (the playing row, long songs, the key and tempo pills).
         std::function<json::Json()> theme;
         // The queue panel's widgets: the header, the list and the key and tempo pills.
-        QLabel* const& lbl_queue;
-        QueueList* const& queue_list;
-        QLabel* const& lbl_item_key;
-        QLabel* const& lbl_item_tempo;
+        QLabel* lbl_queue;
+        QueueList* queue_list;
+        QLabel* lbl_item_key;
+        QLabel* lbl_item_tempo;
         // The rotation's part: the question which singer (none: the host gave no name), and songs
         // dropped on a singer row (-1: below the rows).
         std::function<std::optional<qint64>()> ask_singer;

@@ -14,9 +14,11 @@
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
@@ -113,7 +115,7 @@ void RotationControl::refresh_rotation() {
 }
 
 void RotationControl::_queue_new_singer(const SongList& songs) {
-    if (const std::optional<qint64> sid = ask_singer()) _host.queue_songs(*sid, songs);
+    if (const std::optional<qint64> sid = ask_singer()) _host.queue.queue_songs(*sid, songs);
 }
 
 void RotationControl::on_add_singer() {
@@ -147,7 +149,7 @@ void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*)
         _host.selection.select(cur->data(Qt::UserRole).toLongLong());
     else
         _host.selection.clear();
-    _host.refresh_queue();
+    _host.queue.refresh_queue();
 }
 
 void RotationControl::on_rotation_reordered() {
@@ -162,7 +164,7 @@ void RotationControl::on_songs_dropped_on_singer(qint64 sid, const SongList& son
     std::optional<qint64> target = sid;
     if (sid < 0) target = ask_singer();
     if (!target) return;
-    _host.queue_songs(*target, songs);
+    _host.queue.queue_songs(*target, songs);
 } catch (...) {
     _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
 }
@@ -203,7 +205,7 @@ QMenu* RotationControl::_rotation_menu(std::optional<qint64> sid) {
     });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Rename..."), &_host.ctx.window, [this, id] { rename_singer(id); });
-    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.open_history(id); });
+    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.launchers.open_history(id); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove from Rotation"), &_host.ctx.window, [this, id] { remove_singer(id); });
     return menu;

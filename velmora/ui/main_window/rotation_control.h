@@ -33,7 +33,9 @@ namespace velmora::show { class ShowManager; }
 namespace velmora::ui {
 
 class NextSongCheck;
+class QueueControl;
 class RotationList;
+class WindowLaunchers;
 class ShowSelection;
 class TurnRunner;
 class WaitEstimates;
@@ -41,8 +43,7 @@ class WaitEstimates;
 class RotationControl {
 public:
     // What the rotation uses of the host window. The references name the window's own objects
-    // and members, which outlive it; the widget pointers are null until the rotation panel is
-    // built.
+    // and members, which outlive it; the rotation panel's widgets are made before it.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -59,16 +60,15 @@ public:
         // Starting a queued song at once ("Sing Now").
         TurnRunner& turns;
         // The rotation panel's widgets (the window's).
-        RotationList* const& rotation_list;
-        QLabel* const& lbl_rot_count;
-        QLineEdit* const& add_singer_edit;
-        QStringListModel* const& singer_completer_model;
-        // Redraws every panel; redraws the selected singer's queue.
-        std::function<void()> refresh_queue;
-        // Queues songs for a singer, with the check for doubles.
-        std::function<void(qint64, const SongList&)> queue_songs;
-        // Opens a singer's song history.
-        std::function<void(qint64)> open_history;
+        RotationList* rotation_list;
+        QLabel* lbl_rot_count;
+        QLineEdit* add_singer_edit;
+        QStringListModel* singer_completer_model;
+        // The selected singer's queue (redrawn when the selection changes), and queueing songs
+        // for a singer with the check for doubles.
+        QueueControl& queue;
+        // The singer windows: a singer's song history.
+        WindowLaunchers& launchers;
     };
 
     explicit RotationControl(Host host);

@@ -130,7 +130,7 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
         case ApplyStep::AudioDevices: {
             const auto [main_dev, sfx_dev] = _host.screens._audio_devices();
             if (engine) engine->set_audio_devices(main_dev, sfx_dev);
-            if (_host.music->music()) _host.music->music()->follow_device();
+            if (_host.music.music()) _host.music.music()->follow_device();
             // Only Vid 1's clip player has sound.
             if (OutputWindow* vid1 = _host.screens.outputs()[0]; vid1 && vid1->fx)
                 vid1->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
@@ -161,13 +161,13 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
         case ApplyStep::SoundboardVolume: {
             if (!engine || !engine->sfx) break;
             engine->sfx->set(QStringLiteral("volume"), config::clamp_volume(settings[std::string("soundboard_volume")], 90));
-            Soundboard& pads = *_host.soundboard;
+            Soundboard& pads = _host.soundboard;
             for (const std::optional<PadRef>* pad : {&pads.live_sfx(), &pads.live_fx()})
                 if (*pad) pads._apply_live_pad_volume((*pad)->first, (*pad)->second);
             break;
         }
         case ApplyStep::PadLabels:
-            _host.soundboard->_update_pad_labels();
+            _host.soundboard._update_pad_labels();
             break;
         case ApplyStep::OutputSet:
             _host.screens._sync_output_set();

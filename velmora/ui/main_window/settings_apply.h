@@ -36,9 +36,8 @@ class SettingsApply : public QObject {
     Q_OBJECT
 public:
     // What the settings' application uses of the host window. The references name the window's
-    // own objects and members, which outlive it; the pointer slots are null until the window
-    // makes their part (the soundboard and the music control with the interface, the publisher
-    // with the online songbook).
+    // own objects and members, which outlive it; the soundboard and the music control are made
+    // with the interface, before it; the publisher's slot is null until the online songbook starts.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -46,8 +45,8 @@ public:
         std::function<playback::PlaybackEngine*()> engine;
         // The players and the audience windows, made with the engine.
         AudienceScreens& screens;
-        Soundboard* const& soundboard;
-        MusicControl* const& music;
+        Soundboard& soundboard;
+        MusicControl& music;
         songbook::SongbookPublisher* const& songbook;
         // Whether a karaoke song or a music track is loaded (the dialog asks before some changes).
         std::function<bool()> playing;

@@ -35,8 +35,8 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The Requests button, which shows the count (null until the controls block is built).
-        QPushButton* const& button;
+        // The Requests button, which shows the count.
+        QPushButton* button;
         // The display names of tonight's rotation, in rotation order.
         std::function<QStringList()> singer_names;
         // Whether phone requests are on: the inbox then opens without a sheet link.

@@ -29,8 +29,8 @@ public:
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
         // The views a pass redraws, in this order: the rotation first (it may clear the
-        // selected singer, which the queue then follows), then the queue, the NEXT UP panel,
-        // the audience screens and the live read-outs.
+        // selected singer, which the queue then follows), then the queue and the NEXT UP panel;
+        // the audience screens and the live read-outs follow, by the context's notices.
         std::function<void()> refresh_rotation;
         std::function<void()> refresh_queue;
         std::function<void()> refresh_next_up;

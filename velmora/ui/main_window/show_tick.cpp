@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>

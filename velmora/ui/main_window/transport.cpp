@@ -8,6 +8,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <utility>
 
@@ -23,7 +24,7 @@ Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::m
 
 // ---- the transport ---------------------------------------------------------------------------
 
-void Transport::on_next_singer() { _host.start_next(); }
+void Transport::on_next_singer() { _host.turns.start_next(); }
 
 void Transport::_on_engine_state() {
     _host.ctx.live_labels_changed();
@@ -34,14 +35,14 @@ void Transport::on_play_pause() {
     if (_host.engine.loaded)
         _host.engine.toggle_pause();
     else
-        _host.start_next();
+        _host.turns.start_next();
 }
 
 void Transport::on_stop() try {
-    _host.cancel_countdown();
+    _host.turns.cancel_countdown();
     playback::PlaybackEngine& engine = _host.engine;
     const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
-    bgm::BackgroundMusic* music = _host.music->music();
+    bgm::BackgroundMusic* music = _host.music.music();
     if (!engine.loaded && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
         music->stop();
         _host.ctx.status(QStringLiteral(
@@ -58,7 +59,7 @@ void Transport::on_stop() try {
 
 void Transport::on_stop_all() {
     if (_host.engine.loaded) on_stop();
-    if (_host.music->music() != nullptr) _host.music->music()->stop();
+    if (_host.music.music() != nullptr) _host.music.music()->stop();
     _host.ctx.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 

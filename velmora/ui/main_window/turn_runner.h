@@ -42,8 +42,7 @@ class TurnRunner : public QObject {
     Q_OBJECT
 public:
     // What the turns use of the host window. The references name the window's own objects and
-    // members, which outlive the runner; the widget pointers are null until the window's
-    // interface is built.
+    // members, which outlive the runner; the widgets and timers are made before it.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -55,12 +54,12 @@ public:
         // The audience windows Vid 1 to Vid 3 (null: not open); their UP NEXT shows the countdown.
         const QList<OutputWindow*>& outputs;
         // The countdown's 1 s timer (the window's timer table makes it).
-        QTimer* const& count_timer;
+        QTimer* count_timer;
         // The waveform strip, and the token of the peaks it waits for.
-        WaveformWidget* const& wave;
+        WaveformWidget* wave;
         int& wave_token;
         // The Singer Display button, and a switch of the state it shows.
-        QPushButton* const& display_button;
+        QPushButton* display_button;
         std::function<void(bool)> set_display_on;
         // Seconds since the epoch, as the window's clock gives them (the resume offer's age).
         std::function<double()> wall_now;

@@ -115,7 +115,7 @@ void WindowClose::_close_steps() {
             win->deleteLater();
         });
     }
-    if (_host.music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music->shutdown(); });
+    if (_host.music.music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music.shutdown(); });
     engine->shutdown();
     if (BgmPreview* pv = _host.bgm_pv(); pv && pv->bgmv)
         _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });

@@ -35,8 +35,7 @@ struct HostServices;
 class WindowLaunchers {
 public:
     // What the launchers use of the host window. The references name the window's own objects
-    // and members, which outlive the launchers; the search box is null until the window's
-    // interface is built.
+    // and members, which outlive the launchers; the search box is made before them.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -47,7 +46,7 @@ public:
         // The ffmpeg program as the host found it (empty: none), for the health check.
         const QString& ffmpeg;
         // The library's search box, whose text a missing song's dialog starts with.
-        QLineEdit* const& search;
+        QLineEdit* search;
         // What the windows opened may use of the window.
         std::function<HostServices()> services;
         // Queues songs for a singer, asking first about a song already queued when `ask`.

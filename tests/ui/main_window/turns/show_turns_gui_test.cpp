@@ -38,6 +38,7 @@
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_doubles.h"
 #include "velmora/ui/main_window/show_selection.h"
+#include "velmora/ui/widgets/blocks.h"
 
 #include <QBrush>
 #include <QColor>
@@ -200,4 +201,3 @@ void QueueControl::_queue_move(qint64 qid, bool) {
 }  // namespace velmora::ui
 
 #include "moc_queue_control.cpp"
-#include "velmora/ui/widgets/blocks.h"

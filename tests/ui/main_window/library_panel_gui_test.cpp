@@ -440,7 +440,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     ASSERT_EQ(picked.size(), 3);
     EXPECT_EQ(picked[0].title, QStringLiteral("One"));
     EXPECT_EQ(picked[2].title, QStringLiteral("Four"));
-    std::unique_ptr<QMenu> menu(w.library_panel()._library_menu(picked));
+    std::unique_ptr<QMenu> menu(w.library_panel().library_menu(picked));
     QStringList entries;
     for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("|") : a->text());
     EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "|", "Open file location"}));
@@ -469,7 +469,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
         test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("Add anyway")}, [](QWidget* box) {
             if (auto* input = qobject_cast<QInputDialog*>(box)) input->setTextValue(QStringLiteral("Bob"));
         });
-        std::unique_ptr<QMenu> single(w.library_panel()._library_menu({picked[1]}));
+        std::unique_ptr<QMenu> single(w.library_panel().library_menu({picked[1]}));
         single->actions()[2]->trigger();
         EXPECT_EQ(answers.answered(), 2);
     }
@@ -477,7 +477,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
 
     // Without a selected singer the menu starts with the submenu.
     w.selection().clear();
-    std::unique_ptr<QMenu> plain(w.library_panel()._library_menu(picked));
+    std::unique_ptr<QMenu> plain(w.library_panel().library_menu(picked));
     EXPECT_EQ(plain->actions()[0]->text(), QStringLiteral("Add to singer"));
     EXPECT_EQ(plain->actions().size(), 4);
 
@@ -670,7 +670,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(queued, (QList<std::pair<qint64, QStringList>>{{ann, {QStringLiteral("/k/queen/b.mp4")}}}));
 
     view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    std::unique_ptr<QMenu> menu(panel._library_menu(panel._selected_songs()));
+    std::unique_ptr<QMenu> menu(panel.library_menu(panel._selected_songs()));
     EXPECT_EQ(menu->parent(), &parts.window);
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();
@@ -683,7 +683,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(queued.last(), (std::pair<qint64, QStringList>{bob, {QStringLiteral("/k/abba/w.zip")}}));
     EXPECT_EQ(opened, QStringList{"/k/abba"});
 
-    panel._save_library_header();
+    panel.save_library_header();
     EXPECT_EQ(json::to_qstring(settings.get("library_header")), QString::fromLatin1(header_state.toBase64()));
     EXPECT_TRUE(failed.isEmpty());
 }

@@ -35,7 +35,7 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
         parts.ctx(), selection, [] { return nullptr; },
         [&](const QString& reason) { backups.append({reason, show.rotation().size()}); }, {}});
 
-    night._new_night_steps();
+    night.new_night_steps();
     EXPECT_EQ(backups, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("before New Night"), 2}}));
     EXPECT_TRUE(show.rotation().isEmpty());
     EXPECT_FALSE(selection.singer().has_value());

@@ -50,7 +50,7 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
     const test::LogMark mark;
 
     bool done = false;
-    backups._backup_on_close([&] { done = true; });
+    backups.backup_on_close([&] { done = true; });
     ASSERT_TRUE(test::wait_until([&] { return done; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(off_gui_thread);

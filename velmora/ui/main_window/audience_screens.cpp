@@ -180,7 +180,7 @@ void AudienceScreens::place_outputs() {
     update_outputs();
 }
 
-void AudienceScreens::_screens_changed() {
+void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
     QTimer::singleShot(500, this, threads::guard([this] {
         if (_host.quitting()) return;

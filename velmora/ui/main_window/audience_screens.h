@@ -96,7 +96,7 @@ public:
     void reset_output_windows();
     void fullscreen_output_here();
     // Schedules one placement of the singer screens 500 ms later (a monitor came or went).
-    void _screens_changed();
+    void screens_changed();
 
     // ---- what every screen shows ------------------------------------------------------------
     void update_outputs();

@@ -24,7 +24,7 @@ void MainWindow::_make_music_control() {
             .show_section = [this](int i) { _sections->_show_section(i); },
             .restyle_tabs = [this] { _sections->_style_section_tabs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .now = [this] { return _mono_now(); },
+            .now = [this] { return mono_now(); },
         },
         this);
 }

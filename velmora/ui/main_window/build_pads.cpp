@@ -5,7 +5,7 @@
 
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/window_close.h"
@@ -20,7 +20,7 @@ namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
     _ui.wave = new WaveformWidget;
-    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _live->on_wave_seek(t); });
+    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _song_controls->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{
@@ -28,8 +28,8 @@ QWidget* MainWindow::_build_pads() {
             .engine = [this] { return engine; },
             .outputs = _screens->outputs(),
             .theme = [this] { return _theme; },
-            .wall_now = [this] { return _close->_wall_now(); },
-            .mono_now = [this] { return _mono_now(); },
+            .wall_now = [this] { return _close->wall_now(); },
+            .mono_now = [this] { return mono_now(); },
         },
         this);
     QWidget* pads = _soundboard->build_block();

@@ -10,7 +10,7 @@
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_keys.h"
 #include "velmora/ui/main_window/library_panel.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/next_song_check.h"
@@ -161,7 +161,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .outputs = _screens->outputs(),
             .show_section = [this](int i) { _sections->_show_section(i); },
             .check_preview_surface = [this] { _sections->_check_preview_surface(); },
-            .widen_columns_to_titles = [this] { _library_panel->_widen_columns_to_titles(); },
+            .widen_columns_to_titles = [this] { _library_panel->widen_columns_to_titles(); },
             .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
         },
         this);
@@ -197,8 +197,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     statusBar();
     _build_ui();
 
-    // The live controls and the tick: the turns set the waveform token they keep.
-    _live = std::make_unique<LiveControls>(LiveControls::Host{
+    // The song controls and the tick: the turns set the waveform token they keep.
+    _song_controls = std::make_unique<SongControls>(SongControls::Host{
         .ctx = _ctx,
         .engine = *engine,
         .theme = _theme,
@@ -234,10 +234,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .outputs = _screens->outputs(),
         .count_timer = count_timer,
         .wave = _ui.wave,
-        .wave_token = _live->wave_token_slot(),
+        .wave_token = _song_controls->wave_token_slot(),
         .display_button = _ui.btn_display,
         .set_display_on = [this](bool on) { _screens->set_display_on(on); },
-        .wall_now = [this] { return _close->_wall_now(); },
+        .wall_now = [this] { return _close->wall_now(); },
     });
 
     // The transport, over the turns: it keeps the engine's song state, which the music index asks
@@ -311,7 +311,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .theme = _theme,
         .next_check = *_next_check,
         .waits = *_waits,
-        .get_ready = [this] { return _live->get_ready_flag(); },
+        .get_ready = [this] { return _song_controls->get_ready_flag(); },
         .outputs = _screens->outputs(),
         .lbl_next = _ui.lbl_next,
     });
@@ -356,13 +356,13 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .live = [this] { return _phone ? _phone->client() : nullptr; },
             .outputs = _screens->outputs(),
             .back_to_karaoke = [this] { _sections->_show_section(0); },
-            .save_library_header = [this] { _library_panel->_save_library_header(); },
+            .save_library_header = [this] { _library_panel->save_library_header(); },
             .stop_timers =
                 [this] {
                     for (const TimerRow& row : timer_table())
                         if (row.timer) (this->*(row.timer))->stop();
                 },
-            .backup_on_close = [this](std::function<void()> done) { _backups->_backup_on_close(std::move(done)); },
+            .backup_on_close = [this](std::function<void()> done) { _backups->backup_on_close(std::move(done)); },
         },
         this);
 
@@ -390,7 +390,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .layout = *_layout,
         .screens = *_screens,
         .music = *_music,
-        .live = *_live,
+        .song_controls = *_song_controls,
         .soundboard = *_soundboard,
         .sections = *_sections,
         .transport = *_transport,
@@ -404,7 +404,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _sections->_build_section_tabs();
     _menus->_build_shortcuts();
     apply_theme();
-    _live->_update_eq_button();
+    _song_controls->_update_eq_button();
 
     _wire();
 }
@@ -461,7 +461,7 @@ MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_sl
 const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
-        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._live->_tick(); }},
+        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->_tick(); }},
         {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer,
          [](W& w) { w._turns->_save_play_position(); }},
         {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
@@ -508,12 +508,12 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
         {&HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
         {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
         {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
-        {&HostContext::live_labels_changed, [](W& w) { w._live->_update_live_labels(); }},
+        {&HostContext::live_labels_changed, [](W& w) { w._song_controls->_update_live_labels(); }},
     };
     return rows;
 }
 
-double MainWindow::_mono_now() const { return _waits->mono_now(); }
+double MainWindow::mono_now() const { return _waits->mono_now(); }
 
 QTimer* MainWindow::timer_for(const char* task) const {
     for (const TimerRow& row : timer_table())
@@ -531,7 +531,7 @@ void MainWindow::_wire() {
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _live->_on_wave_ready(tok, peaks); }));
+            threads::guard([this](int tok, const QList<double>& peaks) { _song_controls->_on_wave_ready(tok, peaks); }));
     connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));
@@ -587,8 +587,8 @@ void MainWindow::_wire() {
     });
     _keys->_install_key_handlers();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->_screens_changed(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->screens_changed(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->screens_changed(); });
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));

@@ -159,7 +159,7 @@ void LibraryPanel::_library_changed() {
 
 // ---- columns -----------------------------------------------------------------------------
 
-void LibraryPanel::_save_library_header() {
+void LibraryPanel::save_library_header() {
     const QByteArray state = _host.lib_view->horizontalHeader()->saveState();
     _host.ctx.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
 }
@@ -187,7 +187,7 @@ void LibraryPanel::_fit_columns_to_width() {
 
 // Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
 // widened to it; wider ones stay as the host left them.
-void LibraryPanel::_widen_columns_to_titles() {
+void LibraryPanel::widen_columns_to_titles() {
     QHeaderView* header = _host.lib_view->horizontalHeader();
     header->ensurePolished();
     for (int i = 0; i < header->count(); ++i)
@@ -224,7 +224,7 @@ SongList LibraryPanel::_selected_songs() {
     return out;
 }
 
-QMenu* LibraryPanel::_library_menu(const SongList& songs) {
+QMenu* LibraryPanel::library_menu(const SongList& songs) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (_host.selection.singer()) {
         add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this,
@@ -246,7 +246,7 @@ QMenu* LibraryPanel::_library_menu(const SongList& songs) {
 void LibraryPanel::on_library_menu(const QPoint& pos) {
     const SongList songs = _selected_songs();
     if (songs.isEmpty()) return;
-    QMenu* menu = _library_menu(songs);
+    QMenu* menu = library_menu(songs);
     menu->exec(_host.lib_view->viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }

@@ -96,13 +96,13 @@ public:
     void _reset_columns();
     void _fit_columns_to_width();
     // Widths that no longer hold their column's title are widened to it.
-    void _widen_columns_to_titles();
-    void _save_library_header();
+    void widen_columns_to_titles();
+    void save_library_header();
 
     // ---- queueing from the table ----
     SongList _selected_songs();
     // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
-    QMenu* _library_menu(const SongList& songs);
+    QMenu* library_menu(const SongList& songs);
     void on_library_double(const QModelIndex& index);
     void on_library_menu(const QPoint& pos);
 

@@ -8,7 +8,7 @@
 //
 //   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
 //                       first show, the window's monotonic clock
-//   build_controls.cpp  the order of the blocks; the transport bar and live controls
+//   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
@@ -49,10 +49,10 @@
 //                       made by the constructor with the engine
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
-//   live_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
-//                       (LiveControls, live_controls.h), made with the engine
+//   song_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
+//                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
-//                       strip's seek and peaks (LiveControls)
+//                       strip's seek and peaks (SongControls)
 //   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -151,7 +151,7 @@ class HistoryImports;
 class HostKeys;
 class HostMenus;
 class LibraryPanel;
-class LiveControls;
+class SongControls;
 class MusicControl;
 class NextSongCheck;
 class NightAdmin;
@@ -225,9 +225,9 @@ public:
     }
 
     // ---- main window layout ---------------------------------------------------------------
-    // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
+    // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
-    QWidget* _build_controls(bool with_bgm);
+    QWidget* build_controls(bool with_bgm);
 private:
     // The blocks and panels, each made once by the constructor.
     void _build_ui();
@@ -330,14 +330,14 @@ public:
 
     // ---- show control ---------------------------------------------------------------------
     // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
-    // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
+    // the read-outs (song_controls.h); made by the constructor with the engine, the tick's timer
     // is the window's.
-    LiveControls& live_controls() { return *_live; }
+    SongControls& song_controls() { return *_song_controls; }
     // The transport buttons, the answer to the engine's state changes and the song state the
     // music index reads (transport.h); made by the constructor with the engine.
     Transport& transport() { return *_transport; }
 private:
-    std::unique_ptr<LiveControls> _live;
+    std::unique_ptr<SongControls> _song_controls;
     std::unique_ptr<Transport> _transport;
 public:
 
@@ -558,7 +558,7 @@ public:
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
     // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates();
     // construction.cpp).
-    double _mono_now() const;
+    double mono_now() const;
     // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
     // constructor, the countdown's and the position's timers are the window's.
     TurnRunner& turns() { return *_turns; }

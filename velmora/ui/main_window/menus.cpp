@@ -12,7 +12,7 @@
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
@@ -176,7 +176,7 @@ void HostMenus::_build_shortcuts() {
         {"Ctrl+M", [this] { _host.btn_mute->toggle(); }},
         {"Ctrl+D", [this] { _host.btn_display->toggle(); }},
         {"Ctrl+N", _guarded("on_next_singer", [this] { _host.transport.on_next_singer(); })},
-        {"Ctrl+E", [this] { _host.live.open_eq(); }},
+        {"Ctrl+E", [this] { _host.song_controls.open_eq(); }},
         {"Ctrl+F",
          [this] {
              _host.sections._show_section(0);
@@ -184,10 +184,10 @@ void HostMenus::_build_shortcuts() {
              _host.search->selectAll();
          }},
         {"Ctrl+B", _guarded("open_bgm", [this] { _host.music.open(); })},
-        {"Ctrl+Up", [this] { _host.live.adjust_live_key(1); }},
-        {"Ctrl+Down", [this] { _host.live.adjust_live_key(-1); }},
-        {"Ctrl+[", [this] { _host.live.adjust_sync(-25); }},
-        {"Ctrl+]", [this] { _host.live.adjust_sync(25); }},
+        {"Ctrl+Up", [this] { _host.song_controls.adjust_live_key(1); }},
+        {"Ctrl+Down", [this] { _host.song_controls.adjust_live_key(-1); }},
+        {"Ctrl+[", [this] { _host.song_controls.adjust_sync(-25); }},
+        {"Ctrl+]", [this] { _host.song_controls.adjust_sync(25); }},
         {"Ctrl+Shift+Up", [this] { _host.vol->setValue(_host.vol->value() + 5); }},
         {"Ctrl+Shift+Down", [this] { _host.vol->setValue(_host.vol->value() - 5); }},
         {"Escape", [this] { _host.soundboard.stop_all_effects(); }},

@@ -26,7 +26,7 @@ namespace velmora::ui {
 
 class AudienceScreens;
 class HistoryImports;
-class LiveControls;
+class SongControls;
 class MusicControl;
 class NightAdmin;
 class PhoneRequestsHost;
@@ -70,7 +70,7 @@ public:
         WindowLayout& layout;
         AudienceScreens& screens;
         MusicControl& music;
-        LiveControls& live;
+        SongControls& song_controls;
         Soundboard& soundboard;
         SectionTabs& sections;
         Transport& transport;

@@ -33,10 +33,10 @@ void NightAdmin::_maybe_new_night() {
     if (!question) return;
     if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-        _new_night_steps();
+        new_night_steps();
 }
 
-void NightAdmin::_new_night_steps() {
+void NightAdmin::new_night_steps() {
     _host.auto_backup(QStringLiteral("before New Night"));
     _host.ctx.show.new_night();
     _host.selection.clear();
@@ -54,7 +54,7 @@ void NightAdmin::on_new_night() {
                               QStringLiteral("Clear tonight's rotation and all queued songs?\n(Saved singers, history "
                                              "and key settings are kept.)"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        _new_night_steps();
+        new_night_steps();
 }
 
 void NightAdmin::on_bring_back_rotation() {

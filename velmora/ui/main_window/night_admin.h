@@ -41,7 +41,7 @@ public:
     // The start-up offer of a New Night when the last show was long enough ago.
     void _maybe_new_night();
     // New Night after the host said Yes: the backup, the clearing, the status line.
-    void _new_night_steps();
+    void new_night_steps();
     void on_new_night();
     void on_bring_back_rotation();
     void on_undo_last();

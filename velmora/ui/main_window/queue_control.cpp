@@ -169,7 +169,7 @@ void QueueControl::on_queue_reordered() {
     _host.ctx.show.reorder_queue(*singer, playing_first(ids, _host.ctx.show.playing_item()));
 }
 
-QMenu* QueueControl::_queue_menu(qint64 qid) {
+QMenu* QueueControl::queue_menu(qint64 qid) {
     auto* menu = new QMenu(&_host.ctx.window);
     menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _host.start_item(qid); });
     menu->addAction(QStringLiteral("Move to Top"), this, [this, qid] { _queue_move(qid); });
@@ -184,7 +184,7 @@ QMenu* QueueControl::_queue_menu(qint64 qid) {
 void QueueControl::on_queue_menu(const QPoint& pos) {
     const QListWidgetItem* item = _host.queue_list->itemAt(pos);
     if (!item) return;
-    const std::unique_ptr<QMenu> menu(_queue_menu(item->data(Qt::UserRole).toLongLong()));
+    const std::unique_ptr<QMenu> menu(queue_menu(item->data(Qt::UserRole).toLongLong()));
     menu->exec(_host.queue_list->viewport()->mapToGlobal(pos));
 }
 

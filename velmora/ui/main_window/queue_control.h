@@ -90,7 +90,7 @@ public:
     // The dragged order of the list, with the playing song kept first.
     void on_queue_reordered();
     // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
-    QMenu* _queue_menu(qint64 qid);
+    QMenu* queue_menu(qint64 qid);
     void on_queue_menu(const QPoint& pos);
     // Moves queue row `qid` to the top of the selected singer's queue (the playing song stays
     // first).

@@ -169,7 +169,7 @@ void RotationControl::on_songs_dropped_on_singer(qint64 sid, const SongList& son
     _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
 }
 
-QMenu* RotationControl::_rotation_menu(std::optional<qint64> sid) {
+QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (!sid) {
         menu->addAction(QStringLiteral("Add singer..."), &_host.ctx.window, [this] {
@@ -220,7 +220,7 @@ void RotationControl::on_rotation_menu(const QPoint& pos) {
         _host.rotation_list->setCurrentItem(item);
         sid = item->data(Qt::UserRole).toLongLong();
     }
-    const std::unique_ptr<QMenu> menu(_rotation_menu(sid));
+    const std::unique_ptr<QMenu> menu(rotation_menu(sid));
     menu->exec(_host.rotation_list->viewport()->mapToGlobal(pos));
 }
 

@@ -91,7 +91,7 @@ public:
     void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     // The rotation list's right-click menu for a singer row (none: the click was below the
     // rows), not yet shown; on_rotation_menu runs it.
-    QMenu* _rotation_menu(std::optional<qint64> sid);
+    QMenu* rotation_menu(std::optional<qint64> sid);
     void on_rotation_menu(const QPoint& pos);
 
     // ---- singer actions ----

@@ -100,7 +100,7 @@ void SettingsApply::open_settings(const QString& tab) {
                 Qt::QueuedConnection);
         });
         log::info(lcSettings(), host_logic::settings_saved_log(keys));
-        _apply_settings(before, after, std::nullopt);
+        apply_settings(before, after, std::nullopt);
     });
 }
 
@@ -113,7 +113,7 @@ void SettingsApply::_settings_save_done(bool ok) {
     for (auto& f : then) f();
 }
 
-void SettingsApply::_apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
+void SettingsApply::apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
     using host_logic::ApplyStep;
     config::Settings& settings = _host.ctx.settings;
     library::LibraryManager& library = _host.ctx.library;

@@ -62,7 +62,7 @@ public:
     // Hands a saved Settings change to the running show, step by step in the order of
     // host_logic::apply_plan; `saved` tells whether the settings file was written (absent: the
     // write is still under way, and _show_settings_saved tells its outcome once it is known).
-    void _apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
+    void apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
     void _show_settings_saved(bool saved);
     // Runs `then` once every Settings save still being written has told its outcome, so a status
     // that follows the save (a sweep's count) is never covered by "Settings saved".

@@ -97,7 +97,7 @@ void ShowBackups::_auto_backup(const QString& reason) {
     QApplication::restoreOverrideCursor();
 }
 
-void ShowBackups::_backup_on_close(std::function<void()> done) {
+void ShowBackups::backup_on_close(std::function<void()> done) {
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
     const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();

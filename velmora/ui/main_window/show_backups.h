@@ -41,7 +41,7 @@ public:
     // Starts the close's automatic archive on a worker and shows a small window with the wait;
     // once the archive is written and noted as the last backup, or has failed (logged), hides
     // the wait and runs `done` on the GUI thread. The event loop runs meanwhile.
-    void _backup_on_close(std::function<void()> done);
+    void backup_on_close(std::function<void()> done);
     void backup_now();
     void restore_backup();
     void export_history_csv();

@@ -1,9 +1,9 @@
-// The show's heartbeat and read-outs (LiveControls, live_controls.h): the 100 ms tick (time
+// The show's heartbeat and read-outs (SongControls, song_controls.h): the 100 ms tick (time
 // label, waveform cursor, GET READY, the idle update offer), the key, tempo and sync pills with
 // the Play/Pause caption and the now-playing line (redrawn on events, never from the tick), and
 // the waveform strip's seek and peaks.
 
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
@@ -36,7 +36,7 @@ QString theme_colour(const json::Json& theme, const char* key, const char* fallb
 
 }  // namespace
 
-void LiveControls::_tick() {
+void SongControls::_tick() {
     try {
         _host.offer_update();
         const playback::PlaybackEngine& e = _host.engine;
@@ -69,13 +69,13 @@ void LiveControls::_tick() {
     }
 }
 
-void LiveControls::_time_color(const QString& col) {
+void SongControls::_time_color(const QString& col) {
     if (_last_time_col == col) return;
     _last_time_col = col;
     _host.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
 }
 
-void LiveControls::_update_live_labels() {
+void SongControls::_update_live_labels() {
     const playback::PlaybackEngine& engine = _host.engine;
     const QString acc = theme_colour(_host.theme, "accent", "#f0a020");
     qint64 k = 0;
@@ -109,9 +109,9 @@ void LiveControls::_update_live_labels() {
     }
 }
 
-void LiveControls::on_wave_seek(double t) { _host.engine.seek(t); }
+void SongControls::on_wave_seek(double t) { _host.engine.seek(t); }
 
-void LiveControls::_on_wave_ready(int tok, const QList<double>& peaks) {
+void SongControls::_on_wave_ready(int tok, const QList<double>& peaks) {
     if (tok == _wave_token) _host.wave->set_peaks(peaks);
 }
 

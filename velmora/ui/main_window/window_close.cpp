@@ -48,7 +48,7 @@ WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(st
 
 WindowClose::~WindowClose() = default;
 
-double WindowClose::_wall_now() const {
+double WindowClose::wall_now() const {
     return _wall_clock ? _wall_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
@@ -96,7 +96,7 @@ void WindowClose::_close_steps() {
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
-    const bool backup = host_logic::backup_due(settings["last_backup_at"], _wall_now());
+    const bool backup = host_logic::backup_due(settings["last_backup_at"], wall_now());
     if (backup) {
         _close_step(QStringLiteral("hide before backup"), [&] {
             QList<QWidget*> windows{&window, _host.bgm_win};

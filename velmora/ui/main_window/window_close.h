@@ -100,7 +100,7 @@ public:
 
     // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
     // `_wall_clock` when set (tests), else the system clock.
-    double _wall_now() const;
+    double wall_now() const;
     void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
 
 Q_SIGNALS:

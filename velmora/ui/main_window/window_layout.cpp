@@ -306,7 +306,7 @@ void WindowLayout::reset_layout() {
 
 // ---- the blocks' text size -------------------------------------------------------------------
 
-void WindowLayout::_style_blocks(int pt) {
+void WindowLayout::style_blocks(int pt) {
     QScreen* scr = _host.ctx.window.screen();
     const int cap = host_logic::block_text_pt(pt, scr ? scr->availableGeometry().height() : 0);
     const QString sheet = cap < pt ? config::build_qss(_host.theme, cap) : QString();

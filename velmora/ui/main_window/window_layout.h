@@ -105,7 +105,7 @@ public:
     // measures the live texts again.
     void _apply_block_heights();
     // Gives the controls and soundboard blocks a smaller text size on a short screen.
-    void _style_blocks(int pt);
+    void style_blocks(int pt);
     // Gives every text that changes during a show room for its widest value; guarded ("fix live
     // widths").
     void _fix_live_widths();

@@ -1,11 +1,11 @@
 #pragma once
-// The live controls of the playing song and the window's tick: key, tempo and sync steps (to the
+// The song controls of the playing song and the window's tick: key, tempo and sync steps (to the
 // player first, then the queue row and the singer's saved key and tempo; between songs key and
 // tempo go to the queued song selected), the karaoke volume and mute with their delayed save,
 // the house EQ panel and its button, the seek from the waveform strip and its peaks, the 100 ms
 // tick (time label, waveform cursor, GET READY, the idle update offer) and the read-outs it
 // keeps (the key, tempo and sync pills, the Play/Pause caption, the now-playing line). The host
-// window makes it with the engine and hands it only what it uses (LiveControls::Host); the tick's
+// window makes it with the engine and hands it only what it uses (SongControls::Host); the tick's
 // timer is the window's.
 //
 // GUI thread only.
@@ -35,10 +35,10 @@ namespace velmora::ui {
 class EqPanel;
 class WaveformWidget;
 
-class LiveControls : public QObject {
+class SongControls : public QObject {
     Q_OBJECT
 public:
-    // What the live controls use of the host window. The references name the window's own
+    // What the song controls use of the host window. The references name the window's own
     // objects and members, which outlive the controls; the widgets are made before the controls.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
@@ -66,7 +66,7 @@ public:
         std::function<void(int key, int tempo)> adjust_item;
     };
 
-    explicit LiveControls(Host host, QObject* parent = nullptr);
+    explicit SongControls(Host host, QObject* parent = nullptr);
 
     // ---- the tick and the read-outs -------------------------------------------------------
     // The window's 100 ms tick: time label, waveform cursor, GET READY, the idle update offer.

@@ -1,8 +1,8 @@
-// Live controls: key, tempo and sync of the playing song, the karaoke volume and mute (saved a
-// moment after a burst of changes), and the house EQ panel with its button (LiveControls,
-// live_controls.h; its tick and read-outs are show_tick.cpp's).
+// Song controls: key, tempo and sync of the playing song, the karaoke volume and mute (saved a
+// moment after a burst of changes), and the house EQ panel with its button (SongControls,
+// song_controls.h; its tick and read-outs are show_tick.cpp's).
 
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
@@ -20,13 +20,13 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcLive, "velmora.ui.main_window")
 
-LiveControls::LiveControls(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 // ---- key, tempo and sync ----------------------------------------------------------------------
 // The step reaches the player first; the queue row and the singer's saved key and tempo follow.
 // With nothing loaded, key and tempo steps go to the queued song selected instead.
 
-void LiveControls::adjust_live_key(int delta) {
+void SongControls::adjust_live_key(int delta) {
     playback::PlaybackEngine& engine = _host.engine;
     if (!engine.loaded) {
         _host.adjust_item(delta, 0);
@@ -40,7 +40,7 @@ void LiveControls::adjust_live_key(int delta) {
     _update_live_labels();
 }
 
-void LiveControls::adjust_live_tempo(int delta) {
+void SongControls::adjust_live_tempo(int delta) {
     playback::PlaybackEngine& engine = _host.engine;
     if (!engine.loaded) {
         _host.adjust_item(0, delta);
@@ -55,7 +55,7 @@ void LiveControls::adjust_live_tempo(int delta) {
 
 // One offset for the whole show, between songs too. It is kept in memory only and reaches the
 // file with the next save of the settings, whoever makes it.
-void LiveControls::adjust_sync(int delta) {
+void SongControls::adjust_sync(int delta) {
     const int v = host_logic::live_sync(_host.engine.audio_delay_ms, delta);
     _host.engine.set_audio_delay(v);
     _host.ctx.settings.set("sync_ms", v);
@@ -64,14 +64,14 @@ void LiveControls::adjust_sync(int delta) {
 
 // ---- volume and mute ---------------------------------------------------------------------------
 
-void LiveControls::on_mute(bool on) {
+void SongControls::on_mute(bool on) {
     _host.engine.set_muted(on);
     _host.btn_mute->setText(host_logic::mute_text(on));
     _host.ctx.settings.set("muted", on);
     _save_soon();
 }
 
-void LiveControls::on_volume(int v) {
+void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
     _host.engine.set_volume(v);
     _host.ctx.settings.set("volume", v);
@@ -80,7 +80,7 @@ void LiveControls::on_volume(int v) {
 
 // A held button or a turned wheel writes the settings file once, 1500 ms after its last step;
 // a crash or a power cut after that keeps the volume and mute.
-void LiveControls::_save_soon() {
+void SongControls::_save_soon() {
     if (!_save_soon_t) {
         _save_soon_t = new QTimer(this);
         _save_soon_t->setSingleShot(true);
@@ -93,7 +93,7 @@ void LiveControls::_save_soon() {
 
 // ---- house EQ ----------------------------------------------------------------------------------
 
-void LiveControls::open_eq() {
+void SongControls::open_eq() {
     if (!_eq_panel) {
         json::Json presets = _host.ctx.settings.get("eq_presets");
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
@@ -106,7 +106,7 @@ void LiveControls::open_eq() {
     _eq_panel->activateWindow();
 }
 
-void LiveControls::_on_eq_changed(const json::Json& eq) {
+void SongControls::_on_eq_changed(const json::Json& eq) {
     _host.engine.set_eq(eq);
     _host.ctx.settings.set("eq", _host.engine.eq);
     try {
@@ -117,7 +117,7 @@ void LiveControls::_on_eq_changed(const json::Json& eq) {
     _update_eq_button();
 }
 
-void LiveControls::_on_eq_presets(const json::Json& presets) {
+void SongControls::_on_eq_presets(const json::Json& presets) {
     _host.ctx.settings.set("eq_presets", presets);
     try {
         _host.ctx.settings.save_async();
@@ -126,7 +126,7 @@ void LiveControls::_on_eq_presets(const json::Json& presets) {
     }
 }
 
-void LiveControls::_update_eq_button() {
+void SongControls::_update_eq_button() {
     QPushButton* const btn_eq = _host.btn_eq;
     if (!btn_eq) return;
     const auto look = host_logic::eq_button_look(_host.engine.eq, _host.theme);

@@ -3,8 +3,11 @@
 #include "velmora/backup/restore.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/schema.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "tests/support/posix_locks.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -13,6 +16,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <zip.h>
+
+#include <unistd.h>
 
 #include <functional>
 #include <utility>
@@ -180,6 +185,29 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
         expect_no_check_copy();
         EXPECT_EQ(read_bytes(backup::PENDING_RESTORE()), earlier);
     }
+}
+
+// The host may pick the show's own database (or its log) as the backup: it is read through
+// SQLite only, so the show's connection keeps its locks.
+TEST_F(Restore, StagingTheLiveDatabaseKeepsItsLocks) {
+    for (const char* side : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QLatin1String(side));
+    make_show_file(config::DB_PATH(), 3, 1);
+    auto live = db::connect(config::DB_PATH());
+    live->exec("INSERT INTO singers(name) VALUES ('Late')");
+    ASSERT_GT(test::posix_locks(::getpid(), config::DB_PATH()), 0);
+
+    EXPECT_EQ(backup::stage_restore(config::DB_PATH()), (backup::Counts{4, 3}));
+    try {
+        backup::stage_restore(config::DB_PATH() + QStringLiteral("-wal"));
+        ADD_FAILURE() << "the log was taken for a backup";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.message(), NOT_A_BACKUP);
+    }
+    EXPECT_GT(test::posix_locks(::getpid(), config::DB_PATH()), 0);
+    expect_no_check_copy();
+    live.reset();
+    for (const char* side : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QLatin1String(side));
+    QFile::remove(backup::PENDING_RESTORE());
 }
 
 TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {
@@ -377,4 +405,124 @@ TEST_F(Restore, APendingRestoreDamagedSinceStagingIsSetAsideNotApplied) {
         QFile::remove(file("bad.db"));
     }
 }
+}  // namespace VELMORA_UNITY_ID
+
+namespace VELMORA_UNITY_ID {
+
+namespace {
+
+// The tables and columns of a database as SQLite lists them, with their stored statements.
+std::vector<std::string> schema_of(const QString& path) {
+    SQLite::Database con(path.toStdString(), SQLite::OPEN_READONLY);
+    std::vector<std::string> out;
+    SQLite::Statement q(con, "SELECT type || ' ' || name || ': ' || COALESCE(sql, '') FROM sqlite_master ORDER BY name");
+    while (q.executeStep()) out.push_back(q.getColumn(0).getString());
+    return out;
+}
+
+}  // namespace
+
+// A backup whose tables bring expressions of their own (a generated column, a CHECK, a DEFAULT
+// that runs a function) and fewer columns than the program's: its rows land in the program's
+// own tables, and the restored database takes the night's writes as a fresh one does.
+TEST_F(Restore, RestoredRowsLandInTheProgramsOwnTables) {
+    const QString hostile = make_show_file(file("hostile.db"), 0, 0);
+    {
+        SQLite::Database con(hostile.toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("DROP TABLE singers; CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT NOT NULL, created TEXT, "
+                 "pad BLOB AS (zeroblob(50000000)) VIRTUAL, "
+                 "nick TEXT DEFAULT (printf('%.*c', 1000000, 'x')));"
+                 "DROP TABLE history; CREATE TABLE history (id INTEGER PRIMARY KEY, singer_id INTEGER NOT NULL "
+                 "CHECK (singer_id < 0), path TEXT, artist TEXT, title TEXT, discid TEXT, key INTEGER DEFAULT 0, "
+                 "tempo INTEGER DEFAULT 100, sung_at TEXT);"
+                 "DROP TABLE form_requests; CREATE TABLE form_requests (id INTEGER PRIMARY KEY, ts TEXT, raw TEXT, "
+                 "status TEXT NOT NULL DEFAULT 'new' CHECK (status <> 'done'));"
+                 "INSERT INTO singers (id, name, created) VALUES (7, 'Ada', '2025-01-02'), (9, x'426f', NULL);"
+                 "INSERT INTO history (singer_id, title, key, sung_at) VALUES (-7, 'Old Song', 2, '2025-01-02 21:00');"
+                 "INSERT INTO form_requests (ts, raw) VALUES ('t1', 'Ada: Song');");
+    }
+    EXPECT_EQ(backup::stage_restore(hostile), (backup::Counts{2, 1}));
+    expect_no_check_copy();
+    EXPECT_FALSE(QFileInfo::exists(config::join(config::DATA_DIR(), "restore-own.db")));
+
+    // The pending restore is the program's schema exactly, whatever the backup's said.
+    const QString own = file("own-schema.db");
+    {
+        SQLite::Database con(own.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db::create_schema(con);
+    }
+    EXPECT_EQ(schema_of(backup::PENDING_RESTORE()), schema_of(own));
+
+    ASSERT_TRUE(backup::apply_pending_restore());
+    auto con = test::open_show_db(config::DB_PATH());
+    {
+        SQLite::Statement q(*con, "SELECT id, name, typeof(name), created, notes FROM singers ORDER BY id");
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(0).getInt(), 7);
+        EXPECT_EQ(q.getColumn(1).getString(), "Ada");
+        EXPECT_EQ(q.getColumn(3).getString(), "2025-01-02");
+        EXPECT_EQ(q.getColumn(4).getString(), "");  // the program's default
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(q.getColumn(1).getString(), "Bo");  // a blob where a name goes: as text
+        EXPECT_EQ(q.getColumn(2).getString(), "text");
+        EXPECT_FALSE(q.executeStep());
+    }
+    EXPECT_EQ(con->execAndGet("SELECT title || '/' || key || '/' || tempo FROM history WHERE singer_id = -7").getString(),
+              "Old Song/2/100");
+    EXPECT_EQ(con->execAndGet("SELECT phone || '/' || status FROM form_requests").getString(), "/new");
+
+    // The night goes on: singers, sung songs and requests are written as in a fresh database.
+    const qint64 before = QFileInfo(config::DB_PATH()).size();
+    for (int i = 0; i < 20; ++i) test::add_song(*con, test::add_singer(*con, QStringLiteral("New %1").arg(i)));
+    con->exec("UPDATE form_requests SET status = 'done'");
+    EXPECT_EQ(test::count_rows(config::DB_PATH(), "history"), 21);
+    con->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    EXPECT_LT(QFileInfo(config::DB_PATH()).size() - before, 1024 * 1024);
+}
+
+// Tables that can't give the program its rows are refused: a program column that is generated,
+// a table without any of the program's columns or without one it needs, rows its constraints
+// refuse. An older file with fewer columns is taken.
+TEST_F(Restore, TablesWithoutTheProgramsColumnsAreRefused) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"generated name", "DROP TABLE singers; CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT AS ('x' || id))", false},
+        {"stored generated key",
+         "DROP TABLE prefs; CREATE TABLE prefs (singer_id INTEGER NOT NULL, song_key TEXT NOT NULL, "
+         "key INTEGER AS (1) STORED, tempo INTEGER)",
+         false},
+        {"none of the columns", "DROP TABLE bad_files; CREATE TABLE bad_files (x, y)", false},
+        {"no singer of a history row", "DROP TABLE history; CREATE TABLE history (id INTEGER PRIMARY KEY, title TEXT)", false},
+        {"a name twice in another case",
+         "DROP TABLE singers; CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+         "INSERT INTO singers (name) VALUES ('ada'), ('ADA')",
+         false},
+        {"a singer without a name",
+         "DROP TABLE singers; CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO singers (id) VALUES (1)",
+         false},
+        {"older file: fewer columns",
+         "DROP TABLE singers; CREATE TABLE singers (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "INSERT INTO singers (name) VALUES ('Ada'); DROP TABLE wanted",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(backup::PENDING_RESTORE());
+        const QString path = make_show_with(file(QString::fromLatin1(c.name) + ".db"), c.sql);
+        try {
+            backup::stage_restore(path);
+            EXPECT_TRUE(c.taken);
+        } catch (const UserError& e) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_EQ(e.message(), NOT_A_BACKUP);
+        }
+        expect_no_check_copy();
+        EXPECT_EQ(QFileInfo::exists(backup::PENDING_RESTORE()), c.taken);
+    }
+}
+
 }  // namespace VELMORA_UNITY_ID

@@ -9,6 +9,9 @@
 #include "velmora/net/https.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -278,4 +281,117 @@ TEST_F(LyricsLookup, ServiceDownWritesNothingAndLogsTheFileName) {
     EXPECT_EQ(lookup(song, "Song", "Band", 200.0, blocked + QStringLiteral("/c")), FOUND);
     EXPECT_EQ(server->received().size(), 2);
 }
+}  // namespace VELMORA_UNITY_ID
+
+namespace VELMORA_UNITY_ID {
+
+namespace {
+
+// LRC text of `lines` lines, each with `stamps` stamps and `text_chars` characters of words.
+QByteArray stamped_lrc(int lines, int stamps, int text_chars) {
+    QByteArray out;
+    int k = 0;
+    for (int l = 0; l < lines; ++l) {
+        for (int s = 0; s < stamps; ++s, ++k)
+            out += QStringLiteral("[%1:%2.%3]")
+                       .arg(k / 6000 % 100, 2, 10, QLatin1Char('0'))
+                       .arg(k / 100 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(k % 100, 2, 10, QLatin1Char('0'))
+                       .toLatin1();
+        QByteArray words;
+        while (words.size() < text_chars) words += "la" + QByteArray::number(l) + " ";
+        out += words.left(text_chars) + "x\n";
+    }
+    return out;
+}
+
+// What the lines hold in memory: each text buffer once, however many lines point at it.
+qsizetype held_chars(const Lines& lines) {
+    QHash<const QChar*, qsizetype> buffers;
+    for (const Line& l : lines) buffers.insert(l.second.constData(), l.second.size());
+    qsizetype n = 0;
+    for (const qsizetype s : buffers) n += s;
+    return n;
+}
+
+qsizetype expanded_chars(const Lines& lines) {
+    qsizetype n = 0;
+    for (const Line& l : lines) n += l.second.size();
+    return n;
+}
+
+}  // namespace
+
+// Lyrics with thousands of stamps on a line, from the service (within its reply cap) and from an
+// ".lrc" beside the song: the lines keep each text once, stop at the caps, the cache file stays
+// within what capped lines make, and a cache file past that is not read.
+TEST_F(LyricsLookup, ManyStampsPerLineStayWithinTheCaps) {
+    struct Case {
+        const char* name;
+        QByteArray lrc;
+        bool by_lines;  // which cap stops it: the count of lines, or their text
+    };
+    const Case cases[] = {
+        {"a long line with 5,000 stamps", stamped_lrc(3, 5000, 30000), false},
+        {"short lines with 9,000 stamps each", stamped_lrc(4, 9000, 40), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.lrc.size(), MAX_REPLY_BYTES);
+        std::mutex m;
+        QStringList logged;
+        const int sink = log::add_sink([&](const log::Record& r) {
+            std::lock_guard<std::mutex> lock(m);
+            if (r.logger == "velmora.bgm_lyrics") logged << r.text;
+        });
+        const QString own = test::write_file(dir + "/" + c.name + ".mp3", "x");
+        server->push(Reply::with(200, "{\"syncedLyrics\": " + QByteArray::fromStdString(json::dumps(c.lrc.toStdString())) + "}"));
+        const Lines online = lookup(own, "Song", "Band", 0.0, cache);
+        test::write_file(lrc_path(song), c.lrc);
+        const Lines beside = lookup(song, "Song", "Band", 0.0, cache, false);
+        QFile::remove(lrc_path(song));
+        log::remove_sink(sink);
+
+        for (const Lines& got : {online, beside}) {
+            ASSERT_FALSE(got.empty());
+            EXPECT_LE(qsizetype(got.size()), MAX_LINES);
+            EXPECT_LE(expanded_chars(got), MAX_TEXT);
+            if (c.by_lines)
+                EXPECT_EQ(qsizetype(got.size()), MAX_LINES);
+            else
+                EXPECT_GT(expanded_chars(got) + 30001, MAX_TEXT);
+            EXPECT_LE(held_chars(got), c.lrc.size());  // each text once, not once per stamp
+            EXPECT_EQ(vocal_spans(got).size(), 1u);
+        }
+        EXPECT_TRUE(logged.contains(QStringLiteral("lyrics cut at %1 timed lines").arg(online.size())));
+
+        // The cache keeps what the lookup gave; read back, the texts are shared again.
+        const QString file = _cache_file(cache, own);
+        EXPECT_LE(QFileInfo(file).size(), MAX_ENTRY_BYTES);
+        const CacheEntry back = read_entry(file, wall_now());
+        EXPECT_EQ(back.lines, online);
+        EXPECT_LE(held_chars(back.lines), c.lrc.size());
+    }
+
+    // A cache file larger than capped lines make (from before the caps) is no entry.
+    const QString file = _cache_file(cache, song);
+    {
+        std::string big = R"({"at": 1.0, "lines": [)";
+        const std::string text(600, 'w');
+        while (qint64(big.size()) <= MAX_ENTRY_BYTES) big += "[1.0, \"" + text + "\"], ";
+        big += "[2.0, \"end\"]]}";
+        test::write_file(file, QByteArray::fromStdString(big));
+    }
+    EXPECT_EQ(int(read_entry(file, wall_now()).kind), int(EntryKind::None));
+    // Within the size, more lines or more text than the caps: no entry either.
+    json::Json many = json::Json::array();
+    for (qsizetype i = 0; i <= MAX_LINES; ++i) many.push_back(json::Json::array({1.0, "a"}));
+    test::write_file(file, QByteArray::fromStdString(json::dumps(json::Json{{"at", 1.0}, {"lines", many}})));
+    EXPECT_EQ(int(read_entry(file, wall_now()).kind), int(EntryKind::None));
+    json::Json wordy = json::Json::array();
+    for (int i = 0; i < 3; ++i) wordy.push_back(json::Json::array({1.0, std::string(MAX_TEXT / 2, 'w')}));
+    test::write_file(file, QByteArray::fromStdString(json::dumps(json::Json{{"at", 1.0}, {"lines", wordy}})));
+    EXPECT_EQ(int(read_entry(file, wall_now()).kind), int(EntryKind::None));
+}
+
 }  // namespace VELMORA_UNITY_ID

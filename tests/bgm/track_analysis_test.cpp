@@ -5,6 +5,7 @@
 #include "velmora/bgm/analysis.h"
 #include "velmora/bgm/tags.h"
 #include "tests/support/media.h"
+#include "tests/support/memory.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -182,6 +184,25 @@ TEST(BgmAnalysisFfmpeg, SilenceThenToneInWavAndMp3) {
     EXPECT_EQ(bgm::analyze(ffmpeg(), dir), nullptr);
     EXPECT_EQ(bgm::analyze(ffmpeg(), QStringLiteral("concat:") + dir + "/lead.wav"), nullptr);
     EXPECT_TRUE(w.take().isEmpty());
+}
+
+// Ten hours of silence (an 11 MB FLAC): the decode is reduced as it comes, so memory grows by
+// what the record holds (two numbers per window), not by the 288 MB of samples.
+TEST(BgmAnalysisFfmpeg, TenHourDecodeInBoundedMemory) {
+    const QString dir = test::make_temp_dir(QStringLiteral("analysis_long"));
+    const QString song = test::make_silent_flac(dir + QStringLiteral("/ten hours.flac"), 36000);
+    ASSERT_FALSE(song.isEmpty());
+    const qint64 before = test::peak_kib(true);
+    ASSERT_GT(before, 0) << "no peak memory count here";
+    const auto rec = bgm::analyze(ffmpeg(), song);
+    const qint64 grown_kib = test::peak_kib() - before;
+    ASSERT_NE(rec, nullptr);
+    EXPECT_DOUBLE_EQ(rec->dur, 36000.0);
+    EXPECT_EQ(rec->peaks->size(), size_t(36000 * bgm::PEAKS_PER_SEC));
+    EXPECT_EQ(rec->shape->size(), rec->peaks->size());
+    EXPECT_EQ(*std::max_element(rec->peaks->begin(), rec->peaks->end()), 0.0f);
+    // The record's lists are 14 MB; the samples would be 288 MB.
+    EXPECT_LT(grown_kib, 80 * 1024);
 }
 
 TEST(BgmAnalysisFfmpeg, MissingAndHungDecoderWarnOnce) {

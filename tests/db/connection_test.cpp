@@ -3,15 +3,20 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
+#include "tests/support/posix_locks.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -351,4 +356,36 @@ TEST(ShowDBTest, OpensItsOwnConnectionOnly) {
     EXPECT_EQ(pragma(show.con(), "SELECT count(*) FROM sqlite_master"), QStringLiteral("0"));  // no schema
     EXPECT_THROW(db::ShowDB(test::make_temp_dir(QStringLiteral("folder"))), OperationalError);
 }
+
+// At start the day's copy has the database open while the show prepares it: making the files
+// owner-only must not drop the locks that copy's connection holds, or the next outside reader
+// takes itself for the last user and deletes the log the show writes into.
+TEST(PrepareDb, KeepsTheLocksOfAConnectionOpenOnTheFile) {
+    const QString path = fresh_db();
+    db::prepare_db(path);
+    auto other = db::connect(path);
+    other->exec("INSERT INTO singers(name) VALUES ('Ana')");
+    ASSERT_GT(test::posix_locks(::getpid(), path), 0);
+    for (const char* file : {"", "-wal", "-shm"}) ::chmod(QFile::encodeName(path + QLatin1String(file)).constData(), 0644);
+
+    db::prepare_db(path);
+    EXPECT_GT(test::posix_locks(::getpid(), path), 0);
+    for (const char* file : {"", "-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path + QLatin1String(file)).constData(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
+
+    // Another process reads and closes: it is not the last user, so the log stays.
+    QProcess outside;
+    outside.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT COUNT(*) FROM singers")});
+    ASSERT_TRUE(outside.waitForFinished(30000));
+    EXPECT_EQ(outside.readAllStandardOutput().trimmed(), "1");
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    other->exec("INSERT INTO singers(name) VALUES ('Bo')");
+    outside.start(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT COUNT(*) FROM singers")});
+    ASSERT_TRUE(outside.waitForFinished(30000));
+    EXPECT_EQ(outside.readAllStandardOutput().trimmed(), "2");
+}
+
 }  // namespace VELMORA_UNITY_ID

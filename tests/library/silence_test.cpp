@@ -5,6 +5,7 @@
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
@@ -196,6 +197,16 @@ TEST_F(Silence, SavesKeepTheNewest15000Of20001) {
     EXPECT_EQ(cache.items().begin().key(), "/songs/5001.mp3|1|1");
     EXPECT_TRUE(cache.contains(library::silence::_key(song)->toStdString()));
     EXPECT_EQ(library::silence::cached_silence(oldest), 3.0);  // still known until the program restarts
+}
+
+TEST_F(Silence, AFullDiskLeavesNoTemporaryInTheDataFolder) {
+    const QString song = test::make_tone(test::make_temp_dir() + "/long.ogg", 3.0, 5.0);
+    ASSERT_FALSE(song.isEmpty());
+    const test::FullDisk full(config::DATA_DIR());
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
+
+    EXPECT_TRUE(library::silence::measure(FFMPEG, song));  // measured, and kept for this run
+    EXPECT_EQ(QDir(config::DATA_DIR()).entryList(QDir::Files), QStringList{"ballast"});
 }
 
 TEST(SilenceKey, APercentSignInTheNameIsNeverAPlaceholder) {

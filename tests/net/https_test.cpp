@@ -1,4 +1,5 @@
 #include "tests/support/https_server.h"
+#include "tests/support/memory.h"
 #include "tests/support/profile.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
@@ -26,20 +27,6 @@ net::Request get(const QString& url) {
     net::Request r;
     r.url = QUrl(url);
     return r;
-}
-
-// The process's peak resident memory in KiB, after `reset` starts the count afresh (-1 when the
-// system does not tell).
-qint64 peak_kib(bool reset = false) {
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) return -1;
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 QByteArray read_all(net::Response& resp, qint64 piece) {
@@ -84,7 +71,7 @@ TEST_F(Https, HugeRepliesStopAtTheirCap) {
     // What the kernel queues on both ends counts as sent but is never read.
     const qint64 unread = test::HttpsServer::unread_filler_bound();
     ASSERT_LT(unread, HUGE_BODY / 2);
-    const qint64 before = peak_kib(true);
+    const qint64 before = test::peak_kib(true);
     {
         test::HttpsServer server;
         ASSERT_TRUE(server.ok());
@@ -112,7 +99,7 @@ TEST_F(Https, HugeRepliesStopAtTheirCap) {
         EXPECT_LT(server.filler_sent(), unread);
     }
     if (before >= 0) {
-        EXPECT_LT(peak_kib() - before, BOUND / 1024);
+        EXPECT_LT(test::peak_kib() - before, BOUND / 1024);
     }
 
     // A body within the cap is read whole.

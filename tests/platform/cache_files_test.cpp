@@ -24,6 +24,21 @@ TEST(ReplaceFile, ReplacesWholeOrLeavesTheTargetAlone) {
     EXPECT_EQ(test::read_text(target), QStringLiteral("new"));
 }
 
+TEST(WriteAndReplace, WritesWholeOrLeavesNoTemporary) {
+    const QString dir = test::make_temp_dir(QStringLiteral("write"));
+    const QString target = dir + QStringLiteral("/list.json");
+    QString why;
+    ASSERT_TRUE(platform::write_and_replace(target + QStringLiteral(".tmp"), target, "new", &why)) << why.toStdString();
+    EXPECT_EQ(test::read_text(target), QStringLiteral("new"));
+
+    // Nothing can be put in place of a folder that holds files: the temporary goes too.
+    const QString folder = dir + QStringLiteral("/folder");
+    test::write_file(folder + QStringLiteral("/inside"), "x");
+    EXPECT_FALSE(platform::write_and_replace(folder + QStringLiteral(".tmp"), folder, "new", &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"folder", "list.json"}));
+}
+
 TEST(RenameNoReplace, PublishesAFolderWithItsFilesOnlyWhereNothingIs) {
     const QString dir = test::make_temp_dir(QStringLiteral("publish"));
     for (const char* name : {"/a.partial/track.cdg", "/a.partial/track.mp3", "/b.partial/track.mp4"})

@@ -114,7 +114,7 @@ QString write_zip(const QString& path, const std::vector<ZipMember>& members) {
     QByteArray file, central;
     for (const auto& m : members) {
         const auto offset = static_cast<std::uint32_t>(file.size());
-        file += QByteArray("PK\x03\x04", 4);
+        file += m.local_signature;
         put16(file, 20);
         put16(file, m.flags);
         put16(file, static_cast<std::uint32_t>(m.method));

@@ -34,6 +34,7 @@ struct ZipMember {
     QByteArray local_extra;
     QByteArray central_extra;
     std::optional<std::uint32_t> central_offset;  // replaces the true local header offset
+    QByteArray local_signature = QByteArray("PK\x03\x04", 4);
 };
 // The zip CRC-32 of some bytes.
 std::uint32_t crc32_of(const QByteArray& data);

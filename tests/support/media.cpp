@@ -36,6 +36,15 @@ QString make_tone(const QString& path, double seconds, double silence_lead, int 
     return run_ffmpeg(args) ? path : QString();
 }
 
+QString make_silent_flac(const QString& path, double seconds, int rate) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("anullsrc=r=%1:cl=mono").arg(rate), QStringLiteral("-t"), QString::number(seconds),
+                           QStringLiteral("-c:a"), QStringLiteral("flac"), QStringLiteral("-compression_level"),
+                           QStringLiteral("0"), QFileInfo(path).absoluteFilePath()};
+    return run_ffmpeg(args, 180000) ? path : QString();
+}
+
 QString make_video(const QString& path, double seconds, int width, int height) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

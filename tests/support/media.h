@@ -13,6 +13,10 @@ bool run_ffmpeg(const QStringList& args, int timeout_ms = 60000);
 // silence_lead puts that many seconds of silence before the tone.
 QString make_tone(const QString& path, double seconds, double silence_lead = 0.0, int freq = 440);
 
+// Silence of the given length: mono FLAC at `rate` samples a second, quickly made (the
+// fastest compression), so hours of it take seconds.
+QString make_silent_flac(const QString& path, double seconds, int rate = 4000);
+
 // A small test video (testsrc picture and a tone) of the given length.
 QString make_video(const QString& path, double seconds, int width = 320, int height = 240);
 

@@ -51,6 +51,21 @@ QString write_file(const QString& path, const QByteArray& data) {
     return path;
 }
 
+ChildProfile make_child_profile() {
+    ChildProfile p{child_profile(make_temp_dir(QStringLiteral("profile"))), make_temp_dir(QStringLiteral("run"))};
+    QFile::setPermissions(p.runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return p;
+}
+
+QProcessEnvironment ChildProfile::env(const QString& display) const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    e.insert(QStringLiteral("DISPLAY"), display);
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return e;
+}
+
 QString child_profile(const QString& config_home) {
     QDir().mkpath(config_home + QStringLiteral("/Documents"));
     write_file(config_home + QStringLiteral("/user-dirs.dirs"),

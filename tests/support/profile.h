@@ -2,6 +2,7 @@
 // Each test process runs with its own temporary profile: XDG_CONFIG_HOME points at a fresh
 // temporary folder before the program's paths are first read, so nothing touches the real home.
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace velmora::test {
@@ -35,5 +36,14 @@ private:
 // Makes `config_home` a profile a started program can use as its XDG_CONFIG_HOME: its Documents
 // folder (where backups go by default) is inside it, never the real home's. Returns config_home.
 QString child_profile(const QString& config_home);
+
+// A started program's own profile and runtime folder (mode 0700), fresh, and the environment
+// that points it at them and at the X display `display` (platform xcb).
+struct ChildProfile {
+    QString profile;
+    QString runtime;
+    QProcessEnvironment env(const QString& display) const;
+};
+ChildProfile make_child_profile();
 
 }  // namespace velmora::test

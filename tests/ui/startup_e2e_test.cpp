@@ -45,19 +45,12 @@ class HostRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-        profile = test::child_profile(test::make_temp_dir(QStringLiteral("profile")));
-        runtime = test::make_temp_dir(QStringLiteral("run"));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const test::ChildProfile child = test::make_child_profile();
+        profile = child.profile;
+        runtime = child.runtime;
     }
 
-    QProcessEnvironment env() const {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        e.insert(QStringLiteral("DISPLAY"), xvfb.display());
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return e;
-    }
+    QProcessEnvironment env() const { return test::ChildProfile{profile, runtime}.env(xvfb.display()); }
 
     std::unique_ptr<QProcess> start(const QStringList& args = {}) {
         auto p = std::make_unique<QProcess>();

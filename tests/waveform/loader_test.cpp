@@ -7,6 +7,7 @@
 #include "velmora/waveform/loader.h"
 #include "tests/support/gtest_qt.h"
 #include "tests/support/media.h"
+#include "tests/support/memory.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -228,6 +229,43 @@ TEST(WaveformLoader, DecodesRealFilesWithTheExactArguments) {
     ASSERT_TRUE(test::wait_until([&] { return ready.count() >= 1; }, 10000));
     EXPECT_FALSE(test::wait_until([&] { return ready.count() > 1; }, 300));
     EXPECT_EQ(ready.got[0].first, newer);
+}
+
+// Past 2^22 samples the peaks come from blocks of two or more samples: a lone loud sample still
+// lands in its own bucket, and the bucket count follows the length as before.
+TEST(WaveformPeaks, LongDecodesKeepTheirLoudestSample) {
+    const qsizetype n = 5'000'000;  // step 3125: 1600 buckets
+    for (const qsizetype at : {qsizetype(0), qsizetype(3125 * 700 + 17), n - 1}) {
+        QList<qint16> samples(n, 3);
+        samples[at] = -20000;
+        const QList<double> p = waveform::peaks_from_pcm(pcm(samples));
+        ASSERT_EQ(p.size(), 1600) << at;
+        EXPECT_EQ(p[at / 3125], 1.0) << at;
+        EXPECT_EQ(std::count(p.begin(), p.end(), 1.0), 1) << at;
+        EXPECT_DOUBLE_EQ(p[(at / 3125 + 800) % 1600], 3.0 / 20000.0) << at;
+    }
+}
+
+// Ten hours of silence (an 11 MB FLAC): the peaks are reduced while ffmpeg decodes, so memory
+// grows by a fixed few MB, not by the 288 MB of samples.
+TEST(WaveformLoader, TenHourDecodeInBoundedMemory) {
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) GTEST_SKIP() << "no ffmpeg";
+    const QString dir = test::make_temp_dir(QStringLiteral("wave-long"));
+    const QString song = test::make_silent_flac(dir + QStringLiteral("/ten hours.flac"), 36000);
+    ASSERT_FALSE(song.isEmpty());
+    WaveformLoader loader(ffmpeg);
+    Results ready(loader);
+    const qint64 before = test::peak_kib(true);
+    ASSERT_GT(before, 0) << "no peak memory count here";
+    const int tok = loader.load(song);
+    ASSERT_TRUE(test::wait_until([&] { return ready.count() == 1; }, 240000));
+    const qint64 grown_kib = test::peak_kib() - before;
+    EXPECT_EQ(ready.got[0].first, tok);
+    const QList<double> peaks = ready.got[0].second;
+    EXPECT_EQ(peaks.size(), 1600);
+    EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()), 0.0);
+    EXPECT_LT(grown_kib, 48 * 1024);
 }
 
 TEST(WaveformLoader, FailuresAreOneWarningAndNoResult) {

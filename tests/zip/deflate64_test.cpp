@@ -18,6 +18,7 @@
 
 #include "tests/support/deflate_fixtures.h"
 #include "tests/support/profile.h"
+#include "velmora/zip/archive.h"
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -26,16 +27,13 @@ using velmora::test::BitWriter;
 
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+using ZipPtr = ArchivePtr;
 
 ZipPtr open_zip(const QString& path) {
     int err = 0;
-    zip_t* z = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+    ZipPtr z = open_archive(path, err);
     EXPECT_NE(z, nullptr) << "zip_open failed with " << err << " for " << path.toStdString();
-    return ZipPtr(z);
+    return z;
 }
 
 int member_method(zip_t* z, zip_uint64_t index) {
@@ -566,6 +564,17 @@ TEST(ReadMember, DamagedDeflate64Members) {
     auto past_end = base;
     past_end.central_offset = 1'000'000;
     cases.push_back({"local header past the end", past_end, "bad local header"});
+    // unzip and 7-Zip refuse a local header without its signature, and so does the reader
+    auto unsigned_header = base;
+    unsigned_header.local_signature = QByteArray("PK\x03\x05", 4);
+    cases.push_back({"broken local header signature", unsigned_header, "bad local header"});
+    // the offset in the zip64 extra field of the central entry
+    auto far = base;
+    far.central_offset = 0xFFFFFFFFu;
+    far.central_extra = QByteArray("\x01\x00\x08\x00", 4) + QByteArray(8, '\0');
+    cases.push_back({"offset in the zip64 field", far, ""});
+    far.local_signature = "PK\x05\x06";
+    cases.push_back({"offset in the zip64 field, broken signature", far, "bad local header"});
     // a literal changed: same size, other bytes
     auto flipped = test::deflate64_member(BitWriter().header(true, 1).literals("karaoke Night ").match(300, 14).end_of_block().finish(), content);
     cases.push_back({"changed data", flipped, "CRC check failed"});
@@ -586,13 +595,17 @@ TEST(ReadMember, DamagedDeflate64Members) {
     for (const auto& c : cases) {
         const QString path = test::write_zip(test::make_temp_dir() + "/damaged.zip", {c.member});
         int err = 0;
-        zip_t* raw = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
-        if (!raw) {
+        ZipPtr z = open_archive(path, err);
+        if (!z) {
             ADD_FAILURE() << c.name << ": libzip refused the archive (" << err << ")";
             continue;
         }
-        ZipPtr z(raw);
         EXPECT_EQ(error_of([&] { read_member(z.get(), 0); }), c.error) << c.name;
+        if (c.error == "bad local header") {
+            EXPECT_EQ(error_of([&] { raw_member(z.get(), 0); }), c.error) << c.name;
+            EXPECT_EQ(error_of([&] { stream_member(z.get(), 0, [](const char*, qint64) { return true; }); }), c.error)
+                << c.name;
+        }
     }
 }
 

@@ -209,3 +209,41 @@ TEST(StreamMember, LyingAndExplodingMembersStayWithinBoundedMemory) {
     EXPECT_FALSE(in_limited_child(HEADROOM, [] { return QByteArray(2 * HEADROOM, 'x').size() > 0; }));
 }
 }  // namespace VELMORA_UNITY_ID
+
+namespace VELMORA_UNITY_ID {
+
+// A zip64 entry declaring 2^63 bytes or more is refused where the member is opened, read whole
+// or streamed, Deflate64 or stored, before anything is held.
+TEST(ReadMember, Zip64SizesPastTheSignedRangeAreRefusedAtOnce) {
+    const QString dir = test::make_temp_dir();
+    for (const std::uint64_t size : {std::uint64_t(1) << 63, ~std::uint64_t(0)}) {
+        for (const int method : {9, 0}) {
+            SCOPED_TRACE(std::to_string(size) + " method " + std::to_string(method));
+            test::ZipMember m;
+            m.method = method;
+            m.data = method == 9 ? BitWriter().header(true, 1).literals("abc").end_of_block().finish() : "abc";
+            m.crc = test::crc32_of("abc");
+            m.size = 0xFFFFFFFFu;  // the real size is in the zip64 extra field
+            m.central_extra = QByteArray("\x01\x00\x08\x00", 4);
+            for (int i = 0; i < 8; ++i) m.central_extra += char((size >> (8 * i)) & 0xFF);
+            auto z = open_zip(test::write_zip(dir + "/big.zip", {m}));
+            ASSERT_TRUE(z);
+            zip_stat_t st;
+            ASSERT_EQ(zip_stat_index(z.get(), 0, 0, &st), 0);
+            ASSERT_EQ(st.size, size);  // libzip hands the size on as it stands
+            EXPECT_TRUE(fails_with([&] { zip::read_member(z.get(), 0); }, "member too large to read into memory"));
+            qint64 seen = 0;
+            EXPECT_TRUE(fails_with(
+                [&] {
+                    zip::stream_member(z.get(), 0, [&](const char*, qint64 n) {
+                        seen += n;
+                        return true;
+                    });
+                },
+                "member too large"));
+            EXPECT_EQ(seen, 0);
+        }
+    }
+}
+
+}  // namespace VELMORA_UNITY_ID

@@ -3,6 +3,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/outside_db.h"
+#include "velmora/backup/own_tables.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
@@ -17,6 +18,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -190,6 +192,21 @@ void recheck_pending(const QString& pending) {
     throw UserError(refusal);
 }
 
+enum class LiveFile { no, database, side };
+
+// Whether `path` is (by its file, whatever its name) the show's database or one of its side files.
+LiveFile live_file(const QString& path) {
+    const QString db = config::DB_PATH();
+    auto same = [&](const QString& other) {
+        std::error_code ec;
+        return std::filesystem::equivalent(detail::fs_path(path), detail::fs_path(other), ec) && !ec;
+    };
+    if (same(db)) return LiveFile::database;
+    for (const QString& suffix : SIDE_SUFFIXES)
+        if (same(db + suffix)) return LiveFile::side;
+    return LiveFile::no;
+}
+
 }  // namespace
 
 const QString& PENDING_RESTORE() {
@@ -201,13 +218,25 @@ QString restore_check_path() { return config::join(config::DATA_DIR(), QStringLi
 
 Counts stage_restore(const QString& path, qint64 member_limit) {
     const QString check = restore_check_path();
+    const QString own = config::join(config::DATA_DIR(), QStringLiteral("restore-own.db"));
     struct Cleanup {
-        QString check;
-        ~Cleanup() { detail::remove_db_files(check); }
-    } cleanup{check};
+        QString check, own;
+        ~Cleanup() {
+            detail::remove_db_files(check);
+            detail::remove_db_files(own);
+        }
+    } cleanup{check, own};
     detail::remove_db_files(check);
+    detail::remove_db_files(own);
 
-    if (ZipHandle z = open_archive(path)) {
+    // The show's own database, or its log or index, is read through SQLite only: any other open
+    // and close of them in this process would drop the show's locks on them.
+    const LiveFile live = live_file(path);
+    if (live == LiveFile::side) throw UserError(NOT_A_BACKUP);
+    if (live == LiveFile::database) {
+        _copy_db(check);
+        if (QFileInfo(check).size() > member_limit) throw UserError(TOO_LARGE_BACKUP);
+    } else if (ZipHandle z = open_archive(path)) {
         extract_member(z.get(), check, member_limit);
     } else {
         copy_content(path, check, member_limit);
@@ -219,8 +248,17 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     } catch (const DatabaseError&) {
         throw UserError(NOT_A_BACKUP);
     }
-    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(check + suffix);
-    detail::replace_file(check, PENDING_RESTORE());
+    // What is restored is the program's own tables with the backup's rows: the backup's table
+    // definitions (CHECK constraints, DEFAULTs, generated columns) would run in the live database.
+    try {
+        OutsideDb candidate(check, OUTSIDE_DB_TIME_LIMIT);
+        copy_into_own_tables(candidate, own, NOT_A_BACKUP);
+    } catch (const DatabaseError& e) {
+        if (e.code() == SQLITE_INTERRUPT) throw UserError(DAMAGED_BACKUP);
+        throw;
+    }
+    for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(own + suffix);
+    detail::replace_file(own, PENDING_RESTORE());
     return result;
 }
 

@@ -18,9 +18,10 @@ QString restore_check_path();
 // archive (streamed, never held).
 inline constexpr qint64 RESTORE_MEMBER_LIMIT = qint64(2) * 1024 * 1024 * 1024;
 
-// Checks the backup at `path` and makes it the pending restore; returns its counts.
-// Refusals raise UserError with a sentence for the host; other failures raise the
-// underlying error. Never touches the live database.
+// Checks the backup at `path` and makes the pending restore of it: a new database of the
+// program's own tables holding the backup's rows (made as DATA_DIR/"restore-own.db" and
+// renamed); returns the backup's counts. Refusals raise UserError with a sentence for the
+// host; other failures raise the underlying error. Never touches the live database.
 Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT);
 
 // At start-up, before any connection exists: checks the pending restore again (a damaged one is

@@ -2,7 +2,9 @@
 
 #include "velmora/base/text.h"
 #include "velmora/bgm/lyrics.h"
+#include "velmora/base/log.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <string>
 
 namespace velmora::bgm_lyrics {
+
+VELMORA_LOGGER(lrc_log, "velmora.bgm_lyrics")
 
 namespace {
 
@@ -73,11 +77,26 @@ std::optional<double> read_number(const QString& s) {
     return v;
 }
 
+// The words of a text as split_ws splits it, counted without copying them.
+qsizetype word_count(const QString& s) {
+    qsizetype n = 0;
+    bool in_word = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool space = text::is_space(s[i].unicode());
+        if (!space && !in_word) ++n;
+        in_word = !space;
+    }
+    return n;
+}
+
 }  // namespace
 
 Lines parse_lrc(const QString& text) {
     Lines out;
+    qsizetype expanded = 0;  // the text of every timed line, each stamp's copy counted
+    bool cut = false;
     for (const QString& line : split_lines(text)) {
+        if (cut) break;
         std::vector<QRegularExpressionMatch> stamps;
         for (auto it = TS().globalMatch(line); it.hasNext();) stamps.push_back(it.next());
         if (stamps.empty()) continue;
@@ -85,22 +104,34 @@ Lines parse_lrc(const QString& text) {
         words.remove(WORD_MARK());
         words = text::strip(words);
         if (words.isEmpty()) continue;
+        // Every stamp of the line points at this one text (a shared copy, never a new one).
         for (const QRegularExpressionMatch& m : stamps) {
             const std::optional<double> minutes = read_number(m.captured(1));
             const std::optional<double> seconds = read_number(m.captured(2));
             if (!minutes || !seconds) continue;
+            if (out.size() >= MAX_LINES || expanded + words.size() > MAX_TEXT) {
+                cut = true;
+                break;
+            }
+            expanded += words.size();
             out.emplace_back(text::round_to(*minutes * 60.0 + *seconds, 2), words);
         }
     }
+    if (cut) log::warning(lrc_log(), QStringLiteral("lyrics cut at %1 timed lines").arg(out.size()));
     std::stable_sort(out.begin(), out.end(), [](const Line& a, const Line& b) { return a.first < b.first; });
     return out;
 }
 
 Spans vocal_spans(const Lines& lines) {
     Spans spans;
+    // Lines that share one text (the stamps of one LRC line) are counted once.
+    QHash<const QChar*, qsizetype> counted;
     for (size_t i = 0; i < lines.size(); ++i) {
         const double t = lines[i].first;
-        const qsizetype words = std::max<qsizetype>(1, text::split_ws(lines[i].second).size());
+        const QString& text = lines[i].second;
+        auto hit = counted.constFind(text.constData());
+        if (hit == counted.cend()) hit = counted.insert(text.constData(), word_count(text));
+        const qsizetype words = std::max<qsizetype>(1, *hit);
         const double estimate = std::min(7.0, 1.2 + 0.42 * double(words));
         const double next = i + 1 < lines.size() ? lines[i + 1].first : t + estimate;
         const double end = next - t <= 8.0 ? next : t + estimate;

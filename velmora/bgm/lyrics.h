@@ -39,6 +39,13 @@ inline constexpr const char* AGENT = "Velmora Host (https://velmorahost.invalid)
 inline constexpr int MISS_DAYS = 14;
 // The most of a reply body that is read; a longer one is an error.
 inline constexpr qint64 MAX_REPLY_BYTES = 2 * 1024 * 1024;
+// The most timed lines one lyrics text gives, and the most text they hold together (each
+// stamp's line counted with its whole text): a line with thousands of stamps can't make the
+// lines, the cache file or the work on them grow past these. Real lyrics stay far below.
+inline constexpr qsizetype MAX_LINES = 20000;
+inline constexpr qsizetype MAX_TEXT = 1024 * 1024;
+// The largest cache file read: what MAX_LINES lines of MAX_TEXT text make at most.
+inline constexpr qint64 MAX_ENTRY_BYTES = 6 * MAX_TEXT + 64 * MAX_LINES + 64;
 // The time-out of each request, in seconds.
 inline constexpr double REQUEST_TIMEOUT = 8.0;
 
@@ -46,11 +53,14 @@ inline constexpr double REQUEST_TIMEOUT = 8.0;
 
 // The timed lines of LRC text, in time order (equal times keep their reading order). Every
 // "[mm:ss.xx]" stamp of a line gives that line's words (what follows its last stamp, word-timing
-// marks removed) at its time; lines without a stamp or without words add nothing. Never throws.
+// marks removed) at its time; lines without a stamp or without words add nothing. The stamps of
+// one line share its text. Reading stops (logged) before the lines would pass MAX_LINES or their
+// text MAX_TEXT. Never throws.
 Lines parse_lrc(const QString& text);
 
 // Where the singing is, worked out from timed lines: a line lasts until the next one, unless the
 // gap is over 8 s, when it lasts about as long as its words take; spans less than 1 s apart join.
+// Lines sharing one text have its words counted once.
 Spans vocal_spans(const Lines& lines);
 
 // ---- search names (names.cpp) ------------------------------------------------------------------
@@ -78,8 +88,10 @@ struct CacheEntry {
 };
 
 // Reads a cache file as of the wall-clock time `now` (seconds since the epoch). A missing,
-// unreadable, damaged or foreign file is no entry; found lines never expire; an empty entry
-// younger than MISS_DAYS is a remembered miss, an older one stale.
+// unreadable, damaged or foreign file is no entry, as is one larger than MAX_ENTRY_BYTES or
+// holding more than MAX_LINES lines or MAX_TEXT text; equal texts of the lines read share one
+// copy; found lines never expire; an empty entry younger than MISS_DAYS is a remembered miss,
+// an older one stale.
 CacheEntry read_entry(const QString& file, double now);
 
 // Writes the entry {"at": at, "lines": [[t, text], ...]} in one step, making the folder first.

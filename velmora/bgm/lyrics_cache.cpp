@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -74,7 +75,10 @@ bool write_entry(const QString& file, const Lines& lines, double at) {
 CacheEntry read_entry(const QString& file, double now) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return {};
-    const QByteArray data = in.readAll();
+    // A file past what capped lines can make is none of ours (or from before the cap).
+    if (in.size() > MAX_ENTRY_BYTES) return {};
+    const QByteArray data = in.read(MAX_ENTRY_BYTES + 1);
+    if (data.size() > MAX_ENTRY_BYTES) return {};
     if (in.error() != QFileDevice::NoError) return {};
     // The JSON reader would skip a byte-order mark; the cache is written without one.
     if (data.startsWith("\xEF\xBB\xBF")) return {};
@@ -84,10 +88,18 @@ CacheEntry read_entry(const QString& file, double now) {
     const auto lines = doc->find("lines");
     if (lines != doc->end() && !lines->is_array()) return {};
     if (lines != doc->end() && !lines->empty()) {
+        if (qsizetype(lines->size()) > MAX_LINES) return {};
         CacheEntry found{EntryKind::Found, {}};
+        QSet<QString> texts;  // one copy of each text, shared by the lines that repeat it
+        qsizetype expanded = 0;
         for (const json::Json& item : *lines) {
             if (!item.is_array() || item.size() != 2 || !item[0].is_number() || !item[1].is_string()) return {};
-            found.lines.emplace_back(item[0].get<double>(), json::to_qstring(item[1]));
+            QString text = json::to_qstring(item[1]);
+            expanded += text.size();
+            if (expanded > MAX_TEXT) return {};
+            auto kept = texts.constFind(text);
+            if (kept == texts.cend()) kept = texts.insert(std::move(text));
+            found.lines.emplace_back(item[0].get<double>(), *kept);
         }
         return found;
     }

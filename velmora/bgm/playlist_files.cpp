@@ -48,17 +48,10 @@ qsizetype BackgroundMusic::load_playlist(const QString& path) {
 }
 
 void BackgroundMusic::save_playlist(const QString& path) const {
-    const QString tmp = path + QStringLiteral(".tmp");
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw OSError(QStringLiteral("can't write playlist %1: %2").arg(tmp, f.errorString()));
     QByteArray out("#EXTM3U\n");
     for (const QString& p : tracks) out += p.toUtf8() + '\n';
-    if (f.write(out) != out.size() || !f.flush())
-        throw OSError(QStringLiteral("can't write playlist %1: %2").arg(tmp, f.errorString()));
-    f.close();
     QString why;
-    if (!platform::replace_file(tmp, path, &why))
+    if (!platform::write_and_replace(path + QStringLiteral(".tmp"), path, out, &why))
         throw OSError(QStringLiteral("can't save playlist %1: %2").arg(path, why));
 }
 

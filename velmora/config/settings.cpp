@@ -93,6 +93,25 @@ Json repaired_theme(const Json& stored) {
     return theme;
 }
 
+// The house EQ as stored: a band whose value holds no finite number (a hand-edited "3dB") takes
+// the band's default, and anything but an object is the default EQ. Ranges are the player's.
+Json repaired_eq(const Json& stored) {
+    const Json& flat = DEFAULT_SETTINGS().at("eq");
+    if (!stored.is_object()) return flat;
+    Json eq = stored;
+    for (auto it = flat.begin(); it != flat.end(); ++it) {
+        const auto v = eq.find(it.key());
+        if (v == eq.end() || !json::truthy(*v)) continue;
+        const std::optional<double> n = json::number(*v, json::Flags::as_numbers);
+        if (n && std::isfinite(*n)) continue;
+        log::warning(lcConfig(), QStringLiteral("Stored EQ %1 is not a number (%2); using %3")
+                                     .arg(QString::fromStdString(it.key()), log::plain(QString::fromStdString(json::dumps(*v))),
+                                          QString::fromStdString(json::dumps(it.value()))));
+        *v = it.value();
+    }
+    return eq;
+}
+
 // Lays the parsed file over `data` and repairs the keys the rest of the program reads
 // without further tests.
 void overlay_and_repair(Json& data, const Json& stored) {
@@ -105,6 +124,7 @@ void overlay_and_repair(Json& data, const Json& stored) {
     data["soundboard"] = repaired_pads(data["soundboard"]);
     data["memes"] = repaired_pads(data["memes"]);
     data["outputs"] = repaired_outputs(data["outputs"]);
+    data["eq"] = repaired_eq(data["eq"]);
 }
 
 // Copies the unreadable file beside itself, contents and file times; a failure is ignored.

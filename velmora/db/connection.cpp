@@ -146,7 +146,11 @@ void quick_check(SQLite::Database& con) {
 }
 
 std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
-    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) platform::make_private_file(path);  // made 0600
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
+        // Owner-only, by path: another thread may have the file open through SQLite already.
+        platform::make_private_file(path);
+        for (const char* side : {"-wal", "-shm"}) platform::restrict_file(path + QLatin1String(side));
+    }
     auto con = connect(path);
     create_schema(*con);
     return con;

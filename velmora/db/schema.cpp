@@ -99,7 +99,7 @@ const char* const SINGER_ALIASES_TABLE =
 
 
 const char* const REQUESTS_TABLES = R"SQL(
-CREATE TABLE IF NOT EXISTS form_requests (id INTEGER PRIMARY KEY, ts TEXT, raw TEXT, name TEXT DEFAULT '', query TEXT DEFAULT '', note TEXT DEFAULT '', status TEXT NOT NULL DEFAULT 'new', got_at REAL, UNIQUE(ts, raw));
+CREATE TABLE IF NOT EXISTS form_requests (id INTEGER PRIMARY KEY, ts TEXT, raw TEXT, name TEXT DEFAULT '', query TEXT DEFAULT '', note TEXT DEFAULT '', status TEXT NOT NULL DEFAULT 'new', got_at REAL, phone TEXT DEFAULT '', phone_sid INTEGER, UNIQUE(ts, raw));
 CREATE TABLE IF NOT EXISTS phone_links (phone TEXT PRIMARY KEY, singer_id INTEGER NOT NULL, linked_at REAL, pushed INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS phone_history_sent (singer_id INTEGER PRIMARY KEY, sig TEXT);
 CREATE TABLE IF NOT EXISTS phone_unlinks (phone TEXT PRIMARY KEY, at REAL);

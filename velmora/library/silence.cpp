@@ -140,19 +140,9 @@ void _write_file(std::vector<std::pair<QString, double>> copy) {
     text += "}";
 
     const QString target = _file();
-    const QString tmp = target + QStringLiteral(".tmp");
     QString why;
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        why = f.errorString();
-    } else if (f.write(text.data(), qint64(text.size())) != qint64(text.size()) || !f.flush()) {
-        why = f.errorString();
-        f.close();
-    } else {
-        f.close();
-        platform::replace_file(tmp, target, &why);
-    }
-    if (!why.isEmpty()) log::warning(lcSilence(), QStringLiteral("couldn't save song silence list: %1").arg(why));
+    if (!platform::write_and_replace(target + QStringLiteral(".tmp"), target, QByteArray::fromStdString(text), &why))
+        log::warning(lcSilence(), QStringLiteral("couldn't save song silence list: %1").arg(why));
 }
 
 QString error_text(const std::exception& e) {

@@ -208,13 +208,8 @@ const QStringList& ZIP_VIDEO_EXTS() {
 QString member_ext(const QString& name) { return text::file_ext(name).toLower(); }
 
 ZipPtr open_zip(const QString& path) {
-#ifdef Q_OS_WIN
-    const QByteArray name = path.toUtf8();
-#else
-    const QByteArray name = QFile::encodeName(path);
-#endif
     int code = 0;
-    zip_t* z = zip_open(name.constData(), ZIP_RDONLY, &code);
+    ZipPtr z = zip::open_archive(path, code);
     if (!z) {
         zip_error_t err;
         zip_error_init_with_code(&err, code);
@@ -222,7 +217,7 @@ ZipPtr open_zip(const QString& path) {
         zip_error_fini(&err);
         throw ValueError(why);
     }
-    return ZipPtr(z);
+    return z;
 }
 
 zip_uint64_t member_index(zip_t* z, const QString& name) {

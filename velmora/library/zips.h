@@ -15,6 +15,8 @@
 
 #include <zip.h>
 
+#include "velmora/zip/archive.h"
+
 namespace velmora::library {
 
 // What a song plays: the file the player opens and, for a CD+G pair, the separate audio file.
@@ -73,10 +75,7 @@ void cleanup_zip_cache(int max_age_days = ZIP_CACHE_MAX_AGE_DAYS);
 QString _cache_key(const QString& path, double mtime, qint64 size);
 
 // An open archive, closed (discarded) when it goes.
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+using ZipPtr = zip::ArchivePtr;
 // Opens a zip for reading; throws ValueError with the reader's reason.
 ZipPtr open_zip(const QString& path);
 // The index of the member with that name; throws ValueError when there is none.

@@ -271,12 +271,8 @@ void _save() {
             snap = _files.items();
         }
         const QByteArray text = _write_index(snap);
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw OSError(f.errorString() + QStringLiteral(": ") + tmp);
-        if (f.write(text) != text.size() || !f.flush()) throw OSError(f.errorString() + QStringLiteral(": ") + tmp);
-        f.close();
         QString why;
-        if (!platform::replace_file(tmp, target, &why)) throw OSError(why + QStringLiteral(": ") + target);
+        if (!platform::write_and_replace(tmp, target, text, &why)) throw OSError(why + QStringLiteral(": ") + target);
     } catch (...) {
         log::exception(lcIndex(), QStringLiteral("music index: save failed"));
     }

@@ -206,4 +206,17 @@ quint64 os_thread_id() { return static_cast<quint64>(::syscall(SYS_gettid)); }
 
 #endif
 
+bool write_and_replace(const QString& tmp, const QString& to, const QByteArray& data, QString* error) {
+    QString why;
+    {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
+            why = f.errorString();
+    }
+    if (why.isEmpty() && replace_file(tmp, to, &why)) return true;
+    QFile::remove(tmp);
+    if (error) *error = why;
+    return false;
+}
+
 }  // namespace velmora::platform

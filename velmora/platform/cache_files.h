@@ -3,6 +3,7 @@
 // cache folders so that a crash or a power cut leaves either the old or the new whole, file
 // times, and the thread id.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -20,6 +21,11 @@ bool rename_noreplace(const QString& from, const QString& to, QString* error = n
 // flushed so the rename itself survives a power cut. On failure returns false and, when error
 // is given, the system's reason; `to` is then untouched.
 bool replace_file(const QString& from, const QString& to, QString* error = nullptr);
+
+// Writes `data` to the temporary file `tmp` (in the folder of `to`) and puts it in place of `to`
+// with replace_file. On any failure (a full disk) the temporary is removed, `to` is untouched,
+// and false is returned with the reason in `error` when given.
+bool write_and_replace(const QString& tmp, const QString& to, const QByteArray& data, QString* error = nullptr);
 
 // A path in the form the platform compares paths in: lower case (invariant locale) on Windows,
 // unchanged elsewhere.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora::platform {
 
 struct ChildRun {
@@ -25,5 +27,15 @@ struct ChildRun {
 // the same size). Never throws.
 ChildRun run_child(const QString& program, const QStringList& args, int timeout_ms, bool idle = false,
                    qint64 max_output = -1);
+
+// Receives standard output as it comes; false stops the child (it is killed).
+using OutputSink = std::function<bool(const char* data, qint64 size)>;
+
+// run_child that hands standard output to `sink` piece by piece instead of keeping it (`out`
+// stays empty), so a child that writes a lot takes no more memory than one piece. Standard
+// error is kept up to `max_err` bytes. A sink that stops the child: too_much_output set, with
+// `error` "<program> was stopped by its reader". Never throws (unless the sink does).
+ChildRun run_child_streamed(const QString& program, const QStringList& args, int timeout_ms, const OutputSink& sink,
+                            bool idle = false, qint64 max_err = 64 * 1024);
 
 }  // namespace velmora::platform

@@ -27,6 +27,15 @@ void hold_to(int fd, mode_t mode) {
         (void)::fchmod(fd, st.st_mode & mode);
 }
 
+// The file at `native`, when it is this user's own regular file (not a link), held to `mode` by
+// its path: nothing is opened.
+void hold_path_to(const QByteArray& native, mode_t mode) {
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777 & ~mode) != 0)
+        (void)::chmod(native.constData(), st.st_mode & mode);
+}
+
 }  // namespace
 
 void make_private_folder(const QString& path) {
@@ -46,11 +55,18 @@ void make_private_folder(const QString& path) {
 }
 
 void make_private_file(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    hold_to(fd, 0600);
-    ::close(fd);
+    const QByteArray native = QFile::encodeName(path);
+    // Only a file made here is opened: one already there may be a database SQLite has open, and
+    // closing any descriptor of it would drop every lock this process holds on it.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == EEXIST) hold_path_to(native, 0600);
 }
+
+void restrict_file(const QString& path) { hold_path_to(QFile::encodeName(path), 0600); }
 
 #else
 
@@ -62,6 +78,8 @@ void make_private_folder(const QString& path) {
 }
 
 void make_private_file(const QString&) {}
+
+void restrict_file(const QString&) {}
 
 #endif
 

@@ -13,8 +13,13 @@ namespace velmora::platform {
 void make_private_folder(const QString& path);
 
 // Creates `path` as an empty file with mode 0600 when nothing is there; a file already there that
-// is this user's own and not a link loses its group and other permissions. Failures are left to
-// whoever opens the file next.
+// is this user's own and not a link loses its group and other permissions, by its path: a file
+// already there is never opened (it may be a database SQLite has open, whose locks any other
+// open and close in this process would drop). Failures are left to whoever opens the file next.
 void make_private_file(const QString& path);
+
+// A file already at `path` that is this user's own and not a link loses its group and other
+// permissions, by its path; nothing is made or opened.
+void restrict_file(const QString& path);
 
 }  // namespace velmora::platform

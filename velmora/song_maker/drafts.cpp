@@ -89,14 +89,9 @@ void _write_drafts(const Json& data) {
         const QString target = _drafts_path();
         const QString folder = QFileInfo(target).path();
         if (!QDir().mkpath(folder)) throw OSError(QStringLiteral("couldn't make the folder ") + folder);
-        const QString tmp = folder + QStringLiteral("/song_maker_drafts.tmp");
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw OSError(f.errorString() + QStringLiteral(": ") + tmp);
-        if (f.write(text) != text.size() || !f.flush()) throw OSError(f.errorString() + QStringLiteral(": ") + tmp);
-        f.close();
         QString why;
-        if (!platform::replace_file(tmp, target, &why)) throw OSError(why + QStringLiteral(": ") + target);
+        if (!platform::write_and_replace(folder + QStringLiteral("/song_maker_drafts.tmp"), target, text, &why))
+            throw OSError(why + QStringLiteral(": ") + target);
     } catch (const OSError&) {
         log::exception(lcDrafts(), QStringLiteral("couldn't save the Song Maker draft"));
     }

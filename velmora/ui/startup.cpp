@@ -114,12 +114,16 @@ bool disk_full(const std::exception_ptr& e, qint64 free_bytes) {
     }
 }
 
+qint64 free_bytes(const QString& folder) {
+    const QStorageInfo disk(folder);
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
 namespace {
 
 // Tells the host why the start ends when the disk is full; false for any other failure.
 bool refused_for_full_disk(const std::exception_ptr& e) {
-    const QStorageInfo disk(config::DATA_DIR());
-    if (!e || !disk_full(e, disk.isValid() ? disk.bytesAvailable() : -1)) return false;
+    if (!e || !disk_full(e, free_bytes(config::DATA_DIR()))) return false;
     log::exception(lcMain(), QStringLiteral("Start ended: the disk is full"), e);
     QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
     return true;

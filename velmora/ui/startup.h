@@ -34,6 +34,8 @@ inline constexpr qint64 DISK_FULL_MARGIN = 1024 * 1024;
 // not write its files (SQLITE_IOERR, as when its shared-memory file cannot grow) while the disk
 // holding them has less than DISK_FULL_MARGIN free (`free_bytes`; negative when unknown).
 bool disk_full(const std::exception_ptr& e, qint64 free_bytes);
+// The free bytes of the disk that holds `folder`; negative when unknown.
+qint64 free_bytes(const QString& folder);
 
 // Runs the host role: everything from the log to the end of the event loop. Returns only when
 // the start ends early (0 for a second host, 1 for a failed start); otherwise ends the process.

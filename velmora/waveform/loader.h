@@ -34,6 +34,9 @@ QStringList ffmpeg_args(const QString& path);
 
 // The peaks of raw s16le samples (a last odd byte is ignored): one per bucket of
 // max(1, n / BUCKETS) samples, the loudest exactly 1.0, silence all 0.0. Empty without samples.
+// Worked out in a fixed amount of memory, as the loader does while ffmpeg decodes: exact up to
+// 2^22 samples; past that, each bucket takes the samples of the blocks of 2, 4, ... samples
+// that start in it.
 QList<double> peaks_from_pcm(const QByteArray& pcm);
 
 class WaveformLoader : public QObject {

@@ -2,15 +2,20 @@
 
 #include <zlib.h>
 
+#include <QFile>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "velmora/base/threads.h"
+#include "velmora/zip/archive.h"
 #include "velmora/platform/memory.h"
 
 namespace velmora::zip {
@@ -37,11 +42,31 @@ zip_stat_t stat_member(zip_t* z, zip_uint64_t index) {
     return st;
 }
 
+// The member's declared size. A zip64 entry may declare up to 2^64 - 1 bytes; no file holds
+// 2^63 bytes or more, and such a size would turn negative as a signed count.
+qint64 declared_size(const zip_stat_t& st) {
+    if (st.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max())) member_fail("member too large");
+    return static_cast<qint64>(st.size);
+}
+
 using ZipFile = std::unique_ptr<zip_file_t, int (*)(zip_file_t*)>;
+
+// For an archive opened with open_archive: the member's local header must start with its
+// signature where the central directory puts it (libzip reads only its lengths). Nothing is
+// decided when the file can't be opened here.
+void check_local_header(zip_t* z, zip_uint64_t index) {
+    const std::optional<std::uint64_t> at = detail::local_header_offset(z, index);
+    if (!at) return;
+    QFile file(detail::archive_path(z));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const QByteArray signature = *at <= std::uint64_t(file.size()) && file.seek(qint64(*at)) ? file.read(4) : QByteArray();
+    if (signature != QByteArray("PK\x03\x04", 4)) member_fail("bad local header");
+}
 
 // The member's bytes as they lie in the archive (from just after its local header, whose own
 // name and extra lengths libzip uses), still encrypted if they are.
 ZipFile open_raw(zip_t* z, zip_uint64_t index) {
+    check_local_header(z, index);
     zip_file_t* f = zip_fopen_index(z, index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
     if (!f) {
         zip_error_t* error = zip_get_error(z);
@@ -147,6 +172,7 @@ private:
 bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Sink& sink,
                     std::uint8_t* direct = nullptr) {
     if (st.encryption_method != ZIP_EM_NONE) member_fail("encrypted zip");
+    const qint64 declared = declared_size(st);
     ZipFile f = open_raw(z, index);
     // The compressed bytes end where the central directory says.
     qint64 left = static_cast<qint64>(st.comp_size);
@@ -166,8 +192,8 @@ bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Si
             crc = crc32_z(crc, reinterpret_cast<const Bytef*>(p), static_cast<z_size_t>(n));
         return sink(p, n);
     };
-    const bool whole = direct ? detail::inflate64_into(source, checked, static_cast<qint64>(st.size), direct)
-                              : inflate64(source, checked, static_cast<qint64>(st.size));
+    const bool whole = direct ? detail::inflate64_into(source, checked, declared, direct)
+                              : inflate64(source, checked, declared);
     if (!whole) return false;
     if (helper) crc = helper->finish();
     if (static_cast<std::uint32_t>(crc) != st.crc) member_fail("CRC check failed");
@@ -178,7 +204,7 @@ bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Si
 
 bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
     const zip_stat_t st = stat_member(z, index);
-    const auto declared = static_cast<qint64>(st.size);
+    const qint64 declared = declared_size(st);
     if (st.comp_method == DEFLATE64) return inflate_member(z, index, st, sink);
     zip_file_t* raw = zip_fopen_index(z, index, 0);
     if (!raw) zip_fail(zip_get_error(z));
@@ -199,8 +225,10 @@ bool stream_member(zip_t* z, zip_uint64_t index, const Sink& sink) {
 
 QByteArray read_member(zip_t* z, zip_uint64_t index, qint64 max_size) {
     const zip_stat_t st = stat_member(z, index);
-    const auto declared = static_cast<qint64>(st.size);
-    if (declared > max_size) member_fail("member too large to read into memory");
+    // Compared unsigned: a zip64 size of 2^63 or more is refused here, not later.
+    if (st.size > static_cast<zip_uint64_t>(std::max<qint64>(max_size, 0)))
+        member_fail("member too large to read into memory");
+    const qint64 declared = declared_size(st);
     QByteArray out;
     if (st.comp_method == DEFLATE64) {
         // Decoded in place: the content is written once, where it stays.

@@ -18,13 +18,13 @@ inline constexpr qint64 MEMBER_MEMORY_LIMIT = qint64(256) * 1024 * 1024;
 // The compressed bytes of member `index` as they lie in the archive (from just after its local
 // header, whose own name and extra lengths are used, as long as the central directory's
 // compressed size). Throws Deflate64Error "bad local header" when the local header lies past
-// the end of the archive; other archive errors are OSError with libzip's message. libzip does
-// not test the local header's signature: a damaged header shows as a decoder error or a
-// failed CRC check in read_member.
+// the end of the archive or, for an archive opened with open_archive (archive.h), does not
+// start with the local header signature; other archive errors are OSError with libzip's
+// message. An archive opened otherwise has no signature test (libzip makes none).
 QByteArray raw_member(zip_t* z, zip_uint64_t index);
 
 // Streams the content of member `index` to `sink`. A Deflate64 member is inflated here
-// (Deflate64Error "encrypted zip", "bad local header", a decoder message, or "CRC check failed"
+// (Deflate64Error "encrypted zip", "bad local header" as for raw_member, a decoder message, or "CRC check failed"
 // once read to its end); every other member is read by libzip, which checks its CRC-32 and
 // whose failures come as OSError with libzip's message. Every member stops at its declared
 // size: content running past it (or ending short) fails with Deflate64Error

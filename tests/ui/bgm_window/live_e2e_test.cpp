@@ -71,13 +71,13 @@ TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
     const bool filled = test::wait_until(
         [&] {
             return !z->now_peaks->empty() && !z->next_peaks->empty() && !z->now_lyrics->empty() &&
+                   !z->now_spans->empty() &&
                    std::abs(z->next_lead - 2.0) < 0.3 && z->pos > 0.5 && !w.now_wave->peaks().isEmpty();
         },
         LONG_WAIT_MS);
     ASSERT_TRUE(filled) << "peaks " << z->now_peaks->size() << "/" << z->next_peaks->size() << " lyrics "
                         << z->now_lyrics->size() << " lead " << z->next_lead << " pos " << z->pos;
     EXPECT_EQ(z->now_lyrics->front().second, QStringLiteral("First line of the song"));
-    EXPECT_FALSE(z->now_spans->empty());  // worked out from the lyrics
     EXPECT_TRUE(z->next_lyrics->empty());
     EXPECT_FALSE(z->next_cued);
     EXPECT_EQ(w.now_title->toolTip(), QStringLiteral("Coffee at Noon  –  Ada Greene"));

@@ -4,6 +4,7 @@
 
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/bgm/lyrics.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/module.h"
@@ -250,7 +251,12 @@ TEST(BgmLiveFeeding, LyricsAndVocalsOptionsDecideRequestsAndLists) {
         EXPECT_FALSE(r.m->_lyr_busy.contains(B));  // known already
         EXPECT_EQ(r.w->zoom->next_lyrics == r.m->lyrics.get(B), c.show_lyrics);
         EXPECT_EQ(r.w->zoom->now_lyrics, bgm::empty_lyrics());
-        EXPECT_EQ(!r.w->zoom->next_spans->empty(), c.show_spans);
+        // The spans are worked out on a worker; the window refreshes when they are back.
+        EXPECT_TRUE(r.w->zoom->next_spans->empty());
+        if (c.show_spans)
+            EXPECT_TRUE(test::wait_until([&] { return !r.w->zoom->next_spans->empty(); }));
+        else
+            EXPECT_TRUE(r.w->_spans_working.isEmpty());
         EXPECT_EQ(r.w->zoom->now_spans, BgmWindow::NO_SPANS());
     }
 }
@@ -391,21 +397,45 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     r.m->vocals.store(A, stem);
     r.m->lyrics.store(A, lines({{0.0, "x"}}));
     EXPECT_EQ(r.w->_spans(A), stem);
+    // Lyric spans are worked out on a worker, once per lyrics list: none until they are back.
+    const auto arrived = [&](const QString& p) {
+        return test::wait_until([&] { return !r.w->_spans(p)->empty(); });
+    };
     r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));
+    EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->_spans_working.value(B), r.m->lyrics.get(B));
+    ASSERT_TRUE(arrived(B));
     const bgm::Spans first = r.w->_spans(B);
-    EXPECT_FALSE(first->empty());
+    EXPECT_TRUE(r.w->_spans_working.isEmpty());
     EXPECT_EQ(r.w->_spans(B), first);
     r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));  // new lyrics: made again
+    EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
+    ASSERT_TRUE(arrived(B));
     EXPECT_NE(r.w->_spans(B), first);
+
+    // Thousands of stamps on a line: the window asks and goes on; the words are split elsewhere.
+    QString lrc;
+    for (int i = 0; i < 5000; ++i) lrc += QStringLiteral("[%1:%2.00]").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0'));
+    lrc += QString(QStringLiteral("la ")).repeated(3000);
+    const bgm_lyrics::Lines hostile = bgm_lyrics::parse_lrc(lrc);
+    ASSERT_FALSE(hostile.empty());
+    r.m->lyrics.store(C, std::make_shared<const std::vector<std::pair<double, QString>>>(hostile));
+    EXPECT_EQ(r.w->_spans(C), BgmWindow::NO_SPANS());
+    EXPECT_TRUE(r.w->_spans_working.contains(C));
+    ASSERT_TRUE(arrived(C));
+
     // The memo is emptied whole past 50 songs.
-    for (int i = 0; i < 50; ++i) {
+    r.w->_span_memo.clear();
+    for (int i = 0; i < 51; ++i) {
         const QString p = QStringLiteral("/m/s%1.mp3").arg(i);
         r.m->lyrics.store(p, lines({{1.0, "a"}}));
         r.w->_spans(p);
     }
+    ASSERT_TRUE(test::wait_until([&] { return r.w->_spans_working.isEmpty(); }));
     EXPECT_EQ(r.w->_span_memo.size(), 51);
-    r.m->lyrics.store(C, lines({{1.0, "a"}}));
-    r.w->_spans(C);
+    const QString last = QStringLiteral("/m/last.mp3");
+    r.m->lyrics.store(last, lines({{1.0, "a"}}));
+    ASSERT_TRUE(arrived(last));
     EXPECT_EQ(r.w->_span_memo.size(), 1);
 
     // Tags of a missing file: its name, no artist, no length; cached.

@@ -289,7 +289,7 @@ TEST(SavedLists, AFolderThatCannotBeMadeGivesAnEmptyBoxAndAFailedSave) {
     r.w->_save_list();
     ASSERT_EQ(answers.answered(), 2);
     EXPECT_EQ(answers.seen()[1].title, QStringLiteral("Background Music"));
-    EXPECT_TRUE(answers.seen()[1].text.startsWith(QStringLiteral("Couldn't save:\ncan't write playlist ")))
+    EXPECT_TRUE(answers.seen()[1].text.startsWith(QStringLiteral("Couldn't save:\ncan't save playlist ")))
         << answers.seen()[1].text.toStdString();
     EXPECT_EQ(r.name(), QStringLiteral("Before"));
     EXPECT_TRUE(r.saves.empty());

@@ -152,6 +152,34 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     EXPECT_EQ(d.table->rowCount(), 1);
 }
 
+// A move log name planted as a link in the chosen folder: the files still move, nothing is
+// written through the link, no undo script is made from it, and the report tells the host.
+TEST(HealthMoveWindow, PlantedLogLinkIsNotWrittenAndTheHostIsTold) {
+    const QString dir = test::make_temp_dir(QStringLiteral("move-link"));
+    const QString lib = dir + "/lib", out = dir + "/Out";
+    const QString target = test::write_file(dir + "/home/.bashrc", "mine\n");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(QFile::link(target, out + "/moved-files-log.csv"));
+    test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "\"]}");
+    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
+    const QString song = test::write_file(lib + "/Band - Song $(id>~x).mp3", "mp3");
+    lt::HealthResult res;
+    res.add("tiny", {"Band", "Song", song});
+    d._done(res);
+    d.groups->setCurrentRow(row_of("tiny"));
+
+    Script run(out, {QMessageBox::Yes, QMessageBox::No});
+    QSignalSpy finished(&d, &HealthDialog::move_finished);
+    d._move_out();
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_EQ(run.texts.size(), 2);
+    EXPECT_EQ(run.texts[1], "Moved 1 file to:\n" + out + "\n\n" + lt::LOG_FAILED + "\n\nRescan your library now so it matches?");
+    EXPECT_TRUE(QFileInfo::exists(out + "/Band - Song $(id>~x).mp3"));
+    EXPECT_EQ(test::read_text(target), "mine\n");
+    EXPECT_FALSE(QFileInfo::exists(out + "/Put files back.sh"));
+}
+
 TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gone"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");

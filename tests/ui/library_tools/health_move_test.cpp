@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -228,6 +232,42 @@ TEST(HealthMove, LogAndScriptBytesAfterTwoRuns) {
     EXPECT_TRUE(sh.contains("printf '%s' 'Put 3 files back where they were? Type Y and press Enter: '\n"));
     EXPECT_TRUE(sh.contains("put_back '/lib/b.mp3' '" + dq + "/b (2).mp3' '/lib'\n"));
     EXPECT_TRUE(sh.endsWith("echo 'Now rescan your library in Velmora Host (Library > Rescan All Folders Now).'\n"));
+}
+
+// A log name taken by something planted by another account is never written through: a link to
+// a file elsewhere, a dangling link, a second name of a file elsewhere, a file of another user.
+TEST(HealthMove, LogRefusesPlantedLinksAndForeignFiles) {
+    const QString d = test::make_temp_dir(QStringLiteral("planted"));
+    const QString target = put(d + "/elsewhere/.bashrc", "mine\n");
+    struct Case {
+        const char* what;
+        std::function<void(const QString& log)> plant;
+    };
+    const std::vector<Case> cases{
+        {"link", [&](const QString& log) { ASSERT_TRUE(QFile::link(target, log)); }},
+        {"dangling link", [&](const QString& log) { ASSERT_TRUE(QFile::link(d + "/elsewhere/new", log)); }},
+        {"hard link",
+         [&](const QString& log) {
+             ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(log).constData()), 0);
+         }},
+        {"another user's file",
+         [&](const QString& log) {
+             put(log, "theirs\n");
+             if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+             ASSERT_EQ(::chown(QFile::encodeName(log).constData(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = test::make_temp_dir(QStringLiteral("out"));
+        const QString log = folder + "/moved-files-log.csv";
+        c.plant(log);
+        lt::MoveLog planted(folder);
+        EXPECT_THROW(planted.add("/srv/karaoke/Band - Song $(id>~/x).mp3", folder + "/x.mp3"), OSError);
+        EXPECT_THROW(planted.add("/a", "/b"), OSError);
+        EXPECT_EQ(bytes(target), "mine\n");
+        EXPECT_FALSE(QFileInfo::exists(d + "/elsewhere/new"));
+    }
 }
 
 TEST(HealthMove, UndoBatMatchesItsTranscription) {

@@ -2,6 +2,7 @@
 // running show, what other parts stored meanwhile survives, and a settings file that can't be
 // written leaves the new values in force and says so.
 
+#include "tests/support/full_disk.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -83,6 +85,24 @@ void add_songs(db::ShowDB& sdb) {
 void settle_save(test::HostWindow& host) {
     host.settings().flush();
     QCoreApplication::sendPostedEvents();
+}
+
+// Opens Settings, ticks "leave plain audio out" and saves; the title and text of the box the
+// failed save brings up.
+std::pair<QString, QString> save_with_box(test::HostWindow& host) {
+    QString title, text;
+    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
+        d->skip_plain->setChecked(true);
+        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        });
+        d->_save();
+    });
+    host->open_settings();
+    settle_save(host);
+    return {title, text};
 }
 
 }  // namespace
@@ -216,20 +236,9 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/keep")));
 
-    QString title, text;
     LogLines log;
     QSignalSpy lib_changed(&host.library(), &library::LibraryManager::changed);
-    test::answer_modal<SettingsDialog>([&](SettingsDialog* d) {
-        d->skip_plain->setChecked(true);
-        test::answer_modal<QMessageBox>([&](QMessageBox* box) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
-        d->_save();
-    });
-    host->open_settings();
-    settle_save(host);
+    const auto [title, text] = save_with_box(host);
 
     EXPECT_EQ(title, "Settings");
     EXPECT_TRUE(text.contains(QLatin1String("couldn't be written to disk")));
@@ -238,6 +247,24 @@ TEST(ApplySettings, AFailedSaveKeepsTheNewValuesInForceAndWarns) {
     EXPECT_EQ(log.with("status: Settings are in use, but couldn't be written to disk").size(), 1);
     EXPECT_FALSE(before.isEmpty());
     ASSERT_TRUE(QDir(path).removeRecursively());
+}
+
+TEST(ApplySettings, ASaveOnAFullDiskSaysSoAndWhatToDo) {
+    test::HostWindow host;
+    const QString folder = QFileInfo(host.settings().path()).absolutePath();
+    const test::FullDisk full(folder);
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
+
+    const auto [title, text] = save_with_box(host);
+
+    EXPECT_EQ(title, "Settings");
+    EXPECT_EQ(text, QStringLiteral("The disk is full, so your changes to the settings couldn't be saved. They are in "
+                                   "use now, but will be lost when Velmora Host closes.\n\nFree some space on the "
+                                   "disk that holds:\n") +
+                        folder + QStringLiteral("\n\nThen open Settings and press Save again."));
+    EXPECT_EQ(host->statusBar()->currentMessage(), "Settings are in use, but the disk is full, so they weren't saved");
+    EXPECT_EQ(host.settings()["skip_plain_audio"], true);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
 }
 
 TEST(ApplySettings, EachChangedGroupReachesItsOwner) {

@@ -5,6 +5,7 @@
 // after a restart with everything that suppresses it.
 
 #include "tests/support/host_window.h"
+#include "tests/support/songs.h"
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -579,11 +580,40 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     ASSERT_TRUE(w.playback()->loaded);
     w.transport().on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
-    // The window's own 1.2 s timer that would seek the song has fired.
+    // Whatever short timer the start left behind has fired.
     ASSERT_TRUE(test::wait_for_timers(1200));
     EXPECT_FALSE(w.playback()->loaded);
     EXPECT_EQ(logged(QStringLiteral("Unhandled error")), 0);
     EXPECT_EQ(logged(QStringLiteral("offer resume")), 0);
+}
+
+// The song's file moved within the library before the next start: it is found on a worker, and
+// the song is loaded at its saved place once it is; the status line comes when it plays.
+TEST_F(CloseResume, AMovedSongPlaysOnFromItsSavedPlace) {
+    const QString library = test::make_temp_dir(QStringLiteral("moved-library"));
+    QDir().mkpath(library + QStringLiteral("/old"));
+    QDir().mkpath(library + QStringLiteral("/new"));
+    const QString old_path = library + QStringLiteral("/old/Band - Long.mp3");
+    const QString new_path = library + QStringLiteral("/new/Band - Long.mp3");
+    ASSERT_TRUE(QFile::copy(song(), old_path));
+    const Crash crash = crashed_show(83.4, ago(60), QStringLiteral("Long"), QStringLiteral("Ann"), old_path);
+    ASSERT_TRUE(QFile::rename(old_path, new_path));
+    auto host = restart_with_player(crash.folder);
+    MainWindow& w = host->window();
+    test::insert_songs(host->db().con(), {test::Song{"Band", "Long", {}, {}, new_path, 100.0}});
+
+    test::ModalAnswer resume(QStringLiteral("Resume the song"));
+    w.turns()._offer_resume();
+    ASSERT_TRUE(resume.answered());
+    EXPECT_NE(bar(w), QStringLiteral("Picked 'Long' back up at 1:20"));  // not playing yet
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded; }, LONG_WAIT_MS));
+    EXPECT_EQ(bar(w), QStringLiteral("Picked 'Long' back up at 1:20"));
+    EXPECT_EQ(host->db().queue_item(crash.qid)->path, new_path);
+    // The player's own reports of the position, once it plays.
+    const double loaded_at = w.playback()->time_pos;
+    ASSERT_TRUE(test::wait_until([&] { return std::abs(w.playback()->time_pos - loaded_at) > 0.2; }, LONG_WAIT_MS));
+    EXPECT_GE(w.playback()->time_pos, 80.4);
+    EXPECT_LT(w.playback()->time_pos, 83.4 + 10.0);
 }
 
 TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {

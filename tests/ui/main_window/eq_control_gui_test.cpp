@@ -100,4 +100,45 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     EXPECT_TRUE(w.song_controls().eq_panel()->custom.is_object());
     EXPECT_TRUE(w.song_controls().eq_panel()->custom.empty());
 }
+
+// A hand-edited settings file: a band that holds no number takes the band's default, a preset
+// with one is left out, and the window, the EQ and the good presets work as ever.
+TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
+    struct Case {
+        const char* eq;
+        const char* odd_preset;
+        const char* engine_eq;
+    };
+    const Case cases[] = {
+        {R"({"low": "abc", "mid": 2, "mid_f": 1000, "high": 0})", R"({"low": "abc"})",
+         R"({"low": 0, "mid": 2, "mid_f": 1000, "high": 0})"},
+        {R"({"low": "3dB", "mid_f": [1000], "high": 1})", R"({"mid_f": [1000]})",
+         R"({"low": 0, "mid": 0, "mid_f": 1000, "high": 1})"},
+        {R"({"high": {"x": 1}, "mid_f": "900", "low": "-2"})", R"({"high": {"x": 1}})",
+         R"({"low": -2, "mid": 0, "mid_f": 900, "high": 0})"},
+        {R"("loud")", R"({"low": 1, "mid": "lots"})", R"({"low": 0, "mid": 0, "mid_f": 1000, "high": 0})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.eq);
+        const QByteArray settings = QStringLiteral(R"({"eq": %1, "eq_presets": {"Odd": %2, "Good": {"low": 3, "mid": 0, "mid_f": 1000, "high": -1}}})")
+                                        .arg(QLatin1String(c.eq), QLatin1String(c.odd_preset))
+                                        .toUtf8();
+        std::unique_ptr<test::HostWindow> host;
+        ASSERT_NO_THROW(host = std::make_unique<test::HostWindow>(settings));
+        ui::MainWindow& w = host->window();
+        EXPECT_EQ((*host)->playback()->eq, Json::parse(c.engine_eq));
+
+        w.song_controls().open_eq();
+        ui::EqPanel* panel = w.song_controls().eq_panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->custom, Json::parse(R"({"Good": {"low": 3, "mid": 0, "mid_f": 1000, "high": -1}})"));
+        EXPECT_EQ(panel->preset->findText(QStringLiteral("★ Odd")), -1);
+        const int good = panel->preset->findText(QStringLiteral("★ Good"));
+        ASSERT_GT(good, 0);
+        Q_EMIT panel->preset->activated(good);
+        EXPECT_EQ((*host)->playback()->eq, Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
+        EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    }
+}
 }  // namespace VELMORA_UNITY_ID

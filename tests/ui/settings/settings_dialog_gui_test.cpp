@@ -113,6 +113,27 @@ TEST(SettingsDialogFrame, PagesGoIntoTheirTabsWhenShownAndSaveKeepsTheUnseenPage
     EXPECT_EQ(out, all_pages);
 }
 
+// Values the pages' controls cannot hold (a hand-edited file) are saved as those controls
+// would hold them, also from pages the host never opened.
+TEST(SettingsDialogFrame, SaveHoldsTheValuesOfUnopenedPagesAsTheirControlsWould) {
+    const Json stored = Json::parse(R"({"auto_play_delay": 999, "sung_threshold_seconds": -5, "long_song_seconds": "abc",
+        "max_key_steps": 3.5, "stop_fade_seconds": 12, "new_singer_position": "sideways", "loudness_mode": "LOUD",
+        "filename_pattern": "bogus", "category_source": 7, "qr_side": "up", "qr_size": 12, "break_video_fit": null,
+        "break_name_scale": 1000, "marquee_speed": "fast", "soundboard_volume": 250, "hwdec": "vaapi",
+        "gpu_pref": "mine", "marquee_size_song": 8.5})");
+    auto s = settings_with(stored);
+    SettingsDialog shown(*s, nullptr);
+    shown.ensure_all_pages();
+    const Json all_pages = saved(shown);
+
+    SettingsDialog d(*s, nullptr, nullptr, QStringLiteral("Songbook"));
+    const Json out = saved(d);
+    EXPECT_EQ(out["auto_play_delay"], 300);
+    EXPECT_EQ(out["new_singer_position"], "bottom");
+    for (const auto& [key, value] : stored.items()) EXPECT_EQ(out[key], all_pages[key]) << key;
+    EXPECT_EQ(out, all_pages);
+}
+
 TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {
     const struct {
         Json stored;

@@ -248,8 +248,9 @@ private:
 
 public:
     // ---- track overlays (overlays.cpp) -----------------------------------------------------
-    // Where the singing is: the stem file's spans, else worked out from the lyrics (kept per
-    // song); NO_SPANS when neither is known. The same list again while nothing changed.
+    // Where the singing is: the stem file's spans, else worked out from the lyrics on a worker
+    // ("bgm-spans") and kept per song, the window refreshed when they are back; NO_SPANS while
+    // neither is known. The same list again while nothing changed.
     bgm::Spans _spans(const QString& path);
     // Title, artist and length of a song, read once per path for the whole program.
     static bgm::TrackTags _tags(const QString& path);
@@ -265,6 +266,8 @@ public:
     static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
     // Path -> (the lyric lines the spans were made from, the spans).
     QHash<QString, std::pair<bgm::LyricLines, bgm::Spans>> _span_memo;
+    // Path -> the lyric lines whose spans a worker is working out.
+    QHash<QString, bgm::LyricLines> _spans_working;
     static QHash<QString, bgm::TrackTags>& _tag_cache();
 private:
     // The Play button's last "on" state (polished again only when it changes).

@@ -1,6 +1,6 @@
 // What the live view draws over and beside the waveforms: where the singing is, a song's tags
 // and the whole-song overview of the deck's strip. Each gives the same result again cheaply, as
-// the refresh asks for them every 150 ms.
+// the refresh asks for them every 150 ms; what takes longer is worked out on a worker.
 
 #include "velmora/ui/bgm_window/bgm_window.h"
 
@@ -28,10 +28,23 @@ bgm::Spans BgmWindow::_spans(const QString& path) {
     const bgm::LyricLines lines = bgm->lyrics.get(path);
     if (!lines || lines->empty()) return NO_SPANS();
     if (auto hit = _span_memo.constFind(path); hit != _span_memo.cend() && hit->first == lines) return hit->second;
-    bgm::Spans spans = std::make_shared<const std::vector<std::pair<double, double>>>(bgm_lyrics::vocal_spans(*lines));
-    if (_span_memo.size() > SPAN_MEMO_MAX) _span_memo.clear();
-    _span_memo.insert(path, {lines, spans});
-    return spans;
+    // Splitting the lines into words is worked out on a worker, once per list of lines: until
+    // it is back, no spans, then the window refreshes.
+    if (_spans_working.value(path) != lines) {
+        _spans_working.insert(path, lines);
+        threads::run_then<bgm::Spans>(
+            QStringLiteral("bgm-spans"), this,
+            [lines] {
+                return std::make_shared<const std::vector<std::pair<double, double>>>(bgm_lyrics::vocal_spans(*lines));
+            },
+            [this, path, lines](bgm::Spans spans) {
+                if (_spans_working.value(path) == lines) _spans_working.remove(path);
+                if (_span_memo.size() > SPAN_MEMO_MAX) _span_memo.clear();
+                _span_memo.insert(path, {lines, spans});
+                refresh();
+            });
+    }
+    return NO_SPANS();
 }
 
 QHash<QString, bgm::TrackTags>& BgmWindow::_tag_cache() {

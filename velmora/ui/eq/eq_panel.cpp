@@ -1,5 +1,7 @@
 #include "velmora/ui/eq/eq_panel.h"
 
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/playback/chain.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -16,6 +18,8 @@
 #include <QVBoxLayout>
 
 namespace velmora::ui {
+
+VELMORA_LOGGER(lcEq, "velmora.ui.eq")
 
 namespace {
 
@@ -63,8 +67,16 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     intro->setWordWrap(true);
     lay->addWidget(intro);
 
+    // A stored preset with a band that holds no number is left out; the rest stay usable.
     if (presets.is_object())
-        for (const auto& [name, rec] : presets.items()) custom[name] = playback::clean_eq(rec);
+        for (const auto& [name, rec] : presets.items()) {
+            try {
+                custom[name] = playback::clean_eq(rec);
+            } catch (const ValueError& e) {
+                log::warning(lcEq(), QStringLiteral("EQ preset '%1' left out: %2")
+                                         .arg(log::plain(QString::fromStdString(name)), log::plain(e.message())));
+            }
+        }
 
     // Preset row.
     auto* prow = new QHBoxLayout;

@@ -7,11 +7,54 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace velmora::ui::library_tools {
 
 namespace {
 const QByteArray BOM("\xEF\xBB\xBF");
+
+#ifndef _WIN32
+// Opens the log at `path` for appending, never through a link: an existing log must be a plain
+// file of this user's with no other name (a link planted in a folder others can write would
+// else have the records appended wherever it points). The descriptor, and whether the file was
+// made here; throws OSError.
+std::pair<int, bool> open_log(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    bool created = true;
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0)
+        throw OSError(QStringLiteral("can't open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    const char* refused = nullptr;
+    if (::fstat(fd, &st) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = "not a plain file";
+    else if (st.st_uid != ::geteuid())
+        refused = "owned by another user";
+    else if (st.st_nlink != 1)
+        refused = "the file has other names";
+    if (refused) {
+        const QString why = QString::fromLocal8Bit(refused);
+        ::close(fd);
+        throw OSError(QStringLiteral("can't open %1: %2").arg(path, why));
+    }
+    return {fd, created};
 }
+#endif
+}  // namespace
 
 MoveLog::MoveLog(const QString& folder) : _path(QDir(folder).filePath(MOVE_LOG)) {}
 
@@ -19,13 +62,29 @@ void MoveLog::add(const QString& from, const QString& to) {
     QByteArray out;
     if (!_file.isOpen()) {
         if (!_path.isEmpty()) {
-            const bool existed = QFileInfo::exists(_path);
             _file.setFileName(_path);
+#ifdef _WIN32
+            const bool created = !QFileInfo::exists(_path);
             if (!_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
                 _path.clear();
                 throw OSError(QStringLiteral("can't open %1: %2").arg(_file.fileName(), _file.errorString()));
             }
-            if (!existed) out = BOM + "From,To\r\n";
+#else
+            std::pair<int, bool> opened;
+            try {
+                opened = open_log(_path);
+            } catch (...) {
+                _path.clear();
+                throw;
+            }
+            const bool created = opened.second;
+            if (!_file.open(opened.first, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+                ::close(opened.first);
+                _path.clear();
+                throw OSError(QStringLiteral("can't open %1: %2").arg(_file.fileName(), _file.errorString()));
+            }
+#endif
+            if (created) out = BOM + "From,To\r\n";
         } else {
             throw OSError(QStringLiteral("the move log is not writable"));
         }

@@ -20,7 +20,8 @@ class MoveLog {
 public:
     explicit MoveLog(const QString& folder);
     // Writes one record. Throws OSError when the log can't be opened or written; after that
-    // the log takes no more records.
+    // the log takes no more records. The log is never opened through a link: a name that is a
+    // link, a file with a second name or a file of another user is refused.
     void add(const QString& from, const QString& to);
 
 private:

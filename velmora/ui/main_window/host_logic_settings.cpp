@@ -125,6 +125,17 @@ QString settings_unsaved_warning() {
         "open Settings and press Save again.");
 }
 
+QString settings_disk_full_status() {
+    return QStringLiteral("Settings are in use, but the disk is full, so they weren't saved");
+}
+
+QString settings_disk_full_warning(const QString& folder) {
+    return QStringLiteral(
+               "The disk is full, so your changes to the settings couldn't be saved. They are in use now, but "
+               "will be lost when Velmora Host closes.\n\nFree some space on the disk that holds:\n") +
+           folder + QStringLiteral("\n\nThen open Settings and press Save again.");
+}
+
 QString hotkeys_text() {
     static const char* const lines[] = {
         "Ctrl+Space   Play / Pause (starts next singer if nothing is loaded)",

@@ -52,6 +52,9 @@ QString plain_audio_status(qint64 removed);
 // The status line and the warning box text when the settings file could not be written.
 QString settings_unsaved_status();
 QString settings_unsaved_warning();
+// The same when the disk holding the settings (`folder`) is full.
+QString settings_disk_full_status();
+QString settings_disk_full_warning(const QString& folder);
 
 // The Hotkeys box's text.
 QString hotkeys_text();

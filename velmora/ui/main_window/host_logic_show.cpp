@@ -47,6 +47,19 @@ QString end_of_song_line(bool sung, const QString& singer_name, const QString& t
            QStringLiteral("'s queue");
 }
 
+QString song_end_disk_full_text(const QString& singer_name, const QString& title, const QString& folder) {
+    return QStringLiteral("The disk is full, so '") + title + QStringLiteral("' couldn't be saved to ") + singer_name +
+           QStringLiteral("'s history. It is still in ") + singer_name +
+           QStringLiteral("'s queue, so nothing was lost.\n\nFree some space on the disk that holds:\n") + folder +
+           QStringLiteral("\n\nThen, if the song was sung, take it out of ") + singer_name +
+           QStringLiteral("'s queue so it doesn't come up again.");
+}
+
+QString song_end_disk_full_line(const QString& singer_name, const QString& title) {
+    return QStringLiteral("Disk full: '") + title + QStringLiteral("' wasn't saved to history - still in ") + singer_name +
+           QStringLiteral("'s queue");
+}
+
 int countdown_seconds(const json::Json& auto_play_delay) {
     const double v = setting_number(auto_play_delay, 15.0);
     // Cut toward zero, held within an int.

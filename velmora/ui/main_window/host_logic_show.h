@@ -26,6 +26,10 @@ double interruption_fade(const json::Json& stop_fade_seconds);
 double stop_fade(const json::Json& stop_fade_seconds);
 // The status line after a rotation song ended, sung or kept in the queue.
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title);
+// When a song's end could not be written because the disk holding the show (`folder`) is full:
+// the box's text and the status line. Nothing was lost: the song is still in the queue.
+QString song_end_disk_full_text(const QString& singer_name, const QString& title, const QString& folder);
+QString song_end_disk_full_line(const QString& singer_name, const QString& title);
 // The countdown's length from `auto_play_delay`: a number (or a text that reads as one) cut
 // toward zero; anything else counts as 15.
 int countdown_seconds(const json::Json& auto_play_delay);

@@ -23,8 +23,11 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/startup.h"
+#include "velmora/ui/widgets/tooltip.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -204,6 +207,10 @@ void SettingsApply::_after_settings_saved(std::function<void()> then) {
 void SettingsApply::_show_settings_saved(bool saved) {
     if (saved) {
         _host.ctx.status(QStringLiteral("Settings saved"));
+    } else if (const QString folder = QFileInfo(_host.ctx.settings.path()).absolutePath();
+               free_bytes(folder) >= 0 && free_bytes(folder) < DISK_FULL_MARGIN) {
+        _host.ctx.status(host_logic::settings_disk_full_status());
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Settings"), host_logic::settings_disk_full_warning(folder));
     } else {
         _host.ctx.status(host_logic::settings_unsaved_status());
         QMessageBox::warning(&_host.ctx.window, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());

@@ -8,6 +8,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
 #include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -24,6 +25,8 @@
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/startup.h"
+#include "velmora/ui/widgets/tooltip.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 
@@ -60,7 +63,7 @@ void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
     _host.ctx.status(host_logic::no_song_line(sid, sid ? _host.ctx.sdb.singer_name(*sid) : QString()));
 }
 
-void TurnRunner::start_item(qint64 qid) {
+void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
     _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
@@ -88,14 +91,14 @@ void TurnRunner::start_item(qint64 qid) {
         ++_start_gen;
         // The one file test on this thread; any search for a moved file runs on a worker.
         if (!row->path.isEmpty() && QFileInfo::exists(row->path)) {
-            _start_row(*row);
+            _start_row(*row, resume);
             return;
         }
-        _relocate_then_start(*row);
+        _relocate_then_start(*row, resume);
     });
 }
 
-void TurnRunner::_relocate_then_start(const db::QueueRow& row) {
+void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume) {
     const int gen = _start_gen;
     QString db_file;
     try {
@@ -105,7 +108,7 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row) {
     }
     if (db_file.isEmpty()) {
         // A database without a file: no other connection can read it, so it is searched here.
-        _relocated(gen, row, library::find_moved_song(row, _host.ctx.sdb.con()), QString());
+        _relocated(gen, row, library::find_moved_song(row, _host.ctx.sdb.con()), QString(), resume);
         return;
     }
     // The search's answer, or the reason it could not be made.
@@ -122,11 +125,11 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row) {
                 return {std::nullopt, QStringLiteral("the library could not be searched")};
             }
         },
-        [this, gen, row](Search result) { _relocated(gen, row, result.first, result.second); });
+        [this, gen, row, resume](Search result) { _relocated(gen, row, result.first, result.second, resume); });
 }
 
 void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
-                            const QString& error) {
+                            const QString& error, const std::optional<Resume>& resume) {
     _host.ctx.guarded("start_item", [&] {
         // A newer start marked another row meanwhile, or the turn was closed another way.
         if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
@@ -146,7 +149,7 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
             _host.ctx.show.finish_item(false);
             return;
         }
-        _start_row(*now);
+        _start_row(*now, resume);
     });
 }
 
@@ -164,9 +167,11 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
     return _host.ctx.sdb.queue_item(row.id);
 }
 
-void TurnRunner::_start_row(const db::QueueRow& row) {
+void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume) {
     double start = 0.0;
-    if (_host.ctx.settings.get_bool("skip_silent_start")) {
+    if (resume && resume->at) {
+        start = *resume->at;
+    } else if (_host.ctx.settings.get_bool("skip_silent_start")) {
         try {
             start = library::silence::skip_for(row.path);
         } catch (...) {
@@ -190,6 +195,7 @@ void TurnRunner::_start_row(const db::QueueRow& row) {
     }
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();
+    if (resume) _host.ctx.status(resume->line);
 }
 
 playback::Interruption& TurnRunner::_interruption_fade() {
@@ -222,7 +228,23 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
     }
     config::Settings& settings = _host.ctx.settings;
     const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
-    const std::optional<show::EndedTurn> ended = _host.ctx.show.end_turn(reason, played, threshold);
+    // Read first: the host is told which song the end of a turn on a full disk left queued.
+    const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing);
+    std::optional<show::EndedTurn> ended;
+    try {
+        ended = _host.ctx.show.end_turn(reason, played, threshold);
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        if (!row || !disk_full(e, free_bytes(config::DATA_DIR()))) throw;
+        log::exception(lcTurnRunner(), QStringLiteral("The end of a song couldn't be saved: the disk is full"), e);
+        const QString who = _host.ctx.sdb.singer_name(row->singer_id);
+        _host.ctx.status(host_logic::song_end_disk_full_line(who, row->title));
+        _host.ctx.outputs_changed();
+        _host.ctx.refresh_wanted();
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Disk full"),
+                  host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
+        return;
+    }
     _host.wave->clear();
     if (ended && ended->row)
         _host.ctx.status(
@@ -309,17 +331,8 @@ void TurnRunner::_offer_resume() {
             _host.ctx.status(offer.declined_line);
             return;
         }
-        start_item(*qid);
-        if (offer.seek_to && engine.loaded) {
-            const double target = *offer.seek_to;
-            // The player needs a moment to open the file; a song stopped meanwhile is left alone.
-            QTimer::singleShot(1200, this, [this, target] {
-                threads::run_guarded([&] {
-                    if (_host.engine.loaded) _host.engine.seek(target);
-                });
-            });
-        }
-        _host.ctx.status(offer.resumed_line);
+        // The song is loaded at its place, once its file is found; the line comes when it plays.
+        start_item(*qid, Resume{offer.seek_to, offer.resumed_line});
     } catch (...) {
         log::exception(lcTurnRunner(), QStringLiteral("offer resume"));
     }

@@ -70,10 +70,17 @@ public:
     // ---- starting a turn ----------------------------------------------------------------------
     // Starts the next singer's next song, or says why there is none.
     void start_next();
+    // A start that picks a song back up: where it starts (none: from the top, as any start), and
+    // the status line once it really plays.
+    struct Resume {
+        std::optional<double> at;
+        QString line;
+    };
     // Starts queue row `qid`; a song that plays is first faded out (after the question when the
-    // host wants interruptions confirmed) and the row starts once it has gone. Guarded
+    // host wants interruptions confirmed) and the row starts once it has gone. With `resume` the
+    // song is loaded at its position once its file is found (also when it moved). Guarded
     // ("start_item").
-    void start_item(qint64 qid);  // safe
+    void start_item(qint64 qid, const std::optional<Resume>& resume = std::nullopt);  // safe
     // The row chosen while the playing song fades out for an interruption, or none.
     std::optional<qint64> pending_start() const;
     // After the search for a missing queued file (`found`: the library copy, or none): points
@@ -107,11 +114,12 @@ public:
 private:
     // Steps of a start after the row is marked playing and its file is known: silent start,
     // play, changeover, waveform, Singer Display off, redraw.
-    void _start_row(const db::QueueRow& row);
+    void _start_row(const db::QueueRow& row, const std::optional<Resume>& resume);
     // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
     // the result unless a newer start took over meanwhile.
-    void _relocate_then_start(const db::QueueRow& row);
-    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error);
+    void _relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume);
+    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error,
+                    const std::optional<Resume>& resume);
     // The file the waveform is drawn from: the loaded song's own sound file when it has one,
     // else its media file (`path` while nothing is loaded).
     QString _wave_source(const QString& path);

@@ -15,9 +15,16 @@ QSpinBox* whole_box(int lo, int hi, const QString& suffix, const json::Json& sto
     box->setRange(lo, hi);
     box->setSingleStep(step);
     box->setSuffix(suffix);
-    const double v = number_or(stored, lo);
-    box->setValue(std::isfinite(v) ? int(std::clamp(std::round(v), double(lo), double(hi))) : lo);
+    box->setValue(whole_value(lo, hi, stored));
     return box;
+}
+
+QSpinBox* whole_box(const WholeSetting& s, const QString& suffix, const json::Json& data, int step) {
+    return whole_box(s.lo, s.hi, suffix, value_or(data, s.key, s.fallback), step);
+}
+
+void add_choices(QComboBox* combo, const Choices& choices) {
+    for (const auto& [key, text] : choices) combo->addItem(text, key);
 }
 
 void select_data(QComboBox* combo, const QString& key) { combo->setCurrentIndex(std::max(0, combo->findData(key))); }

@@ -29,8 +29,7 @@ QWidget* SettingsDialog::_advanced_tab() {
     form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
 
     hwdec = new QComboBox;
-    hwdec->addItems({QStringLiteral("auto-safe"), QStringLiteral("no"), QStringLiteral("auto"), QStringLiteral("nvdec"),
-                     QStringLiteral("d3d11va"), QStringLiteral("dxva2")});
+    hwdec->addItems(HWDEC_MODES());
     hwdec->setCurrentIndex(std::max(0, hwdec->findText(json::to_qstring(value_or(data, "hwdec", "auto-safe")))));
     form->addRow(QStringLiteral("Video hardware decoding:"), hwdec);
 

@@ -106,10 +106,9 @@ QWidget* SettingsDialog::_display_tab() {
     form->addRow(QStringLiteral("QR caption:"), caption_row);
 
     qr_side = new QComboBox;
-    qr_side->addItem(QStringLiteral("Right of the singer list"), QStringLiteral("right"));
-    qr_side->addItem(QStringLiteral("Left of the singer list"), QStringLiteral("left"));
+    add_choices(qr_side, QR_SIDES());
     select_data(qr_side, stored_text(data, "qr_side", "right"));
-    qr_size = whole_box(40, 100, QStringLiteral(" %"), value_or(data, "qr_size", 100), 5);
+    qr_size = whole_box(QR_SIZE, QStringLiteral(" %"), data, 5);
     auto* side_row = new QHBoxLayout;
     side_row->addWidget(qr_side);
     side_row->addWidget(new QLabel(QStringLiteral("Size:")));
@@ -164,7 +163,7 @@ QWidget* SettingsDialog::_display_tab() {
     break_video->addItem(QStringLiteral("Choose a video or picture..."), PICK_ENTRY);
     select_data(break_video, stored_video);
     _last_video_i = break_video->currentIndex();
-    break_video_dim = whole_box(0, 90, QStringLiteral(" %"), value_or(data, "break_video_dim", 35), 5);
+    break_video_dim = whole_box(BREAK_VIDEO_DIM, QStringLiteral(" %"), data, 5);
     connect(break_video, &QComboBox::currentIndexChanged, this, [this](int idx) { pick_video(idx); });
 
     auto* background_row = new QHBoxLayout;
@@ -174,9 +173,7 @@ QWidget* SettingsDialog::_display_tab() {
     form->addRow(QStringLiteral("Background:"), background_row);
 
     break_video_fit = new QComboBox;
-    break_video_fit->addItem(QStringLiteral("Fill the screen (trim the edges)"), QStringLiteral("fill"));
-    break_video_fit->addItem(QStringLiteral("Fit (whole picture, plain colour around it)"), QStringLiteral("fit"));
-    break_video_fit->addItem(QStringLiteral("Stretch to the screen"), QStringLiteral("stretch"));
+    add_choices(break_video_fit, VIDEO_FITS());
     select_data(break_video_fit, stored_text(data, "break_video_fit", "fill"));
     _fit_label = new QLabel(QStringLiteral("Picture fit:"));
     form->addRow(_fit_label, break_video_fit);
@@ -192,16 +189,16 @@ QWidget* SettingsDialog::_display_tab() {
     form->addRow(QString(), marq_waits);
     marq_prefix = line_edit(stored_text(data, "marquee_prefix", "SINGER ROTATION:"));
     form->addRow(QStringLiteral("Marquee starts with:"), marq_prefix);
-    name_scale = whole_box(70, 200, QStringLiteral(" %"), value_or(data, "break_name_scale", 130), 10);
+    name_scale = whole_box(NAME_SCALE, QStringLiteral(" %"), data, 10);
     form->addRow(QStringLiteral("Names size on UP NEXT screen:"), name_scale);
     const QString of_height = QStringLiteral(" % of screen height");
-    marq_size_break = whole_box(4, 25, of_height, value_or(data, "marquee_size_break", 10));
+    marq_size_break = whole_box(MARQUEE_SIZE_BREAK, of_height, data);
     form->addRow(QStringLiteral("Marquee size between singers:"), marq_size_break);
-    marq_size_song = whole_box(4, 25, of_height, value_or(data, "marquee_size_song", 8));
+    marq_size_song = whole_box(MARQUEE_SIZE_SONG, of_height, data);
     marq_size_song->setToolTip(
         QStringLiteral("Bigger = easier to read, but the lyrics area gets a bit smaller during songs"));
     form->addRow(QStringLiteral("Marquee size during songs:"), marq_size_song);
-    marq_speed = whole_box(1, 10, QString(), value_or(data, "marquee_speed", 2));
+    marq_speed = whole_box(MARQUEE_SPEED, QString(), data);
     form->addRow(QStringLiteral("Marquee speed:"), marq_speed);
     return page;
 }

@@ -3,6 +3,7 @@
 #include "velmora/library/names.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/settings/stored_values.h"
 
 #include "velmora/ui/widgets/filepick.h"
 
@@ -69,7 +70,7 @@ QWidget* SettingsDialog::_library_tab() {
     form->addRow(QString(), skip_plain);
 
     cat_src = new QComboBox;
-    cat_src->addItems({QStringLiteral("folder"), QStringLiteral("tag")});
+    cat_src->addItems(CATEGORY_SOURCES());
     const int ci = cat_src->findText(json::to_qstring(value_or(data, "category_source", "folder")),
                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (ci >= 0) cat_src->setCurrentIndex(ci);

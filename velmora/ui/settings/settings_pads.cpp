@@ -76,7 +76,7 @@ QWidget* SettingsDialog::_sound_tab() {
 
     auto* vol_row = new QHBoxLayout;
     vol_row->addWidget(new QLabel(QStringLiteral("Soundboard volume:")));
-    sb_vol = whole_box(0, 100, QString(), value_or(data, "soundboard_volume", 90));
+    sb_vol = whole_box(SOUNDBOARD_VOLUME, QString(), data);
     vol_row->addWidget(sb_vol);
     vol_row->addStretch();
     lay->addLayout(vol_row);

@@ -5,6 +5,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_form.h"
+#include "velmora/ui/settings/stored_values.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QCheckBox>
@@ -44,9 +45,9 @@ json::Json merged_pads(const QList<QPair<QLineEdit*, QLineEdit*>>& rows, const j
 }  // namespace
 
 void SettingsDialog::_save() {
-    // A page never shown has no controls: its stored values stay in `data` as they are.
-    // The pages in tab order.
-    enum Page { LIBRARY, OUTPUTS, SHOW, DISPLAY, COLORS, SOUND, AUDIO, SONGBOOK, ADVANCED };
+    // A page never shown has no controls: its stored values are held as its controls would
+    // hold them, the rest stay in `data` as they are.
+    hold_unbuilt_pages(data, [this](SettingsPage page) { return page_built(page); });
 
     // Library
     if (page_built(LIBRARY)) {

@@ -24,9 +24,7 @@ QWidget* SettingsDialog::_show_tab() {
     const QString secs = QStringLiteral(" seconds");
 
     new_pos = new QComboBox;
-    new_pos->addItem(QStringLiteral("Bottom of the list"), QStringLiteral("bottom"));
-    new_pos->addItem(QStringLiteral("Fair (waits one full round)"), QStringLiteral("fair"));
-    new_pos->addItem(QStringLiteral("Next (right after current singer)"), QStringLiteral("next"));
+    add_choices(new_pos, NEW_SINGER_POSITIONS());
     select_data(new_pos, json::to_qstring(value_or(data, "new_singer_position", "bottom")));
     form->addRow(QStringLiteral("New singers go:"), new_pos);
 
@@ -37,9 +35,9 @@ QWidget* SettingsDialog::_show_tab() {
     auto_play->setChecked(json::truthy(value_or(data, "auto_play_next", false)));
     form->addRow(QString(), auto_play);
 
-    auto_delay = whole_box(3, 300, secs, value_or(data, "auto_play_delay", 15));
+    auto_delay = whole_box(AUTO_PLAY_DELAY, secs, data);
     form->addRow(QStringLiteral("Countdown:"), auto_delay);
-    sung_thr = whole_box(0, 600, secs, value_or(data, "sung_threshold_seconds", 30));
+    sung_thr = whole_box(SUNG_THRESHOLD, secs, data);
     form->addRow(QStringLiteral("Stopped after this long counts as sung:"), sung_thr);
 
     stop_fade = new QDoubleSpinBox;
@@ -56,9 +54,9 @@ QWidget* SettingsDialog::_show_tab() {
     stop_fade_pic->setChecked(json::truthy(value_or(data, "stop_fade_picture", true)));
     form->addRow(QString(), stop_fade_pic);
 
-    long_song = whole_box(60, 1200, secs, value_or(data, "long_song_seconds", 300));
+    long_song = whole_box(LONG_SONG, secs, data);
     form->addRow(QStringLiteral("Flag songs longer than:"), long_song);
-    max_key = whole_box(1, 12, QStringLiteral(" half-steps"), value_or(data, "max_key_steps", 4));
+    max_key = whole_box(MAX_KEY, QStringLiteral(" half-steps"), data);
     form->addRow(QStringLiteral("Key change limit (up/down):"), max_key);
 
     loudness = new QComboBox;

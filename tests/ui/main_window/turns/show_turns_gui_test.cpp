@@ -46,6 +46,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -410,6 +411,41 @@ TEST_F(Turns, EndingATurn) {
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
     EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
+}
+
+// A song that ends while the show's disk is full stays queued, and the host is told so in
+// words of the show: which song, whose queue, and what to do.
+TEST_F(Turns, ASongEndOnAFullDiskIsToldAsTheHostNeedsIt) {
+    MainWindow& win = w();
+    set("auto_show_singer_display", "false");
+    const qint64 kim = singer("Kim");
+    const qint64 qid = queue(kim, songs().long_tone, "Tune");
+    ASSERT_TRUE(show().start_item(qid).has_value());
+    // The file may not grow: history fills its last page with the smallest rows it takes.
+    SQLite::Database& con = sdb().con();
+    con.exec("PRAGMA max_page_count = " + std::to_string(con.execAndGet("PRAGMA page_count").getInt()));
+    try {
+        for (;;) con.exec("INSERT INTO history (singer_id) VALUES (0)");
+    } catch (const std::exception&) {
+    }
+    QString title, text;
+    test::answer_modal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    win.turns()._on_song_ended(QStringLiteral("eof"), 200.0);
+    con.exec("PRAGMA max_page_count = 1073741823");
+
+    EXPECT_EQ(title, QStringLiteral("Disk full"));
+    EXPECT_EQ(text, QStringLiteral("The disk is full, so 'Tune' couldn't be saved to Kim's history. It is still in "
+                                   "Kim's queue, so nothing was lost.\n\nFree some space on the disk that holds:\n") +
+                        config::DATA_DIR() +
+                        QStringLiteral("\n\nThen, if the song was sung, take it out of Kim's queue so it doesn't come up "
+                                       "again."));
+    EXPECT_EQ(bar(), QStringLiteral("Disk full: 'Tune' wasn't saved to history - still in Kim's queue"));
+    EXPECT_TRUE(sdb().queue_item(qid).has_value());
+    EXPECT_EQ(times_sung(kim), 0);
 }
 
 TEST_F(Turns, TransportAndTheRealEnd) {

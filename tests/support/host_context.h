@@ -14,13 +14,6 @@
 #include <functional>
 #include <memory>
 
-namespace velmora {
-namespace config { class Settings; }
-namespace db { class ShowDB; }
-namespace library { class LibraryManager; }
-namespace show { class ShowManager; }
-}  // namespace velmora
-
 namespace velmora::test {
 
 class ContextParts {

@@ -45,10 +45,14 @@ struct Alone {
     QMainWindow window;
     QLabel header_obj, key_obj, tempo_obj;
     ui::QueueList list_obj;
-    QLabel* lbl_queue = &header_obj;
-    ui::QueueList* queue_list = &list_obj;
-    QLabel* lbl_item_key = &key_obj;
-    QLabel* lbl_item_tempo = &tempo_obj;
+    ui::HostWidgets widgets = [this] {
+        ui::HostWidgets w;
+        w.lbl_queue = &header_obj;
+        w.queue_list = &list_obj;
+        w.lbl_item_key = &key_obj;
+        w.lbl_item_tempo = &tempo_obj;
+        return w;
+    }();
     ui::HostHooks hooks;
     QStringList said;
     QStringList failures;
@@ -61,10 +65,7 @@ struct Alone {
         .selection = selection,
         .engine = [] { return nullptr; },
         .theme = [] { return json::Json::object(); },
-        .lbl_queue = lbl_queue,
-        .queue_list = queue_list,
-        .lbl_item_key = lbl_item_key,
-        .lbl_item_tempo = lbl_item_tempo,
+        .ui = widgets,
         .ask_singer =
             [this] {
                 ++asked;

@@ -295,25 +295,23 @@ TEST(SongControls, TickOverItsHostAlone) {
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
     ui::WaveformWidget wave_obj;
-    QLabel *lbl_time = &time_obj, *lbl_key = &key_obj, *lbl_tempo = &tempo_obj, *lbl_sync = &sync_obj,
-           *lbl_now = &now_obj;
-    QPushButton *btn_play = &play_obj, *btn_mute = &mute_obj, *btn_eq = &eq_obj;
-    ui::WaveformWidget* wave = &wave_obj;
+    ui::HostWidgets widgets;
+    widgets.lbl_time = &time_obj;
+    widgets.lbl_key = &key_obj;
+    widgets.lbl_tempo = &tempo_obj;
+    widgets.lbl_sync = &sync_obj;
+    widgets.lbl_now = &now_obj;
+    widgets.btn_play = &play_obj;
+    widgets.btn_mute = &mute_obj;
+    widgets.btn_eq = &eq_obj;
+    widgets.wave = &wave_obj;
     int refreshes = 0;
     QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
     ui::SongControls live(ui::SongControls::Host{
         .ctx = parts.ctx(),
         .engine = engine,
         .theme = theme,
-        .lbl_time = lbl_time,
-        .lbl_key = lbl_key,
-        .lbl_tempo = lbl_tempo,
-        .lbl_sync = lbl_sync,
-        .lbl_now = lbl_now,
-        .btn_play = btn_play,
-        .btn_mute = btn_mute,
-        .btn_eq = btn_eq,
-        .wave = wave,
+        .ui = widgets,
         .next_duration = [] { return std::optional<double>(); },
         .offer_update = [] {},
         .adjust_item = [](int, int) {},
@@ -337,6 +335,6 @@ TEST(SongControls, TickOverItsHostAlone) {
         EXPECT_EQ(live.get_ready_flag(), s.ready);
         EXPECT_EQ(refreshes, s.refreshes);
     }
-    EXPECT_EQ(lbl_time->text(), QStringLiteral("0:00 / 0:00"));
+    EXPECT_EQ(time_obj.text(), QStringLiteral("0:00 / 0:00"));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -28,8 +28,8 @@ VELMORA_LOGGER(lcHostKeys, "velmora.ui.main_window")
 HostKeys::HostKeys(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void HostKeys::_install_key_handlers() {
-    for (QObject* w : std::initializer_list<QObject*>{_host.search, _host.lib_view, _host.queue_list,
-                                                      _host.rotation_list})
+    for (QObject* w : std::initializer_list<QObject*>{_host.ui.search, _host.ui.lib_view, _host.ui.queue_list,
+                                                      _host.ui.rotation_list})
         if (w) w->installEventFilter(this);
 }
 
@@ -45,11 +45,11 @@ bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 bool HostKeys::_list_key(QObject* obj, int key) {
-    QLineEdit* search = _host.search;
-    LibraryView* lib_view = _host.lib_view;
+    QLineEdit* search = _host.ui.search;
+    LibraryView* lib_view = _host.ui.lib_view;
     Soundboard& soundboard = _host.soundboard;
     if (obj == search) {
-        if (key == Qt::Key_Down && _host.lib_model->rowCount() > 0) {
+        if (key == Qt::Key_Down && _host.ui.lib_model->rowCount() > 0) {
             lib_view->setFocus();
             lib_view->selectRow(0);
             return true;
@@ -80,12 +80,12 @@ bool HostKeys::_list_key(QObject* obj, int key) {
         }
         return true;
     }
-    if (obj == _host.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
-        if (QListWidgetItem* item = _host.rotation_list->currentItem())
+    if (obj == _host.ui.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (QListWidgetItem* item = _host.ui.rotation_list->currentItem())
             _host.rotation.remove_singer(item->data(Qt::UserRole).toLongLong());
         return true;
     }
-    if (obj == _host.queue_list && key == Qt::Key_Delete) {
+    if (obj == _host.ui.queue_list && key == Qt::Key_Delete) {
         const std::optional<qint64> qid = _host.queue._current_item_id();
         if (!qid) return true;
         if (qid == _host.ctx.show.playing_item()) {

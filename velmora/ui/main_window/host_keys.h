@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QObject>
 #include <QString>
@@ -48,12 +49,8 @@ public:
         LibraryPanel& library_panel;
         RotationControl& rotation;
         QueueControl& queue;
-        // The watched widgets, and the table's model.
-        QLineEdit* search;
-        LibraryView* lib_view;
-        LibraryModel* lib_model;
-        QueueList* queue_list;
-        RotationList* rotation_list;
+        // The window's named widgets: the watched ones, and the table's model.
+        const HostWidgets& ui;
     };
 
     explicit HostKeys(Host host, QObject* parent = nullptr);

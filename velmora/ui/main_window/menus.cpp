@@ -173,23 +173,23 @@ void HostMenus::_build_shortcuts() {
         {"Ctrl+S", [this] { _host.transport.on_stop(); }},
         {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.transport.on_stop_all(); })},
         {"Ctrl+R", _guarded("on_restart", [this] { _host.transport.on_restart(); })},
-        {"Ctrl+M", [this] { _host.btn_mute->toggle(); }},
-        {"Ctrl+D", [this] { _host.btn_display->toggle(); }},
+        {"Ctrl+M", [this] { _host.ui.btn_mute->toggle(); }},
+        {"Ctrl+D", [this] { _host.ui.btn_display->toggle(); }},
         {"Ctrl+N", _guarded("on_next_singer", [this] { _host.transport.on_next_singer(); })},
         {"Ctrl+E", [this] { _host.song_controls.open_eq(); }},
         {"Ctrl+F",
          [this] {
              _host.sections._show_section(0);
-             _host.search->setFocus();
-             _host.search->selectAll();
+             _host.ui.search->setFocus();
+             _host.ui.search->selectAll();
          }},
         {"Ctrl+B", _guarded("open_bgm", [this] { _host.music.open(); })},
         {"Ctrl+Up", [this] { _host.song_controls.adjust_live_key(1); }},
         {"Ctrl+Down", [this] { _host.song_controls.adjust_live_key(-1); }},
         {"Ctrl+[", [this] { _host.song_controls.adjust_sync(-25); }},
         {"Ctrl+]", [this] { _host.song_controls.adjust_sync(25); }},
-        {"Ctrl+Shift+Up", [this] { _host.vol->setValue(_host.vol->value() + 5); }},
-        {"Ctrl+Shift+Down", [this] { _host.vol->setValue(_host.vol->value() - 5); }},
+        {"Ctrl+Shift+Up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); }},
+        {"Ctrl+Shift+Down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); }},
         {"Escape", [this] { _host.soundboard.stop_all_effects(); }},
     };
     for (const auto& [seq, fn] : table) {

@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QList>
 #include <QString>
@@ -55,11 +56,8 @@ public:
         QAction*& act_dpi;
         // The Song Maker's entries, in menu order (shown while the Song Maker is available).
         QList<QAction*>& songmaker_actions;
-        // The widgets the shortcuts reach, made before the menus.
-        QPushButton* btn_mute;
-        QPushButton* btn_display;
-        QLineEdit* search;
-        StepVolume* vol;
+        // The window's named widgets, which the shortcuts reach.
+        const HostWidgets& ui;
         // The concerns the entries call, made before the menus.
         NightAdmin& night;
         WindowLaunchers& launchers;

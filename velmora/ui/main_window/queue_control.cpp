@@ -42,7 +42,7 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 
 QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
     // The list's signals end with the control, which the window's widgets outlast.
-    QueueList* const list = _host.queue_list;
+    QueueList* const list = _host.ui.queue_list;
     connect(list, &QueueList::songs_dropped, this, [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
     connect(list, &QueueList::files_dropped, this,
             [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
@@ -57,15 +57,15 @@ QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(
 
 void QueueControl::refresh_queue() {
     const std::optional<qint64> keep = _current_item_id();
-    QueueList* const queue_list = _host.queue_list;
+    QueueList* const queue_list = _host.ui.queue_list;
     {
         const QSignalBlocker block(queue_list);
         queue_list->clear();
         const std::optional<qint64>& singer = _host.selection.singer();
         if (!singer) {
-            _host.lbl_queue->setText(host_logic::queue_header(std::nullopt));
+            _host.ui.lbl_queue->setText(host_logic::queue_header(std::nullopt));
         } else {
-            _host.lbl_queue->setText(host_logic::queue_header(_host.ctx.sdb.singer_name(*singer)));
+            _host.ui.lbl_queue->setText(host_logic::queue_header(_host.ctx.sdb.singer_name(*singer)));
             const double limit = _host.ctx.settings.get_number("long_song_seconds");
             const json::Json theme = _host.theme();
             const QString long_colour = theme_colour(theme, "long_song");
@@ -107,7 +107,7 @@ void QueueControl::refresh_queue() {
 }
 
 std::optional<qint64> QueueControl::_current_item_id() {
-    const QListWidgetItem* item = _host.queue_list->currentItem();
+    const QListWidgetItem* item = _host.ui.queue_list->currentItem();
     if (!item) return std::nullopt;
     return item->data(Qt::UserRole).toLongLong();
 }
@@ -120,10 +120,10 @@ void QueueControl::_update_item_controls() {
         host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
     const host_logic::PillLook tempo =
         host_logic::tempo_pill(row ? std::optional<qint64>(row->tempo) : std::nullopt, accent, PILL_CSS);
-    _host.lbl_item_key->setText(key.text);
-    _host.lbl_item_key->setStyleSheet(key.style);
-    _host.lbl_item_tempo->setText(tempo.text);
-    _host.lbl_item_tempo->setStyleSheet(tempo.style);
+    _host.ui.lbl_item_key->setText(key.text);
+    _host.ui.lbl_item_key->setStyleSheet(key.style);
+    _host.ui.lbl_item_tempo->setText(tempo.text);
+    _host.ui.lbl_item_tempo->setStyleSheet(tempo.style);
 }
 
 void QueueControl::adjust_item(int key, int tempo) try {
@@ -163,7 +163,7 @@ void QueueControl::on_songs_dropped_on_queue(const SongList& songs) try {
 void QueueControl::on_queue_reordered() {
     const std::optional<qint64>& singer = _host.selection.singer();
     if (!singer) return;
-    QueueList* const queue_list = _host.queue_list;
+    QueueList* const queue_list = _host.ui.queue_list;
     QList<qint64> ids;
     for (int i = 0; i < queue_list->count(); ++i) ids << queue_list->item(i)->data(Qt::UserRole).toLongLong();
     _host.ctx.show.reorder_queue(*singer, playing_first(ids, _host.ctx.show.playing_item()));
@@ -182,10 +182,10 @@ QMenu* QueueControl::queue_menu(qint64 qid) {
 }
 
 void QueueControl::on_queue_menu(const QPoint& pos) {
-    const QListWidgetItem* item = _host.queue_list->itemAt(pos);
+    const QListWidgetItem* item = _host.ui.queue_list->itemAt(pos);
     if (!item) return;
     const std::unique_ptr<QMenu> menu(queue_menu(item->data(Qt::UserRole).toLongLong()));
-    menu->exec(_host.queue_list->viewport()->mapToGlobal(pos));
+    menu->exec(_host.ui.queue_list->viewport()->mapToGlobal(pos));
 }
 
 void QueueControl::_queue_move(qint64 qid, bool) {

@@ -12,6 +12,7 @@
 // through a queued signal.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -58,11 +59,8 @@ public:
         std::function<playback::PlaybackEngine*()> engine;
         // The colours in force now (the playing row, long songs, the key and tempo pills).
         std::function<json::Json()> theme;
-        // The queue panel's widgets: the header, the list and the key and tempo pills.
-        QLabel* lbl_queue;
-        QueueList* queue_list;
-        QLabel* lbl_item_key;
-        QLabel* lbl_item_tempo;
+        // The window's named widgets: the queue panel's header, list and key and tempo pills.
+        const HostWidgets& ui;
         // The rotation's part: the question which singer (none: the host gave no name), and songs
         // dropped on a singer row (-1: below the rows).
         std::function<std::optional<qint64>()> ask_singer;

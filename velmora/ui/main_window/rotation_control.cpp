@@ -61,7 +61,7 @@ void RotationControl::refresh_rotation() {
         // Scoped, so a failing read mid-pass never leaves the list deaf. Rows are updated in
         // place: a row whose look is unchanged is not touched, so a refresh repaints and
         // relays out only what changed.
-        const QSignalBlocker block(_host.rotation_list);
+        const QSignalBlocker block(_host.ui.rotation_list);
         int place = 0;
         for (qint64 sid : rotation) {
             host_logic::RotationRowInputs in;
@@ -85,10 +85,10 @@ void RotationControl::refresh_rotation() {
             in.muted_colour = muted;
             const host_logic::RotationRowLook look = host_logic::rotation_row(in);
 
-            QListWidgetItem* item = _host.rotation_list->item(place - 1);
+            QListWidgetItem* item = _host.ui.rotation_list->item(place - 1);
             if (!item) {
                 item = new QListWidgetItem;
-                _host.rotation_list->addItem(item);
+                _host.ui.rotation_list->addItem(item);
             }
             // Each setter leaves a role that already holds the value alone.
             item->setText(look.text);
@@ -100,18 +100,18 @@ void RotationControl::refresh_rotation() {
             item->setToolTip(look.tooltip);
             if (_host.selection.is(sid)) remembered = item;
         }
-        while (_host.rotation_list->count() > place)
-            delete _host.rotation_list->takeItem(_host.rotation_list->count() - 1);
-        if (_host.rotation_list->currentItem() != remembered) _host.rotation_list->setCurrentItem(remembered);
+        while (_host.ui.rotation_list->count() > place)
+            delete _host.ui.rotation_list->takeItem(_host.ui.rotation_list->count() - 1);
+        if (_host.ui.rotation_list->currentItem() != remembered) _host.ui.rotation_list->setCurrentItem(remembered);
         if (!remembered && _host.selection.singer() && !rotation.contains(*_host.selection.singer()))
             _host.selection.clear();
     }
-    _host.lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
+    _host.ui.lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
 
     // The model is reset only when the names changed, so typing in the add-singer edit is not
     // disturbed by refreshes that change no name.
     const QStringList names = _host.ctx.sdb.singer_names();
-    if (_host.singer_completer_model->stringList() != names) _host.singer_completer_model->setStringList(names);
+    if (_host.ui.singer_completer_model->stringList() != names) _host.ui.singer_completer_model->setStringList(names);
 }
 
 void RotationControl::_queue_new_singer(const SongList& songs) {
@@ -119,18 +119,18 @@ void RotationControl::_queue_new_singer(const SongList& songs) {
 }
 
 void RotationControl::on_add_singer() {
-    const QString typed = text::strip(_host.add_singer_edit->text());
+    const QString typed = text::strip(_host.ui.add_singer_edit->text());
     if (typed.isEmpty()) return;
     const std::optional<qint64> sid = _host.ctx.show.add_singer(typed);
-    _host.add_singer_edit->clear();
-    if (QCompleter* c = _host.add_singer_edit->completer()) c->popup()->hide();
+    _host.ui.add_singer_edit->clear();
+    if (QCompleter* c = _host.ui.add_singer_edit->completer()) c->popup()->hide();
     // The completer may put its pick back once control returns to the event loop.
-    QTimer::singleShot(0, _host.add_singer_edit, [edit = _host.add_singer_edit] { edit->clear(); });
+    QTimer::singleShot(0, _host.ui.add_singer_edit, [edit = _host.ui.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
     _host.ctx.status(QStringLiteral("Added ") + _host.ctx.sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
     _host.ctx.refresh_wanted();
-    _host.add_singer_edit->setFocus();
+    _host.ui.add_singer_edit->setFocus();
 }
 
 std::optional<qint64> RotationControl::ask_singer() {
@@ -154,8 +154,8 @@ void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*)
 
 void RotationControl::on_rotation_reordered() {
     QList<qint64> order;
-    for (int i = 0; i < _host.rotation_list->count(); ++i)
-        order << _host.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    for (int i = 0; i < _host.ui.rotation_list->count(); ++i)
+        order << _host.ui.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
     _host.ctx.show.set_order(order);
 }
 
@@ -212,16 +212,16 @@ QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
 }
 
 void RotationControl::on_rotation_menu(const QPoint& pos) {
-    QListWidgetItem* item = _host.rotation_list->itemAt(pos);
+    QListWidgetItem* item = _host.ui.rotation_list->itemAt(pos);
     std::optional<qint64> sid;
     if (item) {
         // The press has made the row current already; made sure of here, since "Sing Now"
         // starts the selected singer.
-        _host.rotation_list->setCurrentItem(item);
+        _host.ui.rotation_list->setCurrentItem(item);
         sid = item->data(Qt::UserRole).toLongLong();
     }
     const std::unique_ptr<QMenu> menu(rotation_menu(sid));
-    menu->exec(_host.rotation_list->viewport()->mapToGlobal(pos));
+    menu->exec(_host.ui.rotation_list->viewport()->mapToGlobal(pos));
 }
 
 void RotationControl::on_play_singer_now() {

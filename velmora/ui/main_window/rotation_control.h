@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -59,11 +60,8 @@ public:
         NextSongCheck& next_check;
         // Starting a queued song at once ("Sing Now").
         TurnRunner& turns;
-        // The rotation panel's widgets (the window's).
-        RotationList* rotation_list;
-        QLabel* lbl_rot_count;
-        QLineEdit* add_singer_edit;
-        QStringListModel* singer_completer_model;
+        // The window's named widgets: the rotation panel's.
+        const HostWidgets& ui;
         // The selected singer's queue (redrawn when the selection changes), and queueing songs
         // for a singer with the check for doubles.
         QueueControl& queue;

@@ -50,8 +50,8 @@ void SongControls::_tick() {
             const host_logic::TimeLook look =
                 host_logic::time_look(true, e.time_pos, e.duration, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
-            _host.lbl_time->setText(look.text);
-            _host.wave->set_position(e.time_pos, e.duration);
+            _host.ui.lbl_time->setText(look.text);
+            _host.ui.wave->set_position(e.time_pos, e.duration);
             ready = look.get_ready;
         }
         if (ready != _get_ready) {
@@ -62,7 +62,7 @@ void SongControls::_tick() {
             const host_logic::TimeLook look =
                 host_logic::time_look(false, 0.0, 0.0, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
-            _host.lbl_time->setText(look.text);
+            _host.ui.lbl_time->setText(look.text);
         }
     } catch (...) {
         log::exception(lcTick(), QStringLiteral("tick"));
@@ -72,7 +72,7 @@ void SongControls::_tick() {
 void SongControls::_time_color(const QString& col) {
     if (_last_time_col == col) return;
     _last_time_col = col;
-    _host.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
+    _host.ui.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
 }
 
 void SongControls::_update_live_labels() {
@@ -88,23 +88,23 @@ void SongControls::_update_live_labels() {
         t = item->tempo;
     }
     const host_logic::PillLook key = host_logic::key_pill(k, acc, PILL_CSS);
-    _host.lbl_key->setText(key.text);
-    _host.lbl_key->setStyleSheet(key.style);
+    _host.ui.lbl_key->setText(key.text);
+    _host.ui.lbl_key->setStyleSheet(key.style);
     const host_logic::PillLook tempo = host_logic::tempo_pill(t, acc, PILL_CSS);
-    _host.lbl_tempo->setText(tempo.text);
-    _host.lbl_tempo->setStyleSheet(tempo.style);
+    _host.ui.lbl_tempo->setText(tempo.text);
+    _host.ui.lbl_tempo->setStyleSheet(tempo.style);
     const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms, acc, PILL_CSS);
-    _host.lbl_sync->setText(sync.text);
-    _host.lbl_sync->setStyleSheet(sync.style);
-    _host.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
+    _host.ui.lbl_sync->setText(sync.text);
+    _host.ui.lbl_sync->setStyleSheet(sync.style);
+    _host.ui.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
     if (!engine.loaded) {
-        _host.lbl_now->setText(QStringLiteral("-"));
+        _host.ui.lbl_now->setText(QStringLiteral("-"));
         return;
     }
     // A loaded song that is no queued one (or whose row went) leaves the line as it was.
     if (const std::optional<qint64> playing = _host.ctx.show.playing_item()) {
         if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing))
-            _host.lbl_now->setText(host_logic::now_playing_line(_host.ctx.sdb.singer_name(row->singer_id), row->artist,
+            _host.ui.lbl_now->setText(host_logic::now_playing_line(_host.ctx.sdb.singer_name(row->singer_id), row->artist,
                                                                 row->title, engine.paused));
     }
 }
@@ -112,7 +112,7 @@ void SongControls::_update_live_labels() {
 void SongControls::on_wave_seek(double t) { _host.engine.seek(t); }
 
 void SongControls::_on_wave_ready(int tok, const QList<double>& peaks) {
-    if (tok == _wave_token) _host.wave->set_peaks(peaks);
+    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
 }
 
 }  // namespace velmora::ui

@@ -66,7 +66,7 @@ void SongControls::adjust_sync(int delta) {
 
 void SongControls::on_mute(bool on) {
     _host.engine.set_muted(on);
-    _host.btn_mute->setText(host_logic::mute_text(on));
+    _host.ui.btn_mute->setText(host_logic::mute_text(on));
     _host.ctx.settings.set("muted", on);
     _save_soon();
 }
@@ -127,7 +127,7 @@ void SongControls::_on_eq_presets(const json::Json& presets) {
 }
 
 void SongControls::_update_eq_button() {
-    QPushButton* const btn_eq = _host.btn_eq;
+    QPushButton* const btn_eq = _host.ui.btn_eq;
     if (!btn_eq) return;
     const auto look = host_logic::eq_button_look(_host.engine.eq, _host.theme);
     btn_eq->setText(look.text);

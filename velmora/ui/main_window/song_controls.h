@@ -11,6 +11,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -47,16 +48,8 @@ public:
         playback::PlaybackEngine& engine;
         // The colours in use (the window's theme).
         const json::Json& theme;
-        // The controls block's read-outs and buttons, and the waveform strip.
-        QLabel* lbl_time;
-        QLabel* lbl_key;
-        QLabel* lbl_tempo;
-        QLabel* lbl_sync;
-        QLabel* lbl_now;
-        QPushButton* btn_play;
-        QPushButton* btn_mute;
-        QPushButton* btn_eq;
-        WaveformWidget* wave;
+        // The window's named widgets: the controls block's read-outs and buttons, the waveform strip.
+        const HostWidgets& ui;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
         std::function<std::optional<double>()> next_duration;

@@ -76,7 +76,7 @@ void AudienceScreens::_start_players() {
     _create_output(0);
     engine->create_master(qint64(_outputs[0]->video->wid()));
     _outputs[0]->start_fx_player();
-    engine->add_mirror(QStringLiteral("preview"), qint64(_host.preview_video->wid()));
+    engine->add_mirror(QStringLiteral("preview"), qint64(_host.ui.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
     for (int i = 1; i <= 2; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
@@ -101,7 +101,7 @@ void AudienceScreens::_start_players() {
     }
     const bool muted = json::truthy(settings[std::string("muted")]);
     engine->set_muted(muted);
-    _host.mute_button->setChecked(muted);
+    _host.ui.btn_mute->setChecked(muted);
     place_outputs();
     _configure_outputs_content();
     update_outputs();
@@ -208,7 +208,7 @@ void AudienceScreens::reset_output_windows() {
     bool any_visible = false;
     for (OutputWindow* w : _outputs)
         if (w && w->isVisible()) any_visible = true;
-    if (n > 0 && !any_visible) _host.display_button->setChecked(true);
+    if (n > 0 && !any_visible) _host.ui.btn_display->setChecked(true);
     update_outputs();
     _host.ctx.status(host_logic::reset_status(n));
 }
@@ -278,8 +278,8 @@ void AudienceScreens::update_outputs() {
             w->set_live(d.live);
         }
         _sync_display_button();
-        _host.preview_stack->setCurrentIndex(d.preview_page);
-        _host.preview_idle->setText(d.idle_text);
+        _host.ui.preview_stack->setCurrentIndex(d.preview_page);
+        _host.ui.preview_idle->setText(d.idle_text);
     } catch (...) {
         log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
     }
@@ -293,14 +293,14 @@ std::pair<QString, QString> AudienceScreens::_audio_devices() {
 
 void AudienceScreens::on_display_toggled(bool on) {
     _display_on = on;
-    _host.display_button->setText(QStringLiteral("Singer Display: ") +
+    _host.ui.btn_display->setText(QStringLiteral("Singer Display: ") +
                                   (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
     if (!on) _host.cancel_countdown();
     update_outputs();
 }
 
 void AudienceScreens::_sync_display_button() {
-    QPushButton* btn_display = _host.display_button;
+    QPushButton* btn_display = _host.ui.btn_display;
     if (btn_display == nullptr) return;
     const bool on = _display_on;
     const QString want = QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));

@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -45,12 +46,9 @@ public:
         QString mpv_path;
         // The karaoke engine: its players, its CD+G renderer and the song's state.
         playback::PlaybackEngine& engine;
-        // The Singer Display and mute buttons, the preview's surface, its pages and idle text.
-        QPushButton* const& display_button;
-        QPushButton* const& mute_button;
-        VideoSurface* const& preview_video;
-        QStackedWidget* const& preview_stack;
-        QLabel* const& preview_idle;
+        // The window's named widgets (filled by _build_ui, which the screens come before): the
+        // Singer Display and mute buttons, the preview's surface, its pages and idle text.
+        const HostWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
         Soundboard* const& soundboard;

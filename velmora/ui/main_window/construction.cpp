@@ -107,18 +107,15 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // Three concerns come before the widgets, which they arrange or are built into: the audience
     // screens (they pick the engine's devices; the music control and the soundboard, made with the
     // blocks, show on their windows), the layout (it makes the docks the blocks go into) and the
-    // section tabs (the music control keeps the music window in their slot). They are handed the
-    // window's widget slots, filled by _build_ui before the window runs.
+    // section tabs (the music control keeps the music window in their slot). They are the only
+    // concerns handed widgets before they exist: the named widgets (HostWidgets) and the window's
+    // slots of its panels and blocks, which _build_ui fills right after them.
     _screens = new AudienceScreens(
         AudienceScreens::Host{
             .ctx = _ctx,
             .mpv_path = mpv_path,
             .engine = *engine,
-            .display_button = _ui.btn_display,
-            .mute_button = _ui.btn_mute,
-            .preview_video = _ui.preview_video,
-            .preview_stack = _ui.preview_stack,
-            .preview_idle = _ui.preview_idle,
+            .ui = _ui,
             .soundboard = _soundboard,
             .music = _music,
             .theme = [this] { return _theme; },
@@ -134,30 +131,15 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         WindowLayout::Host{
             .ctx = _ctx,
             .theme = _theme,
+            .ui = _ui,
             .lib_panel = _lib_panel,
             .preview_panel = _preview_panel,
             .rot_panel = _rot_panel,
             .queue_panel = _queue_panel,
-            .wave = _ui.wave,
             .center = _center,
             .controls_block = _controls_w,
             .pads_block = _pads_w,
             .soundboard = _soundboard,
-            .lbl_time = _ui.lbl_time,
-            .lbl_key = _ui.lbl_key,
-            .lbl_tempo = _ui.lbl_tempo,
-            .lbl_sync = _ui.lbl_sync,
-            .lbl_item_key = _ui.lbl_item_key,
-            .lbl_item_tempo = _ui.lbl_item_tempo,
-            .btn_restart = _ui.btn_restart,
-            .btn_play = _ui.btn_play,
-            .btn_stop = _ui.btn_stop,
-            .btn_mute = _ui.btn_mute,
-            .btn_next = _ui.btn_next,
-            .btn_display = _ui.btn_display,
-            .btn_requests = _ui.btn_requests,
-            .lib_view = _ui.lib_view,
-            .act_lock = _ui.act_lock,
             .outputs = _screens->outputs(),
             .show_section = [this](int i) { _sections->_show_section(i); },
             .check_preview_surface = [this] { _sections->_check_preview_surface(); },

@@ -47,9 +47,9 @@ void WindowLayout::_restore_geometry() {
         if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
         if (!plan.keep_header) header.clear();
         if (!header.isEmpty()) {
-            _host.lib_view->horizontalHeader()->restoreState(header);
+            _host.ui.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            _host.lib_view->setColumnHidden(3, true);
+            _host.ui.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
             QTimer::singleShot(0, this, threads::guard([this] { _host.widen_columns_to_titles(); }));
         } else {

@@ -50,7 +50,7 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
         {"rotation", "Singer Rotation", _host.rot_panel, Qt::RightDockWidgetArea},
         {"preview", "Video Preview", _host.preview_panel, Qt::RightDockWidgetArea},
         {"queue", "Singer Queue", _host.queue_panel, Qt::RightDockWidgetArea},
-        {"waveform", "Waveform", _host.wave, Qt::BottomDockWidgetArea},
+        {"waveform", "Waveform", _host.ui.wave, Qt::BottomDockWidgetArea},
         {"soundboard", "Soundboard + Memes", pads, Qt::BottomDockWidgetArea},
     };
     _docks.clear();
@@ -86,7 +86,7 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
     _host.pads_block = pads;
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _host.wave->setMinimumHeight(34);
+    _host.ui.wave->setMinimumHeight(34);
     _host.preview_panel->setMinimumWidth(180);
     _apply_block_heights();
     _default_layout = w.saveState();
@@ -108,7 +108,7 @@ void WindowLayout::set_layout_locked(bool locked) {
         }
     }
     _host.ctx.settings.set("layout_locked", locked);
-    if (_host.act_lock) _host.act_lock->setChecked(locked);
+    if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
     if (_host.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }
 
@@ -166,7 +166,7 @@ void WindowLayout::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
     QWidget* const pads = _host.pads_block;
     QWidget* const controls = _host.controls_block;
-    WaveformWidget* const wave = _host.wave;
+    WaveformWidget* const wave = _host.ui.wave;
     const int h = _host.ctx.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
     pads->ensurePolished();
@@ -233,14 +233,14 @@ void WindowLayout::settle_first_frame() {
 }
 
 void WindowLayout::_fix_live_widths() {
-    QLabel* const lbl_time = _host.lbl_time;
-    QPushButton* const btn_restart = _host.btn_restart;
-    QPushButton* const btn_play = _host.btn_play;
-    QPushButton* const btn_stop = _host.btn_stop;
-    QPushButton* const btn_mute = _host.btn_mute;
-    QPushButton* const btn_next = _host.btn_next;
-    QPushButton* const btn_display = _host.btn_display;
-    QPushButton* const btn_requests = _host.btn_requests;
+    QLabel* const lbl_time = _host.ui.lbl_time;
+    QPushButton* const btn_restart = _host.ui.btn_restart;
+    QPushButton* const btn_play = _host.ui.btn_play;
+    QPushButton* const btn_stop = _host.ui.btn_stop;
+    QPushButton* const btn_mute = _host.ui.btn_mute;
+    QPushButton* const btn_next = _host.ui.btn_next;
+    QPushButton* const btn_display = _host.ui.btn_display;
+    QPushButton* const btn_requests = _host.ui.btn_requests;
     try {
         lbl_time->ensurePolished();
         lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) +
@@ -274,8 +274,8 @@ void WindowLayout::_fix_live_widths() {
         }
         btn_requests->setMinimumWidth(widest(btn_requests, {QStringLiteral("📥 Requests (99)")}));
         const std::pair<QLabel*, const char*> pills[] = {
-            {_host.lbl_key, "-12"},      {_host.lbl_tempo, "150%"},      {_host.lbl_sync, "-2000ms"},
-            {_host.lbl_item_key, "-12"}, {_host.lbl_item_tempo, "150%"},
+            {_host.ui.lbl_key, "-12"},      {_host.ui.lbl_tempo, "150%"},      {_host.ui.lbl_sync, "-2000ms"},
+            {_host.ui.lbl_item_key, "-12"}, {_host.ui.lbl_item_tempo, "150%"},
         };
         for (const auto& [label, sample] : pills) {
             QFont bold = label->font();

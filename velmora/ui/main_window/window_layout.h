@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QByteArray>
@@ -49,36 +50,22 @@ public:
         HostContext& ctx;
         // The colours in use, for the blocks' smaller style sheet on a short screen.
         const json::Json& theme;
-        // The panels the docks hold, and the waveform strip.
+        // The window's named widgets (filled by _build_ui, which the layout comes before): the
+        // waveform strip, the texts and buttons that change during a show, sized for their widest
+        // value, the library table, whose columns the saved layout brings back, and the View
+        // menu's lock action (null until the menus are made).
+        const HostWidgets& ui;
+        // The panels the docks hold.
         QFrame* const& lib_panel;
         QWidget* const& preview_panel;
         QFrame* const& rot_panel;
         QFrame* const& queue_panel;
-        WaveformWidget* const& wave;
         // The window's central stack and its controls and soundboard blocks, set by _build_docks.
         QStackedWidget*& center;
         QWidget*& controls_block;
         QWidget*& pads_block;
         // The pads and their stop-effects button (the soundboard block's).
         Soundboard* const& soundboard;
-        // The texts and buttons that change during a show, sized for their widest value.
-        QLabel* const& lbl_time;
-        QLabel* const& lbl_key;
-        QLabel* const& lbl_tempo;
-        QLabel* const& lbl_sync;
-        QLabel* const& lbl_item_key;
-        QLabel* const& lbl_item_tempo;
-        QPushButton* const& btn_restart;
-        QPushButton* const& btn_play;
-        QPushButton* const& btn_stop;
-        QPushButton* const& btn_mute;
-        QPushButton* const& btn_next;
-        QPushButton* const& btn_display;
-        QPushButton* const& btn_requests;
-        // The library table, whose columns the saved layout brings back.
-        LibraryView* const& lib_view;
-        // The View menu's lock action (null until the menus are made).
-        QAction* const& act_lock;
         // The audience windows Vid 1 to Vid 3 (null: not open).
         const QList<OutputWindow*>& outputs;
         // Shows a section tab's page (0: the library).

@@ -93,7 +93,7 @@ struct Inbox {
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         dialog = std::make_unique<ui::requests_inbox::RequestsDialog>(window.get());
         // Every request answered and the answers' rebuild done before timing.
-        while (!dialog->_looking.isEmpty() || dialog->_refresh_soon->isActive())
+        while (!dialog->_looking.isEmpty())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
 };

@@ -3,7 +3,7 @@
 #include "velmora/base/text.h"
 
 #include <QFontMetrics>
-#include <QPixmap>
+#include <QImage>
 #include <QRect>
 
 #include <algorithm>
@@ -53,7 +53,8 @@ int _names_height(const QString& names, int px) {
 
 int _logo_height(const QString& logo_path) {
     if (logo_path.isEmpty()) return 0;
-    const QPixmap pm(logo_path);
+    // An image, not a pixmap: the plan may be made on a worker thread.
+    const QImage pm(logo_path);
     if (pm.isNull()) return 0;
     return pm.size().scaled(420, 150, Qt::KeepAspectRatio).height() + 20;
 }

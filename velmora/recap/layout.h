@@ -3,7 +3,8 @@
 // pixel size of the singers' names, chosen so that every name fits above the footer band. The
 // plan and the drawing measure the names with the same font, box width and flags.
 //
-// GUI thread only: it loads the logo as a pixmap and measures fonts.
+// Any thread: it reads the logo as an image and measures fonts, both of which Qt allows off the
+// GUI thread.
 
 #include "velmora/recap/tonight.h"
 

@@ -58,7 +58,11 @@ QString _venue_line(const QString& venue, const QDateTime& day) {
 QString _footer() { return QStringLiteral("Hosted with Velmora Host  \u2022  ") + net::WEB_ADDRESS; }
 
 Prepared prepare(const Performances& perf, bool show_names, const QString& logo_path) {
-    Prepared out{plan(perf, show_names, logo_path), QPixmap()};
+    return prepare(plan(perf, show_names, logo_path), logo_path);
+}
+
+Prepared prepare(Plan made, const QString& logo_path) {
+    Prepared out{made, QPixmap()};
     if (!logo_path.isEmpty()) {
         const QPixmap logo(logo_path);
         if (!logo.isNull()) out.logo = logo.scaled(420, 150, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -35,6 +35,9 @@ struct Prepared {
     QPixmap logo;
 };
 Prepared prepare(const Performances& perf, bool show_names, const QString& logo_path);
+// The same from a plan made already (on another thread: the plan is plain values; the logo is a
+// pixmap and is made here, on the GUI thread).
+Prepared prepare(Plan plan, const QString& logo_path);
 
 // The picture drawn from a prepared plan and logo (made for the same performances and names
 // choice).

@@ -53,7 +53,8 @@ struct Show {
 
 QStringList names(const SingersDialog& d) {
     QStringList out;
-    for (int r = 0; r < d.table->rowCount(); ++r) out << d.table->item(r, 0)->text();
+    for (int r = 0; r < d.table->rowCount(); ++r)
+        if (!d.table->isRowHidden(r)) out << d.table->item(r, 0)->text();
     return out;
 }
 
@@ -110,7 +111,16 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
         QList<qint64> want;
         for (const db::SingerListRow& r : s.sdb.all_singers(d.search->text().trimmed())) want << r.id;
         EXPECT_EQ(d.ids, want) << c.typed;
+        // The rows made at the start are filtered, never made again.
+        EXPECT_EQ(d.table->rowCount(), 7);
     }
+
+    // What the search hides is no longer chosen.
+    d.table->selectAll();
+    d.search->setText(QStringLiteral("zo"));
+    EXPECT_EQ(d._selected(), d.ids);
+    d.search->clear();
+    EXPECT_EQ(d._selected(), d.ids.mid(5, 1));
 }
 
 TEST(SingersDialog, CountAndDateReadWholeAtTheLargestTextSize) {

@@ -235,7 +235,8 @@ TEST(HistoryImport, RefusalsEndWithTheirBoxAndWriteNothing) {
         if (!c.bytes.isEmpty()) write_file(c.file, c.bytes);
         test::ModalAnswer box(QStringLiteral("OK"));
         run_import(host.window(), c.file);
-        ASSERT_TRUE(box.answered());
+        // A CSV is read on a worker: its box comes once it has been.
+        ASSERT_TRUE(wait_for([&] { return box.answered(); }));
         EXPECT_EQ(box.seen().title, c.title);
         EXPECT_TRUE(box.seen().text.startsWith(c.text_start)) << box.seen().text.toStdString();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -251,13 +252,24 @@ TEST(HistoryImport, ExportGoesThroughTheColumnMapAndTheWorker) {
     write_file(csv, "Singer,Artist,Title,Date\nAnn,Abba,Waterloo,2023-04-05 21:00\nBob,Queen,Bohemian Rhapsody,2023-04-05 21:05\n");
 
     // The column map cancelled: nothing is asked or written.
-    test::answer_modal<ui::dialogs::ColumnMapDialog>([](ui::dialogs::ColumnMapDialog* d) { d->reject(); });
+    // The file is read on a worker; the column map comes once it has been.
+    bool asked = false;
+    test::answer_modal<ui::dialogs::ColumnMapDialog>([&](ui::dialogs::ColumnMapDialog* d) {
+        asked = true;
+        d->reject();
+    });
     run_import(w, csv);
+    ASSERT_TRUE(wait_for([&] { return asked; }));
     EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers"), 0);
 
     // Accepted: the import runs behind the progress window and reports its counts.
-    test::answer_modal<ui::dialogs::ColumnMapDialog>([](ui::dialogs::ColumnMapDialog* d) { d->_ok(); });
+    asked = false;
+    test::answer_modal<ui::dialogs::ColumnMapDialog>([&](ui::dialogs::ColumnMapDialog* d) {
+        asked = true;
+        d->_ok();
+    });
     run_import(w, csv);
+    ASSERT_TRUE(wait_for([&] { return asked; }));
     QProgressDialog* progress = w.findChild<QProgressDialog*>();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Importing Singer History"));

@@ -5,6 +5,7 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/song_files.h"
+#include "tests/support/wait.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -15,6 +16,7 @@
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,6 +76,7 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
         w.night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
+    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
     EXPECT_TRUE(show.rotation().isEmpty());
     EXPECT_FALSE(w.selection().singer().has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(),
@@ -99,7 +102,9 @@ TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
 }
 
-// New Night backs up first: one automatic archive in the chosen folder.
+// New Night backs up first, on a worker: the rotation stays until the archive is written, a second
+// backup asked for meanwhile is refused with a word, and then there is one automatic archive in
+// the chosen folder. A song started while the archive was written holds the clearing off.
 TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
@@ -117,10 +122,32 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
         w.night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
+    // The answer comes through the event loop, which has not run since.
+    ASSERT_TRUE(w.show_backups().busy());
+    EXPECT_EQ(host.show().rotation().size(), 1);
+    w.show_backups().backup_now();
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("A backup is being saved. Try again once it's done."));
+    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    EXPECT_TRUE(host.show().rotation().isEmpty());
     const QStringList made = autos(chosen);
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(test::read_zip_member(QDir(chosen).filePath(made[0]), QStringLiteral("READ ME.txt")))
                     .contains(QStringLiteral(" - before New Night\n")));
+    EXPECT_TRUE(QDir(chosen).entryList({QStringLiteral("Velmora Host Backup *.zip")}, QDir::Files) == made);
+
+    host.show().add_singer(QStringLiteral("Bob"));
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        w.night_admin().on_new_night();
+        ASSERT_TRUE(yes.answered());
+    }
+    w.playback()->loaded = true;
+    test::ModalAnswer stop(QStringLiteral("OK"));
+    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    w.playback()->loaded = false;
+    ASSERT_TRUE(stop.answered());
+    EXPECT_EQ(stop.seen().text, QStringLiteral("Stop the current song first."));
+    EXPECT_EQ(host.show().rotation().size(), 1);
 }
 
 // A sung song goes back to the top of its singer's queue once; the second undo has nothing left.

@@ -1,6 +1,6 @@
 // The night's administration on its own, over a real show database and no host window: New Night
-// takes its backup while tonight's rotation is still there, then clears it and the selection,
-// and Bring Back Last Rotation gives it back.
+// takes its backup while tonight's rotation is still there, clears it and the selection only once
+// the archive is written, and Bring Back Last Rotation gives it back.
 
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
@@ -31,12 +31,23 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
 
     // What the rotation held when each backup was asked for, and under which reason.
     QList<std::pair<QString, qsizetype>> backups;
+    std::function<void()> written;
     ui::NightAdmin night(ui::NightAdmin::Host{
         parts.ctx(), selection, [] { return nullptr; },
-        [&](const QString& reason) { backups.append({reason, show.rotation().size()}); }, {}});
+        [&](const QString& reason, std::function<void()> then) {
+            backups.append({reason, show.rotation().size()});
+            written = std::move(then);
+            return true;
+        },
+        {}});
 
     night.new_night_steps();
     EXPECT_EQ(backups, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("before New Night"), 2}}));
+    // Nothing is cleared until the archive is written.
+    EXPECT_EQ(show.rotation().size(), 2);
+    EXPECT_TRUE(said.isEmpty());
+    ASSERT_TRUE(written);
+    written();
     EXPECT_TRUE(show.rotation().isEmpty());
     EXPECT_FALSE(selection.singer().has_value());
     EXPECT_EQ(said, QStringList{QStringLiteral(

@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
+#include "tests/support/wait.h"
 #include "tests/support/fake_opener.h"
 #include "velmora/backup/archive.h"
 #include "velmora/backup/machine.h"
@@ -112,6 +113,10 @@ QString setting_text(config::Settings& s, const char* key) {
 
 int logged_since(qsizetype start, const QString& text) { return int(test::read_log().mid(start).count(text)); }
 
+// Archives and a restore's check run on a worker: waits until the jobs started have ended and
+// given their answers.
+bool jobs_done(ui::ShowBackups& backups) { return test::wait_until([&] { return !backups.busy(); }, 120000); }
+
 // The log file is written while a test runs, so what a command logged can be read back.
 class Backups : public ::testing::Test {
 protected:
@@ -152,6 +157,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     {
         auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")}, plain);
         w.show_backups().choose_backup_folder();
+        ASSERT_TRUE(jobs_done(w.show_backups()));
         ASSERT_EQ(yes->answered(), 2);
         const QStringList made = zips(chosen);
         ASSERT_EQ(made.size(), 1);
@@ -206,6 +212,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     const QStringList before = autos(backup::default_dir());
     qsizetype log_start = test::read_log().size();
     w.show_backups()._auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(w.show_backups()));
     const QStringList after = autos(backup::default_dir());
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -226,6 +233,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     EXPECT_FALSE(QFileInfo::exists(w.show_backups()._backup_dir()));
     log_start = test::read_log().size();
     w.show_backups()._auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(w.show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup to Documents failed too")), 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -234,6 +242,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     host.settings().set("backup_folder", "");
     log_start = test::read_log().size();
     w.show_backups()._auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(w.show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("failed too")), 0);
     backup::set_documents_dir({});
@@ -259,6 +268,7 @@ TEST_F(Backups, RestoreRefusesWhatIsNoBackup) {
         SCOPED_TRACE(c.name);
         auto box = choose(c.file, {QStringLiteral("OK")});
         host->show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(host->show_backups()));
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(box->seen()[0].text, c.text);
@@ -286,6 +296,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     {
         auto no = choose(made, {QStringLiteral("No")});
         w.show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(w.show_backups()));
         ASSERT_EQ(no->answered(), 1);
         EXPECT_EQ(no->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(no->seen()[0].text, question);
@@ -299,6 +310,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     {
         auto yes = choose(made, {QStringLiteral("Yes"), QStringLiteral("OK")});
         w.show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(w.show_backups()));
         ASSERT_EQ(yes->answered(), 2);
         EXPECT_EQ(yes->seen()[1].text,
                   QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
@@ -322,7 +334,10 @@ TEST_F(Backups, RestoreLeavesNothingStagedWhenTheLiveCountFails) {
     const QString away = config::DB_PATH() + QStringLiteral(".away");
     ASSERT_TRUE(QFile::rename(config::DB_PATH(), away));
     auto box = choose(made);
-    EXPECT_ANY_THROW(host->show_backups().restore_backup());
+    const qsizetype log_start = test::read_log().size();
+    host->show_backups().restore_backup();
+    ASSERT_TRUE(jobs_done(host->show_backups()));
+    EXPECT_EQ(logged_since(log_start, QStringLiteral("Unhandled error")), 1);
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
     ASSERT_TRUE(QFile::rename(away, config::DB_PATH()));
 }

@@ -10,6 +10,7 @@
 #include "velmora/ui/host_services.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "tests/support/show_db.h"
 
 #include <QApplication>
@@ -76,7 +77,10 @@ struct Fixture {
             .playing = {},
             .window = nullptr,
         };
-        return std::make_unique<RecapDialog>(host);
+        auto dlg = std::make_unique<RecapDialog>(host);
+        // Tonight's songs are read on a worker.
+        EXPECT_TRUE(test::wait_until([&] { return dlg->loaded(); }));
+        return dlg;
     }
     // The settings as written to the file.
     json::Json stored() const {

@@ -72,6 +72,7 @@ TEST(RecapOnScreen, SaveFromTheHostWindow) {
     QString saved_status;
     test::answer_modal<RecapDialog>([&](RecapDialog* dlg) {
         ASSERT_TRUE(test::wait_until([&] { return dlg->windowHandle() && dlg->windowHandle()->isExposed(); }, 20000));
+        ASSERT_TRUE(test::wait_until([&] { return dlg->loaded(); }, 20000));  // read on a worker
         venue = dlg->venue->currentText();
         // By hand: VELMORA_RECAP_SHOTS=<folder> keeps a screenshot of the dialog and the picture.
         const QString shots = qEnvironmentVariable("VELMORA_RECAP_SHOTS");

@@ -65,9 +65,9 @@ protected:
         QObject::connect(dlg->_matcher.get(), &requests::MatchWorker::done, &sink,
                          [this](int rid, const QList<requests::Match>&) { ++answers[rid]; });
     }
-    // Every search answered and the list rebuilt after the last answer.
+    // Every search answered (each answer redraws its own row).
     bool settled() {
-        return test::wait_until([this] { return dlg->_looking.isEmpty() && !dlg->_refresh_soon->isActive(); });
+        return test::wait_until([this] { return dlg->_looking.isEmpty(); });
     }
     // Real time passing, only as a pace between steps inside a delay the test must stay within.
     void idle(int ms) { QTest::qWait(ms); }

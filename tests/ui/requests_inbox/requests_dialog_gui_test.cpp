@@ -180,6 +180,7 @@ TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
     const qint64 kites = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("paper kites"));
     const qint64 crown = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("crown"));
     RequestsDialog& d = open();
+    d.show();  // a hidden window searches again only when it is shown (below)
     ASSERT_TRUE(settled());
     ASSERT_EQ(cell(row_of(kites), 3), QStringLiteral("— not found —"));
     ASSERT_EQ(cell(row_of(crown), 3), QStringLiteral("Juno Reed - Crown"));
@@ -239,39 +240,42 @@ TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
     EXPECT_EQ(found_messages, 1);
 }
 
-TEST_F(Inbox, ABurstOfAnswersRebuildsTheListOnce) {
-    const qint64 rid = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("crown"));
+// An answer redraws its own row's match, and the panel when that row is selected; nothing is
+// rebuilt. A hidden window is not rebuilt after library changes: its next showing is.
+TEST_F(Inbox, AnAnswerRedrawsOnlyItsRowAndAHiddenListWaitsForItsShowing) {
+    const qint64 first = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("crown"));
+    const qint64 second = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("zzqx unknown"));
     RequestsDialog& d = open();
     ASSERT_TRUE(settled());
-    // Each rebuild rewrites the row's first cell once.
-    int rebuilds = 0;
+    d._select_id(second);
+    int rebuilt = 0;
     QObject::connect(d.table->model(), &QAbstractItemModel::dataChanged, &sink,
-                     [&](const QModelIndex& tl, const QModelIndex&) { rebuilds += tl.column() == 0 ? 1 : 0; });
+                     [&](const QModelIndex& tl, const QModelIndex&) { rebuilt += tl.column() == 0 ? 1 : 0; });
+    const QString before = cell(row_of(first), 1);
     requests::Match m;
     m.song.artist = QStringLiteral("Late");
     m.song.title = QStringLiteral("Answer");
-    // Answers 50 ms apart, inside the 250 ms the list waits for the next one (a machine stalled
-    // longer than that may rebuild inside the burst; then only the total is looked at).
-    QElapsedTimer gap;
-    qint64 longest = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) {
-            gap.start();
-            idle(50);
-            longest = std::max(longest, gap.elapsed());
-        }
-        d._got_match(rid, {m});
-    }
-    const bool paced = longest < 240;
-    if (paced) {
-        EXPECT_EQ(rebuilds, 0);
-    }
-    ASSERT_TRUE(test::wait_until([&] { return rebuilds > 0; }));
-    ASSERT_TRUE(test::wait_for_timers(250));  // no later rebuild is due
-    if (paced) {
-        EXPECT_EQ(rebuilds, 1);
-    }
-    EXPECT_EQ(cell(0, 3), QStringLiteral("Late - Answer"));
+    for (int i = 0; i < 5; ++i) d._got_match(first, {m});
+    EXPECT_EQ(cell(row_of(first), 3), QStringLiteral("Late - Answer"));
+    EXPECT_EQ(cell(row_of(first), 1), before);
+    d._got_match(second, {m});
+    EXPECT_EQ(cell(row_of(second), 3), QStringLiteral("Late - Answer"));
+    // The selected request's panel offers the new match.
+    EXPECT_TRUE(d.cb_song->itemText(0).contains(QStringLiteral("Answer"))) << d.cb_song->itemText(0).toStdString();
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_EQ(rebuilt, 0);
+
+    // Hidden: a library change that would search the unmatched request again rebuilds nothing.
+    d._got_match(second, {});
+    test::insert_songs(con(), {{"Nora Wells", "Zzqx Unknown", "", "", "/k/zzqx.cdg", 1.0}});
+    d._library_changed();
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_FALSE(d._looking.contains(second));
+    d.show();
+    EXPECT_TRUE(d._looking.contains(second));
+    EXPECT_GT(rebuilt, 0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(cell(row_of(second), 3), QStringLiteral("Nora Wells - Zzqx Unknown"));
 }
 
 TEST_F(Inbox, ADeadWorkerIsReplacedOnTheNextShowALiveOneKept) {

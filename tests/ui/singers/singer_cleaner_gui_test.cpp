@@ -76,8 +76,11 @@ struct Show {
         return out;
     }
     QStringList archives() const { return QDir(backups).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+    // The window with its lists, which it reads on a worker when it opens.
     std::unique_ptr<SingerCleanerDialog> open() {
-        return std::make_unique<SingerCleanerDialog>(*sdb, settings, [this] { ++redraws; });
+        auto d = std::make_unique<SingerCleanerDialog>(*sdb, settings, [this] { ++redraws; });
+        EXPECT_TRUE(test::wait_until([&] { return d->refreshes > 0; }));
+        return d;
     }
 
     // The evening this show stands for: a name saved twice, a likely typo, a walk-in who left, a

@@ -451,7 +451,9 @@ TEST_F(MakeDialog, AVanishedFileStopsWithAWarning) {
     QFile::remove(d->file);
     test::ModalAnswer ok(QStringLiteral("OK"));
     d->btn_make->click();
-    ASSERT_TRUE(ok.answered());
+    // The folders are listed again on a worker; Make it waits, pressed no second time.
+    EXPECT_FALSE(d->btn_make->isEnabled());
+    ASSERT_TRUE(test::wait_until([&] { return ok.answered(); }));
     EXPECT_EQ(ok.seen().title, QStringLiteral("Song file"));
     EXPECT_EQ(ok.seen().text, QStringLiteral("That file isn't there anymore. If your download app turned it into "
                                              "another format, click Pick file... and choose the finished song."));

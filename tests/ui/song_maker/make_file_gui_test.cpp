@@ -2,6 +2,7 @@
 // ticked by the test (and once by its own timer while the file picker is open), and the hand pick.
 
 #include "tests/support/modal.h"
+#include "tests/support/wait.h"
 #include "tests/ui/song_maker/make_fixture.h"
 
 #include <QFileDialog>
@@ -14,34 +15,41 @@ namespace {
 
 class MakeDialogFile : public test::MakeDialogTest {};
 
+// One look of the watch, listed on its worker: done once the result has been taken.
+void tick(ui::song_maker::MakeSongDialog& d) {
+    bool taken = false;
+    d._scan([&] { taken = true; });
+    ASSERT_TRUE(test::wait_until([&] { return taken; }));
+}
+
 }  // namespace
 
 TEST_F(MakeDialogFile, TakesADownloadOnceItStopsGrowingAndLetsGoOfOneThatVanished) {
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
     const QString song = write_song(downloads + QStringLiteral("/Tom Waits - Hold On.m4a"), 300000);
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, QString());  // first sighting
     write_song(song, 600000);
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, QString());  // still growing
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, song);  // the same size two ticks running
     EXPECT_FALSE(d._picked_by_hand);
     EXPECT_TRUE(d.lbl_file->text().contains(QStringLiteral("Tom Waits - Hold On.m4a")));
 
     // A file that stays causes no further refresh.
     d.lbl_file->setText(QStringLiteral("untouched"));
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.lbl_file->text(), QStringLiteral("untouched"));
 
     // The download app turns it into another file: the old one is let go, the new one taken once
     // it has kept its size.
     QFile::remove(song);
     const QString mp3 = write_song(downloads + QStringLiteral("/Tom Waits - Hold On.mp3"), 500000);
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, QString());
     EXPECT_TRUE(d.lbl_file->text().startsWith(QStringLiteral("Waiting for the download...")));
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, mp3);
 }
 
@@ -49,14 +57,14 @@ TEST_F(MakeDialogFile, AHandPickHoldsUntilItIsDeletedThenTheSameTickTakesADownlo
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
     const QString picked = write_song(music + QStringLiteral("/mine.flac"), 300000);
     const QString download = write_song(downloads + QStringLiteral("/Hold On.mp3"), 400000);
-    d._scan();  // the download is seen once
+    tick(d);  // the download is seen once
     d.file = picked;
     d._picked_by_hand = true;
-    d._scan();
-    d._scan();
+    tick(d);
+    tick(d);
     EXPECT_EQ(d.file, picked);  // the hand pick holds while it is there
     QFile::remove(picked);
-    d._scan();
+    tick(d);
     EXPECT_EQ(d.file, download);  // cleared and replaced in one tick
     EXPECT_FALSE(d._picked_by_hand);
 }
@@ -65,8 +73,8 @@ TEST_F(MakeDialogFile, OlderFilesAreNotNew) {
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
     write_song(downloads + QStringLiteral("/Tom Waits - Hold On.mp3"), 400000);
     d.opened += 60.0;  // the file is now 40 s older than the form's start less 20 s
-    d._scan();
-    d._scan();
+    tick(d);
+    tick(d);
     EXPECT_EQ(d.file, QString());
 }
 
@@ -97,8 +105,8 @@ TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFi
     EXPECT_EQ(title, QStringLiteral("Pick the song file"));
     EXPECT_EQ(d.file, mine);
     EXPECT_TRUE(d._picked_by_hand);
-    d._scan();
-    d._scan();
+    tick(d);
+    tick(d);
     EXPECT_EQ(d.file, mine);  // the hand pick puts the watch to rest
 
     // A cancelled picker changes nothing.

@@ -44,9 +44,10 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    // The count and the date as wide as they read at the text size; the name takes the rest.
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The count and the date as wide as they read at the text size (sized when the rows are
+    // made, not at each keystroke); the name takes the rest.
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
     lay->addWidget(table);
     status = new QLabel(this);
@@ -94,24 +95,36 @@ QString fold_ascii(const QString& text) {
 
 void SingersDialog::reload() {
     _all = sdb.all_singers();
+    _folded.clear();
+    _folded.reserve(_all.size());
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(_all.size()));
+    for (int r = 0; r < _all.size(); ++r) {
+        const db::SingerListRow& s = _all[r];
+        _folded << fold_ascii(s.name);
+        table->setItem(r, 0, new QTableWidgetItem(s.name));
+        table->setItem(r, 1, new QTableWidgetItem(QString::number(s.sung)));
+        table->setItem(r, 2, new QTableWidgetItem(s.last_sung.value_or(QString())));
+    }
+    table->resizeColumnToContents(1);
+    table->resizeColumnToContents(2);
     refresh();
 }
 
 void SingersDialog::refresh() {
     const QString wanted = fold_ascii(text::strip(search->text()));
-    QList<db::SingerListRow> found;
-    for (const db::SingerListRow& s : _all)
-        if (wanted.isEmpty() || fold_ascii(s.name).contains(wanted)) found << s;
-    table->setRowCount(static_cast<int>(found.size()));
     ids.clear();
-    ids.reserve(found.size());
-    for (int r = 0; r < found.size(); ++r) {
-        const db::SingerListRow& s = found[r];
-        ids << s.id;
-        table->setItem(r, 0, new QTableWidgetItem(s.name));
-        table->setItem(r, 1, new QTableWidgetItem(QString::number(s.sung)));
-        table->setItem(r, 2, new QTableWidgetItem(s.last_sung.value_or(QString())));
+    table->setUpdatesEnabled(false);
+    for (int r = 0; r < _all.size(); ++r) {
+        const bool shown = wanted.isEmpty() || _folded[r].contains(wanted);
+        if (shown) ids << _all[r].id;
+        if (table->isRowHidden(r) == shown) table->setRowHidden(r, !shown);
     }
+    table->setUpdatesEnabled(true);
+    // A hidden row is never among the chosen.
+    for (const QModelIndex& i : table->selectionModel()->selectedRows())
+        if (table->isRowHidden(i.row()))
+            table->selectionModel()->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 QList<qint64> SingersDialog::_selected() const {
@@ -119,7 +132,7 @@ QList<qint64> SingersDialog::_selected() const {
     for (const QModelIndex& i : table->selectionModel()->selectedIndexes()) chosen.insert(i.row());
     QList<qint64> out;
     for (int r : chosen) {
-        if (r >= 0 && r < ids.size()) out << ids[r];
+        if (r >= 0 && r < _all.size() && !table->isRowHidden(r)) out << _all[r].id;
     }
     return out;
 }

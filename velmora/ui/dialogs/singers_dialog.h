@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -23,11 +24,13 @@ class SingersDialog : public QDialog {
 public:
     SingersDialog(db::ShowDB& sdb, QWidget* parent = nullptr);
 
-    // Reads every saved singer from the database again, then shows those the search finds.
+    // Reads every saved singer from the database again and makes a row for each (the count and
+    // date columns sized to them once), then shows those the search finds.
     void reload();
-    // Shows the singers read last that the trimmed search text finds (as the database's own
-    // search would: letters A-Z in either case, everything else as typed). A keystroke reads
-    // nothing from the database: with a long history that read took longer than a keystroke may.
+    // Shows the rows of the singers read last that the trimmed search text finds (as the
+    // database's own search would: letters A-Z in either case, everything else as typed) and
+    // hides the rest. A keystroke reads nothing from the database and makes no row: with a long
+    // history either took longer than a keystroke may.
     void refresh();
     // The ids of the selected rows, each once, top to bottom.
     QList<qint64> _selected() const;
@@ -43,9 +46,11 @@ public:
     QTableWidget* table = nullptr;
     // The window's own status line: why the host's last rename or delete failed (plain text).
     QLabel* status = nullptr;
-    QList<qint64> ids;  // the singer of each table row
+    QList<qint64> ids;  // the singers shown, top to bottom
 private:
-    QList<db::SingerListRow> _all;  // every saved singer, as read last
+    QList<db::SingerListRow> _all;  // every saved singer, as read last: the singer of each table row
+    // Each singer's name with A-Z in small letters, for the search.
+    QStringList _folded;
 
 Q_SIGNALS:
     void add_to_rotation(qint64 singer_id);

@@ -309,7 +309,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
         _ctx, _selection, [this] { return engine; },
-        [this](const QString& reason) { _backups->_auto_backup(reason); }, [this] { return services(); }});
+        [this](const QString& reason, std::function<void()> then) {
+            return _backups->_auto_backup(reason, std::move(then));
+        },
+        [this] { return services(); }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{_ctx});
     // The close: the windows and parts it ends that the wiring starts are asked for when it runs.

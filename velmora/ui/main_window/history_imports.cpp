@@ -222,24 +222,8 @@ void HistoryImports::import_karma() {
                 return;
             }
         } else {
-            const history_import::CsvContents csv = history_import::read_csv(to_read);
-            if (csv.rows.isEmpty()) {
-                QMessageBox::warning(&_host.ctx.window, TITLE, QStringLiteral("That file has no rows to import."));
-                return;
-            }
-            history_import::ColumnMapping mapping;
-            {
-                dialogs::ColumnMapDialog dlg(csv.headers, csv.rows, history_import::guess_mapping(csv.headers),
-                                             &_host.ctx.window);
-                if (dlg.exec() != QDialog::Accepted) return;
-                mapping = dlg.mapping;
-            }
-            const QString file_date =
-                QFileInfo(to_read).lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            job = [records = history_import::records_from_csv(csv.rows, mapping, file_date),
-                   tmp](const history_import::Progress& p, const QString& db) {
-                return history_import::import_records(records, p, db);
-            };
+            _read_history_csv(to_read, tmp);
+            return;
         }
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
@@ -256,6 +240,54 @@ void HistoryImports::import_karma() {
             return;
     }
     _start_history_import(std::move(job));
+}
+
+// The file is read on the "history-csv" worker; the column question follows here, and the rows
+// become records on the import's worker.
+void HistoryImports::_read_history_csv(const QString& path, std::shared_ptr<QTemporaryDir> tmp) {
+    struct Read {
+        std::shared_ptr<const history_import::CsvContents> csv;
+        std::exception_ptr error;
+    };
+    _host.ctx.status(QStringLiteral("Reading ") + QFileInfo(path).fileName() + QStringLiteral("..."));
+    threads::run_then<Read>(
+        QStringLiteral("history-csv"), this,
+        [path] {
+            Read r;
+            try {
+                r.csv = std::make_shared<const history_import::CsvContents>(history_import::read_csv(path));
+            } catch (...) {
+                r.error = std::current_exception();
+            }
+            return r;
+        },
+        [this, path, tmp](Read r) {
+            _host.ctx.status(QString());
+            if (r.error) {
+                log::exception(lcImport(), QStringLiteral("history import prep failed"), r.error);
+                plain_box(&_host.ctx.window, QMessageBox::Warning, TITLE,
+                          QStringLiteral("Couldn't read that file:\n") + error_message(r.error));
+                return;
+            }
+            if (r.csv->rows.isEmpty()) {
+                QMessageBox::warning(&_host.ctx.window, TITLE, QStringLiteral("That file has no rows to import."));
+                return;
+            }
+            history_import::ColumnMapping mapping;
+            {
+                dialogs::ColumnMapDialog dlg(r.csv->headers, r.csv->rows,
+                                             history_import::guess_mapping(r.csv->headers), &_host.ctx.window);
+                if (dlg.exec() != QDialog::Accepted) return;
+                mapping = dlg.mapping;
+            }
+            const QString file_date =
+                QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            _start_history_import([csv = r.csv, mapping, file_date, tmp](const history_import::Progress& p,
+                                                                         const QString& db) {
+                return history_import::import_records(history_import::records_from_csv(csv->rows, mapping, file_date),
+                                                      p, db);
+            });
+        });
 }
 
 void HistoryImports::_start_history_import(

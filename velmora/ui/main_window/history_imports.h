@@ -51,6 +51,8 @@ public:
     void import_karma();
     // The KDB.mdb preselected by the history import's file dialog, or empty.
     QString _karma_start_file();
+    // Reads a history CSV on a worker, asks for its columns, then imports it.
+    void _read_history_csv(const QString& path, std::shared_ptr<QTemporaryDir> tmp);
     // Starts an import job on the "HistoryImport" worker behind the progress window.
     void _start_history_import(
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);

@@ -37,19 +37,28 @@ void NightAdmin::_maybe_new_night() {
 }
 
 void NightAdmin::new_night_steps() {
-    _host.auto_backup(QStringLiteral("before New Night"));
+    // The archive is written on a worker while the show goes on; the rotation is cleared only
+    // once it holds tonight's.
+    _host.auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
+}
+
+bool NightAdmin::_song_loaded() {
+    const playback::PlaybackEngine* engine = _host.engine();
+    if (!engine || !engine->loaded) return false;
+    QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
+    return true;
+}
+
+void NightAdmin::_clear_night() {
+    // A song started while the archive was written stays the host's to stop first.
+    if (_song_loaded()) return;
     _host.ctx.show.new_night();
     _host.selection.clear();
     _host.ctx.status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 }
 
 void NightAdmin::on_new_night() {
-    const playback::PlaybackEngine* engine = _host.engine();
-    if (engine && engine->loaded) {
-        QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"),
-                                 QStringLiteral("Stop the current song first."));
-        return;
-    }
+    if (_song_loaded()) return;
     if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night"),
                               QStringLiteral("Clear tonight's rotation and all queued songs?\n(Saved singers, history "
                                              "and key settings are kept.)"),

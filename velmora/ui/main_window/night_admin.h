@@ -30,8 +30,10 @@ public:
         ShowSelection& selection;
         // The karaoke engine (New Night waits for its song to stop); null when there is none.
         std::function<const playback::PlaybackEngine*()> engine;
-        // The automatic archive taken before the clearing, under `reason`.
-        std::function<void(const QString& reason)> auto_backup;
+        // Starts the automatic archive taken before the clearing, under `reason`; `then` runs once
+        // it is written or has failed. False when it could not start (another backup runs; the
+        // status line says so), and `then` never runs.
+        std::function<bool(const QString& reason, std::function<void()> then)> auto_backup;
         // What the Night Recap window may use of the window.
         std::function<HostServices()> services;
     };
@@ -40,7 +42,8 @@ public:
 
     // The start-up offer of a New Night when the last show was long enough ago.
     void _maybe_new_night();
-    // New Night after the host said Yes: the backup, the clearing, the status line.
+    // New Night after the host said Yes: the backup, and once it is written the clearing and the
+    // status line.
     void new_night_steps();
     void on_new_night();
     void on_bring_back_rotation();
@@ -48,6 +51,10 @@ public:
     void on_night_recap();
 
 private:
+    // True, after telling the host to stop it first, while a song is loaded.
+    bool _song_loaded();
+    void _clear_night();
+
     Host _host;
 };
 

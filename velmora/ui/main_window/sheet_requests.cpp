@@ -223,8 +223,9 @@ void SheetRequests::open_requests() {
     if (requests_link(_host.ctx.settings).isEmpty() && !_host.phone_on()) {
         if (!setup_requests()) return;
     }
+    // A new inbox has just read the requests; one made before reads them again.
     if (!_req_dialog) _req_dialog = _host.make_inbox();
-    _req_dialog->refresh();
+    else _req_dialog->refresh();
     _req_dialog->show();
     _req_dialog->raise();
     _req_dialog->activateWindow();

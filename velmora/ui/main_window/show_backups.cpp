@@ -1,8 +1,8 @@
 // Backups from the host window: the backup folder, Back Up Now, choosing the folder, staging a
 // restore for the next start, exporting the singer history, and the automatic archive taken
-// before New Night, before a restore and on close. All of it runs on the GUI thread but the
-// close's archive, which a worker writes while a small window shows the wait; the file work is
-// the backup module's.
+// before New Night, before a restore and on close. Every archive and a restore's check run on a
+// worker, one at a time, while the show goes on (the close's archive behind a small window
+// showing the wait); the file work is the backup module's.
 
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/host_hooks.h"
@@ -31,6 +31,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
+#include <utility>
+
 namespace velmora::ui {
 
 VELMORA_LOGGER(lcBackups, "velmora.ui.main_window")
@@ -39,8 +41,19 @@ namespace {
 
 const QString RESTORE_TITLE = QStringLiteral("Restore From Backup");
 const QString EXPORT_TITLE = QStringLiteral("Export Singer History");
+// A backup job asked for while one runs.
+const QString BUSY_LINE = QStringLiteral("A backup is being saved. Try again once it's done.");
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
+
+// The staged restore taken back; one that can't be removed is left for the next start's check.
+void unstage_restore() {
+    try {
+        backup::detail::remove_db_files(backup::PENDING_RESTORE());
+    } catch (const OSError&) {
+        // Left for the next start's check.
+    }
+}
 
 // An automatic archive into the chosen folder (Documents when none is chosen); when the chosen
 // folder fails (a drive not plugged in), the same archive goes to Documents. The archive
@@ -77,27 +90,67 @@ QString ShowBackups::_backup_dir() {
     }
 }
 
-// The host sees only the wait cursor. When the chosen folder fails (a drive not plugged in), the
-// same archive goes to the default folder in Documents; the host's choice stays as it is.
-void ShowBackups::_auto_backup(const QString& reason) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        backup::make_backup(_host.ctx.settings, true, reason);
-    } catch (...) {
-        log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
-        const json::Json chosen = _host.ctx.settings.get("backup_folder");
-        if (chosen.is_string() && !chosen.get<std::string>().empty()) {
-            try {
-                backup::make_backup(_host.ctx.settings, true, reason, backup::default_dir());
-            } catch (...) {
-                log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
-            }
-        }
+bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::function<JobResult()> work,
+                             std::function<void(JobResult)> done) {
+    if (_busy) {
+        _host.ctx.status(BUSY_LINE);
+        return false;
     }
-    QApplication::restoreOverrideCursor();
+    _busy = true;
+    if (!doing.isEmpty()) _host.ctx.status(doing);
+    threads::run_then<JobResult>(
+        thread, this,
+        [work = std::move(work)] {
+            // The answer comes however the work ends.
+            JobResult r;
+            try {
+                r = work();
+            } catch (...) {
+                r.error = std::current_exception();
+            }
+            return r;
+        },
+        [this, done = std::move(done)](JobResult r) {
+            _busy = false;
+            threads::run_guarded([&] { done(std::move(r)); });
+            Q_EMIT job_finished();
+            if (std::function<void()> next = std::exchange(_after_job, {})) next();
+        });
+    return true;
+}
+
+// The show goes on meanwhile; the status line says the backup is under way. When the chosen
+// folder fails (a drive not plugged in), the same archive goes to the default folder in
+// Documents; the host's choice stays as it is.
+bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then) {
+    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.ctx.settings.get("backup_folder");
+    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
+    return _start_job(
+        QStringLiteral("Backup"), QStringLiteral("Saving a backup of your show..."),
+        [folder, reason] { return JobResult{write_auto_backup(folder, reason), {}, {}}; },
+        [this, then = std::move(then)](JobResult r) {
+            if (!r.archive.isEmpty()) {
+                try {
+                    backup::note_backup(_host.ctx.settings, r.archive);
+                } catch (...) {
+                    log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+                }
+                _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
+            } else {
+                _host.ctx.status(QStringLiteral("The automatic backup couldn't be saved. The details are in the log "
+                                            "(Help > Open Log Folder)."));
+            }
+            if (then) then();
+        });
 }
 
 void ShowBackups::backup_on_close(std::function<void()> done) {
+    if (_busy) {
+        // The job under way ends first; then the close's own archive.
+        _after_job = [this, done = std::move(done)]() mutable { backup_on_close(std::move(done)); };
+        return;
+    }
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
     const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
@@ -109,24 +162,24 @@ void ShowBackups::backup_on_close(std::function<void()> done) {
     wait.setMinimumDuration(0);
     wait.show();
     std::function<void()> before = _host.ctx.hooks.on_close_backup;
-    threads::run_then<QString>(
-        QStringLiteral("CloseBackup"), &wait,
-        [folder, before]() -> QString {
-            // The answer comes however the work ends: an error escaping here is reported as any
-            // other of a worker, and the close goes on without its archive.
+    _start_job(
+        QStringLiteral("CloseBackup"), QString(),
+        [folder, before] {
+            // An error escaping here is reported as any other of a worker, and the close goes on
+            // without its archive.
             try {
                 if (before) before();
-                return write_auto_backup(folder, QStringLiteral("on close"));
+                return JobResult{write_auto_backup(folder, QStringLiteral("on close")), {}, {}};
             } catch (...) {
                 threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
             }
-            return QString();
+            return JobResult{};
         },
-        [this, done = std::move(done)](const QString& archive) {
+        [this, done = std::move(done)](JobResult r) {
             _close_wait.reset();
-            if (!archive.isEmpty()) {
+            if (!r.archive.isEmpty()) {
                 try {
-                    backup::note_backup(_host.ctx.settings, archive);
+                    backup::note_backup(_host.ctx.settings, r.archive);
                 } catch (...) {
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
@@ -135,39 +188,58 @@ void ShowBackups::backup_on_close(std::function<void()> done) {
         });
 }
 
-// A manual backup into the backup folder, with its result box; no second attempt elsewhere.
+// A manual backup into the backup folder, written on the "Backup" worker, with its result box; no
+// second attempt elsewhere.
 void ShowBackups::backup_now() {
-    QString archive;
-    backup::Counts counts;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        archive = backup::make_backup(_host.ctx.settings, false, QStringLiteral("Back Up Now"));
-        counts = backup::counts();
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        QApplication::restoreOverrideCursor();
+    const auto failed = [this](std::exception_ptr e) {
         log::exception(lcBackups(), QStringLiteral("backup failed"), e);
         plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
                   QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
                       QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
+    };
+    if (_busy) {
+        _host.ctx.status(BUSY_LINE);
         return;
     }
-    QApplication::restoreOverrideCursor();
-
-    QMessageBox box(&_host.ctx.window);
-    box.setIcon(QMessageBox::Information);
-    box.setWindowTitle(QStringLiteral("Backup saved"));
-    box.setText(QStringLiteral("Saved ") + grouped(counts.singers) + QStringLiteral(" singers and ") +
-                grouped(counts.history) + QStringLiteral(" songs of history, with their key changes."));
-    box.setInformativeText(archive +
-                           QStringLiteral("\n\nVelmora Host also backs up on its own at every New Night and when you "
-                                          "close it (the last 30 are kept). Copy a backup to a USB stick or cloud "
-                                          "drive now and then so it's safe if this computer dies."));
-    QPushButton* open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
-    box.addButton(QMessageBox::Ok);
-    make_plain(box);
-    box.exec();
-    if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(archive).absolutePath());
+    QString folder;
+    try {
+        _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+        folder = backup::backup_dir(_host.ctx.settings);
+    } catch (...) {
+        failed(std::current_exception());
+        return;
+    }
+    _start_job(
+        QStringLiteral("Backup"), QStringLiteral("Saving a backup of your show..."),
+        [folder] {
+            JobResult r;
+            r.archive = backup::write_backup(folder, false, QStringLiteral("Back Up Now"));
+            r.counts = backup::counts();
+            return r;
+        },
+        [this, failed](JobResult r) {
+            if (r.error) {
+                _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
+                failed(r.error);
+                return;
+            }
+            backup::note_backup(_host.ctx.settings, r.archive);
+            _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
+            QMessageBox box(&_host.ctx.window);
+            box.setIcon(QMessageBox::Information);
+            box.setWindowTitle(QStringLiteral("Backup saved"));
+            box.setText(QStringLiteral("Saved ") + grouped(r.counts.singers) + QStringLiteral(" singers and ") +
+                        grouped(r.counts.history) + QStringLiteral(" songs of history, with their key changes."));
+            box.setInformativeText(
+                r.archive + QStringLiteral("\n\nVelmora Host also backs up on its own at every New Night and when you "
+                                           "close it (the last 30 are kept). Copy a backup to a USB stick or cloud "
+                                           "drive now and then so it's safe if this computer dies."));
+            QPushButton* open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+            box.addButton(QMessageBox::Ok);
+            make_plain(box);
+            box.exec();
+            if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(r.archive).absolutePath());
+        });
 }
 
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
@@ -184,60 +256,68 @@ void ShowBackups::choose_backup_folder() {
         backup_now();
 }
 
-// Checks the chosen backup and stages it; the next start swaps it in. Declined, or failing before
-// the host answered, nothing stays staged.
+// Checks the chosen backup and stages it on the "RestoreCheck" worker; the next start swaps it
+// in. Declined, or failing before the host answered, nothing stays staged.
 void ShowBackups::restore_backup() {
+    if (_busy) {
+        _host.ctx.status(BUSY_LINE);
+        return;
+    }
     const QString chosen = QFileDialog::getOpenFileName(
         &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
+    _start_job(
+        QStringLiteral("RestoreCheck"), QStringLiteral("Checking the backup..."),
+        [chosen] {
+            JobResult r;
+            r.counts = backup::stage_restore(chosen);
+            r.staged = true;
+            // What the host has now, for the question; counted here too.
+            try {
+                r.mine = backup::counts();
+            } catch (...) {
+                // The host never agreed: the next start must not swap it in.
+                unstage_restore();
+                r.error = std::current_exception();
+            }
+            return r;
+        },
+        [this](JobResult r) { _restore_checked(std::move(r)); });
+}
 
-    backup::Counts theirs;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        theirs = backup::stage_restore(chosen);
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        QApplication::restoreOverrideCursor();
-        plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE, error_message(e));
+void ShowBackups::_restore_checked(JobResult checked) {
+    _host.ctx.status(QString());
+    if (!checked.staged) {
+        plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE, error_message(checked.error));
         return;
     }
-    QApplication::restoreOverrideCursor();
-
-    const auto unstage = [] {
-        try {
-            backup::detail::remove_db_files(backup::PENDING_RESTORE());
-        } catch (const OSError&) {
-            // Left for the next start's check.
-        }
-    };
-    bool yes = false;
-    try {
-        const backup::Counts mine = backup::counts();
-        yes = plain_question(
-            &_host.ctx.window, RESTORE_TITLE,
-            QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
-                grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
-                grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
-                QStringLiteral(" songs of history.\n\nRestoring replaces your singers, history, key changes and saved "
-                               "rotation with the backup. What you have now is saved first, so this can be undone."
-                               "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
-    } catch (...) {
-        // The host never agreed: the next start must not swap it in.
-        unstage();
-        throw;
-    }
+    // Checked and staged, but the live database could not be counted: nothing stays staged,
+    // and the error goes on as any other nothing caught.
+    if (checked.error) std::rethrow_exception(checked.error);
+    const backup::Counts theirs = checked.counts;
+    const backup::Counts mine = checked.mine;
+    const bool yes = plain_question(
+        &_host.ctx.window, RESTORE_TITLE,
+        QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
+            grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
+            grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
+            QStringLiteral(" songs of history.\n\nRestoring replaces your singers, history, key changes and saved "
+                           "rotation with the backup. What you have now is saved first, so this can be undone."
+                           "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
     if (!yes) {
-        unstage();
+        unstage_restore();
         return;
     }
 
-    _auto_backup(QStringLiteral("before restore"));
-    // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
-    _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
-                             QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
-    _host.ctx.window.close();
+    _auto_backup(QStringLiteral("before restore"), [this] {
+        // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
+        _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
+                                 QStringLiteral("Velmora Host will close now. Open it again and your backup will be "
+                                                "loaded."));
+        _host.ctx.window.close();
+    });
 }
 
 // The whole singer history as a CSV file where the host wants it.
@@ -264,3 +344,5 @@ void ShowBackups::export_history_csv() {
 }
 
 }  // namespace velmora::ui
+
+#include "moc_show_backups.cpp"

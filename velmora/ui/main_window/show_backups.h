@@ -3,13 +3,17 @@
 // restore for the next start, exporting the singer history, and the automatic archive taken
 // before New Night, before a restore and on close. The file work is the backup module's.
 //
-// GUI thread only; the close's archive is written on the "CloseBackup" worker while a small
-// window shows the wait.
+// GUI thread only; every archive and a restore's check run on a worker, one at a time ("Backup",
+// "RestoreCheck", and "CloseBackup" while a small window shows the close's wait), the status
+// line saying what is under way, and the answer comes back here.
 
+#include "velmora/backup/copies.h"
 #include "velmora/ui/main_window/host_context.h"
 
+#include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -20,7 +24,8 @@ namespace velmora::config { class Settings; }
 
 namespace velmora::ui {
 
-class ShowBackups {
+class ShowBackups : public QObject {
+    Q_OBJECT
 public:
     // What the backups use of the host window; the objects named outlive them.
     struct Host {
@@ -31,24 +36,55 @@ public:
     };
 
     explicit ShowBackups(Host host);
-    ~ShowBackups();
+    ~ShowBackups() override;
 
     // Where the file dialogs start and what Open Backups Folder opens.
     QString _backup_dir();
-    // An automatic archive into the backup folder, or into Documents when that fails; failures
-    // are only logged.
-    void _auto_backup(const QString& reason);
+    // An automatic archive into the backup folder, or into Documents when that fails, written on
+    // the "Backup" worker; failures are logged. `then` runs on the GUI thread once it is written or
+    // has failed. While another backup job runs, nothing is started, the status line says why
+    // and false is returned (`then` never runs).
+    bool _auto_backup(const QString& reason, std::function<void()> then = {});
+    // True while a backup job runs on its worker.
+    bool busy() const { return _busy; }
     // Starts the close's automatic archive on a worker and shows a small window with the wait;
     // once the archive is written and noted as the last backup, or has failed (logged), hides
-    // the wait and runs `done` on the GUI thread. The event loop runs meanwhile.
+    // the wait and runs `done` on the GUI thread. The event loop runs meanwhile. A backup job
+    // under way is waited for first.
     void backup_on_close(std::function<void()> done);
     void backup_now();
     void restore_backup();
     void export_history_csv();
     void choose_backup_folder();
 
+Q_SIGNALS:
+    // A backup job has ended and its answer has been given.
+    void job_finished();
+
 private:
+    // What a backup job hands back: the archive written, the counts it read, and the error that
+    // ended it (null when none did).
+    struct JobResult {
+        QString archive;
+        backup::Counts counts;
+        std::exception_ptr error;
+        // A restore's check passed and the backup is staged (with `error`: then the live
+        // database could not be counted, and it was taken back).
+        bool staged = false;
+        // The live database's counts, beside a staged restore's.
+        backup::Counts mine;
+    };
+    // Runs `work` on the worker `thread` with `doing` on the status line, then `done` with its
+    // result on the GUI thread; one job at a time. False when one is under way (the status line
+    // says so).
+    bool _start_job(const QString& thread, const QString& doing, std::function<JobResult()> work,
+                    std::function<void(JobResult)> done);
+    void _restore_checked(JobResult checked);
+
     Host _host;
+    bool _busy = false;
+    // The close's archive, waiting for the job under way.
+    std::function<void()> _after_job;
     // The wait shown while the close's archive is written.
     std::unique_ptr<QProgressDialog> _close_wait;
 };

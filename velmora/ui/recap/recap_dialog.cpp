@@ -1,6 +1,9 @@
 #include "velmora/ui/recap/recap_dialog.h"
 
+#include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/text.h"
+#include "velmora/db/connection.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/ui/host_services.h"
@@ -21,12 +24,17 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace velmora::ui::recap {
 
 namespace {
+
+VELMORA_LOGGER(lcRecap, "velmora.ui.recap")
 
 QString json_text(const json::Json& v) {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
@@ -80,10 +88,54 @@ RecapDialog::RecapDialog(const HostServices& host)
 
 RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Json theme_,
                          std::function<void(const QString&)> status_, QWidget* parent)
-    : QDialog(parent), settings(settings_), theme(std::move(theme_)), status(std::move(status_)) {
+    : QDialog(parent), settings(settings_), theme(std::move(theme_)), status(std::move(status_)), _sdb(sdb) {
     setWindowTitle(QStringLiteral("Night Recap"));
-    perf = velmora::recap::tonight(sdb);
     auto* lay = new QVBoxLayout(this);
+    const QString file = QString::fromStdString(sdb.con().getFilename());
+    if (file.isEmpty()) {
+        // A database without a file has nothing another connection could open.
+        _build(velmora::recap::tonight(sdb), std::nullopt);
+        return;
+    }
+    _reading = new QLabel(QStringLiteral("Reading tonight's songs..."));
+    lay->addWidget(_reading);
+    const json::Json shown_setting = settings.get("recap_names");
+    const bool shown = !(shown_setting.is_boolean() && !shown_setting.get<bool>());
+    const QString logo = json_text(settings.get("break_logo"));
+    struct Read {
+        velmora::recap::Performances perf;
+        std::optional<velmora::recap::Plan> plan;
+        bool ok = false;
+    };
+    threads::run_then<std::shared_ptr<Read>>(
+        QStringLiteral("night-recap"), this,
+        [file, shown, logo] {
+            auto r = std::make_shared<Read>();
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(file);
+                r->perf = velmora::recap::tonight(db::ShowDB(*con));
+                if (!r->perf.isEmpty()) r->plan = velmora::recap::plan(r->perf, shown, logo);
+                r->ok = true;
+            } catch (...) {
+                log::exception(lcRecap(), QStringLiteral("reading tonight's songs"));
+            }
+            return r;
+        },
+        [this](std::shared_ptr<Read> r) {
+            // Failed on the worker: read here, where a failure is told as any other.
+            if (!r->ok) _build(velmora::recap::tonight(_sdb), std::nullopt);
+            else _build(std::move(r->perf), r->plan);
+        });
+}
+
+void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<velmora::recap::Plan> plan) {
+    perf = std::move(tonight);
+    _loaded = true;
+    auto* lay = static_cast<QVBoxLayout*>(layout());
+    if (_reading) {
+        delete _reading;
+        _reading = nullptr;
+    }
     if (perf.isEmpty()) {
         lay->addWidget(new QLabel(QStringLiteral("No songs have been sung yet, so there's nothing to recap.\n"
                                                  "After a show, come back here for a picture to post on Facebook.")));
@@ -109,6 +161,7 @@ RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Jso
     names = new QCheckBox(QStringLiteral("List the singers' names"));
     const json::Json shown = settings.get("recap_names");
     names->setChecked(!(shown.is_boolean() && !shown.get<bool>()));
+    if (plan) _prepared[names->isChecked() ? 1 : 0] = velmora::recap::prepare(*plan, json_text(settings.get("break_logo")));
     top->addWidget(names);
     lay->addLayout(top);
 
@@ -135,7 +188,7 @@ RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Jso
 
     // 820 pixels tall where the screen has room; a laptop's 768 left Save and Copy below it.
     ensurePolished();
-    const QScreen* scr = parent ? parent->screen() : screen();
+    const QScreen* scr = parentWidget() ? parentWidget()->screen() : screen();
     const int room = scr ? scr->availableGeometry().height() - 60 : 820;
     resize(560, std::clamp(room, 460, 820));
     _draw();

@@ -6,6 +6,7 @@
 // reads the show through the main thread's connection.
 
 #include "velmora/base/json.h"
+#include "velmora/recap/layout.h"
 #include "velmora/recap/picture.h"
 #include "velmora/recap/tonight.h"
 
@@ -52,7 +53,14 @@ public:
     RecapDialog(db::ShowDB& sdb, config::Settings& settings, json::Json theme,
                 std::function<void(const QString&)> status, QWidget* parent = nullptr);
 
+    // Tonight's songs and the picture's plan have been read (on the "night-recap" worker) and the
+    // window made from them.
+    bool loaded() const { return _loaded; }
+
 private:
+    // The window's content once tonight's songs are read; `plan`, when given, was made for the
+    // names choice the window opens with.
+    void _build(velmora::recap::Performances tonight, std::optional<velmora::recap::Plan> plan);
     QImage _image() const;
     void _draw();
 public:
@@ -82,6 +90,9 @@ private:
     // The plan and scaled logo for names off [0] and on [1], made at the first draw of each:
     // typing the venue changes neither, and the plan is the slow part of a redraw.
     mutable std::optional<velmora::recap::Prepared> _prepared[2];
+    db::ShowDB& _sdb;
+    bool _loaded = false;
+    QLabel* _reading = nullptr;
 };
 
 }  // namespace velmora::ui::recap

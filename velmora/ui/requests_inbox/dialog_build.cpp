@@ -29,7 +29,6 @@ namespace velmora::ui::requests_inbox {
 
 namespace {
 constexpr int RECHECK_MS = 1500;
-constexpr int REFRESH_SOON_MS = 250;
 }  // namespace
 
 const QStringList RequestsDialog::COLS = {QStringLiteral("Time"), QStringLiteral("Singer"),
@@ -180,11 +179,6 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     // Emitted on the library's worker: queued to this window, so the timer starts here.
     if (host.library) connect(host.library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
 
-    _refresh_soon = new QTimer(this);
-    _refresh_soon->setSingleShot(true);
-    _refresh_soon->setInterval(REFRESH_SOON_MS);
-    connect(_refresh_soon, &QTimer::timeout, this, guard([this](auto&&...) { refresh(); }));
-
     refresh();
 }
 
@@ -241,8 +235,9 @@ void RequestsDialog::showEvent(QShowEvent* e) {
         _sync_make_button();
         if (_matcher && _matcher->dead()) {
             _start_matcher();
-            refresh();
+            _stale = true;
         }
+        if (_stale) refresh();
         // Once the window has its size.
         QTimer::singleShot(0, this, threads::guard([this] { _fit_columns(); }));
     });

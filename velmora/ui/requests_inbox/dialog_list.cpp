@@ -31,6 +31,7 @@ QTableWidgetItem* item_for(const Cell& cell, const QString& background) {
 }  // namespace
 
 void RequestsDialog::refresh() {
+    _stale = false;
     // Kept for this call only: whatever it ends with, the next call reads afresh.
     _lookups = std::make_unique<Lookups>();
     const auto drop = qScopeGuard([this] { _lookups.reset(); });
@@ -40,6 +41,7 @@ void RequestsDialog::refresh() {
         // One panel update follows the rebuild; the rows changing under the selection give none.
         const QSignalBlocker quiet(table);
         table->setRowCount(int(rows.size()));
+        _row_of.clear();
         const QStringList tonight = _tonight_names();
         const QString panel = json::to_qstring(host.colours().value("panel_bg", json::Json("#1d2028")));
         for (int i = 0; i < rows.size(); ++i) {
@@ -64,6 +66,7 @@ void RequestsDialog::refresh() {
             QTableWidgetItem* time = item_for(time_cell(r.ts), panel);
             time->setData(Qt::UserRole, r.id);
             table->setItem(i, 0, time);
+            _row_of.insert(r.id, i);
             table->setItem(i, 1, item_for(singer_cell(who, duet), panel));
             table->setItem(i, 2, item_for({r.raw, {}}, panel));
             table->setItem(i, 3, item_for(match_cell(found), panel));
@@ -91,6 +94,21 @@ void RequestsDialog::refresh() {
         _select_id(pick);
     }
     _on_select();
+}
+
+void RequestsDialog::_show_match(qint64 rid) {
+    const auto row = _row_of.constFind(rid);
+    if (row == _row_of.constEnd() || *row >= table->rowCount()) return;
+    const QTableWidgetItem* first = table->item(*row, 0);
+    if (!first || first->data(Qt::UserRole).toLongLong() != rid) return;
+    std::optional<QList<requests::Match>> found;
+    if (const auto it = _matches.find(rid); it != _matches.end()) found = it->second;
+    const QString panel = json::to_qstring(host.colours().value("panel_bg", json::Json("#1d2028")));
+    {
+        const QSignalBlocker quiet(table);
+        table->setItem(*row, 3, item_for(match_cell(found), panel));
+    }
+    if (_current_id() == rid) _on_select();
 }
 
 void RequestsDialog::_change(const std::function<void()>& fn) {

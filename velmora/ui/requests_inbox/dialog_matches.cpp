@@ -25,7 +25,7 @@ void RequestsDialog::_got_match(qint64 rid, const QList<requests::Match>& m) {
     _matches[rid] = m;
     if (_retry.remove(rid) && !m.isEmpty())
         host.say(QStringLiteral("\U0001F3B5 Found a request that wasn't in your library before"));
-    _refresh_soon->start();
+    _show_match(rid);
 }
 
 void RequestsDialog::_library_changed() {
@@ -36,6 +36,10 @@ void RequestsDialog::_library_changed() {
     for (qint64 rid : empty) {
         _matches.erase(rid);
         _retry.insert(rid);
+    }
+    if (!isVisible()) {
+        _stale = true;
+        return;
     }
     refresh();
 }

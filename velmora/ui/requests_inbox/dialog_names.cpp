@@ -31,6 +31,13 @@ qint64 songs_waiting(SQLite::Database& con, qint64 singer_id) {
     });
 }
 
+// The alias column's NOCASE collation folds ASCII capitals only.
+QString ascii_lower(QString s) {
+    for (QChar& c : s)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return s;
+}
+
 }  // namespace
 
 QStringList RequestsDialog::_tonight_names() {
@@ -74,14 +81,43 @@ std::optional<qint64> RequestsDialog::_singer_id(const QString& name) {
 }
 
 QString RequestsDialog::signup_name(const QString& typed, const QStringList& tonight_names) {
-    std::optional<qint64> alias;
-    try {
-        alias = host.sdb.alias_for(typed);
-    } catch (...) {
-        alias.reset();  // a failed look-up counts as no alias
+    if (!_lookups) {
+        std::optional<qint64> alias;
+        try {
+            alias = host.sdb.alias_for(typed);
+        } catch (...) {
+            alias.reset();  // a failed look-up counts as no alias
+        }
+        if (alias) return host.sdb.singer_name(*alias);
+        return requests::closest_singer(typed, tonight_names);
     }
-    if (alias) return host.sdb.singer_name(*alias);
-    return requests::closest_singer(typed, tonight_names);
+    // Within one refresh: every alias read once, tonight's names prepared once.
+    if (!_lookups->aliases) {
+        QHash<QString, qint64> all;
+        try {
+            db::guarded([&] {
+                SQLite::Statement st(con, "SELECT a.alias, a.singer_id FROM singer_aliases a "
+                                          "JOIN singers s ON s.id=a.singer_id");
+                while (st.executeStep()) all.insert(ascii_lower(db::text(st.getColumn(0))), st.getColumn(1).getInt64());
+            });
+        } catch (...) {
+            all.clear();  // a failed look-up counts as no alias
+        }
+        _lookups->aliases = std::move(all);
+    }
+    const QString cleaned = db::clean_name(typed);
+    if (!cleaned.isEmpty()) {
+        if (const auto it = _lookups->aliases->constFind(ascii_lower(cleaned)); it != _lookups->aliases->constEnd()) {
+            auto name = _lookups->names.constFind(*it);
+            if (name == _lookups->names.constEnd()) name = _lookups->names.insert(*it, host.sdb.singer_name(*it));
+            return *name;
+        }
+    }
+    if (!_lookups->closest || _lookups->closest_of != tonight_names) {
+        _lookups->closest.emplace(tonight_names);
+        _lookups->closest_of = tonight_names;
+    }
+    return _lookups->closest->find(typed);
 }
 
 std::optional<DuetAnswer> RequestsDialog::duet_pick(const QString& typed) {

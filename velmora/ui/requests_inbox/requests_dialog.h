@@ -19,6 +19,7 @@
 // ("RequestMatch") and come back through queued signals.
 
 #include "velmora/requests/match_worker.h"
+#include "velmora/requests/names.h"
 #include "velmora/requests/tables.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/requests_inbox/inbox_texts.h"
@@ -87,9 +88,11 @@ private:
     // the next refresh.
     void _start_matcher();
 public:
-    // One answer of the worker (main thread).
+    // One answer of the worker (main thread): only that request's row and, when it is the
+    // selected one, the panel follow.
     void _got_match(qint64 rid, const QList<requests::Match>& m);
-    // After library changes: the requests that found nothing are searched again.
+    // After library changes: the requests that found nothing are searched again (by the next
+    // opening when the window is hidden).
     void _library_changed();
 
     // ---- sign-up names and duets (dialog_names.cpp) ----
@@ -155,9 +158,15 @@ public:
     QSet<qint64> _retry;
     std::unique_ptr<requests::MatchWorker> _matcher;
     QTimer* _recheck = nullptr;
-    QTimer* _refresh_soon = nullptr;
 
 private:
+    // The row of each listed request, as the last refresh made them.
+    QHash<qint64, int> _row_of;
+    // A refresh was held off while the window was hidden: the next showing makes it.
+    bool _stale = false;
+    // Redraws the match cell of one listed request.
+    void _show_match(qint64 rid);
+
     // The request for which the link box was last reset.
     std::optional<qint64> _chk_for;
     // The request whose singer name the panel last suggested, and that name: a name the host
@@ -188,6 +197,12 @@ private:
         std::optional<QStringList> tonight;
         std::optional<QHash<QString, qint64>> by_fold;
         QHash<QString, std::optional<qint64>> ids;
+        // Tonight's names prepared for the closest-name look-up, and the names they were made of.
+        std::optional<requests::ClosestSinger> closest;
+        QStringList closest_of;
+        // Every alias of a saved singer by its ASCII-lowercased text (the alias column's collation).
+        std::optional<QHash<QString, qint64>> aliases;
+        QHash<qint64, QString> names;
     };
     std::unique_ptr<Lookups> _lookups;
     QStringList _tonight_names();

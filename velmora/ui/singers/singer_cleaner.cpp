@@ -95,7 +95,7 @@ SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, config::Settings& set
     bottom->addWidget(close);
     lay->addLayout(bottom);
 
-    refresh();
+    _load_in_background();
     _show(0);
 }
 

@@ -39,6 +39,18 @@ namespace velmora::ui { struct HostServices; }
 
 namespace velmora::ui::singers {
 
+// What the four lists are made of: one read of the saved singers and the candidates found in it.
+struct CleanerLists {
+    singer_clean::Snapshot snap;
+    QList<singer_clean::LookalikeGroup> groups;
+    QList<singer_clean::SingerRow> unsung;
+    QList<std::pair<singer_clean::SingerRow, QString>> caps;
+    QList<singer_clean::SingerRow> old;
+};
+// Reads the saved singers over `con` and finds the candidates (`months` for the old ones); any
+// thread that owns `con` may call it.
+CleanerLists read_cleaner_lists(SQLite::Database& con, int months);
+
 // A read-only cell; with `check` also a tick box, ticked or not.
 QTableWidgetItem* _item(const QString& text, std::optional<bool> check = std::nullopt);
 
@@ -59,9 +71,21 @@ private:
 public:
     void _show(int i);
     void _tick(QTableWidget* table, bool on);
+    // Reads the lists again and redraws them (after a change, or other months chosen).
     void refresh();
+    // The first reading, on the "singer-cleaner" worker over a connection of its own: the window
+    // opens at once and the lists follow (a refresh meanwhile wins over it).
+    void _load_in_background();
 private:
+    // Draws the lists; `in_steps`: the keep boxes a few per turn of the event loop.
+    void _fill(const CleanerLists& lists, bool in_steps);
+    void _keep_boxes_in_steps(int reading);
+    // Makes row r's keep box and its "Merge into it" cell.
+    void _keep_box(int r);
     void _others(int r);
+    // Counts the readings started, so that a background reading overtaken by a later one is
+    // dropped.
+    int _reading = 0;
 public:
     QList<int> _checked_rows(QTableWidget* table) const;
 private:
@@ -79,7 +103,7 @@ public:
     std::function<void()> redraw;
     SQLite::Database& con;
     bool backed_up = false;
-    int refreshes = 0;  // how many times the lists were read
+    int refreshes = 0;  // how many times the lists were read and drawn whole
 
     QHBoxLayout* tabs = nullptr;
     QList<QPushButton*> tab_btns;

@@ -4,28 +4,84 @@
 
 #include "velmora/ui/singers/singer_cleaner.h"
 
+#include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
+#include "velmora/db/connection.h"
 #include "velmora/singer_clean/caps.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace velmora::ui::singers {
 
 namespace sc = velmora::singer_clean;
 
+namespace {
+VELMORA_LOGGER(lcCleanerLists, "velmora.ui.singer_cleaner")
+// How long one turn of the event loop may spend making keep boxes.
+constexpr int STEP_MS = 30;
+}  // namespace
+
+CleanerLists read_cleaner_lists(SQLite::Database& con, int months) {
+    CleanerLists out;
+    out.snap = sc::load(con);
+    out.groups = sc::find_lookalikes(out.snap.rows, out.snap.busy);
+    out.unsung = sc::find_unsung(out.snap.rows, out.snap.busy);
+    out.caps = sc::find_caps(out.snap.rows, out.snap.busy);
+    out.old = sc::find_inactive(out.snap.rows, out.snap.busy, months);
+    return out;
+}
+
 void SingerCleanerDialog::refresh() {
-    ++refreshes;
-    const sc::Snapshot snap = sc::load(con);
-    groups = sc::find_lookalikes(snap.rows, snap.busy);
-    unsung = sc::find_unsung(snap.rows, snap.busy);
-    caps = sc::find_caps(snap.rows, snap.busy);
-    old = sc::find_inactive(snap.rows, snap.busy, months->value());
+    ++_reading;
+    _fill(read_cleaner_lists(con, months->value()), false);
+}
+
+void SingerCleanerDialog::_load_in_background() {
+    const QString file = QString::fromStdString(con.getFilename());
+    if (file.isEmpty()) {
+        refresh();  // a database without a file has nothing another connection could open
+        return;
+    }
+    const int reading = ++_reading;
+    const int for_months = months->value();
+    status->setText(QStringLiteral("Reading your saved singers..."));
+    threads::run_then<std::shared_ptr<const CleanerLists>>(
+        QStringLiteral("singer-cleaner"), this,
+        [file, for_months]() -> std::shared_ptr<const CleanerLists> {
+            try {
+                const std::unique_ptr<SQLite::Database> own = db::connect(file);
+                return std::make_shared<const CleanerLists>(read_cleaner_lists(*own, for_months));
+            } catch (...) {
+                log::exception(lcCleanerLists(), QStringLiteral("reading the saved singers"));
+                return nullptr;
+            }
+        },
+        [this, reading](std::shared_ptr<const CleanerLists> lists) {
+            if (reading != _reading) return;  // a later reading has drawn the lists already
+            // Failed on the worker: read here, where a failure is told as any other.
+            if (!lists) refresh();
+            else _fill(*lists, true);
+        });
+}
+
+void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps) {
+    const sc::Snapshot& snap = lists.snap;
+    groups = lists.groups;
+    unsung = lists.unsung;
+    caps = lists.caps;
+    old = lists.old;
 
     // Old rows, their keep boxes included, go before the new ones are made.
     t_dupes->setRowCount(0);
@@ -34,17 +90,7 @@ void SingerCleanerDialog::refresh() {
     for (int r = 0; r < groups.size(); ++r) {
         const sc::LookalikeGroup& g = groups[r];
         t_dupes->setItem(r, 0, _item(QString(), g.sure));
-        auto* box = new QComboBox;
-        for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
-        t_dupes->setCellWidget(r, 1, box);
-        // The row as tall as the box and the grid line under it: a line of text's height cut the
-        // box at a large text size.
-        box->ensurePolished();
-        t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
-        keep_boxes.append(box);
         t_dupes->setItem(r, 3, _item(why_text(g.sure)));
-        _others(r);
     }
 
     t_unsung->setRowCount(0);
@@ -75,6 +121,44 @@ void SingerCleanerDialog::refresh() {
     const qint64 counts[] = {groups.size(), unsung.size(), caps.size(), old.size()};
     for (int i = 0; i < tab_btns.size(); ++i) tab_btns[i]->setText(tab_text(TAB_LABELS()[i], counts[i]));
     status->setText(status_text(snap.rows.size(), snap.busy.size()));
+
+    // The keep boxes are widgets, each far slower to make than a row: made here all at once, or
+    // a few per turn of the event loop (Merge waits for the last).
+    if (!in_steps) {
+        while (keep_boxes.size() < groups.size()) _keep_box(int(keep_boxes.size()));
+        b_merge->setEnabled(true);
+        ++refreshes;
+        return;
+    }
+    b_merge->setEnabled(false);
+    _keep_boxes_in_steps(_reading);
+}
+
+void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
+    if (reading != _reading) return;  // a later reading has drawn the lists again
+    QElapsedTimer turn;
+    turn.start();
+    while (keep_boxes.size() < groups.size() && turn.elapsed() < STEP_MS) _keep_box(int(keep_boxes.size()));
+    if (keep_boxes.size() < groups.size()) {
+        QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
+        return;
+    }
+    b_merge->setEnabled(true);
+    ++refreshes;
+}
+
+void SingerCleanerDialog::_keep_box(int r) {
+    const sc::LookalikeGroup& g = groups[r];
+    auto* box = new QComboBox;
+    for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
+    t_dupes->setCellWidget(r, 1, box);
+    // The row as tall as the box and the grid line under it: a line of text's height cut the
+    // box at a large text size.
+    box->ensurePolished();
+    t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
+    keep_boxes.append(box);
+    _others(r);
 }
 
 void SingerCleanerDialog::_others(int r) {

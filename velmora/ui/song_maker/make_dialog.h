@@ -74,6 +74,8 @@ private:
     // "Make it": checks the file, settles the output folder, asks who it is for, tests the
     // studio and starts the job.
     void _make();
+    // Make it with the song file as it is now: the warning when it is gone, else the studio asked.
+    void _make_with_file();
 public:
     // The one closing path: stops the timers and saves the draft unless a song was made.
     void done(int r) override;
@@ -86,7 +88,10 @@ public:
 
     // ---- the song file: hand pick and download watch (make_dialog_file.cpp) ----
     void _pick();
-    void _scan();
+    // One look at the watched folders, listed on the "songmaker-watch" worker; `then` runs here
+    // once its result has been taken. A tick of the watch timer while a listing runs does
+    // nothing; any other call replaces the listing in flight.
+    void _scan(std::function<void()> then = {});
 
     // ---- the owned-music check (make_dialog_owned.cpp) ----
     void _search_owned();
@@ -163,6 +168,7 @@ private:
     // "Make it" once the studio answered: tells the host why not, or starts the job and closes.
     void _reached(const Reach& reach, const QString& artist, const QString& title, const QString& out);
     bool _asking = false;  // the studio is being asked
+    bool _relisting = false;  // Make it waits for the folders to be listed again
     int _generation = 0;   // counts closings, so an answer knows the dialog ended under it
 
 Q_SIGNALS:

@@ -91,27 +91,27 @@ void MakeSongDialog::_pick() {
     _update();
 }
 
-// The watch timer's tick lists the folders on a worker ("songmaker-watch"), one listing at a
-// time (a tick while one runs does nothing), and runs the tick's steps here on its result. Any
-// other caller (Make it, when the song file vanished) lists at once and waits for the result.
-void MakeSongDialog::_scan() {
+// The folders are listed on a worker ("songmaker-watch"), one listing at a time, and the tick's
+// steps run here on its result. A tick of the watch timer while a listing runs does nothing; any
+// other caller (Make it, when the song file vanished) starts a new listing, and the older one is
+// dropped when it ends.
+void MakeSongDialog::_scan(std::function<void()> then) {
     const bool from_timer = timer && sender() == timer;
     const QStringList folders = sm::watch_folders(host.settings);
     const double since = opened - 20.0;
-    if (!from_timer) {
-        _listing.reset();  // an older listing still running is dropped when it ends
-        on_listing(*this, sm::find_new_audio(folders, since));
-        return;
+    if (from_timer) {
+        if (_picked_by_hand && is_regular_file(file)) return;  // the hand pick holds: nothing to list
+        if (_listing) return;
     }
-    if (_picked_by_hand && is_regular_file(file)) return;  // the hand pick holds: nothing to list
-    if (_listing) return;
     auto relay = std::make_shared<WatchRelay>();
     _listing = relay;
-    connect(relay.get(), &WatchRelay::listed, this, threads::guard([this, weak = std::weak_ptr<WatchRelay>(relay)] {
+    connect(relay.get(), &WatchRelay::listed, this,
+            threads::guard([this, weak = std::weak_ptr<WatchRelay>(relay), then = std::move(then)] {
                 const auto mine = weak.lock();
                 if (!mine || _listing != mine) return;
                 _listing.reset();
                 on_listing(*this, mine->take());
+                if (then) then();
             }));
     _start_worker(QStringLiteral("songmaker-watch"), [relay, folders, since] {
         relay->put(sm::find_new_audio(folders, since));

@@ -83,7 +83,7 @@ void MakeSongDialog::_update() {
     _saved_file = file;
 
     // Off while the studio is being asked: a second press would ask again inside the first.
-    btn_make->setEnabled(ready && !_asking);
+    btn_make->setEnabled(ready && !_asking && !_relisting);
     QStringList needs;
     if (!has_title) needs << QStringLiteral("the song name");
     if (file.isEmpty()) needs << QStringLiteral("the song file");
@@ -95,7 +95,24 @@ void MakeSongDialog::_make() {
     const auto [artist, title] = _song();
     log::info(lcMake(), QStringLiteral("song maker: Make it clicked for '%1 - %2' (file: %3)")
                             .arg(artist, title, file.isEmpty() ? QStringLiteral("none") : file));
-    if (!file.isEmpty() && !is_file(file)) _scan();
+    if (!file.isEmpty() && !is_file(file)) {
+        // The file went: Make it goes on once the folders are listed again, on a worker.
+        _relisting = true;
+        _update();
+        QPointer<MakeSongDialog> self(this);
+        _scan([self] {
+            if (!self) return;
+            self->_relisting = false;
+            self->_update();
+            self->_make_with_file();
+        });
+        return;
+    }
+    _make_with_file();
+}
+
+void MakeSongDialog::_make_with_file() {
+    const auto [artist, title] = _song();
     if (!is_file(file)) {
         plain_box(this, QMessageBox::Warning, QStringLiteral("Song file"),
                   QStringLiteral("That file isn't there anymore. If your download app turned it into another format, "

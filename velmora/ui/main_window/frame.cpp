@@ -1,5 +1,4 @@
-// The window's frame: the failure report behind `safe`, rich-text escaping, the video and song
-// file types.
+// The window's frame: the failure report behind `safe`, and the video and song file types.
 
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/frame.h"
@@ -50,15 +49,6 @@ bool _is_video(const QString& path) {
     return detail::VIDEO_EXTS().contains(ext);
 }
 
-QString _esc(const QString& s) {
-    if (s.isEmpty()) return QString(QLatin1String(""));
-    QString out = s;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return out;
-}
-
 void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     const QString method = QString::fromUtf8(name);
     log::exception(lcWindow(), QStringLiteral("Error in ") + method, e);
@@ -69,7 +59,6 @@ void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     }
 }
 
-QString theme_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
 
 }  // namespace velmora::ui
 

@@ -1,9 +1,10 @@
 #pragma once
-// The window's small shared pieces that need no window (frame.cpp): rich-text escaping, the
-// video and song file types and a colour of the theme. The building blocks of its blocks and
-// panels are in velmora/ui/widgets/blocks.h.
+// The window's small shared pieces that need no window (frame.cpp): the video and song file
+// types. The building blocks of its blocks and panels are in velmora/ui/widgets/blocks.h.
 
 #include "velmora/base/json.h"
+#include "velmora/config/theme.h"
+#include "velmora/ui/rich_text.h"  // _esc, which the window's texts use throughout
 
 #include <QSet>
 #include <QString>
@@ -21,11 +22,6 @@ const QSet<QString>& SONG_FILE_EXTS();
 // True when the path's extension, in lower case, is a video type.
 bool _is_video(const QString& path);
 
-// Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
-// nothing else changes. A null or empty text gives "".
-QString _esc(const QString& s);
-
-// The colour `key` of the colours in use, as its text ("" when the theme has none).
-QString theme_colour(const json::Json& theme, const char* key);
+using config::theme_colour;  // the window's blocks read the colours in use through it
 
 }  // namespace velmora::ui

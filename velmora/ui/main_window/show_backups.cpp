@@ -128,7 +128,7 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     return _start_job(
         QStringLiteral("Backup"), QStringLiteral("Saving a backup of your show..."),
-        [folder, reason] { return JobResult{write_auto_backup(folder, reason), {}, {}}; },
+        [folder, reason] { return JobResult{write_auto_backup(folder, reason), {}, {}, false, {}}; },
         [this, then = std::move(then)](JobResult r) {
             if (!r.archive.isEmpty()) {
                 try {
@@ -169,7 +169,7 @@ void ShowBackups::backup_on_close(std::function<void()> done) {
             // without its archive.
             try {
                 if (before) before();
-                return JobResult{write_auto_backup(folder, QStringLiteral("on close")), {}, {}};
+                return JobResult{write_auto_backup(folder, QStringLiteral("on close")), {}, {}, false, {}};
             } catch (...) {
                 threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
             }

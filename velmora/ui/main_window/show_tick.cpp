@@ -4,6 +4,7 @@
 // the waveform strip's seek and peaks.
 
 #include "velmora/ui/main_window/song_controls.h"
+#include "velmora/config/theme.h"
 
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
@@ -26,13 +27,6 @@ namespace {
 
 VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 
-QString theme_colour(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        const auto it = theme.find(key);
-        if (it != theme.end() && it->is_string()) return json::to_qstring(*it);
-    }
-    return QString::fromLatin1(fallback);
-}
 
 }  // namespace
 
@@ -41,8 +35,8 @@ void SongControls::_tick() {
         _host.offer_update();
         const playback::PlaybackEngine& e = _host.engine;
         const json::Json& theme = _host.theme;
-        const double long_song = host_logic::setting_number(_host.ctx.settings[std::string("long_song_seconds")], 300.0);
-        const host_logic::TimeColours colours{theme_colour(theme, "accent", "#f0a020"),
+        const double long_song = _host.ctx.settings.get_number("long_song_seconds");
+        const host_logic::TimeColours colours{config::theme_colour(theme, "accent"),
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
         bool ready = false;
@@ -77,7 +71,7 @@ void SongControls::_time_color(const QString& col) {
 
 void SongControls::_update_live_labels() {
     const playback::PlaybackEngine& engine = _host.engine;
-    const QString acc = theme_colour(_host.theme, "accent", "#f0a020");
+    const QString acc = config::theme_colour(_host.theme, "accent");
     qint64 k = 0;
     qint64 t = 100;
     if (engine.loaded) {

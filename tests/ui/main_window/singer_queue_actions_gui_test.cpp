@@ -55,7 +55,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 void trigger(MainWindow& w, std::optional<qint64> sid, const QString& text) {
-    std::unique_ptr<QMenu> menu(w.rotation_control()._rotation_menu(sid));
+    std::unique_ptr<QMenu> menu(w.rotation_control().rotation_menu(sid));
     if (QAction* a = entry(menu.get(), text)) a->trigger();
 }
 
@@ -185,19 +185,19 @@ TEST_F(Actions, TheRotationMenuAndItsEntries) {
                                  "Sing Now (start their next song)", "☕  On Break (skip until back)", "|",
                                  "Move to Top", "Move to Bottom", "|", "Rename...", "Song History...", "|",
                                  "Remove from Rotation"};
-    std::unique_ptr<QMenu> m(w.rotation_control()._rotation_menu(ann));
+    std::unique_ptr<QMenu> m(w.rotation_control().rotation_menu(ann));
     EXPECT_EQ(entries(m.get()), next_up);
-    m.reset(w.rotation_control()._rotation_menu(bob));
+    m.reset(w.rotation_control().rotation_menu(bob));
     QStringList on_break = next_up;
     on_break.removeAt(1);
     on_break[2] = "☕  Back From Break";
     EXPECT_EQ(entries(m.get()), on_break);
-    m.reset(w.rotation_control()._rotation_menu(std::nullopt));
+    m.reset(w.rotation_control().rotation_menu(std::nullopt));
     EXPECT_EQ(entries(m.get()), QStringList{"Add singer..."});
 
     // The singer on stage gets the same entries (they are not next up).
     ASSERT_TRUE(show.start_item(sdb.queue(cy)[0].id));
-    m.reset(w.rotation_control()._rotation_menu(cy));
+    m.reset(w.rotation_control().rotation_menu(cy));
     QStringList on_stage = next_up;
     on_stage.removeAt(1);
     EXPECT_EQ(entries(m.get()), on_stage);
@@ -350,7 +350,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     EXPECT_EQ(engine.key, -1);
 
     // "Reset Key && Tempo" stores the neutral values and leaves the running song alone.
-    std::unique_ptr<QMenu> menu(w.queue_control()._queue_menu(ids[1]));
+    std::unique_ptr<QMenu> menu(w.queue_control().queue_menu(ids[1]));
     EXPECT_EQ(entries(menu.get()),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     entry(menu.get(), "Reset Key && Tempo")->trigger();
@@ -369,7 +369,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     w.refresher().refresh_all();
 
     // "Move to Top" puts the song right after the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[3]))->actions()[1]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[3]))->actions()[1]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[3], ids[0], ids[1]}));
 
     // A drag to the very top: the playing song is first again, the dragged one second.
@@ -380,9 +380,9 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3], ids[0]}));
 
     // "Remove from Queue": not the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[2]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[2]))->actions()[2]->trigger();
     EXPECT_EQ(sdb.queue_count(ann), 4);
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[0]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[0]))->actions()[2]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3]}));
 
     // Drops on the queue: an empty list asks nothing; with no singer selected the host names one.

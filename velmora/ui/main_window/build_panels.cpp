@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -106,11 +107,8 @@ void MainWindow::_build_library_panel() {
 
     // The panel's behaviour, over its widgets and what it uses of the window.
     _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
-        .window = this,
         .search = _ui.search,
         .lib_view = _ui.lib_view,
         .lib_model = _ui.lib_model,
@@ -119,7 +117,6 @@ void MainWindow::_build_library_panel() {
         .default_header_state = _default_header_state,
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
@@ -232,20 +229,7 @@ void MainWindow::_build_queue_panel() {
 
     _ui.queue_list = new QueueList;
     _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // The queue's own signals end with the queue control, which the window's members outlast.
-    QueueControl* const queue = _queue.get();
-    connect(_ui.queue_list, &QueueList::songs_dropped, queue,
-            [queue](const SongList& songs) { queue->on_songs_dropped_on_queue(songs); });
-    connect(_ui.queue_list, &QueueList::files_dropped, queue,
-            [queue](const QStringList& paths) { queue->_songs_from_files(paths, QueueControl::FileDrop::Queue); });
-    connect(_ui.queue_list, &QueueList::order_changed, queue,
-            safe_slot("on_queue_reordered", [queue] { queue->on_queue_reordered(); }));
-    connect(_ui.queue_list, &QListWidget::customContextMenuRequested, queue,
-            [queue](const QPoint& p) { queue->on_queue_menu(p); });
-    connect(_ui.queue_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(_ui.queue_list, &QListWidget::currentItemChanged, queue,
-            [queue](QListWidgetItem*, QListWidgetItem*) { queue->_update_item_controls(); });
+    // The queue control, made with the list, answers the list's own signals.
     _ui.queue_list->setMinimumHeight(30);
     lay->addWidget(_ui.queue_list, 1);
 

@@ -57,16 +57,16 @@ struct Alone {
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     ClosingWindow window;
     ui::HostHooks hooks;
+    ui::HostContext ctx{settings, *sdb, show, library, window, hooks, [](const char*, std::exception_ptr) {}};
     QTimer tick;
     QTimer* tick_timer = &tick;
     ui::bgm_window::BgmWindow* bgm_win = nullptr;
     QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
     QTabBar* tabs = nullptr;
-    ui::MusicControl music_obj{ui::MusicHost{.settings = settings,
+    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx,
                                              .karaoke = engine,
                                              .mpv_path = {},
                                              .ffmpeg = {},
-                                             .window = &window,
                                              .screens = outputs,
                                              .music_window = bgm_win,
                                              .section_tabs = tabs,
@@ -74,26 +74,19 @@ struct Alone {
                                              .ensure_window = {},
                                              .show_section = {},
                                              .restyle_tabs = {},
-                                             .update_screens = {},
                                              .cancel_countdown = {},
-                                             .status = {},
                                              .now = {}},
                                nullptr};
-    ui::MusicControl* music = &music_obj;
     QStringList steps;
     int archives_started = 0;
     bool archive_fails_to_start = false;
     std::function<void()> archive_done;
     WindowClose close{WindowClose::Host{
-        .window = window,
-        .settings = settings,
-        .show = show,
-        .library = library,
-        .hooks = hooks,
+        .ctx = ctx,
         .engine = [this] { return &engine; },
         .tick_timer = tick_timer,
         .bgm_win = bgm_win,
-        .music = music,
+        .music = music_obj,
         .bgm_pv = [] { return static_cast<ui::BgmPreview*>(nullptr); },
         .live = [] { return static_cast<phone_requests::LiveRequests*>(nullptr); },
         .outputs = outputs,

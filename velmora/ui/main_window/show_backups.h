@@ -8,6 +8,7 @@
 // line saying what is under way, and the answer comes back here.
 
 #include "velmora/backup/copies.h"
+#include "velmora/ui/main_window/host_context.h"
 
 #include <QObject>
 #include <QString>
@@ -28,17 +29,10 @@ class ShowBackups : public QObject {
 public:
     // What the backups use of the host window; the objects named outlive them.
     struct Host {
-        // The backup folder ("backup_folder") and the last backup's time ("last_backup_at").
-        config::Settings& settings;
-        // The window the boxes and file dialogs open over; a staged restore closes it.
-        QWidget& window;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // Opens a file or folder in the system's own program.
         std::function<void(const QString&)> open_path;
-        // Called on the close's backup worker right before it writes the archive (a seam for
-        // tests; empty by default).
-        const std::function<void()>& on_close_backup;
     };
 
     explicit ShowBackups(Host host);
@@ -57,7 +51,7 @@ public:
     // once the archive is written and noted as the last backup, or has failed (logged), hides
     // the wait and runs `done` on the GUI thread. The event loop runs meanwhile. A backup job
     // under way is waited for first.
-    void _backup_on_close(std::function<void()> done);
+    void backup_on_close(std::function<void()> done);
     void backup_now();
     void restore_backup();
     void export_history_csv();

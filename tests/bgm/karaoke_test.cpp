@@ -20,10 +20,10 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
     k.set_clock([&] { return clock; });
     auto m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), json::Json{{"bgm_delay", 2.0}});
     m->set_clock([&] { return clock; });
-    m->tracks = {QStringLiteral("/m/a.mp3")};
-    m->held = false;
-    m->level = 60.0;
-    m->_last_tick = clock;
+    m->seam().tracks = {QStringLiteral("/m/a.mp3")};
+    m->seam().held = false;
+    m->seam().level = 60.0;
+    m->seam()._last_tick = clock;
     QSignalSpy steps(m.get(), &BackgroundMusic::changed);
 
     // What the music reads.
@@ -41,17 +41,17 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
     EXPECT_TRUE(k.fade_running());
     EXPECT_TRUE(m->_karaoke_fading());
     EXPECT_EQ(steps.count(), 1);
-    EXPECT_DOUBLE_EQ(m->_resume_at, clock + 2.0);  // the song counts as on
-    EXPECT_LT(m->level, 60.0);
+    EXPECT_DOUBLE_EQ(m->seam()._resume_at, clock + 2.0);  // the song counts as on
+    EXPECT_LT(m->level(), 60.0);
 
     // Inside a hand-off window the fading song no longer holds the music down.
-    m->_handoff_until = clock + 2.5;
+    m->seam()._handoff_until = clock + 2.5;
     EXPECT_FALSE(m->_karaoke_active());
 
     // Paused with bgm_during_pause on: the song does not count either; the pause is a step.
-    m->_handoff_until = 0.0;
+    m->seam()._handoff_until = 0.0;
     k.seam()._fade_timer->stop();
-    m->opt["bgm_during_pause"] = true;
+    m->seam().opt["bgm_during_pause"] = true;
     k.seam().loaded = true;
     k.seam().paused = false;
     k.set_paused(true);

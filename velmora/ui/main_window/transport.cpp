@@ -43,7 +43,7 @@ void Transport::on_stop() try {
     playback::PlaybackEngine& engine = _host.engine;
     const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
     bgm::BackgroundMusic* music = _host.music.music();
-    if (!engine.loaded() && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
+    if (!engine.loaded() && music != nullptr && (music->level() > 0.5 || music->audible_target() > 0)) {
         music->stop();
         _host.ctx.status(QStringLiteral(
             "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));

@@ -2,18 +2,17 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/ui/application.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
-#include <QDialog>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -142,34 +141,6 @@ TEST_F(LogTest, QtMessagesAreRoutedByType) {
 }
 
 namespace {
-class StatusWindow : public QWidget, public ui::StatusTarget {
-public:
-    QStringList shown;
-    void status(const QString& text) override { shown << text; }
-};
-}  // namespace
-
-TEST_F(LogTest, ErrorEscapingASlotIsLoggedAndShown) {
-    ui::install_status_notifier();
-    StatusWindow window;
-    window.show();
-    QApplication::setActiveWindow(&window);
-    bool later_ran = false;
-    QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
-    QTimer::singleShot(5, &window, [&] { later_ran = true; });
-    // The later timer runs only if the loop went on after the failing slot.
-    EXPECT_TRUE(test::wait_until([&] { return later_ran; }));
-    QString text = test::read_log();
-    EXPECT_TRUE(text.contains(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: boom\n")));
-    if (QApplication::activeWindow() == &window) {
-        ASSERT_EQ(window.shown.size(), 1);
-        EXPECT_EQ(window.shown[0], QStringLiteral("An error was caught and logged (ValueError: boom). Still running."));
-    }
-    threads::set_status_notifier({});
-}
-
-namespace {
 // An object whose event handler fails on a user event.
 class FailingHandler : public QObject {
 public:
@@ -190,24 +161,6 @@ TEST_F(LogTest, ErrorEscapingAnEventHandlerIsLoggedAndTheLoopGoesOn) {
     QString text = test::read_log();
     EXPECT_EQ(text.count(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: from an event handler\n")));
-}
-
-TEST_F(LogTest, StatusTextGoesOnlyToTheActiveMainWindow) {
-    ui::install_status_notifier();
-    StatusWindow main_window;
-    QDialog dialog;
-    main_window.show();
-    dialog.show();
-    struct Case { QWidget* active; qsizetype shown; };
-    for (Case c : {Case{&main_window, 1}, Case{&dialog, 0}, Case{nullptr, 0}}) {
-        main_window.shown.clear();
-        QApplication::setActiveWindow(c.active);
-        ASSERT_EQ(QApplication::activeWindow(), c.active);
-        threads::excepthook(std::make_exception_ptr(ValueError(QStringLiteral("boom"))));
-        EXPECT_EQ(main_window.shown.size(), c.shown);
-    }
-    EXPECT_EQ(test::read_log().count(QStringLiteral("main: Unhandled error:\n")), 3);
-    threads::set_status_notifier({});
 }
 
 TEST_F(LogTest, EmptyMessageAndNoActiveWindow) {

@@ -25,6 +25,7 @@ if(VELMORA_FUZZ)
   set(VELMORA_FUZZ_SOURCES
     velmora/backup/copies.cpp velmora/backup/copies.h velmora/backup/machine.cpp
     velmora/backup/machine.h velmora/backup/outside_db.cpp velmora/backup/outside_db.h
+    velmora/backup/own_tables.cpp velmora/backup/own_tables.h
     velmora/backup/restore.cpp velmora/backup/restore.h velmora/backup/util.cpp
     velmora/backup/util.h
     velmora/base/csv.cpp velmora/base/csv.h velmora/base/errors.cpp velmora/base/errors.h
@@ -35,12 +36,14 @@ if(VELMORA_FUZZ)
     velmora/base/threads.h
     velmora/bgm/file_kinds.cpp velmora/bgm/lrc.cpp velmora/bgm/playlist_text.cpp
     velmora/cdg/decoder.cpp velmora/cdg/decoder.h velmora/cdg/seek.cpp
-    velmora/config/defaults.cpp velmora/config/defaults.h velmora/config/paths.cpp
-    velmora/config/paths.h velmora/config/settings.cpp velmora/config/settings.h
+    velmora/config/counts.h velmora/config/defaults.cpp velmora/config/defaults.h
+    velmora/config/paths.cpp velmora/config/paths.h velmora/config/settings.cpp
+    velmora/config/settings.h velmora/config/theme.cpp velmora/config/theme.h
     velmora/db/connection.cpp velmora/db/connection.h velmora/db/schema.cpp velmora/db/schema.h
     velmora/db/sql.cpp velmora/db/sql.h
     velmora/history_import/csv.cpp velmora/history_import/csv.h velmora/history_import/values.cpp
     velmora/history_import/values.h
+    velmora/library/columns.h velmora/library/song_rows.cpp velmora/library/song_rows.h
     velmora/library/zips.cpp velmora/library/zips.h
     velmora/marquee/protocol.cpp velmora/marquee/protocol.h
     velmora/mpvplayer/log_filter.cpp velmora/mpvplayer/log_filter.h velmora/mpvplayer/protocol.cpp
@@ -53,6 +56,7 @@ if(VELMORA_FUZZ)
     velmora/ui/main_window/library_model.h
     velmora/ui/settings/format.cpp velmora/ui/settings/format.h
     velmora/ui/widgets/tooltip.cpp velmora/ui/widgets/tooltip.h
+    velmora/zip/archive.cpp velmora/zip/archive.h
     velmora/zip/deflate64.cpp velmora/zip/deflate64.h velmora/zip/deflate64_tables.cpp
     velmora/zip/deflate64_tables.h velmora/zip/members.cpp velmora/zip/members.h
     velmora/zip/unpack_claims.cpp velmora/zip/unpack_claims.h
@@ -103,7 +107,7 @@ target_include_directories(fuzz_corpus_check PRIVATE ${CMAKE_BINARY_DIR}/fuzz)
 target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS}
   "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 set_target_properties(fuzz_corpus_check PROPERTIES AUTOMOC OFF)
-target_link_libraries(fuzz_corpus_check PRIVATE velmora_core)
+target_link_libraries(fuzz_corpus_check PRIVATE velmora_ui)
 set_target_properties(fuzz_corpus_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 foreach(name ${VELMORA_FUZZ_TARGETS})
   add_test(NAME fuzz_corpus.${name}

@@ -258,15 +258,15 @@ TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
     SearchIndex* unranked = SearchIndex::of(*second);  // never sorts by ranks below
     ASSERT_TRUE(index && unranked);
     const std::vector<uint32_t> all = index->select({});
-    for (int column = 0; column < 6; ++column)
+    for (library::LibraryColumn column : library::LIBRARY_COLUMNS)
         for (bool desc : {false, true}) {
             std::vector<uint32_t> by_values = all, by_ranks = all;
             unranked->sort(by_values, {column, desc}, -1, all.size());
             index->sort(by_ranks, {column, desc}, -1, 0);
-            EXPECT_EQ(by_values, by_ranks) << column << " " << desc;
+            EXPECT_EQ(by_values, by_ranks) << library::column_name(column) << " " << desc;
             std::vector<uint32_t> first = all;
             index->sort(first, {column, desc}, 40, 0);
-            EXPECT_TRUE(std::equal(first.begin(), first.begin() + 40, by_values.begin())) << column << " " << desc;
+            EXPECT_TRUE(std::equal(first.begin(), first.begin() + 40, by_values.begin())) << library::column_name(column) << " " << desc;
         }
 }
 
@@ -341,7 +341,7 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
     ASSERT_NE(index, nullptr);
     const int reads = index->full_reads();
     // Sort ranks made before the writes must take the new rows in.
-    for (int column = 0; column < 6; ++column) {
+    for (library::LibraryColumn column : library::LIBRARY_COLUMNS) {
         std::vector<uint32_t> all = index->select({});
         index->sort(all, {column, false}, -1, 0);
     }
@@ -384,12 +384,12 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
         for (const SongRow& r : rows) out.push_back(r.id);
         return out;
     };
-    for (int column = 0; column < 6; ++column)
+    for (library::LibraryColumn column : library::LIBRARY_COLUMNS)
         for (bool desc : {false, true}) {
             std::vector<uint32_t> by_ranks = index->select({}), by_values = unranked->select({});
             index->sort(by_ranks, {column, desc}, -1, 0);
             unranked->sort(by_values, {column, desc}, -1, by_values.size());
-            EXPECT_EQ(ids(index->song_rows(by_ranks, -1)), ids(unranked->song_rows(by_values, -1))) << column << " " << desc;
+            EXPECT_EQ(ids(index->song_rows(by_ranks, -1)), ids(unranked->song_rows(by_values, -1))) << library::column_name(column) << " " << desc;
         }
 
     // A change of the songs the program did not note (another process, a plain statement), or

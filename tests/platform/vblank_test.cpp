@@ -5,7 +5,7 @@
 #include "velmora/display/vblank.h"
 #include "tests/support/profile.h"
 
-#include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -17,7 +17,7 @@ using namespace velmora;
 TEST(SystemVBlank, OffersNoClockAndSaysNothing) {
     log::setup_logging(config::LOG_DIR());
     const qsizetype from = test::read_log().size();
-    QWidget window;
+    QWindow window;
     window.resize(200, 40);
     const quintptr handle = quintptr(window.winId());
     ASSERT_NE(handle, 0u);

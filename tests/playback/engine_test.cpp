@@ -105,7 +105,7 @@ TEST_F(EngineTest, NewEngineHoldsNoPlayersAndItsDefaults) {
     EXPECT_EQ(engine->master, nullptr);
     EXPECT_EQ(engine->sfx, nullptr);
     EXPECT_FALSE(engine->media.has_value());
-    EXPECT_TRUE(engine->mirrors.empty());
+    EXPECT_TRUE(engine->mirrors().empty());
     EXPECT_TRUE(engine->mirror_time.isEmpty());
     EXPECT_EQ(engine->mode, "none");
     EXPECT_EQ(engine->hwdec, "auto-safe");
@@ -190,7 +190,7 @@ TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
     MpvProcess* c = engine->add_mirror(QStringLiteral("vid3"), std::nullopt);
     engine->mirror_time.insert(QStringLiteral("preview"), 3.0);
     engine->remove_mirror(QStringLiteral("nobody"));
-    EXPECT_EQ(engine->mirrors.size(), 3u);
+    EXPECT_EQ(engine->mirrors().size(), 3u);
 
     engine->remove_mirror(QStringLiteral("preview"));
     EXPECT_EQ(a->process()->state(), QProcess::NotRunning);
@@ -201,9 +201,9 @@ TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
     // A name present again replaces its player: the old one ends, the new one comes last.
     MpvProcess* b2 = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
     EXPECT_EQ(b->process()->state(), QProcess::NotRunning);
-    ASSERT_EQ(engine->mirrors.size(), 2u);
-    EXPECT_EQ(engine->mirrors[0], std::make_pair(QStringLiteral("vid3"), c));
-    EXPECT_EQ(engine->mirrors[1], std::make_pair(QStringLiteral("vid2"), b2));
+    ASSERT_EQ(engine->mirrors().size(), 2u);
+    EXPECT_EQ(engine->mirrors()[0], std::make_pair(QStringLiteral("vid3"), c));
+    EXPECT_EQ(engine->mirrors()[1], std::make_pair(QStringLiteral("vid2"), b2));
 
     // Each mirror's reports arrive under its own name.
     test::FakeChannel ch;

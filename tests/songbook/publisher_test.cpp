@@ -99,21 +99,26 @@ QList<QByteArray> paths(const test::HttpsServer& server) {
 TEST_F(Publisher, TimerFollowsStartupAndTheLastLibraryChange) {
     auto s = settings();
     SongbookPublisher pub(*s);
+    qint64 now = 1000;
+    pub.clock = [&now] { return now; };
     EXPECT_FALSE(pub._timer->isActive());  // nothing is scheduled before startup
+    EXPECT_EQ(pub.due(), std::nullopt);
     pub.startup();
     ASSERT_TRUE(pub._timer->isActive());
     EXPECT_TRUE(pub._timer->isSingleShot());
     EXPECT_EQ(pub._timer->interval(), 30000);
-    EXPECT_GT(pub._timer->remainingTime(), 29000);
+    EXPECT_EQ(pub.due(), 1000 + 30000);
     // A burst of changes: each restarts the countdown from 90 s.
     pub.library_changed();
     EXPECT_EQ(pub._timer->interval(), songbook::AUTO_DELAY_MS);
-    // A countdown this long is kept to whole seconds: real time must pass, over one second, so
-    // a restart shows (more time, on a loaded machine, only widens the gap).
-    QTest::qWait(1100);
-    const int before = pub._timer->remainingTime();
-    for (int i = 0; i < 5; ++i) pub.library_changed();
-    EXPECT_GT(pub._timer->remainingTime(), before + 500);
+    EXPECT_EQ(pub.due(), 1000 + songbook::AUTO_DELAY_MS);
+    for (int i = 0; i < 5; ++i) {
+        now += 2000;
+        pub.library_changed();
+        EXPECT_EQ(pub.due(), now + songbook::AUTO_DELAY_MS);
+    }
+    EXPECT_TRUE(pub._timer->isActive());
+    EXPECT_EQ(pub._timer->interval(), songbook::AUTO_DELAY_MS);
     EXPECT_FALSE(pub._busy);
 }
 

@@ -1,5 +1,7 @@
 #include "velmora/config/defaults.h"
 
+#include "velmora/config/counts.h"
+
 #include <utility>
 #include <vector>
 
@@ -62,7 +64,7 @@ const std::vector<Preset> PRESETS = {
 
 Json pad_list() {
     Json pads = Json::array();
-    for (int i = 0; i < 9; ++i) pads.push_back({{"path", ""}, {"label", ""}});
+    for (int i = 0; i < PAD_COUNT; ++i) pads.push_back({{"path", ""}, {"label", ""}});
     return pads;
 }
 
@@ -118,11 +120,8 @@ Json build_settings() {
     d["break_video"] = "";
     d["break_video_fit"] = "fill";
     d["break_video_dim"] = 35;
-    d["outputs"] = Json::array({
-        {{"enabled", true},  {"screen", -1}},
-        {{"enabled", false}, {"screen", -1}},
-        {{"enabled", false}, {"screen", -1}},
-    });
+    d["outputs"] = Json::array();
+    for (int i = 0; i < OUTPUT_COUNT; ++i) d["outputs"].push_back({{"enabled", i == 0}, {"screen", -1}});
     d["soundboard"] = pad_list();
     d["memes"] = pad_list();
     d["soundboard_volume"] = 90;

@@ -1,5 +1,6 @@
 #include "velmora/config/settings.h"
 
+#include "velmora/config/counts.h"
 #include "velmora/config/defaults.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -36,9 +37,6 @@ const Json* table_default(const std::string& key) {
     }
     return nullptr;
 }
-
-constexpr int PAD_COUNT = 9;
-constexpr int OUTPUT_COUNT = 3;
 
 std::optional<double> number_of(const Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;

@@ -2,6 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/text.h"
+#include "velmora/config/defaults.h"
 
 #include <QStringList>
 
@@ -238,6 +239,18 @@ QList<ContrastRow> contrast_table(const json::Json& presets) {
         }
     }
     return rows;
+}
+
+QString theme_colour(const json::Json& theme, const char* key, const char* fallback) {
+    if (theme.is_object()) {
+        const auto it = theme.find(key);
+        if (it != theme.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            return json::to_qstring(*it);
+    }
+    if (fallback) return QString::fromUtf8(fallback);
+    const json::Json& builtin = DEFAULT_THEME();
+    const auto it = builtin.find(key);
+    return it != builtin.end() && it->is_string() ? json::to_qstring(*it) : QString(QLatin1String(""));
 }
 
 }  // namespace velmora::config

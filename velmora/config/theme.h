@@ -25,6 +25,11 @@ Rgb _rgb(const QString& c);
 // each channel is rounded half to even.
 QString _mix(const QString& a, const Rgb& b, double f);
 
+// The colour `key` of the colours in use, as its text: the theme's own when it holds a text
+// there that is not empty; else `fallback` when given, else the built-in theme's colour
+// (DEFAULT_THEME), else "". The one reader of a theme's colours outside the style sheet.
+QString theme_colour(const json::Json& theme, const char* key, const char* fallback = nullptr);
+
 // The graded hover rules of push buttons (dynamic property "hl" from 1 to `steps`), one
 // rule a line; empty when `steps` is below 1. Missing colours fall back to built-in ones.
 QString hover_qss(const json::Json& t, int steps = 4);

@@ -177,4 +177,10 @@ QString stored_time(const QDateTime& when) {
 
 QString now_str() { return stored_time(QDateTime::currentDateTime()); }
 
+QString database_file(SQLite::Database& con) {
+    SQLite::Statement st(con, "PRAGMA database_list");
+    if (!st.executeStep()) return QString();
+    return text(st.getColumn(2));
+}
+
 }  // namespace velmora::db

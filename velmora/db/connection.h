@@ -37,6 +37,10 @@ void set_busy_timeout_ms(int ms);
 // Does nothing to the checkpoints of a connection without a file.
 void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);
 
+// The main database file of a connection ("PRAGMA database_list"); empty for a database without
+// a file. Errors reach the caller.
+QString database_file(SQLite::Database& con);
+
 // Creates every missing table, index and trigger of the schema (schema.h), then runs a quick integrity check and logs
 // "Database integrity check reported: ..." when it does not answer "ok" (start-up goes on).
 // Throws when the file cannot be opened or the schema cannot be applied; its own connection is

@@ -66,10 +66,11 @@ QString build_search_text(const QString& artist, const QString& title, const QSt
 }
 
 const QMap<int, QString>& SORT_COLUMNS() {
-    static const QMap<int, QString> map{
-        {0, QStringLiteral("artist")},   {1, QStringLiteral("title")},    {2, QStringLiteral("discid")},
-        {3, QStringLiteral("category")}, {4, QStringLiteral("duration")}, {5, QStringLiteral("ext")},
-    };
+    static const QMap<int, QString> map = [] {
+        QMap<int, QString> m;
+        for (LibraryColumn c : LIBRARY_COLUMNS) m.insert(int(index_of(c)), QString::fromLatin1(column_name(c)));
+        return m;
+    }();
     return map;
 }
 
@@ -105,10 +106,10 @@ QString rows_source(qint64 total, int limit) {
 class SqlPasses final : public Passes {
 public:
     SqlPasses(SQLite::Database& con, SongOrder order, int limit) : _con(con), _limit(limit) {
-        const QString col = SORT_COLUMNS().value(order.column);
+        const QString col = QString::fromLatin1(column_name(order.column));
         const QString dir = order.desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        _order = col == QLatin1String("duration") ? QStringLiteral("duration ") + dir
-                                                  : col + QStringLiteral(" COLLATE NOCASE ") + dir;
+        _order = order.column == LibraryColumn::DURATION ? col + QLatin1Char(' ') + dir
+                                                         : col + QStringLiteral(" COLLATE NOCASE ") + dir;
     }
 
     SearchResult run(const Condition& where, bool fuzzy) override {
@@ -237,7 +238,7 @@ QStringList typed_words(const QString& text) {
 }
 
 SongOrder order_of(int sort_col, bool desc) {
-    return {SORT_COLUMNS().contains(sort_col) ? sort_col : 0, desc};
+    return {column_at(sort_col).value_or(LibraryColumn::ARTIST), desc};
 }
 
 // A read transaction of the search's own around one search, so that the copy's check, the

@@ -20,7 +20,8 @@ namespace velmora::library {
 QString build_search_text(const QString& artist, const QString& title, const QString& discid,
                           const QString& category, const QString& stem);
 
-// Sort column number of the library table -> column of `songs`; other numbers sort by artist.
+// Header section of the library table -> column of `songs` (see columns.h); other numbers
+// sort by artist.
 const QMap<int, QString>& SORT_COLUMNS();
 
 // Searches the library for `text` (null or empty lists every song). Rows are sorted by the

@@ -291,14 +291,14 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
             if (!append(st.get())) return false;
     }
     // The sort ranks made so far take the new rows in.
-    for (int column = 0; column < 6; ++column) {
-        std::vector<uint32_t>& rank = _ranks[size_t(column)];
+    for (LibraryColumn column : LIBRARY_COLUMNS) {
+        std::vector<uint32_t>& rank = _ranks[index_of(column)];
         if (rank.empty()) continue;
         rank.resize(_id.size(), 0);
         for (size_t row = before; row < _id.size(); ++row)
             if (!place(column, uint32_t(row))) {
                 rank.clear();
-                _rank_rows[size_t(column)].clear();
+                _rank_rows[index_of(column)].clear();
                 break;
             }
     }

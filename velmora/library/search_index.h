@@ -6,6 +6,7 @@
 // would: SQLite's LIKE and its NOCASE ordering are reproduced. Owned by the connection's
 // thread; dropped when the connection closes.
 
+#include "velmora/library/columns.h"
 #include "velmora/library/search_like.h"
 #include "velmora/library/song_rows.h"
 
@@ -28,11 +29,10 @@ struct sqlite3_stmt;
 
 namespace velmora::library {
 
-// How a search's rows are ordered: by the column numbered `column` in SORT_COLUMNS (0 to 5),
-// descending when `desc`, then by artist and title (ascending, ASCII letter case aside), then
-// by id.
+// How a search's rows are ordered: by `column`, descending when `desc`, then by artist and
+// title (ascending, ASCII letter case aside), then by id.
 struct SongOrder {
-    int column = 0;
+    LibraryColumn column = LibraryColumn::ARTIST;
     bool desc = false;
 };
 
@@ -140,12 +140,12 @@ private:
     bool append(sqlite3_stmt* s);
     // Marks a row as gone: no search finds it again.
     void drop(uint32_t row);
-    // Sort ranks of one SORT_COLUMNS column: equal values (letter case aside) share a rank, no
-    // value ranks 0.
-    const std::vector<uint32_t>& ranks(int column);
-    // The values of a SORT_COLUMNS column in two rows, compared as ORDER BY compares them.
-    int compare(int column, uint32_t a, uint32_t b) const;
-    const Texts& text_column(int column) const;
+    // Sort ranks of one column: equal values (letter case aside) share a rank, no value ranks 0.
+    const std::vector<uint32_t>& ranks(LibraryColumn column);
+    // The values of a column in two rows, compared as ORDER BY compares them.
+    int compare(LibraryColumn column, uint32_t a, uint32_t b) const;
+    // The texts of a text column (all but DURATION).
+    const Texts& text_column(LibraryColumn column) const;
     // Whether the row's search text meets `where`.
     bool meets(const LikeGroups& where, uint32_t row) const;
     // Live rows whose text in `bytes` (row texts one after the other, each followed by a NUL,
@@ -169,12 +169,12 @@ private:
     std::array<Texts, TEXT_COLUMNS> _texts;
     std::vector<double> _duration;
     std::vector<uint8_t> _duration_null;
-    std::array<std::vector<uint32_t>, 6> _ranks;
+    PerColumn<std::vector<uint32_t>> _ranks;
     // Per column with ranks: one row of each rank, in rank order.
-    std::array<std::vector<uint32_t>, 6> _rank_rows;
+    PerColumn<std::vector<uint32_t>> _rank_rows;
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
-    bool place(int column, uint32_t row);
+    bool place(LibraryColumn column, uint32_t row);
     // Per row: start and length of the artist's and the title's initials in `_initials_text`.
     std::vector<std::array<uint32_t, 4>> _initials_span;
     std::u32string _initials_text;

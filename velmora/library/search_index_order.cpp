@@ -47,13 +47,13 @@ void assign_ranks(const std::vector<uint32_t>& rows, std::vector<uint32_t>& rank
 
 }  // namespace
 
-const std::vector<uint32_t>& SearchIndex::ranks(int column) {
-    std::vector<uint32_t>& rank = _ranks[size_t(column)];
+const std::vector<uint32_t>& SearchIndex::ranks(LibraryColumn column) {
+    std::vector<uint32_t>& rank = _ranks[index_of(column)];
     if (!rank.empty() || _id.empty()) return rank;
     rank.assign(_id.size(), 0);
     // Ranks leave room between them, for rows that come later with values in between.
     const uint32_t step = uint32_t(std::clamp<uint64_t>(UINT32_MAX / (_id.size() + 2), 1, RANK_STEP));
-    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    std::vector<uint32_t>& reps = _rank_rows[index_of(column)];
     reps.clear();
     auto keep_reps = [&](const auto& sorted_rows) {
         for (uint32_t row : sorted_rows)
@@ -61,7 +61,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     };
     std::vector<uint32_t> rows;
     rows.reserve(_id.size());
-    if (column == 4) {
+    if (column == LibraryColumn::DURATION) {
         // Duration: no value first (rank 0), then by number.
         for (uint32_t r = 0; r < _id.size(); ++r)
             if (!_duration_null[r]) rows.push_back(r);
@@ -110,14 +110,14 @@ const std::vector<uint32_t>& SearchIndex::ranks(int column) {
     return rank;
 }
 
-bool SearchIndex::place(int column, uint32_t row) {
-    std::vector<uint32_t>& rank = _ranks[size_t(column)];
-    const bool none = column == 4 ? _duration_null[row] : text_column(column).null[row];
+bool SearchIndex::place(LibraryColumn column, uint32_t row) {
+    std::vector<uint32_t>& rank = _ranks[index_of(column)];
+    const bool none = column == LibraryColumn::DURATION ? _duration_null[row] : text_column(column).null[row];
     if (none) {
         rank[row] = 0;
         return true;
     }
-    std::vector<uint32_t>& reps = _rank_rows[size_t(column)];
+    std::vector<uint32_t>& reps = _rank_rows[index_of(column)];
     const auto it = std::lower_bound(reps.begin(), reps.end(), row,
                                      [&](uint32_t rep, uint32_t r) { return compare(column, rep, r) < 0; });
     if (it != reps.end() && compare(column, *it, row) == 0) {
@@ -132,13 +132,20 @@ bool SearchIndex::place(int column, uint32_t row) {
     return true;
 }
 
-const SearchIndex::Texts& SearchIndex::text_column(int column) const {
-    static constexpr TextColumn TEXT_OF[6] = {ARTIST, TITLE, DISCID, CATEGORY, EXT, EXT};  // 4 is the duration
-    return _texts[TEXT_OF[column]];
+const SearchIndex::Texts& SearchIndex::text_column(LibraryColumn column) const {
+    switch (column) {
+        case LibraryColumn::ARTIST: return _texts[ARTIST];
+        case LibraryColumn::TITLE: return _texts[TITLE];
+        case LibraryColumn::DISCID: return _texts[DISCID];
+        case LibraryColumn::CATEGORY: return _texts[CATEGORY];
+        case LibraryColumn::DURATION: break;  // a number: the callers read _duration
+        case LibraryColumn::EXT: return _texts[EXT];
+    }
+    return _texts[EXT];
 }
 
-int SearchIndex::compare(int column, uint32_t a, uint32_t b) const {
-    if (column == 4) {
+int SearchIndex::compare(LibraryColumn column, uint32_t a, uint32_t b) const {
+    if (column == LibraryColumn::DURATION) {
         if (_duration_null[a] || _duration_null[b]) return int(_duration_null[b]) - int(_duration_null[a]);
         return _duration[a] < _duration[b] ? -1 : _duration[a] > _duration[b] ? 1 : 0;
     }
@@ -157,20 +164,20 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
         }
     };
     // Ranks are used once they exist for these columns, or made when many rows are sorted.
-    const auto have = [&](int column) { return !_ranks[size_t(column)].empty(); };
-    const bool ranked = have(order.column) && have(0) && have(1);
+    const auto have = [&](LibraryColumn column) { return !_ranks[index_of(column)].empty(); };
+    const bool ranked = have(order.column) && have(LibraryColumn::ARTIST) && have(LibraryColumn::TITLE);
     if (!ranked && rows.size() <= few) {
         sort_by([&](uint32_t a, uint32_t b) {
             if (const int c = compare(order.column, a, b)) return desc ? c > 0 : c < 0;
-            if (const int c = compare(0, a, b)) return c < 0;
-            if (const int c = compare(1, a, b)) return c < 0;
+            if (const int c = compare(LibraryColumn::ARTIST, a, b)) return c < 0;
+            if (const int c = compare(LibraryColumn::TITLE, a, b)) return c < 0;
             return _id[a] < _id[b];
         });
         return;
     }
     const std::vector<uint32_t>& key = ranks(order.column);
-    const std::vector<uint32_t>& artist = ranks(0);
-    const std::vector<uint32_t>& title = ranks(1);
+    const std::vector<uint32_t>& artist = ranks(LibraryColumn::ARTIST);
+    const std::vector<uint32_t>& title = ranks(LibraryColumn::TITLE);
     sort_by([&](uint32_t a, uint32_t b) {
         if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
         if (artist[a] != artist[b]) return artist[a] < artist[b];
@@ -184,8 +191,8 @@ void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint
     if (rows.size() <= count) return;
     const bool desc = order.desc;
     const std::vector<uint32_t>& key = ranks(order.column);
-    const std::vector<uint32_t>& artist = ranks(0);
-    const std::vector<uint32_t>& title = ranks(1);
+    const std::vector<uint32_t>& artist = ranks(LibraryColumn::ARTIST);
+    const std::vector<uint32_t>& title = ranks(LibraryColumn::TITLE);
     auto before = [&](uint32_t a, uint32_t b) {
         if (key[a] != key[b]) return desc ? key[a] > key[b] : key[a] < key[b];
         if (artist[a] != artist[b]) return artist[a] < artist[b];

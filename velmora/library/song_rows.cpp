@@ -4,6 +4,17 @@
 
 namespace velmora::library {
 
+namespace {
+// Texts the library left out travel as "".
+QString text_of(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+}  // namespace
+
+db::SongRecord song_record(const SongRow& r) {
+    db::SongRecord song{text_of(r.path), text_of(r.artist), text_of(r.title), text_of(r.discid), std::nullopt};
+    if (r.duration && *r.duration > 0) song.duration = *r.duration;
+    return song;
+}
+
 QString column_text(const SQLite::Statement& st, int index) { return db::text(st.getColumn(index)); }
 
 SongRow read_song_row(const SQLite::Statement& st) {

@@ -1,6 +1,8 @@
 #pragma once
 // The song rows that the library searches hand back, and reading them from a statement.
 
+#include "velmora/db/song_records.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ struct SearchResult {
     QList<SongRow> rows;
     bool fuzzy = false;
 };
+
+// The song record of one row: its texts (a missing one empty) and a length above 0.
+db::SongRecord song_record(const SongRow& r);
 
 // The selected columns, in the order read_song_row expects them.
 inline constexpr const char* SONG_ROW_COLUMNS = "id, path, artist, title, discid, category, duration, ext";

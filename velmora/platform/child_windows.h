@@ -7,7 +7,7 @@
 // X11 only, through the connection Qt already has; elsewhere they do nothing. GUI thread only.
 
 #include <QByteArray>
-#include <QWidget>
+#include <qwindowdefs.h>  // WId
 
 namespace velmora::platform {
 

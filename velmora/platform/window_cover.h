@@ -5,7 +5,7 @@
 //
 // GUI thread only.
 
-#include <QWidget>
+#include <qwindowdefs.h>  // WId
 
 #include <cstdint>
 #include <vector>

@@ -9,24 +9,27 @@
 
 namespace velmora::platform {
 
-void set_window_owner(QWidget& window, WId owner) {
+#ifndef Q_OS_WIN
+namespace {
+// The application's window whose native window is `id`. Only windows that already have a
+// native window are asked: asking another for its id would create one.
+QWindow* window_of(WId id) {
+    if (id == 0) return nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+        if (w->handle() && w->winId() == id) return w;
+    return nullptr;
+}
+}  // namespace
+#endif
+
+void set_window_owner(WId window, WId owner) {
 #ifdef Q_OS_WIN
     constexpr int HWNDPARENT_INDEX = -8;  // GWLP_HWNDPARENT
-    ::SetWindowLongPtrW(reinterpret_cast<HWND>(window.winId()), HWNDPARENT_INDEX, LONG_PTR(owner));
+    ::SetWindowLongPtrW(reinterpret_cast<HWND>(window), HWNDPARENT_INDEX, LONG_PTR(owner));
 #else
-    window.winId();  // the native window exists from here on
-    QWindow* own = window.windowHandle();
+    QWindow* own = window_of(window);
     if (!own) return;
-    QWindow* parent = nullptr;
-    if (owner != 0) {
-        // Only windows that already have a native window are asked: asking another for its id
-        // would create one.
-        for (QWindow* w : QGuiApplication::allWindows())
-            if (w != own && w->handle() && w->winId() == owner) {
-                parent = w;
-                break;
-            }
-    }
+    QWindow* parent = owner == window ? nullptr : window_of(owner);
     own->setTransientParent(parent);
 #endif
 }

@@ -8,13 +8,14 @@
 //
 // GUI thread only.
 
-#include <QWidget>
+#include <qwindowdefs.h>  // WId
 
 namespace velmora::platform {
 
-// Makes the native window `owner` the owner of `window`'s top-level native window; 0 removes
+// Makes the native window `owner` the owner of the top-level native window `window`; 0 removes
 // the owner. An owner that is none of this application's windows also leaves it without one
-// (except on Windows, where any window handle can own).
-void set_window_owner(QWidget& window, WId owner);
+// (except on Windows, where any window handle can own), and so does a `window` that is none of
+// them.
+void set_window_owner(WId window, WId owner);
 
 }  // namespace velmora::platform

@@ -93,24 +93,24 @@ MpvProcess* PlaybackEngine::add_mirror(const QString& name, std::optional<qint64
             [this, name](const QString& prop, const json::Json& value) { _on_mirror_prop(name, prop, value); });
     connect(player, &MpvProcess::ready, this, [this, name] { _on_mirror_ready(name); });
     connect(player, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
-    mirrors.emplace_back(name, player);
+    _mirrors.emplace_back(name, player);
     player->set_timings(player_timings);
     player->start(wid);
     return player;
 }
 
 MpvProcess* PlaybackEngine::mirror(const QString& name) const {
-    for (const auto& [n, player] : mirrors)
+    for (const auto& [n, player] : _mirrors)
         if (n == name) return player;
     return nullptr;
 }
 
 void PlaybackEngine::remove_mirror(const QString& name) {
     MpvProcess* player = nullptr;
-    for (auto it = mirrors.begin(); it != mirrors.end(); ++it) {
+    for (auto it = _mirrors.begin(); it != _mirrors.end(); ++it) {
         if (it->first == name) {
             player = it->second;
-            mirrors.erase(it);
+            _mirrors.erase(it);
             break;
         }
     }
@@ -136,7 +136,7 @@ void PlaybackEngine::create_sfx(int vol) {
 void PlaybackEngine::shutdown() {
     _sync_timer->stop();
     std::vector<MpvProcess*> players{master, sfx};
-    for (const auto& [name, player] : mirrors) players.push_back(player);
+    for (const auto& [name, player] : _mirrors) players.push_back(player);
     for (MpvProcess* player : players) {
         if (!player) continue;
         try {

@@ -90,6 +90,8 @@ public:
     void stop_sound();
     // Moves the master and the effects to these devices live; empty means "auto".
     void set_audio_devices(const QString& main, const QString& sfx);
+    // The audio buffer in seconds of the next master made.
+    void set_audio_buffer(double seconds) { audio_buffer = seconds; }
 
     // --- the filter chain (chain.cpp) ------------------------------------------------------
     // The chain of the current key, EQ and loudness; records whether it holds the EQ stage.
@@ -180,7 +182,8 @@ public:
     QString hwdec;
     mpvplayer::MpvProcess* master = nullptr;
     // Mirrors in the order they were added.
-    std::vector<std::pair<QString, mpvplayer::MpvProcess*>> mirrors;
+    using Mirrors = std::vector<std::pair<QString, mpvplayer::MpvProcess*>>;
+    const Mirrors& mirrors() const { return _mirrors; }
     QHash<QString, double> mirror_time;
     mpvplayer::MpvProcess* sfx = nullptr;
     bool loaded = false;
@@ -202,6 +205,7 @@ public:
     double audio_buffer = 0.5;
     QString sfx_device = QStringLiteral("auto");
 private:
+    Mirrors _mirrors;
     bool _ending = false;
 public:
     QTimer* _fade_timer = nullptr;

@@ -73,7 +73,7 @@ void PlaybackEngine::_set_picture(double level) {
         if (_pic_level == b) return;
         _pic_level = b;
         if (master) master->set(QStringLiteral("brightness"), b);
-        for (const auto& [name, player] : mirrors) player->set(QStringLiteral("brightness"), b);
+        for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("brightness"), b);
     } else if (mode == QLatin1String("cdg")) {
         cdg->set_fade(level);
     }
@@ -83,7 +83,7 @@ void PlaybackEngine::_reset_picture() {
     if (_pic_level) {
         _pic_level.reset();
         if (master) master->set(QStringLiteral("brightness"), 0);
-        for (const auto& [name, player] : mirrors) player->set(QStringLiteral("brightness"), 0);
+        for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("brightness"), 0);
     }
     cdg->set_fade(1.0);
 }

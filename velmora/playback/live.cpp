@@ -29,7 +29,7 @@ void PlaybackEngine::set_tempo(double percent) {
     if (master) master->set(QStringLiteral("speed"), speed);
     // The CD+G picture runs at the new speed at once, song or not.
     cdg->clock(time_pos, loaded && !paused, speed);
-    for (const auto& [name, player] : mirrors) player->set(QStringLiteral("speed"), speed);
+    for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("speed"), speed);
 }
 
 void PlaybackEngine::set_volume(double vol) {

@@ -90,7 +90,7 @@ bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double
         master->load(audio_file.value_or(QString()), std::nullopt, start, false);
     else
         master->load(main_file, audio_file, start, false);
-    for (const auto& [mirror_name, player] : mirrors) {
+    for (const auto& [mirror_name, player] : _mirrors) {
         mirror_time.insert(mirror_name, start);
         if (mode == QLatin1String("video")) {
             player->set(QStringLiteral("speed"), tempo / 100.0);
@@ -110,7 +110,7 @@ double PlaybackEngine::stop() {
     _ending = true;
     loaded = false;
     if (master) master->stop_playback();
-    for (const auto& [mirror_name, player] : mirrors) player->stop_playback();
+    for (const auto& [mirror_name, player] : _mirrors) player->stop_playback();
     _reset_picture();
     media.reset();
     cdg->unload();
@@ -130,7 +130,7 @@ void PlaybackEngine::seek(double t) {
     const json::Json cmd = json::Json::array({"seek", t, "absolute+exact"});
     if (master) master->command(cmd);
     if (mode == QLatin1String("video"))
-        for (const auto& [mirror_name, player] : mirrors) player->command(cmd);
+        for (const auto& [mirror_name, player] : _mirrors) player->command(cmd);
     time_pos = t;
     cdg->clock(t, !paused, tempo / 100.0);
     Q_EMIT position(time_pos, duration);
@@ -152,7 +152,7 @@ void PlaybackEngine::set_paused(bool on) {
     if (master) master->set(QStringLiteral("pause"), paused);
     cdg->clock(time_pos, !paused, tempo / 100.0);
     if (mode == QLatin1String("video"))
-        for (const auto& [mirror_name, player] : mirrors) player->set(QStringLiteral("pause"), paused);
+        for (const auto& [mirror_name, player] : _mirrors) player->set(QStringLiteral("pause"), paused);
     Q_EMIT state_changed();
 }
 
@@ -201,7 +201,7 @@ void PlaybackEngine::_finish(const QString& reason, double played) {
     cdg->unload();
     mode = QStringLiteral("none");
     // The master's file has already ended; it stays idle.
-    for (const auto& [mirror_name, player] : mirrors) player->stop_playback();
+    for (const auto& [mirror_name, player] : _mirrors) player->stop_playback();
     Q_EMIT state_changed();
     Q_EMIT song_ended(reason, played);
 }

@@ -35,7 +35,7 @@ void PlaybackEngine::_on_mirror_ready(const QString& name) {
 void PlaybackEngine::_sync_mirrors() {
     // CD+G and audio songs keep their mirrors stopped.
     if (!loaded || paused || time_pos <= LOCK_FROM_S || mode != QLatin1String("video")) return;
-    for (const auto& [name, player] : mirrors) {
+    for (const auto& [name, player] : _mirrors) {
         const auto it = mirror_time.constFind(name);
         if (it == mirror_time.constEnd()) continue;
         // A mirror that is restarting is aligned when it is ready.

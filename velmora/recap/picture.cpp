@@ -1,4 +1,5 @@
 #include "velmora/recap/picture.h"
+#include "velmora/config/theme.h"
 
 #include "velmora/base/text.h"
 #include "velmora/net/service.h"
@@ -19,13 +20,6 @@ constexpr int COL_X = 70;
 constexpr int COL_W = W - 140;
 constexpr int LINE_MIN_PX = 16;
 
-QColor theme_color(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        const auto it = theme.find(key);
-        if (it != theme.end() && it->is_string()) return QColor(QString::fromStdString(it->get<std::string>()));
-    }
-    return QColor(QString::fromLatin1(fallback));
-}
 
 // One line of text in a box, shrunk 2 pixels at a time (not below 16) until it fits the width;
 // what still does not fit is clipped by the box.
@@ -85,10 +79,10 @@ QImage draw(const Performances& perf, const QString& venue, bool show_names, con
     QPainter p(&img);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 
-    const QColor bg = theme_color(theme, "break_bg", "#0b0d12");
-    const QColor accent = theme_color(theme, "break_title", "#f0a020");
-    const QColor hi = theme_color(theme, "break_next", "#ffd54f");
-    const QColor text_c = theme_color(theme, "break_text", "#ffffff");
+    const QColor bg = QColor(config::theme_colour(theme, "break_bg"));
+    const QColor accent = QColor(config::theme_colour(theme, "break_title"));
+    const QColor hi = QColor(config::theme_colour(theme, "break_next"));
+    const QColor text_c = QColor(config::theme_colour(theme, "break_text"));
 
     QLinearGradient grad(0, 0, W, height);
     grad.setColorAt(0, bg.lighter(135));

@@ -19,8 +19,7 @@ namespace {
 // The main database file of a connection; none when it cannot be read.
 std::optional<QString> database_file(SQLite::Database& con) {
     try {
-        SQLite::Statement st(con, "PRAGMA database_list");
-        if (st.executeStep()) return db::text(st.getColumn(2));
+        return db::database_file(con);
     } catch (...) {
         // Unreadable: none, as said above.
     }

@@ -137,6 +137,11 @@ detail::RunContext SongMaker::_context() const {
     return ctx;
 }
 
+void SongMaker::_ensure_banner() {
+    if (banner || !make_banner) return;
+    banner = make_banner(*this);
+}
+
 void SongMaker::start(std::shared_ptr<Job> job) {
     if (!job) return;
     jobs.append(job);

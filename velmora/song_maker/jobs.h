@@ -124,8 +124,8 @@ public:
     // Sets the job's text and state and emits progress (main thread; a job's thread reports
     // through its RunContext).
     void _say(Job& job, const QString& text, const QString& state = QStringLiteral("working"));
-    // Makes the toolbar strip on the owner's window once (velmora/ui/song_maker/banner.cpp); a
-    // failure is logged and the job runs without it.
+    // Makes the toolbar strip on the owner's window once, through make_banner; a failure is
+    // logged and the job runs without it.
     void _ensure_banner();
 
     // The runner: one job from sending to saving, on the calling thread (runner.cpp). Every
@@ -173,6 +173,10 @@ public:
     // Called on the job's thread after each of its reports, with the job's fields as reported
     // (a seam for diagnostics and tests; empty by default).
     std::function<void(const Job&)> on_report;
+    // Makes the strip for this owner on its window (the window layer's
+    // ui::song_maker::make_banner, set by whoever made the owner for a window); returns null when
+    // there is none. Empty: no strip.
+    std::function<QObject*(SongMaker&)> make_banner;
     // What the strip's Details button opens (the host's jobs window; set by whoever made the
     // owner for a window, none: the button does nothing).
     std::function<void()> open_details;

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QThread>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 #include <cmath>
@@ -64,7 +65,8 @@ bool publish_after_settings(const json::Json& before, const json::Json& after) {
 }
 
 SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* parent)
-    : QObject(parent), settings(settings_), _relay(make_relay()) {
+    : QObject(parent), settings(settings_), clock([] { return QDeadlineTimer::current().deadline(); }),
+      _relay(make_relay()) {
     _timer = new QTimer(this);
     _timer->setSingleShot(true);
     connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { _timer_fired(); }); });
@@ -82,11 +84,21 @@ bool SongbookPublisher::enabled() const {
 }
 
 void SongbookPublisher::startup() {
-    if (enabled()) _timer->start(STARTUP_DELAY_MS);
+    if (enabled()) _schedule(STARTUP_DELAY_MS);
 }
 
 void SongbookPublisher::library_changed() {
-    if (enabled()) _timer->start(AUTO_DELAY_MS);
+    if (enabled()) _schedule(AUTO_DELAY_MS);
+}
+
+void SongbookPublisher::_schedule(int ms) {
+    _timer->start(ms);
+    _due = clock() + ms;
+}
+
+std::optional<qint64> SongbookPublisher::due() const {
+    if (!_timer->isActive()) return std::nullopt;
+    return _due;
 }
 
 // The timer was started while the songbook was on; a songbook switched off (or taken down)

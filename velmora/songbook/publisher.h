@@ -15,7 +15,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -52,6 +54,8 @@ public:
     void startup();
     // While enabled: the publish 90 s after this, the latest, library change.
     void library_changed();
+    // When the scheduled publish is due, on `clock`; none while none is scheduled.
+    std::optional<qint64> due() const;
     // Starts a publish on its worker thread now, or, while one runs, one more after it (then
     // with `force` false). With `force` the upload is made even when nothing changed.
     void publish_now(bool force = true);
@@ -71,6 +75,8 @@ public:
     QTimer* _timer = nullptr;
     // The service client of every run; null: the shared one.
     std::shared_ptr<const net::ServiceClient> client;
+    // Milliseconds on a monotonic clock (a seam for tests).
+    std::function<qint64()> clock;
 
 Q_SIGNALS:
     // The line for the status bar ("📖 ..." or "⚠ ...").
@@ -79,7 +85,10 @@ Q_SIGNALS:
     void finished(bool ok, const QString& msg, const QString& url);
 
 private:
+    // (Re)starts the countdown to the next publish.
+    void _schedule(int ms);
     void _timer_fired();
+    qint64 _due = 0;
     std::shared_ptr<detail::PublishRelay> _relay;
 };
 

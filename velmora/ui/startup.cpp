@@ -23,7 +23,7 @@
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/window_close.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QCoreApplication>

@@ -50,7 +50,7 @@ QByteArray frame(QColor color) {
 
 }  // namespace
 
-TEST(BreakScreenOnScreen, DrawnOnTheWholeScreen) {
+TEST(BreakScreenInXServer, DrawnOnTheWholeScreen) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside BreakScreenOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
@@ -117,6 +117,6 @@ TEST(BreakScreenOnScreen, OnAPrivateXServer) {
         GTEST_SKIP() << "import or zbarimg is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BreakScreenOnScreen.DrawnOnTheWholeScreen"), 120000);
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BreakScreenInXServer.DrawnOnTheWholeScreen"), 120000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 
 #include "velmora/ui/audience/break_screen.h"
 #include "tests/support/profile.h"
+#include "tests/support/paint_counter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,15 +21,7 @@ using ui::TipEntry;
 
 namespace {
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
+using test::PaintCounter;
 
 const QString LINK = QStringLiteral("https://example.org/signup");
 

@@ -25,7 +25,7 @@ namespace {
 const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 }
 
-TEST(MarqueeOnScreen, ShownTickerRunsOnItsTimer) {
+TEST(MarqueeInXServer, ShownTickerRunsOnItsTimer) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside MarqueeOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     log::setup_logging(config::LOG_DIR());
@@ -60,6 +60,6 @@ TEST(MarqueeOnScreen, OnAPrivateXServer) {
     if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
     test::Xvfb xvfb;
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeOnScreen.ShownTickerRunsOnItsTimer"), 90000);
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeInXServer.ShownTickerRunsOnItsTimer"), 90000);
 }
 }  // namespace VELMORA_UNITY_ID

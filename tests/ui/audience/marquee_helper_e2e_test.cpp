@@ -46,7 +46,7 @@ QByteArray grab(const QString& display, const QString& window) {
 
 }  // namespace
 
-TEST(MarqueeHelperOnScreen, HelperDrawsRestartsAndEndsWithItsStrip) {
+TEST(MarqueeHelperInXServer, HelperDrawsRestartsAndEndsWithItsStrip) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside MarqueeHelperOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString display = qEnvironmentVariable("DISPLAY");
@@ -120,6 +120,6 @@ TEST(MarqueeHelperOnScreen, OnAPrivateXServer) {
     if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeHelperOnScreen.HelperDrawsRestartsAndEndsWithItsStrip"), 240000, {QStringLiteral("VELMORA_MARQUEE_TEST=1")});
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("MarqueeHelperInXServer.HelperDrawsRestartsAndEndsWithItsStrip"), 240000, {QStringLiteral("VELMORA_MARQUEE_TEST=1")});
 }
 }  // namespace VELMORA_UNITY_ID

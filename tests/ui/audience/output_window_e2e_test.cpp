@@ -307,7 +307,7 @@ bool wait_for_picture(const QString& png, QImage& shot, const std::function<bool
 
 }  // namespace
 
-TEST(OutputWindowOnScreen, ScreensShownOnTheMonitor) {
+TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside OutputWindowOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     log::setup_logging(config::LOG_DIR());
@@ -420,12 +420,12 @@ TEST(OutputWindowOnScreen, OnAPrivateXServer) {
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     // The master draws into the screen's video surface for real.
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowOnScreen.ScreensShownOnTheMonitor"), 280000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("OutputWindowInXServer.ScreensShownOnTheMonitor"), 280000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
 // The players that draw into a window are given only outputs that can: with mpv's default
 // choice, a GPU output that can't start on this server's software GL falls back to one that
 // opens a loose top-level window of its own.
-TEST(OutputWindowOnScreen, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
+TEST(OutputWindowInXServer, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside OutputWindowOnScreen.DefaultOutputsOnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     log::setup_logging(config::LOG_DIR());
@@ -512,7 +512,7 @@ TEST(OutputWindowOnScreen, DefaultOutputsOnAPrivateXServer) {
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     // No video output chosen from outside: the program's own choice is what runs.
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
-                                   QStringLiteral("OutputWindowOnScreen.PlayersStayInsideTheirWindowsWithTheDefaultOutputs"),
+                                   QStringLiteral("OutputWindowInXServer.PlayersStayInsideTheirWindowsWithTheDefaultOutputs"),
                                    180000, {QStringLiteral("VELMORA_MPV_EXTRA=--ao=null")});
 }
 }  // namespace VELMORA_UNITY_ID

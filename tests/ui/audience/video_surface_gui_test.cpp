@@ -135,7 +135,7 @@ private:
 
 }  // namespace
 
-TEST(VideoSurfaceOnScreen, MapsThePlayerWindowsInsideIt) {
+TEST(VideoSurfaceInXServer, MapsThePlayerWindowsInsideIt) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside VideoSurfaceOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QWidget top;
@@ -167,7 +167,7 @@ TEST(VideoSurfaceOnScreen, OnAPrivateXServer) {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
     test::Xvfb xvfb(QStringLiteral("640x480x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("VideoSurfaceOnScreen.MapsThePlayerWindowsInsideIt"),
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("VideoSurfaceInXServer.MapsThePlayerWindowsInsideIt"),
                                    120000);
 }
 }  // namespace VELMORA_UNITY_ID

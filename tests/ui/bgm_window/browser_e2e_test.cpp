@@ -66,7 +66,7 @@ void make_music(const QString& home) {
 
 }  // namespace
 
-TEST(BgmBrowserOnScreen, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
+TEST(BgmBrowserInXServer, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside BgmBrowserOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     test::use_runtime_dir_in_profile();
@@ -142,7 +142,7 @@ TEST(BgmBrowserOnScreen, OnAPrivateXServer) {
     const QString home = test::make_temp_dir(QStringLiteral("home"));
     make_music(home);
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
-                                   QStringLiteral("BgmBrowserOnScreen.OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick"),
+                                   QStringLiteral("BgmBrowserInXServer.OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick"),
                                    180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null"),
                                             QString::fromLatin1(MUSIC_HOME) + u'=' + home});
 }

@@ -38,7 +38,7 @@ int count_colour(const QImage& img, const QRect& area, QColor want) {
 
 }  // namespace
 
-TEST(HealthCheckOnScreen, AFinishedCheckIsDrawnOnTheScreen) {
+TEST(HealthCheckInXServer, AFinishedCheckIsDrawnOnTheScreen) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside HealthCheckOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
@@ -76,6 +76,6 @@ TEST(HealthCheckOnScreen, OnAPrivateXServer) {
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
-                                   QStringLiteral("HealthCheckOnScreen.AFinishedCheckIsDrawnOnTheScreen"), 120000);
+                                   QStringLiteral("HealthCheckInXServer.AFinishedCheckIsDrawnOnTheScreen"), 120000);
 }
 }  // namespace VELMORA_UNITY_ID

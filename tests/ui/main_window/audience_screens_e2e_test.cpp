@@ -43,14 +43,14 @@ QString real_mpv() { return QStandardPaths::findExecutable(QStringLiteral("mpv")
 
 QStringList mirror_names(const playback::PlaybackEngine& e) {
     QStringList names;
-    for (const auto& [name, p] : e.mirrors) names << name;
+    for (const auto& [name, p] : e.mirrors()) names << name;
     return names;
 }
 
 bool players_up(MainWindow& w) {
     playback::PlaybackEngine& e = *w.playback();
     if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
-    for (const auto& [name, p] : e.mirrors)
+    for (const auto& [name, p] : e.mirrors())
         if (!p->alive()) return false;
     return true;
 }
@@ -146,7 +146,7 @@ int count_colour(const QImage& img, QColor want, int from_row = 0) {
 
 }  // namespace
 
-TEST(AudienceScreensOnScreen, UpNextFromARealShow) {
+TEST(AudienceScreensInXServer, UpNextFromARealShow) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside AudienceScreensOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     test::use_runtime_dir_in_profile();
@@ -204,7 +204,7 @@ TEST(AudienceScreensOnScreen, OnAPrivateXServer) {
             GTEST_SKIP() << tool << " is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("AudienceScreensOnScreen.UpNextFromARealShow"),
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("AudienceScreensInXServer.UpNextFromARealShow"),
                                    180000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -124,7 +124,7 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
                                    "set the mpv.exe location in Settings > Advanced, then restart."));
     EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
     EXPECT_EQ(w.playback()->master, nullptr);
-    EXPECT_TRUE(w.playback()->mirrors.empty());
+    EXPECT_TRUE(w.playback()->mirrors().empty());
 
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
     screens._sync_output_set();

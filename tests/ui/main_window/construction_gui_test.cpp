@@ -416,6 +416,6 @@ TEST(Docks, KeysTitlesAreasAndLock) {
 TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     test::HostWindow host;
     host->sections()._check_preview_surface();
-    EXPECT_TRUE(host->playback()->mirrors.empty());
+    EXPECT_TRUE(host->playback()->mirrors().empty());
 }
 }  // namespace VELMORA_UNITY_ID

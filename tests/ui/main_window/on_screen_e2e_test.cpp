@@ -37,7 +37,7 @@ const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 
 }  // namespace
 
-TEST(KeepOnScreen, WindowAndSingerScreenOnARealDisplay) {
+TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside KeepOnScreen.OnAPrivateXServer";
     log::setup_logging(config::LOG_DIR());
     test::use_runtime_dir_in_profile();
@@ -109,6 +109,6 @@ TEST(KeepOnScreen, OnAPrivateXServer) {
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
-                                   QStringLiteral("KeepOnScreen.WindowAndSingerScreenOnARealDisplay"), 120000);
+                                   QStringLiteral("KeepOnScreenInXServer.WindowAndSingerScreenOnARealDisplay"), 120000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -36,7 +36,7 @@ const char* const ON_SCREEN = "VELMORA_TEST_ON_SCREEN";
 
 }  // namespace
 
-TEST(BgmTabOnScreen, PopOutAndDockInWithThePreviewPlayer) {
+TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside BgmTabOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     test::use_runtime_dir_in_profile();
@@ -114,7 +114,7 @@ TEST(BgmTabOnScreen, OnAPrivateXServer) {
             GTEST_SKIP() << tool << " is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BgmTabOnScreen.PopOutAndDockInWithThePreviewPlayer"),
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("BgmTabInXServer.PopOutAndDockInWithThePreviewPlayer"),
                                    180000, {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
 }  // namespace VELMORA_UNITY_ID

@@ -216,7 +216,7 @@ TEST(PadsE2E, FiringSoundsAndClips) {
 }
 
 // The same with real audience windows on a private X server.
-TEST(PadsOnScreen, FiringOnRealWindows) {
+TEST(PadsInXServer, FiringOnRealWindows) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside PadsOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     fire_pads_and_clips();
@@ -227,6 +227,6 @@ TEST(PadsOnScreen, OnAPrivateXServer) {
     if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("PadsOnScreen.FiringOnRealWindows"), 180000);
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("PadsInXServer.FiringOnRealWindows"), 180000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -8,7 +8,7 @@
 #include "tests/support/xvfb.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
 
@@ -54,7 +54,7 @@ struct PressCounter : QObject {
 
 }  // namespace
 
-TEST(TourOnScreen, ClicksAndKeysReachOnlyTheSpotlight) {
+TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside TourOnScreen.OnAPrivateXServer";
     const QString display = qEnvironmentVariable("DISPLAY");
     test::HostWindow host;
@@ -129,7 +129,7 @@ TEST(TourOnScreen, OnAPrivateXServer) {
     if (qEnvironmentVariableIsSet("VELMORA_TOUR_SHOTS"))
         extra << QStringLiteral("VELMORA_TOUR_SHOTS=") + qEnvironmentVariable("VELMORA_TOUR_SHOTS");
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
-                                   QStringLiteral("TourOnScreen.ClicksAndKeysReachOnlyTheSpotlight"), 120000, extra);
+                                   QStringLiteral("TourInXServer.ClicksAndKeysReachOnlyTheSpotlight"), 120000, extra);
     if (compositor.state() != QProcess::NotRunning) {
         compositor.terminate();
         if (!compositor.waitForFinished(3000)) compositor.kill();

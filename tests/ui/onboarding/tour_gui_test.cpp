@@ -8,7 +8,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/window_layout.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"

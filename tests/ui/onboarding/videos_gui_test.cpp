@@ -6,7 +6,7 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/videos.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"

@@ -36,7 +36,7 @@ const char* const ON_SCREEN = "VELMORA_TEST_RECAP_ON_SCREEN";
 
 }  // namespace
 
-TEST(RecapOnScreen, SaveFromTheHostWindow) {
+TEST(RecapInXServer, SaveFromTheHostWindow) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside RecapOnScreen.OnAPrivateXServer";
     test::HostWindow host(R"({"recap_venues": ["The Dock"], "recap_venue_by_day": {"4": "The Dock"}})");
     SQLite::Database& con = host.db().con();
@@ -108,7 +108,7 @@ TEST(RecapOnScreen, OnAPrivateXServer) {
     if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("RecapOnScreen.SaveFromTheHostWindow"),
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("RecapInXServer.SaveFromTheHostWindow"),
                                    120000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -461,7 +461,7 @@ TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {
 
 // Run by hand on a real screen to look at the window: with VELMORA_CLEANER_SHOTS naming a
 // folder, each page is shown over a show of realistic singers and the screen saved there.
-TEST(SingerCleanerOnScreen, EachPage) {
+TEST(SingerCleanerByHand, EachPage) {
     const QString dir = qEnvironmentVariable("VELMORA_CLEANER_SHOTS");
     if (dir.isEmpty()) GTEST_SKIP() << "set VELMORA_CLEANER_SHOTS to a folder to take screenshots";
     Show s;

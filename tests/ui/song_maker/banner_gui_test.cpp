@@ -72,6 +72,7 @@ TEST(SongMakerBanner, ShowsTheFirstRunningJobAndHidesWhenIdle) {
     win.resize(900, 400);
     win.show();
     SongMaker maker(host, &win);
+    maker.make_banner = ui::song_maker::make_banner;
     maker.jobs << job_with(QStringLiteral("Done"), QStringLiteral("Ann"), QStringLiteral("ready"))
                << job_with(QStringLiteral("Hit"), QStringLiteral("Sam & <Co>"), QStringLiteral("working"))
                << job_with(QStringLiteral("Next"), QString(), QStringLiteral("starting"));
@@ -114,10 +115,12 @@ TEST(SongMakerBanner, AFailedBuildIsLoggedEachTimeAndJobsGoOn) {
         if (r.logger == QLatin1String("velmora.ui.song_maker")) logged << r.text;
     });
     SongMaker maker(host, &not_a_main_window);
+    maker.make_banner = ui::song_maker::make_banner;
     maker._ensure_banner();
     maker._ensure_banner();
     EXPECT_EQ(maker.banner, nullptr);
     SongMaker headless(host);
+    headless.make_banner = ui::song_maker::make_banner;
     headless._ensure_banner();  // no window at all: nothing to carry a strip, nothing to say
     EXPECT_EQ(headless.banner, nullptr);
     log::remove_sink(sink);

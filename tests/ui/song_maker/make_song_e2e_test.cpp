@@ -39,7 +39,7 @@ const char* const MAKE_ON_SCREEN = "VELMORA_MAKE_SONG_ON_SCREEN";
 
 }  // namespace
 
-TEST(MakeSongOnScreen, ADownloadedSongIsMadeIntoAKaraokeVideo) {
+TEST(MakeSongInXServer, ADownloadedSongIsMadeIntoAKaraokeVideo) {
     if (qEnvironmentVariableIsEmpty(MAKE_ON_SCREEN)) GTEST_SKIP() << "runs inside MakeSongOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
@@ -123,6 +123,6 @@ TEST(MakeSongOnScreen, OnAPrivateXServer) {
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
     test::expect_passes_on_display(xvfb.display(), MAKE_ON_SCREEN,
-                                   QStringLiteral("MakeSongOnScreen.ADownloadedSongIsMadeIntoAKaraokeVideo"), 180000);
+                                   QStringLiteral("MakeSongInXServer.ADownloadedSongIsMadeIntoAKaraokeVideo"), 180000);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -33,7 +33,7 @@ int count_color(const QImage& img, const QRect& box, QRgb color) {
 
 }  // namespace
 
-TEST(WaveformOnScreen, HostWindowShowsTheTone) {
+TEST(WaveformInXServer, HostWindowShowsTheTone) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside WaveformOnScreen.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
@@ -87,6 +87,6 @@ TEST(WaveformOnScreen, OnAPrivateXServer) {
         GTEST_SKIP() << "import or ffmpeg is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("WaveformOnScreen.HostWindowShowsTheTone"), 180000);
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("WaveformInXServer.HostWindowShowsTheTone"), 180000);
 }
 }  // namespace VELMORA_UNITY_ID

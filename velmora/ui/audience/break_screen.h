@@ -6,6 +6,7 @@
 //
 // GUI thread only; the frame clock fires there too.
 
+#include "velmora/config/theme.h"
 #include "velmora/ui/audience/qr.h"
 #include "velmora/ui/audience/tips.h"
 
@@ -29,12 +30,13 @@ class QPainter;
 
 namespace velmora::ui {
 
-// The screen's colours by role, each a colour text ("#rrggbb" or a colour name).
+// The screen's colours by role, each a colour text ("#rrggbb" or a colour name); the built-in
+// theme's until a theme is applied.
 struct BreakColors {
-    QString bg = QStringLiteral("#0b0d12");     // the screen's background
-    QString title = QStringLiteral("#f0a020");  // the title and the countdown line
-    QString text = QStringLiteral("#ffffff");   // the other names, the message, the sign-up prompt
-    QString next = QStringLiteral("#ffd54f");   // the first coming singer and the tip line
+    QString bg = config::theme_colour(json::Json(), "break_bg");        // the screen's background
+    QString title = config::theme_colour(json::Json(), "break_title");  // the title and the countdown line
+    QString text = config::theme_colour(json::Json(), "break_text");    // the other names, the message, the sign-up prompt
+    QString next = config::theme_colour(json::Json(), "break_next");    // the first coming singer and the tip line
     bool operator==(const BreakColors&) const = default;
 };
 

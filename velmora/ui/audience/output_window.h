@@ -169,7 +169,7 @@ private:
 public:
     // The system call that sets the owner (tests watch it) and the monotonic clock of the clip
     // ages in seconds.
-    std::function<void(QWidget&, WId)> set_owner;
+    std::function<void(WId, WId)> set_owner;  // the window, its owner
     mpvplayer::Clock clock = mpvplayer::monotonic_seconds;
 
 Q_SIGNALS:

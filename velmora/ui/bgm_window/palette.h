@@ -5,6 +5,7 @@
 //
 // Also here: the waveform to draw for a track, and seconds written as minutes and seconds.
 
+#include "velmora/config/theme.h"
 #include "velmora/base/json.h"
 #include "velmora/bgm/track_data.h"
 
@@ -23,7 +24,7 @@ struct Palette {
     QString LINE = QStringLiteral("#353a43");           // borders, separators, lane lines
     QString TEXT = QStringLiteral("#d8dbe0");           // text, arrow pictures
     QString MUTED = QStringLiteral("#8b919b");          // captions, secondary labels
-    QString GOLD = QStringLiteral("#f0a020");           // accent; the playing track
+    QString GOLD = config::theme_colour(json::Json(), "accent");  // accent; the playing track
     QString BLUE = QStringLiteral("#39a0ff");           // the next track (Up Next)
     QString WAVE_BG = QStringLiteral("#0d0e11");        // waveform background
     QString WAVE_UNPLAYED = QStringLiteral("#4a5368");  // waveform still to play

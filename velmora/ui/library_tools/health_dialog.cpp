@@ -8,7 +8,7 @@
 #include "velmora/platform/reveal.h"
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/library_tools/health_worker.h"
-#include "velmora/ui/main_window/library_search.h"
+#include "velmora/db/connection.h"
 #include "velmora/library/manager.h"
 
 #include <QAbstractItemView>
@@ -171,7 +171,7 @@ HealthDialog::~HealthDialog() {
 QString HealthDialog::_db_file() const {
     QString file;
     try {
-        file = database_file(host.sdb.con());
+        file = db::database_file(host.sdb.con());
     } catch (...) {
         // Unreadable: the program's database path below.
     }

@@ -4,6 +4,8 @@
 // background, and the Singer Display button that follows the real state.
 
 #include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/config/counts.h"
+#include "velmora/config/theme.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
@@ -41,15 +43,6 @@ namespace {
 
 QString setting_text(const json::Json& v) { return json::to_qstring(v); }
 
-// The theme's colour under `key`, or the built-in one.
-QString theme_color(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        auto it = theme.find(key);
-        if (it != theme.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return QString::fromLatin1(fallback);
-}
 
 std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video->wid(), w.fx_surface->wid()}; }
 
@@ -78,7 +71,7 @@ void AudienceScreens::_start_players() {
     _outputs[0]->start_fx_player();
     engine->add_mirror(QStringLiteral("preview"), qint64(_host.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
         _create_output(i);
         engine->add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
@@ -135,7 +128,7 @@ void AudienceScreens::_create_output(int i) {
 }
 
 void AudienceScreens::_reattach_output(int i) {
-    if (i < 0 || i >= _outputs.size() || _outputs[i] == nullptr) return;
+    if (i < 0 || i >= config::OUTPUT_COUNT || _outputs[i] == nullptr) return;
     OutputWindow* w = _outputs[i];
     const qint64 wid = qint64(w->video->wid());
     playback::PlaybackEngine& engine = _host.engine;
@@ -151,7 +144,7 @@ void AudienceScreens::_sync_output_set() {
     playback::PlaybackEngine& engine = _host.engine;
     if (_host.mpv_path.isEmpty() || engine.master == nullptr) return;
     const json::Json records = _host.settings[std::string("outputs")];
-    for (int i = 1; i <= 2; ++i) {
+    for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
         const bool have = _outputs[i] != nullptr;
         if (want && !have) {
@@ -318,17 +311,17 @@ void AudienceScreens::_configure_outputs_content() {
     config::Settings& settings = _host.settings;
     const json::Json theme = _host.theme();
     BreakColors colors;
-    colors.bg = theme_color(theme, "break_bg", "#0b0d12");
-    colors.title = theme_color(theme, "break_title", "#f0a020");
-    colors.text = theme_color(theme, "break_text", "#ffffff");
-    colors.next = theme_color(theme, "break_next", "#ffd54f");
+    colors.bg = config::theme_colour(theme, "break_bg");
+    colors.title = config::theme_colour(theme, "break_title");
+    colors.text = config::theme_colour(theme, "break_text");
+    colors.next = config::theme_colour(theme, "break_next");
     const QString logo = setting_text(settings[std::string("break_logo")]);
     for (OutputWindow* w : _outputs) {
         if (w == nullptr) continue;
         w->break_screen->configure(
             setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
             setting_text(settings[std::string("qr_url")]), setting_text(settings[std::string("qr_caption")]), logo,
-            colors, host_logic::setting_number(settings[std::string("break_name_scale")], 130) / 100.0,
+            colors, settings.get_number("break_name_scale") / 100.0,
             settings.get_string("qr_image"), settings.get_string("qr_side"),
             settings.get_number("qr_size") / 100.0,
             settings.get_string("qr_caption_color"));

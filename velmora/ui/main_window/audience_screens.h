@@ -8,6 +8,7 @@
 // GUI thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/config/counts.h"
 
 #include <QList>
 #include <QObject>
@@ -124,7 +125,7 @@ public:
 
 private:
     Host _host;
-    QList<OutputWindow*> _outputs{nullptr, nullptr, nullptr};
+    QList<OutputWindow*> _outputs = QList<OutputWindow*>(config::OUTPUT_COUNT, nullptr);  // Vid 1 to Vid 3
     bool _players_on_open = true;
     bool _display_on = false;
     // A song was loaded at the previous page decision.

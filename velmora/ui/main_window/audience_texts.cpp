@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
@@ -86,17 +87,17 @@ void AudienceTexts::refresh_display_content() {
     if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
-    const std::pair<QString, QString> colors{json::to_qstring(_host.theme.value("marquee_bg", json::Json())),
-                                             json::to_qstring(_host.theme.value("marquee_text", json::Json()))};
+    const std::pair<QString, QString> colors{config::theme_colour(_host.theme, "marquee_bg"),
+                                             config::theme_colour(_host.theme, "marquee_text")};
     QStringList stage;
     if (on_stage) {
         const QString name = sdb.singer_name(*on_stage);
         if (!name.isEmpty()) stage << name;
     }
     const bool during_songs = json::truthy(settings[std::string("marquee_during_songs")]);
-    const double speed = host_logic::setting_number(settings[std::string("marquee_speed")], 2);
-    const double pct_break = host_logic::setting_number(settings[std::string("marquee_size_break")], 10);
-    const double pct_song = host_logic::setting_number(settings[std::string("marquee_size_song")], 8);
+    const double speed = settings.get_number("marquee_speed");
+    const double pct_break = settings.get_number("marquee_size_break");
+    const double pct_song = settings.get_number("marquee_size_song");
     for (OutputWindow* w : _host.outputs) {
         if (w == nullptr) continue;
         w->break_screen->set_singers(names);

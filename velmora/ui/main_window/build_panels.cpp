@@ -104,8 +104,8 @@ void MainWindow::_build_library_panel() {
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(40);
-    const int widths[] = {240, 320, 120, 120, 70, 70};
-    for (int c = 0; c < 6; ++c) header->resizeSection(c, widths[c]);
+    const library::PerColumn<int> widths = {240, 320, 120, 120, 70, 70};
+    for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
     _default_header_state = header->saveState();
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);

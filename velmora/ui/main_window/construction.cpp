@@ -49,7 +49,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -101,8 +101,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
                                           json::to_qstring(settings[std::string("hwdec")]));
     engine->setParent(this);
-    engine->volume = config::clamp_volume(settings[std::string("volume")], 100);
-    engine->audio_delay_ms = host_logic::sync_offset_ms(settings[std::string("sync_ms")]);
+    engine->set_volume(config::clamp_volume(settings[std::string("volume")], 100));
+    engine->set_audio_delay(host_logic::sync_offset_ms(settings[std::string("sync_ms")]));
     {
         json::Json flag = settings.get("loudness_default_v2");
         json::Json mode = settings[std::string("loudness_mode")];
@@ -116,8 +116,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             }
         }
     }
+    // The stored mode as written (the live setter would take an unknown one as "off").
     engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
-    engine->eq = playback::clean_eq(settings.get("eq"));
+    engine->set_eq(settings.get("eq"));
     // The transport comes with the engine: it keeps the engine's song state, which the music
     // index asks for from its worker thread (never the engine itself).
     _transport = std::make_unique<Transport>(Transport::Host{
@@ -223,9 +224,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         },
         this);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
-    engine->audio_device = main_device;
-    engine->sfx_device = sfx_device;
-    engine->audio_buffer = host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]);
+    engine->set_audio_devices(main_device, sfx_device);
+    engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
 
     // The live controls and the tick come with the engine: the turns set the waveform token they

@@ -1,4 +1,4 @@
-// The window's frame: the failure report behind `safe`, rich-text escaping, the video and song
+// The window's frame: the failure report behind `safe`, the video and song
 // file types, and the small building blocks that give the host window's blocks a common look.
 
 #include "velmora/ui/main_window/main_window.h"
@@ -50,15 +50,6 @@ bool _is_video(const QString& path) {
     return detail::VIDEO_EXTS().contains(ext);
 }
 
-QString _esc(const QString& s) {
-    if (s.isEmpty()) return QString(QLatin1String(""));
-    QString out = s;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return out;
-}
-
 void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     const QString method = QString::fromUtf8(name);
     log::exception(lcWindow(), QStringLiteral("Error in ") + method, e);
@@ -100,7 +91,6 @@ QPushButton* _small_btn(QObject* context, const QString& text, const QString& ti
     return b;
 }
 
-QString theme_colour(const json::Json& theme, const char* key) { return json::to_qstring(theme.value(key, json::Json())); }
 
 }  // namespace velmora::ui
 

@@ -1,9 +1,11 @@
 #pragma once
-// The window's small shared pieces that need no window (frame.cpp): rich-text escaping, the
-// video and song file types, a colour of the theme, the value pills' look and the building
+// The window's small shared pieces that need no window (frame.cpp): the
+// video and song file types, the value pills' look and the building
 // blocks that give the host window's blocks a common look.
 
 #include "velmora/base/json.h"
+#include "velmora/config/theme.h"
+#include "velmora/ui/rich_text.h"  // _esc, which the window's texts use throughout
 
 #include <QSet>
 #include <QString>
@@ -32,12 +34,7 @@ const QSet<QString>& SONG_FILE_EXTS();
 // True when the path's extension, in lower case, is a video type.
 bool _is_video(const QString& path);
 
-// Makes a text safe inside Qt rich text: "&", "<" and ">" become entities, ampersands first;
-// nothing else changes. A null or empty text gives "".
-QString _esc(const QString& s);
-
-// The colour `key` of the colours in use, as its text ("" when the theme has none).
-QString theme_colour(const json::Json& theme, const char* key);
+using config::theme_colour;  // the window's blocks read the colours in use through it
 
 // ---- building blocks (made without a parent; the layout they go into takes them) ----------
 // A panel: an empty frame named "panel", which the style sheet draws.

@@ -13,10 +13,9 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
-#include "velmora/history_import/access.h"
 #include "velmora/history_import/csv.h"
 #include "velmora/history_import/renames.h"
-#include "velmora/history_import/zips.h"
+#include "velmora/history_import/sources.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/import_bridge.h"
@@ -159,70 +158,31 @@ void HistoryImports::import_karma() {
         nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
 
-    const QString suffix = QFileInfo(chosen).suffix().toLower();
-    QString ext = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    QString to_read = chosen;
-    QString kind;
+    history_import::HistorySource source;
     Job job;
     // The extraction folder this import reads from: the job holds it until the worker ends.
     std::shared_ptr<QTemporaryDir> tmp;
     try {
-        if (ext == QLatin1String(".zip")) {
+        if (history_import::unpacks(chosen)) {
             tmp = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vlm-hoster-XXXXXX"));
             if (!tmp->isValid())
                 throw OSError(QStringLiteral("Couldn't make a temporary folder: ") + tmp->errorString());
             _hoster_tmp = tmp;
-            std::optional<QString> hoster, mine;
-            {
-                WaitCursor wait;
-                hoster = history_import::extract_hoster_zip(chosen, tmp->path());
-                if (!hoster) mine = history_import::extract_velmora_zip(chosen, tmp->path());
-            }
-            if (hoster) {
-                to_read = *hoster;
-                ext = QStringLiteral(".mdb");
-            } else if (mine) {
-                to_read = *mine;
-                ext = QStringLiteral(".csv");
-            } else {
-                QMessageBox::information(&_host.window, TITLE,
-                                         QStringLiteral("That .zip isn't a Velmora Host or Hoster backup.\n\nChoose a "
-                                                        "Velmora Host backup .zip, the singer-history.csv you "
-                                                        "exported, or your old program's history file."));
-                return;
-            }
         }
-        if (ext == QLatin1String(".mdb")) {
-            {
-                WaitCursor wait;
-                kind = history_import::detect_access_kind(to_read);
-                if (kind == QLatin1String("unknown")) {
-                    const std::optional<QString> alt = history_import::hoster_singers_file(to_read);
-                    if (alt && !alt->isEmpty() && *alt != to_read &&
-                        history_import::detect_access_kind(*alt) == QLatin1String("hoster")) {
-                        to_read = *alt;
-                        kind = QStringLiteral("hoster");
-                    }
-                }
-            }
-            if (kind == QLatin1String("hoster")) {
-                job = [to_read, tmp](const history_import::Progress& p, const QString& db) {
-                    return history_import::import_hoster(to_read, p, db);
-                };
-            } else if (kind == QLatin1String("karma")) {
-                job = [to_read, tmp](const history_import::Progress& p, const QString& db) {
-                    return history_import::import_karma(to_read, p, db);
-                };
-            } else {
-                QMessageBox::information(
-                    &_host.window, TITLE,
-                    QStringLiteral("This database layout isn't supported for direct import yet.\n\nMost hosting "
-                                   "programs can export singer history to a spreadsheet or CSV file. Export it there, "
-                                   "then choose that file here instead."));
-                return;
-            }
+        {
+            WaitCursor wait;
+            source = history_import::find_source(chosen, tmp ? tmp->path() : QString());
+        }
+        if (!source.reader) {
+            QMessageBox::information(&_host.window, TITLE, source.refusal);
+            return;
+        }
+        if (source.reader->read) {
+            job = [read = source.reader->read, path = source.path, tmp](const history_import::Progress& p,
+                                                                        const QString& db) { return read(path, p, db); };
         } else {
-            _read_history_csv(to_read, tmp);
+            // An export whose columns the host maps, read on a worker first.
+            _read_history_csv(source.path, tmp);
             return;
         }
     } catch (...) {
@@ -232,13 +192,9 @@ void HistoryImports::import_karma() {
         return;
     }
 
-    if (ext == QLatin1String(".mdb")) {
-        const QString source = kind == QLatin1String("hoster") ? QStringLiteral("MTU Hoster")
-                               : kind == QLatin1String("karma") ? QStringLiteral("Karma")
-                                                                : QString();
-        if (!plain_question(&_host.window, TITLE, host_logic::import_question(source, chosen)))
-            return;
-    }
+    if (!source.reader->display_name.isEmpty() &&
+        !plain_question(&_host.window, TITLE, host_logic::import_question(source.reader->display_name, chosen)))
+        return;
     _start_history_import(std::move(job));
 }
 

@@ -3,6 +3,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_bgm.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/config/theme.h"
 
 #include <QColor>
 
@@ -12,14 +13,6 @@
 
 namespace velmora::ui::host_logic {
 
-QString theme_text_or(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        auto it = theme.find(key);
-        if (it != theme.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
-    }
-    return QString::fromLatin1(fallback);
-}
 
 BgmState bgm_state(double level, bool held, bool has_ok_tracks, const QString& current) {
     if (level > 0.5) return BgmState::Playing;
@@ -32,14 +25,14 @@ double bgm_pulse(double t) { return 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi 
 BgmLook bgm_look(BgmState state, const json::Json& theme, double pulse) {
     BgmLook look;
     look.state = state;
-    const QColor accent(theme_text_or(theme, "accent", "#f0a020"));
+    const QColor accent(config::theme_colour(theme, "accent"));
     const QString name = accent.name();
     switch (state) {
     case BgmState::Playing: {
         const int a = static_cast<int>(70.0 + 150.0 * pulse);
         const QString rgba = QStringLiteral("rgba(%1,%2,%3,%4)").arg(accent.red()).arg(accent.green()).arg(accent.blue()).arg(a);
         const QString hi = accent.lighter(130).name();
-        const QString ink = a > 140 ? theme_text_or(theme, "accent_text", "#15171c") : QStringLiteral("#ffffff");
+        const QString ink = a > 140 ? config::theme_colour(theme, "accent_text") : QStringLiteral("#ffffff");
         look.step = a / 6;
         look.pill_css = QStringLiteral("QFrame#bgmPill { background: %1; border: 2px solid %2; border-radius: 8px; }")
                             .arg(rgba, hi);
@@ -56,7 +49,7 @@ BgmLook bgm_look(BgmState state, const json::Json& theme, double pulse) {
         break;
     case BgmState::Off:
         look.pill_css = QStringLiteral("QFrame#bgmPill { border: 2px solid %1; border-radius: 8px; }")
-                            .arg(theme_text_or(theme, "muted_text", "#8a90a2"));
+                            .arg(config::theme_colour(theme, "muted_text"));
         break;
     }
     return look;

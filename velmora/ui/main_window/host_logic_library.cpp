@@ -29,11 +29,11 @@ bool show_wanted(const QString& typed, qint64 total, bool fuzzy) {
     return !text::strip(typed).isEmpty() && (total == 0 || fuzzy);
 }
 
-std::optional<std::array<int, 6>> fit_widths(int viewport) {
+std::optional<library::PerColumn<int>> fit_widths(int viewport) {
     if (viewport < 300) return std::nullopt;
-    constexpr double shares[6] = {0.32, 0.42, 0.13, 0.0, 0.07, 0.06};
-    std::array<int, 6> out{};
-    for (int i = 0; i < 6; ++i) out[i] = std::max(50, int(double(viewport) * shares[i]));
+    constexpr library::PerColumn<double> shares = {0.32, 0.42, 0.13, 0.0, 0.07, 0.06};
+    library::PerColumn<int> out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = std::max(50, int(double(viewport) * shares[i]));
     return out;
 }
 

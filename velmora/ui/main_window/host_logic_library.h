@@ -2,6 +2,8 @@
 // The host window's texts and decisions as pure functions of plain values:
 // Library panel (host_logic_library.cpp).
 
+#include "velmora/library/columns.h"
+
 #include <QString>
 
 #include <array>
@@ -19,8 +21,8 @@ QString count_line(qint64 total, qint64 shown, bool fuzzy);
 // Whether "+ Didn't have it" shows: something is typed and nothing, or only close matches, was
 // found.
 bool show_wanted(const QString& typed, qint64 total, bool fuzzy);
-// The width of each of the six library columns fitted to a viewport `viewport` pixels wide:
-// shares 0.32, 0.42, 0.13, 0.0, 0.07, 0.06, each at least 50 pixels; none below 300 pixels.
-std::optional<std::array<int, 6>> fit_widths(int viewport);
+// The width of each library column fitted to a viewport `viewport` pixels wide: shares 0.32,
+// 0.42, 0.13, 0.0, 0.07, 0.06, each at least 50 pixels; none below 300 pixels.
+std::optional<library::PerColumn<int>> fit_widths(int viewport);
 
 }  // namespace velmora::ui::host_logic

@@ -2,6 +2,7 @@
 // the right-click menu's items and the labels a pad is given.
 
 #include "velmora/ui/main_window/host_logic_pads.h"
+#include "velmora/config/theme.h"
 
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
@@ -28,13 +29,6 @@ QString first_chars(const QString& s, int n) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), n);
 }
 
-QString theme_colour(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        auto it = theme.find(key);
-        if (it != theme.end() && it->is_string()) return json::to_qstring(*it);
-    }
-    return QString::fromLatin1(fallback);
-}
 
 PadMenuItem menu_item(const QString& text, PadAction action, json::Json changes = json::Json::object()) {
     PadMenuItem item;
@@ -106,7 +100,7 @@ QString pad_assigned_label(const QString& path) {
 QString pad_renamed_label(const QString& typed) { return first_chars(text::strip(typed), 20); }
 
 QString pad_flash_css(const json::Json& theme) {
-    return QStringLiteral("background:") + theme_colour(theme, "accent", "#f0a020") + QStringLiteral("; color:") +
+    return QStringLiteral("background:") + config::theme_colour(theme, "accent") + QStringLiteral("; color:") +
            theme_colour(theme, "accent_text", "#15171c") + QStringLiteral(";");
 }
 

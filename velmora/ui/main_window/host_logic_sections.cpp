@@ -1,6 +1,7 @@
 // The section tabs' style sheet and the sizes of the Background Music tab's room.
 
 #include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/config/theme.h"
 
 #include <QColor>
 
@@ -10,9 +11,9 @@ namespace velmora::ui::host_logic {
 
 // An accent that is no colour still goes into the borders as written; its tint is then black.
 QString section_tabs_css(const json::Json& theme, const QString& glow) {
-    const QString accent = theme_text_or(theme, "accent", "#f0a020");
-    const QString muted = theme_text_or(theme, "muted_text", "#8a90a2");
-    const QString text = theme_text_or(theme, "text", "#e8e8ec");
+    const QString accent = config::theme_colour(theme, "accent");
+    const QString muted = config::theme_colour(theme, "muted_text");
+    const QString text = config::theme_colour(theme, "text", "#e8e8ec");  // the tabs' own, not the theme's
     QColor rgb(accent);
     if (!rgb.isValid()) rgb = QColor(0, 0, 0);
     return QStringLiteral("QTabBar#sectionTabs::tab { padding: 4px 16px; margin: 2px 2px 0 2px; "

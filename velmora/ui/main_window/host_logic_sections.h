@@ -1,6 +1,6 @@
 #pragma once
 // The host window's texts and decisions as pure functions of plain values:
-// Menu bar and section tabs (host_logic_sections.cpp; theme_text_or lives in host_logic_bgm.cpp).
+// Menu bar and section tabs (host_logic_sections.cpp).
 
 #include "velmora/base/json.h"
 
@@ -9,9 +9,6 @@
 #include <utility>
 
 namespace velmora::ui::host_logic {
-
-// A colour text of the theme, or `fallback` when the table has none or an empty one.
-QString theme_text_or(const json::Json& theme, const char* key, const char* fallback);
 
 // The section tabs' style sheet in the colours of `theme` (accent, muted_text and text, each
 // falling back to the house colour), with `glow` (the music tab's pulse rule) last.

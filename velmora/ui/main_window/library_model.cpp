@@ -4,8 +4,8 @@
 
 #include "velmora/base/json.h"
 #include "velmora/base/text.h"
-#include "velmora/config/defaults.h"
 #include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -31,21 +31,12 @@ std::optional<double> length_or_none(const json::Json& v) {
     return std::nullopt;
 }
 
-// Texts the library left out travel as "".
-QString text_of(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
 }  // namespace
 
 bool is_web_path(const QString& path) {
     if (path.isEmpty()) return false;
     const QString p = text::strip(path).toLower();
     return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://"));
-}
-
-db::SongRecord song_record(const library::SongRow& r) {
-    db::SongRecord song{text_of(r.path), text_of(r.artist), text_of(r.title), text_of(r.discid), std::nullopt};
-    if (r.duration && *r.duration > 0) song.duration = *r.duration;
-    return song;
 }
 
 QMimeData* song_mime_data(const SongList& songs) {
@@ -105,10 +96,27 @@ QStringList _local_files(const QMimeData* md) {
     return out;
 }
 
+namespace {
+QString column_title(library::LibraryColumn c) {
+    using library::LibraryColumn;
+    switch (c) {
+        case LibraryColumn::ARTIST: return QStringLiteral("Artist");
+        case LibraryColumn::TITLE: return QStringLiteral("Title");
+        case LibraryColumn::DISCID: return QStringLiteral("DiscID");
+        case LibraryColumn::CATEGORY: return QStringLiteral("Category");
+        case LibraryColumn::DURATION: return QStringLiteral("Length");
+        case LibraryColumn::EXT: return QStringLiteral("Type");
+    }
+    return QString();
+}
+}  // namespace
+
 const QStringList& LibraryModel::HEADERS() {
-    static const QStringList headers = {QStringLiteral("Artist"),   QStringLiteral("Title"),
-                                        QStringLiteral("DiscID"),   QStringLiteral("Category"),
-                                        QStringLiteral("Length"),   QStringLiteral("Type")};
+    static const QStringList headers = [] {
+        QStringList out;
+        for (library::LibraryColumn c : library::LIBRARY_COLUMNS) out << column_title(c);
+        return out;
+    }();
     return headers;
 }
 
@@ -122,7 +130,7 @@ void LibraryModel::set_rows(const QList<library::SongRow>& rows) {
 }
 
 int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
-int LibraryModel::columnCount(const QModelIndex&) const { return 6; }
+int LibraryModel::columnCount(const QModelIndex&) const { return library::LIBRARY_COLUMN_COUNT; }
 
 QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < HEADERS().size())
@@ -133,26 +141,24 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
 QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= _rows.size()) return QVariant();
     const library::SongRow& r = _rows.at(index.row());
-    const int c = index.column();
+    using library::LibraryColumn;
+    const std::optional<LibraryColumn> c = library::column_at(index.column());
+    if (!c) return QVariant();
     if (role == Qt::DisplayRole) {
-        switch (c) {
-            case 0: return r.artist;
-            case 1: return r.title;
-            case 2: return r.discid;
-            case 3: return r.category;
-            case 4: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
-            case 5: return host_logic::type_text(r.ext);
-            default: return QVariant();
+        switch (*c) {
+            case LibraryColumn::ARTIST: return r.artist;
+            case LibraryColumn::TITLE: return r.title;
+            case LibraryColumn::DISCID: return r.discid;
+            case LibraryColumn::CATEGORY: return r.category;
+            case LibraryColumn::DURATION: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
+            case LibraryColumn::EXT: return host_logic::type_text(r.ext);
         }
+        return QVariant();
     }
-    if (role == Qt::ForegroundRole && c == 4) {
+    if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        const json::Json limit = _settings[std::string("long_song_seconds")];
-        const double seconds = (limit.is_number() && !limit.is_boolean()) ? limit.get<double>() : 300.0;
-        if (!(*r.duration > seconds)) return QVariant();
-        json::Json colour = _theme.value("long_song", json::Json());
-        if (!colour.is_string()) colour = config::DEFAULT_THEME().value("long_song", json::Json("#e05555"));
-        return QBrush(QColor(json::to_qstring(colour)));
+        if (!(*r.duration > _settings.get_number("long_song_seconds"))) return QVariant();
+        return QBrush(QColor(config::theme_colour(_theme, "long_song")));
     }
     if (role == Qt::ToolTipRole) return plain_tooltip(r.path);
     return QVariant();

@@ -6,6 +6,7 @@
 // Main (GUI) thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/library/columns.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -25,8 +26,7 @@ inline const QString SONG_MIME = QStringLiteral("application/x-velmora-songs");
 // True for a web address: text beginning "http://" or "https://", ignoring case and surrounding
 // blanks (an old web song left in a queue, which can no longer play).
 bool is_web_path(const QString& path);
-// The song record of one library row: its texts (a missing one empty) and a length above 0.
-db::SongRecord song_record(const library::SongRow& r);
+using library::song_record;
 // The song records a drag carries under SONG_MIME; empty when it has none or they do not read
 // as UTF-8 JSON. Any program may offer that type, so only objects with a non-empty text "path"
 // are kept (other texts, else ""; a length above 0, else none).
@@ -42,7 +42,7 @@ QMimeData* song_mime_data(const SongList& songs);
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // The six column titles, in order.
+    // The column titles, in the order of library::LIBRARY_COLUMNS.
     static const QStringList& HEADERS();
 
     // `settings` and `theme` (the colours in use) say which lengths count as long and the

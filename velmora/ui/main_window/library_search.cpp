@@ -18,12 +18,6 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcSearch, "velmora.ui.main_window")
 
-QString database_file(SQLite::Database& con) {
-    SQLite::Statement st(con, "PRAGMA database_list");
-    if (!st.executeStep()) return QString();
-    return db::text(st.getColumn(2));
-}
-
 library::SearchResult run_library_search(SQLite::Database& con, const LibSearchRequest& req) {
     return library::search_songs(con, req.text, req.sort_col, req.desc, 3000, req.fuzzy_ok);
 }

@@ -10,6 +10,7 @@
 // The window makes it, posts to it and destroys it on its own (GUI) thread; destroying it stops
 // the thread and waits for the search in progress.
 
+#include "velmora/db/connection.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/library_query.h"
 
@@ -30,9 +31,7 @@ class Database;
 
 namespace velmora::ui {
 
-// The main database file of a connection ("PRAGMA database_list"); empty for a database without
-// a file. Errors reach the caller.
-QString database_file(SQLite::Database& con);
+using db::database_file;
 
 // Runs one request's search on `con`: its text, sort column and order, forgiving passes only
 // with `fuzzy_ok`, the search's usual row limit.

@@ -2,6 +2,7 @@
 // menu's display-scaling switch, and the window's shortcuts.
 
 #include "velmora/ui/main_window/menus.h"
+#include "velmora/config/counts.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
@@ -192,7 +193,7 @@ void HostMenus::_build_shortcuts() {
         if (!with_tabs && QLatin1String(seq) == QLatin1String("Ctrl+B")) continue;
         sc(QString::fromLatin1(seq), fn);
     }
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n <= config::PAD_COUNT; ++n) {
         sc(QStringLiteral("F%1").arg(n), _guarded("play_pad", [this, n] { _host.soundboard.play_pad(n - 1); }));
         sc(QStringLiteral("Shift+F%1").arg(n), _guarded("play_meme", [this, n] { _host.soundboard.play_meme(n - 1); }));
     }

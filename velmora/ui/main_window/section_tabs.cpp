@@ -237,7 +237,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
 // when the preview moves in or out of the music room): the preview player follows it.
 void SectionTabs::_check_preview_surface() {
     mpvplayer::MpvProcess* player = nullptr;
-    for (const auto& [name, p] : _host.engine()->mirrors)
+    for (const auto& [name, p] : _host.engine()->mirrors())
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
     const auto now = static_cast<qint64>(_host.preview_video->wid());

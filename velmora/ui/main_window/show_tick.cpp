@@ -4,6 +4,7 @@
 // the waveform strip's seek and peaks.
 
 #include "velmora/ui/main_window/live_controls.h"
+#include "velmora/config/theme.h"
 
 #include "velmora/base/log.h"
 #include "velmora/config/settings.h"
@@ -25,13 +26,6 @@ namespace {
 
 VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 
-QString theme_colour(const json::Json& theme, const char* key, const char* fallback) {
-    if (theme.is_object()) {
-        const auto it = theme.find(key);
-        if (it != theme.end() && it->is_string()) return json::to_qstring(*it);
-    }
-    return QString::fromLatin1(fallback);
-}
 
 }  // namespace
 
@@ -40,8 +34,8 @@ void LiveControls::_tick() {
         _host.offer_update();
         const playback::PlaybackEngine& e = _host.engine;
         const json::Json& theme = _host.theme;
-        const double long_song = host_logic::setting_number(_host.settings[std::string("long_song_seconds")], 300.0);
-        const host_logic::TimeColours colours{theme_colour(theme, "accent", "#f0a020"),
+        const double long_song = _host.settings.get_number("long_song_seconds");
+        const host_logic::TimeColours colours{config::theme_colour(theme, "accent"),
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
         bool ready = false;
@@ -76,7 +70,7 @@ void LiveControls::_time_color(const QString& col) {
 
 void LiveControls::_update_live_labels() {
     const playback::PlaybackEngine& engine = _host.engine;
-    const QString acc = theme_colour(_host.theme, "accent", "#f0a020");
+    const QString acc = config::theme_colour(_host.theme, "accent");
     qint64 k = 0;
     qint64 t = 100;
     if (engine.loaded) {

@@ -3,6 +3,7 @@
 // player, video clips over every audience screen.
 
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/config/counts.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
@@ -49,7 +50,7 @@ QString text_of(const json::Json& e, const char* key) {
     return it == e.end() ? QString() : json::to_qstring(*it);
 }
 
-bool is_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool is_pad_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 }  // namespace
 
@@ -60,7 +61,7 @@ QWidget* Soundboard::build_block() {
     _meme_buttons.clear();
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
-    for (int n = 0; n < 9; ++n) {
+    for (int n = 0; n < config::PAD_COUNT; ++n) {
         auto* pad = new PadButton;
         pad->setObjectName(QStringLiteral("pad"));
         pad->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -87,12 +88,12 @@ QWidget* Soundboard::build_block() {
     connect(_btn_fx_stop, &QPushButton::clicked, this, [this] { stop_all_effects(); });
     _btn_fx_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     _btn_fx_stop->setFixedWidth(64);
-    grid->addWidget(_btn_fx_stop, 0, 9, 2, 1);
+    grid->addWidget(_btn_fx_stop, 0, config::PAD_COUNT, 2, 1);
     for (QPushButton* b : _pad_buttons + _meme_buttons) {
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(70);
     }
-    for (int c = 0; c < 9; ++c) {
+    for (int c = 0; c < config::PAD_COUNT; ++c) {
         grid->setColumnStretch(c, 1);
         grid->setColumnMinimumWidth(c, 70);
     }
@@ -251,7 +252,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
         status(key + QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
         return;
     }
-    if (!is_file(path)) {
+    if (!is_pad_file(path)) {
         status(QStringLiteral("File not found for ") + key + QStringLiteral(": ") + path);
         return;
     }
@@ -280,7 +281,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     if (loop) status(key + QStringLiteral(" is looping - press Esc or ") + key + QStringLiteral(" again to stop it"));
     const QString sound = text_of(e, "sound");
     if (sound.isEmpty()) return;
-    if (!is_file(sound)) {
+    if (!is_pad_file(sound)) {
         status(QStringLiteral("Added sound for ") + key + QStringLiteral(" not found: ") + sound);
         return;
     }
@@ -290,7 +291,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
 }
 
 void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
-    if (!is_file(path)) {
+    if (!is_pad_file(path)) {
         status(QStringLiteral("Clip not found: ") + path);
         return;
     }

@@ -227,7 +227,7 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
         return;
     }
     config::Settings& settings = _host.settings;
-    const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+    const double threshold = settings.get_number("sung_threshold_seconds");
     // Read first: the host is told which song the end of a turn on a full disk left queued.
     const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing);
     std::optional<show::EndedTurn> ended;

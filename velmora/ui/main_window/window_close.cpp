@@ -92,7 +92,7 @@ void WindowClose::_close_steps() {
     });
 
     if (_host.show.playing_item()) {
-        const double threshold = host_logic::setting_number(settings[std::string("sung_threshold_seconds")], 30.0);
+        const double threshold = settings.get_number("sung_threshold_seconds");
         _host.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 

@@ -18,7 +18,7 @@
 #include "velmora/ui/library_tools/wanted_dialog.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
 #include "velmora/ui/main_window/show_selection.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/singers/singer_cleaner.h"
 
 #include <QApplication>

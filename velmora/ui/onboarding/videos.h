@@ -4,7 +4,7 @@
 // program. A missing video opens the tutorials' web page instead; without mpv the desktop's
 // default player takes the file.
 
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/style.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "velmora/ui/onboarding/welcome.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 
 #include <QHBoxLayout>

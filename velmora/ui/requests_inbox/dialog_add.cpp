@@ -8,7 +8,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/requests/keys.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/library/song_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +44,7 @@ void RequestsDialog::add_selected() {
         log::info(lcInbox(), QStringLiteral("Phone matched to ") + *name + QStringLiteral(" (their songs go to that phone)"));
     }
 
-    const std::optional<int> added = win->queue_songs(*sid, {song_record(song->song)}, true);
+    const std::optional<int> added = win->queue_songs(*sid, {library::song_record(song->song)}, true);
     if (added.value_or(0) == 0) return;
     if (const int key = requests::key_change(r->note); key != 0) win->apply_key_to_last(*sid, key);
     requests::set_status(con, r->id, QStringLiteral("added"));

@@ -3,6 +3,7 @@
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/config/counts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,7 @@ QWidget* SettingsDialog::_outputs_tab() {
     const json::Json outputs = value_or(data, "outputs", json::Json::array());
     out_enabled.clear();
     out_screen.clear();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < config::OUTPUT_COUNT; ++i) {
         const json::Json rec =
             outputs.is_array() && size_t(i) < outputs.size() && outputs[i].is_object() ? outputs[i] : json::Json::object();
         // A hand-edited record without "enabled" counts as not in use (Vid 1 is always in use).

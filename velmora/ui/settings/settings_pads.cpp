@@ -6,6 +6,7 @@
 #include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/config/counts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ QWidget* SettingsDialog::_sound_tab() {
     // One bank into grid columns col..col+3: key name, label box, path box, browse button.
     auto add_bank = [&](const json::Json& stored, const QString& key_prefix, int col, const QString& filt,
                         QList<QPair<QLineEdit*, QLineEdit*>>& rows) {
-        for (int r = 0; r < 9; ++r) {
+        for (int r = 0; r < config::PAD_COUNT; ++r) {
             const json::Json pad = pad_at(stored, r);
             auto* label = new QLineEdit(pad_field(pad, "label"));
             label->setPlaceholderText(QStringLiteral("Label"));

@@ -7,6 +7,7 @@
 #include "velmora/ui/settings/songbook_form.h"
 #include "velmora/ui/settings/stored_values.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/config/counts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,7 @@ void SettingsDialog::_save() {
     if (page_built(OUTPUTS)) {
         json::Json outputs = json::Json::array();
         QList<OutputChoice> chosen;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < config::OUTPUT_COUNT; ++i) {
             OutputChoice c{i == 0 || out_enabled[i]->isChecked(), out_screen[i]->currentData().toInt()};
             chosen.append(c);
             json::Json rec = json::Json::object();

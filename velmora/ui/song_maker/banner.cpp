@@ -5,7 +5,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/library_tools/health_groups.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/rich_text.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -122,23 +122,18 @@ void SongMakerBanner::refresh() {
     if (!isVisible()) show();
 }
 
-}  // namespace velmora::ui::song_maker
-
-namespace velmora::song_maker {
-
-void SongMaker::_ensure_banner() {
-    if (banner) return;
+QObject* make_banner(velmora::song_maker::SongMaker& maker) {
     // The owner's window is its Qt parent; an owner without one (no window at all) has no strip.
-    auto* win = qobject_cast<QWidget*>(parent());
-    if (!win) return;
+    auto* win = qobject_cast<QWidget*>(maker.parent());
+    if (!win) return nullptr;
     try {
-        banner = new ui::song_maker::SongMakerBanner(win, *this);
+        return new SongMakerBanner(win, maker);
     } catch (...) {
         log::exception(lcBanner(), QStringLiteral("couldn't add the Song Maker banner"));
-        banner = nullptr;
+        return nullptr;
     }
 }
 
-}  // namespace velmora::song_maker
+}  // namespace velmora::ui::song_maker
 
 #include "moc_banner.cpp"

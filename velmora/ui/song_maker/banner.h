@@ -59,4 +59,8 @@ public:
     QTimer* tick;
 };
 
+// The job owner's strip maker (SongMaker::make_banner): the strip on the owner's window, its Qt
+// parent; null for an owner without a window, and null, logged, when the strip cannot be made.
+QObject* make_banner(velmora::song_maker::SongMaker& maker);
+
 }  // namespace velmora::ui::song_maker

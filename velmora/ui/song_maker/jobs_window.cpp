@@ -1,4 +1,5 @@
 #include "velmora/ui/song_maker/jobs_window.h"
+#include "velmora/ui/song_maker/banner.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/song_maker/jobs.h"
@@ -144,6 +145,7 @@ velmora::song_maker::SongMaker& get_maker(MakerWindowHost& win) {
     if (!maker) {
         QWidget* window = win.services().window;
         maker = new velmora::song_maker::SongMaker(win.maker_host(), window);
+        maker->make_banner = make_banner;
         QPointer<QWidget> alive(window);
         maker->open_details = [&win, alive] {
             if (alive) open_jobs(win, alive);

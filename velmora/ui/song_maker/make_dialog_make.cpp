@@ -9,7 +9,7 @@
 #include "velmora/song_maker/frame.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/song_maker/studio.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/rich_text.h"
 #include "velmora/ui/song_maker/song_maker.h"
 #include "velmora/ui/widgets/tooltip.h"
 

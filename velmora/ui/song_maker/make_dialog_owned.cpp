@@ -4,7 +4,7 @@
 #include "velmora/music_index/music_index.h"
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/rich_text.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 #include "velmora/ui/widgets/tooltip.h"

@@ -1,7 +1,7 @@
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 
 #include "velmora/base/text.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/rich_text.h"
 
 #include <QDateTime>
 #include <QDir>

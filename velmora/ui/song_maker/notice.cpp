@@ -1,7 +1,7 @@
 #include "velmora/ui/song_maker/notice.h"
 
 #include "velmora/base/threads.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/rich_text.h"
 
 #include <QMessageBox>
 #include <QPushButton>

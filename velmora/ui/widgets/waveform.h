@@ -4,6 +4,8 @@
 // drag asks to jump to that spot. The strip holds no player: its owner feeds it peaks, position
 // and length, and acts on seek_requested. GUI thread only.
 
+#include "velmora/config/theme.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -12,12 +14,12 @@ class QPainter;
 
 namespace velmora::ui {
 
-// The strip's colours, as Qt colour names.
+// The strip's colours, as Qt colour names; the built-in theme's until a theme is applied.
 struct WaveColors {
-    QString bg = QStringLiteral("#101216");
-    QString played = QStringLiteral("#f0a020");
-    QString unplayed = QStringLiteral("#4a5368");
-    QString cursor = QStringLiteral("#ffffff");
+    QString bg = config::theme_colour(json::Json(), "wave_bg");
+    QString played = config::theme_colour(json::Json(), "wave_played");
+    QString unplayed = config::theme_colour(json::Json(), "wave_unplayed");
+    QString cursor = config::theme_colour(json::Json(), "wave_cursor");
 };
 
 class WaveformWidget : public QWidget {

@@ -39,7 +39,7 @@ protected:
         ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the program runs with a two-monitor layout";
         log::setup_logging(config::LOG_DIR());
         w = std::make_unique<OutputWindow>(1, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        w->set_owner = [this](QWidget&, WId owner) { owner_calls.push_back(qint64(owner)); };
+        w->set_owner = [this](WId, WId owner) { owner_calls.push_back(qint64(owner)); };
     }
     void TearDown() override {
         w->allow_close = true;
@@ -250,7 +250,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
 
     // A failing system call is logged; what was applied stays, so the next trigger tries again.
     w->owner_center = [&host]() -> std::optional<QPoint> { return host.frameGeometry().center(); };
-    w->set_owner = [](QWidget&, WId) { throw std::runtime_error("no such call"); };
+    w->set_owner = [](WId, WId) { throw std::runtime_error("no such call"); };
     w->keep_above_host();
     EXPECT_EQ(w->_owned_by, 0);
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("keep singer screen above the Host")));
@@ -260,7 +260,7 @@ TEST_F(PlacementTest, OwnedByTheHostOnlyOnTheHostsMonitor) {
     w->keep_above_host();
     EXPECT_EQ(w->_owned_by, w->owner_hwnd);
     EXPECT_EQ(w->windowHandle()->transientParent(), host.windowHandle());
-    platform::set_window_owner(*w, 0);
+    platform::set_window_owner(w->winId(), 0);
     EXPECT_EQ(w->windowHandle()->transientParent(), nullptr);
 
     // No host handle: nothing at all.

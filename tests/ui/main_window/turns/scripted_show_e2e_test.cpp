@@ -145,7 +145,7 @@ QImage shot_of_screen(const QString& png) {
 
 }  // namespace
 
-TEST(ScriptedShow, TwoTurnsAndAnUndo) {
+TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside ScriptedShow.OnAPrivateXServer";
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     test::use_runtime_dir_in_profile();
@@ -273,7 +273,7 @@ TEST(ScriptedShow, TwoTurnsAndAnUndo) {
     };
     add_player(w.playback()->master);
     add_player(w.playback()->sfx);
-    for (const auto& [name, mirror] : w.playback()->mirrors) add_player(mirror);
+    for (const auto& [name, mirror] : w.playback()->mirrors()) add_player(mirror);
     for (ui::OutputWindow* out : screens.outputs()) {
         if (!out) continue;
         add_player(out->fx);
@@ -306,7 +306,7 @@ TEST(ScriptedShow, OnAPrivateXServer) {
         if (tool(name).isEmpty()) GTEST_SKIP() << name << " is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("ScriptedShow.TwoTurnsAndAnUndo"), 240000,
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("ScriptedShowInXServer.TwoTurnsAndAnUndo"), 240000,
                                    {QStringLiteral("VELMORA_MPV_EXTRA=--vo=x11 --ao=null")});
 }
 }  // namespace VELMORA_UNITY_ID

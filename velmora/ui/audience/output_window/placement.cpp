@@ -188,7 +188,7 @@ void OutputWindow::keep_above_host() {
         const bool on_host_monitor = host_monitor != nullptr && host_monitor == screen();
         const qint64 wanted = screen_logic::wanted_owner(owner_hwnd, on_host_monitor);
         if (_owned_by && *_owned_by == wanted) return;
-        set_owner(*this, WId(wanted));
+        set_owner(winId(), WId(wanted));  // winId() makes the native window
         _owned_by = wanted;
     } catch (...) {
         log::exception(lcOutput(), QStringLiteral("keep singer screen above the Host"));

@@ -1,4 +1,4 @@
-#include "velmora/ui/onboarding.h"
+#include "velmora/ui/onboarding/onboarding.h"
 
 #include "velmora/base/json.h"
 #include "velmora/base/threads.h"

@@ -5,6 +5,7 @@
 #include "velmora/ui/cdg_view.h"
 #include "tests/support/cdg_stream.h"
 #include "tests/support/profile.h"
+#include "tests/support/paint_counter.h"
 
 #include <QPointer>
 #include <QStackedWidget>
@@ -58,15 +59,7 @@ protected:
     CdgRenderer r;
 };
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-    int paints = 0;
-};
+using test::PaintCounter;
 
 }  // namespace
 

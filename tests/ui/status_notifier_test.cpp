@@ -1,0 +1,80 @@
+// The status text the main thread's error hook shows goes to the program's active main window.
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/ui/application.h"
+#include "tests/support/profile.h"
+#include "tests/support/wait.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+
+namespace {
+
+class StatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setup_logging(config::LOG_DIR());
+        qInstallMessageHandler(log::qt_message);
+    }
+    void TearDown() override {
+        threads::set_status_notifier({});
+        qInstallMessageHandler(nullptr);
+        log::shutdown_logging();
+    }
+    test::LogMark mark;
+};
+
+class StatusWindow : public QWidget, public ui::StatusTarget {
+public:
+    QStringList shown;
+    void status(const QString& text) override { shown << text; }
+};
+}  // namespace
+
+TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
+    ui::install_status_notifier();
+    StatusWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    bool later_ran = false;
+    QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
+    QTimer::singleShot(5, &window, [&] { later_ran = true; });
+    // The later timer runs only if the loop went on after the failing slot.
+    EXPECT_TRUE(test::wait_until([&] { return later_ran; }));
+    QString text = mark.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("ERROR [MainThread] main: Unhandled error:\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nValueError: boom\n")));
+    if (QApplication::activeWindow() == &window) {
+        ASSERT_EQ(window.shown.size(), 1);
+        EXPECT_EQ(window.shown[0], QStringLiteral("An error was caught and logged (ValueError: boom). Still running."));
+    }
+    threads::set_status_notifier({});
+}
+
+TEST_F(StatusTest, StatusTextGoesOnlyToTheActiveMainWindow) {
+    ui::install_status_notifier();
+    StatusWindow main_window;
+    QDialog dialog;
+    main_window.show();
+    dialog.show();
+    struct Case { QWidget* active; qsizetype shown; };
+    for (Case c : {Case{&main_window, 1}, Case{&dialog, 0}, Case{nullptr, 0}}) {
+        main_window.shown.clear();
+        QApplication::setActiveWindow(c.active);
+        ASSERT_EQ(QApplication::activeWindow(), c.active);
+        threads::excepthook(std::make_exception_ptr(ValueError(QStringLiteral("boom"))));
+        EXPECT_EQ(main_window.shown.size(), c.shown);
+    }
+    EXPECT_EQ(mark.text().count(QStringLiteral("main: Unhandled error:\n")), 3);
+    threads::set_status_notifier({});
+}
+}  // namespace VELMORA_UNITY_ID

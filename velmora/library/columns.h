@@ -1,0 +1,45 @@
+#pragma once
+// The library table's six columns: what the searches sort by and the window's table shows, in
+// this order (a column's place is its header section). A column added here fails to compile
+// until every table of them and every switch over them takes it in.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+
+namespace velmora::library {
+
+enum class LibraryColumn { ARTIST, TITLE, DISCID, CATEGORY, DURATION, EXT };
+
+// Every column, in order.
+inline constexpr std::array LIBRARY_COLUMNS = {LibraryColumn::ARTIST,   LibraryColumn::TITLE,
+                                               LibraryColumn::DISCID,   LibraryColumn::CATEGORY,
+                                               LibraryColumn::DURATION, LibraryColumn::EXT};
+inline constexpr int LIBRARY_COLUMN_COUNT = int(LIBRARY_COLUMNS.size());
+static_assert(int(LibraryColumn::EXT) + 1 == LIBRARY_COLUMN_COUNT, "LIBRARY_COLUMNS lists every column");
+
+// One value for each column, indexed by index_of.
+template <class T>
+using PerColumn = std::array<T, LIBRARY_COLUMN_COUNT>;
+constexpr std::size_t index_of(LibraryColumn c) { return std::size_t(c); }
+
+// The column at a header section; none for any other number.
+constexpr std::optional<LibraryColumn> column_at(int section) {
+    if (section < 0 || section >= LIBRARY_COLUMN_COUNT) return std::nullopt;
+    return LIBRARY_COLUMNS[std::size_t(section)];
+}
+
+// The `songs` column a library column shows and sorts by ("artist", ..., "duration", "ext").
+constexpr const char* column_name(LibraryColumn c) {
+    switch (c) {
+        case LibraryColumn::ARTIST: return "artist";
+        case LibraryColumn::TITLE: return "title";
+        case LibraryColumn::DISCID: return "discid";
+        case LibraryColumn::CATEGORY: return "category";
+        case LibraryColumn::DURATION: return "duration";
+        case LibraryColumn::EXT: return "ext";
+    }
+    return "artist";
+}
+
+}  // namespace velmora::library

@@ -32,9 +32,14 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
+# Every benchmark in turn, then a table of each figure beside its floor, their ratio and its goal.
+# Ends non-zero when a benchmark fails to run. BENCH_MIN_TIME (seconds) shortens the runs, e.g.
+# `make bench BENCH_MIN_TIME=0.05` in CI; runs without a display go offscreen.
+BENCH_MIN_TIME ?=
+
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
+	@python3 scripts/bench --build $(BUILD_DIR) $(if $(BENCH_MIN_TIME),--min-time $(BENCH_MIN_TIME))
 
 # The fuzz targets (tests/fuzz): a clang build of their own in FUZZ_BUILD_DIR, then each target
 # runs FUZZ_SECONDS seconds (scripts/fuzz runs them by name, longer, or several at once).

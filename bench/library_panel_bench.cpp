@@ -14,6 +14,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,9 @@ struct Panel {
         sdb = std::make_unique<db::ShowDB>(file);
         show = std::make_unique<show::ShowManager>(*sdb);
         library = std::make_unique<library::LibraryManager>(*settings, file);
+        // No players: without an mpv path the window's start would open its modal "mpv missing"
+        // box from the event loop, which these runs turn, and wait there for ever.
+        ui::AudienceScreens::start_players_on_open = false;
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         // Connected after the window's own handler: counts results already applied.
         QObject::connect(&window->library_panel(), &ui::LibraryPanel::_lib_found, window.get(), [this] { ++applied; });

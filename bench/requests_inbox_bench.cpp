@@ -11,6 +11,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
@@ -90,6 +91,9 @@ struct Inbox {
             tx.commit();
         }
         library = std::make_unique<library::LibraryManager>(*settings, file);
+        // No players: without an mpv path the window's start would open its modal "mpv missing"
+        // box from the event loop, which these runs turn, and wait there for ever.
+        ui::AudienceScreens::start_players_on_open = false;
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         dialog = std::make_unique<ui::requests_inbox::RequestsDialog>(window.get());
         // Every request answered and the answers' rebuild done before timing.
@@ -98,9 +102,11 @@ struct Inbox {
     }
 };
 
+// Made once and left for the process's end: the window must not outlive the application (a
+// static destroyed after main's end ends the run with a crash).
 Inbox& inbox() {
-    static Inbox box;
-    return box;
+    static Inbox* box = new Inbox;
+    return *box;
 }
 
 void BM_InboxRefresh(benchmark::State& state) {

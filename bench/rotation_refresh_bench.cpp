@@ -11,6 +11,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
@@ -65,6 +66,9 @@ struct Night {
         }
         fill_history(file);
         library = std::make_unique<library::LibraryManager>(*settings, file);
+        // No players: without an mpv path the window's start would open its modal "mpv missing"
+        // box from the event loop, which these runs turn, and wait there for ever.
+        ui::AudienceScreens::start_players_on_open = false;
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         window->selection().select(ids[SINGERS / 2]);
         // Something on stage and someone on break, as in a show under way.

@@ -44,9 +44,10 @@ TEST_F(ReparseTest, NamesComeFromStoredPathsAndNothingElseChanges) {
 }
 
 TEST_F(ReparseTest, EmptyLibraryStillStampsTheVersion) {
+    // A first start: no "Re-read song names for 0 songs", nothing changed.
     mgr->_reparse(*con);
-    EXPECT_EQ(statuses, QStringList{QStringLiteral("Re-read song names for 0 songs")});
-    EXPECT_EQ(changed_count, 1);
+    EXPECT_EQ(statuses, QStringList{});
+    EXPECT_EQ(changed_count, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM state WHERE k='parser_version'"), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/profile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -138,7 +139,8 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
 TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     test::RelayRun run;
     make_engine();
-    MpvProcess* master = engine->create_master(std::nullopt);
+    const QString mpv_log_path = test::make_temp_dir(QStringLiteral("mpvlog")) + QStringLiteral("/vid1.log");
+    MpvProcess* master = engine->create_master(std::nullopt, {QStringLiteral("--log-file=") + mpv_log_path});
     ASSERT_TRUE(wait_alive(master));
     test::PlayerRecord rec;
     test::record(*master, rec);
@@ -175,23 +177,40 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     };
     const QString rb = QStringLiteral("@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=1.000000");
 
-    // EQ on from flat: one rebuild, no command.
+    // Every change of the EQ is one setting of the chain, however many values it moves, and no
+    // filter command (mpv 0.35 refuses the targeted one); mpv's log shows it took each.
     auto [afs, cmds] = step([&] { engine->set_eq({{"low", 3}}); });
     ASSERT_EQ(afs.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(afs[0]).startsWith(rb + QStringLiteral(",@eq:lavfi=[bass@low=g=3:")));
     EXPECT_TRUE(cmds.empty());
-
-    // A gain change goes live; this mpv refuses the targeted form, so exactly one rebuild follows
-    // and carries the new gain.
-    std::tie(afs, cmds) = step([&] { engine->set_eq({{"low", 4}}); });
-    ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(cmds[0], Json::array({"af-command", "eq", "g", "4", "bass@low"}));
+    // A preset moving three values.
+    std::tie(afs, cmds) = step([&] { engine->set_eq({{"low", 4}, {"mid", -2}, {"mid_f", 1200}, {"high", 2}}); });
     ASSERT_EQ(afs.size(), 1u);
-    EXPECT_TRUE(QString::fromStdString(afs[0]).contains(QStringLiteral("bass@low=g=4:")));
-    const Json gain_request = log.requests(QStringLiteral("vid1"), QStringLiteral("af-command")).back();
-    EXPECT_NE(log.reply(QStringLiteral("vid1"), gain_request["request_id"]).value("error", ""), "success");
+    EXPECT_EQ(afs[0], af_chain(0, engine->eq, QStringLiteral("off")).text.toStdString());
+    EXPECT_TRUE(cmds.empty());
+    // After a live key change the chain keeps the pitch stage mpv was given, so the shifter runs on.
+    std::tie(afs, cmds) = step([&] {
+        engine->set_key(1);
+        engine->set_eq({{"low", 5}, {"mid", -2}, {"mid_f", 1200}, {"high", 2}});
+    });
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0][1], "rb");
+    ASSERT_EQ(afs.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(afs[0]).startsWith(rb + QStringLiteral(",@eq:lavfi=[bass@low=g=5:")));
+    // mpv's own account (its log, -v): no error, the shifter made once at the start and never
+    // again, the EQ stage made anew for each change.
+    const auto mpv_log = [&] {
+        QFile f(mpv_log_path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString last_graph = QStringLiteral("'bass@low=g=5:");
+    ASSERT_TRUE(test::wait_until([&] { return mpv_log().contains(last_graph); }, LONG_WAIT_MS)) << mpv_log().toStdString();
+    const QString text = mpv_log();
+    EXPECT_FALSE(text.contains(QStringLiteral("][e]["))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Setting option 'pitch-scale'")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("Setting option 'graph' = 'bass@low=")), 3);
 
-    // Back to flat, then a loudness mode: one rebuild each.
+    // Back to flat, then a loudness mode: one setting each (the pitch stage still as mpv runs it).
     std::tie(afs, cmds) = step([&] { engine->set_eq(EQ_FLAT); });
     EXPECT_EQ(afs, std::vector<Json>{rb.toStdString()});
     EXPECT_TRUE(cmds.empty());
@@ -212,7 +231,7 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
         EXPECT_EQ(log.reply(QStringLiteral("vid1"), request["request_id"])["error"], "success");
         ++pitch_replies;
     }
-    EXPECT_EQ(pitch_replies, 2);
+    EXPECT_EQ(pitch_replies, 3);  // these two and the one beside the EQ change
 
     // The master's settings after a load, in order; the mirrors get none of them.
     log.reload();
@@ -255,27 +274,4 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     EXPECT_DOUBLE_EQ(delay->get<double>(), 0.0);
 }
 
-TEST_F(EngineE2ETest, ALostReplyLeavesTheChainAlone) {
-    // The relay drops every refusal on its way back: the engine never hears of it.
-    test::RelayRun run(QStringLiteral(R"("error":\s*"(?!success))"), QStringLiteral("vid1"));
-    make_engine();
-    engine->eq = {{"low", 3}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}};
-    MpvProcess* master = engine->create_master(std::nullopt);
-    ASSERT_TRUE(wait_alive(master));
-    master->set(QStringLiteral("loop-file"), "inf");
-    master->load(tone);
-    engine->loaded = true;
-    engine->set_eq({{"low", 5}});
-    test::RelayLog log(run.log_path());
-    ASSERT_TRUE(test::wait_until([&] {
-        log.reload();
-        return !log.of(QStringLiteral("vid1"), QStringLiteral("dropped")).empty();
-    }, LONG_WAIT_MS));
-    bool fenced = false;
-    master->command(Json::array({"get_property", "af"}), [&](const Json&, const Json&) { fenced = true; });
-    ASSERT_TRUE(test::wait_until([&] { return fenced; }, LONG_WAIT_MS));
-    log.reload();
-    EXPECT_EQ(log.commands(QStringLiteral("vid1"), QStringLiteral("af-command")).size(), 1u);
-    for (const Json& c : log.commands(QStringLiteral("vid1"), QStringLiteral("set_property"))) EXPECT_NE(c[1], "af");
-}
 }  // namespace VELMORA_UNITY_ID

@@ -311,11 +311,60 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ch->lines().size(), start);
 
-    // Loaded, with the EQ stage running: each gain change is one live command; what comes
-    // back decides whether the chain is rebuilt.
+    // Loaded: each change of the EQ that alters the sound is one setting of the chain, however
+    // many values it moves (a preset), and no filter command; an unchanged EQ, or a frequency
+    // under flat gains, sends nothing.
     engine->loaded = true;
-    engine->_af_chain();
-    ASSERT_TRUE(engine->_eq_in_chain);
+    const std::string rb0 = pitch_stage(0).toStdString();
+    struct Change {
+        Json eq;
+        size_t sets;  // settings of "af" it sends (0 or 1)
+    };
+    const std::vector<Change> changes = {
+        {EQ_FLAT, 1},
+        {{{"mid_f", 500}}, 0},
+        {{{"low", 4}}, 1},
+        {{{"low", 4}}, 0},
+        {{{"low", 4}, {"mid", -3}, {"mid_f", 2000}, {"high", 1}}, 1},
+        {{{"low", 5}, {"mid", -2}, {"mid_f", 800}, {"high", 2}}, 1},
+        {EQ_FLAT, 1},
+        {{{"mid_f", 700}}, 0},
+        {{{"low", 3}}, 1},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(json::dumps(c.eq));
+        const size_t af_before = set_values(*ch, "af").size();
+        const size_t cmds_before = sent(*ch, "af-command").size();
+        engine->set_eq(c.eq);
+        round_trip(*ch);  // every line the change sends has come
+        EXPECT_EQ(sent(*ch, "af-command").size(), cmds_before);
+        ASSERT_EQ(set_values(*ch, "af").size(), af_before + c.sets);
+        if (c.sets) {
+            EXPECT_EQ(set_values(*ch, "af").back(), af_chain(0, c.eq, QStringLiteral("off")).text.toStdString());
+        }
+    }
+
+    // The key goes live; an EQ change after it keeps the pitch stage as the player was given it,
+    // so mpv leaves the shifter (moved to the new key) running and makes only the EQ stage anew.
+    engine->_af_chain();  // the player holds the chain at key 0
+    engine->set_key(1);
+    ASSERT_TRUE(test::wait_until([&] { return !sent(*ch, "af-command").empty(); }));
+    Json key_cmd = sent(*ch, "af-command").back();
+    EXPECT_EQ(key_cmd["command"], Json::array({"af-command", "rb", "set-pitch", "1.059463"}));
+    reply(*ch, key_cmd, {{"error", "success"}});
+    round_trip(*ch);
+    size_t af_before = set_values(*ch, "af").size();
+    engine->set_eq({{"low", 6}});
+    engine->set_loudness(QStringLiteral("level"));
+    round_trip(*ch);
+    ASSERT_EQ(set_values(*ch, "af").size(), af_before + 2);
+    const std::string kept = set_values(*ch, "af")[af_before].get<std::string>();
+    EXPECT_EQ(kept.substr(0, rb0.size() + 1), rb0 + ",") << kept;
+    EXPECT_NE(kept.find("bass@low=g=6:"), std::string::npos) << kept;
+    EXPECT_EQ(set_values(*ch, "af").back().get<std::string>().substr(0, rb0.size() + 1), rb0 + ",");
+
+    // What comes back for a key command decides whether the chain is set again, whole, at the
+    // new key.
     struct Reply {
         Json fields;
         size_t rebuilds;
@@ -325,70 +374,27 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
         {Json::object(), 0},
         {{{"error", nullptr}}, 0},
         {{{"error", ""}}, 0},
-        {{{"error", "invalid parameter"}}, 1},
+        {{{"error", "property unavailable"}}, 1},
     };
-    int gain = 4;
+    int k = 2;
     for (const Reply& r : replies) {
-        const size_t af_before = set_values(*ch, "af").size();
+        SCOPED_TRACE(json::dumps(r.fields));
+        af_before = set_values(*ch, "af").size();
         const size_t cmds_before = sent(*ch, "af-command").size();
-        engine->set_eq({{"low", gain}});
+        engine->set_key(k);
         ASSERT_TRUE(test::wait_until([&] { return sent(*ch, "af-command").size() == cmds_before + 1; }));
-        const Json cmd = sent(*ch, "af-command").back();
-        EXPECT_EQ(cmd["command"], Json::array({"af-command", "eq", "g", std::to_string(gain), "bass@low"}));
-        reply(*ch, cmd, r.fields);
+        key_cmd = sent(*ch, "af-command").back();
+        EXPECT_EQ(key_cmd["command"][1], "rb");
+        reply(*ch, key_cmd, r.fields);
         if (r.rebuilds) {
             ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() > af_before; }));
+            EXPECT_EQ(set_values(*ch, "af").back(), af_chain(k, engine->eq, QStringLiteral("level")).text.toStdString());
         } else {
             round_trip(*ch);  // a rebuild would have come before
         }
-        EXPECT_EQ(set_values(*ch, "af").size(), af_before + r.rebuilds) << json::dumps(r.fields);
-        ++gain;
+        EXPECT_EQ(set_values(*ch, "af").size(), af_before + r.rebuilds);
+        ++k;
     }
-    EXPECT_EQ(set_values(*ch, "af").back(), engine->_af_chain().toStdString());
-
-    // Only the fields that changed are sent, the gain before the frequency; an unchanged EQ
-    // sends nothing; with the gains flat a frequency change rebuilds every time.
-    struct Change {
-        Json eq;
-        std::vector<Json> commands;
-        size_t rebuilds;
-    };
-    const std::vector<Change> changes = {
-        {{{"low", gain - 1}}, {}, 0},
-        {{{"low", gain - 1}, {"mid_f", 500}}, {Json::array({"af-command", "eq", "f", "500", "equalizer@mid"})}, 0},
-        {{{"low", gain - 1}, {"mid", -3}, {"mid_f", 2000}, {"high", 1}},
-         {Json::array({"af-command", "eq", "g", "-3", "equalizer@mid"}), Json::array({"af-command", "eq", "f", "2000", "equalizer@mid"}),
-          Json::array({"af-command", "eq", "g", "1", "treble@high"})},
-         0},
-        {{{"mid_f", 700}}, {}, 1},
-        {{{"mid_f", 800}}, {}, 1},
-    };
-    for (const Change& c : changes) {
-        const size_t af_before = set_values(*ch, "af").size();
-        const size_t cmds_before = sent(*ch, "af-command").size();
-        engine->set_eq(c.eq);
-        round_trip(*ch);  // every line the change sends has come
-        const std::vector<Json> all = sent(*ch, "af-command");
-        std::vector<Json> got;
-        for (size_t i = cmds_before; i < all.size(); ++i) got.push_back(all[i]["command"]);
-        EXPECT_EQ(Json(got), Json(c.commands)) << json::dumps(c.eq);
-        EXPECT_EQ(set_values(*ch, "af").size(), af_before + c.rebuilds) << json::dumps(c.eq);
-    }
-    EXPECT_FALSE(engine->_eq_in_chain);
-    const size_t af_count = set_values(*ch, "af").size();
-    engine->set_eq({{"low", 3}});  // back on, for the key below
-    ASSERT_TRUE(engine->_eq_in_chain);
-    ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() == af_count + 1; }));
-
-    // The key goes live too, and falls back the same way.
-    const size_t af_before = set_values(*ch, "af").size();
-    engine->set_key(1);
-    ASSERT_TRUE(test::wait_until([&] { return sent(*ch, "af-command").back()["command"][1] == "rb"; }));
-    const Json key_cmd = sent(*ch, "af-command").back();
-    EXPECT_EQ(key_cmd["command"], Json::array({"af-command", "rb", "set-pitch", "1.059463"}));
-    reply(*ch, key_cmd, {{"error", "property unavailable"}});
-    ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() == af_before + 1; }));
-    EXPECT_TRUE(QString::fromStdString(set_values(*ch, "af").back()).contains(QStringLiteral("pitch-scale=1.059463,@eq:")));
 }
 
 TEST_F(EngineTest, StallWatchOnTheEnginesClock) {

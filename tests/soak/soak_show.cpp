@@ -215,7 +215,7 @@ private:
         }
         if (roll < 79 && !playing) {
             _begin(QStringLiteral("new_night"), QString());
-            w.night_admin()._new_night_steps();
+            w.night_admin().new_night_steps();
             return _done(QStringLiteral("new_night"));
         }
         if (roll < 83 && !playing && show.has_prev_night()) {

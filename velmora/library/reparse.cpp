@@ -47,6 +47,8 @@ void LibraryManager::_reparse(SQLite::Database& con) {
                          db::bind_all(st, u.artist, u.title, u.discid, u.search, u.id);
                      });
     db::exec(con, "INSERT OR REPLACE INTO state(k, v) VALUES ('parser_version', ?)", PARSER_VERSION);
+    // An empty library (a first start) has nothing re-read to tell of.
+    if (updates.empty()) return;
     Q_EMIT status(reparse_status_text(qint64(updates.size())));
     Q_EMIT changed();
 }

@@ -71,9 +71,13 @@ QString eq_graph(const json::Json& eq) {
            QStringLiteral(":f=8000:t=s:w=0.7");
 }
 
+QString pitch_stage(int key) {
+    return QStringLiteral("@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=") + pitch_text(key);
+}
+
 Chain af_chain(int key, const json::Json& eq, const QString& loudness) {
     Chain chain;
-    chain.text = QStringLiteral("@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=") + pitch_text(key);
+    chain.text = pitch_stage(key);
     chain.with_eq = !eq_is_flat(eq);
     if (chain.with_eq) chain.text += QStringLiteral(",@eq:lavfi=[") + eq_graph(eq) + QLatin1Char(']');
     const QString graph = loudness_filter(loudness).value_or(QString());
@@ -84,9 +88,13 @@ Chain af_chain(int key, const json::Json& eq, const QString& loudness) {
 // ---- the engine's chain ---------------------------------------------------------------------
 
 QString PlaybackEngine::_af_chain() {
-    Chain chain = af_chain(key, eq, loudness);
-    _eq_in_chain = chain.with_eq;
-    return chain.text;
+    _pitch_sent = pitch_stage(key);
+    return af_chain(key, eq, loudness).text;
+}
+
+QString PlaybackEngine::_chain_keeping_pitch() {
+    if (_pitch_sent.isEmpty()) return _af_chain();
+    return _pitch_sent + af_chain(key, eq, loudness).text.mid(pitch_stage(key).size());
 }
 
 void PlaybackEngine::_rebuild_on_refusal(const json::Json& status) {
@@ -100,33 +108,19 @@ void PlaybackEngine::set_eq(const json::Json& new_eq) {
     const json::Json old = eq;
     eq = clean_eq(new_eq);  // throws before anything changed
     if (!master || !loaded) return;
-    if (!_eq_in_chain || eq_is_flat(eq)) {
-        master->set(QStringLiteral("af"), _af_chain().toStdString());
-        return;
-    }
-    struct Row {
-        const char* field;
-        const char* instance;
-        const char* command;
-    };
-    static const Row rows[] = {
-        {"low", "bass@low", "g"},
-        {"mid", "equalizer@mid", "g"},
-        {"mid_f", "equalizer@mid", "f"},
-        {"high", "treble@high", "g"},
-    };
-    for (const Row& row : rows) {
-        const json::Json before = field_of(old, row.field);
-        const json::Json after = eq[row.field];
-        if (!before.is_null() && before == after) continue;
-        master->command(json::Json::array({"af-command", "eq", row.command, std::to_string(after.get<int>()), row.instance}),
-                        [this](const json::Json& status, const json::Json&) { _rebuild_on_refusal(status); });
-    }
+    // Nothing the singer hears changed (the same values, or a frequency under flat gains).
+    if (af_chain(key, old, loudness).text == af_chain(key, eq, loudness).text) return;
+    // One setting of the chain per change, however many values it moves. mpv makes anew only
+    // the stages whose text changed (here the EQ's three biquads) and keeps the pitch shifter
+    // running. A live filter command cannot do it on every mpv: mpv 0.35 knows no filter target
+    // for "af-command", and a command sent to a whole FFmpeg graph is answered as failed (its
+    // sink takes none) even when a filter in it carried it out.
+    master->set(QStringLiteral("af"), _chain_keeping_pitch().toStdString());
 }
 
 void PlaybackEngine::set_loudness(const QString& new_mode) {
     loudness = loudness_filter(new_mode) ? new_mode : QStringLiteral("off");
-    if (master && loaded) master->set(QStringLiteral("af"), _af_chain().toStdString());
+    if (master && loaded) master->set(QStringLiteral("af"), _chain_keeping_pitch().toStdString());
 }
 
 void PlaybackEngine::set_key(double semitones) {

@@ -65,6 +65,9 @@ json::Json clean_eq(const json::Json& eq);
 // The FFmpeg graph of the cleaned EQ: "bass@low=g=..,equalizer@mid=..,treble@high=..".
 QString eq_graph(const json::Json& eq);
 
+// The chain's first stage, the pitch shifter at a key: "@rb:rubberband=...:pitch-scale=1.000000".
+QString pitch_stage(int key);
+
 // The whole chain for a key, an EQ and a loudness mode; with_eq tells whether it holds the
 // "eq" stage.
 struct Chain {

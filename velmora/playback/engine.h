@@ -94,13 +94,18 @@ public:
     void set_audio_buffer(double seconds) { audio_buffer = seconds; }
 
     // --- the filter chain (chain.cpp) ------------------------------------------------------
-    // The chain of the current key, EQ and loudness; records whether it holds the EQ stage.
+    // The chain of the current key, EQ and loudness, for the master to be given whole; records
+    // its pitch stage as the one the master runs.
     QString _af_chain();
-    // Stores the cleaned EQ and takes it to a playing song: live commands for changed gains
-    // while the EQ stage runs, else a rebuild. Throws ValueError (changing nothing) for a
-    // value that holds no number.
+    // The same chain behind the pitch stage the master runs (as it was given it; key changes
+    // since went to it live), so that setting it leaves the pitch shifter as it is.
+    QString _chain_keeping_pitch();
+    // Stores the cleaned EQ and takes it to a playing song: one setting of the chain per change
+    // that alters the sound, in which only the EQ stage is new. Throws ValueError (changing
+    // nothing) for a value that holds no number.
     void set_eq(const json::Json& eq);
-    // Stores the loudness mode (unknown ones as "off") and rebuilds the chain of a playing song.
+    // Stores the loudness mode (unknown ones as "off") and sets the chain of a playing song,
+    // its pitch stage kept.
     void set_loudness(const QString& mode);
     // Stores the key (cut toward zero) and shifts a playing song live.
     void set_key(double semitones);
@@ -222,7 +227,8 @@ public:
     // (song position, monotonic time) of the last report the stall watch saw.
     std::optional<std::pair<double, double>> _tp_seen;
     double _resync_at = 0.0;
-    bool _eq_in_chain = false;
+    // The pitch stage of the chain the master was last given (empty before the first).
+    QString _pitch_sent;
 private:
     double _fade_started = 0.0;
 public:

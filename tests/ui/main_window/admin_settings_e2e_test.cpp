@@ -54,7 +54,7 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
         d["outputs"] = Json::parse(R"([{"enabled": true, "screen": -1}, {"enabled": true, "screen": -1},
                                        {"enabled": false, "screen": -1}])");
     });
-    w.settings_apply()._apply_settings(before, host.settings().data(), true);
+    w.settings_apply().apply_settings(before, host.settings().data(), true);
 
     EXPECT_EQ(w.playback()->sfx_device, "pulse/effects");
     EXPECT_EQ(sticky(w.playback()->sfx, "audio-device"), "pulse/effects");

@@ -280,7 +280,7 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     });
     while (host.library().tasks.get(std::chrono::milliseconds(0))) {
     }
-    host->settings_apply()._apply_settings(before, host.settings().data(), true);
+    host->settings_apply().apply_settings(before, host.settings().data(), true);
     // The folders change at once; the scan times are forgotten on a worker, then the full
     // rescan is asked for.
     const std::size_t at_once = host.library().tasks.size();

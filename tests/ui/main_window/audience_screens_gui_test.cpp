@@ -120,8 +120,10 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     ui::AudienceScreens& screens = w.audience_screens();
     ASSERT_TRUE(test::wait_until([&] { return answered; }));
     EXPECT_EQ(title, QStringLiteral("Video engine missing"));
-    EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nRun 'Setup Velmora Host.bat' again, or "
-                                   "set the mpv.exe location in Settings > Advanced, then restart."));
+    // What to install on this system, not the Windows setup's batch file.
+    EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nInstall it: 'make run' in the program's "
+                                   "source folder installs what is missing (or: sudo apt-get install mpv). Or set the "
+                                   "mpv location in Settings > Advanced, then restart."));
     EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
     EXPECT_EQ(w.playback()->master, nullptr);
     EXPECT_TRUE(w.playback()->mirrors().empty());

@@ -302,7 +302,7 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
     EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
     EXPECT_EQ(w.music_control().stepper()->value(), 60);  // an empty music group starts at 60
     EXPECT_EQ(w.music_control().stepper()->_step, 5);
-    std::unique_ptr<QWidget> without(w._build_controls(false));
+    std::unique_ptr<QWidget> without(w.build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     // Live row: ... stretch, then Next Singer left of Singer Display at the right end.

@@ -6,7 +6,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QFile>
@@ -59,13 +59,13 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     ui::MainWindow& w = host.window();
     EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ"));
 
-    w.live_controls().open_eq();
-    ui::EqPanel* panel = w.live_controls().eq_panel();
+    w.song_controls().open_eq();
+    ui::EqPanel* panel = w.song_controls().eq_panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->custom, host.settings().get("eq_presets"));
-    w.live_controls().open_eq();  // the same panel again, never a second one
-    EXPECT_EQ(w.live_controls().eq_panel(), panel);
+    w.song_controls().open_eq();  // the same panel again, never a second one
+    EXPECT_EQ(w.song_controls().eq_panel(), panel);
     EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
@@ -94,11 +94,11 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     EXPECT_EQ(host->playback()->eq.value("low", 0.0), 12.0);
     EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
-    w.live_controls().open_eq();
-    ASSERT_NE(w.live_controls().eq_panel(), nullptr);
-    EXPECT_EQ(w.live_controls().eq_panel()->eq, host->playback()->eq);
-    EXPECT_TRUE(w.live_controls().eq_panel()->custom.is_object());
-    EXPECT_TRUE(w.live_controls().eq_panel()->custom.empty());
+    w.song_controls().open_eq();
+    ASSERT_NE(w.song_controls().eq_panel(), nullptr);
+    EXPECT_EQ(w.song_controls().eq_panel()->eq, host->playback()->eq);
+    EXPECT_TRUE(w.song_controls().eq_panel()->custom.is_object());
+    EXPECT_TRUE(w.song_controls().eq_panel()->custom.empty());
 }
 
 // A hand-edited settings file: a band that holds no number takes the band's default, a preset
@@ -128,8 +128,8 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         ui::MainWindow& w = host->window();
         EXPECT_EQ((*host)->playback()->eq, Json::parse(c.engine_eq));
 
-        w.live_controls().open_eq();
-        ui::EqPanel* panel = w.live_controls().eq_panel();
+        w.song_controls().open_eq();
+        ui::EqPanel* panel = w.song_controls().eq_panel();
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->custom, Json::parse(R"({"Good": {"low": 3, "mid": 0, "mid_f": 1000, "high": -1}})"));

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/widgets/blocks.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-// Limits of the live key, tempo and sync steps, and the live controls' texts.
+// Limits of the live key, tempo and sync steps, and the song controls' texts.
 
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
@@ -10,7 +10,7 @@
 namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 
-TEST(LiveControlsLogic, StepsAreHeldWithinTheirLimits) {
+TEST(SongControlsLogic, StepsAreHeldWithinTheirLimits) {
     struct Case {
         const char* what;
         int got;
@@ -38,7 +38,7 @@ TEST(LiveControlsLogic, StepsAreHeldWithinTheirLimits) {
     EXPECT_EQ(live_key(4, 1, key_limit(velmora::json::Json("four"))), 4);
 }
 
-TEST(LiveControlsLogic, Texts) {
+TEST(SongControlsLogic, Texts) {
     EXPECT_EQ(mute_text(true), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(mute_text(false), QStringLiteral("🔊 Mute"));
     EXPECT_EQ(dpi_title(), QStringLiteral("Display scaling"));

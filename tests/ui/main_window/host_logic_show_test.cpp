@@ -39,7 +39,7 @@ TEST(ShowLogic, StatusLines) {
               QStringLiteral("Sam is next but has no song yet - drag a song onto their name, or right-click them "
                              "\u2192 Skip Their Turn"));
     EXPECT_EQ(end_of_song_line(true, QStringLiteral("Sam"), QStringLiteral("Jolene")),
-              QStringLiteral("Sam finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back"));
+              QStringLiteral("Sam finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back in Queue (undo)"));
     EXPECT_EQ(end_of_song_line(false, QStringLiteral("Sam"), QStringLiteral("Jolene")),
               QStringLiteral("'Jolene' was stopped early - kept in Sam's queue"));
     EXPECT_EQ(old_web_song_line(QStringLiteral("X")),

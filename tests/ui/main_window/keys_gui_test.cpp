@@ -122,7 +122,7 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
     EXPECT_EQ(vol->value(), 0);
 }
 
-TEST(Shortcuts, SyncAndMuteKeysReachTheLiveControls) {
+TEST(Shortcuts, SyncAndMuteKeysReachTheSongControls) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     const int start = w.playback()->audio_delay_ms;

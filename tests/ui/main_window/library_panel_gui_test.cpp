@@ -3,6 +3,7 @@
 // keep-view refreshes (selection, scroll place, drags), the columns, queueing by double-click
 // and by the table's menu.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/songs.h"
@@ -439,7 +440,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     ASSERT_EQ(picked.size(), 3);
     EXPECT_EQ(picked[0].title, QStringLiteral("One"));
     EXPECT_EQ(picked[2].title, QStringLiteral("Four"));
-    std::unique_ptr<QMenu> menu(w.library_panel()._library_menu(picked));
+    std::unique_ptr<QMenu> menu(w.library_panel().library_menu(picked));
     QStringList entries;
     for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("|") : a->text());
     EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "|", "Open file location"}));
@@ -468,7 +469,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
         test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("Add anyway")}, [](QWidget* box) {
             if (auto* input = qobject_cast<QInputDialog*>(box)) input->setTextValue(QStringLiteral("Bob"));
         });
-        std::unique_ptr<QMenu> single(w.library_panel()._library_menu({picked[1]}));
+        std::unique_ptr<QMenu> single(w.library_panel().library_menu({picked[1]}));
         single->actions()[2]->trigger();
         EXPECT_EQ(answers.answered(), 2);
     }
@@ -476,7 +477,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
 
     // Without a selected singer the menu starts with the submenu.
     w.selection().clear();
-    std::unique_ptr<QMenu> plain(w.library_panel()._library_menu(picked));
+    std::unique_ptr<QMenu> plain(w.library_panel().library_menu(picked));
     EXPECT_EQ(plain->actions()[0]->text(), QStringLiteral("Add to singer"));
     EXPECT_EQ(plain->actions().size(), 4);
 
@@ -590,7 +591,8 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     db::ShowDB sdb(file);
     show::ShowManager show(sdb);
     ui::ShowSelection selection;
-    QWidget window;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
+    const QStringList& failed = parts.failures;
     QLineEdit search;
     const json::Json theme = json::Json::object();
     ui::LibraryModel model(settings, theme);
@@ -610,13 +612,10 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     bg.setInterval(600000);
     QList<std::pair<qint64, QStringList>> queued;
     int asked = 0;
-    QStringList opened, failed;
+    QStringList opened;
     ui::LibraryPanel panel(ui::LibraryPanel::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show,
+        .ctx = parts.ctx(),
         .selection = selection,
-        .window = &window,
         .search = &search,
         .lib_view = &view,
         .lib_model = &model,
@@ -625,7 +624,6 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
         .default_header_state = header_state,
         .fuzzy_timer = &fuzzy,
         .bg_lib_timer = &bg,
-        .report_failure = [&](const char* name, std::exception_ptr) { failed << QString::fromUtf8(name); },
         .queue_songs =
             [&](qint64 sid, const ui::SongList& songs) {
                 QStringList paths;
@@ -672,8 +670,8 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(queued, (QList<std::pair<qint64, QStringList>>{{ann, {QStringLiteral("/k/queen/b.mp4")}}}));
 
     view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    std::unique_ptr<QMenu> menu(panel._library_menu(panel._selected_songs()));
-    EXPECT_EQ(menu->parent(), &window);
+    std::unique_ptr<QMenu> menu(panel.library_menu(panel._selected_songs()));
+    EXPECT_EQ(menu->parent(), &parts.window);
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();
     EXPECT_EQ(entries, (QStringList{"Add to Ann", "Add to singer", "Add to new singer...", "", "Open file location"}));
@@ -685,7 +683,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(queued.last(), (std::pair<qint64, QStringList>{bob, {QStringLiteral("/k/abba/w.zip")}}));
     EXPECT_EQ(opened, QStringList{"/k/abba"});
 
-    panel._save_library_header();
+    panel.save_library_header();
     EXPECT_EQ(json::to_qstring(settings.get("library_header")), QString::fromLatin1(header_state.toBase64()));
     EXPECT_TRUE(failed.isEmpty());
 }

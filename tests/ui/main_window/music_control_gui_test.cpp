@@ -4,6 +4,7 @@
 // opener as its own window and as the section tab, and the indicator's look, tooltip and
 // stepper.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
@@ -471,7 +472,7 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
 TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
     playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
-    QWidget window;
+    test::ContextParts parts({.settings = &settings});
     const QList<ui::OutputWindow*> screens{nullptr, nullptr, nullptr};
     ui::BgmWindow* music_window = nullptr;
     QTabBar tabs;
@@ -480,11 +481,10 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     int countdowns_ended = 0;
     ui::MusicControl control(
         ui::MusicHost{
-            .settings = settings,
+            .ctx = parts.ctx(),
             .karaoke = karaoke,
             .mpv_path = QString(),
             .ffmpeg = QString(),
-            .window = &window,
             .screens = screens,
             .music_window = music_window,
             .section_tabs = section_tabs,
@@ -492,9 +492,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
             .show_section = [](int) {},
             .restyle_tabs = [&] { ++restyled; },
-            .update_screens = [] {},
             .cancel_countdown = [&] { ++countdowns_ended; },
-            .status = [](const QString&) {},
             .now = [] { return 0.4; },
         },
         nullptr);

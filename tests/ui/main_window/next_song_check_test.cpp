@@ -2,6 +2,7 @@
 // window: a queued file that has moved is found in the library, re-pointed, and checked again at
 // its new place.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -39,11 +40,12 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     song.title = QStringLiteral("Jolene");
     const qint64 qid = show.add_song(ann, song);
 
-    QStringList said;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
+    const QStringList& said = parts.said;
     int next_up_drawn = 0, rotation_drawn = 0;
     QList<std::optional<QString>> relocations;
     NextSongCheck check(NextSongCheck::Host{
-        settings, sdb, show, QString(), [&](const QString& t) { said << t; },
+        parts.ctx(), QString(),
         [&](const db::QueueRow& row, const std::optional<QString>& found) -> std::optional<db::QueueRow> {
             relocations << found;
             if (found) show.relocate_item(row.id, *found);

@@ -2,6 +2,7 @@
 // takes its backup while tonight's rotation is still there, clears it and the selection only once
 // the archive is written, and Bring Back Last Rotation gives it back.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -25,14 +26,14 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
     show.add_singer(QStringLiteral("Bob"));
     ui::ShowSelection selection;
     selection.select(ann);
-    QWidget window;
+    test::ContextParts parts({.sdb = &sdb, .show = &show});
+    const QStringList& said = parts.said;
 
-    QStringList said;
     // What the rotation held when each backup was asked for, and under which reason.
     QList<std::pair<QString, qsizetype>> backups;
     std::function<void()> written;
     ui::NightAdmin night(ui::NightAdmin::Host{
-        show, selection, window, [] { return nullptr; }, [&](const QString& t) { said << t; },
+        parts.ctx(), selection, [] { return nullptr; },
         [&](const QString& reason, std::function<void()> then) {
             backups.append({reason, show.rotation().size()});
             written = std::move(then);
@@ -40,7 +41,7 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
         },
         {}});
 
-    night._new_night_steps();
+    night.new_night_steps();
     EXPECT_EQ(backups, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("before New Night"), 2}}));
     // Nothing is cleared until the archive is written.
     EXPECT_EQ(show.rotation().size(), 2);

@@ -10,6 +10,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
@@ -41,33 +42,30 @@ struct Alone {
     show::ShowManager show{*sdb};
     library::LibraryManager library{settings, db_file};
     ui::ShowSelection selection;
-    QWidget window;
+    QMainWindow window;
     QLabel header_obj, key_obj, tempo_obj;
     ui::QueueList list_obj;
-    QLabel* lbl_queue = &header_obj;
-    ui::QueueList* queue_list = &list_obj;
-    QLabel* lbl_item_key = &key_obj;
-    QLabel* lbl_item_tempo = &tempo_obj;
+    ui::HostWidgets widgets = [this] {
+        ui::HostWidgets w;
+        w.lbl_queue = &header_obj;
+        w.queue_list = &list_obj;
+        w.lbl_item_key = &key_obj;
+        w.lbl_item_tempo = &tempo_obj;
+        return w;
+    }();
+    ui::HostHooks hooks;
     QStringList said;
     QStringList failures;
+    ui::HostContext ctx{settings, *sdb, show, library, window, hooks,
+                        [this](const char* name, std::exception_ptr) { failures << QString::fromLatin1(name); }};
     int asked = 0;
     QList<std::pair<qint64, SongList>> on_singer;
     QueueControl queue{QueueControl::Host{
-        .settings = settings,
-        .sdb = *sdb,
-        .show = show,
-        .library = library,
+        .ctx = ctx,
         .selection = selection,
         .engine = [] { return nullptr; },
         .theme = [] { return json::Json::object(); },
-        .window = &window,
-        .lbl_queue = lbl_queue,
-        .queue_list = queue_list,
-        .lbl_item_key = lbl_item_key,
-        .lbl_item_tempo = lbl_item_tempo,
-        .status = [this](const QString& t) { said << t; },
-        .refresh_all = [this] { queue.refresh_queue(); },
-        .report_failure = [this](const char* name, std::exception_ptr) { failures << QString::fromLatin1(name); },
+        .ui = widgets,
         .ask_singer =
             [this] {
                 ++asked;
@@ -78,6 +76,11 @@ struct Alone {
     }};
 
     QString file(const QString& name) { return test::write_file(dir + QLatin1Char('/') + name, QByteArray(64, 'x')); }
+    Alone() {
+        QObject::connect(&ctx, &ui::HostContext::status, [this](const QString& t) { said << t; });
+        QObject::connect(&ctx, &ui::HostContext::refresh_wanted, [this] { queue.refresh_queue(); });
+    }
+
     // Drops `paths` on a list and runs the event loop until the worker's answer has been handled.
     bool drop(const QStringList& paths, QueueControl::FileDrop target, qint64 sid = -1) {
         queue._songs_from_files(paths, target, sid);

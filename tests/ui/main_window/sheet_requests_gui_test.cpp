@@ -3,6 +3,7 @@
 // once, a read matched on its worker and stored with its status line and count, and a sheet that
 // arrives for the link before the current one left alone.
 
+#include "tests/support/host_context.h"
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
@@ -49,17 +50,14 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     db::init_db(dir + QStringLiteral("/velmorahost.db"));
     db::ShowDB sdb(dir + QStringLiteral("/velmorahost.db"));
 
-    QWidget window;
-    QPushButton* button = new QPushButton(&window);
-    QStringList said;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb});
+    QPushButton* button = new QPushButton(&parts.window);
+    QStringList& said = parts.said;
     int names_asked = 0;
     SheetRequests sheet(
         SheetRequests::Host{
-            .settings = settings,
-            .sdb = sdb,
-            .window = &window,
+            .ctx = parts.ctx(),
             .button = button,
-            .status = [&](const QString& t) { said << t; },
             .singer_names =
                 [&] {
                     ++names_asked;

@@ -2,6 +2,7 @@
 // window: with the chosen folder gone (a USB stick pulled out) the archive still goes to
 // Documents, written off the GUI thread, and is noted as the last backup; the host's choice stays.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/backup/archive.h"
@@ -43,12 +44,13 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
         ++calls;
         off_gui_thread = QThread::currentThread() != gui;
     };
-    QWidget window;
-    ui::ShowBackups backups(ui::ShowBackups::Host{settings, window, {}, {}, on_close_backup});
+    test::ContextParts parts({.settings = &settings});
+    parts.hooks.on_close_backup = on_close_backup;
+    ui::ShowBackups backups(ui::ShowBackups::Host{parts.ctx(), {}});
     const test::LogMark mark;
 
     bool done = false;
-    EXPECT_TRUE(backups._backup_on_close(true, [&] { done = true; }));
+    EXPECT_TRUE(backups.backup_on_close(true, [&] { done = true; }));
     ASSERT_TRUE(test::wait_until([&] { return done; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(off_gui_thread);

@@ -8,6 +8,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/song_records.h"
 #include "velmora/show/manager.h"
+#include "tests/support/host_context.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/show_refresh.h"
 
@@ -31,24 +32,24 @@ QString new_db(const QString& name) {
 struct Chain {
     explicit Chain(const QString& name)
         : sdb(new_db(name)),
+          parts({.sdb = &sdb}),
           refresh(ui::ShowRefresh::Host{
-              .sdb = sdb,
-              .hooks = hooks,
+              .ctx = parts.ctx(),
               .refresh_rotation = view("rotation"),
               .refresh_queue = view("queue"),
               .refresh_next_up = view("next_up"),
-              .refresh_display_content = view("screens"),
-              .update_live_labels = view("live"),
-              .report_failure =
-                  [this](const char* entry, std::exception_ptr e) {
-                      try {
-                          std::rethrow_exception(e);
-                      } catch (const std::exception& err) {
-                          failures << QString::fromUtf8(entry) + QStringLiteral(": ") + QString::fromUtf8(err.what());
-                      }
-                  },
           }) {
-        hooks.on_refresh_pass = [this] { passes << QStringLiteral("|"); };
+        QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, view("screens"));
+        QObject::connect(&parts.ctx(), &ui::HostContext::live_labels_changed, view("live"));
+        parts.hooks.on_refresh_pass = [this] { passes << QStringLiteral("|"); };
+    }
+
+    // Each failure reported, as "<entry>: <error>".
+    QStringList failures() const {
+        QStringList out;
+        for (qsizetype i = 0; i < parts.failures.size(); ++i)
+            out << parts.failures[i] + QStringLiteral(": ") + parts.failure_texts.value(i);
+        return out;
     }
 
     std::function<void()> view(const char* name) {
@@ -59,9 +60,8 @@ struct Chain {
     }
 
     db::ShowDB sdb;
-    ui::HostHooks hooks;
+    test::ContextParts parts;
     QStringList passes;
-    QStringList failures;
     QString failing;
     ui::ShowRefresh refresh;
 };
@@ -85,7 +85,7 @@ TEST(ShowRefreshAlone, OnePassPerTurnAndAFailureDoesNotStopTheChain) {
     c.refresh.schedule_refresh();
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(c.passes, (QStringList{"|", "rotation", "queue"}));
-    EXPECT_EQ(c.failures, (QStringList{"refresh_all: view gone"}));
+    EXPECT_EQ(c.failures(), (QStringList{"refresh_all: view gone"}));
 
     // ... and the next change still gets its pass.
     c.passes.clear();
@@ -105,7 +105,7 @@ TEST(ShowRefreshAlone, LearnedLengthReachesTheQueueBeforeThePass) {
     song.title = QStringLiteral("Song");
     const qint64 qid = c.sdb.add_to_queue(*sid, song);
     std::optional<double> seen;
-    c.hooks.on_refresh_pass = [&] { seen = c.sdb.queue_item(qid)->duration; };
+    c.parts.hooks.on_refresh_pass = [&] { seen = c.sdb.queue_item(qid)->duration; };
 
     c.refresh._on_duration(QStringLiteral("/k/song.zip"), 215.5);
     ASSERT_TRUE(test::wait_for_zero_timers());

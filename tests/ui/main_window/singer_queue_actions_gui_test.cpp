@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +55,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 void trigger(MainWindow& w, std::optional<qint64> sid, const QString& text) {
-    std::unique_ptr<QMenu> menu(w.rotation_control()._rotation_menu(sid));
+    std::unique_ptr<QMenu> menu(w.rotation_control().rotation_menu(sid));
     if (QAction* a = entry(menu.get(), text)) a->trigger();
 }
 
@@ -115,11 +116,11 @@ TEST_F(Actions, AddingATypedSinger) {
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
     EXPECT_TRUE(w.widgets().add_singer_edit->text().isEmpty());
 
-    // Already in the rotation: the place stays, the line still says so.
+    // Already in the rotation: the place stays, and the line says so rather than "Added".
     w.widgets().add_singer_edit->setText(QStringLiteral("bob"));
     QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann Lee"}));
-    EXPECT_EQ(status_line(), "Added Bob to the rotation");
+    EXPECT_EQ(status_line(), "Bob is already in the rotation");
 }
 
 TEST_F(Actions, AskingForASinger) {
@@ -130,12 +131,15 @@ TEST_F(Actions, AskingForASinger) {
         QString button;
         QString typed;  // empty: the offered names are checked and "zed" picked
         bool gives;
+        bool as_opened = false;  // answered without touching the box
     };
     const Case cases[] = {
         {"picked", "OK", "", true},
         {"typed", "OK", "  New   Person ", true},
         {"cancelled", "Cancel", "Someone", false},
         {"blank", "OK", "   ", false},
+        // An editable box makes its first name current: OK (Enter) then queued for "Amy".
+        {"as opened", "OK", "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,14 +149,20 @@ TEST_F(Actions, AskingForASinger) {
             offered = input->comboBoxItems();
             EXPECT_EQ(input->windowTitle(), "Singer");
             EXPECT_EQ(input->labelText(), "Singer name (new or existing):");
-            input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
+            // Nothing current when it opens: no name in the line, no row picked.
+            auto* names = input->findChild<QComboBox*>();
+            ASSERT_NE(names, nullptr);
+            EXPECT_EQ(names->currentIndex(), -1);
+            EXPECT_EQ(names->currentText(), QString());
+            EXPECT_EQ(input->textValue(), QString());
+            if (!c.as_opened) input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
         w.selection().clear();
         const std::optional<qint64> got = w.rotation_control().ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
         EXPECT_EQ(w.selection().singer(), got);
-        if (c.typed.isEmpty()) {
+        if (c.typed.isEmpty() && !c.as_opened) {
             EXPECT_EQ(offered, (QStringList{"Amy", "zed"}));  // every saved singer, by name without case
             EXPECT_EQ(got, std::optional<qint64>(zed));
         }
@@ -175,19 +185,19 @@ TEST_F(Actions, TheRotationMenuAndItsEntries) {
                                  "Sing Now (start their next song)", "☕  On Break (skip until back)", "|",
                                  "Move to Top", "Move to Bottom", "|", "Rename...", "Song History...", "|",
                                  "Remove from Rotation"};
-    std::unique_ptr<QMenu> m(w.rotation_control()._rotation_menu(ann));
+    std::unique_ptr<QMenu> m(w.rotation_control().rotation_menu(ann));
     EXPECT_EQ(entries(m.get()), next_up);
-    m.reset(w.rotation_control()._rotation_menu(bob));
+    m.reset(w.rotation_control().rotation_menu(bob));
     QStringList on_break = next_up;
     on_break.removeAt(1);
     on_break[2] = "☕  Back From Break";
     EXPECT_EQ(entries(m.get()), on_break);
-    m.reset(w.rotation_control()._rotation_menu(std::nullopt));
+    m.reset(w.rotation_control().rotation_menu(std::nullopt));
     EXPECT_EQ(entries(m.get()), QStringList{"Add singer..."});
 
     // The singer on stage gets the same entries (they are not next up).
     ASSERT_TRUE(show.start_item(sdb.queue(cy)[0].id));
-    m.reset(w.rotation_control()._rotation_menu(cy));
+    m.reset(w.rotation_control().rotation_menu(cy));
     QStringList on_stage = next_up;
     on_stage.removeAt(1);
     EXPECT_EQ(entries(m.get()), on_stage);
@@ -340,7 +350,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     EXPECT_EQ(engine.key, -1);
 
     // "Reset Key && Tempo" stores the neutral values and leaves the running song alone.
-    std::unique_ptr<QMenu> menu(w.queue_control()._queue_menu(ids[1]));
+    std::unique_ptr<QMenu> menu(w.queue_control().queue_menu(ids[1]));
     EXPECT_EQ(entries(menu.get()),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     entry(menu.get(), "Reset Key && Tempo")->trigger();
@@ -359,7 +369,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     w.refresher().refresh_all();
 
     // "Move to Top" puts the song right after the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[3]))->actions()[1]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[3]))->actions()[1]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[3], ids[0], ids[1]}));
 
     // A drag to the very top: the playing song is first again, the dragged one second.
@@ -370,9 +380,9 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3], ids[0]}));
 
     // "Remove from Queue": not the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[2]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[2]))->actions()[2]->trigger();
     EXPECT_EQ(sdb.queue_count(ann), 4);
-    std::unique_ptr<QMenu>(w.queue_control()._queue_menu(ids[0]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[0]))->actions()[2]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3]}));
 
     // Drops on the queue: an empty list asks nothing; with no singer selected the host names one.

@@ -6,6 +6,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/host_services.h"
+#include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/song_maker/banner.h"
 #include "velmora/ui/song_maker/jobs_window.h"
@@ -29,14 +30,13 @@ TEST(SongMakerLinkAlone, ItsOwnerAndJobsWindowWorkWithoutTheHostWindowAndEndWith
     library::LibraryManager library(*parts.settings, parts.folder + QStringLiteral("/show.db"));
     QMainWindow win;
     win.show();
+    ui::HostHooks hooks;
+    ui::HostContext ctx(*parts.settings, *parts.sdb, *parts.show, library, win, hooks,
+                        [](const char*, std::exception_ptr) {});
     QStringList statuses;
+    QObject::connect(&ctx, &ui::HostContext::status, [&](const QString& text) { statuses << text; });
     auto link = std::make_unique<ui::SongMakerLink>(ui::SongMakerLink::Host{
-        .settings = *parts.settings,
-        .sdb = *parts.sdb,
-        .show = *parts.show,
-        .library = library,
-        .window = win,
-        .status = [&](const QString& text) { statuses << text; },
+        .ctx = ctx,
         .queue_songs = [&](qint64 sid, const QList<db::SongRecord>& songs,
                            bool ask) { return parts.queue_songs(sid, songs, ask); },
         .singer_names = [&] { return parts.singer_names_tonight(); },

@@ -2,6 +2,7 @@
 // leaves the old file as it was, and the export through the real window's save dialog on the
 // "songbook-export" worker, and the export over its own small host, without a window.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -160,9 +161,10 @@ TEST(SongbookExportAlone, WritesAndWarnsOverItsHostOnly) {
     db::init_db(file);
     test::insert_songs(*db::connect(file), {s("ABBA", "SOS", 200.0, "/k/abba.cdg")});
     db::ShowDB sdb(file);
-    QWidget window;
-    QStringList lines;
-    ui::SongbookExport exporter(ui::SongbookExport::Host{sdb, window, [&](const QString& t) { lines << t; }});
+    test::ContextParts parts({.sdb = &sdb});
+    QMainWindow& window = parts.window;
+    const QStringList& lines = parts.said;
+    ui::SongbookExport exporter(ui::SongbookExport::Host{parts.ctx()});
     QSignalSpy written(&exporter, &ui::SongbookExport::_songbook_written);
 
     const QString book = dir + QStringLiteral("/songbook.csv");

@@ -64,16 +64,16 @@ struct Alone {
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     ClosingWindow window;
     ui::HostHooks hooks;
+    ui::HostContext ctx{settings, *sdb, show, library, window, hooks, [](const char*, std::exception_ptr) {}};
     QTimer tick;
     QTimer* tick_timer = &tick;
     ui::bgm_window::BgmWindow* bgm_win = nullptr;
     QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
     QTabBar* tabs = nullptr;
-    ui::MusicControl music_obj{ui::MusicHost{.settings = settings,
+    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx,
                                              .karaoke = engine,
                                              .mpv_path = {},
                                              .ffmpeg = {},
-                                             .window = &window,
                                              .screens = outputs,
                                              .music_window = bgm_win,
                                              .section_tabs = tabs,
@@ -81,12 +81,9 @@ struct Alone {
                                              .ensure_window = {},
                                              .show_section = {},
                                              .restyle_tabs = {},
-                                             .update_screens = {},
                                              .cancel_countdown = {},
-                                             .status = {},
                                              .now = {}},
                                nullptr};
-    ui::MusicControl* music = &music_obj;
     QStringList steps;
     // The host window's own backups, when a test gives them.
     std::unique_ptr<ui::ShowBackups> backups;
@@ -94,15 +91,11 @@ struct Alone {
     bool archive_fails_to_start = false;
     std::function<void()> archive_done;
     WindowClose close{WindowClose::Host{
-        .window = window,
-        .settings = settings,
-        .show = show,
-        .library = library,
-        .hooks = hooks,
+        .ctx = ctx,
         .engine = [this] { return &engine; },
         .tick_timer = tick_timer,
         .bgm_win = bgm_win,
-        .music = music,
+        .music = music_obj,
         .bgm_pv = [] { return static_cast<ui::BgmPreview*>(nullptr); },
         .live = [] { return static_cast<phone_requests::LiveRequests*>(nullptr); },
         .outputs = outputs,
@@ -111,7 +104,7 @@ struct Alone {
         .stop_timers = [this] { steps << QStringLiteral("timers stopped"); },
         .backup_on_close =
             [this](bool due, std::function<void()> done) {
-                if (backups) return backups->_backup_on_close(due, std::move(done));
+                if (backups) return backups->backup_on_close(due, std::move(done));
                 if (!due) return false;
                 ++archives_started;
                 if (archive_fails_to_start) throw std::runtime_error("no room for the archive");
@@ -189,8 +182,8 @@ TEST(WindowCloseAlone, ABackupBeingWrittenEndsBeforeTheClose) {
         const QString folder = test::make_temp_dir(QStringLiteral("close-backups"));
         a.settings.set("backup_folder", folder.toStdString());
         QStringList status;
-        a.backups = std::make_unique<ui::ShowBackups>(ui::ShowBackups::Host{
-            a.settings, a.window, [&](const QString& line) { status << line; }, {}, a.hooks.on_close_backup});
+        a.backups = std::make_unique<ui::ShowBackups>(ui::ShowBackups::Host{a.ctx, {}});
+        QObject::connect(&a.ctx, &ui::HostContext::status, &a.window, [&](const QString& line) { status << line; });
         QStringList order;
         QObject::connect(a.backups.get(), &ui::ShowBackups::job_finished, &a.window,
                          [&] { order << QStringLiteral("backup written"); });

@@ -158,10 +158,23 @@ TEST_F(Tutorials, PlayTakesTheCurrentRowADoubleClickItsOwn) {
         QTest::mouseDClick(d.list->viewport(), Qt::LeftButton, {}, r.center());
         EXPECT_FALSE(d.isVisible());
     }
+    {
+        // Enter on a row plays that row; the web page (it was the default button) stays shut.
+        test::UrlRecorder pages;
+        VideoTutorialsDialog d(&owner, ui::onboarding::_theme(nullptr), QString());
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.list->setFocus();
+        d.list->setCurrentRow(3);
+        QTest::keyClick(d.list, Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(pages.opened().isEmpty());
+    }
     // No player: the desktop's default player gets the files; no key file was written.
-    ASSERT_EQ(files.opened().size(), 2);
+    ASSERT_EQ(files.opened().size(), 3);
     EXPECT_EQ(files.opened()[0], QUrl::fromLocalFile(video(1)));
     EXPECT_EQ(files.opened()[1], QUrl::fromLocalFile(video(4)));
+    EXPECT_EQ(files.opened()[2], QUrl::fromLocalFile(video(4)));
     EXPECT_FALSE(QFileInfo::exists(keys));
 }
 

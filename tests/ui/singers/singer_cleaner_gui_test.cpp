@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
+#include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
@@ -116,10 +117,9 @@ struct Show {
     std::unique_ptr<db::ShowDB> sdb;
     config::Settings settings{test::make_temp_dir(QStringLiteral("cfg")) + QStringLiteral("/settings.json")};
     int redraws = 0;
-    QWidget window;
-    std::function<void()> no_hook;
-    QStringList lines;  // the host's status line
-    ui::ShowBackups jobs{ui::ShowBackups::Host{settings, window, [this](const QString& l) { lines << l; }, {}, no_hook}};
+    // The host window's backups (over the program's own database); `parts.said` is its status line.
+    test::ContextParts parts{{.settings = &settings}};
+    ui::ShowBackups jobs{ui::ShowBackups::Host{parts.ctx(), {}}};
 };
 
 QStringList column(QTableWidget* t, int c) {
@@ -327,7 +327,7 @@ TEST(SingerCleaner, MergeAndFixMakeOneBackupFirst) {
     const QString readme = readme_of(s.backups + "/" + s.archives()[0]);
     EXPECT_TRUE(readme.contains(" - Singer Cleaner")) << readme.toStdString();
     EXPECT_TRUE(readme.contains("\n10 singers, 10 songs in their history.")) << readme.toStdString();
-    EXPECT_TRUE(s.lines.last().startsWith("Backup saved: ")) << s.lines.join(" | ").toStdString();
+    EXPECT_TRUE(s.parts.said.last().startsWith("Backup saved: ")) << s.parts.said.join(" | ").toStdString();
     EXPECT_TRUE(d->b_merge->isEnabled());
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history WHERE singer_id=" + std::to_string(s.dana2)), 4);
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history WHERE singer_id=" + std::to_string(s.kristine)), 3);

@@ -55,12 +55,9 @@ AudienceScreens::AudienceScreens(Host host, QObject* parent)
 
 void AudienceScreens::_start_players() {
     playback::PlaybackEngine* engine = &_host.engine;
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     if (_host.mpv_path.isEmpty()) {
-        QMessageBox::critical(_host.window, QStringLiteral("Video engine missing"),
-                              QStringLiteral("mpv (the playback engine) was not found.\n\n"
-                                             "Run 'Setup Velmora Host.bat' again, or set the mpv.exe location in "
-                                             "Settings > Advanced, then restart."));
+        QMessageBox::critical(&_host.ctx.window, QStringLiteral("Video engine missing"), host_logic::mpv_missing_text());
         return;
     }
     // The players start one per turn from the next one on, so that the window answers
@@ -69,7 +66,7 @@ void AudienceScreens::_start_players() {
     _create_output(0);
     engine->create_master(qint64(_outputs[0]->video->wid()));
     _outputs[0]->start_fx_player();
-    engine->add_mirror(QStringLiteral("preview"), qint64(_host.preview_video->wid()));
+    engine->add_mirror(QStringLiteral("preview"), qint64(_host.ui.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
@@ -94,22 +91,22 @@ void AudienceScreens::_start_players() {
     }
     const bool muted = json::truthy(settings[std::string("muted")]);
     engine->set_muted(muted);
-    _host.mute_button->setChecked(muted);
+    _host.ui.btn_mute->setChecked(muted);
     place_outputs();
     _configure_outputs_content();
     update_outputs();
 }
 
 void AudienceScreens::_create_output(int i) {
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     auto* w = new OutputWindow(i, *_host.engine.cdg, _host.mpv_path, setting_text(settings[std::string("hwdec")]));
     try {
-        w->owner_hwnd = qint64(_host.window->winId());
+        w->owner_hwnd = qint64(_host.ctx.window.winId());
     } catch (...) {
         // Without a native handle of the host window the output window just has no owner.
     }
     try {
-        QWidget* window = _host.window;
+        QWidget* window = &_host.ctx.window;
         w->owner_center = [window]() -> std::optional<QPoint> { return window->frameGeometry().center(); };
     } catch (...) {
         // Only an allocation can fail here; the window then places itself without the host's centre.
@@ -118,7 +115,7 @@ void AudienceScreens::_create_output(int i) {
     connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
     connect(w, &OutputWindow::maximized, this, [this] {
         QTimer::singleShot(150, this,
-                           [this] { _host.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
+                           [this] { _host.ctx.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
     });
     connect(w, &OutputWindow::escape, this, [this] { _host.free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
@@ -143,7 +140,7 @@ void AudienceScreens::_reattach_output(int i) {
 void AudienceScreens::_sync_output_set() {
     playback::PlaybackEngine& engine = _host.engine;
     if (_host.mpv_path.isEmpty() || engine.master == nullptr) return;
-    const json::Json records = _host.settings[std::string("outputs")];
+    const json::Json records = _host.ctx.settings[std::string("outputs")];
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
         const bool have = _outputs[i] != nullptr;
@@ -167,17 +164,17 @@ void AudienceScreens::_sync_output_set() {
 // ---- placement -----------------------------------------------------------------------------
 
 void AudienceScreens::place_outputs() {
-    const json::Json records = _host.settings[std::string("outputs")];
+    const json::Json records = _host.ctx.settings[std::string("outputs")];
     for (int i = 0; i < _outputs.size(); ++i)
         if (OutputWindow* w = _outputs[i]) w->place(_host.safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
 }
 
-void AudienceScreens::_screens_changed() {
+void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
     QTimer::singleShot(500, this, threads::guard([this] {
         if (_host.quitting()) return;
-        if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("place_outputs"));
+        if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
     }));
 }
@@ -201,9 +198,9 @@ void AudienceScreens::reset_output_windows() {
     bool any_visible = false;
     for (OutputWindow* w : _outputs)
         if (w && w->isVisible()) any_visible = true;
-    if (n > 0 && !any_visible) _host.display_button->setChecked(true);
+    if (n > 0 && !any_visible) _host.ui.btn_display->setChecked(true);
     update_outputs();
-    _host.status(host_logic::reset_status(n));
+    _host.ctx.status(host_logic::reset_status(n));
 }
 
 void AudienceScreens::fullscreen_output_here() {
@@ -220,7 +217,7 @@ void AudienceScreens::fullscreen_output_here() {
         spots.push_back(spot);
     }
     const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.host_screen_index());
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
         if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
         const int target = plan.targets[i];
@@ -237,7 +234,7 @@ void AudienceScreens::fullscreen_output_here() {
         settings.save_async();
         update_outputs();
     }
-    _host.status(plan.status);
+    _host.ctx.status(plan.status);
 }
 
 // ---- what every screen shows ----------------------------------------------------------------
@@ -271,29 +268,29 @@ void AudienceScreens::update_outputs() {
             w->set_live(d.live);
         }
         _sync_display_button();
-        _host.preview_stack->setCurrentIndex(d.preview_page);
-        _host.preview_idle->setText(d.idle_text);
+        _host.ui.preview_stack->setCurrentIndex(d.preview_page);
+        _host.ui.preview_idle->setText(d.idle_text);
     } catch (...) {
         log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
     }
 }
 
 std::pair<QString, QString> AudienceScreens::_audio_devices() {
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     return host_logic::audio_devices(json::to_qstring(settings[std::string("audio_device")]),
                                      json::to_qstring(settings[std::string("sfx_device")]));
 }
 
 void AudienceScreens::on_display_toggled(bool on) {
     _display_on = on;
-    _host.display_button->setText(QStringLiteral("Singer Display: ") +
+    _host.ui.btn_display->setText(QStringLiteral("Singer Display: ") +
                                   (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
     if (!on) _host.cancel_countdown();
     update_outputs();
 }
 
 void AudienceScreens::_sync_display_button() {
-    QPushButton* btn_display = _host.display_button;
+    QPushButton* btn_display = _host.ui.btn_display;
     if (btn_display == nullptr) return;
     const bool on = _display_on;
     const QString want = QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));
@@ -308,7 +305,7 @@ void AudienceScreens::_sync_display_button() {
 // ---- the UP NEXT screen's settings and background ---------------------------------------------
 
 void AudienceScreens::_configure_outputs_content() {
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     const json::Json theme = _host.theme();
     BreakColors colors;
     colors.bg = config::theme_colour(theme, "break_bg");
@@ -329,7 +326,7 @@ void AudienceScreens::_configure_outputs_content() {
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
     _host.apply_break_video();
-    _host.refresh_display_content();
+    _host.ctx.display_content_changed();
 }
 
 }  // namespace velmora::ui

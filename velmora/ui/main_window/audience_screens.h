@@ -7,6 +7,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 #include "velmora/config/counts.h"
 
@@ -39,20 +41,15 @@ public:
     // What the screens use of the host window. The references name the window's own objects and
     // its widget slots (null until the window builds them), which outlive the screens.
     struct Host {
-        // The screens' records ("outputs"), the devices, the UP NEXT texts and the mute.
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The player program (empty when not found).
         QString mpv_path;
         // The karaoke engine: its players, its CD+G renderer and the song's state.
         playback::PlaybackEngine& engine;
-        // The host window: the owner of the output windows and the parent of the missing-player box.
-        QWidget* window = nullptr;
-        // The Singer Display and mute buttons, the preview's surface, its pages and idle text.
-        QPushButton* const& display_button;
-        QPushButton* const& mute_button;
-        VideoSurface* const& preview_video;
-        QStackedWidget* const& preview_stack;
-        QLabel* const& preview_idle;
+        // The window's named widgets (filled by _build_ui, which the screens come before): the
+        // Singer Display and mute buttons, the preview's surface, its pages and idle text.
+        const HostWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
         Soundboard* const& soundboard;
@@ -61,7 +58,6 @@ public:
         std::function<json::Json()> theme;
         // Shows the UP NEXT background and the texts of every screen afresh.
         std::function<void()> apply_break_video;
-        std::function<void()> refresh_display_content;
         // Ends the countdown to the next singer.
         std::function<void()> cancel_countdown;
         // The monitor index a screen setting stands for now, and the host window's monitor.
@@ -69,14 +65,8 @@ public:
         std::function<int()> host_screen_index;
         // Makes the screens on the host's monitor normal windows again (`why` says what asked).
         std::function<void(const QString& why)> free_host_screen;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
         // True once the close has begun.
         std::function<bool()> quitting;
-        // Where diagnostics and tests look in (the screen-change placement).
-        HostHooks& hooks;
     };
 
     // Whether screens made from now on start their players from the event loop (tests that build
@@ -105,7 +95,7 @@ public:
     void reset_output_windows();
     void fullscreen_output_here();
     // Schedules one placement of the singer screens 500 ms later (a monitor came or went).
-    void _screens_changed();
+    void screens_changed();
 
     // ---- what every screen shows ------------------------------------------------------------
     void update_outputs();

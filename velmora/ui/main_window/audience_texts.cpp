@@ -26,9 +26,9 @@ namespace velmora::ui {
 AudienceTexts::AudienceTexts(Host host) : _host(std::move(host)) {}
 
 void AudienceTexts::refresh_next_up() {
-    const show::NextUp next = _host.show.next_up();
-    const QString name = next.singer ? _host.sdb.singer_name(*next.singer) : QString();
-    const double limit = _host.settings.get_number("long_song_seconds");
+    const show::NextUp next = _host.ctx.show.next_up();
+    const QString name = next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString();
+    const double limit = _host.ctx.settings.get_number("long_song_seconds");
     const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.theme, limit,
                                                   _host.next_check.next_problem());
     _host.next_check.next_up_shown(next);
@@ -40,14 +40,14 @@ void AudienceTexts::refresh_next_up() {
 
 QStringList AudienceTexts::singer_names_tonight() {
     QStringList names;
-    for (qint64 sid : _host.show.rotation()) names << _host.sdb.singer_name(sid);
+    for (qint64 sid : _host.ctx.show.rotation()) names << _host.ctx.sdb.singer_name(sid);
     return names;
 }
 
 void AudienceTexts::refresh_display_content() {
-    config::Settings& settings = _host.settings;
-    db::ShowDB& sdb = _host.sdb;
-    show::ShowManager& show_mgr = _host.show;
+    config::Settings& settings = _host.ctx.settings;
+    db::ShowDB& sdb = _host.ctx.sdb;
+    show::ShowManager& show_mgr = _host.ctx.show;
 
     QStringList upcoming_names;
     for (qint64 sid : show_mgr.upcoming(4, false)) upcoming_names << sdb.singer_name(sid);

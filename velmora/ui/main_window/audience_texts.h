@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -29,12 +30,10 @@ class WaitEstimates;
 class AudienceTexts {
 public:
     // What the texts use of the host window. The references name the window's own objects and
-    // members, which outlive the texts; the NEXT UP label is null until the window's interface
-    // is built.
+    // members, which outlive the texts; the NEXT UP label is made before the texts.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The colours in use (the window's theme).
         const json::Json& theme;
         // The next song's file check: the problem the panel shows, and the song it now shows.
@@ -46,7 +45,7 @@ public:
         // The open audience windows.
         const QList<OutputWindow*>& outputs;
         // The NEXT UP panel.
-        QLabel* const& lbl_next;
+        QLabel* lbl_next;
     };
 
     explicit AudienceTexts(Host host);

@@ -12,11 +12,10 @@ namespace velmora::ui {
 void MainWindow::_make_music_control() {
     _music = new MusicControl(
         MusicHost{
-            .settings = settings,
+            .ctx = _ctx,
             .karaoke = *engine,
             .mpv_path = mpv_path,
             .ffmpeg = ffmpeg,
-            .window = this,
             .screens = _screens->outputs(),
             .music_window = _sections->bgm_win_slot(),
             .section_tabs = _ui.section_tabs,
@@ -24,10 +23,8 @@ void MainWindow::_make_music_control() {
             .ensure_window = [this] { return _sections->_ensure_bgm_win(); },
             .show_section = [this](int i) { _sections->_show_section(i); },
             .restyle_tabs = [this] { _sections->_style_section_tabs(); },
-            .update_screens = [this] { _screens->update_outputs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .status = [this](const QString& text) { status(text); },
-            .now = [this] { return _mono_now(); },
+            .now = [this] { return mono_now(); },
         },
         this);
 }

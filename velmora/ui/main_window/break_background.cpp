@@ -28,7 +28,7 @@ BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
 }
 
 void BreakBackground::_apply_break_video() {
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     const QString choice = settings.get_string("break_video");
     // A whole number of percent (a fraction is cut off), held to a range that still fits one.
     const double pct = std::trunc(settings.get_number("break_video_dim"));
@@ -67,9 +67,9 @@ void BreakBackground::_apply_break_video() {
 
 void BreakBackground::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
     if (_bg_loading == choice) _bg_loading.reset();
-    if (choice != _host.settings.get_string("break_video")) return;
+    if (choice != _host.ctx.settings.get_string("break_video")) return;
     if (!choice.isEmpty() && frames.isEmpty())
-        _host.status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
+        _host.ctx.status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
     _bg_choice = choice;
     _bg_frames = frames;
     _bg_fps = fps;

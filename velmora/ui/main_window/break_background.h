@@ -5,6 +5,8 @@
 //
 // GUI thread only; each load runs on a worker thread and answers here through a queued signal.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -24,14 +26,12 @@ class BreakBackground : public QObject {
 public:
     // What the background uses of the host window; the objects named outlive it.
     struct Host {
-        // The choice, its dim and its fit ("break_video", "break_video_dim", "break_video_fit").
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The ffmpeg program that reads a video's frames (empty when not found).
         QString ffmpeg;
         // The audience windows Vid 1 to Vid 3 (null where one is not open).
         const QList<OutputWindow*>& outputs;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
     };
 
     explicit BreakBackground(Host host);

@@ -1,5 +1,5 @@
 // Building the host window: the order of its blocks, and the controls block (transport bar and
-// live controls).
+// song controls).
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -10,12 +10,14 @@
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/widgets/blocks.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -37,7 +39,7 @@ namespace velmora::ui {
 
 void MainWindow::_build_ui() {
     _make_music_control();
-    QWidget* controls = _build_controls(_music->enabled());
+    QWidget* controls = build_controls(_music->enabled());
     _build_library_panel();
     _build_preview_panel();
     _build_rotation_panel();
@@ -60,7 +62,7 @@ QPushButton* make_button(const QString& text, const QString& name, const QString
 
 }  // namespace
 
-QWidget* MainWindow::_build_controls(bool with_bgm) {
+QWidget* MainWindow::build_controls(bool with_bgm) {
     auto* controls = new QWidget;
     auto* outer = new QVBoxLayout(controls);
     outer->setContentsMargins(6, 6, 6, 4);
@@ -81,18 +83,18 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     connect(_ui.btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { _transport->on_restart(); }));
     connect(_ui.btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { _transport->on_play_pause(); }));
     connect(_ui.btn_stop, &QPushButton::clicked, this, [this] { _transport->on_stop(); });
-    connect(_ui.btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _live->on_mute(on); }));
+    connect(_ui.btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _song_controls->on_mute(on); }));
 
     auto* now = new QVBoxLayout;
     now->setSpacing(0);
     auto* cap = new QLabel(QStringLiteral("NOW PLAYING"));
     cap->setObjectName(QStringLiteral("muted"));
     now->addWidget(cap);
-    _ui.lbl_now = new QLabel(QStringLiteral("-"));
+    _ui.lbl_now = new QLabel;
     _ui.lbl_now->setObjectName(QStringLiteral("nowPlaying"));
-    // Song titles from tags and file names are shown as they are.
-    _ui.lbl_now->setTextFormat(Qt::PlainText);
-    _ui.lbl_now->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Song titles from tags and file names are shown as they are, a long line cut with an
+    // ellipsis (the whole of it in the tooltip).
+    set_elided_text(_ui.lbl_now, QStringLiteral("-"));
     now->addWidget(_ui.lbl_now);
     top->add_layout(now, WrapRow::Stretch);
     top->want_room(now, _ui.lbl_now, 24);
@@ -100,7 +102,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     _ui.btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
                          QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
                                         "presets (Ctrl+E)"));
-    connect(_ui.btn_eq, &QPushButton::clicked, this, [this] { _live->open_eq(); });
+    connect(_ui.btn_eq, &QPushButton::clicked, this, [this] { _song_controls->open_eq(); });
     top->add_widget(_ui.btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
@@ -126,7 +128,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     top->add_layout(transport, WrapRow::KeepRight);
     outer->addLayout(top);
 
-    // ---- live controls ----
+    // ---- song controls ----
     auto* live_row = new WrapRow(6);
     auto* volume = new QHBoxLayout;
     auto* vol_cap = new QLabel(QStringLiteral("🎤 Karaoke vol"));
@@ -136,7 +138,7 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
     _ui.vol = new StepVolume(0, 100, engine->volume, 2);
     _ui.vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
-    connect(_ui.vol, &StepVolume::valueChanged, this, [this](int v) { _live->on_volume(v); });
+    connect(_ui.vol, &StepVolume::valueChanged, this, [this](int v) { _song_controls->on_volume(v); });
     volume->addWidget(_ui.vol);
     live_row->add_layout(volume);
 
@@ -149,12 +151,12 @@ QWidget* MainWindow::_build_controls(bool with_bgm) {
         QString tip;
     };
     const Group groups[] = {
-        {"KEY", [this] { _live->adjust_live_key(-1); }, [this] { _live->adjust_live_key(1); }, &_ui.lbl_key,
+        {"KEY", [this] { _song_controls->adjust_live_key(-1); }, [this] { _song_controls->adjust_live_key(1); }, &_ui.lbl_key,
          QStringLiteral("-12"),
          QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
-        {"TEMPO", [this] { _live->adjust_live_tempo(-1); }, [this] { _live->adjust_live_tempo(1); }, &_ui.lbl_tempo,
+        {"TEMPO", [this] { _song_controls->adjust_live_tempo(-1); }, [this] { _song_controls->adjust_live_tempo(1); }, &_ui.lbl_tempo,
          QStringLiteral("150%"), QStringLiteral("Playback speed (saved for this singer + song)")},
-        {"SYNC", [this] { _live->adjust_sync(-25); }, [this] { _live->adjust_sync(25); }, &_ui.lbl_sync,
+        {"SYNC", [this] { _song_controls->adjust_sync(-25); }, [this] { _song_controls->adjust_sync(25); }, &_ui.lbl_sync,
          QStringLiteral("-1250ms"),
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };

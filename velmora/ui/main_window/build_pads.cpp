@@ -5,7 +5,7 @@
 
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/window_close.h"
@@ -20,20 +20,16 @@ namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
     _ui.wave = new WaveformWidget;
-    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _live->on_wave_seek(t); });
+    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _song_controls->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{
-            .settings = settings,
+            .ctx = _ctx,
             .engine = [this] { return engine; },
             .outputs = _screens->outputs(),
-            .status = [this](const QString& text) { status(text); },
             .theme = [this] { return _theme; },
-            .wall_now = [this] { return _close->_wall_now(); },
-            .mono_now = [this] { return _mono_now(); },
-            .update_outputs = [this] { _screens->update_outputs(); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-            .window = this,
+            .wall_now = [this] { return _close->wall_now(); },
+            .mono_now = [this] { return mono_now(); },
         },
         this);
     QWidget* pads = _soundboard->build_block();

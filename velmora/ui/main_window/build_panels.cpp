@@ -13,12 +13,13 @@
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/widgets/blocks.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
-#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,28 +30,6 @@
 #include <QTimer>
 
 namespace velmora::ui {
-
-namespace {
-
-// Keeps a label's text whole while it has room and ends it with an ellipsis when cut short (an
-// ignored-width label is given less than its text), instead of showing a clipped piece of it.
-class NoteElider : public QObject {
-public:
-    explicit NoteElider(QLabel* label) : QObject(label), _full(label->text()) { label->installEventFilter(this); }
-    bool eventFilter(QObject* obj, QEvent* ev) override {
-        if (ev->type() == QEvent::Resize || ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange) {
-            auto* label = static_cast<QLabel*>(obj);
-            const QString shown = label->fontMetrics().elidedText(_full, Qt::ElideRight, label->contentsRect().width());
-            if (shown != label->text()) label->setText(shown);
-        }
-        return false;
-    }
-
-private:
-    QString _full;
-};
-
-}  // namespace
 
 void MainWindow::_build_library_panel() {
     QFrame* panel = _panel();
@@ -128,11 +107,8 @@ void MainWindow::_build_library_panel() {
 
     // The panel's behaviour, over its widgets and what it uses of the window.
     _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
-        .window = this,
         .search = _ui.search,
         .lib_view = _ui.lib_view,
         .lib_model = _ui.lib_model,
@@ -141,7 +117,6 @@ void MainWindow::_build_library_panel() {
         .default_header_state = _default_header_state,
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
@@ -241,11 +216,12 @@ void MainWindow::_build_queue_panel() {
     QFrame* panel = _panel();
     auto* lay = new QVBoxLayout(panel);
     auto* top = new QHBoxLayout;
-    _ui.lbl_queue = new QLabel(QStringLiteral("QUEUE"));
+    // The singer's name changes all night: the header takes the row's free width and cuts a long
+    // name short rather than widening the panel.
+    _ui.lbl_queue = new QLabel;
     _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    _ui.lbl_queue->setTextFormat(Qt::PlainText);
-    top->addWidget(_ui.lbl_queue);
-    top->addStretch();
+    set_elided_text(_ui.lbl_queue, QStringLiteral("QUEUE"));
+    top->addWidget(_ui.lbl_queue, 1);
     auto* history = new QPushButton(QStringLiteral("History"));
     connect(history, &QPushButton::clicked, this, [this] { launchers().open_history_selected(); });
     top->addWidget(history);
@@ -253,20 +229,7 @@ void MainWindow::_build_queue_panel() {
 
     _ui.queue_list = new QueueList;
     _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // The queue's own signals end with the queue control, which the window's members outlast.
-    QueueControl* const queue = _queue.get();
-    connect(_ui.queue_list, &QueueList::songs_dropped, queue,
-            [queue](const SongList& songs) { queue->on_songs_dropped_on_queue(songs); });
-    connect(_ui.queue_list, &QueueList::files_dropped, queue,
-            [queue](const QStringList& paths) { queue->_songs_from_files(paths, QueueControl::FileDrop::Queue); });
-    connect(_ui.queue_list, &QueueList::order_changed, queue,
-            safe_slot("on_queue_reordered", [queue] { queue->on_queue_reordered(); }));
-    connect(_ui.queue_list, &QListWidget::customContextMenuRequested, queue,
-            [queue](const QPoint& p) { queue->on_queue_menu(p); });
-    connect(_ui.queue_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { _turns->start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(_ui.queue_list, &QListWidget::currentItemChanged, queue,
-            [queue](QListWidgetItem*, QListWidgetItem*) { queue->_update_item_controls(); });
+    // The queue control, made with the list, answers the list's own signals.
     _ui.queue_list->setMinimumHeight(30);
     lay->addWidget(_ui.queue_list, 1);
 
@@ -298,13 +261,12 @@ void MainWindow::_build_queue_panel() {
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.
-    auto* note = new QLabel(QStringLiteral("✓ saved for next time"));
+    auto* note = new QLabel;
     note->setObjectName(QStringLiteral("muted"));
     note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
-    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    set_elided_text(note, QStringLiteral("✓ saved for next time"));
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items->addWidget(note, 1);
-    new NoteElider(note);
     lay->addLayout(items);
     _queue_panel = panel;
 }

@@ -10,7 +10,7 @@
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_keys.h"
 #include "velmora/ui/main_window/library_panel.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/next_song_check.h"
@@ -78,9 +78,14 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
       show_mgr(show),
       library(library_),
       mpv_path(mpv_path_),
-      ffmpeg(ffmpeg_) {
+      ffmpeg(ffmpeg_),
+      _ctx(settings, sdb, show_mgr, library, *this, _hooks,
+           [this](const char* name, std::exception_ptr e) { _report_failure(name, e); }) {
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
+    connect(&_ctx, &HostContext::status, this, [this](const QString& text) { status(text); });
+    for (const NoticeRow& row : notice_table())
+        connect(&_ctx, row.notice, this, [this, answer = row.answer] { answer(*this); });
 
     json::Json stored_theme = settings[std::string("theme")];
     _theme = stored_theme.is_object() ? stored_theme : json::Json::object();
@@ -98,6 +103,282 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     // The engine and its sound settings come before any widget: the volume control starts at
     // the engine's volume and the preview paints the engine's CD+G frames.
+    _make_engine();
+    // Three concerns come before the widgets, which they arrange or are built into: the audience
+    // screens (they pick the engine's devices; the music control and the soundboard, made with the
+    // blocks, show on their windows), the layout (it makes the docks the blocks go into) and the
+    // section tabs (the music control keeps the music window in their slot). They are the only
+    // concerns handed widgets before they exist: the named widgets (HostWidgets) and the window's
+    // slots of its panels and blocks, which _build_ui fills right after them.
+    _screens = new AudienceScreens(
+        AudienceScreens::Host{
+            .ctx = _ctx,
+            .mpv_path = mpv_path,
+            .engine = *engine,
+            .ui = _ui,
+            .soundboard = _soundboard,
+            .music = _music,
+            .theme = [this] { return _theme; },
+            .apply_break_video = [this] { _break_bg->_apply_break_video(); },
+            .cancel_countdown = [this] { _turns->cancel_countdown(); },
+            .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
+            .host_screen_index = [this] { return _layout->_host_screen_index(); },
+            .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
+            .quitting = [this] { return _close->quitting(); },
+        },
+        this);
+    _layout = new WindowLayout(
+        WindowLayout::Host{
+            .ctx = _ctx,
+            .theme = _theme,
+            .ui = _ui,
+            .lib_panel = _lib_panel,
+            .preview_panel = _preview_panel,
+            .rot_panel = _rot_panel,
+            .queue_panel = _queue_panel,
+            .center = _center,
+            .controls_block = _controls_w,
+            .pads_block = _pads_w,
+            .soundboard = _soundboard,
+            .outputs = _screens->outputs(),
+            .show_section = [this](int i) { _sections->_show_section(i); },
+            .check_preview_surface = [this] { _sections->_check_preview_surface(); },
+            .widen_columns_to_titles = [this] { _library_panel->widen_columns_to_titles(); },
+            .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
+        },
+        this);
+    // The tabs themselves are built with the menus.
+    _sections = new SectionTabs(
+        SectionTabs::Host{
+            .ctx = _ctx,
+            .docks = _layout->docks(),
+            .center = _center,
+            .library_panel = _lib_panel,
+            .preview_stack = _ui.preview_stack,
+            .preview_video = _ui.preview_video,
+            .preview_panel = _preview_panel,
+            .section_tabs = _ui.section_tabs,
+            .music = _music,
+            .engine = [this] { return engine; },
+            .mpv_path = mpv_path,
+            .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
+        },
+        this);
+    const auto [main_device, sfx_device] = _screens->_audio_devices();
+    engine->set_audio_devices(main_device, sfx_device);
+    engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
+    waveloader = new waveform::WaveformLoader(ffmpeg, this);
+    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
+    // and the library panel, made with its widgets, runs the other two of its timers.
+    _make_timers();
+
+    // The blocks and panels with their named widgets, the music control, the library panel, the
+    // soundboard and the docks. Every concern below is handed complete widgets and the concerns
+    // it calls, made before it.
+    statusBar();
+    _build_ui();
+
+    // The song controls and the tick: the turns set the waveform token they keep.
+    _song_controls = std::make_unique<SongControls>(SongControls::Host{
+        .ctx = _ctx,
+        .engine = *engine,
+        .theme = _theme,
+        .ui = _ui,
+        .next_duration = [this] { return _next_check->next_duration(); },
+        .offer_update =
+            [this] {
+                if (_updates) _updates->offer_before_first_song();
+            },
+        .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
+    });
+
+    // The wait estimates and their clock come before the first drawing, which shows the waits.
+    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx, [this] { return engine; }});
+    // The UP NEXT background, which the audience windows show once they are made.
+    _break_bg = std::make_unique<BreakBackground>(
+        BreakBackground::Host{_ctx, ffmpeg, _screens->outputs()});
+
+    // The turns: what starts and ends a singer's song, the countdown and crash resume.
+    _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
+        .ctx = _ctx,
+        .engine = *engine,
+        .waves = *waveloader,
+        .waits = *_waits,
+        .outputs = _screens->outputs(),
+        .count_timer = count_timer,
+        .wave = _ui.wave,
+        .wave_token = _song_controls->wave_token_slot(),
+        .display_button = _ui.btn_display,
+        .set_display_on = [this](bool on) { _screens->set_display_on(on); },
+        .wall_now = [this] { return _close->wall_now(); },
+    });
+
+    // The transport, over the turns: it keeps the engine's song state, which the music index asks
+    // for from its worker thread (never the engine itself).
+    _transport = std::make_unique<Transport>(Transport::Host{
+        .ctx = _ctx,
+        .engine = *engine,
+        .music = *_music,
+        .turns = *_turns,
+    });
+    music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
+
+    // The selected singer's queue; the rotation's drops and the other windows' hand-overs reach it.
+    _queue = std::make_unique<QueueControl>(QueueControl::Host{
+        .ctx = _ctx,
+        .selection = _selection,
+        .engine = [this] { return engine; },
+        .theme = [this] { return _theme; },
+        .ui = _ui,
+        .ask_singer = [this] { return _rotation->ask_singer(); },
+        .songs_dropped_on_singer =
+            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); },
+        .start_item = [this](qint64 qid) { _turns->start_item(qid); },
+    });
+
+    // The next song's check comes before the first drawing, which shows its problem.
+    _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
+        _ctx, ffmpeg,
+        [this](const db::QueueRow& row, const std::optional<QString>& found) {
+            return _turns->_relocate_if_missing(row, found);
+        },
+        [this] { _audience_texts->refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
+
+    // The windows the host opens, which the rotation, the menus, buttons and keys call.
+    _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
+        .ctx = _ctx,
+        .selection = _selection,
+        .onboarding = *this,
+        .ffmpeg = ffmpeg,
+        .search = _ui.search,
+        .services = [this] { return services(); },
+        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
+        .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
+                            const QString& singer) { _maker->make_song(parent, artist, title, singer); },
+    });
+
+    // The rotation's singers, drawn by the first refresh.
+    _rotation = std::make_unique<RotationControl>(RotationControl::Host{
+        .ctx = _ctx,
+        .selection = _selection,
+        .theme = _theme,
+        .engine = [this] { return engine; },
+        .waits = *_waits,
+        .next_check = *_next_check,
+        .turns = *_turns,
+        .ui = _ui,
+        .queue = *_queue,
+        .launchers = *_launchers,
+    });
+
+    // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
+    // every view; the first drawing and every show change go through them.
+    _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
+        .ctx = _ctx,
+        .theme = _theme,
+        .next_check = *_next_check,
+        .waits = *_waits,
+        .get_ready = [this] { return _song_controls->get_ready_flag(); },
+        .outputs = _screens->outputs(),
+        .lbl_next = _ui.lbl_next,
+    });
+    _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
+        .ctx = _ctx,
+        .refresh_rotation = [this] { _rotation->refresh_rotation(); },
+        .refresh_queue = [this] { _queue->refresh_queue(); },
+        .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
+    });
+
+    // The Settings dialog and its changes' application, which the menus below call.
+    _settings_apply = new SettingsApply(
+        SettingsApply::Host{
+            .ctx = _ctx,
+            .engine = [this] { return engine; },
+            .screens = *_screens,
+            .soundboard = *_soundboard,
+            .music = *_music,
+            .songbook = songbook,
+            .playing = [this] { return _show_playing(); },
+            .apply_theme = [this] { apply_theme(); },
+        },
+        this);
+
+    // Show administration, which the menus below call and the close and start-up work use.
+    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx, [this](const QString& p) { _open_path(p); }});
+    _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
+    _night = std::make_unique<NightAdmin>(NightAdmin::Host{
+        _ctx, _selection, [this] { return engine; },
+        [this](const QString& reason, std::function<void()> then) {
+            return _backups->_auto_backup(reason, std::move(then));
+        },
+        [this] { return services(); }});
+    _songbook_export = std::make_unique<SongbookExport>(
+        SongbookExport::Host{_ctx});
+    // The close: the windows and parts it ends that the wiring starts are asked for when it runs.
+    _close = new WindowClose(
+        WindowClose::Host{
+            .ctx = _ctx,
+            .engine = [this] { return engine; },
+            .tick_timer = ui_timer,
+            .bgm_win = _sections->bgm_win_slot(),
+            .music = *_music,
+            .bgm_pv = [this] { return _sections->bgm_preview(); },
+            .live = [this] { return _phone ? _phone->client() : nullptr; },
+            .outputs = _screens->outputs(),
+            .back_to_karaoke = [this] { _sections->_show_section(0); },
+            .save_library_header = [this] { _library_panel->save_library_header(); },
+            .stop_timers =
+                [this] {
+                    for (const TimerRow& row : timer_table())
+                        if (row.timer) (this->*(row.timer))->stop();
+                },
+            .backup_on_close = [this](bool due, std::function<void()> done) {
+                return _backups->backup_on_close(due, std::move(done));
+            },
+        },
+        this);
+
+    // The sign-up sheet's requests, which the Requests button and the menus call and whose inbox
+    // the phone requests started by the wiring reach; the Song Maker link comes with them, before
+    // the menus that hold its entries.
+    _make_sheet_requests();
+
+
+    _menus = std::make_unique<HostMenus>(HostMenus::Host{
+        .ctx = _ctx,
+        .act_lock = _ui.act_lock,
+        .act_dpi = _ui.act_dpi,
+        .songmaker_actions = _maker->songmaker_actions(),
+        .ui = _ui,
+        .night = *_night,
+        .launchers = *_launchers,
+        .sheet_requests = *_sheet_requests,
+        .imports = *_imports,
+        .backups = *_backups,
+        .songbook_export = *_songbook_export,
+        .layout = *_layout,
+        .screens = *_screens,
+        .music = *_music,
+        .song_controls = *_song_controls,
+        .soundboard = *_soundboard,
+        .sections = *_sections,
+        .transport = *_transport,
+        .settings_apply = *_settings_apply,
+        .phone = *_phone,
+        .maker = *_maker,
+        .updates = [this]() -> UpdateOffers& { return *_updates; },
+        .open_path = [this](const QString& path) { _open_path(path); },
+    });
+    _menus->_build_menu();
+    _sections->_build_section_tabs();
+    _menus->_build_shortcuts();
+    apply_theme();
+    _song_controls->_update_eq_button();
+
+    _wire();
+}
+
+void MainWindow::_make_engine() {
     engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
                                           json::to_qstring(settings[std::string("hwdec")]));
     engine->setParent(this);
@@ -119,339 +400,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The stored mode as written (the live setter would take an unknown one as "off").
     engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
     engine->set_eq(settings.get("eq"));
-    // The transport comes with the engine: it keeps the engine's song state, which the music
-    // index asks for from its worker thread (never the engine itself).
-    _transport = std::make_unique<Transport>(Transport::Host{
-        .settings = settings,
-        .engine = *engine,
-        .music = _music,
-        .start_next = [this] { _turns->start_next(); },
-        .cancel_countdown = [this] { _turns->cancel_countdown(); },
-        .update_live_labels = [this] { _live->_update_live_labels(); },
-        .update_outputs = [this] { _screens->update_outputs(); },
-        .status = [this](const QString& t) { status(t); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-    });
-    music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
-    // The audience screens come with the engine: they pick its devices, and the UP NEXT
-    // background, the soundboard and the music show on their windows.
-    _screens = new AudienceScreens(
-        AudienceScreens::Host{
-            .settings = settings,
-            .mpv_path = mpv_path,
-            .engine = *engine,
-            .window = this,
-            .display_button = _ui.btn_display,
-            .mute_button = _ui.btn_mute,
-            .preview_video = _ui.preview_video,
-            .preview_stack = _ui.preview_stack,
-            .preview_idle = _ui.preview_idle,
-            .soundboard = _soundboard,
-            .music = _music,
-            .theme = [this] { return _theme; },
-            .apply_break_video = [this] { _break_bg->_apply_break_video(); },
-            .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
-            .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
-            .host_screen_index = [this] { return _layout->_host_screen_index(); },
-            .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
-            .status = [this](const QString& t) { status(t); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-            .quitting = [this] { return _close->quitting(); },
-            .hooks = _hooks,
-        },
-        this);
-    // The layout: the docks and blocks it arranges are made by _build_ui; the audience screens
-    // ask it for the host's monitor.
-    _layout = new WindowLayout(
-        WindowLayout::Host{
-            .window = *this,
-            .settings = settings,
-            .theme = _theme,
-            .hooks = _hooks,
-            .lib_panel = _lib_panel,
-            .preview_panel = _preview_panel,
-            .rot_panel = _rot_panel,
-            .queue_panel = _queue_panel,
-            .wave = _ui.wave,
-            .center = _center,
-            .controls_block = _controls_w,
-            .pads_block = _pads_w,
-            .soundboard = _soundboard,
-            .lbl_time = _ui.lbl_time,
-            .lbl_key = _ui.lbl_key,
-            .lbl_tempo = _ui.lbl_tempo,
-            .lbl_sync = _ui.lbl_sync,
-            .lbl_item_key = _ui.lbl_item_key,
-            .lbl_item_tempo = _ui.lbl_item_tempo,
-            .btn_restart = _ui.btn_restart,
-            .btn_play = _ui.btn_play,
-            .btn_stop = _ui.btn_stop,
-            .btn_mute = _ui.btn_mute,
-            .btn_next = _ui.btn_next,
-            .btn_display = _ui.btn_display,
-            .btn_requests = _ui.btn_requests,
-            .lib_view = _ui.lib_view,
-            .act_lock = _ui.act_lock,
-            .outputs = _screens->outputs(),
-            .show_section = [this](int i) { _sections->_show_section(i); },
-            .check_preview_surface = [this] { _sections->_check_preview_surface(); },
-            .update_outputs = [this] { _screens->update_outputs(); },
-            .widen_columns_to_titles = [this] { _library_panel->_widen_columns_to_titles(); },
-            .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
-            .status = [this](const QString& t) { status(t); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-        },
-        this);
-    // The section tabs come before the blocks: the music control, made with the controls, keeps
-    // the music window in their slot. The tabs themselves are built with the menus.
-    _sections = new SectionTabs(
-        SectionTabs::Host{
-            .settings = settings,
-            .window = *this,
-            .docks = _layout->docks(),
-            .center = _center,
-            .library_panel = _lib_panel,
-            .preview_stack = _ui.preview_stack,
-            .preview_video = _ui.preview_video,
-            .preview_panel = _preview_panel,
-            .section_tabs = _ui.section_tabs,
-            .music = _music,
-            .engine = [this] { return engine; },
-            .mpv_path = mpv_path,
-            .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-        },
-        this);
-    const auto [main_device, sfx_device] = _screens->_audio_devices();
-    engine->set_audio_devices(main_device, sfx_device);
-    engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
-    waveloader = new waveform::WaveformLoader(ffmpeg, this);
+}
 
-    // The live controls and the tick come with the engine: the turns set the waveform token they
-    // keep. The widgets they are handed are made below; they read them only once the window runs.
-    _live = std::make_unique<LiveControls>(LiveControls::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .engine = *engine,
-        .window = *this,
-        .theme = _theme,
-        .lbl_time = _ui.lbl_time,
-        .lbl_key = _ui.lbl_key,
-        .lbl_tempo = _ui.lbl_tempo,
-        .lbl_sync = _ui.lbl_sync,
-        .lbl_now = _ui.lbl_now,
-        .btn_play = _ui.btn_play,
-        .btn_mute = _ui.btn_mute,
-        .btn_eq = _ui.btn_eq,
-        .wave = _ui.wave,
-        .next_duration = [this] { return _next_check->next_duration(); },
-        .offer_update =
-            [this] {
-                if (_updates) _updates->offer_before_first_song();
-            },
-        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
-        .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
-    });
-
-    // The wait estimates and their clock come before the first drawing, which shows the waits.
-    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{settings, show_mgr, [this] { return engine; }});
-    // The UP NEXT background, which the audience windows show once they are made.
-    _break_bg = std::make_unique<BreakBackground>(
-        BreakBackground::Host{settings, ffmpeg, _screens->outputs(), [this](const QString& t) { status(t); }});
-
-    // The turns: what starts and ends a singer's song, the countdown and crash resume. The
-    // widgets and timers it is handed are made below; it reads them only once the window runs.
-    _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .engine = *engine,
-        .waves = *waveloader,
-        .waits = *_waits,
-        .window = *this,
-        .outputs = _screens->outputs(),
-        .count_timer = count_timer,
-        .wave = _ui.wave,
-        .wave_token = _live->wave_token_slot(),
-        .display_button = _ui.btn_display,
-        .set_display_on = [this](bool on) { _screens->set_display_on(on); },
-        .status = [this](const QString& t) { status(t); },
-        .update_outputs = [this] { _screens->update_outputs(); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
-        .wall_now = [this] { return _close->_wall_now(); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-    });
-
-    // The selected singer's queue: the queue panel's widgets it is handed are made below, and the
-    // rotation's drops and the other windows' hand-overs reach it once the window runs.
-    _queue = std::make_unique<QueueControl>(QueueControl::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .library = library,
-        .selection = _selection,
-        .engine = [this] { return engine; },
-        .theme = [this] { return _theme; },
-        .window = this,
-        .lbl_queue = _ui.lbl_queue,
-        .queue_list = _ui.queue_list,
-        .lbl_item_key = _ui.lbl_item_key,
-        .lbl_item_tempo = _ui.lbl_item_tempo,
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-        .ask_singer = [this] { return _rotation->ask_singer(); },
-        .songs_dropped_on_singer =
-            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); },
-        .start_item = [this](qint64 qid) { _turns->start_item(qid); },
-    });
-
-    // The next song's check comes before the first drawing, which shows its problem.
-    _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
-        settings, sdb, show_mgr, ffmpeg, [this](const QString& t) { status(t); },
-        [this](const db::QueueRow& row, const std::optional<QString>& found) {
-            return _turns->_relocate_if_missing(row, found);
-        },
-        [this] { _audience_texts->refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
-
-    // The rotation's singers, drawn by the first refresh. The panel's widgets are made below; it
-    // reads them only once the window runs.
-    _rotation = std::make_unique<RotationControl>(RotationControl::Host{
-        .sdb = sdb,
-        .show = show_mgr,
-        .selection = _selection,
-        .theme = _theme,
-        .engine = [this] { return engine; },
-        .waits = *_waits,
-        .next_check = *_next_check,
-        .turns = *_turns,
-        .window = *this,
-        .rotation_list = _ui.rotation_list,
-        .lbl_rot_count = _ui.lbl_rot_count,
-        .add_singer_edit = _ui.add_singer_edit,
-        .singer_completer_model = _ui.singer_completer_model,
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
-        .refresh_queue = [this] { _queue->refresh_queue(); },
-        .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
-        .open_history = [this](qint64 sid) { launchers().open_history(sid); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-    });
-
-    // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
-    // every view; the first drawing and every show change go through them. The NEXT UP label is
-    // made below; they read it only once the window runs.
-    _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .theme = _theme,
-        .next_check = *_next_check,
-        .waits = *_waits,
-        .get_ready = [this] { return _live->get_ready_flag(); },
-        .outputs = _screens->outputs(),
-        .lbl_next = _ui.lbl_next,
-    });
-    _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
-        .sdb = sdb,
-        .hooks = _hooks,
-        .refresh_rotation = [this] { _rotation->refresh_rotation(); },
-        .refresh_queue = [this] { _queue->refresh_queue(); },
-        .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
-        .refresh_display_content = [this] { _audience_texts->refresh_display_content(); },
-        .update_live_labels = [this] { _live->_update_live_labels(); },
-        .report_failure = [this](const char* name, std::exception_ptr e) { _report_failure(name, e); },
-    });
-
-    // The Settings dialog and its changes' application, and the windows the host opens; the
-    // menus, buttons and keys below call them.
-    _settings_apply = new SettingsApply(
-        SettingsApply::Host{
-            .settings = settings,
-            .sdb = sdb,
-            .show = show_mgr,
-            .library = library,
-            .window = *this,
-            .engine = [this] { return engine; },
-            .screens = *_screens,
-            .soundboard = _soundboard,
-            .music = _music,
-            .songbook = songbook,
-            .playing = [this] { return _show_playing(); },
-            .status = [this](const QString& t) { status(t); },
-            .apply_theme = [this] { apply_theme(); },
-            .refresh_all = [this] { _refresh->refresh_all(); },
-            .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-        },
-        this);
-    _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .selection = _selection,
-        .window = *this,
-        .onboarding = *this,
-        .ffmpeg = ffmpeg,
-        .search = _ui.search,
-        .services = [this] { return services(); },
-        .status = [this](const QString& t) { status(t); },
-        .refresh_all = [this] { _refresh->refresh_all(); },
-        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
-        .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
-                            const QString& singer) { _maker->make_song(parent, artist, title, singer); },
-    });
-
-    // Show administration, which the menus below call and the close and start-up work use.
-    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{
-        settings, *this, [this](const QString& t) { status(t); }, [this](const QString& p) { _open_path(p); },
-        _hooks.on_close_backup});
-    _imports = std::make_unique<HistoryImports>(HistoryImports::Host{
-        sdb, *this, [this](const QString& t) { status(t); }, [this] { _refresh->refresh_all(); }});
-    _night = std::make_unique<NightAdmin>(NightAdmin::Host{
-        show_mgr, _selection, *this, [this] { return engine; }, [this](const QString& t) { status(t); },
-        [this](const QString& reason, std::function<void()> then) {
-            return _backups->_auto_backup(reason, std::move(then));
-        }, [this] { return services(); }});
-    _songbook_export = std::make_unique<SongbookExport>(
-        SongbookExport::Host{sdb, *this, [this](const QString& t) { status(t); }});
-    // The close: the widgets, windows and timers it ends are made below and by the wiring.
-    _close = new WindowClose(
-        WindowClose::Host{
-            .window = *this,
-            .settings = settings,
-            .show = show_mgr,
-            .library = library,
-            .hooks = _hooks,
-            .engine = [this] { return engine; },
-            .tick_timer = ui_timer,
-            .bgm_win = _sections->bgm_win_slot(),
-            .music = _music,
-            .bgm_pv = [this] { return _sections->bgm_preview(); },
-            .live = [this] { return _phone ? _phone->client() : nullptr; },
-            .outputs = _screens->outputs(),
-            .back_to_karaoke = [this] { _sections->_show_section(0); },
-            .save_library_header = [this] { _library_panel->_save_library_header(); },
-            .stop_timers =
-                [this] {
-                    for (const TimerRow& row : timer_table())
-                        if (row.timer) (this->*(row.timer))->stop();
-                },
-            .backup_on_close = [this](bool due, std::function<void()> done) {
-                return _backups->_backup_on_close(due, std::move(done));
-            },
-        },
-        this);
-
-    // The sign-up sheet's requests come before the blocks: the Requests button and the menus call
-    // them, and the phone requests started by the wiring reach their inbox. The Song Maker link
-    // comes with them, before the menus that hold its entries.
-    _make_sheet_requests();
-
-    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
-    // and the library panel, made with its widgets, runs the other two of its timers.
+void MainWindow::_make_timers() {
     for (const TimerRow& row : timer_table()) {
         if (!row.timer) continue;
         auto* t = new QTimer(this);
@@ -461,55 +412,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
         this->*(row.timer) = t;
     }
-
-    statusBar();
-    _build_ui();
-    _menus = std::make_unique<HostMenus>(HostMenus::Host{
-        .window = *this,
-        .settings = settings,
-        .library = library,
-        .act_lock = _ui.act_lock,
-        .act_dpi = _ui.act_dpi,
-        .songmaker_actions = _maker->songmaker_actions(),
-        .btn_mute = _ui.btn_mute,
-        .btn_display = _ui.btn_display,
-        .search = _ui.search,
-        .vol = _ui.vol,
-        .night = *_night,
-        .launchers = *_launchers,
-        .sheet_requests = *_sheet_requests,
-        .imports = *_imports,
-        .backups = *_backups,
-        .songbook_export = *_songbook_export,
-        .layout = *_layout,
-        .screens = *_screens,
-        .music = *_music,
-        .live = *_live,
-        .soundboard = *_soundboard,
-        .sections = *_sections,
-        .updates = [this]() -> UpdateOffers& { return *_updates; },
-        .setup_requests = [this] { setup_requests(); },
-        .open_live_settings = [this] { _phone->open_live_settings(); },
-        .open_song_maker_jobs = [this] { _maker->open_song_maker_jobs(); },
-        .open_studio_connect = [this] { _maker->open_studio_connect(); },
-        .open_song_maker = [this] { _maker->open_song_maker(); },
-        .refresh_songmaker_menu = [this] { _maker->refresh_songmaker_menu(); },
-        .open_settings = [this](const QString& tab) { open_settings(tab); },
-        .open_path = [this](const QString& path) { _open_path(path); },
-        .on_play_pause = [this] { _transport->on_play_pause(); },
-        .on_stop = [this] { _transport->on_stop(); },
-        .on_stop_all = [this] { _transport->on_stop_all(); },
-        .on_restart = [this] { _transport->on_restart(); },
-        .on_next_singer = [this] { _transport->on_next_singer(); },
-        .guarded = [this](const char* name, const std::function<void()>& body) { safe(name, body); },
-    });
-    _menus->_build_menu();
-    _sections->_build_section_tabs();
-    _menus->_build_shortcuts();
-    apply_theme();
-    _live->_update_eq_button();
-
-    _wire();
 }
 
 namespace {
@@ -529,7 +431,7 @@ MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_sl
 const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
-        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._live->_tick(); }},
+        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->_tick(); }},
         {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer,
          [](W& w) { w._turns->_save_play_position(); }},
         {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
@@ -570,7 +472,18 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     return rows;
 }
 
-double MainWindow::_mono_now() const { return _waits->mono_now(); }
+const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
+    using W = MainWindow;
+    static const std::vector<NoticeRow> rows = {
+        {&HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
+        {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
+        {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
+        {&HostContext::live_labels_changed, [](W& w) { w._song_controls->_update_live_labels(); }},
+    };
+    return rows;
+}
+
+double MainWindow::mono_now() const { return _waits->mono_now(); }
 
 QTimer* MainWindow::timer_for(const char* task) const {
     for (const TimerRow& row : timer_table())
@@ -588,7 +501,7 @@ void MainWindow::_wire() {
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _live->_on_wave_ready(tok, peaks); }));
+            threads::guard([this](int tok, const QList<double>& peaks) { _song_controls->_on_wave_ready(tok, peaks); }));
     connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));
@@ -625,28 +538,23 @@ void MainWindow::_wire() {
     _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
-        settings, *this, [this](const QString& t) { status(t); }, [this] { return engine->loaded; },
+        _ctx, [this] { return engine->loaded; },
         [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
-        .show = show_mgr,
+        .ctx = _ctx,
         .selection = _selection,
         .soundboard = *_soundboard,
         .library_panel = *_library_panel,
         .rotation = *_rotation,
         .queue = *_queue,
-        .search = _ui.search,
-        .lib_view = _ui.lib_view,
-        .lib_model = _ui.lib_model,
-        .queue_list = _ui.queue_list,
-        .rotation_list = _ui.rotation_list,
-        .status = [this](const QString& t) { status(t); },
+        .ui = _ui,
     });
     _keys->_install_key_handlers();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->_screens_changed(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->_screens_changed(); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->screens_changed(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->screens_changed(); });
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));

@@ -1,5 +1,4 @@
-// The window's frame: the failure report behind `safe`, the video and song
-// file types, and the small building blocks that give the host window's blocks a common look.
+// The window's frame: the failure report behind `safe`, and the video and song file types.
 
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/frame.h"
@@ -58,37 +57,6 @@ void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     } catch (...) {
         // The status bar may already be gone while the window closes: the log line stands alone.
     }
-}
-
-QFrame* _panel() {
-    auto* f = new QFrame;
-    f->setObjectName(QStringLiteral("panel"));
-    return f;
-}
-
-void _value_pill(QLabel* v, const QString& widest) {
-    v->setFixedWidth(v->fontMetrics().horizontalAdvance(widest) + 16);
-    v->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    v->setStyleSheet(PILL_CSS);
-    v->setAlignment(Qt::AlignCenter);
-}
-
-QFrame* _vdiv(int h) {
-    auto* f = new QFrame;
-    f->setObjectName(QStringLiteral("vdiv"));
-    f->setFixedSize(1, h);
-    return f;
-}
-
-QPushButton* _small_btn(QObject* context, const QString& text, const QString& tip, std::function<void()> fn, int w) {
-    auto* b = new QPushButton(text);
-    b->setToolTip(tip);
-    b->setFixedWidth(w);
-    // The sheet's side padding of push buttons would leave a narrow button no room for its sign
-    // at a large text size; everything else about the look still comes from the sheet.
-    b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    QObject::connect(b, &QPushButton::clicked, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
-    return b;
 }
 
 

@@ -67,8 +67,8 @@ HistoryImports::~HistoryImports() = default;
 void HistoryImports::_renames_landed(const QVariant& result) {
     const qint64 songs = result.toMap().value(QStringLiteral("songs")).toLongLong();
     if (songs == 0) return;
-    _host.status(host_logic::renames_status_line(songs));
-    _host.refresh_all();
+    _host.ctx.status(host_logic::renames_status_line(songs));
+    _host.ctx.refresh_wanted();
 }
 
 void HistoryImports::_follow_renames_bg() {
@@ -77,7 +77,7 @@ void HistoryImports::_follow_renames_bg() {
     // without a file has nothing another connection could open.
     QString db_file;
     try {
-        db_file = database_file(_host.sdb.con());
+        db_file = database_file(_host.ctx.sdb.con());
     } catch (...) {
         db_file.clear();
     }
@@ -100,35 +100,35 @@ void HistoryImports::_follow_renames_bg() {
 json::Json HistoryImports::_follow_renames(bool) {
     history_import::RepairCounts c;
     try {
-        c = history_import::repair(_host.sdb.con());
+        c = history_import::repair(_host.ctx.sdb.con());
     } catch (...) {
         log::exception(lcImport(), QStringLiteral("follow renames"));
         return json::Json::object();
     }
     if (c.songs != 0) {
-        _host.status(host_logic::renames_status_line(c.songs));
-        _host.refresh_all();
+        _host.ctx.status(host_logic::renames_status_line(c.songs));
+        _host.ctx.refresh_wanted();
     }
     return json::Json{{"history", c.history}, {"queue", c.queue}, {"songs", c.songs}};
 }
 
 void HistoryImports::import_rename_list() {
-    const QString path = QFileDialog::getOpenFileName(&_host.window, QStringLiteral("Import rename list"), QDir::homePath(),
+    const QString path = QFileDialog::getOpenFileName(&_host.ctx.window, QStringLiteral("Import rename list"), QDir::homePath(),
                                                       QStringLiteral("Rename list (*.csv *.txt);;All files (*)"),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     int64_t n = 0;
     try {
-        n = history_import::import_rename_list(_host.sdb.con(), path);
+        n = history_import::import_rename_list(_host.ctx.sdb.con(), path);
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcImport(), QStringLiteral("import rename list"), e);
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Import rename list"),
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Import rename list"),
                   QStringLiteral("Couldn't read that file.\n\n") + error_message(e));
         return;
     }
     const json::Json c = _follow_renames();
-    QMessageBox::information(&_host.window, QStringLiteral("Import rename list"),
+    QMessageBox::information(&_host.ctx.window, QStringLiteral("Import rename list"),
                              host_logic::rename_list_result(n, c.value("songs", int64_t(0)),
                                                             c.value("history", int64_t(0)),
                                                             c.value("queue", int64_t(0))));
@@ -149,7 +149,7 @@ QString HistoryImports::_karma_start_file() {
 
 void HistoryImports::import_karma() {
     const QString chosen = QFileDialog::getOpenFileName(
-        &_host.window,
+        &_host.ctx.window,
         QStringLiteral("Choose singer history: a Velmora Host backup .zip or exported CSV, Karma KDB.mdb, Hoster "
                        "singers.mdb or backup .zip, or a CSV/TXT"),
         _karma_start_file(),
@@ -174,7 +174,7 @@ void HistoryImports::import_karma() {
             source = history_import::find_source(chosen, tmp ? tmp->path() : QString());
         }
         if (!source.reader) {
-            QMessageBox::information(&_host.window, TITLE, source.refusal);
+            QMessageBox::information(&_host.ctx.window, TITLE, source.refusal);
             return;
         }
         if (source.reader->read) {
@@ -188,12 +188,12 @@ void HistoryImports::import_karma() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcImport(), QStringLiteral("history import prep failed"), e);
-        plain_box(&_host.window, QMessageBox::Warning, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
+        plain_box(&_host.ctx.window, QMessageBox::Warning, TITLE, QStringLiteral("Couldn't read that file:\n") + error_message(e));
         return;
     }
 
     if (!source.reader->display_name.isEmpty() &&
-        !plain_question(&_host.window, TITLE, host_logic::import_question(source.reader->display_name, chosen)))
+        !plain_question(&_host.ctx.window, TITLE, host_logic::import_question(source.reader->display_name, chosen)))
         return;
     _start_history_import(std::move(job));
 }
@@ -205,7 +205,7 @@ void HistoryImports::_read_history_csv(const QString& path, std::shared_ptr<QTem
         std::shared_ptr<const history_import::CsvContents> csv;
         std::exception_ptr error;
     };
-    _host.status(QStringLiteral("Reading ") + QFileInfo(path).fileName() + QStringLiteral("..."));
+    _host.ctx.status(QStringLiteral("Reading ") + QFileInfo(path).fileName() + QStringLiteral("..."));
     threads::run_then<Read>(
         QStringLiteral("history-csv"), this,
         [path] {
@@ -218,21 +218,21 @@ void HistoryImports::_read_history_csv(const QString& path, std::shared_ptr<QTem
             return r;
         },
         [this, path, tmp](Read r) {
-            _host.status(QString());
+            _host.ctx.status(QString());
             if (r.error) {
                 log::exception(lcImport(), QStringLiteral("history import prep failed"), r.error);
-                plain_box(&_host.window, QMessageBox::Warning, TITLE,
+                plain_box(&_host.ctx.window, QMessageBox::Warning, TITLE,
                           QStringLiteral("Couldn't read that file:\n") + error_message(r.error));
                 return;
             }
             if (r.csv->rows.isEmpty()) {
-                QMessageBox::warning(&_host.window, TITLE, QStringLiteral("That file has no rows to import."));
+                QMessageBox::warning(&_host.ctx.window, TITLE, QStringLiteral("That file has no rows to import."));
                 return;
             }
             history_import::ColumnMapping mapping;
             {
                 dialogs::ColumnMapDialog dlg(r.csv->headers, r.csv->rows,
-                                             history_import::guess_mapping(r.csv->headers), &_host.window);
+                                             history_import::guess_mapping(r.csv->headers), &_host.ctx.window);
                 if (dlg.exec() != QDialog::Accepted) return;
                 mapping = dlg.mapping;
             }
@@ -251,13 +251,13 @@ void HistoryImports::_start_history_import(
     // The worker writes through a connection of its own to the window's database file.
     QString db_file;
     try {
-        db_file = database_file(_host.sdb.con());
+        db_file = database_file(_host.ctx.sdb.con());
     } catch (...) {
         db_file.clear();
     }
     if (db_file.isEmpty()) db_file = config::DB_PATH();
     auto* bridge = new Bridge(this);
-    auto* dlg = new QProgressDialog(QStringLiteral("Starting..."), QString(), 0, 0, &_host.window);
+    auto* dlg = new QProgressDialog(QStringLiteral("Starting..."), QString(), 0, 0, &_host.ctx.window);
     dlg->setWindowTitle(QStringLiteral("Importing Singer History"));
     dlg->setCancelButton(nullptr);
     dlg->setMinimumDuration(0);
@@ -271,17 +271,17 @@ void HistoryImports::_start_history_import(
                 bridge->deleteLater();
                 if (dlg) dlg->close();
                 if (!s) {
-                    plain_box(&_host.window, QMessageBox::Warning, TITLE,
+                    plain_box(&_host.ctx.window, QMessageBox::Warning, TITLE,
                                          QStringLiteral("The import didn't finish:\n") + error +
                                              QStringLiteral("\n\nNothing was changed. The details are in the log "
                                                             "(Help > Open Log Folder)."));
                     return;
                 }
-                QMessageBox::information(&_host.window, QStringLiteral("Singer history import complete"),
+                QMessageBox::information(&_host.ctx.window, QStringLiteral("Singer history import complete"),
                                          host_logic::import_summary(s->singers_new, s->singers_existing,
                                                                     s->history_imported, s->history_skipped,
                                                                     s->matched_to_library, s->keys_saved));
-                _host.refresh_all();
+                _host.ctx.refresh_wanted();
             });
     dlg->show();
 

@@ -7,6 +7,7 @@
 // GUI thread only; the import runs on the "HistoryImport" worker behind a progress window and
 // the start-up rename check on "follow-renames", both answering here through queued calls.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QObject>
@@ -29,14 +30,8 @@ class HistoryImports : public QObject {
 public:
     // What the imports use of the host window; the objects named outlive them.
     struct Host {
-        // The show database: the rows to re-point, and the file the workers open.
-        db::ShowDB& sdb;
-        // The window the file dialogs, boxes and the progress window open over.
-        QWidget& window;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
-        // Redraws every list of the window from the show.
-        std::function<void()> refresh_all;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
     };
 
     explicit HistoryImports(Host host);

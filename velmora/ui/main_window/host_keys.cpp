@@ -16,6 +16,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QWidget>
 
 #include <initializer_list>
 #include <optional>
@@ -25,15 +27,41 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcHostKeys, "velmora.ui.main_window")
 
+namespace {
+
+// The host window's own Escape shortcut (stop the effects) is enabled: nothing else, such as the
+// tour, has taken the key over. Found from any widget of the window, a floating panel's too.
+bool window_escape_live(QWidget* widget) {
+    QWidget* top = widget;
+    while (top->parentWidget()) top = top->parentWidget();
+    for (const QShortcut* s : top->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->isEnabled() && s->context() == Qt::WindowShortcut && s->key() == QKeySequence(Qt::Key_Escape))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 HostKeys::HostKeys(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void HostKeys::_install_key_handlers() {
-    for (QObject* w : std::initializer_list<QObject*>{_host.search, _host.lib_view, _host.queue_list,
-                                                      _host.rotation_list})
+    for (QObject* w : std::initializer_list<QObject*>{_host.ui.search, _host.ui.lib_view, _host.ui.queue_list,
+                                                      _host.ui.rotation_list})
         if (w) w->installEventFilter(this);
 }
 
 bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
+    // The window's Escape shortcut would take the key before the search box or the table sees
+    // it: their own Escape (which stops the effects while they run) claims it first, as long as
+    // that shortcut is live (the tour pauses it and takes Escape for itself).
+    if (ev->type() == QEvent::ShortcutOverride && (obj == _host.ui.search || obj == _host.ui.lib_view)) {
+        const auto* key = static_cast<QKeyEvent*>(ev);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
+            window_escape_live(static_cast<QWidget*>(obj))) {
+            ev->accept();
+            return true;
+        }
+    }
     if (ev->type() == QEvent::KeyPress) {
         try {
             if (_list_key(obj, static_cast<QKeyEvent*>(ev)->key())) return true;
@@ -45,11 +73,11 @@ bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 bool HostKeys::_list_key(QObject* obj, int key) {
-    QLineEdit* search = _host.search;
-    LibraryView* lib_view = _host.lib_view;
+    QLineEdit* search = _host.ui.search;
+    LibraryView* lib_view = _host.ui.lib_view;
     Soundboard& soundboard = _host.soundboard;
     if (obj == search) {
-        if (key == Qt::Key_Down && _host.lib_model->rowCount() > 0) {
+        if (key == Qt::Key_Down && _host.ui.lib_model->rowCount() > 0) {
             lib_view->setFocus();
             lib_view->selectRow(0);
             return true;
@@ -80,19 +108,19 @@ bool HostKeys::_list_key(QObject* obj, int key) {
         }
         return true;
     }
-    if (obj == _host.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
-        if (QListWidgetItem* item = _host.rotation_list->currentItem())
+    if (obj == _host.ui.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (QListWidgetItem* item = _host.ui.rotation_list->currentItem())
             _host.rotation.remove_singer(item->data(Qt::UserRole).toLongLong());
         return true;
     }
-    if (obj == _host.queue_list && key == Qt::Key_Delete) {
+    if (obj == _host.ui.queue_list && key == Qt::Key_Delete) {
         const std::optional<qint64> qid = _host.queue._current_item_id();
         if (!qid) return true;
-        if (qid == _host.show.playing_item()) {
-            _host.status(QStringLiteral("That song is playing now - stop it first"));
+        if (qid == _host.ctx.show.playing_item()) {
+            _host.ctx.status(QStringLiteral("That song is playing now - stop it first"));
             return true;
         }
-        _host.show.remove_song(*qid);
+        _host.ctx.show.remove_song(*qid);
         return true;
     }
     return false;

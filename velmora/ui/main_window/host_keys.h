@@ -8,6 +8,9 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
+
 #include <QObject>
 #include <QString>
 
@@ -35,7 +38,8 @@ class HostKeys : public QObject {
 public:
     // What the keys use of the host window: its own objects and members, which outlive the keys.
     struct Host {
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, whom Enter on the table queues for.
         ShowSelection& selection;
         // Escape stops the effects that run.
@@ -45,14 +49,8 @@ public:
         LibraryPanel& library_panel;
         RotationControl& rotation;
         QueueControl& queue;
-        // The watched widgets, and the table's model.
-        QLineEdit* const& search;
-        LibraryView* const& lib_view;
-        LibraryModel* const& lib_model;
-        QueueList* const& queue_list;
-        RotationList* const& rotation_list;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
+        // The window's named widgets: the watched ones, and the table's model.
+        const HostWidgets& ui;
     };
 
     explicit HostKeys(Host host, QObject* parent = nullptr);

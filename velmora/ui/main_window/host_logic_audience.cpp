@@ -4,6 +4,18 @@
 
 namespace velmora::ui::host_logic {
 
+QString mpv_missing_text() {
+    const QString head = QStringLiteral("mpv (the playback engine) was not found.\n\n");
+#ifdef Q_OS_WIN
+    return head + QStringLiteral("Run 'Setup Velmora Host.bat' again, or set the mpv.exe location in Settings > "
+                                 "Advanced, then restart.");
+#else
+    return head + QStringLiteral("Install it: 'make run' in the program's source folder installs what is missing "
+                                 "(or: sudo apt-get install mpv). Or set the mpv location in Settings > Advanced, "
+                                 "then restart.");
+#endif
+}
+
 namespace {
 const QString kStar = QStringLiteral("      \u2605      ");
 const QString kBullet = QStringLiteral("   \u2022   ");

@@ -15,6 +15,9 @@
 
 namespace velmora::ui::host_logic {
 
+// The "Video engine missing" box's text: what to do on this system when no mpv was found.
+QString mpv_missing_text();
+
 // Pages of an audience window, in the output window's numbering.
 inline constexpr int kPageVideo = 0;
 inline constexpr int kPageCdg = 1;

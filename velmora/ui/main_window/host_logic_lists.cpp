@@ -51,7 +51,10 @@ RotationRowLook rotation_row(const RotationRowInputs& in) {
 
     const QString star = in.sung > 0 ? QStringLiteral("   ★%1 sung").arg(in.sung) : QString();
     RotationRowLook look;
-    look.text = QStringLiteral("%1").arg(in.place, 2) + QStringLiteral(".  ") + in.name + marker +
+    const QString head = QStringLiteral("%1").arg(in.place, 2) + QStringLiteral(".  ");
+    look.name_at = head.size();
+    look.name_length = in.name.size();
+    look.text = head + in.name + marker +
                 QStringLiteral("      (%1 song").arg(in.waiting) + (in.waiting == 1 ? QString() : QStringLiteral("s")) +
                 QStringLiteral(")") + star;
 

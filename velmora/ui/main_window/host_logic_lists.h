@@ -32,6 +32,10 @@ struct RotationRowInputs {
 };
 struct RotationRowLook {
     QString text;
+    // Where the singer's name stands in text: a row too wide for its list cuts the name short,
+    // so that the marker and the counts after it stay in sight.
+    qsizetype name_at = 0;
+    qsizetype name_length = 0;
     QString background;  // empty: not set
     QString foreground;  // empty: not set
     QString tooltip;

@@ -1,4 +1,4 @@
-// Texts of the live controls (key, tempo, sync, volume, house EQ).
+// Texts of the song controls (key, tempo, sync, volume, house EQ).
 
 #include "velmora/ui/main_window/host_logic_live.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The host window's texts and decisions as pure functions of plain values:
-// Live controls: key, tempo, sync, volume and the house EQ (host_logic_live.cpp).
+// Song controls: key, tempo, sync, volume and the house EQ (host_logic_live.cpp).
 
 #include "velmora/base/json.h"
 

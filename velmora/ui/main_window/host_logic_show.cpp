@@ -42,7 +42,7 @@ double stop_fade(const json::Json& stop_fade_seconds) { return setting_number(st
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title) {
     if (sung)
         return singer_name + QStringLiteral(" finished '") + title +
-               QStringLiteral("' (saved to history). Undo: Show menu > Put Last Song Back");
+               QStringLiteral("' (saved to history). Undo: Show menu > Put Last Song Back in Queue (undo)");
     return QStringLiteral("'") + title + QStringLiteral("' was stopped early - kept in ") + singer_name +
            QStringLiteral("'s queue");
 }

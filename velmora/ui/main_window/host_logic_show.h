@@ -59,7 +59,7 @@ PillLook sync_pill(int delay_ms, const QString& accent, const QString& base_css)
 QString play_caption(bool loaded, bool paused);
 // "Sam — Artist – Title", with "   (PAUSED)" while paused.
 QString now_playing_line(const QString& singer_name, const QString& artist, const QString& title, bool paused);
-// The status line after "Put Last Song Back": the singer's name, or none when nothing was undone.
+// The status line after "Put Last Song Back in Queue (undo)": the singer's name, or none when nothing was undone.
 QString undo_line(const std::optional<QString>& singer_name);
 
 }  // namespace velmora::ui::host_logic

@@ -32,7 +32,7 @@ struct HostWidgets {
     QPushButton* btn_mute = nullptr;
     QLabel* lbl_now = nullptr;
     QPushButton* btn_eq = nullptr;
-    // Controls block: the live-controls row.
+    // Controls block: the song-controls row.
     QLabel* lbl_time = nullptr;
     StepVolume* vol = nullptr;
     QLabel* lbl_key = nullptr;

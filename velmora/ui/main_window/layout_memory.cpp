@@ -32,10 +32,10 @@ QByteArray stored_bytes(const json::Json& v) {
 }  // namespace
 
 void WindowLayout::_restore_geometry() {
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     try {
         const QByteArray geometry = stored_bytes(settings["window_geometry"]);
-        if (!geometry.isEmpty()) _host.window.restoreGeometry(geometry);
+        if (!geometry.isEmpty()) _host.ctx.window.restoreGeometry(geometry);
 
         QByteArray header = stored_bytes(settings["library_header"]);
         // The markers: an old layout generation drops what it covers and is raised at once, so a
@@ -47,14 +47,14 @@ void WindowLayout::_restore_geometry() {
         if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
         if (!plan.keep_header) header.clear();
         if (!header.isEmpty()) {
-            _host.lib_view->horizontalHeader()->restoreState(header);
+            _host.ui.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            _host.lib_view->setColumnHidden(3, true);
+            _host.ui.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
             QTimer::singleShot(0, this, threads::guard([this] { _host.widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
-                if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
+                if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 _host.fit_columns_to_width();
             }));
         }
@@ -64,11 +64,11 @@ void WindowLayout::_restore_geometry() {
             state.clear();
             settings.set("layout_version", plan.layout_version);
             QTimer::singleShot(800, this, threads::guard([this] {
-                if (_host.hooks.on_startup_task) _host.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
+                if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 _refit_to_screen();
             }));
         }
-        if (!state.isEmpty()) _host.window.restoreState(state);
+        if (!state.isEmpty()) _host.ctx.window.restoreState(state);
 
         // A missing lock means unlocked.
         if (settings.get_bool("layout_locked")) set_layout_locked(true);

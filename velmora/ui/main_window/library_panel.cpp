@@ -74,7 +74,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     req.gen = keep_view ? _lib_gen.load() : ++_lib_gen;
     if (!_lib_db_path) {
         try {
-            _lib_db_path = database_file(_host.sdb.con());
+            _lib_db_path = database_file(_host.ctx.sdb.con());
         } catch (...) {
             _lib_db_path = QString();
         }
@@ -89,10 +89,10 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
         return;
     }
     // A database without a file: nothing another connection could open.
-    const library::SearchResult r = run_library_search(_host.sdb.con(), req);
+    const library::SearchResult r = run_library_search(_host.ctx.sdb.con(), req);
     _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
 } catch (...) {
-    _host.report_failure("refresh_library", std::current_exception());
+    _host.ctx.report_failure("refresh_library", std::current_exception());
 }
 
 void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
@@ -104,7 +104,7 @@ void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
         // The worker failed (and logged it): search here, this once.
         LibSearchRequest req = _library_request(payload.keep_view, payload.fuzzy_ok);
         req.text = payload.text;
-        r = run_library_search(_host.sdb.con(), req);
+        r = run_library_search(_host.ctx.sdb.con(), req);
     }
     _show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
 }
@@ -159,13 +159,13 @@ void LibraryPanel::_library_changed() {
 
 // ---- columns -----------------------------------------------------------------------------
 
-void LibraryPanel::_save_library_header() {
+void LibraryPanel::save_library_header() {
     const QByteArray state = _host.lib_view->horizontalHeader()->saveState();
-    _host.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
+    _host.ctx.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
 }
 
 void LibraryPanel::_header_menu(const QPoint& pos) {
-    QMenu menu(_host.window);
+    QMenu menu(&_host.ctx.window);
     add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, [this] { _fit_columns_to_width(); });
     add_entry(&menu, QStringLiteral("Fit Columns to Content"), this,
               [this] { _host.lib_view->resizeColumnsToContents(); });
@@ -187,7 +187,7 @@ void LibraryPanel::_fit_columns_to_width() {
 
 // Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
 // widened to it; wider ones stay as the host left them.
-void LibraryPanel::_widen_columns_to_titles() {
+void LibraryPanel::widen_columns_to_titles() {
     QHeaderView* header = _host.lib_view->horizontalHeader();
     header->ensurePolished();
     for (int i = 0; i < header->count(); ++i)
@@ -224,17 +224,17 @@ SongList LibraryPanel::_selected_songs() {
     return out;
 }
 
-QMenu* LibraryPanel::_library_menu(const SongList& songs) {
-    auto* menu = new QMenu(_host.window);
+QMenu* LibraryPanel::library_menu(const SongList& songs) {
+    auto* menu = new QMenu(&_host.ctx.window);
     if (_host.selection.singer()) {
-        add_entry(menu, QStringLiteral("Add to ") + _host.sdb.singer_name(*_host.selection.singer()), this,
+        add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this,
                   [this, songs] {
                       if (_host.selection.singer()) _host.queue_songs(*_host.selection.singer(), songs);
                   });
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
-    for (qint64 sid : _host.show.rotation())
-        add_entry(to, _host.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue_songs(sid, songs); });
+    for (qint64 sid : _host.ctx.show.rotation())
+        add_entry(to, _host.ctx.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue_songs(sid, songs); });
     add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _host.queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
@@ -246,7 +246,7 @@ QMenu* LibraryPanel::_library_menu(const SongList& songs) {
 void LibraryPanel::on_library_menu(const QPoint& pos) {
     const SongList songs = _selected_songs();
     if (songs.isEmpty()) return;
-    QMenu* menu = _library_menu(songs);
+    QMenu* menu = library_menu(songs);
     menu->exec(_host.lib_view->viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }
@@ -256,12 +256,12 @@ void LibraryPanel::on_library_menu(const QPoint& pos) {
 void LibraryPanel::_warm_library() {
     QString file;
     try {
-        file = database_file(_host.sdb.con());
+        file = database_file(_host.ctx.sdb.con());
     } catch (...) {
         return;
     }
     if (file.isEmpty()) return;
-    const QString mpv = _host.settings.get_string("mpv_path");
+    const QString mpv = _host.ctx.settings.get_string("mpv_path");
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {

@@ -8,6 +8,7 @@
 // GUI thread only; the searches run on the "lib-search" worker (library_search.h) and answer
 // through a queued signal, the warm-up runs on a "lib-warm" thread of its own.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
@@ -47,18 +48,10 @@ class LibraryPanel : public QObject {
 public:
     // What the panel uses of the host window; everything named outlives it.
     struct Host {
-        // The saved columns ("library_header") and the player program the warm-up asks
-        // ("mpv_path").
-        config::Settings& settings;
-        // The show database: searched here when it has no file, else its file is the worker's;
-        // the singers' names in the table's menu.
-        db::ShowDB& sdb;
-        // The rotation, whose singers the table's menu offers.
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, for whom a double-click queues.
         ShowSelection& selection;
-        // The window: the parent of the menus.
-        QWidget* window;
         // The panel's widgets and the header's built-in layout (the window's).
         QLineEdit* search;
         LibraryView* lib_view;
@@ -70,8 +63,6 @@ public:
         // a library change (4000 ms), both single shot (the window's timer table).
         QTimer* fuzzy_timer;
         QTimer* bg_lib_timer;
-        // Logs a failure under its name and shows it on the status line (the window's `safe`).
-        std::function<void(const char*, std::exception_ptr)> report_failure;
         // Queueing: songs for a singer (with the check for doubles), the question which singer,
         // songs for a new singer; and opening a folder in the file browser.
         std::function<void(qint64, const SongList&)> queue_songs;
@@ -105,13 +96,13 @@ public:
     void _reset_columns();
     void _fit_columns_to_width();
     // Widths that no longer hold their column's title are widened to it.
-    void _widen_columns_to_titles();
-    void _save_library_header();
+    void widen_columns_to_titles();
+    void save_library_header();
 
     // ---- queueing from the table ----
     SongList _selected_songs();
     // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
-    QMenu* _library_menu(const SongList& songs);
+    QMenu* library_menu(const SongList& songs);
     void on_library_double(const QModelIndex& index);
     void on_library_menu(const QPoint& pos);
 

@@ -10,8 +10,12 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace velmora::ui {
 
@@ -41,6 +45,51 @@ void order_changed_later(List* list) {
     QTimer::singleShot(0, list, [list] { Q_EMIT list->order_changed(); });
 }
 
+// Draws each rotation row within the list's width: a row too wide for it has the singer's name
+// cut short first, so the marker after it (▶ NEXT, ♪ SINGING) and the song counts stay in sight;
+// a row that still does not fit is cut at its end. No row asks for more than the list's width.
+class RotationRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            s.setWidth(std::min(s.width(), view->viewport()->width()));
+        return s;
+    }
+
+    // The text of the row as drawn in `option`'s rectangle.
+    QString fitted(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        return opt.text;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        const QPoint span = index.data(RotationList::NAME_SPAN_ROLE).toPoint();
+        const auto* view = qobject_cast<const QAbstractItemView*>(opt->widget);
+        if (!view || span.y() <= 0 || span.x() + span.y() > opt->text.size()) return;
+        QRect in_view = opt->rect;
+        in_view.setRight(std::min(in_view.right(), view->viewport()->rect().right()));
+        QStyleOptionViewItem fitted = *opt;
+        fitted.rect = in_view;
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &fitted, view).width() - 2 * margin;
+        const QFontMetrics& fm = opt->fontMetrics;
+        if (fm.horizontalAdvance(opt->text) <= room) return;
+        const QString head = opt->text.left(span.x());
+        const QString name = opt->text.mid(span.x(), span.y());
+        const QString tail = opt->text.mid(span.x() + span.y());
+        const int left = room - fm.horizontalAdvance(head) - fm.horizontalAdvance(tail);
+        const QString cut = head + fm.elidedText(name, Qt::ElideRight, std::max(left, fm.horizontalAdvance(QChar(0x2026)))) + tail;
+        opt->text = fm.elidedText(cut, Qt::ElideRight, room);
+    }
+};
+
 }  // namespace
 
 RotationList::RotationList() {
@@ -50,6 +99,19 @@ RotationList::RotationList() {
     setContextMenuPolicy(Qt::CustomContextMenu);
     setDropIndicatorShown(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The rows fit the list's width (a long name is cut short), and are laid out again when it
+    // changes.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
+    setItemDelegate(new RotationRowDelegate(this));
+}
+
+QString RotationList::drawn_text(int row) const {
+    const QModelIndex index = model()->index(row, 0);
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    return static_cast<const RotationRowDelegate*>(itemDelegate())->fitted(opt, index);
 }
 
 void RotationList::wheelEvent(QWheelEvent* e) {

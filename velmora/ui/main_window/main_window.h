@@ -1,13 +1,18 @@
 #pragma once
-// The host window: the one class the show hangs on. Every action the host can trigger is a
-// method here; its body lives in the file of its concern in velmora/ui/main_window/:
+// The host window: the composition root the show hangs on. It builds its widgets, then its
+// concerns (a class per concern beside it, each handed the shared HostContext, complete widgets and
+// the concerns it calls) in the order they depend on each other, and connects their notices in one
+// table. What the host can do lives in those concerns, reached through the accessors below; the
+// window keeps the interfaces other windows reach it by and hands them on. By file, in
+// velmora/ui/main_window/:
 //
-//   construction.cpp    constructor, wiring, timers, deferred start-up, the first show, the
-//                       window's monotonic clock
-//   build_controls.cpp  the order of the blocks; the transport bar and live controls
+//   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
+//                       first show, the window's monotonic clock
+//   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
-//   frame.cpp           `safe`'s failure report, `_esc`, the building blocks (frame.h)
+//   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
+//                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         the status line, tonight's names handed on to the audience texts
 //   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
@@ -44,10 +49,10 @@
 //                       made by the constructor with the engine
 //   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
 //                       turn_runner.h)
-//   live_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
-//                       (LiveControls, live_controls.h), made with the engine
+//   song_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
+//                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
-//                       strip's seek and peaks (LiveControls)
+//                       strip's seek and peaks (SongControls)
 //   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -79,13 +84,15 @@
 //
 // Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
 // in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
-// its named widgets in host_widgets.h (widgets()).
+// what the concerns share and the notices they give in host_context.h (context()), its named
+// widgets in host_widgets.h (widgets()).
 //
 // Main (GUI) thread only. Worker threads hand results back through queued signals.
 
 #include "velmora/base/json.h"
 #include "velmora/db/records.h"
 #include "velmora/ui/host_services.h"
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/ui/main_window/show_selection.h"
@@ -144,7 +151,7 @@ class HistoryImports;
 class HostKeys;
 class HostMenus;
 class LibraryPanel;
-class LiveControls;
+class SongControls;
 class MusicControl;
 class NextSongCheck;
 class NightAdmin;
@@ -218,9 +225,9 @@ public:
     }
 
     // ---- main window layout ---------------------------------------------------------------
-    // The controls block (transport bar over the live-controls row); with `with_bgm` the music pill
+    // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
-    QWidget* _build_controls(bool with_bgm);
+    QWidget* build_controls(bool with_bgm);
 private:
     // The blocks and panels, each made once by the constructor.
     void _build_ui();
@@ -323,14 +330,14 @@ public:
 
     // ---- show control ---------------------------------------------------------------------
     // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
-    // the read-outs (live_controls.h); made by the constructor with the engine, the tick's timer
+    // the read-outs (song_controls.h); made by the constructor with the engine, the tick's timer
     // is the window's.
-    LiveControls& live_controls() { return *_live; }
+    SongControls& song_controls() { return *_song_controls; }
     // The transport buttons, the answer to the engine's state changes and the song state the
     // music index reads (transport.h); made by the constructor with the engine.
     Transport& transport() { return *_transport; }
 private:
-    std::unique_ptr<LiveControls> _live;
+    std::unique_ptr<SongControls> _song_controls;
     std::unique_ptr<Transport> _transport;
 public:
 
@@ -423,6 +430,13 @@ public:
         void (*fire)(MainWindow&);
     };
     static const std::vector<TimerRow>& timer_table();
+    // One row per outward notice of the concerns (host_context.h): the signal, and the concern
+    // that answers it. The constructor connects them before it makes the concerns.
+    struct NoticeRow {
+        void (HostContext::*notice)();
+        void (*answer)(MainWindow&);
+    };
+    static const std::vector<NoticeRow>& notice_table();
     // The window's timer that runs `task` (a name in the timer table), or null.
     QTimer* timer_for(const char* task) const;
 private:
@@ -452,6 +466,9 @@ public:
     ShowSelection& selection() { return _selection; }
     // Where diagnostics and tests look in on the window's work.
     HostHooks& hooks() { return _hooks; }
+    // What every concern shares: the objects above, the window, the status line, the guard, the
+    // hooks and the outward notices (host_context.h).
+    HostContext& context() { return _ctx; }
 
 private:
     config::Settings& settings;
@@ -467,6 +484,7 @@ private:
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
     ShowSelection _selection;
     HostHooks _hooks;
+    HostContext _ctx;
 
 public:
     // The colours in use (theme.cpp), and a seam for tests: colours as if a theme had been applied.
@@ -540,7 +558,7 @@ public:
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
     // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates();
     // construction.cpp).
-    double _mono_now() const;
+    double mono_now() const;
     // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
     // constructor, the countdown's and the position's timers are the window's.
     TurnRunner& turns() { return *_turns; }
@@ -571,6 +589,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The constructor's first steps: the karaoke engine with its sound settings, and the window's
+    // timers (timer_table()).
+    void _make_engine();
+    void _make_timers();
     // The second half of the constructor: signals, services, timers, the saved layout, the
     // first drawing and the start-up work.
     void _wire();

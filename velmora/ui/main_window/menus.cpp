@@ -13,9 +13,13 @@
 #include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
+#include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/sheet_requests.h"
@@ -45,17 +49,17 @@ namespace velmora::ui {
 HostMenus::HostMenus(Host host) : _host(std::move(host)) {}
 
 std::function<void()> HostMenus::_guarded(const char* name, std::function<void()> fn) {
-    return [this, name, fn = std::move(fn)] { _host.guarded(name, fn); };
+    return [this, name, fn = std::move(fn)] { _host.ctx.guarded(name, fn); };
 }
 
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).
 void HostMenus::_build_menu() {
-    QMenuBar* bar = _host.window.menuBar();
+    QMenuBar* bar = _host.ctx.window.menuBar();
     const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
         QAction* a = m->addAction(text);
         // An error that escapes a handler is logged; it never leaves the event loop.
-        QObject::connect(a, &QAction::triggered, &_host.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
+        QObject::connect(a, &QAction::triggered, &_host.ctx.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
         return a;
     };
 
@@ -70,11 +74,11 @@ void HostMenus::_build_menu() {
     add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { _host.launchers.open_singer_cleaner(); });
     add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { _host.sheet_requests.open_requests(); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.setup_requests(); });
-    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.open_live_settings(); });
+    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.sheet_requests.setup_requests(); });
+    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.phone.open_live_settings(); });
     _host.songmaker_actions.clear();
-    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.open_song_maker_jobs(); });
-    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.open_studio_connect(); });
+    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.maker.open_song_maker_jobs(); });
+    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.maker.open_studio_connect(); });
     add(show, QStringLiteral("Import Singer History..."), [this] { _host.imports.import_karma(); });
     add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
         [this] { _host.imports.import_rename_list(); });
@@ -90,28 +94,28 @@ void HostMenus::_build_menu() {
     if (_host.music.enabled())
         add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
     show->addSeparator();
-    add(show, QStringLiteral("Settings..."), [this] { _host.open_settings(QString()); })
+    add(show, QStringLiteral("Settings..."), [this] { _host.settings_apply.open_settings(QString()); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
-    add(show, QStringLiteral("Exit"), [this] { _host.window.close(); });
+    add(show, QStringLiteral("Exit"), [this] { _host.ctx.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
-    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.open_settings(QString()); });
-    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.library.rescan_all(); });
+    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.settings_apply.open_settings(QString()); });
+    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.ctx.library.rescan_all(); });
     add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _host.songbook_export.export_songbook(); });
     lib->addSeparator();
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { _host.launchers.open_wanted(); });
     add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { _host.launchers.log_wanted(); });
-    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.open_song_maker(); });
-    _host.refresh_songmaker_menu();
+    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.maker.open_song_maker(); });
+    _host.maker.refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
-        [this] { _host.open_settings(QStringLiteral("Songbook")); });
+        [this] { _host.settings_apply.open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.window);
+    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
     _host.act_lock->setCheckable(true);
-    QObject::connect(_host.act_lock, &QAction::toggled, &_host.window,
+    QObject::connect(_host.act_lock, &QAction::toggled, &_host.ctx.window,
                      [this](bool on) { _host.layout.set_layout_locked(on); });
     view->addAction(_host.act_lock);
     add(view, QStringLiteral("Reset Layout"), [this] { _host.layout.reset_layout(); });
@@ -129,11 +133,11 @@ void HostMenus::_build_menu() {
     add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
     video->addSeparator();
     _host.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
-                                &_host.window);
+                                &_host.ctx.window);
     _host.act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    _host.act_dpi->setChecked(json::truthy(_host.settings[std::string("dpi_whole_steps")]));
-    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.window, [this](bool on) { _toggle_dpi(on); });
+    _host.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
+    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
     video->addAction(_host.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -159,34 +163,34 @@ void HostMenus::_build_shortcuts() {
     // music's, a dialog's) gets its own Escape. Every handler is bound when its shortcut is made
     // (the pad loop binds its own index).
     const auto sc = [this](const QString& seq, std::function<void()> fn) {
-        auto* s = new QShortcut(QKeySequence(seq), &_host.window);
+        auto* s = new QShortcut(QKeySequence(seq), &_host.ctx.window);
         s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
-        QObject::connect(s, &QShortcut::activated, &_host.window, std::move(fn));
+        QObject::connect(s, &QShortcut::activated, &_host.ctx.window, std::move(fn));
     };
     // The section switch exists only with the section tabs (background music on for the run).
-    const bool with_tabs = _host.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
+    const bool with_tabs = _host.ctx.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
     const std::pair<const char*, std::function<void()>> table[] = {
-        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.on_play_pause(); })},
-        {"Ctrl+S", [this] { _host.on_stop(); }},
-        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.on_stop_all(); })},
-        {"Ctrl+R", _guarded("on_restart", [this] { _host.on_restart(); })},
-        {"Ctrl+M", [this] { _host.btn_mute->toggle(); }},
-        {"Ctrl+D", [this] { _host.btn_display->toggle(); }},
-        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.on_next_singer(); })},
-        {"Ctrl+E", [this] { _host.live.open_eq(); }},
+        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.transport.on_play_pause(); })},
+        {"Ctrl+S", [this] { _host.transport.on_stop(); }},
+        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.transport.on_stop_all(); })},
+        {"Ctrl+R", _guarded("on_restart", [this] { _host.transport.on_restart(); })},
+        {"Ctrl+M", [this] { _host.ui.btn_mute->toggle(); }},
+        {"Ctrl+D", [this] { _host.ui.btn_display->toggle(); }},
+        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.transport.on_next_singer(); })},
+        {"Ctrl+E", [this] { _host.song_controls.open_eq(); }},
         {"Ctrl+F",
          [this] {
              _host.sections._show_section(0);
-             _host.search->setFocus();
-             _host.search->selectAll();
+             _host.ui.search->setFocus();
+             _host.ui.search->selectAll();
          }},
         {"Ctrl+B", _guarded("open_bgm", [this] { _host.music.open(); })},
-        {"Ctrl+Up", [this] { _host.live.adjust_live_key(1); }},
-        {"Ctrl+Down", [this] { _host.live.adjust_live_key(-1); }},
-        {"Ctrl+[", [this] { _host.live.adjust_sync(-25); }},
-        {"Ctrl+]", [this] { _host.live.adjust_sync(25); }},
-        {"Ctrl+Shift+Up", [this] { _host.vol->setValue(_host.vol->value() + 5); }},
-        {"Ctrl+Shift+Down", [this] { _host.vol->setValue(_host.vol->value() - 5); }},
+        {"Ctrl+Up", [this] { _host.song_controls.adjust_live_key(1); }},
+        {"Ctrl+Down", [this] { _host.song_controls.adjust_live_key(-1); }},
+        {"Ctrl+[", [this] { _host.song_controls.adjust_sync(-25); }},
+        {"Ctrl+]", [this] { _host.song_controls.adjust_sync(25); }},
+        {"Ctrl+Shift+Up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); }},
+        {"Ctrl+Shift+Down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); }},
         {"Escape", [this] { _host.soundboard.stop_all_effects(); }},
     };
     for (const auto& [seq, fn] : table) {
@@ -202,9 +206,9 @@ void HostMenus::_build_shortcuts() {
 // The scaling mode is chosen while the program starts, before its first window, so the change
 // is written at once and takes effect with the next start.
 void HostMenus::_toggle_dpi(bool on) {
-    _host.settings.set("dpi_whole_steps", on);
-    _host.settings.save_async();
-    QMessageBox::information(&_host.window, host_logic::dpi_title(), host_logic::dpi_message(on));
+    _host.ctx.settings.set("dpi_whole_steps", on);
+    _host.ctx.settings.save_async();
+    QMessageBox::information(&_host.ctx.window, host_logic::dpi_title(), host_logic::dpi_message(on));
 }
 
 }  // namespace velmora::ui

@@ -7,6 +7,9 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,15 +27,19 @@ namespace velmora::ui {
 
 class AudienceScreens;
 class HistoryImports;
-class LiveControls;
+class SongControls;
 class MusicControl;
 class NightAdmin;
+class PhoneRequestsHost;
 class SectionTabs;
+class SettingsApply;
 class SheetRequests;
 class ShowBackups;
 class SongbookExport;
+class SongMakerLink;
 class Soundboard;
 class StepVolume;
+class Transport;
 class UpdateOffers;
 class WindowLaunchers;
 class WindowLayout;
@@ -42,20 +49,15 @@ public:
     // What the menus and shortcuts use of the host window. The references name the window's own
     // objects and slots, which outlive the menus.
     struct Host {
-        // The window: its menu bar, the parent of the entries and shortcuts and of the messages.
-        QMainWindow& window;
-        config::Settings& settings;
-        library::LibraryManager& library;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The window's slots of the entries the menus make.
         QAction*& act_lock;
         QAction*& act_dpi;
         // The Song Maker's entries, in menu order (shown while the Song Maker is available).
         QList<QAction*>& songmaker_actions;
-        // The widgets the shortcuts reach, made before the menus.
-        QPushButton* const& btn_mute;
-        QPushButton* const& btn_display;
-        QLineEdit* const& search;
-        StepVolume* const& vol;
+        // The window's named widgets, which the shortcuts reach.
+        const HostWidgets& ui;
         // The concerns the entries call, made before the menus.
         NightAdmin& night;
         WindowLaunchers& launchers;
@@ -66,27 +68,17 @@ public:
         WindowLayout& layout;
         AudienceScreens& screens;
         MusicControl& music;
-        LiveControls& live;
+        SongControls& song_controls;
         Soundboard& soundboard;
         SectionTabs& sections;
+        Transport& transport;
+        SettingsApply& settings_apply;
+        PhoneRequestsHost& phone;
+        SongMakerLink& maker;
         // The update checks, made after the menus.
         std::function<UpdateOffers&()> updates;
-        // The window's own commands.
-        std::function<void()> setup_requests;
-        std::function<void()> open_live_settings;
-        std::function<void()> open_song_maker_jobs;
-        std::function<void()> open_studio_connect;
-        std::function<void()> open_song_maker;
-        std::function<void()> refresh_songmaker_menu;
-        std::function<void(const QString& tab)> open_settings;
+        // Opens a file or folder in the system's own program (the window's).
         std::function<void(const QString& path)> open_path;
-        std::function<void()> on_play_pause;
-        std::function<void()> on_stop;
-        std::function<void()> on_stop_all;
-        std::function<void()> on_restart;
-        std::function<void()> on_next_singer;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit HostMenus(Host host);

@@ -79,7 +79,7 @@ QWidget* MusicControl::build_pill() {
     _button = new QPushButton(QStringLiteral("🎵 BGM"));
     _button->setToolTip(QStringLiteral("Background music between singers (beta). Click to show or hide its "
                                        "window: the music keeps going either way."));
-    json::Json group = _host.settings[std::string("bgm")];
+    json::Json group = _host.ctx.settings[std::string("bgm")];
     int start = 60;
     if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
         start = static_cast<int>(group["bgm_volume"].get<double>());
@@ -92,7 +92,7 @@ QWidget* MusicControl::build_pill() {
 }
 
 void MusicControl::start() {
-    json::Json options = _host.settings[std::string("bgm")];
+    json::Json options = _host.ctx.settings[std::string("bgm")];
     if (!options.is_object() || options.empty()) options = json::Json::object();
     _music = new bgm::BackgroundMusic(
         &_host.karaoke, _host.mpv_path, options, this, [this](double secs) { return stop_karaoke(secs); },
@@ -111,8 +111,8 @@ void MusicControl::start() {
             return list;
         },
         this);
-    connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.update_screens(); });
-    connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.status(text); });
+    connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.ctx.outputs_changed(); });
+    connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
     _host.music_window = nullptr;
     _glow_t = new QTimer(this);
     _glow_t->setInterval(60);
@@ -127,8 +127,8 @@ bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded; }
 bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.karaoke;
     const bool playing = engine.loaded && !engine.paused;
-    if (playing && json::truthy(_host.settings[std::string("confirm_interrupt")])) {
-        QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : _host.window;
+    if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
+        QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Play background music?"),
             QStringLiteral("A singer's song is on. Fade it out and play background music?"),
@@ -138,20 +138,20 @@ bool MusicControl::stop_karaoke(double secs) {
     _host.cancel_countdown();
     // Read again: the song may have ended while the question was open.
     if (engine.loaded) {
-        engine.fade_picture = json::truthy(_host.settings[std::string("stop_fade_picture")]);
+        engine.fade_picture = json::truthy(_host.ctx.settings[std::string("stop_fade_picture")]);
         engine.fade_stop(secs);
     }
     return true;
 }
 
 void MusicControl::save(const json::Json& opt) {
-    _host.settings.set("bgm", opt.is_object() ? opt : json::Json::object());
+    _host.ctx.settings.set("bgm", opt.is_object() ? opt : json::Json::object());
     if (!_save_t) {
         _save_t = new QTimer(this);
         _save_t->setSingleShot(true);
         _save_t->setInterval(1500);
         connect(_save_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.settings.save_async(); }); });
+                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
     }
     _save_t->start();
 }
@@ -169,7 +169,7 @@ void MusicControl::set_volume(int v) {
 
 void MusicControl::open() {
     if (!_music) {
-        QMessageBox::information(_host.window, QStringLiteral("Background Music"),
+        QMessageBox::information(&_host.ctx.window, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
         return;
     }
@@ -202,7 +202,7 @@ void MusicControl::glow() {
     const host_logic::BgmState state =
         host_logic::bgm_state(_music->level, _music->held, !_music->_ok_tracks().isEmpty(), _music->current());
     const host_logic::BgmLook look =
-        host_logic::bgm_look(state, _host.settings[std::string("theme")], host_logic::bgm_pulse(_host.now()));
+        host_logic::bgm_look(state, _host.ctx.settings[std::string("theme")], host_logic::bgm_pulse(_host.now()));
     const std::pair<int, int> key{static_cast<int>(look.state), look.step};
     if (_glow_last != key) {
         _glow_last = key;
@@ -213,15 +213,15 @@ void MusicControl::glow() {
         }
     }
     const bool own_window =
-        _host.section_tabs == nullptr || json::truthy(_host.settings[std::string("bgm_own_window")]);
+        _host.section_tabs == nullptr || json::truthy(_host.ctx.settings[std::string("bgm_own_window")]);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, _music->title(), own_window));
     if (_button->toolTip() != tip) _button->setToolTip(tip);
 }
 
 void MusicControl::shutdown() {
     if (!_music) return;
-    _host.settings.set("bgm", json::Json(_music->opt));
-    _host.settings.save();
+    _host.ctx.settings.set("bgm", json::Json(_music->opt));
+    _host.ctx.settings.save();
     if (_screens) _screens->shutdown();
     _music->shutdown();
 }

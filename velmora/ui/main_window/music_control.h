@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QHash>
@@ -37,14 +38,13 @@ class StepVolume;
 // What the music control uses of the host window. The references name the window's own
 // objects and slots, which outlive the control.
 struct MusicHost {
-    config::Settings& settings;
+    // The show's objects, the window, the status line, the guard and the notices.
+    HostContext& ctx;
     // The karaoke engine, made before the window's widgets.
     playback::PlaybackEngine& karaoke;
     // The player and ffmpeg (empty when not found).
     QString mpv_path;
     QString ffmpeg;
-    // The host window: the parent of the control's boxes and questions.
-    QWidget* window = nullptr;
     // The audience windows Vid 1 to Vid 3 (null: not open).
     const QList<OutputWindow*>& screens;
     // The music window as made (null before) and the section tab bar (null without one).
@@ -58,12 +58,8 @@ struct MusicHost {
     std::function<void(int)> show_section;
     // Sets the section tabs' style sheet again (it ends with tab_glow_css()).
     std::function<void()> restyle_tabs;
-    // Draws the audience screens again.
-    std::function<void()> update_screens;
     // Ends the countdown to the next singer.
     std::function<void()> cancel_countdown;
-    // A line in the status bar (and the log).
-    std::function<void(const QString&)> status;
     // Monotonic seconds, as the window's clock gives them (tests set it).
     std::function<double()> now;
 };

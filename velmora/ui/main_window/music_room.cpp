@@ -30,7 +30,7 @@ MusicRoom::~MusicRoom() = default;
 // ---- the room: the preview and the waveform make way, the queue goes under the rotation ------
 
 void MusicRoom::make_room(bool on) {
-    QMainWindow& window = _host.window;
+    QMainWindow& window = _host.ctx.window;
     const QHash<QString, QDockWidget*>& docks = _host.docks;
     BgmPreview* pv = _host.preview_box.get();
     const auto later = [this](auto fn) { QTimer::singleShot(300, this, threads::guard(fn)); };
@@ -106,8 +106,8 @@ void MusicRoom::pop_out() {
     win->raise();
     win->activateWindow();
     QTimer::singleShot(300, this, threads::guard([this] { _host.reattach_preview(); }));
-    _host.settings.set("bgm_own_window", true);
-    _host.settings.save_async();
+    _host.ctx.settings.set("bgm_own_window", true);
+    _host.ctx.settings.save_async();
 }
 
 void MusicRoom::dock_in() {
@@ -117,8 +117,8 @@ void MusicRoom::dock_in() {
     _host.center->addWidget(win);
     win->setWindowFlags(Qt::Widget);
     win->set_embedded(true);
-    _host.settings.set("bgm_own_window", false);
-    _host.settings.save_async();
+    _host.ctx.settings.set("bgm_own_window", false);
+    _host.ctx.settings.save_async();
     _host.show_section(1);
     // The tabs made the room already unless they were on Background Music before.
     make_room(true);

@@ -7,6 +7,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -34,9 +36,8 @@ struct BgmPreview;
 // What the room uses of the host window. The references name the window's own objects and
 // slots, which outlive the room.
 struct MusicRoomHost {
-    config::Settings& settings;
-    // The host window's dock layout: saved, restored, resized and split.
-    QMainWindow& window;
+    // The show's objects, the window, the status line, the guard and the notices.
+    HostContext& ctx;
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
     // The central stack and the library page in it.

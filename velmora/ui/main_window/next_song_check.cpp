@@ -41,7 +41,7 @@ void NextSongCheck::next_up_shown(const show::NextUp& next) {
 void NextSongCheck::_check_next_song() {
     try {
         if (_next_checking) return;
-        const std::optional<db::QueueRow> row = _host.show.next_up().item;
+        const std::optional<db::QueueRow> row = _host.ctx.show.next_up().item;
         if (!row || is_web_path(row->path)) {
             if (_next_problem) {
                 _next_problem.reset();
@@ -56,13 +56,13 @@ void NextSongCheck::_check_next_song() {
 
         // Everything the worker needs is taken here; its answer comes back through a relay of
         // the main thread, so a check that ends after the window has gone emits nothing.
-        const bool measure = _host.settings.get_bool("skip_silent_start");
+        const bool measure = _host.ctx.settings.get_bool("skip_silent_start");
         const QString ffmpeg_path = _host.ffmpeg;
         // A missing file is looked for in the library on the worker, over its own connection
         // (none for a database without a file: the result then says nowhere).
         QString db_file;
         try {
-            db_file = database_file(_host.sdb.con());
+            db_file = database_file(_host.ctx.sdb.con());
         } catch (...) {
             db_file.clear();
         }
@@ -130,10 +130,10 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
         else
             _next_problem = std::pair{row.id, problem};
         if (!problem.isEmpty()) {
-            const QString name = _host.sdb.singer_name(row.singer_id);
+            const QString name = _host.ctx.sdb.singer_name(row.singer_id);
             log::warning(lcNext(), QStringLiteral("Next song check: %1's '%2' - %3")
                                        .arg(log::plain(name), log::plain(row.title), problem));
-            _host.status(QStringLiteral("\u26A0 Next up: ") + name + QStringLiteral("'s song '") + row.title +
+            _host.ctx.status(QStringLiteral("\u26A0 Next up: ") + name + QStringLiteral("'s song '") + row.title +
                          QStringLiteral("' - ") + problem);
         }
         if (_next_problem != old) {

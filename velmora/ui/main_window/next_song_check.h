@@ -7,6 +7,7 @@
 //
 // GUI thread only; each check's file test runs on a "NextSongCheck" worker and answers here.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/db/records.h"
 
 #include <QMetaType>
@@ -38,13 +39,10 @@ class NextSongCheck : public QObject {
 public:
     // What the check uses of the host window.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The ffmpeg program the silent-start measure runs (empty when not found).
         QString ffmpeg;
-        // Shows a line in the status bar.
-        std::function<void(const QString&)> status;
         // After the search for a missing queued file (`found`: the library copy, or none): points
         // the queue row at the copy and tells the host, answering the row read again (none when
         // it is gone); with nothing found answers the row as given.

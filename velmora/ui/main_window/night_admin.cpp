@@ -24,19 +24,19 @@ NightAdmin::NightAdmin(Host host) : _host(std::move(host)) {}
 void NightAdmin::_maybe_new_night() {
     std::optional<QString> question;
     try {
-        question = host_logic::new_night_offer(_host.show.rotation().size(), _host.show.last_activity(),
+        question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), _host.ctx.show.last_activity(),
                                                QDateTime::currentDateTime());
     } catch (...) {
         log::exception(lcNight(), QStringLiteral("new night check"));
         return;
     }
     if (!question) return;
-    if (QMessageBox::question(&_host.window, QStringLiteral("New night?"), *question,
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-        _new_night_steps();
+        new_night_steps();
 }
 
-void NightAdmin::_new_night_steps() {
+void NightAdmin::new_night_steps() {
     // The archive is written on a worker while the show goes on; the rotation is cleared only
     // once it holds tonight's.
     _host.auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
@@ -45,38 +45,38 @@ void NightAdmin::_new_night_steps() {
 bool NightAdmin::_song_loaded() {
     const playback::PlaybackEngine* engine = _host.engine();
     if (!engine || !engine->loaded) return false;
-    QMessageBox::information(&_host.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
+    QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
     return true;
 }
 
 void NightAdmin::_clear_night() {
     // A song started while the archive was written stays the host's to stop first.
     if (_song_loaded()) return;
-    _host.show.new_night();
+    _host.ctx.show.new_night();
     _host.selection.clear();
-    _host.status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
+    _host.ctx.status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 }
 
 void NightAdmin::on_new_night() {
     if (_song_loaded()) return;
-    if (QMessageBox::question(&_host.window, QStringLiteral("New night"),
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night"),
                               QStringLiteral("Clear tonight's rotation and all queued songs?\n(Saved singers, history "
                                              "and key settings are kept.)"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        _new_night_steps();
+        new_night_steps();
 }
 
 void NightAdmin::on_bring_back_rotation() {
-    if (!_host.show.has_prev_night()) {
-        QMessageBox::information(&_host.window, QStringLiteral("Bring Back Last Rotation"),
+    if (!_host.ctx.show.has_prev_night()) {
+        QMessageBox::information(&_host.ctx.window, QStringLiteral("Bring Back Last Rotation"),
                                  QStringLiteral("There's no cleared rotation to bring back yet.\n\n(Older backups: "
                                                 "Show > Backups > Restore From Backup.)"));
         return;
     }
-    _host.status(host_logic::bring_back_line(_host.show.restore_prev_night()));
+    _host.ctx.status(host_logic::bring_back_line(_host.ctx.show.restore_prev_night()));
 }
 
-void NightAdmin::on_undo_last() { _host.status(host_logic::undo_line(_host.show.undo_last())); }
+void NightAdmin::on_undo_last() { _host.ctx.status(host_logic::undo_line(_host.ctx.show.undo_last())); }
 
 void NightAdmin::on_night_recap() {
     recap::RecapDialog dlg(_host.services());

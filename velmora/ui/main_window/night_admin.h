@@ -4,6 +4,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,16 +24,12 @@ class NightAdmin {
 public:
     // What the night uses of the host window; the objects named outlive it.
     struct Host {
-        // The rotation and queues it clears, brings back and undoes.
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, dropped by New Night.
         ShowSelection& selection;
-        // The window the questions and boxes open over.
-        QWidget& window;
         // The karaoke engine (New Night waits for its song to stop); null when there is none.
         std::function<const playback::PlaybackEngine*()> engine;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
         // Starts the automatic archive taken before the clearing, under `reason`; `then` runs once
         // it is written or has failed. False when it could not start (another backup runs; the
         // status line says so), and `then` never runs.
@@ -46,7 +44,7 @@ public:
     void _maybe_new_night();
     // New Night after the host said Yes: the backup, and once it is written the clearing and the
     // status line.
-    void _new_night_steps();
+    void new_night_steps();
     void on_new_night();
     void on_bring_back_rotation();
     void on_undo_last();

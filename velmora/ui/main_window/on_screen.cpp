@@ -37,7 +37,7 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 void WindowLayout::_refit_to_screen() {
     QTimer::singleShot(0, this, [this] {
         try {
-            QMainWindow& w = _host.window;
+            QMainWindow& w = _host.ctx.window;
             QScreen* scr = w.screen();
             const std::optional<QRect> avail = scr ? std::optional<QRect>(scr->availableGeometry()) : std::nullopt;
             if (avail && host_logic::too_short(w.minimumSizeHint().height(), *avail)) {
@@ -47,7 +47,7 @@ void WindowLayout::_refit_to_screen() {
             }
             if (w.isMaximized()) {
                 w.showNormal();
-                QTimer::singleShot(60, this, [this] { _host.window.showMaximized(); });
+                QTimer::singleShot(60, this, [this] { _host.ctx.window.showMaximized(); });
                 return;
             }
             if (!avail) return;
@@ -62,7 +62,7 @@ int WindowLayout::_host_screen_index() {
     try {
         std::vector<QRect> monitors;
         for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
-        return host_logic::host_screen_index(monitors, _host.window.frameGeometry().center());
+        return host_logic::host_screen_index(monitors, _host.ctx.window.frameGeometry().center());
     } catch (...) {
         return -1;
     }
@@ -79,7 +79,7 @@ int WindowLayout::_safe_screen(int idx) {
 }
 
 void WindowLayout::_free_host_screen(const QString& why) {
-    _host.guarded("_free_host_screen", [this, &why] {
+    _host.ctx.guarded("_free_host_screen", [this, &why] {
         const bool double_click = why == QStringLiteral("double-click");
         const int host = _host_screen_index();
         int freed = 0;
@@ -108,20 +108,20 @@ void WindowLayout::_free_host_screen(const QString& why) {
         if (freed == 0) return;
         if (double_click) {
             log::info(lcScreen(), QStringLiteral("Singer screen made a normal window (double-click)"));
-            _host.status(QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and "
+            _host.ctx.status(QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and "
                                         "maximize it there for full screen."));
         } else {
             log::info(lcScreen(), QStringLiteral("Singer screen moved off Host's monitor (%1)").arg(why));
-            _host.window.raise();
-            _host.window.activateWindow();
-            _host.status(QStringLiteral("The singer screen was covering Host, so it's a normal window again. "
+            _host.ctx.window.raise();
+            _host.ctx.window.activateWindow();
+            _host.ctx.status(QStringLiteral("The singer screen was covering Host, so it's a normal window again. "
                                         "Drag it onto the TV and maximize it there for full screen."));
         }
     });
 }
 
 void WindowLayout::_keep_on_screen() {
-    QMainWindow& w = _host.window;
+    QMainWindow& w = _host.ctx.window;
     // Phase 1: a visible singer screen full screen on the host's monitor is made a window.
     try {
         const int host = _host_screen_index();

@@ -18,12 +18,12 @@ velmora::phone_requests::LiveRequests* PhoneRequestsHost::client() const { retur
 
 void PhoneRequestsHost::start() {
     if (_client) return;
-    _client = new velmora::phone_requests::LiveRequests(*this, &_host.window);
+    _client = new velmora::phone_requests::LiveRequests(*this, &_host.ctx.window);
     _client->startup();
 }
 
 void PhoneRequestsHost::open_live_settings() {
-    phone_requests::open_settings(&_host.window, _host.settings, _client.data(), _host.status_target);
+    phone_requests::open_settings(&_host.ctx.window, _host.ctx.settings, _client.data(), _host.status_target);
 }
 
 }  // namespace velmora::ui

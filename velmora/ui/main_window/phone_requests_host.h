@@ -6,6 +6,7 @@
 //
 // GUI thread only; the client's syncs run on its own threads and answer here queued.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/phone_requests/live_host.h"
 
 #include <QPointer>
@@ -25,17 +26,12 @@ class PhoneRequestsHost : public velmora::phone_requests::LiveHost {
 public:
     // What the phone requests use of the host window; the objects named outlive them.
     struct Host {
-        config::Settings& settings;
-        show::ShowManager& show;
-        db::ShowDB& sdb;
-        // The window: the client's parent, the Phone Requests dialog's too.
-        QWidget& window;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The window's status bar as the Phone Requests dialog reports to it.
         StatusTarget& status_target;
         // The karaoke engine, or null when there is none (yet).
         std::function<const playback::PlaybackEngine*()> engine;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
         // The number of waiting requests on the Requests button.
         std::function<void()> update_badge;
         // Reloads the Requests Inbox when it is open and visible.
@@ -57,11 +53,11 @@ public:
     void open_live_settings();
 
     // ---- what the client reads and calls ----
-    config::Settings& live_settings() override { return _host.settings; }
-    show::ShowManager& live_show() override { return _host.show; }
-    db::ShowDB& live_db() override { return _host.sdb; }
+    config::Settings& live_settings() override { return _host.ctx.settings; }
+    show::ShowManager& live_show() override { return _host.ctx.show; }
+    db::ShowDB& live_db() override { return _host.ctx.sdb; }
     const playback::PlaybackEngine* live_engine() const override { return _host.engine(); }
-    void live_status(const QString& text) override { _host.status(text); }
+    void live_status(const QString& text) override { _host.ctx.status(text); }
     void live_update_badge() override { _host.update_badge(); }
     void live_refresh_inbox() override { _host.refresh_inbox(); }
 

@@ -11,6 +11,8 @@
 // GUI thread only; the dropped files are read on a "drop-files" worker that answers here
 // through a queued signal.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -44,15 +46,11 @@ class QueueControl : public QObject {
     Q_OBJECT
 public:
     // What the queue uses of the host window. The references name the window's own objects and
-    // members, which outlive the control; the widget pointers are null until the window's
-    // interface is built.
+    // members, which outlive the control; the queue panel's widgets are made before it, and it
+    // answers the list's own signals.
     struct Host {
-        // The key steps' limit ("max_key_steps") and the long-song mark ("long_song_seconds").
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
-        // Asked for the length of a song queued without one.
-        library::LibraryManager& library;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer, whose queue the list shows, and the key a request's note
         // leaves for their next song.
         ShowSelection& selection;
@@ -61,19 +59,8 @@ public:
         std::function<playback::PlaybackEngine*()> engine;
         // The colours in force now (the playing row, long songs, the key and tempo pills).
         std::function<json::Json()> theme;
-        // The window: the parent of the menu and of the doubles question.
-        QWidget* window;
-        // The queue panel's widgets: the header, the list and the key and tempo pills.
-        QLabel* const& lbl_queue;
-        QueueList* const& queue_list;
-        QLabel* const& lbl_item_key;
-        QLabel* const& lbl_item_tempo;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Redraws every panel.
-        std::function<void()> refresh_all;
-        // Logs a failure under its name and shows it on the status line (the window's `safe`).
-        std::function<void(const char*, std::exception_ptr)> report_failure;
+        // The window's named widgets: the queue panel's header, list and key and tempo pills.
+        const HostWidgets& ui;
         // The rotation's part: the question which singer (none: the host gave no name), and songs
         // dropped on a singer row (-1: below the rows).
         std::function<std::optional<qint64>()> ask_singer;
@@ -101,7 +88,7 @@ public:
     // The dragged order of the list, with the playing song kept first.
     void on_queue_reordered();
     // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
-    QMenu* _queue_menu(qint64 qid);
+    QMenu* queue_menu(qint64 qid);
     void on_queue_menu(const QPoint& pos);
     // Moves queue row `qid` to the top of the selected singer's queue (the playing song stays
     // first).

@@ -105,7 +105,7 @@ DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths) {
 QList<QueueDouble> QueueControl::_queue_doubles(qint64 sid, const SongList& songs) {
     QList<QueueDouble> doubles;
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        const QList<db::SingerRef> refs = _host.sdb.queued_with_ids(songs[i], sid);
+        const QList<db::SingerRef> refs = _host.ctx.sdb.queued_with_ids(songs[i], sid);
         if (refs.isEmpty()) continue;
         QueueDouble d;
         d.song = songs[i];
@@ -125,10 +125,10 @@ std::optional<SongList> QueueControl::_ask_about_doubles(qint64 sid, const SongL
                                                          const QList<QueueDouble>& doubles) {
     QList<host_logic::DoubleFacts> facts;
     for (const QueueDouble& d : doubles) facts << host_logic::DoubleFacts{d.song.title, d.song.path, d.others, d.own};
-    const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, _host.sdb.singer_name(sid));
+    const host_logic::DoublesQuestion q = host_logic::doubles_question(songs.size(), facts, _host.ctx.sdb.singer_name(sid));
 
     // Titles and names come from tags, file names and phones: shown as plain text.
-    QMessageBox box(_host.window);
+    QMessageBox box(&_host.ctx.window);
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(q.title);
     box.setText(q.text);
@@ -163,12 +163,12 @@ std::optional<int> QueueControl::queue_songs(qint64 sid, const SongList& songs, 
     if (!doubles.isEmpty() && ask) {
         std::optional<SongList> answer = _ask_about_doubles(sid, songs, doubles);
         if (!answer) {
-            _host.status(host_logic::nothing_added_status());
+            _host.ctx.status(host_logic::nothing_added_status());
             return 0;
         }
         adding = std::move(*answer);
     } else if (!doubles.isEmpty()) {
-        const QString own = _host.sdb.singer_name(sid);
+        const QString own = _host.ctx.sdb.singer_name(sid);
         for (const QueueDouble& d : doubles) {
             QStringList names = d.others;
             if (d.own) names << own;
@@ -176,14 +176,14 @@ std::optional<int> QueueControl::queue_songs(qint64 sid, const SongList& songs, 
         }
     }
 
-    const QString since = _host.show.night_started();
+    const QString since = _host.ctx.show.night_started();
     for (const db::SongRecord& rec : adding) {
-        const QStringList sang = _host.sdb.sung_since(rec, since);
+        const QStringList sang = _host.ctx.sdb.sung_since(rec, since);
         if (!sang.isEmpty()) notes << host_logic::sung_tonight_note(rec.title, sang);
     }
     for (const db::SongRecord& rec : adding) {
-        _host.show.add_song(sid, rec);
-        if (!rec.duration || *rec.duration == 0) _host.library.request_duration(rec.path);
+        _host.ctx.show.add_song(sid, rec);
+        if (!rec.duration || *rec.duration == 0) _host.ctx.library.request_duration(rec.path);
     }
     _host.selection.select(sid);
 
@@ -194,40 +194,40 @@ std::optional<int> QueueControl::queue_songs(qint64 sid, const SongList& songs, 
 
     bool pref_applied = false;
     for (const db::SongRecord& rec : adding) {
-        if (_host.sdb.get_pref(sid, rec)) {
+        if (_host.ctx.sdb.get_pref(sid, rec)) {
             pref_applied = true;
             break;
         }
     }
-    _host.status(host_logic::queued_status(adding.size(), _host.sdb.singer_name(sid), pref_applied, notes));
-    _host.refresh_all();
+    _host.ctx.status(host_logic::queued_status(adding.size(), _host.ctx.sdb.singer_name(sid), pref_applied, notes));
+    _host.ctx.refresh_wanted();
     return int(adding.size());
 } catch (...) {
-    _host.report_failure("queue_songs", std::current_exception());
+    _host.ctx.report_failure("queue_songs", std::current_exception());
     return std::nullopt;
 }
 
 void QueueControl::apply_key_to_last(qint64 sid, int semitones) {
-    const QList<db::QueueRow> queue = _host.sdb.queue(sid);
+    const QList<db::QueueRow> queue = _host.ctx.sdb.queue(sid);
     if (queue.isEmpty()) return;
     db::QueueItemUpdate change;
     change.key = semitones;
-    _host.sdb.update_queue_item(queue.back().id, change);
-    _host.status(host_logic::key_note_status(semitones, _host.sdb.singer_name(sid)));
-    _host.refresh_all();
+    _host.ctx.sdb.update_queue_item(queue.back().id, change);
+    _host.ctx.status(host_logic::key_note_status(semitones, _host.ctx.sdb.singer_name(sid)));
+    _host.ctx.refresh_wanted();
 }
 
 void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
     const QString file = [this] {
         try {
-            return database_file(_host.sdb.con());
+            return database_file(_host.ctx.sdb.con());
         } catch (...) {
             return QString();
         }
     }();
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
-        const DroppedSongs found = songs_from_files(_host.sdb.con(), paths);
+        const DroppedSongs found = songs_from_files(_host.ctx.sdb.con(), paths);
         _on_files_read(int(target), sid, found.songs, found.skipped);
         return;
     }
@@ -250,7 +250,7 @@ void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, 
 }
 
 void QueueControl::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
-    if (songs.isEmpty() && skipped > 0) _host.status(host_logic::no_karaoke_files_status());
+    if (songs.isEmpty() && skipped > 0) _host.ctx.status(host_logic::no_karaoke_files_status());
     if (target == int(FileDrop::Rotation))
         _host.songs_dropped_on_singer(sid, songs);
     else

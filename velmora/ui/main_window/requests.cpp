@@ -18,11 +18,8 @@ namespace velmora::ui {
 void MainWindow::_make_sheet_requests() {
     _sheet_requests = new SheetRequests(
         SheetRequests::Host{
-            .settings = settings,
-            .sdb = sdb,
-            .window = this,
+            .ctx = _ctx,
             .button = _ui.btn_requests,
-            .status = [this](const QString& text) { status(text); },
             .singer_names = [this] { return singer_names_tonight(); },
             .phone_on = [this] { return _phone->client() && _phone->client()->enabled(); },
             .make_inbox =
@@ -37,23 +34,14 @@ void MainWindow::_make_sheet_requests() {
         },
         this);
     _phone = std::make_unique<PhoneRequestsHost>(PhoneRequestsHost::Host{
-        .settings = settings,
-        .show = show_mgr,
-        .sdb = sdb,
-        .window = *this,
+        .ctx = _ctx,
         .status_target = *this,
         .engine = [this] { return engine; },
-        .status = [this](const QString& text) { status(text); },
         .update_badge = [this] { update_requests_badge(); },
         .refresh_inbox = [this] { _sheet_requests->refresh_inbox(); },
     });
     _maker = std::make_unique<SongMakerLink>(SongMakerLink::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show_mgr,
-        .library = library,
-        .window = *this,
-        .status = [this](const QString& text) { status(text); },
+        .ctx = _ctx,
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
         .singer_names = [this] { return singer_names_tonight(); },
         .services = [this] { return services(); },

@@ -14,20 +14,24 @@
 #include "velmora/ui/main_window/host_logic_queueing.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
 #include <QBrush>
 #include <QColor>
 #include <QCompleter>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPoint>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTimer>
@@ -40,8 +44,8 @@ namespace velmora::ui {
 RotationControl::RotationControl(Host host) : _host(std::move(host)) {}
 
 void RotationControl::refresh_rotation() {
-    const QList<qint64> rotation = _host.show.rotation();
-    const QList<qint64> first = _host.show.upcoming(1, false);
+    const QList<qint64> rotation = _host.ctx.show.rotation();
+    const QList<qint64> first = _host.ctx.show.upcoming(1, false);
     // The next singer's id, 0 (no singer has it) when nobody waits.
     const qint64 next = first.isEmpty() ? 0 : first.first();
     const QString cur_colour = theme_colour(_host.theme, "current_singer");
@@ -50,29 +54,29 @@ void RotationControl::refresh_rotation() {
     const playback::PlaybackEngine* engine = _host.engine();
     const double remaining = engine && engine->loaded ? std::max(0.0, engine->duration - engine->time_pos) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
-    const QList<show::Wait> waits = _host.show.wait_list(remaining, _host.waits._changeover());
-    const std::optional<qint64> stage = _host.show.on_stage();
-    const QString since = _host.show.night_started();
+    const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits._changeover());
+    const std::optional<qint64> stage = _host.ctx.show.on_stage();
+    const QString since = _host.ctx.show.night_started();
 
     QListWidgetItem* remembered = nullptr;
     {
         // Scoped, so a failing read mid-pass never leaves the list deaf. Rows are updated in
         // place: a row whose look is unchanged is not touched, so a refresh repaints and
         // relays out only what changed.
-        const QSignalBlocker block(_host.rotation_list);
+        const QSignalBlocker block(_host.ui.rotation_list);
         int place = 0;
         for (qint64 sid : rotation) {
             host_logic::RotationRowInputs in;
             in.place = ++place;
-            in.name = _host.sdb.singer_name(sid);
-            in.waiting = _host.sdb.queue_count(sid);
-            in.sung = _host.sdb.sung_tonight(sid, since);
-            in.on_break = _host.show.away().contains(sid);
+            in.name = _host.ctx.sdb.singer_name(sid);
+            in.waiting = _host.ctx.sdb.queue_count(sid);
+            in.sung = _host.ctx.sdb.sung_tonight(sid, since);
+            in.on_break = _host.ctx.show.away().contains(sid);
             in.on_stage = stage == sid;
             in.next = !first.isEmpty() && next == sid;
             const std::optional<std::pair<qint64, QString>>& problem = _host.next_check.next_problem();
             if (in.next && problem) {
-                const QList<db::QueueRow> q = _host.sdb.queue(sid);
+                const QList<db::QueueRow> q = _host.ctx.sdb.queue(sid);
                 if (!q.isEmpty() && q.first().id == problem->first) in.problem = problem->second;
             }
             const show::WaitInfo w = show::ShowManager::wait_of(waits, sid);
@@ -83,14 +87,15 @@ void RotationControl::refresh_rotation() {
             in.muted_colour = muted;
             const host_logic::RotationRowLook look = host_logic::rotation_row(in);
 
-            QListWidgetItem* item = _host.rotation_list->item(place - 1);
+            QListWidgetItem* item = _host.ui.rotation_list->item(place - 1);
             if (!item) {
                 item = new QListWidgetItem;
-                _host.rotation_list->addItem(item);
+                _host.ui.rotation_list->addItem(item);
             }
             // Each setter leaves a role that already holds the value alone.
             item->setText(look.text);
             item->setData(Qt::UserRole, sid);
+            item->setData(RotationList::NAME_SPAN_ROLE, QPoint(int(look.name_at), int(look.name_length)));
             item->setData(Qt::BackgroundRole,
                           look.background.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.background))));
             item->setData(Qt::ForegroundRole,
@@ -98,46 +103,60 @@ void RotationControl::refresh_rotation() {
             item->setToolTip(look.tooltip);
             if (_host.selection.is(sid)) remembered = item;
         }
-        while (_host.rotation_list->count() > place)
-            delete _host.rotation_list->takeItem(_host.rotation_list->count() - 1);
-        if (_host.rotation_list->currentItem() != remembered) _host.rotation_list->setCurrentItem(remembered);
+        while (_host.ui.rotation_list->count() > place)
+            delete _host.ui.rotation_list->takeItem(_host.ui.rotation_list->count() - 1);
+        if (_host.ui.rotation_list->currentItem() != remembered) _host.ui.rotation_list->setCurrentItem(remembered);
         if (!remembered && _host.selection.singer() && !rotation.contains(*_host.selection.singer()))
             _host.selection.clear();
     }
-    _host.lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
+    _host.ui.lbl_rot_count->setText(host_logic::singer_count(rotation.size()));
 
     // The model is reset only when the names changed, so typing in the add-singer edit is not
     // disturbed by refreshes that change no name.
-    const QStringList names = _host.sdb.singer_names();
-    if (_host.singer_completer_model->stringList() != names) _host.singer_completer_model->setStringList(names);
+    const QStringList names = _host.ctx.sdb.singer_names();
+    if (_host.ui.singer_completer_model->stringList() != names) _host.ui.singer_completer_model->setStringList(names);
 }
 
 void RotationControl::_queue_new_singer(const SongList& songs) {
-    if (const std::optional<qint64> sid = ask_singer()) _host.queue_songs(*sid, songs);
+    if (const std::optional<qint64> sid = ask_singer()) _host.queue.queue_songs(*sid, songs);
 }
 
 void RotationControl::on_add_singer() {
-    const QString typed = text::strip(_host.add_singer_edit->text());
+    const QString typed = text::strip(_host.ui.add_singer_edit->text());
     if (typed.isEmpty()) return;
-    const std::optional<qint64> sid = _host.show.add_singer(typed);
-    _host.add_singer_edit->clear();
-    if (QCompleter* c = _host.add_singer_edit->completer()) c->popup()->hide();
+    const auto before = _host.ctx.show.rotation();
+    const std::optional<qint64> sid = _host.ctx.show.add_singer(typed);
+    _host.ui.add_singer_edit->clear();
+    if (QCompleter* c = _host.ui.add_singer_edit->completer()) c->popup()->hide();
     // The completer may put its pick back once control returns to the event loop.
-    QTimer::singleShot(0, _host.add_singer_edit, [edit = _host.add_singer_edit] { edit->clear(); });
+    QTimer::singleShot(0, _host.ui.add_singer_edit, [edit = _host.ui.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
-    _host.status(QStringLiteral("Added ") + _host.sdb.singer_name(*sid) + QStringLiteral(" to the rotation"));
-    _host.refresh_all();
-    _host.add_singer_edit->setFocus();
+    const QString name = _host.ctx.sdb.singer_name(*sid);
+    _host.ctx.status(before.contains(*sid) ? name + QStringLiteral(" is already in the rotation")
+                                           : QStringLiteral("Added ") + name + QStringLiteral(" to the rotation"));
+    _host.ctx.refresh_wanted();
+    _host.ui.add_singer_edit->setFocus();
 }
 
 std::optional<qint64> RotationControl::ask_singer() {
-    bool ok = false;
-    const QString name =
-        QInputDialog::getItem(&_host.window, QStringLiteral("Singer"), QStringLiteral("Singer name (new or existing):"),
-                              _host.sdb.singer_names(), -1, true, &ok);
-    if (!ok || text::strip(name).isEmpty()) return std::nullopt;
-    const std::optional<qint64> sid = _host.show.add_singer(name);
+    // Built by hand rather than with getItem: an editable box makes its first name current, so
+    // Enter would pick a saved singer the host never chose. The box opens with none current and
+    // an empty line.
+    QInputDialog box(&_host.ctx.window);
+    box.setWindowTitle(QStringLiteral("Singer"));
+    box.setLabelText(QStringLiteral("Singer name (new or existing):"));
+    box.setComboBoxItems(_host.ctx.sdb.singer_names());
+    box.setComboBoxEditable(true);
+    if (auto* names = box.findChild<QComboBox*>()) {
+        names->setCurrentIndex(-1);
+        names->clearEditText();
+    }
+    box.setTextValue(QString());
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    const QString name = box.textValue();
+    if (text::strip(name).isEmpty()) return std::nullopt;
+    const std::optional<qint64> sid = _host.ctx.show.add_singer(name);
     if (sid) _host.selection.select(sid);
     return sid;
 }
@@ -147,14 +166,14 @@ void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*)
         _host.selection.select(cur->data(Qt::UserRole).toLongLong());
     else
         _host.selection.clear();
-    _host.refresh_queue();
+    _host.queue.refresh_queue();
 }
 
 void RotationControl::on_rotation_reordered() {
     QList<qint64> order;
-    for (int i = 0; i < _host.rotation_list->count(); ++i)
-        order << _host.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
-    _host.show.set_order(order);
+    for (int i = 0; i < _host.ui.rotation_list->count(); ++i)
+        order << _host.ui.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    _host.ctx.show.set_order(order);
 }
 
 void RotationControl::on_songs_dropped_on_singer(qint64 sid, const SongList& songs) try {
@@ -162,102 +181,102 @@ void RotationControl::on_songs_dropped_on_singer(qint64 sid, const SongList& son
     std::optional<qint64> target = sid;
     if (sid < 0) target = ask_singer();
     if (!target) return;
-    _host.queue_songs(*target, songs);
+    _host.queue.queue_songs(*target, songs);
 } catch (...) {
-    _host.report_failure("on_songs_dropped_on_singer", std::current_exception());
+    _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
 }
 
-QMenu* RotationControl::_rotation_menu(std::optional<qint64> sid) {
-    auto* menu = new QMenu(&_host.window);
+QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
+    auto* menu = new QMenu(&_host.ctx.window);
     if (!sid) {
-        menu->addAction(QStringLiteral("Add singer..."), &_host.window, [this] {
-            if (ask_singer()) _host.refresh_all();
+        menu->addAction(QStringLiteral("Add singer..."), &_host.ctx.window, [this] {
+            if (ask_singer()) _host.ctx.refresh_wanted();
         });
         return menu;
     }
     const qint64 id = *sid;
-    show::ShowManager& mgr = _host.show;
-    menu->addAction(QStringLiteral("▶  Make Next Singer"), &_host.window, [&mgr, id] { mgr.make_next(id); });
+    show::ShowManager& mgr = _host.ctx.show;
+    menu->addAction(QStringLiteral("▶  Make Next Singer"), &_host.ctx.window, [&mgr, id] { mgr.make_next(id); });
     if (mgr.upcoming(1) == QList<qint64>{id})
-        menu->addAction(QStringLiteral("⏭  Skip Their Turn (this round)"), &_host.window,
+        menu->addAction(QStringLiteral("⏭  Skip Their Turn (this round)"), &_host.ctx.window,
                         [&mgr] { mgr.skip_next(); });
-    menu->addAction(QStringLiteral("Sing Now (start their next song)"), &_host.window,
-                    [this] { _host.guarded("on_play_singer_now", [this] { on_play_singer_now(); }); });
+    menu->addAction(QStringLiteral("Sing Now (start their next song)"), &_host.ctx.window,
+                    [this] { _host.ctx.guarded("on_play_singer_now", [this] { on_play_singer_now(); }); });
     if (mgr.away().contains(id))
-        menu->addAction(QStringLiteral("☕  Back From Break"), &_host.window, [&mgr, id] { mgr.set_away(id, false); });
+        menu->addAction(QStringLiteral("☕  Back From Break"), &_host.ctx.window, [&mgr, id] { mgr.set_away(id, false); });
     else
-        menu->addAction(QStringLiteral("☕  On Break (skip until back)"), &_host.window,
+        menu->addAction(QStringLiteral("☕  On Break (skip until back)"), &_host.ctx.window,
                         [&mgr, id] { mgr.set_away(id, true); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Move to Top"), &_host.window, [&mgr, id] {
+    menu->addAction(QStringLiteral("Move to Top"), &_host.ctx.window, [&mgr, id] {
         QList<qint64> order{id};
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;
         mgr.set_order(order);
     });
-    menu->addAction(QStringLiteral("Move to Bottom"), &_host.window, [&mgr, id] {
+    menu->addAction(QStringLiteral("Move to Bottom"), &_host.ctx.window, [&mgr, id] {
         QList<qint64> order;
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;
         mgr.set_order(order << id);
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Rename..."), &_host.window, [this, id] { rename_singer(id); });
-    menu->addAction(QStringLiteral("Song History..."), &_host.window, [this, id] { _host.open_history(id); });
+    menu->addAction(QStringLiteral("Rename..."), &_host.ctx.window, [this, id] { rename_singer(id); });
+    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.launchers.open_history(id); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove from Rotation"), &_host.window, [this, id] { remove_singer(id); });
+    menu->addAction(QStringLiteral("Remove from Rotation"), &_host.ctx.window, [this, id] { remove_singer(id); });
     return menu;
 }
 
 void RotationControl::on_rotation_menu(const QPoint& pos) {
-    QListWidgetItem* item = _host.rotation_list->itemAt(pos);
+    QListWidgetItem* item = _host.ui.rotation_list->itemAt(pos);
     std::optional<qint64> sid;
     if (item) {
         // The press has made the row current already; made sure of here, since "Sing Now"
         // starts the selected singer.
-        _host.rotation_list->setCurrentItem(item);
+        _host.ui.rotation_list->setCurrentItem(item);
         sid = item->data(Qt::UserRole).toLongLong();
     }
-    const std::unique_ptr<QMenu> menu(_rotation_menu(sid));
-    menu->exec(_host.rotation_list->viewport()->mapToGlobal(pos));
+    const std::unique_ptr<QMenu> menu(rotation_menu(sid));
+    menu->exec(_host.ui.rotation_list->viewport()->mapToGlobal(pos));
 }
 
 void RotationControl::on_play_singer_now() {
     if (!_host.selection.singer()) return;
     const qint64 sid = *_host.selection.singer();
-    const std::optional<qint64> playing = _host.show.playing_item();
-    for (const db::QueueRow& row : _host.sdb.queue(sid)) {
+    const std::optional<qint64> playing = _host.ctx.show.playing_item();
+    for (const db::QueueRow& row : _host.ctx.sdb.queue(sid)) {
         if (playing == row.id) continue;
         _host.turns.start_item(row.id);
         return;
     }
-    _host.status(_host.sdb.singer_name(sid) + QStringLiteral(" has no songs queued"));
+    _host.ctx.status(_host.ctx.sdb.singer_name(sid) + QStringLiteral(" has no songs queued"));
 }
 
 void RotationControl::rename_singer(qint64 sid) {
     bool ok = false;
     const QString name =
-        QInputDialog::getText(&_host.window, QStringLiteral("Rename singer"), QStringLiteral("New name:"),
-                              QLineEdit::Normal, _host.sdb.singer_name(sid), &ok);
+        QInputDialog::getText(&_host.ctx.window, QStringLiteral("Rename singer"), QStringLiteral("New name:"),
+                              QLineEdit::Normal, _host.ctx.sdb.singer_name(sid), &ok);
     if (!ok || text::strip(name).isEmpty()) return;
-    if (!_host.sdb.rename_singer(sid, name))
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Rename"),
+    if (!_host.ctx.sdb.rename_singer(sid, name))
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Rename"),
                   QStringLiteral("Another saved singer already has that name."), QMessageBox::Ok);
-    _host.refresh_all();
+    _host.ctx.refresh_wanted();
 }
 
 void RotationControl::remove_singer(qint64 sid) {
-    if (_host.show.on_stage() == sid) {
-        plain_box(&_host.window, QMessageBox::Information, QStringLiteral("Remove singer"),
+    if (_host.ctx.show.on_stage() == sid) {
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Remove singer"),
                   QStringLiteral("That singer is singing right now. Stop the song first."), QMessageBox::Ok);
         return;
     }
-    const qint64 count = _host.sdb.queue_count(sid);
-    if (count > 0 && plain_box(&_host.window, QMessageBox::Question, QStringLiteral("Remove singer"),
-                               host_logic::remove_question(_host.sdb.singer_name(sid), count),
+    const qint64 count = _host.ctx.sdb.queue_count(sid);
+    if (count > 0 && plain_box(&_host.ctx.window, QMessageBox::Question, QStringLiteral("Remove singer"),
+                               host_logic::remove_question(_host.ctx.sdb.singer_name(sid), count),
                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    _host.show.remove_from_rotation(sid);
+    _host.ctx.show.remove_from_rotation(sid);
 }
 
 }  // namespace velmora::ui

@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -32,7 +34,9 @@ namespace velmora::show { class ShowManager; }
 namespace velmora::ui {
 
 class NextSongCheck;
+class QueueControl;
 class RotationList;
+class WindowLaunchers;
 class ShowSelection;
 class TurnRunner;
 class WaitEstimates;
@@ -40,12 +44,10 @@ class WaitEstimates;
 class RotationControl {
 public:
     // What the rotation uses of the host window. The references name the window's own objects
-    // and members, which outlive it; the widget pointers are null until the rotation panel is
-    // built.
+    // and members, which outlive it; the rotation panel's widgets are made before it.
     struct Host {
-        db::ShowDB& sdb;
-        // The rotation, its order, breaks and the singer on stage.
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer: kept by the list, cleared when they leave the rotation.
         ShowSelection& selection;
         // The colours in use (the current, next and muted rows).
@@ -58,26 +60,13 @@ public:
         NextSongCheck& next_check;
         // Starting a queued song at once ("Sing Now").
         TurnRunner& turns;
-        // The window: the parent of the questions and menus.
-        QWidget& window;
-        // The rotation panel's widgets (the window's).
-        RotationList* const& rotation_list;
-        QLabel* const& lbl_rot_count;
-        QLineEdit* const& add_singer_edit;
-        QStringListModel* const& singer_completer_model;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Redraws every panel; redraws the selected singer's queue.
-        std::function<void()> refresh_all;
-        std::function<void()> refresh_queue;
-        // Queues songs for a singer, with the check for doubles.
-        std::function<void(qint64, const SongList&)> queue_songs;
-        // Opens a singer's song history.
-        std::function<void(qint64)> open_history;
-        // Logs a failure under its name and shows it on the status line (the window's `safe`).
-        std::function<void(const char*, std::exception_ptr)> report_failure;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
+        // The window's named widgets: the rotation panel's.
+        const HostWidgets& ui;
+        // The selected singer's queue (redrawn when the selection changes), and queueing songs
+        // for a singer with the check for doubles.
+        QueueControl& queue;
+        // The singer windows: a singer's song history.
+        WindowLaunchers& launchers;
     };
 
     explicit RotationControl(Host host);
@@ -100,7 +89,7 @@ public:
     void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     // The rotation list's right-click menu for a singer row (none: the click was below the
     // rows), not yet shown; on_rotation_menu runs it.
-    QMenu* _rotation_menu(std::optional<qint64> sid);
+    QMenu* rotation_menu(std::optional<qint64> sid);
     void on_rotation_menu(const QPoint& pos);
 
     // ---- singer actions ----

@@ -50,8 +50,7 @@ void SectionTabs::_build_section_tabs() {
     if (!_music_room) {
         _music_room = new MusicRoom(
             MusicRoomHost{
-                .settings = _host.settings,
-                .window = _host.window,
+                .ctx = _host.ctx,
                 .docks = _host.docks,
                 .center = _host.center,
                 .library_panel = _host.library_panel,
@@ -65,7 +64,7 @@ void SectionTabs::_build_section_tabs() {
                 .sync_preview_menu = [this] { _sync_preview_menu(); },
                 .reattach_preview = [this] { _bgm_pv_reattach(); },
             },
-            &_host.window);
+            &_host.ctx.window);
     }
     if (!_host.music->enabled()) return;
     auto* tabs = new QTabBar;
@@ -81,17 +80,17 @@ void SectionTabs::_build_section_tabs() {
                                           "(Ctrl+B switches)"));
     // Karaoke is current and the centre already shows the library: nothing runs now.
     connect(tabs, &QTabBar::currentChanged, this,
-            [this](int i) { _host.guarded("_section_changed", [this, i] { _section_changed(i); }); });
+            [this](int i) { _host.ctx.guarded("_section_changed", [this, i] { _section_changed(i); }); });
     _host.section_tabs = tabs;
     _style_section_tabs();
-    _host.window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
+    _host.ctx.window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
 void SectionTabs::_style_section_tabs() {
     if (!_host.section_tabs) return;
     _host.section_tabs->setStyleSheet(
-        host_logic::section_tabs_css(_host.settings[std::string("theme")], _host.music->tab_glow_css()));
+        host_logic::section_tabs_css(_host.ctx.settings[std::string("theme")], _host.music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
@@ -111,7 +110,7 @@ void SectionTabs::_section_changed(int i) {
             const QSignalBlocker quiet(_host.section_tabs);
             _host.section_tabs->setCurrentIndex(0);
         }
-        QMessageBox::information(&_host.window, QStringLiteral("Background Music"),
+        QMessageBox::information(&_host.ctx.window, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
         return;
     }
@@ -133,9 +132,9 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
         _host.music->music(), nullptr, [this](const json::Json& opt) { _host.music->save(opt); },
-        _host.settings[std::string("theme")]);
+        _host.ctx.settings[std::string("theme")]);
     win->feedback = [this] {
-        _host.guarded("open_feedback", [this] { _host.open_feedback(QStringLiteral("Background Music (beta)")); });
+        _host.ctx.guarded("open_feedback", [this] { _host.open_feedback(QStringLiteral("Background Music (beta)")); });
     };
     win->on_dock = [this] { _music_room->toggle_dock(); };
     _bgm_win = win;
@@ -144,7 +143,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (_host.section_tabs && !json::truthy(_host.settings[std::string("bgm_own_window")])) {
+    if (_host.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
         _host.center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
@@ -197,14 +196,14 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
     if (in_view) {
         if (!pv->bgmv) {
-            QString hwdec = json::to_qstring(_host.settings[std::string("hwdec")]);
+            QString hwdec = json::to_qstring(_host.ctx.settings[std::string("hwdec")]);
             if (hwdec.isEmpty()) hwdec = QStringLiteral("auto-safe");
             const QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"),
                                    QStringLiteral("--mute=yes"), QStringLiteral("--audio-exclusive=no"),
                                    QStringLiteral("--keep-open=no")};
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
                                                 _host.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.mpv_path,
-                                                args, {QStringLiteral("time-pos")}, &_host.window);
+                                                args, {QStringLiteral("time-pos")}, &_host.ctx.window);
             connect(p, &mpvplayer::MpvProcess::crashed, this,
                     [](const QString& text) { log::warning(lcSections(), text); });
             p->start(static_cast<qint64>(pv->surface->wid()));

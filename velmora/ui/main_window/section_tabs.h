@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -42,10 +44,8 @@ public:
     // and pointer slots, which outlive the tabs; the widgets are null until the window's interface
     // is built.
     struct Host {
-        config::Settings& settings;
-        // The host window: the menu bar's corner, the music room's dock layout, the parent of the
-        // box's player and of the messages.
-        QMainWindow& window;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The docks by key ("preview", "queue", ...), as the window's layout keeps them.
         const QHash<QString, QDockWidget*>& docks;
         // The central stack and the library page in it.
@@ -65,8 +65,6 @@ public:
         const QString& mpv_path;
         // Opens the feedback form about `topic`.
         std::function<void(const QString& topic)> open_feedback;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     // A child of `parent` (the host window).

@@ -66,12 +66,12 @@ void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
 SettingsApply::SettingsApply(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void SettingsApply::open_settings(const QString& tab) {
-    _host.guarded("open_settings", [&] {
-        config::Settings& settings = _host.settings;
+    _host.ctx.guarded("open_settings", [&] {
+        config::Settings& settings = _host.ctx.settings;
         const json::Json before = settings.data();
-        dialogs::SettingsDialog dlg(settings, &_host.library, &_host.window, tab, _host.playing);
+        dialogs::SettingsDialog dlg(settings, &_host.ctx.library, &_host.ctx.window, tab, _host.playing);
         // The rescan button acts at once, whatever the host presses afterwards.
-        connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.library.rescan_all(); });
+        connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.ctx.library.rescan_all(); });
         if (dlg.exec() != QDialog::Accepted) return;
 
         // Only the keys the host changed are written: what other parts stored while the dialog
@@ -103,7 +103,7 @@ void SettingsApply::open_settings(const QString& tab) {
                 Qt::QueuedConnection);
         });
         log::info(lcSettings(), host_logic::settings_saved_log(keys));
-        _apply_settings(before, after, std::nullopt);
+        apply_settings(before, after, std::nullopt);
     });
 }
 
@@ -116,16 +116,16 @@ void SettingsApply::_settings_save_done(bool ok) {
     for (auto& f : then) f();
 }
 
-void SettingsApply::_apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
+void SettingsApply::apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved) {
     using host_logic::ApplyStep;
-    config::Settings& settings = _host.settings;
-    library::LibraryManager& library = _host.library;
+    config::Settings& settings = _host.ctx.settings;
+    library::LibraryManager& library = _host.ctx.library;
     playback::PlaybackEngine* engine = _host.engine();
     const host_logic::ApplyPlan plan = host_logic::apply_plan(before, after);
     for (ApplyStep step : plan.steps) {
         switch (step) {
         case ApplyStep::SingerPosition:
-            _host.show.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
+            _host.ctx.show.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
             break;
         case ApplyStep::Loudness:
             if (engine) engine->set_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
@@ -133,7 +133,7 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
         case ApplyStep::AudioDevices: {
             const auto [main_dev, sfx_dev] = _host.screens._audio_devices();
             if (engine) engine->set_audio_devices(main_dev, sfx_dev);
-            if (_host.music->music()) _host.music->music()->follow_device();
+            if (_host.music.music()) _host.music.music()->follow_device();
             // Only Vid 1's clip player has sound.
             if (OutputWindow* vid1 = _host.screens.outputs()[0]; vid1 && vid1->fx)
                 vid1->fx->set(QStringLiteral("audio-device"), json::from_qstring(sfx_dev));
@@ -147,15 +147,15 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
             library.request_reparse();
             break;
         case ApplyStep::TagRescan:
-            sweep_songs(this, _host.sdb, QStringLiteral("forget-scan-times"), library::forget_scan_times,
-                        [this](int) { _host.library.rescan_all(); });
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("forget-scan-times"), library::forget_scan_times,
+                        [this](int) { _host.ctx.library.rescan_all(); });
             break;
         case ApplyStep::PlainAudioOn:
-            sweep_songs(this, _host.sdb, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows,
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows,
                         [this](int removed) {
                             _after_settings_saved(
-                                [this, removed] { _host.status(host_logic::plain_audio_status(removed)); });
-                            Q_EMIT _host.library.changed();
+                                [this, removed] { _host.ctx.status(host_logic::plain_audio_status(removed)); });
+                            Q_EMIT _host.ctx.library.changed();
                         });
             break;
         case ApplyStep::PlainAudioOff:
@@ -164,13 +164,13 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
         case ApplyStep::SoundboardVolume: {
             if (!engine || !engine->sfx) break;
             engine->sfx->set(QStringLiteral("volume"), config::clamp_volume(settings[std::string("soundboard_volume")], 90));
-            Soundboard& pads = *_host.soundboard;
+            Soundboard& pads = _host.soundboard;
             for (const std::optional<PadRef>* pad : {&pads.live_sfx(), &pads.live_fx()})
                 if (*pad) pads._apply_live_pad_volume((*pad)->first, (*pad)->second);
             break;
         }
         case ApplyStep::PadLabels:
-            _host.soundboard->_update_pad_labels();
+            _host.soundboard._update_pad_labels();
             break;
         case ApplyStep::OutputSet:
             _host.screens._sync_output_set();
@@ -182,7 +182,7 @@ void SettingsApply::_apply_settings(const json::Json& before, const json::Json& 
             _host.screens._configure_outputs_content();
             break;
         case ApplyStep::RefreshAll:
-            _host.refresh_all();
+            _host.ctx.refresh_wanted();
             break;
         case ApplyStep::UpdateOutputs:
             _host.screens.update_outputs();
@@ -206,14 +206,14 @@ void SettingsApply::_after_settings_saved(std::function<void()> then) {
 
 void SettingsApply::_show_settings_saved(bool saved) {
     if (saved) {
-        _host.status(QStringLiteral("Settings saved"));
-    } else if (const QString folder = QFileInfo(_host.settings.path()).absolutePath();
+        _host.ctx.status(QStringLiteral("Settings saved"));
+    } else if (const QString folder = QFileInfo(_host.ctx.settings.path()).absolutePath();
                free_bytes(folder) >= 0 && free_bytes(folder) < DISK_FULL_MARGIN) {
-        _host.status(host_logic::settings_disk_full_status());
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Settings"), host_logic::settings_disk_full_warning(folder));
+        _host.ctx.status(host_logic::settings_disk_full_status());
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Settings"), host_logic::settings_disk_full_warning(folder));
     } else {
-        _host.status(host_logic::settings_unsaved_status());
-        QMessageBox::warning(&_host.window, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
+        _host.ctx.status(host_logic::settings_unsaved_status());
+        QMessageBox::warning(&_host.ctx.window, QStringLiteral("Settings"), host_logic::settings_unsaved_warning());
     }
 }
 

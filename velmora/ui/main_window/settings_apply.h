@@ -7,6 +7,7 @@
 //
 // GUI thread only; the whole-library sweeps a change asks for run on named workers and answer here.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QObject>
@@ -35,33 +36,22 @@ class SettingsApply : public QObject {
     Q_OBJECT
 public:
     // What the settings' application uses of the host window. The references name the window's
-    // own objects and members, which outlive it; the pointer slots are null until the window
-    // makes their part (the soundboard and the music control with the interface, the publisher
-    // with the online songbook).
+    // own objects and members, which outlive it; the soundboard and the music control are made
+    // with the interface, before it; the publisher's slot is null until the online songbook starts.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        // The window: the parent of the dialog and of the warning when the file can't be written.
-        QWidget& window;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine; null when there is none.
         std::function<playback::PlaybackEngine*()> engine;
         // The players and the audience windows, made with the engine.
         AudienceScreens& screens;
-        Soundboard* const& soundboard;
-        MusicControl* const& music;
+        Soundboard& soundboard;
+        MusicControl& music;
         songbook::SongbookPublisher* const& songbook;
         // Whether a karaoke song or a music track is loaded (the dialog asks before some changes).
         std::function<bool()> playing;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
         // The window's colours and style sheet, applied afresh.
         std::function<void()> apply_theme;
-        // Redraws every panel.
-        std::function<void()> refresh_all;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit SettingsApply(Host host, QObject* parent = nullptr);
@@ -72,7 +62,7 @@ public:
     // Hands a saved Settings change to the running show, step by step in the order of
     // host_logic::apply_plan; `saved` tells whether the settings file was written (absent: the
     // write is still under way, and _show_settings_saved tells its outcome once it is known).
-    void _apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
+    void apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
     void _show_settings_saved(bool saved);
     // Runs `then` once every Settings save still being written has told its outcome, so a status
     // that follows the save (a sweep's count) is never covered by "Settings saved".

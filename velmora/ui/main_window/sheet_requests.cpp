@@ -78,14 +78,14 @@ SheetRequests::SheetRequests(Host host, QObject* parent) : QObject(parent), _hos
 }
 
 void SheetRequests::poll_requests() {
-    const config::Settings& settings = _host.settings;
+    const config::Settings& settings = _host.ctx.settings;
     const QString url = requests::csv_url(requests_link(settings));
     if (url.isEmpty()) {
         const QString form = settings.get_string("songbook_form_url").trimmed();
         const QString warning = QString::fromLatin1(host_logic::FORM_NOT_CONNECTED);
         if (!form.isEmpty() && _state.error != warning) {
             _state.error = warning;
-            _host.status(QStringLiteral("\u26A0 ") + warning);
+            _host.ctx.status(QStringLiteral("\u26A0 ") + warning);
             update_requests_badge();
         }
         return;
@@ -95,7 +95,7 @@ void SheetRequests::poll_requests() {
 
 void SheetRequests::_on_requests_fetched(const QString& text, const QString& err, const QString& url) {
     // A sheet that arrives after the link changed is not the new sheet's first read.
-    if (url != requests::csv_url(requests_link(_host.settings))) return;
+    if (url != requests::csv_url(requests_link(_host.ctx.settings))) return;
     if (!err.isEmpty()) {
         const QString recorded = host_logic::recorded_error(err);
         if (_state.error != recorded)
@@ -124,14 +124,14 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
     if (_req_matching) return true;
     int seen = -1;
     try {
-        seen = stored_rows_seen(_host.settings);
+        seen = stored_rows_seen(_host.ctx.settings);
     } catch (...) {
         log::exception(lcSheet(), QStringLiteral("requests import failed"));
         _state.error = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
         return false;
     }
     const QStringList names = _host.singer_names();
-    const QString file = database_file_or_empty(_host.sdb.con());
+    const QString file = database_file_or_empty(_host.ctx.sdb.con());
     if (file.isEmpty()) return false;
     qRegisterMetaType<QList<requests::PreparedRequest>>();
     connect(this, &SheetRequests::_req_prepared, this, &SheetRequests::_on_requests_prepared, Qt::UniqueConnection);
@@ -164,13 +164,13 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
 
 void SheetRequests::_on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err) {
     _req_matching = false;
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     if (!err.isEmpty()) {
         _state.error = err;
     } else {
         try {
             if (stored_rows_seen(settings) == seen_at_start) {
-                SQLite::Database& con = _host.sdb.con();
+                SQLite::Database& con = _host.ctx.sdb.con();
                 const int added = requests::store_new(con, prepared.value<QList<requests::PreparedRequest>>());
                 settings.set("requests_rows_seen", n);
                 settings.save_async();
@@ -180,7 +180,7 @@ void SheetRequests::_on_requests_prepared(const QVariant& prepared, int n, int s
                     const QList<requests::RequestRow> waiting = requests::pending(con);
                     std::optional<std::pair<QString, QString>> newest;
                     if (!waiting.isEmpty()) newest = std::pair{waiting.back().name, waiting.back().query};
-                    _host.status(host_logic::new_requests_status(added, newest));
+                    _host.ctx.status(host_logic::new_requests_status(added, newest));
                 }
             }
         } catch (...) {
@@ -206,11 +206,11 @@ void SheetRequests::update_requests_badge() {
     if (!button) return;
     qint64 waiting = 0;
     try {
-        waiting = requests::pending(_host.sdb.con()).size();
+        waiting = requests::pending(_host.ctx.sdb.con()).size();
     } catch (...) {
         waiting = 0;
     }
-    const config::Settings& settings = _host.settings;
+    const config::Settings& settings = _host.ctx.settings;
     const bool not_connected = settings.get_string("requests_url").isEmpty() &&
                                !settings.get_string("songbook_form_url").isEmpty();
     const host_logic::BadgeLook look = host_logic::badge_look(waiting, not_connected);
@@ -220,7 +220,7 @@ void SheetRequests::update_requests_badge() {
 }
 
 void SheetRequests::open_requests() {
-    if (requests_link(_host.settings).isEmpty() && !_host.phone_on()) {
+    if (requests_link(_host.ctx.settings).isEmpty() && !_host.phone_on()) {
         if (!setup_requests()) return;
     }
     // A new inbox has just read the requests; one made before reads them again.
@@ -232,12 +232,12 @@ void SheetRequests::open_requests() {
 }
 
 bool SheetRequests::setup_requests() {
-    config::Settings& settings = _host.settings;
-    LinkDialog dlg(requests_link(settings), _host.window);
+    config::Settings& settings = _host.ctx.settings;
+    LinkDialog dlg(requests_link(settings), &_host.ctx.window);
     if (dlg.exec() != QDialog::Accepted) return false;
     const QString link = dlg.edit->text().trimmed();
     if (!link.isEmpty() && !requests::is_sheet_link(link)) {
-        QMessageBox::warning(_host.window, QStringLiteral("Google Form"),
+        QMessageBox::warning(&_host.ctx.window, QStringLiteral("Google Form"),
                              QStringLiteral("That doesn't look like a Google Sheets link."));
         return false;
     }
@@ -248,7 +248,7 @@ bool SheetRequests::setup_requests() {
     }
     _state = RequestsState{};
     if (!link.isEmpty()) {
-        _host.status(QStringLiteral("Connected - checking your Google Form for requests..."));
+        _host.ctx.status(QStringLiteral("Connected - checking your Google Form for requests..."));
         poll_requests();
     }
     update_requests_badge();

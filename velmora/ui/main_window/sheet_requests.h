@@ -7,6 +7,8 @@
 //
 // GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,16 +33,10 @@ class SheetRequests : public QObject {
 public:
     // What the sheet's requests use of the host window; the objects named outlive them.
     struct Host {
-        // The sheet's link ("requests_url"), the form's address and the rows seen so far.
-        config::Settings& settings;
-        // Where the requests are stored and the waiting ones counted.
-        db::ShowDB& sdb;
-        // The window the link's dialog and its warning open over.
-        QWidget* window = nullptr;
-        // The Requests button, which shows the count (null until the controls block is built).
-        QPushButton* const& button;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
+        // The Requests button, which shows the count.
+        QPushButton* button;
         // The display names of tonight's rotation, in rotation order.
         std::function<QStringList()> singer_names;
         // Whether phone requests are on: the inbox then opens without a sheet link.

@@ -5,6 +5,7 @@
 // showing the wait); the file work is the backup module's.
 
 #include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/host_hooks.h"
 
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
@@ -84,7 +85,7 @@ ShowBackups::~ShowBackups() = default;
 // then need not exist.
 QString ShowBackups::_backup_dir() {
     try {
-        return backup::backup_dir(_host.settings);
+        return backup::backup_dir(_host.ctx.settings);
     } catch (const OSError&) {
         return backup::default_dir();
     }
@@ -93,11 +94,11 @@ QString ShowBackups::_backup_dir() {
 bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::function<JobResult()> work,
                              std::function<void(JobResult)> done) {
     if (_busy) {
-        _host.status(backup::busy_line());
+        _host.ctx.status(backup::busy_line());
         return false;
     }
     _busy = true;
-    if (!doing.isEmpty()) _host.status(doing);
+    if (!doing.isEmpty()) _host.ctx.status(doing);
     threads::run_then<JobResult>(
         thread, this,
         [work = std::move(work)] {
@@ -125,8 +126,8 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
 // folder fails (a drive not plugged in), the same archive goes to the default folder in
 // Documents; the host's choice stays as it is.
 bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then) {
-    _host.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.settings.get("backup_folder");
+    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     return _start_job(
         QStringLiteral("Backup"), SAVING_LINE,
@@ -138,20 +139,20 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
         [this, then = std::move(then)](JobResult r) {
             if (!r.archive.isEmpty()) {
                 try {
-                    backup::note_backup(_host.settings, r.archive);
+                    backup::note_backup(_host.ctx.settings, r.archive);
                 } catch (...) {
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
-                _host.status(QStringLiteral("Backup saved: ") + r.archive);
+                _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
             } else {
-                _host.status(QStringLiteral("The automatic backup couldn't be saved. The details are in the log "
+                _host.ctx.status(QStringLiteral("The automatic backup couldn't be saved. The details are in the log "
                                             "(Help > Open Log Folder)."));
             }
             if (then) then();
         });
 }
 
-bool ShowBackups::_backup_on_close(bool due, std::function<void()> done) {
+bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
     if (!due && !_busy) return false;
     _closing = true;
     if (!_busy) {
@@ -182,11 +183,11 @@ void ShowBackups::_show_close_wait(const QString& line) {
 }
 
 void ShowBackups::_close_archive(std::function<void()> done) {
-    _host.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.settings.get("backup_folder");
+    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     _show_close_wait(QStringLiteral("Saving your show..."));
-    std::function<void()> before = _host.on_close_backup;
+    std::function<void()> before = _host.ctx.hooks.on_close_backup;
     _start_job(
         QStringLiteral("CloseBackup"), QString(),
         [folder, before] {
@@ -206,7 +207,7 @@ void ShowBackups::_close_archive(std::function<void()> done) {
             _close_wait.reset();
             if (!r.archive.isEmpty()) {
                 try {
-                    backup::note_backup(_host.settings, r.archive);
+                    backup::note_backup(_host.ctx.settings, r.archive);
                 } catch (...) {
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
@@ -219,13 +220,13 @@ bool ShowBackups::_manual_backup(const QString& reason, bool count,
                                  const std::function<void(std::exception_ptr)>& no_folder,
                                  std::function<void(JobResult)> done) {
     if (_busy) {
-        _host.status(backup::busy_line());
+        _host.ctx.status(backup::busy_line());
         return false;
     }
     QString folder;
     try {
-        _host.settings.flush();  // the archive takes the settings file as it is on disk
-        folder = backup::backup_dir(_host.settings);
+        _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+        folder = backup::backup_dir(_host.ctx.settings);
     } catch (...) {
         no_folder(std::current_exception());
         return true;
@@ -243,7 +244,7 @@ bool ShowBackups::_manual_backup(const QString& reason, bool count,
 
 bool ShowBackups::backup_first(const QString& reason, std::function<void(std::exception_ptr)> done) {
     const auto failed = [this, done](std::exception_ptr e) {
-        _host.status(QStringLiteral("The backup couldn't be saved."));
+        _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
         done(e);
     };
     return _manual_backup(
@@ -257,8 +258,8 @@ bool ShowBackups::backup_first(const QString& reason, std::function<void(std::ex
                 failed(r.error);
                 return;
             }
-            backup::note_backup(_host.settings, r.archive);
-            _host.status(QStringLiteral("Backup saved: ") + r.archive);
+            backup::note_backup(_host.ctx.settings, r.archive);
+            _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
             done(nullptr);
         });
 }
@@ -267,20 +268,20 @@ void ShowBackups::backup_now() {
     const auto failed = [this](std::exception_ptr e) {
         log::exception(lcBackups(), QStringLiteral("backup failed"), e);
         if (_closing) return;  // the status line has said it
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
                   QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
                       QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
     };
     _manual_backup(QStringLiteral("Back Up Now"), true, failed, [this, failed](JobResult r) {
         if (r.error) {
-            _host.status(QStringLiteral("The backup couldn't be saved."));
+            _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
             failed(r.error);
             return;
         }
-        backup::note_backup(_host.settings, r.archive);
-        _host.status(QStringLiteral("Backup saved: ") + r.archive);
+        backup::note_backup(_host.ctx.settings, r.archive);
+        _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
         if (_closing) return;  // the window is going: no box to wait for
-        QMessageBox box(&_host.window);
+        QMessageBox box(&_host.ctx.window);
         box.setIcon(QMessageBox::Information);
         box.setWindowTitle(QStringLiteral("Backup saved"));
         box.setText(QStringLiteral("Saved ") + grouped(r.counts.singers) + QStringLiteral(" singers and ") +
@@ -300,12 +301,12 @@ void ShowBackups::backup_now() {
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
 void ShowBackups::choose_backup_folder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        &_host.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
-    _host.settings.set("backup_folder", folder.toStdString());
-    _host.settings.save_async();
-    if (plain_question(&_host.window, QStringLiteral("Backup folder"),
+    _host.ctx.settings.set("backup_folder", folder.toStdString());
+    _host.ctx.settings.save_async();
+    if (plain_question(&_host.ctx.window, QStringLiteral("Backup folder"),
                        QStringLiteral("Backups will be saved to:\n") + folder +
                            QStringLiteral("\n\nMake a backup there now?")))
         backup_now();
@@ -315,11 +316,11 @@ void ShowBackups::choose_backup_folder() {
 // in. Declined, or failing before the host answered, nothing stays staged.
 void ShowBackups::restore_backup() {
     if (_busy) {
-        _host.status(backup::busy_line());
+        _host.ctx.status(backup::busy_line());
         return;
     }
     const QString chosen = QFileDialog::getOpenFileName(
-        &_host.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
     _start_job(
@@ -342,14 +343,14 @@ void ShowBackups::restore_backup() {
 }
 
 void ShowBackups::_restore_checked(JobResult checked) {
-    _host.status(QString());
+    _host.ctx.status(QString());
     if (_closing) {
         // The window is going before the host could answer: nothing stays staged.
         if (checked.staged) unstage_restore();
         return;
     }
     if (!checked.staged) {
-        plain_box(&_host.window, QMessageBox::Warning, RESTORE_TITLE, error_message(checked.error));
+        plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE, error_message(checked.error));
         return;
     }
     // Checked and staged, but the live database could not be counted: nothing stays staged,
@@ -358,7 +359,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
     const backup::Counts theirs = checked.counts;
     const backup::Counts mine = checked.mine;
     const bool yes = plain_question(
-        &_host.window, RESTORE_TITLE,
+        &_host.ctx.window, RESTORE_TITLE,
         QStringLiteral("This backup has ") + grouped(theirs.singers) + QStringLiteral(" singers and ") +
             grouped(theirs.history) + QStringLiteral(" songs of history.\nRight now you have ") +
             grouped(mine.singers) + QStringLiteral(" singers and ") + grouped(mine.history) +
@@ -377,18 +378,18 @@ void ShowBackups::_restore_checked(JobResult checked) {
 
     _auto_backup(QStringLiteral("before restore"), [this] {
         // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
-        _host.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-        QMessageBox::information(&_host.window, RESTORE_TITLE,
+        _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
                                  QStringLiteral("Velmora Host will close now. Open it again and your backup will be "
                                                 "loaded."));
-        _host.window.close();
+        _host.ctx.window.close();
     });
 }
 
 // The whole singer history as a CSV file where the host wants it.
 void ShowBackups::export_history_csv() {
     const QString path = QFileDialog::getSaveFileName(
-        &_host.window, QStringLiteral("Export singer history"),
+        &_host.ctx.window, QStringLiteral("Export singer history"),
         QDir(_backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
@@ -398,11 +399,11 @@ void ShowBackups::export_history_csv() {
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcBackups(), QStringLiteral("history export failed"), e);
-        plain_box(&_host.window, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
+        plain_box(&_host.ctx.window, QMessageBox::Warning, EXPORT_TITLE, QStringLiteral("Couldn't save that file:\n") + error_message(e));
         return;
     }
-    _host.status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
-    plain_box(&_host.window, QMessageBox::Information, EXPORT_TITLE,
+    _host.ctx.status(QStringLiteral("Exported ") + grouped(rows) + QStringLiteral(" songs of singer history to ") + path);
+    plain_box(&_host.ctx.window, QMessageBox::Information, EXPORT_TITLE,
               QStringLiteral("Saved ") + grouped(rows) +
                   QStringLiteral(" songs of singer history.\n\nIt opens in Excel, and on another computer you can "
                                  "bring it in with Show > Import Singer History."));

@@ -8,6 +8,7 @@
 // line saying what is under way, and the answer comes back here.
 
 #include "velmora/backup/copies.h"
+#include "velmora/ui/main_window/host_context.h"
 
 #include <QObject>
 #include <QString>
@@ -28,17 +29,10 @@ class ShowBackups : public QObject {
 public:
     // What the backups use of the host window; the objects named outlive them.
     struct Host {
-        // The backup folder ("backup_folder") and the last backup's time ("last_backup_at").
-        config::Settings& settings;
-        // The window the boxes and file dialogs open over; a staged restore closes it.
-        QWidget& window;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // Opens a file or folder in the system's own program.
         std::function<void(const QString&)> open_path;
-        // Called on the close's backup worker right before it writes the archive (a seam for
-        // tests; empty by default).
-        const std::function<void()>& on_close_backup;
     };
 
     explicit ShowBackups(Host host);
@@ -59,7 +53,7 @@ public:
     // backup) or has failed (logged), hides the wait and runs `done` on the GUI thread. The event
     // loop runs meanwhile, and the job's answer is given without a box. False, and `done` never
     // runs, when nothing is due or under way.
-    bool _backup_on_close(bool due, std::function<void()> done);
+    bool backup_on_close(bool due, std::function<void()> done);
     // A backup into the backup folder that a window makes before its change (the Singer
     // Cleaner's), written on the "Backup" worker and noted as the last backup; `done` runs on
     // the GUI thread with the error that stopped it (null once written), never before this

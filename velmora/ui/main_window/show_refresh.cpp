@@ -22,18 +22,18 @@ void ShowRefresh::schedule_refresh() {
 void ShowRefresh::refresh_all() try {
     // Cleared first, so a change made while the views are redrawn schedules one more pass.
     _refresh_pending = false;
-    if (_host.hooks.on_refresh_pass) _host.hooks.on_refresh_pass();
+    if (_host.ctx.hooks.on_refresh_pass) _host.ctx.hooks.on_refresh_pass();
     _host.refresh_rotation();  // may clear the selected singer, which the queue then follows
     _host.refresh_queue();
     _host.refresh_next_up();
-    _host.refresh_display_content();
-    _host.update_live_labels();
+    _host.ctx.display_content_changed();
+    _host.ctx.live_labels_changed();
 } catch (...) {
-    _host.report_failure("refresh_all", std::current_exception());
+    _host.ctx.report_failure("refresh_all", std::current_exception());
 }
 
 void ShowRefresh::_on_duration(const QString& path, double dur) {
-    _host.sdb.update_durations_for_path(path, dur);
+    _host.ctx.sdb.update_durations_for_path(path, dur);
     schedule_refresh();
 }
 

@@ -7,6 +7,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,20 +26,14 @@ class ShowRefresh : public QObject {
 public:
     // What the chain uses of the host window; the objects named outlive it.
     struct Host {
-        // Takes the lengths the library learned.
-        db::ShowDB& sdb;
-        // The window's hooks: on_refresh_pass is called at the start of each pass.
-        const HostHooks& hooks;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The views a pass redraws, in this order: the rotation first (it may clear the
-        // selected singer, which the queue then follows), then the queue, the NEXT UP panel,
-        // the audience screens and the live read-outs.
+        // selected singer, which the queue then follows), then the queue and the NEXT UP panel;
+        // the audience screens and the live read-outs follow, by the context's notices.
         std::function<void()> refresh_rotation;
         std::function<void()> refresh_queue;
         std::function<void()> refresh_next_up;
-        std::function<void()> refresh_display_content;
-        std::function<void()> update_live_labels;
-        // Logs a failure under its entry point's name and shows it in the status bar.
-        std::function<void(const char*, std::exception_ptr)> report_failure;
     };
 
     explicit ShowRefresh(Host host, QObject* parent = nullptr);

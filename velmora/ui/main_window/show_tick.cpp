@@ -1,9 +1,9 @@
-// The show's heartbeat and read-outs (LiveControls, live_controls.h): the 100 ms tick (time
+// The show's heartbeat and read-outs (SongControls, song_controls.h): the 100 ms tick (time
 // label, waveform cursor, GET READY, the idle update offer), the key, tempo and sync pills with
 // the Play/Pause caption and the now-playing line (redrawn on events, never from the tick), and
 // the waveform strip's seek and peaks.
 
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/config/theme.h"
 
 #include "velmora/base/log.h"
@@ -15,6 +15,8 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/widgets/blocks.h"
+#include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QLabel>
@@ -29,12 +31,12 @@ VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 
 }  // namespace
 
-void LiveControls::_tick() {
+void SongControls::_tick() {
     try {
         _host.offer_update();
         const playback::PlaybackEngine& e = _host.engine;
         const json::Json& theme = _host.theme;
-        const double long_song = _host.settings.get_number("long_song_seconds");
+        const double long_song = _host.ctx.settings.get_number("long_song_seconds");
         const host_logic::TimeColours colours{config::theme_colour(theme, "accent"),
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
@@ -43,32 +45,32 @@ void LiveControls::_tick() {
             const host_logic::TimeLook look =
                 host_logic::time_look(true, e.time_pos, e.duration, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
-            _host.lbl_time->setText(look.text);
-            _host.wave->set_position(e.time_pos, e.duration);
+            _host.ui.lbl_time->setText(look.text);
+            _host.ui.wave->set_position(e.time_pos, e.duration);
             ready = look.get_ready;
         }
         if (ready != _get_ready) {
             _get_ready = ready;
-            _host.refresh_display_content();
+            _host.ctx.display_content_changed();
         }
         if (!e.loaded) {
             const host_logic::TimeLook look =
                 host_logic::time_look(false, 0.0, 0.0, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
-            _host.lbl_time->setText(look.text);
+            _host.ui.lbl_time->setText(look.text);
         }
     } catch (...) {
         log::exception(lcTick(), QStringLiteral("tick"));
     }
 }
 
-void LiveControls::_time_color(const QString& col) {
+void SongControls::_time_color(const QString& col) {
     if (_last_time_col == col) return;
     _last_time_col = col;
-    _host.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
+    _host.ui.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
 }
 
-void LiveControls::_update_live_labels() {
+void SongControls::_update_live_labels() {
     const playback::PlaybackEngine& engine = _host.engine;
     const QString acc = config::theme_colour(_host.theme, "accent");
     qint64 k = 0;
@@ -76,36 +78,36 @@ void LiveControls::_update_live_labels() {
     if (engine.loaded) {
         k = engine.key;
         t = engine.tempo;
-    } else if (const std::optional<db::QueueRow> item = _host.show.next_up().item) {
+    } else if (const std::optional<db::QueueRow> item = _host.ctx.show.next_up().item) {
         k = item->key;
         t = item->tempo;
     }
     const host_logic::PillLook key = host_logic::key_pill(k, acc, PILL_CSS);
-    _host.lbl_key->setText(key.text);
-    _host.lbl_key->setStyleSheet(key.style);
+    _host.ui.lbl_key->setText(key.text);
+    _host.ui.lbl_key->setStyleSheet(key.style);
     const host_logic::PillLook tempo = host_logic::tempo_pill(t, acc, PILL_CSS);
-    _host.lbl_tempo->setText(tempo.text);
-    _host.lbl_tempo->setStyleSheet(tempo.style);
+    _host.ui.lbl_tempo->setText(tempo.text);
+    _host.ui.lbl_tempo->setStyleSheet(tempo.style);
     const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms, acc, PILL_CSS);
-    _host.lbl_sync->setText(sync.text);
-    _host.lbl_sync->setStyleSheet(sync.style);
-    _host.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
+    _host.ui.lbl_sync->setText(sync.text);
+    _host.ui.lbl_sync->setStyleSheet(sync.style);
+    _host.ui.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
     if (!engine.loaded) {
-        _host.lbl_now->setText(QStringLiteral("-"));
+        set_elided_text(_host.ui.lbl_now, QStringLiteral("-"));
         return;
     }
     // A loaded song that is no queued one (or whose row went) leaves the line as it was.
-    if (const std::optional<qint64> playing = _host.show.playing_item()) {
-        if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing))
-            _host.lbl_now->setText(host_logic::now_playing_line(_host.sdb.singer_name(row->singer_id), row->artist,
-                                                                row->title, engine.paused));
+    if (const std::optional<qint64> playing = _host.ctx.show.playing_item()) {
+        if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing))
+            set_elided_text(_host.ui.lbl_now, host_logic::now_playing_line(_host.ctx.sdb.singer_name(row->singer_id),
+                                                                           row->artist, row->title, engine.paused));
     }
 }
 
-void LiveControls::on_wave_seek(double t) { _host.engine.seek(t); }
+void SongControls::on_wave_seek(double t) { _host.engine.seek(t); }
 
-void LiveControls::_on_wave_ready(int tok, const QList<double>& peaks) {
-    if (tok == _wave_token) _host.wave->set_peaks(peaks);
+void SongControls::_on_wave_ready(int tok, const QList<double>& peaks) {
+    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
 }
 
 }  // namespace velmora::ui

@@ -8,6 +8,7 @@
 // GUI thread only (maker_settings aside, whose object is locked); the jobs run on their own
 // threads and answer the owner queued.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/song_maker/maker_windows.h"
@@ -32,14 +33,8 @@ class SongMakerLink : public velmora::song_maker::SongMakerHost, public song_mak
 public:
     // What the Song Maker uses of the host window; the objects named outlive the link.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        // The window: the job owner's parent, the one its windows and notices open over.
-        QWidget& window;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // Queues songs for a singer; with `ask` false nothing is asked (none when it failed).
         std::function<std::optional<int>(qint64 sid, const QList<db::SongRecord>& songs, bool ask)> queue_songs;
         // The display names of tonight's rotation, in rotation order.
@@ -79,9 +74,9 @@ public:
     song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }
 
     // ---- what the job owner reads and calls ----
-    config::Settings& maker_settings() override { return _host.settings; }
+    config::Settings& maker_settings() override { return _host.ctx.settings; }
     SQLite::Database& main_con() override;
-    void status(const QString& text) override { _host.status(text); }
+    void status(const QString& text) override { _host.ctx.status(text); }
     std::optional<qint64> add_singer(const QString& name) override;
     std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) override {
         return _host.queue_songs(sid, songs, ask);

@@ -81,20 +81,20 @@ qint64 write_songbook(SQLite::Database& con, const QString& path) {
 SongbookExport::SongbookExport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void SongbookExport::export_songbook() {
-    const QString path = QFileDialog::getSaveFileName(&_host.window, QStringLiteral("Export song book"),
+    const QString path = QFileDialog::getSaveFileName(&_host.ctx.window, QStringLiteral("Export song book"),
                                                       QStringLiteral("songbook.csv"), QStringLiteral("CSV (*.csv)"),
                                                       nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     QString file;
     try {
-        file = database_file(_host.sdb.con());
+        file = database_file(_host.ctx.sdb.con());
     } catch (...) {
         // No file name: the export reads through the window's own connection (below).
     }
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
         try {
-            const qint64 n = write_songbook(_host.sdb.con(), path);
+            const qint64 n = write_songbook(_host.ctx.sdb.con(), path);
             _on_songbook_written(path, n, QString());
         } catch (const Error& e) {
             _on_songbook_written(path, 0, e.message());
@@ -128,11 +128,11 @@ void SongbookExport::export_songbook() {
 
 void SongbookExport::_on_songbook_written(const QString& path, qint64, const QString& error) {
     if (error.isEmpty()) {
-        _host.status(QStringLiteral("Song book saved to ") + path);
+        _host.ctx.status(QStringLiteral("Song book saved to ") + path);
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Export"), QStringLiteral("Couldn't save: ") + error,
-                    QMessageBox::Ok, &_host.window);
+                    QMessageBox::Ok, &_host.ctx.window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -6,6 +6,8 @@
 // GUI thread; the file is written on the "songbook-export" worker, whose end comes back through
 // a queued signal.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,12 +24,8 @@ class SongbookExport : public QObject {
 public:
     // What the export uses of the host window; the objects named outlive it.
     struct Host {
-        // The show database: its file is the worker's; one without a file is read here.
-        db::ShowDB& sdb;
-        // The window the save dialog and the warning open over.
-        QWidget& window;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
     };
 
     explicit SongbookExport(Host host, QObject* parent = nullptr);

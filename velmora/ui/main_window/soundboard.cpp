@@ -66,7 +66,7 @@ QWidget* Soundboard::build_block() {
         pad->setObjectName(QStringLiteral("pad"));
         pad->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pad, &QPushButton::clicked, this,
-                [this, n](bool) { _host.guarded("play_pad", [&] { play_pad(n); }); });
+                [this, n](bool) { _host.ctx.guarded("play_pad", [&] { play_pad(n); }); });
         connect(pad, &QPushButton::customContextMenuRequested, this,
                 [this, n](const QPoint&) { pad_menu(SOUNDBOARD, n); });
         grid->addWidget(pad, 0, n);
@@ -76,7 +76,7 @@ QWidget* Soundboard::build_block() {
         meme->setObjectName(QStringLiteral("meme"));
         meme->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(meme, &QPushButton::clicked, this,
-                [this, n](bool) { _host.guarded("play_meme", [&] { play_meme(n); }); });
+                [this, n](bool) { _host.ctx.guarded("play_meme", [&] { play_meme(n); }); });
         connect(meme, &QPushButton::customContextMenuRequested, this,
                 [this, n](const QPoint&) { pad_menu(MEMES, n); });
         grid->addWidget(meme, 1, n);
@@ -108,7 +108,7 @@ QString Soundboard::_pad_text(const QString& prefix, const json::Json& e, int wi
 
 void Soundboard::_update_pad_labels() {
     for (const QString& bank : {SOUNDBOARD, MEMES}) {
-        const json::Json list = _host.settings[bank.toStdString()];
+        const json::Json list = _host.ctx.settings[bank.toStdString()];
         const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
         for (int n = 0; n < buttons.size(); ++n) {
             const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
@@ -119,24 +119,24 @@ void Soundboard::_update_pad_labels() {
 }
 
 json::Json Soundboard::_pad_entry(const QString& bank, int n) {
-    const json::Json list = _host.settings[bank.toStdString()];
+    const json::Json list = _host.ctx.settings[bank.toStdString()];
     if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
     return json::Json{{"path", ""}, {"label", ""}};
 }
 
 void Soundboard::_save_pad(const QString& bank, int n, const json::Json& entry) {
-    json::Json list = _host.settings[bank.toStdString()];
+    json::Json list = _host.ctx.settings[bank.toStdString()];
     if (!list.is_array()) list = json::Json::array();
     while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
     list[size_t(n)] = entry;
-    _host.settings.set(bank.toStdString(), std::move(list));
-    _host.settings.save_async();
+    _host.ctx.settings.set(bank.toStdString(), std::move(list));
+    _host.ctx.settings.save_async();
     _update_pad_labels();
 }
 
 QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
     const host_logic::PadMenu items = host_logic::pad_menu_items(_pad_entry(bank, n));
-    auto* menu = new QMenu(_host.window);
+    auto* menu = new QMenu(&_host.ctx.window);
     QMenu* volume = nullptr;
     for (const host_logic::PadMenuItem& item : items.items) {
         QMenu* into = menu;
@@ -187,7 +187,7 @@ void Soundboard::_set_pad(const QString& bank, int n, const json::Json& changes)
 void Soundboard::_rename_pad(const QString& bank, int n) {
     const json::Json e = _pad_entry(bank, n);
     bool ok = false;
-    const QString typed = QInputDialog::getText(_host.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
+    const QString typed = QInputDialog::getText(&_host.ctx.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
                                                 QLineEdit::Normal, text_of(e, "label"), &ok);
     if (!ok) return;
     _set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
@@ -195,14 +195,14 @@ void Soundboard::_rename_pad(const QString& bank, int n) {
 
 void Soundboard::_pick_pad_sound(const QString& bank, int n) {
     const QString path =
-        dialogs::pick_media_file(_host.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
+        dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
     if (path.isEmpty()) return;
     _set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
 }
 
 void Soundboard::assign_pad(const QString& bank, int n) {
     const QString path =
-        dialogs::pick_media_file(_host.window, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
+        dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
     if (path.isEmpty()) return;
     const QString stored = dialogs::normalise_folder(path);
     _save_pad(bank, n,
@@ -234,7 +234,7 @@ void Soundboard::_flash(QPushButton* b) {
 }
 
 int Soundboard::_pad_volume(const json::Json& e) {
-    return host_logic::pad_volume(_host.settings["soundboard_volume"], e);
+    return host_logic::pad_volume(_host.ctx.settings["soundboard_volume"], e);
 }
 
 void Soundboard::play_pad(int n) {
@@ -286,7 +286,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
         return;
     }
     // The added sound plays at the master level, whatever the clip's own volume.
-    if (player) player->play_sound(sound, config::clamp_volume(_host.settings["soundboard_volume"], 90));
+    if (player) player->play_sound(sound, config::clamp_volume(_host.ctx.settings["soundboard_volume"], 90));
     _sfx_until = _host.wall_now() + SFX_MAX_S;
 }
 
@@ -340,7 +340,7 @@ void Soundboard::stop_all_effects() {
     if (playback::PlaybackEngine* const player = engine()) player->stop_sound();
     for (OutputWindow* out : _host.outputs)
         if (out) out->stop_fx();
-    if (_host.update_outputs) _host.update_outputs();
+    _host.ctx.outputs_changed();
 }
 
 }  // namespace velmora::ui

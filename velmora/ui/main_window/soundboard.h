@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -36,25 +37,17 @@ class Soundboard : public QObject {
 public:
     // What the soundboard uses of the host window; the objects named outlive the soundboard.
     struct Host {
-        // The pads' entries ("soundboard", "memes") and the master level ("soundboard_volume").
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, whose effects player plays the sounds; null when there is none.
         std::function<playback::PlaybackEngine*()> engine;
         // The audience windows Vid 1 to Vid 3 (null where one is not open); the clips play on them.
         const QList<OutputWindow*>& outputs;
-        // A line in the status bar.
-        std::function<void(const QString&)> status;
         // The colours in force now (the flash of a fired pad).
         std::function<json::Json()> theme;
         // Seconds since the epoch, and monotonic seconds, as the window's clocks give them.
         std::function<double()> wall_now;
         std::function<double()> mono_now;
-        // Tells every audience screen what to show (after all effects stopped).
-        std::function<void()> update_outputs;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
-        // The window the menus and dialogs open over.
-        QWidget* window = nullptr;
     };
 
     // A child of `parent` (the host window).
@@ -116,7 +109,7 @@ private:
     void _play_clip(const QString& path, int volume = 100, bool loop = false);
     playback::PlaybackEngine* engine() const { return _host.engine ? _host.engine() : nullptr; }
     void status(const QString& text) const {
-        if (_host.status) _host.status(text);
+        _host.ctx.status(text);
     }
 
     Host _host;

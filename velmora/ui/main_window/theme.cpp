@@ -38,7 +38,7 @@ void MainWindow::apply_theme() {
     const json::Json font = settings[std::string("font_size")];
     const int pt = font.is_number() ? font.get<int>() : 10;
     qApp->setStyleSheet(config::build_qss(_theme, pt));
-    _layout->_style_blocks(pt);
+    _layout->style_blocks(pt);
     // The hover fade draws with the sheet's hover rules; it is made once for the application.
     hoverfx::install(qApp);
     if (_ui.wave)
@@ -47,7 +47,7 @@ void MainWindow::apply_theme() {
     // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!_layout->docks().isEmpty()) QTimer::singleShot(0, this, [this] { _layout->_apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
-    if (_ui.lib_view) QTimer::singleShot(0, this, [this] { _library_panel->_widen_columns_to_titles(); });
+    if (_ui.lib_view) QTimer::singleShot(0, this, [this] { _library_panel->widen_columns_to_titles(); });
     _screens->_configure_outputs_content();
     _sections->_style_section_tabs();
     if (BgmWindow* win = _sections->bgm_win()) {

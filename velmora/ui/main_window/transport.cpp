@@ -8,6 +8,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <utility>
 
@@ -23,43 +24,43 @@ Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::m
 
 // ---- the transport ---------------------------------------------------------------------------
 
-void Transport::on_next_singer() { _host.start_next(); }
+void Transport::on_next_singer() { _host.turns.start_next(); }
 
 void Transport::_on_engine_state() {
-    _host.update_live_labels();
-    _host.update_outputs();
+    _host.ctx.live_labels_changed();
+    _host.ctx.outputs_changed();
 }
 
 void Transport::on_play_pause() {
     if (_host.engine.loaded)
         _host.engine.toggle_pause();
     else
-        _host.start_next();
+        _host.turns.start_next();
 }
 
 void Transport::on_stop() try {
-    _host.cancel_countdown();
+    _host.turns.cancel_countdown();
     playback::PlaybackEngine& engine = _host.engine;
-    const double secs = host_logic::stop_fade(_host.settings["stop_fade_seconds"]);
-    bgm::BackgroundMusic* music = _host.music->music();
+    const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
+    bgm::BackgroundMusic* music = _host.music.music();
     if (!engine.loaded && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
         music->stop();
-        _host.status(QStringLiteral(
+        _host.ctx.status(QStringLiteral(
             "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
         return;
     }
     if (engine.loaded) {
-        engine.fade_picture = _host.settings.get_bool("stop_fade_picture");
+        engine.fade_picture = _host.ctx.settings.get_bool("stop_fade_picture");
         engine.fade_stop(secs);
     }
 } catch (...) {
-    _host.report_failure("on_stop", std::current_exception());
+    _host.ctx.report_failure("on_stop", std::current_exception());
 }
 
 void Transport::on_stop_all() {
     if (_host.engine.loaded) on_stop();
-    if (_host.music->music() != nullptr) _host.music->music()->stop();
-    _host.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
+    if (_host.music.music() != nullptr) _host.music.music()->stop();
+    _host.ctx.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 
 void Transport::on_restart() { _host.engine.restart(); }

@@ -7,6 +7,8 @@
 //
 // GUI thread only; song_running() may be read from any thread.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QObject>
 #include <QString>
 
@@ -20,29 +22,23 @@ namespace velmora::playback { class PlaybackEngine; }
 namespace velmora::ui {
 
 class MusicControl;
+class TurnRunner;
 
 class Transport : public QObject {
     Q_OBJECT
 public:
     // What the transport uses of the host window. The references name the window's own objects
-    // and members, which outlive the transport; the music control is null until the window's
-    // interface is built.
+    // and members, which outlive the transport; the music control is made with the interface,
+    // before it.
     struct Host {
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, made before the transport.
         playback::PlaybackEngine& engine;
         // The background music's control (Stop stops the music while no song is loaded).
-        MusicControl* const& music;
+        MusicControl& music;
         // The turns: the next singer's start and the end of the auto-play countdown.
-        std::function<void()> start_next;
-        std::function<void()> cancel_countdown;
-        // The read-outs of the playing song, and what every audience screen shows.
-        std::function<void()> update_live_labels;
-        std::function<void()> update_outputs;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Logs a failure of a guarded entry point under its name and shows it.
-        std::function<void(const char* name, std::exception_ptr e)> report_failure;
+        TurnRunner& turns;
     };
 
     explicit Transport(Host host, QObject* parent = nullptr);

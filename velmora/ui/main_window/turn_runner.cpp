@@ -51,7 +51,7 @@ TurnRunner::TurnRunner(Host host, QObject* parent) : QObject(parent), _host(std:
 // ---- starting a turn -----------------------------------------------------------------------
 
 void TurnRunner::start_next() {
-    const show::NextUp next = _host.show.next_up();
+    const show::NextUp next = _host.ctx.show.next_up();
     if (!next.item) {
         _status_next_has_no_song(next.singer);
         return;
@@ -60,33 +60,33 @@ void TurnRunner::start_next() {
 }
 
 void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
-    _host.status(host_logic::no_song_line(sid, sid ? _host.sdb.singer_name(*sid) : QString()));
+    _host.ctx.status(host_logic::no_song_line(sid, sid ? _host.ctx.sdb.singer_name(*sid) : QString()));
 }
 
 void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
-    _host.guarded("start_item", [&] {
+    _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
         playback::PlaybackEngine& engine = _host.engine;
         if (engine.loaded) {
-            if (_host.settings.get_bool("confirm_interrupt")) {
+            if (_host.ctx.settings.get_bool("confirm_interrupt")) {
                 const auto answer =
-                    QMessageBox::question(&_host.window, QStringLiteral("Interrupt song?"),
+                    QMessageBox::question(&_host.ctx.window, QStringLiteral("Interrupt song?"),
                                           QStringLiteral("A song is playing. Stop it and start this one?"),
                                           QMessageBox::Yes | QMessageBox::No);
                 if (answer != QMessageBox::Yes) return;
             }
             // The engine's state is read again after the question: the song may have ended meanwhile.
-            const double secs = host_logic::interruption_fade(_host.settings["stop_fade_seconds"]);
+            const double secs = host_logic::interruption_fade(_host.ctx.settings["stop_fade_seconds"]);
             if (_interruption_fade().begin(qid, secs)) return;
             // Stopping reports the song's end, which closes the interrupted turn first.
             engine.stop();
         }
-        if (const std::optional<db::QueueRow> row = _host.sdb.queue_item(qid); row && is_web_path(row->path)) {
-            _host.status(host_logic::old_web_song_line(row->title));
+        if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(qid); row && is_web_path(row->path)) {
+            _host.ctx.status(host_logic::old_web_song_line(row->title));
             return;
         }
-        const std::optional<db::QueueRow> row = _host.show.start_item(qid);
+        const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
         if (!row) return;
         ++_start_gen;
         // The one file test on this thread; any search for a moved file runs on a worker.
@@ -102,13 +102,13 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::option
     const int gen = _start_gen;
     QString db_file;
     try {
-        db_file = database_file(_host.sdb.con());
+        db_file = database_file(_host.ctx.sdb.con());
     } catch (...) {
         db_file.clear();
     }
     if (db_file.isEmpty()) {
         // A database without a file: no other connection can read it, so it is searched here.
-        _relocated(gen, row, library::find_moved_song(row, _host.sdb.con()), QString(), resume);
+        _relocated(gen, row, library::find_moved_song(row, _host.ctx.sdb.con()), QString(), resume);
         return;
     }
     // The search's answer, or the reason it could not be made.
@@ -130,9 +130,9 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::option
 
 void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
                             const QString& error, const std::optional<Resume>& resume) {
-    _host.guarded("start_item", [&] {
+    _host.ctx.guarded("start_item", [&] {
         // A newer start marked another row meanwhile, or the turn was closed another way.
-        if (gen != _start_gen || _host.show.playing_item() != row.id) {
+        if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
             log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
                                           .arg(log::plain(row.path)));
             return;
@@ -140,13 +140,13 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
         if (!error.isEmpty()) {
             // The search failed: nothing plays, so the row goes back to the queue as after any
             // start that could not play, and the failure is reported.
-            _host.show.finish_item(false);
+            _host.ctx.show.finish_item(false);
             throw Error(error);
         }
         const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
-        if (!now || !_host.sdb.queue_item(row.id)) {
+        if (!now || !_host.ctx.sdb.queue_item(row.id)) {
             // The row went while its file was looked for: nothing plays, so it is not playing.
-            _host.show.finish_item(false);
+            _host.ctx.show.finish_item(false);
             return;
         }
         _start_row(*now, resume);
@@ -162,16 +162,16 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
     }
     log::info(lcTurnRunner(),
               QStringLiteral("Relocated queued song %1 -> %2").arg(log::plain(row.path), log::plain(*found)));
-    _host.show.relocate_item(row.id, *found);
-    _host.status(host_logic::found_elsewhere_line(row.title));
-    return _host.sdb.queue_item(row.id);
+    _host.ctx.show.relocate_item(row.id, *found);
+    _host.ctx.status(host_logic::found_elsewhere_line(row.title));
+    return _host.ctx.sdb.queue_item(row.id);
 }
 
 void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume) {
     double start = 0.0;
     if (resume && resume->at) {
         start = *resume->at;
-    } else if (_host.settings.get_bool("skip_silent_start")) {
+    } else if (_host.ctx.settings.get_bool("skip_silent_start")) {
         try {
             start = library::silence::skip_for(row.path);
         } catch (...) {
@@ -179,8 +179,8 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
         }
     }
     if (!_host.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
-        _host.show.finish_item(false);
-        _host.status(host_logic::could_not_play_line(row.title));
+        _host.ctx.show.finish_item(false);
+        _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;
     }
     _host.waits._learn_changeover();
@@ -193,9 +193,9 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
         _host.set_display_on(false);
         btn_display->setText(QStringLiteral("Singer Display: OFF"));
     }
-    _host.update_outputs();
-    _host.refresh_all();
-    if (resume) _host.status(resume->line);
+    _host.ctx.outputs_changed();
+    _host.ctx.refresh_wanted();
+    if (resume) _host.ctx.status(resume->line);
 }
 
 playback::Interruption& TurnRunner::_interruption_fade() {
@@ -219,52 +219,52 @@ QString TurnRunner::_wave_source(const QString& path) {
 // ---- the end of a song -----------------------------------------------------------------------
 
 void TurnRunner::_on_song_ended(const QString& reason, double played) {
-    const std::optional<qint64> playing = _host.show.playing_item();
+    const std::optional<qint64> playing = _host.ctx.show.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped")))
         _host.waits.set_last_song_end(_host.waits.mono_now());
     if (!playing) {
-        _host.update_outputs();
+        _host.ctx.outputs_changed();
         return;
     }
-    config::Settings& settings = _host.settings;
+    config::Settings& settings = _host.ctx.settings;
     const double threshold = settings.get_number("sung_threshold_seconds");
     // Read first: the host is told which song the end of a turn on a full disk left queued.
-    const std::optional<db::QueueRow> row = _host.sdb.queue_item(*playing);
+    const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing);
     std::optional<show::EndedTurn> ended;
     try {
-        ended = _host.show.end_turn(reason, played, threshold);
+        ended = _host.ctx.show.end_turn(reason, played, threshold);
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (!row || !disk_full(e, free_bytes(config::DATA_DIR()))) throw;
         log::exception(lcTurnRunner(), QStringLiteral("The end of a song couldn't be saved: the disk is full"), e);
-        const QString who = _host.sdb.singer_name(row->singer_id);
-        _host.status(host_logic::song_end_disk_full_line(who, row->title));
-        _host.update_outputs();
-        _host.refresh_all();
-        plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Disk full"),
+        const QString who = _host.ctx.sdb.singer_name(row->singer_id);
+        _host.ctx.status(host_logic::song_end_disk_full_line(who, row->title));
+        _host.ctx.outputs_changed();
+        _host.ctx.refresh_wanted();
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Disk full"),
                   host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
         return;
     }
     _host.wave->clear();
     if (ended && ended->row)
-        _host.status(
-            host_logic::end_of_song_line(ended->sung, _host.sdb.singer_name(ended->row->singer_id), ended->row->title));
+        _host.ctx.status(
+            host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));
     if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
         _host.display_button->setChecked(true);
     if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
-    _host.update_outputs();
-    _host.refresh_all();
+    _host.ctx.outputs_changed();
+    _host.ctx.refresh_wanted();
 }
 
 // ---- the auto-play countdown -----------------------------------------------------------------
 
 void TurnRunner::start_countdown() {
-    const show::NextUp next = _host.show.next_up();
+    const show::NextUp next = _host.ctx.show.next_up();
     if (!next.item) {
         if (next.singer) _status_next_has_no_song(next.singer);
         return;
     }
-    _countdown_left = host_logic::countdown_seconds(_host.settings[std::string("auto_play_delay")]);
+    _countdown_left = host_logic::countdown_seconds(_host.ctx.settings[std::string("auto_play_delay")]);
     _host.count_timer->start();
     _countdown_tick(true);
 }
@@ -276,12 +276,12 @@ void TurnRunner::_countdown_tick(bool initial) {
         if (!_host.engine.loaded) start_next();
         return;
     }
-    const show::NextUp next = _host.show.next_up();
+    const show::NextUp next = _host.ctx.show.next_up();
     const QString line =
-        host_logic::countdown_line(next.singer ? _host.sdb.singer_name(*next.singer) : QString(), _countdown_left);
+        host_logic::countdown_line(next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString(), _countdown_left);
     for (OutputWindow* w : _host.outputs)
         if (w != nullptr) w->break_screen->set_countdown(line);
-    _host.window.statusBar()->showMessage(host_logic::countdown_status(line));
+    _host.ctx.window.statusBar()->showMessage(host_logic::countdown_status(line));
 }
 
 void TurnRunner::cancel_countdown() {
@@ -295,7 +295,7 @@ void TurnRunner::cancel_countdown() {
 
 void TurnRunner::_save_play_position() {
     try {
-        if (_host.engine.loaded && _host.show.playing_item()) _host.show.save_position(_host.engine.time_pos);
+        if (_host.engine.loaded && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.engine.time_pos);
     } catch (...) {
         log::exception(lcTurnRunner(), QStringLiteral("save play position"));
     }
@@ -303,7 +303,7 @@ void TurnRunner::_save_play_position() {
 
 void TurnRunner::_offer_resume() {
     try {
-        show::ShowManager& show_mgr = _host.show;
+        show::ShowManager& show_mgr = _host.ctx.show;
         playback::PlaybackEngine& engine = _host.engine;
         const std::optional<qint64> qid = show_mgr.interrupted_item();
         const double pos = show_mgr.interrupted_pos();
@@ -311,14 +311,14 @@ void TurnRunner::_offer_resume() {
         show_mgr.set_interrupted_item(std::nullopt);
         if (!qid || engine.loaded || show_mgr.playing_item()) return;
         const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.wall_now());
-        const std::optional<db::QueueRow> it = _host.sdb.queue_item(*qid);
+        const std::optional<db::QueueRow> it = _host.ctx.sdb.queue_item(*qid);
         if (!it || !host_logic::resume_offered(age, it->path)) return;
-        const QString who = _host.sdb.singer_name(it->singer_id);
+        const QString who = _host.ctx.sdb.singer_name(it->singer_id);
         const host_logic::ResumeOffer offer = host_logic::resume_offer(it->title, who, pos);
         log::warning(lcTurnRunner(), QStringLiteral("Host was closed during '%1' (%2)%3 - offering to resume")
                                     .arg(log::plain(it->title), log::plain(who), offer.at));
 
-        QMessageBox box(&_host.window);
+        QMessageBox box(&_host.ctx.window);
         box.setIcon(QMessageBox::Question);
         box.setWindowTitle(QStringLiteral("Pick the song back up?"));
         box.setTextFormat(Qt::RichText);
@@ -328,7 +328,7 @@ void TurnRunner::_offer_resume() {
         box.setDefaultButton(resume);
         box.exec();
         if (box.clickedButton() != resume) {
-            _host.status(offer.declined_line);
+            _host.ctx.status(offer.declined_line);
             return;
         }
         // The song is loaded at its place, once its file is found; the line comes when it plays.

@@ -9,6 +9,7 @@
 //
 // GUI thread only; the search for a moved file runs on a "relocate" worker and answers here.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/db/records.h"
 
 #include <QList>
@@ -41,39 +42,27 @@ class TurnRunner : public QObject {
     Q_OBJECT
 public:
     // What the turns use of the host window. The references name the window's own objects and
-    // members, which outlive the runner; the widget pointers are null until the window's
-    // interface is built.
+    // members, which outlive the runner; the widgets and timers are made before it.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine and the waveform loader, made before the window's widgets.
         playback::PlaybackEngine& engine;
         waveform::WaveformLoader& waves;
         // The changeover learned at each start and the song end it is learned from.
         WaitEstimates& waits;
-        // The window: the parent of the questions, its status bar shows the countdown.
-        QMainWindow& window;
         // The audience windows Vid 1 to Vid 3 (null: not open); their UP NEXT shows the countdown.
         const QList<OutputWindow*>& outputs;
         // The countdown's 1 s timer (the window's timer table makes it).
-        QTimer* const& count_timer;
+        QTimer* count_timer;
         // The waveform strip, and the token of the peaks it waits for.
-        WaveformWidget* const& wave;
+        WaveformWidget* wave;
         int& wave_token;
         // The Singer Display button, and a switch of the state it shows.
-        QPushButton* const& display_button;
+        QPushButton* display_button;
         std::function<void(bool)> set_display_on;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Tells every audience screen what to show now.
-        std::function<void()> update_outputs;
-        // Redraws every panel.
-        std::function<void()> refresh_all;
         // Seconds since the epoch, as the window's clock gives them (the resume offer's age).
         std::function<double()> wall_now;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit TurnRunner(Host host, QObject* parent = nullptr);

@@ -33,8 +33,8 @@ QString version_text(const json::Json& feed) {
 }  // namespace
 
 UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
-    config::Settings& settings = _host.settings;
-    QMainWindow* window = &_host.window;
+    config::Settings& settings = _host.ctx.settings;
+    QMainWindow* window = &_host.ctx.window;
     const json::Json feed = settings["update_feed"];
     updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
     connect(updater, &net::UpdateChecker::update_available, this,
@@ -62,7 +62,7 @@ UpdateOffers::~UpdateOffers() = default;
 void UpdateOffers::check_for_updates(bool manual) {
     if (!updater) return;
     _manual_update_check = manual;
-    if (manual) _host.status(QStringLiteral("Checking for updates..."));
+    if (manual) _host.ctx.status(QStringLiteral("Checking for updates..."));
     updater->check();
 }
 
@@ -72,18 +72,18 @@ void UpdateOffers::offer_before_first_song() {
 
 void UpdateOffers::_on_up_to_date(const QString& current) {
     if (_manual_update_check)
-        plain_box(&_host.window, QMessageBox::Information, QStringLiteral("Updates"),
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"),
                   QStringLiteral("You have the latest version (") + current + QStringLiteral(")."));
 }
 
 void UpdateOffers::_on_update_failed(const QString& msg) {
-    if (_manual_update_check) plain_box(&_host.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
+    if (_manual_update_check) plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
 }
 
 void UpdateOffers::_on_update_available(const json::Json& feed) {
     const QString version = version_text(feed);
     if (!_manual_update_check) {
-        const json::Json skip = _host.settings["skip_version"];
+        const json::Json skip = _host.ctx.settings["skip_version"];
         if (skip.is_string() && json::to_qstring(skip) == version) return;
     }
     _pending_update = feed;
@@ -105,7 +105,7 @@ void UpdateOffers::_offer_update_when_idle() {
     btn_update->hide();
 
     QPointer<dialogs::UpdateDialog> dlg =
-        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.window);
+        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window);
     dlg->exec();
     if (!dlg) return;
     const QString action = dlg->result_action;
@@ -117,18 +117,18 @@ void UpdateOffers::_offer_update_when_idle() {
         _update_snoozed = true;
         btn_update->show();
     } else if (action == QStringLiteral("skip")) {
-        _host.settings.set("skip_version", version_text(feed).toStdString());
-        _host.settings.save_async();
+        _host.ctx.settings.set("skip_version", version_text(feed).toStdString());
+        _host.ctx.settings.save_async();
     } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
         if (_host.song_loaded()) {
-            plain_box(&_host.window, QMessageBox::Information, QStringLiteral("Update"),
+            plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                       QStringLiteral("A song started - the update will install after the show. Use Help > Check for Updates."));
             return;
         }
         try {
             platform::start_installer(*path);
         } catch (const std::exception& e) {
-            plain_box(&_host.window, QMessageBox::Warning, QStringLiteral("Update"),
+            plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"),
                       QStringLiteral("Couldn't start the installer:\n") + QString::fromUtf8(e.what()) +
                           QStringLiteral("\n\nYou can run it yourself from:\n") + *path);
             return;
@@ -139,7 +139,7 @@ void UpdateOffers::_offer_update_when_idle() {
 
 void UpdateOffers::_update_button_clicked() {
     if (_host.song_loaded()) {
-        plain_box(&_host.window, QMessageBox::Information, QStringLiteral("Update"),
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                   QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));
         return;
     }

@@ -5,6 +5,7 @@
 //
 // GUI thread only; the checker's own "update-check" thread answers here through queued signals.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
 #include <QObject>
@@ -27,10 +28,8 @@ public:
     // What the offers use of the host window. The window itself is the parent of their boxes
     // and the offer, and carries the button in its status bar.
     struct Host {
-        config::Settings& settings;
-        QMainWindow& window;
-        // Shows a line in the status bar.
-        std::function<void(const QString&)> status;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // Whether a karaoke song is loaded now.
         std::function<bool()> song_loaded;
         // Whether a start has been tried since the program started.

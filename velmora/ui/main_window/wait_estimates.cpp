@@ -31,11 +31,11 @@ void WaitEstimates::_learn_changeover() {
     if (!ended) return;
     const std::optional<double> learned = host_logic::learn_changeover(_changeover(), mono_now() - *ended);
     if (!learned) return;
-    _host.settings.set("changeover_seconds", *learned);
-    _host.settings.save_async();
+    _host.ctx.settings.set("changeover_seconds", *learned);
+    _host.ctx.settings.save_async();
 }
 
-double WaitEstimates::_changeover() { return host_logic::changeover(_host.settings["changeover_seconds"]); }
+double WaitEstimates::_changeover() { return host_logic::changeover(_host.ctx.settings["changeover_seconds"]); }
 
 QHash<qint64, QString> WaitEstimates::estimated_waits(const QList<qint64>& order) {
     const double changeover = _changeover();
@@ -43,10 +43,10 @@ QHash<qint64, QString> WaitEstimates::estimated_waits(const QList<qint64>& order
     // song plays (not a loaded song of a sound pad or a preview).
     double remaining = 0.0;
     const playback::PlaybackEngine* engine = _host.engine();
-    if (engine && engine->loaded && _host.show.playing_item())
+    if (engine && engine->loaded && _host.ctx.show.playing_item())
         remaining = std::max(0.0, engine->duration - engine->time_pos);
     std::vector<std::pair<qint64, double>> waits;
-    for (const show::Wait& w : _host.show.wait_list(remaining, changeover)) waits.emplace_back(w.singer_id, w.seconds);
+    for (const show::Wait& w : _host.ctx.show.wait_list(remaining, changeover)) waits.emplace_back(w.singer_id, w.seconds);
     return host_logic::wait_texts(waits, order);
 }
 

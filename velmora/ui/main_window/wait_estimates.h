@@ -5,6 +5,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -23,10 +25,8 @@ class WaitEstimates {
 public:
     // What the estimates use of the host window; the objects named outlive them.
     struct Host {
-        // The learned changeover ("changeover_seconds"), written at once when it changes.
-        config::Settings& settings;
-        // The rotation's wait list and the queued song playing.
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, for the rest of the playing song; null when there is none.
         std::function<const playback::PlaybackEngine*()> engine;
     };

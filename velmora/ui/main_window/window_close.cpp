@@ -49,18 +49,18 @@ WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(st
 
 WindowClose::~WindowClose() = default;
 
-double WindowClose::_wall_now() const {
+double WindowClose::wall_now() const {
     return _wall_clock ? _wall_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 bool WindowClose::quit_without_asking() {
     _quitting = true;
-    return _host.window.close();
+    return _host.ctx.window.close();
 }
 
 bool WindowClose::_confirm_quit() {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Quit"), QStringLiteral("A song is playing. Quit anyway?"),
-                    QMessageBox::Yes | QMessageBox::No, &_host.window);
+                    QMessageBox::Yes | QMessageBox::No, &_host.ctx.window);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.raise();
@@ -71,7 +71,7 @@ bool WindowClose::_confirm_quit() {
 // close goes on with the next step.
 void WindowClose::_close_step(const QString& label, const std::function<void()>& step) {
     try {
-        if (_host.hooks.on_close_step) _host.hooks.on_close_step(label);
+        if (_host.ctx.hooks.on_close_step) _host.ctx.hooks.on_close_step(label);
         step();
     } catch (...) {
         log::exception(lcShutdown(), label);
@@ -80,8 +80,8 @@ void WindowClose::_close_step(const QString& label, const std::function<void()>&
 
 void WindowClose::_close_steps() {
     _quitting = true;
-    QMainWindow& window = _host.window;
-    config::Settings& settings = _host.settings;
+    QMainWindow& window = _host.ctx.window;
+    config::Settings& settings = _host.ctx.settings;
     playback::PlaybackEngine* const engine = _host.engine();
     _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.back_to_karaoke(); });
     _close_step(QStringLiteral("save on close"), [&] {
@@ -91,13 +91,13 @@ void WindowClose::_close_steps() {
         settings.save();
     });
 
-    if (_host.show.playing_item()) {
+    if (_host.ctx.show.playing_item()) {
         const double threshold = settings.get_number("sung_threshold_seconds");
-        _host.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
+        _host.ctx.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
-    const bool backup = host_logic::backup_due(settings["last_backup_at"], _wall_now());
+    const bool backup = host_logic::backup_due(settings["last_backup_at"], wall_now());
     const auto hide_all = [&] {
         _close_step(QStringLiteral("hide before backup"), [&] {
             QList<QWidget*> windows{&window, _host.bgm_win};
@@ -117,7 +117,7 @@ void WindowClose::_close_steps() {
             win->deleteLater();
         });
     }
-    if (_host.music->music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music->shutdown(); });
+    if (_host.music.music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music.shutdown(); });
     engine->shutdown();
     if (BgmPreview* pv = _host.bgm_pv(); pv && pv->bgmv)
         _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });
@@ -130,7 +130,7 @@ void WindowClose::_close_steps() {
     }
     if (phone_requests::LiveRequests* live = _host.live())
         _close_step(QStringLiteral("phone requests shutdown"), [live] { live->shutdown(); });
-    _host.library.stop();
+    _host.ctx.library.stop();
     // A backup written meanwhile (Back Up Now, New Night's) ends before the program does: a
     // hard exit would cut it short.
     if (_host.backup_on_close(backup, [this] { _archive_written(); })) {
@@ -143,7 +143,7 @@ void WindowClose::_close_steps() {
 }
 
 void WindowClose::_players_begin_stop() {
-    QList<QObject*> owners{&_host.window, _host.bgm_win};
+    QList<QObject*> owners{&_host.ctx.window, _host.bgm_win};
     for (OutputWindow* w : _host.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {
@@ -188,7 +188,7 @@ void WindowClose::close_event(QCloseEvent* e) {
 void WindowClose::_archive_written() {
     _archiving = false;
     _archive_done = true;
-    _host.window.close();
+    _host.ctx.window.close();
     // With the window closed, the run ends as after any last window's close.
     _hold_run.reset();
 }
@@ -196,7 +196,7 @@ void WindowClose::_archive_written() {
 void WindowClose::_finish(QCloseEvent* e) {
     // The program ends with a hard exit: every save handed to the settings writer is on disk
     // before it.
-    _host.settings.flush();
+    _host.ctx.settings.flush();
     _closing = false;
     _archive_done = false;
     e->accept();

@@ -11,6 +11,8 @@
 //
 // GUI thread only; the archive is written on the backups' "CloseBackup" worker.
 
+#include "velmora/ui/main_window/host_context.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,23 +43,18 @@ class WindowClose : public QObject {
     Q_OBJECT
 public:
     // What the close uses of the host window. The references name the window's own objects and
-    // pointer slots, some made after the close; it reads them only when the window closes.
+    // the music window's slot (null until that window is made); the parts started later are
+    // asked for when the window closes.
     struct Host {
-        // The window it closes: its geometry and dock state are saved, it is hidden before the
-        // archive and closed for real after it; the question opens over it.
-        QMainWindow& window;
-        config::Settings& settings;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        // The close steps' labels and the archive's seam.
-        HostHooks& hooks;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The player engine (never null once the window is made).
         std::function<playback::PlaybackEngine*()> engine;
         // The window's 100 ms tick.
-        QTimer* const& tick_timer;
+        QTimer* tick_timer;
         // The music window, once made; the close closes it and clears the slot.
         bgm_window::BgmWindow*& bgm_win;
-        MusicControl* const& music;
+        MusicControl& music;
         // The "On the screens" box, once made (else null).
         std::function<BgmPreview*()> bgm_pv;
         // The phone-request client, once started (else null).
@@ -106,7 +103,7 @@ public:
 
     // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
     // `_wall_clock` when set (tests), else the system clock.
-    double _wall_now() const;
+    double wall_now() const;
     void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
 
 Q_SIGNALS:

@@ -41,21 +41,21 @@ void WindowLaunchers::open_singer_cleaner() {
         singers::SingerCleanerDialog dlg(_host.services());
         dlg.exec();
     }
-    _host.refresh_all();
+    _host.ctx.refresh_wanted();
 }
 
 // Saved singers go back into tonight's rotation by name, placed by the host's new-singer policy;
 // one already in the rotation keeps their place.
 void WindowLaunchers::open_singers_dialog() {
     {
-        dialogs::SingersDialog dlg(_host.sdb, &_host.window, true);
-        QObject::connect(&dlg, &dialogs::SingersDialog::add_to_rotation, &_host.window,
-                         [this](qint64 sid) { _host.show.add_singer(_host.sdb.singer_name(sid)); });
-        QObject::connect(&dlg, &dialogs::SingersDialog::show_history, &_host.window,
+        dialogs::SingersDialog dlg(_host.ctx.sdb, &_host.ctx.window, true);
+        QObject::connect(&dlg, &dialogs::SingersDialog::add_to_rotation, &_host.ctx.window,
+                         [this](qint64 sid) { _host.ctx.show.add_singer(_host.ctx.sdb.singer_name(sid)); });
+        QObject::connect(&dlg, &dialogs::SingersDialog::show_history, &_host.ctx.window,
                          [this](qint64 sid) { open_history(sid); });
         dlg.exec();
     }
-    _host.refresh_all();
+    _host.ctx.refresh_wanted();
 }
 
 void WindowLaunchers::open_history_selected() {
@@ -65,8 +65,8 @@ void WindowLaunchers::open_history_selected() {
 // Songs chosen in the history are queued at once (asking first about a song already queued);
 // the show's change signal redraws the window.
 void WindowLaunchers::open_history(qint64 sid) {
-    dialogs::HistoryDialog dlg(_host.sdb, sid, &_host.window, &_host.settings);
-    QObject::connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.window,
+    dialogs::HistoryDialog dlg(_host.ctx.sdb, sid, &_host.ctx.window, &_host.ctx.settings);
+    QObject::connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.ctx.window,
                      [this](qint64 singer, const db::SongRecord& song) {
                          // Queued afresh: its length is measured again, and a missing text stands as "".
                          const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
@@ -89,7 +89,7 @@ void WindowLaunchers::open_health_check() {
 }
 
 void WindowLaunchers::open_wanted() {
-    library_tools::WantedDialog dlg(&_host.window, _host.sdb.con(), _host.settings);
+    library_tools::WantedDialog dlg(&_host.ctx.window, _host.ctx.sdb.con(), _host.ctx.settings);
     dlg.make_dialog = _host.make_song;
     dlg.exec();
 }
@@ -106,23 +106,23 @@ QString wanted_status_text(int count) {
 
 void WindowLaunchers::log_wanted() {
     const std::optional<qint64> singer = _host.selection.singer();
-    const QString asker = singer ? _host.sdb.singer_name(*singer) : QString();
+    const QString asker = singer ? _host.ctx.sdb.singer_name(*singer) : QString();
     const QString typed = _host.search != nullptr ? _host.search->text() : QString();
-    library_tools::AddWantedDialog dlg(&_host.window, typed, asker);
+    library_tools::AddWantedDialog dlg(&_host.ctx.window, typed, asker);
     if (dlg.exec() != QDialog::Accepted) return;
     const QString artist = dlg.artist->text();
     const QString title = dlg.title->text();
     if (artist.trimmed().isEmpty() && title.trimmed().isEmpty()) return;
-    const int count = songbook::add_wanted(_host.sdb.con(), artist, title, dlg.singer->text().trimmed());
+    const int count = songbook::add_wanted(_host.ctx.sdb.con(), artist, title, dlg.singer->text().trimmed());
     // A song whose artist and title hold nothing that can be looked up is not stored: say nothing.
-    if (count >= 1) _host.status(wanted_status_text(count));
+    if (count >= 1) _host.ctx.status(wanted_status_text(count));
 }
 
 // ---- help, guides and feedback -----------------------------------------------------------------
 
 void WindowLaunchers::show_about() {
     // The data folder's path may hold any character: the box is plain text.
-    QMessageBox box(&_host.window);
+    QMessageBox box(&_host.ctx.window);
     box.setWindowTitle(config::APP_NAME);
     box.setTextFormat(Qt::PlainText);
     box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
@@ -143,7 +143,7 @@ void WindowLaunchers::_open_free_tool(const QString& name) {
     if (QDesktopServices::openUrl(url)) return;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Free KJ Tools"),
                     QStringLiteral("Open this in your web browser:\n") + url.toString(), QMessageBox::Ok,
-                    &_host.window);
+                    &_host.ctx.window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -153,17 +153,17 @@ void WindowLaunchers::open_tour() { start_tour(&_host.onboarding); }
 void WindowLaunchers::open_video_tutorials() { show_videos(&_host.onboarding); }
 
 void WindowLaunchers::show_hotkeys() {
-    QMessageBox::information(&_host.window, QStringLiteral("Hotkeys"), host_logic::hotkeys_text());
+    QMessageBox::information(&_host.ctx.window, QStringLiteral("Hotkeys"), host_logic::hotkeys_text());
 }
 
 // The form may store a reply address in the settings; they are saved however it closed.
 void WindowLaunchers::open_feedback(const QString& topic) {
     {
-        feedback::FeedbackDialog form(_host.settings, &_host.window,
+        feedback::FeedbackDialog form(_host.ctx.settings, &_host.ctx.window,
                                       topic.isEmpty() ? QStringLiteral("General") : topic);
         form.exec();
     }
-    _host.settings.save_async();
+    _host.ctx.settings.save_async();
 }
 
 }  // namespace velmora::ui

@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/song_list.h"
 
 #include <QString>
@@ -34,28 +35,20 @@ struct HostServices;
 class WindowLaunchers {
 public:
     // What the launchers use of the host window. The references name the window's own objects
-    // and members, which outlive the launchers; the search box is null until the window's
-    // interface is built.
+    // and members, which outlive the launchers; the search box is made before them.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The host's selected singer (whose history opens, who asked for a missing song).
         ShowSelection& selection;
-        // The window: the parent of every dialog and box, the context of their connections.
-        QWidget& window;
         // The window as the welcome screen, the tour and the video tutorials see it.
         onboarding::OnboardingHost& onboarding;
         // The ffmpeg program as the host found it (empty: none), for the health check.
         const QString& ffmpeg;
         // The library's search box, whose text a missing song's dialog starts with.
-        QLineEdit* const& search;
+        QLineEdit* search;
         // What the windows opened may use of the window.
         std::function<HostServices()> services;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Redraws every panel.
-        std::function<void()> refresh_all;
         // Queues songs for a singer, asking first about a song already queued when `ask`.
         std::function<void(qint64 sid, const SongList& songs, bool ask)> queue_songs;
         // Opens the make-a-song dialog over a window for an artist, title and singer (the

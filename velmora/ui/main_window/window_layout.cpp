@@ -35,7 +35,7 @@ VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 WindowLayout::WindowLayout(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
 void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
-    QMainWindow& w = _host.window;
+    QMainWindow& w = _host.ctx.window;
     w.setDockNestingEnabled(true);
     w.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
 
@@ -50,7 +50,7 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
         {"rotation", "Singer Rotation", _host.rot_panel, Qt::RightDockWidgetArea},
         {"preview", "Video Preview", _host.preview_panel, Qt::RightDockWidgetArea},
         {"queue", "Singer Queue", _host.queue_panel, Qt::RightDockWidgetArea},
-        {"waveform", "Waveform", _host.wave, Qt::BottomDockWidgetArea},
+        {"waveform", "Waveform", _host.ui.wave, Qt::BottomDockWidgetArea},
         {"soundboard", "Soundboard + Memes", pads, Qt::BottomDockWidgetArea},
     };
     _docks.clear();
@@ -86,7 +86,7 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
     _host.pads_block = pads;
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _host.wave->setMinimumHeight(34);
+    _host.ui.wave->setMinimumHeight(34);
     _host.preview_panel->setMinimumWidth(180);
     _apply_block_heights();
     _default_layout = w.saveState();
@@ -107,8 +107,8 @@ void WindowLayout::set_layout_locked(bool locked) {
             delete old;
         }
     }
-    _host.settings.set("layout_locked", locked);
-    if (_host.act_lock) _host.act_lock->setChecked(locked);
+    _host.ctx.settings.set("layout_locked", locked);
+    if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
     if (_host.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }
 
@@ -166,8 +166,8 @@ void WindowLayout::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
     QWidget* const pads = _host.pads_block;
     QWidget* const controls = _host.controls_block;
-    WaveformWidget* const wave = _host.wave;
-    const int h = _host.window.fontMetrics().height();
+    WaveformWidget* const wave = _host.ui.wave;
+    const int h = _host.ctx.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
     pads->ensurePolished();
     // Then the rotation between the blocks needs every line it can get: the title bars and the
@@ -226,21 +226,21 @@ void WindowLayout::_apply_block_heights() {
 void WindowLayout::settle_first_frame() {
     if (_blocks_settled || !_host.pads_block || !_host.controls_block) return;
     _blocks_settled = true;
-    _host.guarded("_apply_block_heights", [this] {
+    _host.ctx.guarded("_apply_block_heights", [this] {
         _apply_block_heights();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     });
 }
 
 void WindowLayout::_fix_live_widths() {
-    QLabel* const lbl_time = _host.lbl_time;
-    QPushButton* const btn_restart = _host.btn_restart;
-    QPushButton* const btn_play = _host.btn_play;
-    QPushButton* const btn_stop = _host.btn_stop;
-    QPushButton* const btn_mute = _host.btn_mute;
-    QPushButton* const btn_next = _host.btn_next;
-    QPushButton* const btn_display = _host.btn_display;
-    QPushButton* const btn_requests = _host.btn_requests;
+    QLabel* const lbl_time = _host.ui.lbl_time;
+    QPushButton* const btn_restart = _host.ui.btn_restart;
+    QPushButton* const btn_play = _host.ui.btn_play;
+    QPushButton* const btn_stop = _host.ui.btn_stop;
+    QPushButton* const btn_mute = _host.ui.btn_mute;
+    QPushButton* const btn_next = _host.ui.btn_next;
+    QPushButton* const btn_display = _host.ui.btn_display;
+    QPushButton* const btn_requests = _host.ui.btn_requests;
     try {
         lbl_time->ensurePolished();
         lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) +
@@ -274,8 +274,8 @@ void WindowLayout::_fix_live_widths() {
         }
         btn_requests->setMinimumWidth(widest(btn_requests, {QStringLiteral("📥 Requests (99)")}));
         const std::pair<QLabel*, const char*> pills[] = {
-            {_host.lbl_key, "-12"},      {_host.lbl_tempo, "150%"},      {_host.lbl_sync, "-2000ms"},
-            {_host.lbl_item_key, "-12"}, {_host.lbl_item_tempo, "150%"},
+            {_host.ui.lbl_key, "-12"},      {_host.ui.lbl_tempo, "150%"},      {_host.ui.lbl_sync, "-2000ms"},
+            {_host.ui.lbl_item_key, "-12"}, {_host.ui.lbl_item_tempo, "150%"},
         };
         for (const auto& [label, sample] : pills) {
             QFont bold = label->font();
@@ -297,17 +297,17 @@ void WindowLayout::reset_layout() {
         dock->setFloating(false);
         dock->show();
     }
-    _host.window.restoreState(_default_layout);
+    _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
     QTimer::singleShot(300, this, threads::guard([this] { _host.check_preview_surface(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { _host.update_outputs(); }));
-    _host.status(QStringLiteral("Layout reset to default"));
+    QTimer::singleShot(350, this, threads::guard([this] { _host.ctx.outputs_changed(); }));
+    _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 
 // ---- the blocks' text size -------------------------------------------------------------------
 
-void WindowLayout::_style_blocks(int pt) {
-    QScreen* scr = _host.window.screen();
+void WindowLayout::style_blocks(int pt) {
+    QScreen* scr = _host.ctx.window.screen();
     const int cap = host_logic::block_text_pt(pt, scr ? scr->availableGeometry().height() : 0);
     const QString sheet = cap < pt ? config::build_qss(_host.theme, cap) : QString();
     // On the docks, so that their title bars take the smaller size too.

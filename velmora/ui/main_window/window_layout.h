@@ -9,6 +9,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QByteArray>
@@ -44,60 +46,35 @@ public:
     // What the layout uses of the host window. The references name the window's own objects and
     // members, which outlive it; the widget pointers are null until _build_ui makes them.
     struct Host {
-        // The window whose docks, size and place this arranges.
-        QMainWindow& window;
-        // The saved layout ("window_geometry", "window_state", "library_header", the markers)
-        // and the lock ("layout_locked").
-        config::Settings& settings;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The colours in use, for the blocks' smaller style sheet on a short screen.
         const json::Json& theme;
-        // Where tests look in on the deferred start-up steps (on_startup_task).
-        HostHooks& hooks;
-        // The panels the docks hold, and the waveform strip.
+        // The window's named widgets (filled by _build_ui, which the layout comes before): the
+        // waveform strip, the texts and buttons that change during a show, sized for their widest
+        // value, the library table, whose columns the saved layout brings back, and the View
+        // menu's lock action (null until the menus are made).
+        const HostWidgets& ui;
+        // The panels the docks hold.
         QFrame* const& lib_panel;
         QWidget* const& preview_panel;
         QFrame* const& rot_panel;
         QFrame* const& queue_panel;
-        WaveformWidget* const& wave;
         // The window's central stack and its controls and soundboard blocks, set by _build_docks.
         QStackedWidget*& center;
         QWidget*& controls_block;
         QWidget*& pads_block;
         // The pads and their stop-effects button (the soundboard block's).
         Soundboard* const& soundboard;
-        // The texts and buttons that change during a show, sized for their widest value.
-        QLabel* const& lbl_time;
-        QLabel* const& lbl_key;
-        QLabel* const& lbl_tempo;
-        QLabel* const& lbl_sync;
-        QLabel* const& lbl_item_key;
-        QLabel* const& lbl_item_tempo;
-        QPushButton* const& btn_restart;
-        QPushButton* const& btn_play;
-        QPushButton* const& btn_stop;
-        QPushButton* const& btn_mute;
-        QPushButton* const& btn_next;
-        QPushButton* const& btn_display;
-        QPushButton* const& btn_requests;
-        // The library table, whose columns the saved layout brings back.
-        LibraryView* const& lib_view;
-        // The View menu's lock action (null until the menus are made).
-        QAction* const& act_lock;
         // The audience windows Vid 1 to Vid 3 (null: not open).
         const QList<OutputWindow*>& outputs;
         // Shows a section tab's page (0: the library).
         std::function<void(int)> show_section;
         // Moves the preview player to the preview surface's present native window.
         std::function<void()> check_preview_surface;
-        // Tells every audience screen what to show now.
-        std::function<void()> update_outputs;
         // The library table's columns: widened to their titles, or fitted to the table's width.
         std::function<void()> widen_columns_to_titles;
         std::function<void()> fit_columns_to_width;
-        // A line in the status bar (and the log).
-        std::function<void(const QString&)> status;
-        // Runs `body` guarded under `name`: a failure is logged and shown, never thrown on.
-        std::function<void(const char* name, const std::function<void()>& body)> guarded;
     };
 
     explicit WindowLayout(Host host, QObject* parent = nullptr);
@@ -115,7 +92,7 @@ public:
     // measures the live texts again.
     void _apply_block_heights();
     // Gives the controls and soundboard blocks a smaller text size on a short screen.
-    void _style_blocks(int pt);
+    void style_blocks(int pt);
     // Gives every text that changes during a show room for its widest value; guarded ("fix live
     // widths").
     void _fix_live_widths();

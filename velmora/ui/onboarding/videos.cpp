@@ -144,6 +144,10 @@ VideoTutorialsDialog::VideoTutorialsDialog(QWidget* parent, const Colours& t, co
     btn_close = new QPushButton(QStringLiteral("Close"));
     row->addWidget(btn_close);
     btn_play = _accent_btn(QStringLiteral("▶  Play"), t);
+    // Enter plays the chosen row; the web page is only ever its own button's.
+    btn_play->setDefault(true);
+    btn_link->setAutoDefault(false);
+    btn_close->setAutoDefault(false);
     row->addWidget(btn_play);
     lay->addLayout(row);
 

@@ -227,7 +227,7 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
     EXPECT_TRUE(status_lines(mark).contains(
-        QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back")));
+        QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back in Queue (undo)")));
     EXPECT_TRUE(sdb.queue(ann).isEmpty());
     ASSERT_EQ(sdb.history(ann).size(), 1);
     EXPECT_EQ(sdb.history(ann).front().title, QStringLiteral("Jolene"));

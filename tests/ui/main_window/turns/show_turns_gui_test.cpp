@@ -29,7 +29,7 @@
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/library_panel.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/queue_control.h"
@@ -38,6 +38,7 @@
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 
@@ -204,7 +205,7 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.widgets().btn_display->isChecked());
             EXPECT_EQ(win.widgets().btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(win.live_controls().wave_token(), win.wave_loader()->token());
+            EXPECT_EQ(win.song_controls().wave_token(), win.wave_loader()->token());
             EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
         }
         reset();
@@ -514,14 +515,14 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 
     // "Sing Now" on Bo, who is not next: his first song plays, out of turn.
     win.selection().select(bo);
-    ASSERT_TRUE(pick(win.rotation_control()._rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
+    ASSERT_TRUE(pick(win.rotation_control().rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }));
     EXPECT_EQ(show().playing_item(), bo_first);
     EXPECT_EQ(show().on_stage(), bo);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.5; }));
 
     // "Play Now" on his second song takes over at once (no question, no fade here).
-    ASSERT_TRUE(pick(win.queue_control()._queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
+    ASSERT_TRUE(pick(win.queue_control().queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }));
     EXPECT_EQ(show().playing_item(), bo_second);
     EXPECT_TRUE(sdb().queue_item(bo_first).has_value());
@@ -592,7 +593,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_EQ(win.widgets().lbl_tempo->text(), QStringLiteral("100%"));
     EXPECT_EQ(win.widgets().lbl_tempo->styleSheet(), ui::PILL_CSS);
     EXPECT_EQ(win.widgets().lbl_sync->text(), QStringLiteral("0ms"));
-    win.live_controls()._tick();
+    win.song_controls()._tick();
     EXPECT_EQ(win.widgets().lbl_time->text(), QStringLiteral("Next: 7:00"));
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
@@ -602,12 +603,12 @@ TEST_F(Turns, TickAndLiveLabels) {
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration > 0 && win.playback()->time_pos > 0.5; }));
     EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("+3"));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
-    win.live_controls()._tick();
+    win.song_controls()._tick();
     EXPECT_TRUE(win.widgets().lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
     EXPECT_GT(win.widgets().wave->dur(), 39.0);
     win.widgets().lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
-    win.live_controls()._tick();
+    win.song_controls()._tick();
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
@@ -621,17 +622,17 @@ TEST_F(Turns, TickAndLiveLabels) {
                           Case{100, 55.1, true}}) {
         win.playback()->duration = c.dur;
         win.playback()->time_pos = c.pos;
-        win.live_controls()._tick();
-        EXPECT_EQ(win.live_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
+        win.song_controls()._tick();
+        EXPECT_EQ(win.song_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
     }
     win.playback()->loaded = false;
-    win.live_controls()._tick();
-    EXPECT_FALSE(win.live_controls().get_ready_flag());
+    win.song_controls()._tick();
+    EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win.live_controls()._on_wave_ready(win.live_controls().wave_token() + 1, {0.5, 0.7});
+    win.song_controls()._on_wave_ready(win.song_controls().wave_token() + 1, {0.5, 0.7});
     EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
-    win.live_controls()._on_wave_ready(win.live_controls().wave_token(), {0.5, 0.7});
+    win.song_controls()._on_wave_ready(win.song_controls().wave_token(), {0.5, 0.7});
     EXPECT_EQ(win.widgets().wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.

@@ -4,6 +4,7 @@
 // or, when the search fails, the row goes back to the queue.
 // Without players every start ends in "Couldn't play", which leaves the row queued.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -42,8 +43,9 @@ struct Alone {
     show::ShowManager show{*sdb};
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     waveform::WaveformLoader waves{QString()};
-    ui::WaitEstimates waits{ui::WaitEstimates::Host{settings, show, [this] { return &engine; }}};
-    QMainWindow window;
+    test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show}};
+    QMainWindow& window = parts.window;
+    ui::WaitEstimates waits{ui::WaitEstimates::Host{parts.ctx(), [this] { return &engine; }}};
     const QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
     QTimer count_timer_obj;
     QTimer* count_timer = &count_timer_obj;
@@ -53,42 +55,28 @@ struct Alone {
     QPushButton display_obj;
     QPushButton* display_button = &display_obj;
     bool display_on = false;
-    QStringList said;
-    QStringList failures;
+    const QStringList& said = parts.said;
+    const QStringList& failures = parts.failures;
     // Quits when a status line or a failure arrives (see wait_for).
     QEventLoop* waiting = nullptr;
     TurnRunner turns{TurnRunner::Host{
-        .settings = settings,
-        .sdb = *sdb,
-        .show = show,
+        .ctx = parts.ctx(),
         .engine = engine,
         .waves = waves,
         .waits = waits,
-        .window = window,
         .outputs = outputs,
         .count_timer = count_timer,
         .wave = wave,
         .wave_token = wave_token,
         .display_button = display_button,
         .set_display_on = [this](bool on) { display_on = on; },
-        .status =
-            [this](const QString& t) {
-                said << t;
-                if (waiting) waiting->quit();
-            },
-        .update_outputs = [] {},
-        .refresh_all = [] {},
         .wall_now = [] { return 0.0; },
-        .guarded =
-            [this](const char* name, const std::function<void()>& body) {
-                try {
-                    body();
-                } catch (...) {
-                    failures << QString::fromLatin1(name);
-                    if (waiting) waiting->quit();
-                }
-            },
     }};
+    Alone() {
+        parts.after_report = [this] {
+            if (waiting) waiting->quit();
+        };
+    }
 
     qint64 queue(const QString& singer, const QString& path, const QString& title) {
         db::SongRecord r;

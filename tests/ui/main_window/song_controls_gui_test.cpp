@@ -5,6 +5,7 @@
 // written before its message shows; the feedback form's settings save; and the tick over the
 // controls' Host alone.
 
+#include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
@@ -18,7 +19,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/live_controls.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/turn_runner.h"
@@ -70,7 +71,7 @@ db::SongRecord record(const QString& path, const QString& title) {
 
 }  // namespace
 
-TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
+TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     if (tool("mpv").isEmpty() || tool("ffmpeg").isEmpty()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
     const QString dir = test::make_temp_dir(QStringLiteral("live-songs"));
     const QString song = test::make_tone(dir + QStringLiteral("/Band - Long.mp3"), 40.0);
@@ -95,32 +96,32 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
         return db::KeyTempo{row.key, row.tempo};
     };
 
-    w.live_controls().adjust_live_key(1);  // back within the limit, whichever way
+    w.song_controls().adjust_live_key(1);  // back within the limit, whichever way
     EXPECT_EQ(w.playback()->key, 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
     EXPECT_EQ(w.widgets().lbl_key->text(), QStringLiteral("+4"));
-    w.live_controls().adjust_live_key(1);
+    w.song_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 4);
-    w.live_controls().adjust_live_key(-1);
+    w.song_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 3);
 
-    w.live_controls().adjust_live_tempo(1);  // 150 is the top
+    w.song_controls().adjust_live_tempo(1);  // 150 is the top
     EXPECT_EQ(w.playback()->tempo, 150);
-    w.live_controls().adjust_live_tempo(-1);
+    w.song_controls().adjust_live_tempo(-1);
     EXPECT_EQ(w.playback()->tempo, 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.widgets().lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
-    w.live_controls().adjust_live_key(1);
+    w.song_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key, 0);
-    w.live_controls().adjust_live_key(-1);
+    w.song_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, 0);
     EXPECT_EQ(stored().key, 0);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
-    for (int i = 0; i < 6; ++i) w.live_controls().adjust_live_key(-1);
+    for (int i = 0; i < 6; ++i) w.song_controls().adjust_live_key(-1);
     EXPECT_EQ(w.playback()->key, -4);
     EXPECT_EQ(w.playback()->tempo, 149);
 
@@ -130,27 +131,27 @@ TEST(LiveControls, KeyAndTempoOfThePlayingSong) {
     const db::KeyTempo before = stored();
     ASSERT_TRUE(w.playback()->play_file(song, 0, 100));
     ASSERT_FALSE(host.show().playing_item().has_value());
-    w.live_controls().adjust_live_key(1);
-    w.live_controls().adjust_live_tempo(1);
+    w.song_controls().adjust_live_key(1);
+    w.song_controls().adjust_live_tempo(1);
     EXPECT_EQ(w.playback()->key, 1);
     EXPECT_EQ(w.playback()->tempo, 101);
     EXPECT_EQ(stored(), before);
     w.playback()->stop();
 }
 
-TEST(LiveControls, BetweenSongs) {
+TEST(SongControls, BetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     ASSERT_FALSE(w.playback()->loaded);
 
     // Key and tempo go to the queued song, never the engine.
-    w.live_controls().adjust_live_key(1);
+    w.song_controls().adjust_live_key(1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Select a queued song first"));
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(QStringLiteral("/songs/Band - Song.mp3"), QStringLiteral("Song")));
     w.selection().select(ann);
-    w.live_controls().adjust_live_key(1);
-    w.live_controls().adjust_live_tempo(-1);
+    w.song_controls().adjust_live_key(1);
+    w.song_controls().adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
     EXPECT_EQ(w.playback()->key, 0);
@@ -158,25 +159,25 @@ TEST(LiveControls, BetweenSongs) {
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
     w.playback()->audio_delay_ms = 1990;
-    w.live_controls().adjust_sync(25);
+    w.song_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
     EXPECT_EQ(w.widgets().lbl_sync->text(), QStringLiteral("+2000ms"));
-    w.live_controls().adjust_sync(25);
+    w.song_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
     w.playback()->audio_delay_ms = -2000;
-    w.live_controls().adjust_sync(-25);
+    w.song_controls().adjust_sync(-25);
     EXPECT_EQ(w.playback()->audio_delay_ms, -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w.live_controls().save_soon_timer() || !w.live_controls().save_soon_timer()->isActive());
+    EXPECT_TRUE(!w.song_controls().save_soon_timer() || !w.song_controls().save_soon_timer()->isActive());
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
 }
 
-TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
+TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     test::HostWindow host;
     MainWindow& w = host.window();
     const QString file = host.settings().path();
@@ -209,8 +210,8 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w.live_controls().save_soon_timer(), nullptr);
-    EXPECT_FALSE(w.live_controls().save_soon_timer()->isActive());  // once: no later write is due
+    ASSERT_NE(w.song_controls().save_soon_timer(), nullptr);
+    EXPECT_FALSE(w.song_controls().save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
     w.widgets().btn_mute->setChecked(false);
@@ -218,10 +219,10 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
-    w.live_controls().on_volume(130);
+    w.song_controls().on_volume(130);
     EXPECT_EQ(w.playback()->volume, 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
-    w.live_controls().on_volume(-5);
+    w.song_controls().on_volume(-5);
     EXPECT_EQ(w.playback()->volume, 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
@@ -232,7 +233,7 @@ TEST(LiveControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         10000));
 }
 
-TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
+TEST(SongControls, DisplayScalingIsWrittenBeforeItsMessage) {
     test::HostWindow host;
     MainWindow& w = host.window();
     for (bool on : {true, false}) {
@@ -251,7 +252,7 @@ TEST(LiveControls, DisplayScalingIsWrittenBeforeItsMessage) {
     }
 }
 
-TEST(LiveControls, FeedbackFormClosedStillSaves) {
+TEST(SongControls, FeedbackFormClosedStillSaves) {
     test::HostWindow host;
     MainWindow& w = host.window();
     // The form keeps the reply address in memory; the file has it however the form closed.
@@ -281,7 +282,7 @@ TEST(LiveControls, FeedbackFormClosedStillSaves) {
 // The controls over their Host alone, with a real show database, a karaoke engine without
 // players and no host window: the tick tells the audience screens of GET READY only when it
 // comes or goes, never on every tick.
-TEST(LiveControls, TickOverItsHostAlone) {
+TEST(SongControls, TickOverItsHostAlone) {
     const QString dir = test::make_temp_dir(QStringLiteral("live-alone"));
     const QString db_file = dir + QStringLiteral("/velmorahost.db");
     config::Settings settings(test::write_file(dir + QStringLiteral("/settings.json"), "{}"));
@@ -289,35 +290,30 @@ TEST(LiveControls, TickOverItsHostAlone) {
     db::ShowDB sdb(db_file);
     show::ShowManager show(sdb);
     playback::PlaybackEngine engine(QStringLiteral("mpv"));
-    QWidget window;
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
     const json::Json theme = json::Json::object();
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
     ui::WaveformWidget wave_obj;
-    QLabel *lbl_time = &time_obj, *lbl_key = &key_obj, *lbl_tempo = &tempo_obj, *lbl_sync = &sync_obj,
-           *lbl_now = &now_obj;
-    QPushButton *btn_play = &play_obj, *btn_mute = &mute_obj, *btn_eq = &eq_obj;
-    ui::WaveformWidget* wave = &wave_obj;
+    ui::HostWidgets widgets;
+    widgets.lbl_time = &time_obj;
+    widgets.lbl_key = &key_obj;
+    widgets.lbl_tempo = &tempo_obj;
+    widgets.lbl_sync = &sync_obj;
+    widgets.lbl_now = &now_obj;
+    widgets.btn_play = &play_obj;
+    widgets.btn_mute = &mute_obj;
+    widgets.btn_eq = &eq_obj;
+    widgets.wave = &wave_obj;
     int refreshes = 0;
-    ui::LiveControls live(ui::LiveControls::Host{
-        .settings = settings,
-        .sdb = sdb,
-        .show = show,
+    QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
+    ui::SongControls live(ui::SongControls::Host{
+        .ctx = parts.ctx(),
         .engine = engine,
-        .window = window,
         .theme = theme,
-        .lbl_time = lbl_time,
-        .lbl_key = lbl_key,
-        .lbl_tempo = lbl_tempo,
-        .lbl_sync = lbl_sync,
-        .lbl_now = lbl_now,
-        .btn_play = btn_play,
-        .btn_mute = btn_mute,
-        .btn_eq = btn_eq,
-        .wave = wave,
+        .ui = widgets,
         .next_duration = [] { return std::optional<double>(); },
         .offer_update = [] {},
-        .refresh_display_content = [&] { ++refreshes; },
         .adjust_item = [](int, int) {},
     });
 
@@ -339,6 +335,6 @@ TEST(LiveControls, TickOverItsHostAlone) {
         EXPECT_EQ(live.get_ready_flag(), s.ready);
         EXPECT_EQ(refreshes, s.refreshes);
     }
-    EXPECT_EQ(lbl_time->text(), QStringLiteral("0:00 / 0:00"));
+    EXPECT_EQ(time_obj.text(), QStringLiteral("0:00 / 0:00"));
 }
 }  // namespace VELMORA_UNITY_ID

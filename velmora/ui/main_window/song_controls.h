@@ -1,15 +1,17 @@
 #pragma once
-// The live controls of the playing song and the window's tick: key, tempo and sync steps (to the
+// The song controls of the playing song and the window's tick: key, tempo and sync steps (to the
 // player first, then the queue row and the singer's saved key and tempo; between songs key and
 // tempo go to the queued song selected), the karaoke volume and mute with their delayed save,
 // the house EQ panel and its button, the seek from the waveform strip and its peaks, the 100 ms
 // tick (time label, waveform cursor, GET READY, the idle update offer) and the read-outs it
 // keeps (the key, tempo and sync pills, the Play/Pause caption, the now-playing line). The host
-// window makes it with the engine and hands it only what it uses (LiveControls::Host); the tick's
+// window makes it with the engine and hands it only what it uses (SongControls::Host); the tick's
 // timer is the window's.
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QList>
@@ -34,44 +36,30 @@ namespace velmora::ui {
 class EqPanel;
 class WaveformWidget;
 
-class LiveControls : public QObject {
+class SongControls : public QObject {
     Q_OBJECT
 public:
-    // What the live controls use of the host window. The references name the window's own
-    // objects and members, which outlive the controls; the widget pointers are null until the
-    // window's interface is built.
+    // What the song controls use of the host window. The references name the window's own
+    // objects and members, which outlive the controls; the widgets are made before the controls.
     struct Host {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
+        // The show's objects, the window, the status line, the guard and the notices.
+        HostContext& ctx;
         // The karaoke engine, made before the window's widgets.
         playback::PlaybackEngine& engine;
-        // The window: the parent of the EQ panel.
-        QWidget& window;
         // The colours in use (the window's theme).
         const json::Json& theme;
-        // The controls block's read-outs and buttons, and the waveform strip.
-        QLabel* const& lbl_time;
-        QLabel* const& lbl_key;
-        QLabel* const& lbl_tempo;
-        QLabel* const& lbl_sync;
-        QLabel* const& lbl_now;
-        QPushButton* const& btn_play;
-        QPushButton* const& btn_mute;
-        QPushButton* const& btn_eq;
-        WaveformWidget* const& wave;
+        // The window's named widgets: the controls block's read-outs and buttons, the waveform strip.
+        const HostWidgets& ui;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
         std::function<std::optional<double>()> next_duration;
         // The tick's offer of a found update before the first song.
         std::function<void()> offer_update;
-        // Tells every audience screen what to show now (GET READY came or went).
-        std::function<void()> refresh_display_content;
         // Steps the key and tempo of the queued song selected (nothing loaded).
         std::function<void(int key, int tempo)> adjust_item;
     };
 
-    explicit LiveControls(Host host, QObject* parent = nullptr);
+    explicit SongControls(Host host, QObject* parent = nullptr);
 
     // ---- the tick and the read-outs -------------------------------------------------------
     // The window's 100 ms tick: time label, waveform cursor, GET READY, the idle update offer.

@@ -1,0 +1,51 @@
+#pragma once
+// A HostContext for a concern of the host window tested without the window: over the parts the
+// test gives, with those it does not give (settings, show database, show manager, library) made
+// fresh in a temporary folder, a plain main window as the window and empty hooks. `said` collects
+// the status lines, `failures` the names of the guarded bodies that threw (with their error
+// texts in `failure_texts`).
+
+#include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_hooks.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace velmora::test {
+
+class ContextParts {
+public:
+    struct Given {
+        config::Settings* settings = nullptr;
+        db::ShowDB* sdb = nullptr;
+        show::ShowManager* show = nullptr;
+        library::LibraryManager* library = nullptr;
+    };
+    ContextParts();
+    explicit ContextParts(Given given);
+    ~ContextParts();
+
+    ui::HostContext& ctx() { return *_ctx; }
+
+    QMainWindow window;
+    ui::HostHooks hooks;
+    QStringList said;
+    QStringList failures;
+    // The error text of each of those failures, in the same order.
+    QStringList failure_texts;
+    // Called after each status line and each failure (a test's wait may end there).
+    std::function<void()> after_report;
+
+private:
+    QString _dir;
+    std::unique_ptr<config::Settings> _settings;
+    std::unique_ptr<db::ShowDB> _sdb;
+    std::unique_ptr<show::ShowManager> _show;
+    std::unique_ptr<library::LibraryManager> _library;
+    std::unique_ptr<ui::HostContext> _ctx;
+};
+
+}  // namespace velmora::test

@@ -120,7 +120,6 @@ public:
     QString title() const;
     bool _player_paused() const { return deck().paused; }
     bool _loading() const { return deck().loading; }
-    mpvplayer::MpvProcess* player() const { return deck().player; }
 
     // --- players and devices ---------------------------------------------------------------
     QStringList _args() const;
@@ -204,12 +203,12 @@ public:
         const QString& path, const QString& title, const QString& artist, double dur, const QString& cache_dir,
         const std::vector<std::pair<QString, QString>>& alts)>;
 
-    // --- state -----------------------------------------------------------------------------
+    // --- the karaoke side ---------------------------------------------------------------
     bool _karaoke_fading() const;
     bool _karaoke_active() const;
     double audible_target() const;
 
-    // --- engine internals ------------------------------------------------------------------
+    // --- engine internals (the timer and the players' reports run them; tests drive them) ----
     void _crossfade_to(const QString& path, double length);
 private:
     void _finish_xf();
@@ -233,7 +232,7 @@ public:
     void seed(unsigned s) { _rng.seed(s); }
     double now() const { return _clock(); }
 
-    // --- state ---------------------------------------------------------------------------
+    // --- what the engine holds (read only) ----------------------------------------------
     KaraokeView* engine() const { return _engine; }
     const QString& mpv_path() const { return _mpv_path; }
     const QString& ffmpeg() const { return _ffmpeg; }
@@ -325,6 +324,8 @@ Q_SIGNALS:
     void _scanned(int gen, const QStringList& found, qlonglong at);
 
 private:
+    // The active deck's player.
+    mpvplayer::MpvProcess* player() const { return deck().player; }
     // Trims a per-track cache that has grown past 300 entries by its oldest 100, sparing the
     // playing and the next song.
     template <class Cache>

@@ -97,9 +97,6 @@ public:
     // The chain of the current key, EQ and loudness, for the master to be given whole; records
     // its pitch stage as the one the master runs.
     QString _af_chain();
-    // The same chain behind the pitch stage the master runs (as it was given it; key changes
-    // since went to it live), so that setting it leaves the pitch shifter as it is.
-    QString _chain_keeping_pitch();
     // Stores the cleaned EQ and takes it to a playing song: one setting of the chain per change
     // that alters the sound, in which only the EQ stage is new. Throws ValueError (changing
     // nothing) for a value that holds no number.
@@ -250,6 +247,9 @@ Q_SIGNALS:
     void status(const QString& text);
 
 private:
+    // The same chain behind the pitch stage the master runs (as it was given it; key changes
+    // since went to it live), so that setting it leaves the pitch shifter as it is.
+    QString _chain_keeping_pitch();
     // Reply to the liveness query: any answer is a sign of life.
     void _hang_pong(const json::Json& err, const json::Json& data);
     // The master went down (crashed, or killed by the hang check): the lyrics hold at the last

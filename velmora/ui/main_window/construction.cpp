@@ -178,10 +178,8 @@ void MainWindow::_make_frame_concerns() {
             .docks = _layout->docks(),
             .center = _center,
             .library_panel = _lib_panel,
-            .preview_stack = _ui.preview_stack,
-            .preview_video = _ui.preview_video,
             .preview_panel = _preview_panel,
-            .section_tabs = _ui.section_tabs,
+            .ui = _ui,
             .music = _music,
             .engine = [this] { return engine; },
             .mpv_path = mpv_path,
@@ -359,9 +357,6 @@ void MainWindow::_make_admin_concerns() {
 void MainWindow::_make_menus() {
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
         .ctx = _ctx,
-        .act_lock = _ui.act_lock,
-        .act_dpi = _ui.act_dpi,
-        .songmaker_actions = _maker->songmaker_actions(),
         .ui = _ui,
         .night = *_night,
         .launchers = *_launchers,

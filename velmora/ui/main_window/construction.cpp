@@ -529,7 +529,7 @@ void MainWindow::_wire() {
     }
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
-    connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
+    connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, qOverload<>(&QTimer::stop));
 
     _layout->_restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).
@@ -559,8 +559,8 @@ void MainWindow::_wire() {
     });
     _keys->_install_key_handlers();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->screens_changed(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->screens_changed(); });
+    connect(qApp, &QGuiApplication::screenAdded, _screens, &AudienceScreens::screens_changed);
+    connect(qApp, &QGuiApplication::screenRemoved, _screens, &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));

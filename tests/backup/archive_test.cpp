@@ -222,6 +222,15 @@ TEST_F(Archive, AFailedBackupLeavesNoArchiveAndKeepsTheLastTime) {
     EXPECT_THROW(backup::make_backup(settings), OperationalError);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(settings["last_backup_at"], 0);
+
+    // Written whole, but the archive's name is taken by a folder: the move fails, and the
+    // half-way file goes with it.
+    test::open_show_db(config::DB_PATH());
+    const QString taken = backup::archive_name(WHEN, false);
+    ASSERT_TRUE(QDir(folder).mkpath(taken + "/inside"));
+    EXPECT_THROW(backup::make_backup(settings), OSError);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{taken});
+    EXPECT_EQ(settings["last_backup_at"], 0);
 }
 
 TEST_F(Archive, NeverHoldsTheStudioKey) {

@@ -115,6 +115,8 @@ std::optional<QByteArray> read_settings_file() {
 
 }  // namespace
 
+QString busy_line() { return QStringLiteral("A backup is being saved. Try again once it's done."); }
+
 QString archive_name(const QDateTime& when, bool is_auto) {
     return QStringLiteral("Velmora Host Backup ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm")) +
            (is_auto ? QStringLiteral(" (auto)") : QString()) + QStringLiteral(".zip");
@@ -172,7 +174,7 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason)
     detail::make_dirs(folder);
     const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
     const QString part = target + QStringLiteral(".part");
-    {
+    try {
         QTemporaryDir tmp;
         if (!tmp.isValid()) throw OSError(QStringLiteral("Couldn't create a temporary folder: %1").arg(tmp.errorString()));
         ArchiveContent content;
@@ -189,10 +191,14 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason)
         content.readme = readme_text(now(), reason, singers, songs).toUtf8();
         content.settings = read_settings_file();
         write_zip(part, content);
+        // The archive holds the singers and their history: this user's only.
+        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        detail::replace_file(part, target);
+    } catch (...) {
+        // Nothing half-written stays behind, whichever step failed.
+        QFile::remove(part);
+        throw;
     }
-    // The archive holds the singers and their history: this user's only.
-    QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    detail::replace_file(part, target);
     if (is_auto) prune_auto_backups(folder);
     return target;
 }

@@ -10,6 +10,9 @@
 
 namespace velmora::backup {
 
+// What the host is told when a backup is asked for while another is being written.
+QString busy_line();
+
 // Automatic archives kept after an automatic backup.
 inline constexpr int AUTO_KEEP = 30;
 

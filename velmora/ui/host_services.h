@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -40,6 +41,12 @@ struct HostServices {
     std::function<bool()> playing;
     // The window the new one opens over; none for a window of its own.
     QWidget* window = nullptr;
+    // Writes a backup of the show into the backup folder before a window's change, on the host's
+    // backup worker, one backup at a time, and notes it as the last one; `done` runs on the GUI
+    // thread with the error that stopped it (null once written), never before this returns.
+    // False while another backup is being written (the status line says so): nothing is started
+    // and `done` never runs.
+    std::function<bool(const QString& reason, std::function<void(std::exception_ptr)> done)> backup;
 
     void say(const QString& text) const {
         if (status) status(text);

@@ -4,6 +4,7 @@
 #include "velmora/db/showdb.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
 #include "tests/support/show_db.h"
 #include "tests/support/write_lock.h"
 #include "velmora/config/defaults.h"
@@ -121,6 +122,28 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
     EXPECT_EQ(d._selected(), d.ids);
     d.search->clear();
     EXPECT_EQ(d._selected(), d.ids.mid(5, 1));
+}
+
+// Opened from the host window: the window shows at once, the singers are read on a worker and
+// their rows made a few per turn; a search typed meanwhile holds, and the rows end as a reading
+// here makes them.
+TEST(SingersDialog, ReadOnAWorkerTheRowsAreTheSame) {
+    Show s;
+    for (int i = 0; i < 400; ++i) s.singer(QStringLiteral("Singer %1").arg(i, 3, 10, QLatin1Char('0')), i % 3);
+    SingersDialog here(s.sdb);
+    SingersDialog d(s.sdb, nullptr, true);
+    EXPECT_EQ(d.loads, 0);
+    EXPECT_EQ(d.status->text(), "Reading your saved singers...");
+    d.search->setText(QStringLiteral("singer 01"));
+    ASSERT_TRUE(test::wait_until([&] { return d.loads == 1; }));
+    EXPECT_EQ(d.status->text(), "");
+    EXPECT_EQ(d.table->rowCount(), 400);
+    EXPECT_EQ(names(d).size(), 10);
+    EXPECT_EQ(d.ids.size(), 10);
+    d.search->clear();
+    EXPECT_EQ(names(d), names(here));
+    for (int r = 0; r < 400; r += 37)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(d.table->item(r, c)->text(), here.table->item(r, c)->text()) << r;
 }
 
 TEST(SingersDialog, CountAndDateReadWholeAtTheLargestTextSize) {

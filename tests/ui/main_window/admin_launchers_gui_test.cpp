@@ -59,6 +59,8 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
     host->hooks().on_refresh_pass = [&] { ++refreshes; };
 
     test::answer_modal<ui::dialogs::SingersDialog>([&](ui::dialogs::SingersDialog* d) {
+        // The window opens at once; its rows follow from a worker.
+        ASSERT_TRUE(test::wait_until([&] { return d->loads > 0; }));
         d->table->clearSelection();
         for (int row = 0; row < d->table->rowCount(); ++row) {
             const qint64 id = d->ids.value(row);

@@ -50,7 +50,7 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
     const test::LogMark mark;
 
     bool done = false;
-    backups.backup_on_close([&] { done = true; });
+    EXPECT_TRUE(backups.backup_on_close(true, [&] { done = true; }));
     ASSERT_TRUE(test::wait_until([&] { return done; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(off_gui_thread);

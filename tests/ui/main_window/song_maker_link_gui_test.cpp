@@ -43,7 +43,7 @@ TEST(SongMakerLinkAlone, ItsOwnerAndJobsWindowWorkWithoutTheHostWindowAndEndWith
         .services =
             [&] {
                 // The status, theme, redraw and playing functions are not used here.
-                return ui::HostServices{*parts.settings, *parts.sdb, *parts.show, &library, {}, {}, {}, {}, &win};
+                return ui::HostServices{*parts.settings, *parts.sdb, *parts.show, &library, {}, {}, {}, {}, &win, {}};
             },
     });
 

@@ -4,8 +4,11 @@
 // close, and the window closes for real only once the archive's answer comes; an archive that
 // cannot be started does not keep the window open.
 
+#include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "velmora/backup/archive.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -15,9 +18,13 @@
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/window_close.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QProgressDialog>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -78,6 +85,8 @@ struct Alone {
                                              .now = {}},
                                nullptr};
     QStringList steps;
+    // The host window's own backups, when a test gives them.
+    std::unique_ptr<ui::ShowBackups> backups;
     int archives_started = 0;
     bool archive_fails_to_start = false;
     std::function<void()> archive_done;
@@ -94,10 +103,13 @@ struct Alone {
         .save_library_header = [] {},
         .stop_timers = [this] { steps << QStringLiteral("timers stopped"); },
         .backup_on_close =
-            [this](std::function<void()> done) {
+            [this](bool due, std::function<void()> done) {
+                if (backups) return backups->backup_on_close(due, std::move(done));
+                if (!due) return false;
                 ++archives_started;
                 if (archive_fails_to_start) throw std::runtime_error("no room for the archive");
                 archive_done = std::move(done);
+                return true;
             },
     }};
     int closed = 0;
@@ -156,6 +168,50 @@ TEST(WindowCloseAlone, ACloseWithAnArchiveDueEndsWhenTheArchiveAnswers) {
         EXPECT_EQ(a.closed, 1);
         EXPECT_FALSE(a.close.archiving());
         EXPECT_EQ(a.steps, steps);
+    }
+}
+
+// Back Up Now still being written when the host closes the window: the close waits for it behind
+// the wait window with its line (a hard exit would cut it short), gives its answer without a box,
+// and writes its own archive after it when one is due.
+TEST(WindowCloseAlone, ABackupBeingWrittenEndsBeforeTheClose) {
+    db::init_db(config::DB_PATH());
+    for (const bool due : {false, true}) {
+        SCOPED_TRACE(due ? "archive due" : "no archive due");
+        Alone a(due ? 0 : NOW - 60);
+        const QString folder = test::make_temp_dir(QStringLiteral("close-backups"));
+        a.settings.set("backup_folder", folder.toStdString());
+        QStringList status;
+        a.backups = std::make_unique<ui::ShowBackups>(ui::ShowBackups::Host{a.ctx, {}});
+        QObject::connect(&a.ctx, &ui::HostContext::status, &a.window, [&](const QString& line) { status << line; });
+        QStringList order;
+        QObject::connect(a.backups.get(), &ui::ShowBackups::job_finished, &a.window,
+                         [&] { order << QStringLiteral("backup written"); });
+        // The archives there when the close ends.
+        QObject::connect(&a.close, &WindowClose::closed, &a.window, [&] {
+            order << QStringLiteral("closed with %1").arg(QDir(folder).entryList({"*.zip"}, QDir::Files).size());
+        });
+
+        a.backups->backup_now();
+        ASSERT_TRUE(a.backups->busy());
+        EXPECT_FALSE(a.window.close());
+        EXPECT_TRUE(a.close.archiving());
+        EXPECT_FALSE(a.window.isVisible());
+        QStringList waits;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<QProgressDialog*>(w); wait && wait->isVisible()) waits << wait->labelText();
+        EXPECT_EQ(waits, QStringList{QStringLiteral("Saving a backup of your show...")});
+
+        test::ModalAnswer no_box(QStringLiteral("OK"), {}, 2000);
+        ASSERT_TRUE(test::wait_until([&] { return a.closed > 0; }, 120000));
+        EXPECT_FALSE(no_box.answered());
+        EXPECT_EQ(order.mid(0, 2), QStringList({"backup written", due ? "closed with 2" : "closed with 1"}));
+        EXPECT_TRUE(status.last().startsWith(QStringLiteral("Backup saved: ")));
+        // Every archive whole under its own name, nothing half-written beside them.
+        const QStringList all = QDir(folder).entryList(QDir::Files);
+        EXPECT_EQ(all.size(), due ? 2 : 1) << all.join(", ").toStdString();
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("* (auto).zip")}, QDir::Files).size(), due ? 1 : 0);
     }
 }
 

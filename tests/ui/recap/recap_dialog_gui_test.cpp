@@ -76,6 +76,7 @@ struct Fixture {
             .refresh = {},
             .playing = {},
             .window = nullptr,
+            .backup = {},
         };
         auto dlg = std::make_unique<RecapDialog>(host);
         // Tonight's songs are read on a worker.

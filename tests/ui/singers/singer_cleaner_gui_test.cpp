@@ -1,17 +1,20 @@
 #include "velmora/ui/singers/singer_cleaner.h"
 
+#include "velmora/backup/archive.h"
 #include "velmora/base/log.h"
 #include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
+#include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 #include "tests/support/wait.h"
 #include "tests/support/write_lock.h"
 #include "velmora/db/connection.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -76,11 +79,21 @@ struct Show {
         return out;
     }
     QStringList archives() const { return QDir(backups).entryList({QStringLiteral("*.zip")}, QDir::Files); }
-    // The window with its lists, which it reads on a worker when it opens.
+    // The window with its lists, which it reads on a worker when it opens; its backups are the
+    // host window's own.
     std::unique_ptr<SingerCleanerDialog> open() {
-        auto d = std::make_unique<SingerCleanerDialog>(*sdb, settings, [this] { ++redraws; });
+        auto d = std::make_unique<SingerCleanerDialog>(
+            *sdb, [this] { ++redraws; },
+            [this](const QString& reason, std::function<void(std::exception_ptr)> done) {
+                return jobs.backup_first(reason, std::move(done));
+            });
         EXPECT_TRUE(test::wait_until([&] { return d->refreshes > 0; }));
         return d;
+    }
+    // Waits until the change asked for is made (after its backup) and the lists drawn again since
+    // `drawn`.
+    static bool changed(const SingerCleanerDialog& d, int drawn) {
+        return test::wait_until([&] { return !d.saving() && d.refreshes > drawn; }, 120000);
     }
 
     // The evening this show stands for: a name saved twice, a likely typo, a walk-in who left, a
@@ -104,6 +117,9 @@ struct Show {
     std::unique_ptr<db::ShowDB> sdb;
     config::Settings settings{test::make_temp_dir(QStringLiteral("cfg")) + QStringLiteral("/settings.json")};
     int redraws = 0;
+    // The host window's backups (over the program's own database); `parts.said` is its status line.
+    test::ContextParts parts{{.settings = &settings}};
+    ui::ShowBackups jobs{ui::ShowBackups::Host{parts.ctx(), {}}};
 };
 
 QStringList column(QTableWidget* t, int c) {
@@ -208,6 +224,7 @@ TEST(SingerCleaner, KeepChoiceAndMonthsChange) {
     EXPECT_EQ(d->_checked_rows(d->t_dupes), QList<int>({0, 1}));
 
     d->months->setValue(72);  // 60 at most: 2020 is still over five years ago
+    ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_EQ(d->refreshes, 2);
     EXPECT_EQ(d->keep_boxes[0]->currentIndex(), 0);
     EXPECT_EQ(column(d->t_dupes, 2)[0], "DANA R (1)");
@@ -282,8 +299,10 @@ TEST(SingerCleaner, MergeAndFixMakeOneBackupFirst) {
     Show s;
     s.seed();
     auto d = s.open();
+    d->show();
     d->keep_boxes[0]->setCurrentIndex(1);  // keep "DANA R"
     d->_tick(d->t_dupes, true);
+    const QStringList before = s.names();
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         d->b_merge->click();
@@ -292,9 +311,24 @@ TEST(SingerCleaner, MergeAndFixMakeOneBackupFirst) {
                   "Merge 2 group(s) of names? Each group becomes the name you chose to keep, with all their history "
                   "and saved keys.");
     }
+    // The backup is written on the host's worker; the merge waits for it, and so do the window's
+    // actions and its Close.
+    EXPECT_TRUE(d->saving());
+    EXPECT_TRUE(s.jobs.busy());
+    EXPECT_EQ(s.names(), before);
+    EXPECT_EQ(d->status->text(), "Saving a backup of your show first...");
+    for (QPushButton* b : {d->b_merge, d->b_unsung, d->b_caps, d->b_old}) EXPECT_FALSE(b->isEnabled());
+    d->reject();
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_EQ(d->status->text(), "Merged 2 group(s); 4 songs of history moved.  A backup was saved first.");
     ASSERT_EQ(s.archives().size(), 1);
-    EXPECT_TRUE(readme_of(s.backups + "/" + s.archives()[0]).contains(" - Singer Cleaner"));
+    // The archive holds the singers as they were before the merge.
+    const QString readme = readme_of(s.backups + "/" + s.archives()[0]);
+    EXPECT_TRUE(readme.contains(" - Singer Cleaner")) << readme.toStdString();
+    EXPECT_TRUE(readme.contains("\n10 singers, 10 songs in their history.")) << readme.toStdString();
+    EXPECT_TRUE(s.parts.said.last().startsWith("Backup saved: ")) << s.parts.said.join(" | ").toStdString();
+    EXPECT_TRUE(d->b_merge->isEnabled());
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history WHERE singer_id=" + std::to_string(s.dana2)), 4);
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history WHERE singer_id=" + std::to_string(s.kristine)), 3);
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM singers WHERE id IN (" + std::to_string(s.dana) + "," +
@@ -306,6 +340,7 @@ TEST(SingerCleaner, MergeAndFixMakeOneBackupFirst) {
     // Capitals ask nothing; the backup already made serves this change too.
     test::ModalAnswer never(QStringLiteral("Yes"), {}, 300);
     d->b_caps->click();
+    ASSERT_TRUE(Show::changed(*d, 2));
     EXPECT_FALSE(never.answered());
     EXPECT_EQ(d->status->text(), "Fixed capitals on 1 name(s).  A backup was saved first.");
     EXPECT_TRUE(s.names().contains("Maria Lopez"));
@@ -323,11 +358,13 @@ TEST(SingerCleaner, RemovingStoresTheMonthsOnlyFromTheLastPage) {
         d->b_unsung->click();
         EXPECT_EQ(yes.seen().text, "Remove 1 singer(s) who never sang?");
     }
+    ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_EQ(d->status->text(), "Removed 1 singer(s).  A backup was saved first.");
     EXPECT_FALSE(s.names().contains("Walk-in Wally"));
     EXPECT_EQ(s.sdb->get_state(QStringLiteral("cleaner_months")), std::nullopt);
 
     d->months->setValue(14);
+    ASSERT_TRUE(Show::changed(*d, 2));
     d->_tick(d->t_old, true);
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
@@ -336,6 +373,7 @@ TEST(SingerCleaner, RemovingStoresTheMonthsOnlyFromTheLastPage) {
         EXPECT_EQ(yes.seen().text,
                   "Remove 1 singer(s) you haven't seen in a while, with their song history and saved keys?");
     }
+    ASSERT_TRUE(Show::changed(*d, 3));
     EXPECT_EQ(d->status->text(), "Removed 1 singer(s).  A backup was saved first.");
     EXPECT_EQ(s.sdb->get_state(QStringLiteral("cleaner_months")), QStringLiteral("14"));
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history WHERE singer_id=" + std::to_string(s.old_timer)), 0);
@@ -371,6 +409,7 @@ TEST(SingerCleaner, FailedBackupLeavesTheChoiceToTheHostAndIsTriedAgain) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         answer_backup_box("No", &seen);
         d->b_unsung->click();
+        ASSERT_TRUE(test::wait_until([&] { return !seen.isEmpty(); }));
     }
     EXPECT_TRUE(seen.startsWith("A backup couldn't be made first:\n")) << seen.toStdString();
     EXPECT_TRUE(seen.endsWith("\n\nMake the changes anyway?"));
@@ -382,9 +421,12 @@ TEST(SingerCleaner, FailedBackupLeavesTheChoiceToTheHostAndIsTriedAgain) {
 
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
+        seen.clear();
         answer_backup_box("Yes", &seen);
         d->b_unsung->click();
+        ASSERT_TRUE(Show::changed(*d, 1));
     }
+    EXPECT_FALSE(seen.isEmpty());
     EXPECT_FALSE(s.names().contains("Walk-in Wally"));
     EXPECT_EQ(d->status->text(), "Removed 1 singer(s).");
     EXPECT_FALSE(d->backed_up);
@@ -392,6 +434,7 @@ TEST(SingerCleaner, FailedBackupLeavesTheChoiceToTheHostAndIsTriedAgain) {
 
     s.settings.set("backup_folder", s.backups.toStdString());
     d->b_caps->click();
+    ASSERT_TRUE(Show::changed(*d, 2));
     EXPECT_EQ(d->status->text(), "Fixed capitals on 1 name(s).  A backup was saved first.");
     EXPECT_EQ(s.archives().size(), 1);
     log::remove_sink(sink);
@@ -406,6 +449,7 @@ TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {
     s.con->exec("DELETE FROM singers WHERE id=" + std::to_string(s.kristine));  // the name to keep is gone
     test::ModalAnswer yes(QStringLiteral("Yes"));
     EXPECT_NO_THROW(d->_do_merge());  // told in the cleaner's own line
+    ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_TRUE(yes.answered());
     EXPECT_EQ(s.names().count("DANA R"), 0);
     EXPECT_TRUE(s.names().contains("Kristina"));
@@ -456,11 +500,33 @@ TEST(SingerCleaner, AChangeTheBusyDatabaseRefusedIsToldInTheCleanersOwnLine) {
         test::WriteLockHolder holder(config::DB_PATH(), -1);
         test::ModalAnswer yes(QStringLiteral("Yes"));
         EXPECT_NO_THROW(d->b_merge->click());
+        // The backup reads beside the other writer; the merge after it meets the lock.
+        ASSERT_TRUE(test::wait_until([&] { return !d->saving(); }, 120000));
     }
+    ASSERT_TRUE(Show::changed(*d, 1));
     db::set_busy_timeout_ms(10000);
     EXPECT_EQ(d->status->text(),
               "Couldn't finish: the show database stayed busy. Try again in a moment.");
     EXPECT_EQ(s.names(), names);
     EXPECT_EQ(d->t_dupes->rowCount(), 2);
+}
+TEST(SingerCleaner, ABackupAlreadyBeingSavedRefusesTheChangeWithAWord) {
+    Show s;
+    s.seed();
+    auto d = s.open();
+    ASSERT_TRUE(s.jobs._auto_backup(QStringLiteral("before New Night")));
+    d->b_caps->click();
+    EXPECT_EQ(d->status->text(), backup::busy_line());
+    EXPECT_EQ(d->status->text(), "A backup is being saved. Try again once it's done.");
+    EXPECT_FALSE(d->saving());
+    EXPECT_TRUE(s.names().contains("maria lopez"));
+    ASSERT_TRUE(test::wait_until([&] { return !s.jobs.busy(); }, 120000));
+
+    // Once it is written, the change gets its own backup first.
+    d->b_caps->click();
+    ASSERT_TRUE(Show::changed(*d, 1));
+    EXPECT_EQ(d->status->text(), "Fixed capitals on 1 name(s).  A backup was saved first.");
+    EXPECT_TRUE(s.names().contains("Maria Lopez"));
+    EXPECT_EQ(s.archives().size(), 2);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,13 +1,16 @@
 #include "velmora/ui/dialogs/singers_dialog.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/ui/dialogs/history_logic.h"
 #include "velmora/ui/failed_change.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -18,18 +21,26 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace velmora::ui::dialogs {
 
 namespace {
 VELMORA_LOGGER(lcSavedSingers, "velmora.ui.dialogs")
+// Shown while the singers are read on the worker.
+const QString READING = QStringLiteral("Reading your saved singers...");
+// How long one turn of the event loop may spend making rows.
+constexpr int STEP_MS = 30;
 }  // namespace
 
-SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent), sdb(sdb_) {
+SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_background) : QDialog(parent), sdb(sdb_) {
     setWindowTitle(QStringLiteral("Saved Singers"));
     resize(640, 520);
     auto* lay = new QVBoxLayout(this);
@@ -78,7 +89,8 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent) : QDialog(parent
     const QSize room = scr ? scr->availableGeometry().size() - QSize(60, 60) : QSize(640, 520);
     resize((QSize(640, 520) * grow).boundedTo(room).expandedTo(QSize(640, 520).boundedTo(room)));
 
-    reload();
+    if (in_background) _load_in_background();
+    else reload();
 }
 
 namespace {
@@ -94,21 +106,81 @@ QString fold_ascii(const QString& text) {
 }  // namespace
 
 void SingersDialog::reload() {
-    _all = sdb.all_singers();
+    ++_reading;
+    _show_rows(sdb.all_singers(), false);
+}
+
+void SingersDialog::_load_in_background() {
+    const QString file = QString::fromStdString(sdb.con().getFilename());
+    if (file.isEmpty()) {
+        reload();  // a database without a file has nothing another connection could open
+        return;
+    }
+    const int reading = ++_reading;
+    status->setText(READING);
+    using Rows = std::shared_ptr<const QList<db::SingerListRow>>;
+    threads::run_then<Rows>(
+        QStringLiteral("saved-singers"), this,
+        [file]() -> Rows {
+            try {
+                const std::unique_ptr<SQLite::Database> own = db::connect(file);
+                return std::make_shared<const QList<db::SingerListRow>>(db::ShowDB(*own).all_singers());
+            } catch (...) {
+                log::exception(lcSavedSingers(), QStringLiteral("reading the saved singers"));
+                return nullptr;
+            }
+        },
+        [this, reading](Rows rows) {
+            if (reading != _reading) return;  // a later reading has made the rows already
+            if (status->text() == READING) status->clear();
+            // Failed on the worker: read here, where a failure is told as any other.
+            if (!rows) reload();
+            else _show_rows(*rows, true);
+        });
+}
+
+void SingersDialog::_show_rows(QList<db::SingerListRow> rows, bool in_steps) {
+    _all = std::move(rows);
     _folded.clear();
     _folded.reserve(_all.size());
+    for (const db::SingerListRow& s : _all) _folded << fold_ascii(s.name);
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(_all.size()));
-    for (int r = 0; r < _all.size(); ++r) {
-        const db::SingerListRow& s = _all[r];
-        _folded << fold_ascii(s.name);
-        table->setItem(r, 0, new QTableWidgetItem(s.name));
-        table->setItem(r, 1, new QTableWidgetItem(QString::number(s.sung)));
-        table->setItem(r, 2, new QTableWidgetItem(s.last_sung.value_or(QString())));
+    _made = 0;
+    refresh();
+    if (!in_steps) {
+        while (_made < _all.size()) _make_row(_made++);
+        _rows_made();
+        return;
     }
+    _rows_in_steps(_reading);
+}
+
+void SingersDialog::_rows_in_steps(int reading) {
+    if (reading != _reading) return;  // a later reading has made the rows again
+    QElapsedTimer turn;
+    turn.start();
+    table->setUpdatesEnabled(false);
+    while (_made < _all.size() && turn.elapsed() < STEP_MS) _make_row(_made++);
+    table->setUpdatesEnabled(true);
+    if (_made < _all.size()) {
+        QTimer::singleShot(0, this, threads::guard([this, reading] { _rows_in_steps(reading); }));
+        return;
+    }
+    _rows_made();
+}
+
+void SingersDialog::_make_row(int r) {
+    const db::SingerListRow& s = _all[r];
+    table->setItem(r, 0, new QTableWidgetItem(s.name));
+    table->setItem(r, 1, new QTableWidgetItem(QString::number(s.sung)));
+    table->setItem(r, 2, new QTableWidgetItem(s.last_sung.value_or(QString())));
+}
+
+void SingersDialog::_rows_made() {
     table->resizeColumnToContents(1);
     table->resizeColumnToContents(2);
-    refresh();
+    ++loads;
 }
 
 void SingersDialog::refresh() {

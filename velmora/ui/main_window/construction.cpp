@@ -349,7 +349,9 @@ void MainWindow::_make_admin_concerns() {
                     for (const TimerRow& row : timer_table())
                         if (row.timer) (this->*(row.timer))->stop();
                 },
-            .backup_on_close = [this](std::function<void()> done) { _backups->backup_on_close(std::move(done)); },
+            .backup_on_close = [this](bool due, std::function<void()> done) {
+                return _backups->backup_on_close(due, std::move(done));
+            },
         },
         this);
 }

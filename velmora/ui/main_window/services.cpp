@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/window_layout.h"
 
@@ -30,6 +31,9 @@ HostServices MainWindow::services() {
         .refresh = [this] { _refresh->refresh_all(); },
         .playing = [this] { return _show_playing(); },
         .window = this,
+        .backup = [this](const QString& reason, std::function<void(std::exception_ptr)> done) {
+            return _backups->backup_first(reason, std::move(done));
+        },
     };
 }
 

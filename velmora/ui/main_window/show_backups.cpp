@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -41,8 +42,8 @@ namespace {
 
 const QString RESTORE_TITLE = QStringLiteral("Restore From Backup");
 const QString EXPORT_TITLE = QStringLiteral("Export Singer History");
-// A backup job asked for while one runs.
-const QString BUSY_LINE = QStringLiteral("A backup is being saved. Try again once it's done.");
+// Said while a backup job runs.
+const QString SAVING_LINE = QStringLiteral("Saving a backup of your show...");
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
 
@@ -93,7 +94,7 @@ QString ShowBackups::_backup_dir() {
 bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::function<JobResult()> work,
                              std::function<void(JobResult)> done) {
     if (_busy) {
-        _host.ctx.status(BUSY_LINE);
+        _host.ctx.status(backup::busy_line());
         return false;
     }
     _busy = true;
@@ -114,6 +115,8 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
             _busy = false;
             threads::run_guarded([&] { done(std::move(r)); });
             Q_EMIT job_finished();
+            // A job its answer started is waited for too.
+            if (_busy) return;
             if (std::function<void()> next = std::exchange(_after_job, {})) next();
         });
     return true;
@@ -127,8 +130,12 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
     const json::Json chosen = _host.ctx.settings.get("backup_folder");
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     return _start_job(
-        QStringLiteral("Backup"), QStringLiteral("Saving a backup of your show..."),
-        [folder, reason] { return JobResult{write_auto_backup(folder, reason), {}, {}, false, {}}; },
+        QStringLiteral("Backup"), SAVING_LINE,
+        [folder, reason] {
+            JobResult r;
+            r.archive = write_auto_backup(folder, reason);
+            return r;
+        },
         [this, then = std::move(then)](JobResult r) {
             if (!r.archive.isEmpty()) {
                 try {
@@ -145,22 +152,41 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
         });
 }
 
-void ShowBackups::backup_on_close(std::function<void()> done) {
-    if (_busy) {
-        // The job under way ends first; then the close's own archive.
-        _after_job = [this, done = std::move(done)]() mutable { backup_on_close(std::move(done)); };
-        return;
+bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
+    if (!due && !_busy) return false;
+    _closing = true;
+    if (!_busy) {
+        _close_archive(std::move(done));
+        return true;
     }
-    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.ctx.settings.get("backup_folder");
-    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
-    _close_wait = std::make_unique<QProgressDialog>(QStringLiteral("Saving your show..."), QString(), 0, 0);
+    // The job under way ends first, its line in the wait; then the close's own archive.
+    _show_close_wait(SAVING_LINE);
+    _after_job = [this, due, done = std::move(done)]() mutable {
+        if (due) {
+            _close_archive(std::move(done));
+            return;
+        }
+        _close_wait.reset();
+        if (done) done();
+    };
+    return true;
+}
+
+void ShowBackups::_show_close_wait(const QString& line) {
+    _close_wait = std::make_unique<QProgressDialog>(line, QString(), 0, 0);
     QProgressDialog& wait = *_close_wait;
     wait.setWindowTitle(config::APP_NAME);
     wait.setCancelButton(nullptr);
     wait.setWindowModality(Qt::ApplicationModal);
     wait.setMinimumDuration(0);
     wait.show();
+}
+
+void ShowBackups::_close_archive(std::function<void()> done) {
+    _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
+    const json::Json chosen = _host.ctx.settings.get("backup_folder");
+    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
+    _show_close_wait(QStringLiteral("Saving your show..."));
     std::function<void()> before = _host.ctx.hooks.on_close_backup;
     _start_job(
         QStringLiteral("CloseBackup"), QString(),
@@ -169,7 +195,9 @@ void ShowBackups::backup_on_close(std::function<void()> done) {
             // without its archive.
             try {
                 if (before) before();
-                return JobResult{write_auto_backup(folder, QStringLiteral("on close")), {}, {}, false, {}};
+                JobResult r;
+                r.archive = write_auto_backup(folder, QStringLiteral("on close"));
+                return r;
             } catch (...) {
                 threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
             }
@@ -188,58 +216,86 @@ void ShowBackups::backup_on_close(std::function<void()> done) {
         });
 }
 
-// A manual backup into the backup folder, written on the "Backup" worker, with its result box; no
-// second attempt elsewhere.
-void ShowBackups::backup_now() {
-    const auto failed = [this](std::exception_ptr e) {
-        log::exception(lcBackups(), QStringLiteral("backup failed"), e);
-        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
-                  QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
-                      QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
-    };
+bool ShowBackups::_manual_backup(const QString& reason, bool count,
+                                 const std::function<void(std::exception_ptr)>& no_folder,
+                                 std::function<void(JobResult)> done) {
     if (_busy) {
-        _host.ctx.status(BUSY_LINE);
-        return;
+        _host.ctx.status(backup::busy_line());
+        return false;
     }
     QString folder;
     try {
         _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
         folder = backup::backup_dir(_host.ctx.settings);
     } catch (...) {
-        failed(std::current_exception());
-        return;
+        no_folder(std::current_exception());
+        return true;
     }
-    _start_job(
-        QStringLiteral("Backup"), QStringLiteral("Saving a backup of your show..."),
-        [folder] {
+    return _start_job(
+        QStringLiteral("Backup"), SAVING_LINE,
+        [folder, reason, count] {
             JobResult r;
-            r.archive = backup::write_backup(folder, false, QStringLiteral("Back Up Now"));
-            r.counts = backup::counts();
+            r.archive = backup::write_backup(folder, false, reason);
+            if (count) r.counts = backup::counts();
             return r;
         },
-        [this, failed](JobResult r) {
+        std::move(done));
+}
+
+bool ShowBackups::backup_first(const QString& reason, std::function<void(std::exception_ptr)> done) {
+    const auto failed = [this, done](std::exception_ptr e) {
+        _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
+        done(e);
+    };
+    return _manual_backup(
+        reason, false,
+        [this, failed](std::exception_ptr e) {
+            // Told as a failure on the worker is, once this has returned.
+            QTimer::singleShot(0, this, threads::guard([failed, e] { failed(e); }));
+        },
+        [this, done, failed](JobResult r) {
             if (r.error) {
-                _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
                 failed(r.error);
                 return;
             }
             backup::note_backup(_host.ctx.settings, r.archive);
             _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
-            QMessageBox box(&_host.ctx.window);
-            box.setIcon(QMessageBox::Information);
-            box.setWindowTitle(QStringLiteral("Backup saved"));
-            box.setText(QStringLiteral("Saved ") + grouped(r.counts.singers) + QStringLiteral(" singers and ") +
-                        grouped(r.counts.history) + QStringLiteral(" songs of history, with their key changes."));
-            box.setInformativeText(
-                r.archive + QStringLiteral("\n\nVelmora Host also backs up on its own at every New Night and when you "
-                                           "close it (the last 30 are kept). Copy a backup to a USB stick or cloud "
-                                           "drive now and then so it's safe if this computer dies."));
-            QPushButton* open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
-            box.addButton(QMessageBox::Ok);
-            make_plain(box);
-            box.exec();
-            if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(r.archive).absolutePath());
+            done(nullptr);
         });
+}
+
+void ShowBackups::backup_now() {
+    const auto failed = [this](std::exception_ptr e) {
+        log::exception(lcBackups(), QStringLiteral("backup failed"), e);
+        if (_closing) return;  // the status line has said it
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
+                  QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
+                      QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
+    };
+    _manual_backup(QStringLiteral("Back Up Now"), true, failed, [this, failed](JobResult r) {
+        if (r.error) {
+            _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
+            failed(r.error);
+            return;
+        }
+        backup::note_backup(_host.ctx.settings, r.archive);
+        _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
+        if (_closing) return;  // the window is going: no box to wait for
+        QMessageBox box(&_host.ctx.window);
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(QStringLiteral("Backup saved"));
+        box.setText(QStringLiteral("Saved ") + grouped(r.counts.singers) + QStringLiteral(" singers and ") +
+                    grouped(r.counts.history) + QStringLiteral(" songs of history, with their key changes."));
+        box.setInformativeText(
+            r.archive + QStringLiteral("\n\nVelmora Host also backs up on its own at every New Night and when you "
+                                       "close it (the last 30 are kept). Copy a backup to a USB stick or cloud "
+                                       "drive now and then so it's safe if this computer dies."));
+        QPushButton* open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+        box.addButton(QMessageBox::Ok);
+        make_plain(box);
+        box.exec();
+        if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(r.archive).absolutePath());
+    });
 }
 
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
@@ -260,7 +316,7 @@ void ShowBackups::choose_backup_folder() {
 // in. Declined, or failing before the host answered, nothing stays staged.
 void ShowBackups::restore_backup() {
     if (_busy) {
-        _host.ctx.status(BUSY_LINE);
+        _host.ctx.status(backup::busy_line());
         return;
     }
     const QString chosen = QFileDialog::getOpenFileName(
@@ -288,6 +344,11 @@ void ShowBackups::restore_backup() {
 
 void ShowBackups::_restore_checked(JobResult checked) {
     _host.ctx.status(QString());
+    if (_closing) {
+        // The window is going before the host could answer: nothing stays staged.
+        if (checked.staged) unstage_restore();
+        return;
+    }
     if (!checked.staged) {
         plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE, error_message(checked.error));
         return;
@@ -306,7 +367,12 @@ void ShowBackups::_restore_checked(JobResult checked) {
                            "rotation with the backup. What you have now is saved first, so this can be undone."
                            "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
     if (!yes) {
-        unstage_restore();
+        // The staged copy is as big as the show: removed on a worker, as one more job, so that a
+        // restore chosen next never meets it half-removed.
+        _start_job(QStringLiteral("RestoreCheck"), QString(), [] {
+            unstage_restore();
+            return JobResult{};
+        }, [](JobResult) {});
         return;
     }
 

@@ -47,11 +47,19 @@ public:
     bool _auto_backup(const QString& reason, std::function<void()> then = {});
     // True while a backup job runs on its worker.
     bool busy() const { return _busy; }
-    // Starts the close's automatic archive on a worker and shows a small window with the wait;
-    // once the archive is written and noted as the last backup, or has failed (logged), hides
-    // the wait and runs `done` on the GUI thread. The event loop runs meanwhile. A backup job
-    // under way is waited for first.
-    void backup_on_close(std::function<void()> done);
+    // The close's backups: with `due`, starts the close's automatic archive on a worker; either
+    // way a backup job under way is waited for first. While it waits a small window shows what
+    // is being written; once all of it is written (the close's archive noted as the last
+    // backup) or has failed (logged), hides the wait and runs `done` on the GUI thread. The event
+    // loop runs meanwhile, and the job's answer is given without a box. False, and `done` never
+    // runs, when nothing is due or under way.
+    bool backup_on_close(bool due, std::function<void()> done);
+    // A backup into the backup folder that a window makes before its change (the Singer
+    // Cleaner's), written on the "Backup" worker and noted as the last backup; `done` runs on
+    // the GUI thread with the error that stopped it (null once written), never before this
+    // returns. While another backup job runs, nothing is started, the status line says why and
+    // false is returned (`done` never runs).
+    bool backup_first(const QString& reason, std::function<void(std::exception_ptr)> done);
     void backup_now();
     void restore_backup();
     void export_history_csv();
@@ -80,11 +88,22 @@ private:
     bool _start_job(const QString& thread, const QString& doing, std::function<JobResult()> work,
                     std::function<void(JobResult)> done);
     void _restore_checked(JobResult checked);
+    // A backup into the backup folder as the host asks for one (not automatic), written on the
+    // "Backup" worker, the counts read too when `count`; `done` gets its result. A folder that
+    // can't be made goes to `no_folder` at once, before any worker. False while a job runs.
+    bool _manual_backup(const QString& reason, bool count, const std::function<void(std::exception_ptr)>& no_folder,
+                        std::function<void(JobResult)> done);
+    // Writes the close's archive on the "CloseBackup" worker behind the wait window.
+    void _close_archive(std::function<void()> done);
+    // The wait window of the close, saying `line`.
+    void _show_close_wait(const QString& line);
 
     Host _host;
     bool _busy = false;
-    // The close's archive, waiting for the job under way.
+    // The close, waiting for the job under way.
     std::function<void()> _after_job;
+    // True once the window closes: answers go to the status line, never a box.
+    bool _closing = false;
     // The wait shown while the close's archive is written.
     std::unique_ptr<QProgressDialog> _close_wait;
 };

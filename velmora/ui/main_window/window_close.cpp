@@ -1,5 +1,6 @@
 // The orderly close: ask before cutting off a singer, keep the layout, settle the song, stop
-// every timer, window, player and worker the host window owns, then back up when one is due.
+// every timer, window, player and worker the host window owns, then back up when one is due (and
+// let a backup under way end).
 //
 // Every player is told to quit first, so they end side by side; the close then blocks the GUI
 // thread only for bounded waits (a player gets 1.5 s to end, then is killed; the phone sync
@@ -97,14 +98,15 @@ void WindowClose::_close_steps() {
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
     const bool backup = host_logic::backup_due(settings["last_backup_at"], wall_now());
-    if (backup) {
+    const auto hide_all = [&] {
         _close_step(QStringLiteral("hide before backup"), [&] {
             QList<QWidget*> windows{&window, _host.bgm_win};
             for (OutputWindow* w : _host.outputs) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
-    }
+    };
+    if (backup) hide_all();
 
     _host.tick_timer->stop();
     if (_host.bgm_win) {
@@ -129,10 +131,12 @@ void WindowClose::_close_steps() {
     if (phone_requests::LiveRequests* live = _host.live())
         _close_step(QStringLiteral("phone requests shutdown"), [live] { live->shutdown(); });
     _host.ctx.library.stop();
-    if (backup) {
+    // A backup written meanwhile (Back Up Now, New Night's) ends before the program does: a
+    // hard exit would cut it short.
+    if (_host.backup_on_close(backup, [this] { _archive_written(); })) {
+        if (!backup) hide_all();
         // Nothing of the window runs while the archive is written and events go on.
         _host.stop_timers();
-        _host.backup_on_close([this] { _archive_written(); });
         _archiving = true;
         _hold_run = std::make_unique<QEventLoopLocker>();
     }

@@ -2,9 +2,10 @@
 // The host window's orderly close: the question before cutting off a singer, then the steps from
 // the agreement on (the layout, the playing song, every timer, window, player and worker in turn)
 // and, when one is due, the close's archive. A close with no archive due ends inside the window's
-// close event, as any window's close does; one with an archive due hands the archive to its
-// worker, answers that the window stays for now, and closes the window for real once the archive
-// is written, with the event loop running meanwhile. It also keeps the wall clock the close's
+// close event, as any window's close does; one with an archive due, or with a backup being written
+// (Back Up Now, New Night's), hands the archive to its worker or waits for that backup, answers
+// that the window stays for now, and closes the window for real once it is written, with the
+// event loop running meanwhile. It also keeps the wall clock the close's
 // backup rule and the resume offer read. The host window makes it with its show administration
 // and hands it only what it uses (WindowClose::Host).
 //
@@ -66,9 +67,10 @@ public:
         std::function<void()> save_library_header;
         // Stops every timer of the window's table.
         std::function<void()> stop_timers;
-        // Starts the close's archive; `done` runs on the GUI thread once it is written or has
-        // failed, never before this returns.
-        std::function<void(std::function<void()> done)> backup_on_close;
+        // The close's backups: starts the close's archive when `due`, and waits for a backup
+        // written meanwhile either way; true when anything is written, then `done` runs on the
+        // GUI thread once all of it is written or has failed, never before this returns.
+        std::function<bool(bool due, std::function<void()> done)> backup_on_close;
     };
 
     explicit WindowClose(Host host, QObject* parent = nullptr);
@@ -92,7 +94,8 @@ public:
 
     // True from the agreement to close on.
     bool quitting() const { return _quitting; }
-    // True while the close's archive is written (the window hidden, not yet closed).
+    // True while the close's archive, or a backup under way, is written (the window hidden, not
+    // yet closed).
     bool archiving() const { return _archiving; }
     // Closes the window without the question (as the update installer's start does); the close's
     // answer (false while the archive is written: the window closes once it is).

@@ -48,7 +48,7 @@ void WindowLaunchers::open_singer_cleaner() {
 // one already in the rotation keeps their place.
 void WindowLaunchers::open_singers_dialog() {
     {
-        dialogs::SingersDialog dlg(_host.ctx.sdb, &_host.ctx.window);
+        dialogs::SingersDialog dlg(_host.ctx.sdb, &_host.ctx.window, true);
         QObject::connect(&dlg, &dialogs::SingersDialog::add_to_rotation, &_host.ctx.window,
                          [this](qint64 sid) { _host.ctx.show.add_singer(_host.ctx.sdb.singer_name(sid)); });
         QObject::connect(&dlg, &dialogs::SingersDialog::show_history, &_host.ctx.window,

@@ -56,11 +56,11 @@ QTableWidgetItem* _item(const QString& text, std::optional<bool> check) {
 }
 
 SingerCleanerDialog::SingerCleanerDialog(const HostServices& host)
-    : SingerCleanerDialog(host.sdb, host.settings, host.refresh, host.window) {}
+    : SingerCleanerDialog(host.sdb, host.refresh, host.backup, host.window) {}
 
-SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, config::Settings& settings_, std::function<void()> redraw_,
+SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, std::function<void()> redraw_, BackupFirst backup_,
                                          QWidget* parent)
-    : QDialog(parent), sdb(sdb_), settings(settings_), redraw(std::move(redraw_)), con(sdb_.con()) {
+    : QDialog(parent), sdb(sdb_), redraw(std::move(redraw_)), backup(std::move(backup_)), con(sdb_.con()) {
     setWindowTitle(QStringLiteral("Singer Cleaner"));
     resize(880, 600);
     auto* lay = new QVBoxLayout(this);
@@ -162,7 +162,7 @@ void SingerCleanerDialog::_build_pages() {
     months->setRange(1, 60);
     months->setValue(months_start(sdb.get_state(QStringLiteral("cleaner_months"), QStringLiteral("10"))));
     months->setSuffix(QStringLiteral(" months"));
-    connect(months, &QSpinBox::valueChanged, this, threads::guard([this](int) { refresh(); }));
+    connect(months, &QSpinBox::valueChanged, this, threads::guard([this](int) { _load_in_background(); }));
     row->addWidget(months);
     row->addStretch();
     _page(QString::fromUtf8(NOTE_OLD), t_old,

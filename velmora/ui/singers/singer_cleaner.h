@@ -2,8 +2,9 @@
 // The Singer Cleaner window: four pages of clean-up candidates among the saved singers
 // (look-alike names to merge, sign-ups who never sang, names to capitalise, singers not seen for
 // months), each with a tick column and one action, and one backup of the show before the first
-// change. Nobody in tonight's rotation or with songs waiting is listed. GUI thread only; it reads
-// and writes the show through the main thread's connection.
+// change, written on the host's backup worker while the window waits. Nobody in tonight's
+// rotation or with songs waiting is listed. GUI thread only; it writes the show through the main
+// thread's connection and reads its lists on a worker over a connection of its own.
 //
 // singer_cleaner.cpp          frame, pages and ticks
 // singer_cleaner_lists.cpp    filling the lists, keep boxes, page switching
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -33,7 +35,6 @@ class QTableWidgetItem;
 
 namespace SQLite { class Database; }
 
-namespace velmora::config { class Settings; }
 namespace velmora::db { class ShowDB; }
 namespace velmora::ui { struct HostServices; }
 
@@ -57,12 +58,19 @@ QTableWidgetItem* _item(const QString& text, std::optional<bool> check = std::nu
 class SingerCleanerDialog : public QDialog {
     Q_OBJECT
 public:
-    // Opened by the host window: its show, its settings, and its redraw of the lists.
+    // The host's backup before the first change, as HostServices::backup.
+    using BackupFirst = std::function<bool(const QString& reason, std::function<void(std::exception_ptr)> done)>;
+
+    // Opened by the host window: its show, its backups, and its redraw of the lists.
     explicit SingerCleanerDialog(const HostServices& host);
-    // What the window uses of its host: the show, the settings handed to the backup, and the
-    // host's redraw after each change.
-    SingerCleanerDialog(db::ShowDB& sdb, config::Settings& settings, std::function<void()> redraw,
-                        QWidget* parent = nullptr);
+    // What the window uses of its host: the show, the backup made before the first change, and
+    // the host's redraw after each change.
+    SingerCleanerDialog(db::ShowDB& sdb, std::function<void()> redraw, BackupFirst backup, QWidget* parent = nullptr);
+
+    // While the backup before a change is written the window stays open.
+    void done(int r) override;
+    // True while the backup before a change is written.
+    bool saving() const { return _saving; }
 
 private:
     QTableWidget* _table(const QStringList& headers);
@@ -71,14 +79,21 @@ private:
 public:
     void _show(int i);
     void _tick(QTableWidget* table, bool on);
-    // Reads the lists again and redraws them (after a change, or other months chosen).
+    // Reads the lists again here and redraws them at once (the fallback of a reading that
+    // failed on the worker).
     void refresh();
-    // The first reading, on the "singer-cleaner" worker over a connection of its own: the window
-    // opens at once and the lists follow (a refresh meanwhile wins over it).
-    void _load_in_background();
+    // Reads the lists on the "singer-cleaner" worker over a connection of its own and draws them
+    // when they come (when the window opens, after a change, with other months chosen); the
+    // actions wait meanwhile. The status line says `message` (empty: the reading, then the
+    // counts). A later reading wins over one under way.
+    void _load_in_background(const QString& message = QString());
 private:
-    // Draws the lists; `in_steps`: the keep boxes a few per turn of the event loop.
-    void _fill(const CleanerLists& lists, bool in_steps);
+    // Draws the lists; `in_steps`: the keep boxes a few per turn of the event loop. The status
+    // line says `message`, or the counts when it is empty.
+    void _fill(const CleanerLists& lists, bool in_steps, const QString& message = QString());
+    // The action buttons usable unless a backup or a reading is under way (Merge also waits for
+    // the last keep box).
+    void _enable_actions();
     void _keep_boxes_in_steps(int reading);
     // Makes row r's keep box and its "Merge into it" cell.
     void _keep_box(int r);
@@ -86,10 +101,18 @@ private:
     // Counts the readings started, so that a background reading overtaken by a later one is
     // dropped.
     int _reading = 0;
+    bool _loading = false;
+    bool _saving = false;
 public:
     QList<int> _checked_rows(QTableWidget* table) const;
 private:
-    bool _backup_first();
+    // Runs `change` once the backup before the first change is written (at once after it):
+    // the backup on the host's worker, the window waiting meanwhile. A failed backup leaves it to
+    // the host; one refused because another backup is being written says so in the window's own
+    // line, and nothing changes.
+    void _after_backup(std::function<void()> change);
+    void _backup_answered(const std::exception_ptr& e, const QString& status_before,
+                          const std::function<void()>& change);
 public:
     void _done(const QString& msg);
     void _do_merge();
@@ -99,8 +122,8 @@ private:
 
 public:
     db::ShowDB& sdb;
-    config::Settings& settings;
     std::function<void()> redraw;
+    BackupFirst backup;
     SQLite::Database& con;
     bool backed_up = false;
     int refreshes = 0;  // how many times the lists were read and drawn whole

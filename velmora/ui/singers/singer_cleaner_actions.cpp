@@ -1,5 +1,6 @@
 // The Singer Cleaner's actions: merge the ticked look-alike groups, remove the ticked singers,
-// fix the ticked capitals; one backup before the first change, and the common ending.
+// fix the ticked capitals; one backup before the first change, written on the host's backup
+// worker while the window waits, and the common ending.
 
 #include "velmora/ui/singers/singer_cleaner.h"
 
@@ -12,10 +13,10 @@
 #include "velmora/ui/failed_change.h"
 #include "velmora/ui/widgets/tooltip.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -27,93 +28,107 @@ VELMORA_LOGGER(lcCleaner, "velmora.ui.singer_cleaner")
 
 namespace {
 
-// The wait cursor while the backup is written; restored once, on whichever way out comes first.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    void restore() {
-        if (_on) QApplication::restoreOverrideCursor();
-        _on = false;
-    }
-
-private:
-    bool _on = true;
-};
-
 bool ask(QWidget* parent, const QString& title, const QString& text) {
     return plain_question(parent, title, text);
 }
 
 }  // namespace
 
-bool SingerCleanerDialog::_backup_first() {
-    if (backed_up) return true;
-    WaitCursor wait;
-    QString message;
-    try {
-        backup::make_backup(settings, false, QStringLiteral("Singer Cleaner"));
-        backed_up = true;
-        return true;
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        log::exception(lcCleaner(), QStringLiteral("backup before singer clean-up failed"), e);
-        message = error_message(e);
+void SingerCleanerDialog::done(int r) {
+    if (_saving) return;  // the change the host agreed to follows the backup
+    QDialog::done(r);
+}
+
+void SingerCleanerDialog::_after_backup(std::function<void()> change) {
+    if (backed_up) {
+        change();
+        return;
     }
-    wait.restore();
-    return ask(this, QStringLiteral("Singer Cleaner"), backup_failed_question(message));
+    const QString before = status->text();
+    const QPointer<SingerCleanerDialog> self(this);
+    const bool started = backup(QStringLiteral("Singer Cleaner"), [self, before, change](std::exception_ptr e) {
+        if (self) self->_backup_answered(e, before, change);
+    });
+    if (!started) {
+        status->setText(backup::busy_line());
+        return;
+    }
+    _saving = true;
+    _enable_actions();
+    status->setText(QStringLiteral("Saving a backup of your show first..."));
+}
+
+void SingerCleanerDialog::_backup_answered(const std::exception_ptr& e, const QString& status_before,
+                                           const std::function<void()>& change) {
+    _saving = false;
+    _enable_actions();
+    if (!e) {
+        backed_up = true;
+        change();
+        return;
+    }
+    log::exception(lcCleaner(), QStringLiteral("backup before singer clean-up failed"), e);
+    status->setText(status_before);
+    if (ask(this, QStringLiteral("Singer Cleaner"), backup_failed_question(error_message(e)))) change();
 }
 
 void SingerCleanerDialog::_done(const QString& msg) {
-    refresh();
+    _load_in_background(done_text(msg, backed_up));
     if (redraw) redraw();
-    status->setText(done_text(msg, backed_up));
 }
 
 void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
     log::exception(lcCleaner(), QStringLiteral("singer clean-up change failed"), e);
     try {
-        refresh();
+        _load_in_background(failed_change_text(e));
     } catch (...) {
         log::exception(lcCleaner(), QStringLiteral("refresh after a failed change"));
+        status->setText(failed_change_text(e));
     }
     try {
         if (redraw) redraw();
     } catch (...) {
         log::exception(lcCleaner(), QStringLiteral("host redraw after a failed change"));
     }
-    status->setText(failed_change_text(e));
 }
 
+// What each change works on is read when the host asks for it: the lists may be drawn again
+// while the backup is written.
+
 void SingerCleanerDialog::_do_merge() {
+    if (_saving || _loading) return;
     const QList<int> rows = _checked_rows(t_dupes);
     if (rows.isEmpty()) return;
     if (!ask(this, QStringLiteral("Merge singers"), merge_question(rows.size()))) return;
-    if (!_backup_first()) return;
-    qint64 merged = 0;
-    qint64 moved = 0;
-    try {
-        for (int r : rows) {
-            const qint64 keep = keep_boxes[r]->currentData().toLongLong();
-            QList<qint64> others;
-            for (const sc::SingerRow& m : groups[r].members)
-                if (m.id != keep) others.append(m.id);
-            // A group with someone who became busy meanwhile is left alone and not counted.
-            if (const std::optional<int> n = sc::merge(con, keep, others)) {
-                ++merged;
-                moved += *n;
-            }
-        }
-    } catch (...) {
-        _after_failure(std::current_exception());
-        return;
+    QList<std::pair<qint64, QList<qint64>>> plan;
+    for (int r : rows) {
+        const qint64 keep = keep_boxes[r]->currentData().toLongLong();
+        QList<qint64> others;
+        for (const sc::SingerRow& m : groups[r].members)
+            if (m.id != keep) others.append(m.id);
+        plan.append({keep, others});
     }
-    _done(merged_message(merged, moved));
+    _after_backup([this, plan] {
+        qint64 merged = 0;
+        qint64 moved = 0;
+        try {
+            for (const auto& [keep, others] : plan) {
+                // A group with someone who became busy meanwhile is left alone and not counted.
+                if (const std::optional<int> n = sc::merge(con, keep, others)) {
+                    ++merged;
+                    moved += *n;
+                }
+            }
+        } catch (...) {
+            _after_failure(std::current_exception());
+            return;
+        }
+        _done(merged_message(merged, moved));
+    });
 }
 
 void SingerCleanerDialog::_do_remove(QTableWidget* table, const QString& who) {
+    if (_saving || _loading) return;
     const QList<int> rows = _checked_rows(table);
     if (rows.isEmpty()) return;
     const bool never_sang = table == t_unsung;
@@ -121,32 +136,36 @@ void SingerCleanerDialog::_do_remove(QTableWidget* table, const QString& who) {
     QList<qint64> ids;
     for (int r : rows) ids.append(source[r].id);
     if (!ask(this, QStringLiteral("Remove singers"), remove_question(ids.size(), never_sang, who))) return;
-    if (!_backup_first()) return;
-    int removed = 0;
-    try {
-        removed = sc::remove(con, ids);
-        if (!never_sang) sdb.set_state(QStringLiteral("cleaner_months"), QString::number(months->value()));
-    } catch (...) {
-        _after_failure(std::current_exception());
-        return;
-    }
-    _done(removed_message(removed));
+    const QString for_months = QString::number(months->value());
+    _after_backup([this, ids, never_sang, for_months] {
+        int removed = 0;
+        try {
+            removed = sc::remove(con, ids);
+            if (!never_sang) sdb.set_state(QStringLiteral("cleaner_months"), for_months);
+        } catch (...) {
+            _after_failure(std::current_exception());
+            return;
+        }
+        _done(removed_message(removed));
+    });
 }
 
 void SingerCleanerDialog::_do_caps() {
+    if (_saving || _loading) return;
     const QList<int> rows = _checked_rows(t_caps);
     if (rows.isEmpty()) return;
-    if (!_backup_first()) return;
     QList<std::pair<qint64, QString>> changes;
     for (int r : rows) changes.append({caps[r].first.id, caps[r].second});
-    int fixed = 0;
-    try {
-        fixed = sc::rename_all(con, changes);
-    } catch (...) {
-        _after_failure(std::current_exception());
-        return;
-    }
-    _done(fixed_message(fixed));
+    _after_backup([this, changes] {
+        int fixed = 0;
+        try {
+            fixed = sc::rename_all(con, changes);
+        } catch (...) {
+            _after_failure(std::current_exception());
+            return;
+        }
+        _done(fixed_message(fixed));
+    });
 }
 
 }  // namespace velmora::ui::singers

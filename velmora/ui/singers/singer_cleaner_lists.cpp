@@ -45,18 +45,24 @@ CleanerLists read_cleaner_lists(SQLite::Database& con, int months) {
 
 void SingerCleanerDialog::refresh() {
     ++_reading;
+    _loading = false;
     _fill(read_cleaner_lists(con, months->value()), false);
 }
 
-void SingerCleanerDialog::_load_in_background() {
+void SingerCleanerDialog::_load_in_background(const QString& message) {
     const QString file = QString::fromStdString(con.getFilename());
     if (file.isEmpty()) {
-        refresh();  // a database without a file has nothing another connection could open
+        // A database without a file has nothing another connection could open.
+        ++_reading;
+        _loading = false;
+        _fill(read_cleaner_lists(con, months->value()), false, message);
         return;
     }
     const int reading = ++_reading;
     const int for_months = months->value();
-    status->setText(QStringLiteral("Reading your saved singers..."));
+    _loading = true;
+    _enable_actions();
+    status->setText(message.isEmpty() ? QStringLiteral("Reading your saved singers...") : message);
     threads::run_then<std::shared_ptr<const CleanerLists>>(
         QStringLiteral("singer-cleaner"), this,
         [file, for_months]() -> std::shared_ptr<const CleanerLists> {
@@ -68,15 +74,20 @@ void SingerCleanerDialog::_load_in_background() {
                 return nullptr;
             }
         },
-        [this, reading](std::shared_ptr<const CleanerLists> lists) {
+        [this, reading, message](std::shared_ptr<const CleanerLists> lists) {
             if (reading != _reading) return;  // a later reading has drawn the lists already
+            _loading = false;
             // Failed on the worker: read here, where a failure is told as any other.
-            if (!lists) refresh();
-            else _fill(*lists, true);
+            if (!lists) {
+                refresh();
+                if (!message.isEmpty()) status->setText(message);
+            } else {
+                _fill(*lists, true, message);
+            }
         });
 }
 
-void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps) {
+void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const QString& message) {
     const sc::Snapshot& snap = lists.snap;
     groups = lists.groups;
     unsung = lists.unsung;
@@ -120,18 +131,24 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps) {
 
     const qint64 counts[] = {groups.size(), unsung.size(), caps.size(), old.size()};
     for (int i = 0; i < tab_btns.size(); ++i) tab_btns[i]->setText(tab_text(TAB_LABELS()[i], counts[i]));
-    status->setText(status_text(snap.rows.size(), snap.busy.size()));
+    status->setText(message.isEmpty() ? status_text(snap.rows.size(), snap.busy.size()) : message);
 
     // The keep boxes are widgets, each far slower to make than a row: made here all at once, or
     // a few per turn of the event loop (Merge waits for the last).
     if (!in_steps) {
         while (keep_boxes.size() < groups.size()) _keep_box(int(keep_boxes.size()));
-        b_merge->setEnabled(true);
+        _enable_actions();
         ++refreshes;
         return;
     }
-    b_merge->setEnabled(false);
+    _enable_actions();
     _keep_boxes_in_steps(_reading);
+}
+
+void SingerCleanerDialog::_enable_actions() {
+    const bool free = !_saving && !_loading;
+    for (QPushButton* b : {b_unsung, b_caps, b_old}) b->setEnabled(free);
+    b_merge->setEnabled(free && keep_boxes.size() == groups.size());
 }
 
 void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
@@ -143,7 +160,7 @@ void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
         QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
         return;
     }
-    b_merge->setEnabled(true);
+    _enable_actions();
     ++refreshes;
 }
 

@@ -17,6 +17,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/wait_estimates.h"
 
 #include <QLabel>
@@ -66,7 +67,7 @@ void AudienceTexts::refresh_display_content() {
             in.now_artist = row->artist;
         }
     }
-    if (_host.get_ready()) {
+    if (_host.song_controls.get_ready_flag()) {
         const QList<qint64> next = show_mgr.upcoming(1, false);
         if (!next.isEmpty()) in.get_ready_name = sdb.singer_name(next.first());
     }

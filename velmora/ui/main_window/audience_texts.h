@@ -25,6 +25,7 @@ namespace velmora::ui {
 
 class NextSongCheck;
 class OutputWindow;
+class SongControls;
 class WaitEstimates;
 
 class AudienceTexts {
@@ -40,8 +41,8 @@ public:
         NextSongCheck& next_check;
         // The marquee's wait texts.
         WaitEstimates& waits;
-        // GET READY shows on the audience screens (the song is near its end).
-        std::function<bool()> get_ready;
+        // The song controls: GET READY shows on the audience screens (the song is near its end).
+        SongControls& song_controls;
         // The open audience windows.
         const QList<OutputWindow*>& outputs;
         // The NEXT UP panel.

@@ -104,6 +104,30 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     // The engine and its sound settings come before any widget: the volume control starts at
     // the engine's volume and the preview paints the engine's CD+G frames.
     _make_engine();
+    _make_frame_concerns();
+    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
+    // and the library panel, made with its widgets, runs the other two of its timers.
+    _make_timers();
+
+    // The blocks and panels with their named widgets, the music control, the library panel, the
+    // soundboard and the docks. Every concern below is handed complete widgets and the concerns
+    // it calls, made before it.
+    statusBar();
+    _build_ui();
+
+    _make_show_concerns();
+    _make_admin_concerns();
+    // The sign-up sheet's requests, which the Requests button and the menus call and whose inbox
+    // the phone requests started by the wiring reach; the Song Maker link comes with them, before
+    // the menus that hold its entries.
+    _make_sheet_requests();
+
+    _make_menus();
+
+    _wire();
+}
+
+void MainWindow::_make_frame_concerns() {
     // Three concerns come before the widgets, which they arrange or are built into: the audience
     // screens (they pick the engine's devices; the music control and the soundboard, made with the
     // blocks, show on their windows), the layout (it makes the docks the blocks go into) and the
@@ -154,10 +178,8 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             .docks = _layout->docks(),
             .center = _center,
             .library_panel = _lib_panel,
-            .preview_stack = _ui.preview_stack,
-            .preview_video = _ui.preview_video,
             .preview_panel = _preview_panel,
-            .section_tabs = _ui.section_tabs,
+            .ui = _ui,
             .music = _music,
             .engine = [this] { return engine; },
             .mpv_path = mpv_path,
@@ -168,16 +190,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     engine->set_audio_devices(main_device, sfx_device);
     engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
-    // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
-    // and the library panel, made with its widgets, runs the other two of its timers.
-    _make_timers();
+}
 
-    // The blocks and panels with their named widgets, the music control, the library panel, the
-    // soundboard and the docks. Every concern below is handed complete widgets and the concerns
-    // it calls, made before it.
-    statusBar();
-    _build_ui();
-
+void MainWindow::_make_show_concerns() {
     // The song controls and the tick: the turns set the waveform token they keep.
     _song_controls = std::make_unique<SongControls>(SongControls::Host{
         .ctx = _ctx,
@@ -278,7 +293,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .theme = _theme,
         .next_check = *_next_check,
         .waits = *_waits,
-        .get_ready = [this] { return _song_controls->get_ready_flag(); },
+        .song_controls = *_song_controls,
         .outputs = _screens->outputs(),
         .lbl_next = _ui.lbl_next,
     });
@@ -288,7 +303,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         .refresh_queue = [this] { _queue->refresh_queue(); },
         .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
     });
+}
 
+void MainWindow::_make_admin_concerns() {
     // The Settings dialog and its changes' application, which the menus below call.
     _settings_apply = new SettingsApply(
         SettingsApply::Host{
@@ -337,18 +354,11 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
             },
         },
         this);
+}
 
-    // The sign-up sheet's requests, which the Requests button and the menus call and whose inbox
-    // the phone requests started by the wiring reach; the Song Maker link comes with them, before
-    // the menus that hold its entries.
-    _make_sheet_requests();
-
-
+void MainWindow::_make_menus() {
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
         .ctx = _ctx,
-        .act_lock = _ui.act_lock,
-        .act_dpi = _ui.act_dpi,
-        .songmaker_actions = _maker->songmaker_actions(),
         .ui = _ui,
         .night = *_night,
         .launchers = *_launchers,
@@ -374,8 +384,6 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _menus->_build_shortcuts();
     apply_theme();
     _song_controls->_update_eq_button();
-
-    _wire();
 }
 
 void MainWindow::_make_engine() {
@@ -523,7 +531,7 @@ void MainWindow::_wire() {
     }
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
-    connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) { _fuzzy_timer->stop(); });
+    connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, qOverload<>(&QTimer::stop));
 
     _layout->_restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).
@@ -539,7 +547,7 @@ void MainWindow::_wire() {
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
         _ctx, [this] { return engine->loaded(); },
-        [this] { return _turns->show_started(); }, [this] { _close->quit_without_asking(); }});
+        *_turns, *_close});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
@@ -553,8 +561,8 @@ void MainWindow::_wire() {
     });
     _keys->_install_key_handlers();
 
-    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen*) { _screens->screens_changed(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen*) { _screens->screens_changed(); });
+    connect(qApp, &QGuiApplication::screenAdded, _screens, &AudienceScreens::screens_changed);
+    connect(qApp, &QGuiApplication::screenRemoved, _screens, &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));

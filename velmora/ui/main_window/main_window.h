@@ -593,6 +593,15 @@ private:
     // timers (timer_table()).
     void _make_engine();
     void _make_timers();
+    // The constructor's building steps, in the order they run (construction.cpp): the concerns
+    // the widgets are built into (audience screens, layout, section tabs) with the engine's
+    // devices and the waveform loader; after the widgets, the show's concerns (song controls,
+    // waits, turns, transport, queue, next-song check, launchers, rotation, audience texts,
+    // refresh chain); the show administration and the close; then the menus and shortcuts.
+    void _make_frame_concerns();
+    void _make_show_concerns();
+    void _make_admin_concerns();
+    void _make_menus();
     // The second half of the constructor: signals, services, timers, the saved layout, the
     // first drawing and the start-up work.
     void _wire();

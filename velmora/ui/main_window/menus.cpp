@@ -76,8 +76,8 @@ void HostMenus::_build_menu() {
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
     add(show, QStringLiteral("Connect Google Form..."), [this] { _host.sheet_requests.setup_requests(); });
     add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.phone.open_live_settings(); });
-    _host.songmaker_actions.clear();
-    _host.songmaker_actions << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.maker.open_song_maker_jobs(); });
+    _host.maker.songmaker_actions().clear();
+    _host.maker.songmaker_actions() << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.maker.open_song_maker_jobs(); });
     add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.maker.open_studio_connect(); });
     add(show, QStringLiteral("Import Singer History..."), [this] { _host.imports.import_karma(); });
     add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
@@ -107,17 +107,17 @@ void HostMenus::_build_menu() {
     add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
     add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { _host.launchers.open_wanted(); });
     add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { _host.launchers.log_wanted(); });
-    _host.songmaker_actions << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.maker.open_song_maker(); });
+    _host.maker.songmaker_actions() << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.maker.open_song_maker(); });
     _host.maker.refresh_songmaker_menu();
     add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
         [this] { _host.settings_apply.open_settings(QStringLiteral("Songbook")); });
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
-    _host.act_lock->setCheckable(true);
-    QObject::connect(_host.act_lock, &QAction::toggled, &_host.ctx.window,
+    _host.ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
+    _host.ui.act_lock->setCheckable(true);
+    QObject::connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window,
                      [this](bool on) { _host.layout.set_layout_locked(on); });
-    view->addAction(_host.act_lock);
+    view->addAction(_host.ui.act_lock);
     add(view, QStringLiteral("Reset Layout"), [this] { _host.layout.reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
@@ -132,13 +132,13 @@ void HostMenus::_build_menu() {
     add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), _guarded("fullscreen_output_here", [this] { _host.screens.fullscreen_output_here(); }));
     add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
     video->addSeparator();
-    _host.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
+    _host.ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
                                 &_host.ctx.window);
-    _host.act_dpi->setCheckable(true);
+    _host.ui.act_dpi->setCheckable(true);
     // Set before the signal is connected: building the menu never runs the handler.
-    _host.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
-    QObject::connect(_host.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
-    video->addAction(_host.act_dpi);
+    _host.ui.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
+    QObject::connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
+    video->addAction(_host.ui.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));

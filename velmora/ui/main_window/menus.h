@@ -51,13 +51,9 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's slots of the entries the menus make.
-        QAction*& act_lock;
-        QAction*& act_dpi;
-        // The Song Maker's entries, in menu order (shown while the Song Maker is available).
-        QList<QAction*>& songmaker_actions;
-        // The window's named widgets, which the shortcuts reach.
-        const HostWidgets& ui;
+        // The window's named widgets, which the shortcuts reach; the menus make its two entries
+        // act_lock and act_dpi.
+        HostWidgets& ui;
         // The concerns the entries call, made before the menus.
         NightAdmin& night;
         WindowLaunchers& launchers;

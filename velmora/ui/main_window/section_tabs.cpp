@@ -2,6 +2,7 @@
 // (music_room.h), the music window, its "On the screens" box and the preview surface check.
 
 #include "velmora/ui/main_window/section_tabs.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/screens.h"
@@ -46,7 +47,7 @@ SectionTabs::~SectionTabs() = default;
 // Only with background music for this run; the shortcuts, built next, look for the bar. The
 // music tab's room comes first, made once, with or without the bar.
 void SectionTabs::_build_section_tabs() {
-    _host.section_tabs = nullptr;
+    _host.ui.section_tabs = nullptr;
     if (!_music_room) {
         _music_room = new MusicRoom(
             MusicRoomHost{
@@ -54,11 +55,11 @@ void SectionTabs::_build_section_tabs() {
                 .docks = _host.docks,
                 .center = _host.center,
                 .library_panel = _host.library_panel,
-                .preview_stack = _host.preview_stack,
+                .preview_stack = _host.ui.preview_stack,
                 .preview_panel = _host.preview_panel,
                 .preview_box = _bgm_pv,
                 .music_window = _bgm_win,
-                .section_tabs = _host.section_tabs,
+                .section_tabs = _host.ui.section_tabs,
                 .show_section = [this](int i) { _show_section(i); },
                 .check_preview_surface = [this] { _check_preview_surface(); },
                 .sync_preview_menu = [this] { _sync_preview_menu(); },
@@ -81,21 +82,21 @@ void SectionTabs::_build_section_tabs() {
     // Karaoke is current and the centre already shows the library: nothing runs now.
     connect(tabs, &QTabBar::currentChanged, this,
             [this](int i) { _host.ctx.guarded("_section_changed", [this, i] { _section_changed(i); }); });
-    _host.section_tabs = tabs;
+    _host.ui.section_tabs = tabs;
     _style_section_tabs();
     _host.ctx.window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
 void SectionTabs::_style_section_tabs() {
-    if (!_host.section_tabs) return;
-    _host.section_tabs->setStyleSheet(
+    if (!_host.ui.section_tabs) return;
+    _host.ui.section_tabs->setStyleSheet(
         host_logic::section_tabs_css(_host.ctx.settings[std::string("theme")], _host.music->tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
 void SectionTabs::_show_section(int i) {
-    if (_host.section_tabs && _host.section_tabs->currentIndex() != i) _host.section_tabs->setCurrentIndex(i);
+    if (_host.ui.section_tabs && _host.ui.section_tabs->currentIndex() != i) _host.ui.section_tabs->setCurrentIndex(i);
 }
 
 void SectionTabs::_section_changed(int i) {
@@ -107,8 +108,8 @@ void SectionTabs::_section_changed(int i) {
     if (!_host.music->music()) {
         {
             // Back to Karaoke without running this again.
-            const QSignalBlocker quiet(_host.section_tabs);
-            _host.section_tabs->setCurrentIndex(0);
+            const QSignalBlocker quiet(_host.ui.section_tabs);
+            _host.ui.section_tabs->setCurrentIndex(0);
         }
         QMessageBox::information(&_host.ctx.window, QStringLiteral("Background Music"),
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
@@ -143,7 +144,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (_host.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
+    if (_host.ui.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
         _host.center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
@@ -239,7 +240,7 @@ void SectionTabs::_check_preview_surface() {
     for (const auto& [name, p] : _host.engine()->mirrors())
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
-    const auto now = static_cast<qint64>(_host.preview_video->wid());
+    const auto now = static_cast<qint64>(_host.ui.preview_video->wid());
     if (*player->wid() == now) return;
     qCInfo(lcSections) << "Preview window changed; re-attaching preview player";
     player->move_to_window(now);

@@ -36,6 +36,7 @@ class MusicControl;
 class MusicRoom;
 class VideoSurface;
 struct BgmPreview;
+struct HostWidgets;
 
 class SectionTabs : public QObject {
     Q_OBJECT
@@ -51,12 +52,12 @@ public:
         // The central stack and the library page in it.
         QStackedWidget* const& center;
         QFrame* const& library_panel;
-        // The host's video preview, its surface and the panel it comes from.
-        QStackedWidget* const& preview_stack;
-        VideoSurface* const& preview_video;
+        // The panel the host's video preview comes from.
         QWidget* const& preview_panel;
-        // The window's slot of the tab bar (null without one), set by _build_section_tabs.
-        QTabBar*& section_tabs;
+        // The window's named widgets (filled by _build_ui, which the tabs come before): the
+        // preview's stack and surface, and the tab bar (null without one), which
+        // _build_section_tabs sets.
+        HostWidgets& ui;
         // The music control, made with the window's controls.
         MusicControl* const& music;
         // The karaoke engine (its preview mirror, whether a song is loaded).

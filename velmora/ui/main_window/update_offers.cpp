@@ -2,6 +2,8 @@
 // offer of a found update only between songs, up to starting the installer and closing.
 
 #include "velmora/ui/main_window/update_offers.h"
+#include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/window_close.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/base/version.h"
@@ -67,7 +69,7 @@ void UpdateOffers::check_for_updates(bool manual) {
 }
 
 void UpdateOffers::offer_before_first_song() {
-    if (_pending_update && !_host.song_loaded() && !_update_snoozed && !_host.show_started()) _offer_update_when_idle();
+    if (_pending_update && !_host.song_loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
 }
 
 void UpdateOffers::_on_up_to_date(const QString& current) {
@@ -88,11 +90,11 @@ void UpdateOffers::_on_update_available(const json::Json& feed) {
     }
     _pending_update = feed;
     btn_update->setText(QStringLiteral("⬆ Update ") + version + QStringLiteral(" ready"));
-    if (_manual_update_check || !_host.show_started()) {
+    if (_manual_update_check || !_host.turns.show_started()) {
         _offer_update_when_idle();
         // An offer that could not open once the show has begun would wait unseen (the tick
         // offers only before the first song): the button carries it instead.
-        if (_pending_update && _host.show_started()) btn_update->show();
+        if (_pending_update && _host.turns.show_started()) btn_update->show();
     } else {
         btn_update->show();
     }
@@ -133,7 +135,7 @@ void UpdateOffers::_offer_update_when_idle() {
                           QStringLiteral("\n\nYou can run it yourself from:\n") + *path);
             return;
         }
-        _host.quit();
+        _host.close.quit_without_asking();
     }
 }
 

@@ -22,6 +22,9 @@ namespace velmora::net { class UpdateChecker; }
 
 namespace velmora::ui {
 
+class TurnRunner;
+class WindowClose;
+
 class UpdateOffers : public QObject {
     Q_OBJECT
 public:
@@ -32,10 +35,10 @@ public:
         HostContext& ctx;
         // Whether a karaoke song is loaded now.
         std::function<bool()> song_loaded;
-        // Whether a start has been tried since the program started.
-        std::function<bool()> show_started;
-        // Closes the window without the question (the installer has started).
-        std::function<void()> quit;
+        // The turns: whether a start has been tried since the program started.
+        TurnRunner& turns;
+        // The close: the window closes without the question once the installer has started.
+        WindowClose& close;
     };
 
     // Makes the checker (on the setting "update_feed") and the hidden button in the window's

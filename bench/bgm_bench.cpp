@@ -26,11 +26,11 @@ QStringList playlist() {
 std::unique_ptr<bgm::BackgroundMusic> engine() {
     auto m = std::make_unique<bgm::BackgroundMusic>(nullptr, QStringLiteral("mpv"), json::Json{{"bgm_shuffle", true}});
     m->seed(1);
-    m->tracks = playlist();
-    for (int i = 0; i < BAD; ++i) m->bad.insert(m->tracks[i * (SONGS / BAD)]);
-    m->decks[0].path = m->tracks[7];
-    m->decks[0].paused = false;
-    m->level = 60.0;
+    m->seam().tracks = playlist();
+    for (int i = 0; i < BAD; ++i) m->seam().bad.insert(m->tracks()[i * (SONGS / BAD)]);
+    m->seam().decks[0].path = m->tracks()[7];
+    m->seam().decks[0].paused = false;
+    m->seam().level = 60.0;
     return m;
 }
 

@@ -48,15 +48,15 @@ struct Shown {
     Shown() {
         for (int i = 0; i < SONGS; ++i)
             paths << QStringLiteral("/music/Artist %1 - Song number %1.mp3").arg(i);
-        m.tracks = paths;
+        m.seam().tracks = paths;
         for (int i = 0; i < 3; ++i) {
-            m.info.store(paths[i], analysis(i));
+            m.seam().info.store(paths[i], analysis(i));
             std::vector<std::pair<double, QString>> lines;
             for (double t = 10; t < 230; t += 3.5) lines.emplace_back(t, QStringLiteral("A line sung at %1").arg(t));
-            m.lyrics.store(paths[i], std::make_shared<const std::vector<std::pair<double, QString>>>(lines));
+            m.seam().lyrics.store(paths[i], std::make_shared<const std::vector<std::pair<double, QString>>>(lines));
         }
         // Requests find everything known or pending: no worker starts.
-        for (const QString& p : paths) m._lyr_busy.insert(p);
+        for (const QString& p : paths) m.seam()._lyr_busy.insert(p);
         w = std::make_unique<BgmWindow>(&m, nullptr, [](const json::Json&) {});
         w->_rt->stop();
         w->_smooth->stop();
@@ -71,8 +71,8 @@ struct Shown {
         m.deck().pos = 30.0;
         m.deck().dur = 240.0;
         m.deck().paused = false;
-        m.level = 60.0;
-        m._last = paths[i];
+        m.seam().level = 60.0;
+        m.seam()._last = paths[i];
     }
     // The next song moves up (the two first songs take turns).
     void next_song() { play((playing + 1) % 2); }

@@ -93,7 +93,7 @@ class BareMpv {
 public:
     BareMpv() {
         const QString sock = temp().filePath(QStringLiteral("bare.sock"));
-        QStringList args = engine().master->command_line();
+        QStringList args = engine().master()->command_line();
         for (QString& a : args)
             if (a.startsWith(QStringLiteral("--input-ipc-server="))) a = QStringLiteral("--input-ipc-server=") + sock;
         proc.start(QStringLiteral("mpv"), args);

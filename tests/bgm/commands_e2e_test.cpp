@@ -36,7 +36,7 @@ protected:
         ASSERT_FALSE(tone_a.isEmpty() || tone_b.isEmpty() || tone_c.isEmpty());
         BgmPlayersTest::SetUp();
         make(nullptr, true);
-        m->tracks = {tone_a, tone_b, tone_c};
+        m->seam().tracks = {tone_a, tone_b, tone_c};
     }
 };
 
@@ -44,39 +44,39 @@ protected:
 
 TEST_F(BgmCommandsE2E, PlayNowSilentAudibleAndDuringASinger) {
     // Held and silent: the song loads on the active deck from its start and the hold ends.
-    EXPECT_TRUE(m->held);
+    EXPECT_TRUE(m->held());
     m->play_now(tone_b);
-    EXPECT_FALSE(m->held);
-    bgm::Deck& d0 = m->decks[0];
+    EXPECT_FALSE(m->held());
+    bgm::Deck& d0 = m->seam().decks[0];
     EXPECT_EQ(d0.path, tone_b);
     ASSERT_TRUE(wait_loaded(d0));
     EXPECT_EQ(get(d0, "path"), tone_b.toStdString());
     step(80);
-    EXPECT_EQ(m->level, 60.0);
+    EXPECT_EQ(m->level(), 60.0);
 
     // Audible: a 2-second crossfade to the song, on the other deck.
     m->play_now(tone_c);
-    ASSERT_TRUE(m->_xf);
-    EXPECT_EQ(m->_xf->second, 2.0);
-    EXPECT_EQ(m->active, 1);
-    bgm::Deck& d1 = m->decks[1];
+    ASSERT_TRUE(m->seam()._xf);
+    EXPECT_EQ(m->seam()._xf->second, 2.0);
+    EXPECT_EQ(m->active(), 1);
+    bgm::Deck& d1 = m->seam().decks[1];
     EXPECT_EQ(d1.path, tone_c);
     ASSERT_TRUE(wait_loaded(d1));
     step(25);  // 1 s in: the equal-power midpoint is at 1 s of 2
     EXPECT_NEAR(get(d1, "volume").get<double>(), 60.0 * std::sin(M_PI / 4), 0.06);
     step(26);
-    EXPECT_FALSE(m->_xf);
+    EXPECT_FALSE(m->seam()._xf);
     EXPECT_TRUE(d0.path.isEmpty());
     EXPECT_EQ(get(d1, "volume"), 60.0);
 
     // A singer comes on: the song goes up next, the music stays down, then comes in with it.
     k.is_loaded = true;
     step(40);
-    EXPECT_EQ(m->level, 0.0);
+    EXPECT_EQ(m->level(), 0.0);
     EXPECT_EQ(get(d1, "pause"), true);
     QSignalSpy messages(m.get(), &BackgroundMusic::message);
     m->play_now(tone_a);
-    EXPECT_EQ(m->_queued, tone_a);
+    EXPECT_EQ(m->seam()._queued, tone_a);
     EXPECT_EQ(d1.path, tone_c);  // nothing loads while the singer is on
     EXPECT_EQ(messages[0][0].toString(), "Plays when the singer finishes: a");
     k.is_loaded = false;
@@ -93,14 +93,14 @@ TEST_F(BgmCommandsE2E, TakeSongWithAStartPointLevelFilterAndSeek) {
     bgm::Deck& d = m->deck();
     EXPECT_EQ(d.path, tone_c);
     EXPECT_TRUE(d.cued);
-    EXPECT_TRUE(m->cue.isEmpty());  // used once
+    EXPECT_TRUE(m->cue().isEmpty());  // used once
     ASSERT_TRUE(wait_loaded(d));
     EXPECT_GE(get(d, "time-pos").get<double>(), 12.4);
 
     // Lined up between singers: it plays after the current song, from the start point.
     m->set_cue(tone_a, 7.0);
     m->take_song(tone_a, false);
-    EXPECT_EQ(m->_queued, tone_a);
+    EXPECT_EQ(m->seam()._queued, tone_a);
     EXPECT_EQ(m->upcoming(), tone_a);
     EXPECT_EQ(m->cue_for(tone_a), std::optional<double>(7.0));
 
@@ -108,8 +108,8 @@ TEST_F(BgmCommandsE2E, TakeSongWithAStartPointLevelFilterAndSeek) {
     auto filter = [&](bgm::Deck& deck) { return get(deck, "af").dump(); };
     EXPECT_NE(filter(d).find("dynaudnorm"), std::string::npos);
     m->set_option(QStringLiteral("bgm_level"), false);
-    EXPECT_EQ(filter(m->decks[0]), "[]");
-    EXPECT_EQ(filter(m->decks[1]), "[]");
+    EXPECT_EQ(filter(m->seam().decks[0]), "[]");
+    EXPECT_EQ(filter(m->seam().decks[1]), "[]");
     m->set_option(QStringLiteral("bgm_level"), true);
     EXPECT_NE(filter(d).find("f=500:g=31:p=0.5:m=6"), std::string::npos);
 

@@ -65,23 +65,23 @@ TEST(BgmOptions, ExtensionsDefaultsAndTheOptionsRecord) {
 
     Json saved = {{"bgm_volume", "45"}, {"bgm_fade_in", "soon"}, {"bgm_zoom", 3}, {"bgm_auto", false}};
     BackgroundMusic m(nullptr, "mpv", saved);
-    EXPECT_EQ(m.opt.size(), 16u);
-    EXPECT_EQ(m.opt["bgm_zoom"], 3);
+    EXPECT_EQ(m.opt().size(), 16u);
+    EXPECT_EQ(m.opt()["bgm_zoom"], 3);
     EXPECT_DOUBLE_EQ(m._num("bgm_volume"), 45.0);   // numeric text
     EXPECT_DOUBLE_EQ(m._num("bgm_fade_in"), 3.0);   // not a number: the default
     EXPECT_FALSE(m._flag("bgm_auto"));
-    m.opt["bgm_volume"] = 70;
+    m.seam().opt["bgm_volume"] = 70;
     EXPECT_EQ(saved["bgm_volume"], "45");  // the engine's record is its own copy
 
     // Right after construction: no players, no timer, not held, level 0, both decks paused.
-    EXPECT_FALSE(m._timer->isActive());
-    EXPECT_FALSE(m.held);
-    EXPECT_EQ(m.active, 0);
-    for (const auto& d : m.decks) EXPECT_TRUE(d.player == nullptr && d.paused && d.gain == 0.0);
+    EXPECT_FALSE(m.seam()._timer->isActive());
+    EXPECT_FALSE(m.held());
+    EXPECT_EQ(m.active(), 0);
+    for (const auto& d : m.decks()) EXPECT_TRUE(d.player == nullptr && d.paused && d.gain == 0.0);
     EXPECT_EQ(m.title(), "");
-    m.decks[0].path = "/m/Artist - Song.mp3";
+    m.seam().decks[0].path = "/m/Artist - Song.mp3";
     EXPECT_EQ(m.title(), "Artist - Song");
-    m.decks[0].path = "/m/a.b.mp3";
+    m.seam().decks[0].path = "/m/a.b.mp3";
     EXPECT_EQ(m.title(), "a.b");
 }
 
@@ -92,7 +92,7 @@ TEST(BgmPlayers, OptionListBufferAndDevice) {
     ASSERT_EQ(a.size(), 10);
     EXPECT_EQ(a[4], "--audio-device=auto");
     EXPECT_EQ(a[6], "--audio-buffer=0.50");
-    m.opt["bgm_level"] = true;
+    m.seam().opt["bgm_level"] = true;
     EXPECT_EQ(m._args().size(), 11);
     EXPECT_EQ(m._args().last(), QStringLiteral("--af=lavfi=[dynaudnorm=f=500:g=31:p=0.5:m=6]"));
 
@@ -106,7 +106,7 @@ TEST(BgmPlayers, OptionListBufferAndDevice) {
     struct Dev { Json option; QString karaoke; QString want; };
     for (const Dev& c : {Dev{"same", "", "auto"}, Dev{"", "alsa/hw:1", "alsa/hw:1"}, Dev{"same", "pulse/x", "pulse/x"},
                          Dev{"alsa/front", "pulse/x", "alsa/front"}}) {
-        m.opt["bgm_device"] = c.option;
+        m.seam().opt["bgm_device"] = c.option;
         k.device = c.karaoke;
         EXPECT_EQ(m._device(), c.want) << c.option.dump();
     }
@@ -120,27 +120,27 @@ TEST(BgmPlaylist, RowsDuplicatesAndSetOrder) {
         m.set_order(names({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
         QSignalSpy changed(&m, &BackgroundMusic::changed);
         m._insert(names({"n1", "n2", "3"}), c.at);
-        ASSERT_EQ(m.tracks.size(), 12);
-        EXPECT_EQ(m.tracks.indexOf("/m/n1.mp3"), c.first_row);
-        EXPECT_EQ(m.tracks.indexOf("/m/n2.mp3"), c.first_row + 1);
-        EXPECT_EQ(m.opt["bgm_playlist"].size(), 12u);
+        ASSERT_EQ(m.tracks().size(), 12);
+        EXPECT_EQ(m.tracks().indexOf("/m/n1.mp3"), c.first_row);
+        EXPECT_EQ(m.tracks().indexOf("/m/n2.mp3"), c.first_row + 1);
+        EXPECT_EQ(m.opt()["bgm_playlist"].size(), 12u);
         EXPECT_GE(changed.count(), 1);
         // All already listed: nothing changes, no signal.
         changed.clear();
         m._insert(names({"n1", "0"}), 0);
         EXPECT_EQ(changed.count(), 0);
-        EXPECT_EQ(m.tracks.size(), 12);
+        EXPECT_EQ(m.tracks().size(), 12);
     }
 
     BackgroundMusic m(nullptr, "mpv");
     m.set_order(names({"a", "b", "c"}));
-    m._queued = "/m/b.mp3";
-    m._bag = names({"a", "c"});
+    m.seam()._queued = "/m/b.mp3";
+    m.seam()._bag = names({"a", "c"});
     m.set_order(names({"c", "b"}));
-    EXPECT_EQ(m._queued, "/m/b.mp3");
-    EXPECT_EQ(m._bag, names({"c"}));
+    EXPECT_EQ(m.seam()._queued, "/m/b.mp3");
+    EXPECT_EQ(m.seam()._bag, names({"c"}));
     m.set_order({});
-    EXPECT_TRUE(m._queued.isEmpty() && m._bag.isEmpty() && m.opt["bgm_playlist"].empty());
+    EXPECT_TRUE(m.seam()._queued.isEmpty() && m.seam()._bag.isEmpty() && m.opt()["bgm_playlist"].empty());
 }
 
 TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
@@ -160,24 +160,24 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
     QSignalSpy changed(&m, &BackgroundMusic::changed);
     m.add_paths({cover, dir + "/gone.mp3"});
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_TRUE(m.tracks.isEmpty());
+    EXPECT_TRUE(m.tracks().isEmpty());
 
     // Two scans in flight: `scanning` follows the latest; each result goes in at its own row.
     m.add_paths({a, f1}, 0);
-    EXPECT_EQ(m.tracks, QStringList{a});
+    EXPECT_EQ(m.tracks(), QStringList{a});
     m.add_paths({empty});
-    EXPECT_TRUE(m.scanning);
-    EXPECT_EQ(m._scan_gen, 2);
-    ASSERT_TRUE(test::wait_until([&] { return !m.scanning && m.tracks.size() == 3 && messages.count() == 1; }));
-    EXPECT_EQ(m.tracks, (QStringList{f1 + "/B.ogg", f1 + "/sub/a.flac", a}));
+    EXPECT_TRUE(m.scanning());
+    EXPECT_EQ(m.seam()._scan_gen, 2);
+    ASSERT_TRUE(test::wait_until([&] { return !m.scanning() && m.tracks().size() == 3 && messages.count() == 1; }));
+    EXPECT_EQ(m.tracks(), (QStringList{f1 + "/B.ogg", f1 + "/sub/a.flac", a}));
     EXPECT_EQ(messages.takeFirst().at(0).toString(), "No music files found in that folder.");
 
     // An earlier scan's result leaves `scanning` alone.
-    m.scanning = true;
+    m.seam().scanning = true;
     m._on_scanned(1, {}, std::nullopt);
-    EXPECT_TRUE(m.scanning);
+    EXPECT_TRUE(m.scanning());
     m._on_scanned(2, {}, std::nullopt);
-    EXPECT_FALSE(m.scanning);
+    EXPECT_FALSE(m.scanning());
 
     // After shutdown nothing comes back: the scan's worker drops its result. (The scan starts
     // after the shutdown, so that a quick worker cannot hand its result back first.)
@@ -186,7 +186,7 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
     m.add_paths({f1});
     ASSERT_TRUE(dropped.wait_for(1));
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_TRUE(m.scanning);
+    EXPECT_TRUE(m.scanning());
     bgm::CLOSING.store(false);
 }
 
@@ -203,30 +203,30 @@ TEST(BgmOrder, PlaylistOrderAndLinedUpSong) {
     };
     for (const Case& c : cases) {
         BackgroundMusic m(nullptr, "mpv");
-        m.tracks = names({"a", "b", "c"});
-        m._last = c.last;
-        m.bad = QSet<QString>(c.bad.begin(), c.bad.end());
+        m.seam().tracks = names({"a", "b", "c"});
+        m.seam()._last = c.last;
+        m.seam().bad = QSet<QString>(c.bad.begin(), c.bad.end());
         EXPECT_EQ(m.upcoming(), c.want) << c.last;
         EXPECT_EQ(m._take_next(), c.want);
     }
 
     BackgroundMusic m(nullptr, "mpv");
-    m.tracks = names({"a", "b", "c"});
-    m._queued = "/m/c.mp3";
-    m.bad = {"/m/c.mp3"};
+    m.seam().tracks = names({"a", "b", "c"});
+    m.seam()._queued = "/m/c.mp3";
+    m.seam().bad = {"/m/c.mp3"};
     EXPECT_EQ(m._take_next(), "/m/a.mp3");  // a bad lined-up song is passed over but stays set
-    EXPECT_EQ(m._queued, "/m/c.mp3");
-    m.bad.clear();
+    EXPECT_EQ(m.seam()._queued, "/m/c.mp3");
+    m.seam().bad.clear();
     EXPECT_EQ(m._take_next(), "/m/c.mp3");
-    EXPECT_TRUE(m._queued.isEmpty());
+    EXPECT_TRUE(m.seam()._queued.isEmpty());
     EXPECT_TRUE(m.upcoming().isEmpty() == false);
 }
 
 TEST(BgmOrder, ShuffleCycles) {
     BackgroundMusic m(nullptr, "mpv", Json{{"bgm_shuffle", true}});
     m.seed(7);
-    m.tracks = names({"a", "b", "c", "d", "e"});
-    m.decks[0].path = "/m/c.mp3";  // playing
+    m.seam().tracks = names({"a", "b", "c", "d", "e"});
+    m.seam().decks[0].path = "/m/c.mp3";  // playing
     QString first = m.upcoming();
     EXPECT_EQ(m.upcoming(), first);  // asking uses nothing up
     EXPECT_NE(first, "/m/c.mp3");
@@ -235,19 +235,19 @@ TEST(BgmOrder, ShuffleCycles) {
     EXPECT_EQ(cycle, QSet<QString>({"/m/a.mp3", "/m/b.mp3", "/m/d.mp3", "/m/e.mp3"}));
     // A fresh cycle never starts with the playing song.
     for (int round = 0; round < 20; ++round) {
-        m._bag.clear();
+        m.seam()._bag.clear();
         EXPECT_NE(m.upcoming(), "/m/c.mp3");
     }
     // A failed song leaves the bag; a lined-up song is taken without touching it.
-    m._bag.clear();
+    m.seam()._bag.clear();
     m.upcoming();
-    QStringList bag = m._bag;
-    m._queued = "/m/a.mp3";
+    QStringList bag = m.seam()._bag;
+    m.seam()._queued = "/m/a.mp3";
     EXPECT_EQ(m._take_next(), "/m/a.mp3");
-    EXPECT_EQ(m._bag, bag);
+    EXPECT_EQ(m.seam()._bag, bag);
     // One playable song that is playing: chosen again.
-    m.tracks = names({"c"});
-    m._bag.clear();
+    m.seam().tracks = names({"c"});
+    m.seam()._bag.clear();
     EXPECT_EQ(m.upcoming(), "/m/c.mp3");
 }
 
@@ -255,31 +255,31 @@ TEST(BgmDeckEvents, FailureStreakAndProperties) {
     BackgroundMusic m(nullptr, "mpv");
     QStringList many;
     for (int i = 0; i < 20; ++i) many << QStringLiteral("/m/%1.mp3").arg(i);
-    m.tracks = many;
-    m.held = true;  // no loads from the steps the handlers run
+    m.seam().tracks = many;
+    m.seam().held = true;  // no loads from the steps the handlers run
     QSignalSpy messages(&m, &BackgroundMusic::message);
-    bgm::Deck& d = m.decks[0];
+    bgm::Deck& d = m.seam().decks[0];
     for (int i = 0; i < 8; ++i) {
         d.path = many[i];
         m._on_end(d, "error", "unrecognized file format");
         EXPECT_EQ(messages.count(), i == 7 ? 1 : 0) << i;
     }
-    EXPECT_EQ(m._fails, 0);
-    EXPECT_EQ(m.bad.size(), 8);
+    EXPECT_EQ(m.seam()._fails, 0);
+    EXPECT_EQ(m.bad().size(), 8);
     EXPECT_EQ(messages.at(0).at(0).toString(), "Background music stopped: several files in a row wouldn't play.");
     d.path = many[8];
     m._fail(d);
-    EXPECT_EQ(m._fails, 1);
+    EXPECT_EQ(m.seam()._fails, 1);
     m._on_loaded(d);  // a file that opens ends the streak
-    EXPECT_EQ(m._fails, 0);
+    EXPECT_EQ(m.seam()._fails, 0);
 
     // With one song, its first failure stops the music.
     BackgroundMusic one(nullptr, "mpv");
-    one.tracks = names({"a"});
+    one.seam().tracks = names({"a"});
     QSignalSpy one_messages(&one, &BackgroundMusic::message);
-    one.decks[0].path = "/m/a.mp3";
-    one._fail(one.decks[0]);
-    EXPECT_TRUE(one.held);
+    one.seam().decks[0].path = "/m/a.mp3";
+    one._fail(one.seam().decks[0]);
+    EXPECT_TRUE(one.held());
     EXPECT_EQ(one_messages.count(), 1);
 
     m._on_prop(d, "time-pos", nullptr);
@@ -296,78 +296,78 @@ TEST(BgmLevel, KaraokeStateDrivesTheTarget) {
     double clock = 0.0;
     BackgroundMusic m(&k, "mpv", Json{{"bgm_auto", true}});
     m.set_clock([&] { return clock; });
-    m.tracks = names({"a", "b"});
-    m.decks[0].path = "/m/a.mp3";
+    m.seam().tracks = names({"a", "b"});
+    m.seam().decks[0].path = "/m/a.mp3";
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) {
             clock += 0.04;
             m._tick();
         }
     };
-    m.held = true;
+    m.seam().held = true;
     step(3);
-    EXPECT_EQ(m.level, 0.0);
+    EXPECT_EQ(m.level(), 0.0);
 
     // A singer comes on: the hold is released, the music waits for the singer plus bgm_delay.
     k.is_loaded = true;
     step(1);
-    EXPECT_FALSE(m.held);
-    EXPECT_DOUBLE_EQ(m._resume_at, clock + 2.0);
+    EXPECT_FALSE(m.held());
+    EXPECT_DOUBLE_EQ(m.seam()._resume_at, clock + 2.0);
     k.is_loaded = false;
     step(49);  // just under 2.0 s after the last step that saw the singer
-    EXPECT_EQ(m.level, 0.0);
+    EXPECT_EQ(m.level(), 0.0);
     step(2);
-    EXPECT_GT(m.level, 0.0);
+    EXPECT_GT(m.level(), 0.0);
     // A second singer inside the delay: never starts.
-    m.level = 0.0;
+    m.seam().level = 0.0;
     k.is_loaded = true;
     step(1);
     k.is_loaded = false;
     step(25);
     k.is_loaded = true;
     step(30);
-    EXPECT_EQ(m.level, 0.0);
+    EXPECT_EQ(m.level(), 0.0);
 
     // bgm_during_pause: a paused karaoke song lets the music back after the delay.
-    m.opt["bgm_during_pause"] = true;
+    m.seam().opt["bgm_during_pause"] = true;
     k.is_paused = true;
     step(52);
-    EXPECT_GT(m.level, 0.0);
+    EXPECT_GT(m.level(), 0.0);
     k.is_paused = false;
     step(30);
-    EXPECT_EQ(m.level, 0.0);
+    EXPECT_EQ(m.level(), 0.0);
 
     // bgm_auto off: a singer coming on holds the music; it stays off after the song.
-    m.opt["bgm_auto"] = false;
+    m.seam().opt["bgm_auto"] = false;
     k.is_loaded = false;
     step(5);
     k.is_loaded = true;
     step(1);
-    EXPECT_TRUE(m.held);
+    EXPECT_TRUE(m.held());
     k.is_loaded = false;
     step(100);
-    EXPECT_EQ(m.level, 0.0);
+    EXPECT_EQ(m.level(), 0.0);
 
     // Hand-off (Play pressed during a singer): inside the window a fading karaoke song does not
     // hold the music down, and no delay applies.
     k.is_loaded = true;
     step(1);
-    EXPECT_TRUE(m.held);
+    EXPECT_TRUE(m.held());
     k.fading = true;
-    m.held = false;
-    m._resume_at = 0.0;
-    m._handoff_until = clock + 2.5;
+    m.seam().held = false;
+    m.seam()._resume_at = 0.0;
+    m.seam()._handoff_until = clock + 2.5;
     step(1);
     EXPECT_GT(m.audible_target(), 0.0);
-    EXPECT_GT(m.level, 0.0);
+    EXPECT_GT(m.level(), 0.0);
 }
 
 TEST(BgmDeckEvents, EndsOfFile) {
     BackgroundMusic m(nullptr, "mpv", Json{{"bgm_autoplay", false}});
-    m.tracks = names({"a", "b", "c"});
+    m.seam().tracks = names({"a", "b", "c"});
     QSignalSpy messages(&m, &BackgroundMusic::message);
-    bgm::Deck& a = m.decks[0];
-    bgm::Deck& b = m.decks[1];
+    bgm::Deck& a = m.seam().decks[0];
+    bgm::Deck& b = m.seam().decks[1];
 
     // While the deck opens its file, an end of file is the replaced file's: ignored.
     a.path = "/m/a.mp3";
@@ -380,18 +380,18 @@ TEST(BgmDeckEvents, EndsOfFile) {
     a.load_started = m.now();
     m._on_end(a, "eof", "");
     EXPECT_TRUE(a.path.isEmpty());
-    EXPECT_TRUE(m.held);
+    EXPECT_TRUE(m.held());
     EXPECT_EQ(messages.count(), 1);
 
     // The outgoing deck of a crossfade ends: emptied, nothing else.
-    m.held = false;
-    m.active = 1;
+    m.seam().held = false;
+    m.seam().active = 1;
     a.path = "/m/a.mp3";
     b.path = "/m/b.mp3";
-    m._xf = std::make_pair(m.now(), 5.0);
+    m.seam()._xf = std::make_pair(m.now(), 5.0);
     m._on_end(a, "eof", "");
     EXPECT_TRUE(a.path.isEmpty() && a.gain == 0.0);
-    EXPECT_TRUE(m._xf.has_value());
+    EXPECT_TRUE(m.seam()._xf.has_value());
     EXPECT_EQ(messages.count(), 1);
 
     // The incoming deck ends during its crossfade: the outgoing song plays on alone.
@@ -399,23 +399,23 @@ TEST(BgmDeckEvents, EndsOfFile) {
     a.gain = 0.4;
     a.paused = false;
     m._on_end(b, "eof", "");
-    EXPECT_FALSE(m._xf.has_value());
-    EXPECT_EQ(m.active, 0);
+    EXPECT_FALSE(m.seam()._xf.has_value());
+    EXPECT_EQ(m.active(), 0);
     EXPECT_EQ(a.gain, 1.0);
     EXPECT_EQ(a.path, "/m/a.mp3");
 
     // The incoming deck fails during a crossfade: the same hand-back, and the path is bad.
-    m.opt["bgm_shuffle"] = true;
-    m._bag = names({"c", "b"});
-    m.active = 1;
+    m.seam().opt["bgm_shuffle"] = true;
+    m.seam()._bag = names({"c", "b"});
+    m.seam().active = 1;
     b.path = "/m/b.mp3";
     a.gain = 0.3;
-    m._xf = std::make_pair(m.now(), 5.0);
+    m.seam()._xf = std::make_pair(m.now(), 5.0);
     m._on_end(b, "error", "no such codec");
-    EXPECT_EQ(m.active, 0);
+    EXPECT_EQ(m.active(), 0);
     EXPECT_EQ(a.gain, 1.0);
-    EXPECT_TRUE(m.bad.contains("/m/b.mp3"));
-    EXPECT_EQ(m._bag, names({"c"}));
+    EXPECT_TRUE(m.bad().contains("/m/b.mp3"));
+    EXPECT_EQ(m.seam()._bag, names({"c"}));
 }
 
 TEST(BgmLevel, TheKaraokeSignalRunsAStep) {

@@ -74,32 +74,32 @@ TEST(BgmLyricRequests, VocalsFromStemFilesOnly) {
         no_ffmpeg.want_vocals(quiet);
         BackgroundMusic off(nullptr, "mpv", options(true, false), nullptr, nullptr, ffmpeg);
         off.want_vocals(quiet);
-        EXPECT_TRUE(no_ffmpeg.vocals.empty() && no_ffmpeg._voc_busy.isEmpty());
-        EXPECT_TRUE(off.vocals.empty() && off._voc_busy.isEmpty());
+        EXPECT_TRUE(no_ffmpeg.vocals().empty() && no_ffmpeg.seam()._voc_busy.isEmpty());
+        EXPECT_TRUE(off.vocals().empty() && off.seam()._voc_busy.isEmpty());
     }
 
     BackgroundMusic m(nullptr, "mpv", nullptr, nullptr, nullptr, ffmpeg);
     QSignalSpy ready(&m, &BackgroundMusic::lyrics_ready);
     m.want_vocals(QString());
-    EXPECT_TRUE(m.vocals.empty());
+    EXPECT_TRUE(m.vocals().empty());
     // No stem file: an empty entry at once, no worker, no signal.
     m.want_vocals(plain);
-    ASSERT_TRUE(m.vocals.contains(plain));
-    EXPECT_EQ(m.vocals.get(plain), bgm::empty_spans());
-    EXPECT_TRUE(m._voc_busy.isEmpty());
+    ASSERT_TRUE(m.vocals().contains(plain));
+    EXPECT_EQ(m.vocals().get(plain), bgm::empty_spans());
+    EXPECT_TRUE(m.seam()._voc_busy.isEmpty());
 
     m.want_vocals(quiet);
     m.want_vocals(sung);
     m.want_vocals(sung);
-    EXPECT_EQ(m._voc_busy.size(), 2);
+    EXPECT_EQ(m.seam()._voc_busy.size(), 2);
     // The stems are read by ffmpeg at the lowest priority, which a busy machine serves last:
     // the wait gives it most of the test's time.
-    ASSERT_TRUE(test::wait_until([&] { return m._voc_busy.isEmpty(); }, 90000));
-    EXPECT_EQ(m.vocals.get(quiet), bgm::empty_spans());  // read, nobody sings
-    ASSERT_NE(m.vocals.get(sung), nullptr);
-    ASSERT_EQ(m.vocals.get(sung)->size(), 1u);  // sung throughout
-    EXPECT_EQ(m.vocals.get(sung)->front().first, 0.0);
-    EXPECT_GE(m.vocals.get(sung)->front().second, 3.5);
+    ASSERT_TRUE(test::wait_until([&] { return m.seam()._voc_busy.isEmpty(); }, 90000));
+    EXPECT_EQ(m.vocals().get(quiet), bgm::empty_spans());  // read, nobody sings
+    ASSERT_NE(m.vocals().get(sung), nullptr);
+    ASSERT_EQ(m.vocals().get(sung)->size(), 1u);  // sung throughout
+    EXPECT_EQ(m.vocals().get(sung)->front().first, 0.0);
+    EXPECT_GE(m.vocals().get(sung)->front().second, 3.5);
     ASSERT_EQ(ready.count(), 1);
     EXPECT_EQ(ready.at(0).at(0).toString(), sung);
 }
@@ -115,32 +115,32 @@ TEST(BgmLyricRequests, LyricsOptionsAndWhatTheLookupGets) {
         SCOPED_TRACE(testing::Message() << "lyrics " << c.lyrics << " vocals " << c.vocals);
         Recorder rec;
         BackgroundMusic m(nullptr, "mpv", options(c.lyrics, c.vocals));  // no ffmpeg: lyrics still looked up
-        m._lyrics_lookup = rec.fn();
+        m.seam()._lyrics_lookup = rec.fn();
         QSignalSpy ready(&m, &BackgroundMusic::lyrics_ready);
         m.want_lyrics(QString());
         m.want_lyrics(song);
         m.want_lyrics(song);
-        EXPECT_EQ(m._lyr_busy.size(), c.looks ? 1 : 0);
+        EXPECT_EQ(m.seam()._lyr_busy.size(), c.looks ? 1 : 0);
         if (!c.looks) continue;
-        ASSERT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); }));
+        ASSERT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); }));
         EXPECT_EQ(rec.count(), 1u);
         ASSERT_EQ(ready.count(), 1);
-        ASSERT_NE(m.lyrics.get(song), nullptr);
-        EXPECT_EQ(*m.lyrics.get(song), (std::vector<std::pair<double, QString>>{{1.0, "la"}}));
+        ASSERT_NE(m.lyrics().get(song), nullptr);
+        EXPECT_EQ(*m.lyrics().get(song), (std::vector<std::pair<double, QString>>{{1.0, "la"}}));
         m.want_lyrics(song);  // known: nothing starts
-        EXPECT_TRUE(m._lyr_busy.isEmpty());
+        EXPECT_TRUE(m.seam()._lyr_busy.isEmpty());
     }
 
     // The first name goes as title and artist, the others as alternatives; the length comes
     // from the tags, else from the analysis.
     Recorder rec;
     BackgroundMusic m(nullptr, "mpv");
-    m._lyrics_lookup = rec.fn();
+    m.seam()._lyrics_lookup = rec.fn();
     const QString other = test::write_file(dir + QStringLiteral("/Album/Band - Other.mp3"), "not audio");
     m._on_analysis(other, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 0.0, 0.0, 215.4}));
     m.want_lyrics(song);
     m.want_lyrics(other);
-    ASSERT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); }));
     ASSERT_EQ(rec.count(), 2u);
     std::sort(rec.calls.begin(), rec.calls.end(), [](const auto& a, const auto& b) { return a.path > b.path; });
     const bgm_lyrics::Names names = bgm_lyrics::name_candidates(song, "Song", "Band");
@@ -157,7 +157,7 @@ TEST(BgmLyricRequests, LyricsOptionsAndWhatTheLookupGets) {
     // With real tags the length is the tags'.
     const QString tone = test::make_tone(dir + QStringLiteral("/Tone.ogg"), 2.0);
     m.want_lyrics(tone);
-    ASSERT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); }));
     ASSERT_EQ(rec.count(), 3u);
     EXPECT_NEAR(rec.calls[2].dur, 2.0, 0.1);
 }
@@ -167,7 +167,7 @@ TEST(BgmLyricRequests, AFailedLookupIsLoggedAndStoredEmpty) {
     Recorder rec;
     rec.fail = true;
     BackgroundMusic m(nullptr, "mpv");
-    m._lyrics_lookup = rec.fn();
+    m.seam()._lyrics_lookup = rec.fn();
     QSignalSpy ready(&m, &BackgroundMusic::lyrics_ready);
     std::mutex mu;
     QList<log::Record> records;
@@ -176,9 +176,9 @@ TEST(BgmLyricRequests, AFailedLookupIsLoggedAndStoredEmpty) {
         if (r.logger == "velmora.bgm") records << r;
     });
     m.want_lyrics("/nowhere/Band - Song.mp3");
-    ASSERT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); }));
     log::remove_sink(sink);
-    EXPECT_EQ(m.lyrics.get("/nowhere/Band - Song.mp3"), bgm::empty_lyrics());
+    EXPECT_EQ(m.lyrics().get("/nowhere/Band - Song.mp3"), bgm::empty_lyrics());
     EXPECT_EQ(ready.count(), 1);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].level, log::Level::Error);
@@ -195,20 +195,20 @@ TEST(BgmLyricRequests, TrimsPast300SparePlayingAndNext) {
     const auto line = std::make_shared<const std::vector<std::pair<double, QString>>>(
         std::vector<std::pair<double, QString>>{{1.0, "a"}});
     for (int i = 0; i < 300; ++i) m._on_lyrics(path(i), i % 2 ? line : nullptr);
-    EXPECT_EQ(m.lyrics.size(), 300);
-    EXPECT_EQ(m.lyrics.get(path(0)), bgm::empty_lyrics());
+    EXPECT_EQ(m.lyrics().size(), 300);
+    EXPECT_EQ(m.lyrics().get(path(0)), bgm::empty_lyrics());
     m._on_lyrics(path(300), line);
-    EXPECT_EQ(m.lyrics.size(), 203);
-    EXPECT_TRUE(m.lyrics.contains(path(5)) && m.lyrics.contains(path(10)));
-    EXPECT_FALSE(m.lyrics.contains(path(0)) || m.lyrics.contains(path(99)));
+    EXPECT_EQ(m.lyrics().size(), 203);
+    EXPECT_TRUE(m.lyrics().contains(path(5)) && m.lyrics().contains(path(10)));
+    EXPECT_FALSE(m.lyrics().contains(path(0)) || m.lyrics().contains(path(99)));
 
     // Songs without a stem file may take the spans past 300; the next result trims them.
     for (int i = 0; i < 350; ++i) m.want_vocals(path(i));
-    EXPECT_EQ(m.vocals.size(), 350);
+    EXPECT_EQ(m.vocals().size(), 350);
     QSignalSpy ready(&m, &BackgroundMusic::lyrics_ready);
     m._on_vocals(path(400), nullptr);
-    EXPECT_EQ(m.vocals.size(), 253);
-    EXPECT_TRUE(m.vocals.contains(path(5)) && m.vocals.contains(path(10)) && m.vocals.contains(path(400)));
+    EXPECT_EQ(m.vocals().size(), 253);
+    EXPECT_TRUE(m.vocals().contains(path(5)) && m.vocals().contains(path(10)) && m.vocals().contains(path(400)));
     EXPECT_EQ(ready.count(), 0);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -79,8 +79,8 @@ TEST(BgmPlaylistFiles, SaveAndLoadAgain) {
     BackgroundMusic n(nullptr, QStringLiteral("mpv"));
     QSignalSpy messages(&n, &BackgroundMusic::message);
     EXPECT_EQ(n.load_playlist(file), 3);
-    EXPECT_EQ(n.tracks, QStringList({a, b, c}));
-    EXPECT_EQ(n.opt["bgm_playlist"].size(), 3u);
+    EXPECT_EQ(n.tracks(), QStringList({a, b, c}));
+    EXPECT_EQ(n.seam().opt["bgm_playlist"].size(), 3u);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages[0][0].toString(), "2 song(s) in that playlist weren't found (moved or on another drive).");
 
@@ -88,10 +88,10 @@ TEST(BgmPlaylistFiles, SaveAndLoadAgain) {
     m.set_order({});
     m.save_playlist(file);
     EXPECT_EQ(read_all(file), QByteArray("#EXTM3U\n"));
-    n.decks[0].path = a;
+    n.seam().decks[0].path = a;
     messages.clear();
     EXPECT_EQ(n.load_playlist(file), 0);
-    EXPECT_TRUE(n.tracks.isEmpty());
+    EXPECT_TRUE(n.tracks().isEmpty());
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(n.current(), a);
 }
@@ -102,33 +102,33 @@ TEST(BgmPlaylistFiles, LoadKeepsBadSongsAndThePlayOrderAndFailuresChangeNothing)
     write_all(list, "/m/x.mp3\n/m/y.mp3\n/m/z.mp3\n");
     BackgroundMusic m(nullptr, QStringLiteral("mpv"));
     m.set_order({"/m/y.mp3", "/m/old.mp3"});
-    m.bad = {"/m/y.mp3", "/m/old.mp3"};
+    m.seam().bad = {"/m/y.mp3", "/m/old.mp3"};
 
     // The song on is in the new list: the order goes on after it.
-    m.decks[0].path = "/m/y.mp3";
+    m.seam().decks[0].path = "/m/y.mp3";
     QSignalSpy messages(&m, &BackgroundMusic::message);
     EXPECT_EQ(m.load_playlist(list), 3);
     EXPECT_EQ(messages[0][0].toString(), "3 song(s) in that playlist weren't found (moved or on another drive).");
-    EXPECT_EQ(m.bad, QSet<QString>{"/m/y.mp3"});
-    EXPECT_EQ(m._last, "/m/y.mp3");
+    EXPECT_EQ(m.bad(), QSet<QString>{"/m/y.mp3"});
+    EXPECT_EQ(m.seam()._last, "/m/y.mp3");
     EXPECT_EQ(m.upcoming(), "/m/z.mp3");
     // Not in it: from the first playable song.
-    m.decks[0].path = "/m/gone.mp3";
+    m.seam().decks[0].path = "/m/gone.mp3";
     m.load_playlist(list);
-    EXPECT_TRUE(m._last.isEmpty());
+    EXPECT_TRUE(m.seam()._last.isEmpty());
     EXPECT_EQ(m.upcoming(), "/m/x.mp3");
 
     // A file that is not there, or a folder: an error and no change at all.
-    m._last = "/m/z.mp3";
-    const QStringList before = m.tracks;
-    const auto bad_before = m.bad;
-    const auto opt_before = m.opt;
+    m.seam()._last = "/m/z.mp3";
+    const QStringList before = m.tracks();
+    const auto bad_before = m.bad();
+    const auto opt_before = m.opt();
     for (const QString& p : {dir + "/none.m3u", dir}) {
         EXPECT_THROW(m.load_playlist(p), OSError) << p.toStdString();
-        EXPECT_EQ(m.tracks, before);
-        EXPECT_EQ(m.bad, bad_before);
-        EXPECT_EQ(m._last, "/m/z.mp3");
-        EXPECT_EQ(m.opt, opt_before);
+        EXPECT_EQ(m.tracks(), before);
+        EXPECT_EQ(m.bad(), bad_before);
+        EXPECT_EQ(m.seam()._last, "/m/z.mp3");
+        EXPECT_EQ(m.opt(), opt_before);
     }
 
     // A save that can't replace its target (a folder of that name) fails and leaves it.

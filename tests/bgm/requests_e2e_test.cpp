@@ -40,8 +40,8 @@ protected:
                                               QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
         m->set_clock([this] { return clock; });
         m->start();
-        m->_timer->stop();  // every step is the test's
-        ASSERT_TRUE(test::wait_until([&] { return m->decks[0].player->alive() && m->decks[1].player->alive(); },
+        m->seam()._timer->stop();  // every step is the test's
+        ASSERT_TRUE(test::wait_until([&] { return m->decks()[0].player->alive() && m->decks()[1].player->alive(); },
                                      LONG_WAIT_MS));
     }
     void TearDown() override {
@@ -78,11 +78,11 @@ TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
     // move it, and the song cannot end before a slow analysis is back.
     d.player->set(QStringLiteral("pause"), true);
     ASSERT_TRUE(test::wait_until([&] { return analyzed.count() == 1; }, LONG_WAIT_MS));
-    const bgm::Analysis rec = m->info.get(song);
+    const bgm::Analysis rec = m->info().get(song);
     ASSERT_NE(rec, nullptr);
     EXPECT_NEAR(rec->lead, 1.95, 0.06);
     EXPECT_NEAR(m->dur_of(song), 6.0, 0.1);
-    EXPECT_TRUE(m->_analyzing.isEmpty());
+    EXPECT_TRUE(m->seam()._analyzing.isEmpty());
     // The player was sent to the lead (held there, its time-pos may read up to the null audio
     // output's 0.2 s buffer behind it).
     EXPECT_TRUE(test::wait_until([&] { return time_pos(d) >= rec->lead - 0.25; }, LONG_WAIT_MS));
@@ -90,7 +90,7 @@ TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
 
 TEST_F(BgmRequestsE2E, IntroSkipRule) {
     bgm::Deck& d = m->deck();
-    m->ffmpeg.clear();  // the test hands the records over itself
+    m->seam().ffmpeg.clear();  // the test hands the records over itself
     m->_load(d, song);
     ASSERT_TRUE(test::wait_until([&] { return !d.loading; }, LONG_WAIT_MS));
     d.player->set(QStringLiteral("pause"), true);

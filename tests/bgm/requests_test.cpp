@@ -47,37 +47,37 @@ TEST(BgmRequests, OneWorkerPerTrackAndFailuresLeaveNothing) {
     Gate g;
     {
         BackgroundMusic none(nullptr, "mpv");  // no ffmpeg: nothing is ever asked
-        none._analyzer = g.fn();
+        none.seam()._analyzer = g.fn();
         none.want_analysis("/m/a.mp3");
-        EXPECT_TRUE(none._analyzing.isEmpty());
+        EXPECT_TRUE(none.seam()._analyzing.isEmpty());
     }
     BackgroundMusic m(nullptr, "mpv", nullptr, nullptr, nullptr, "ffmpeg");
-    m._analyzer = g.fn();
+    m.seam()._analyzer = g.fn();
     QSignalSpy analyzed(&m, &BackgroundMusic::analyzed);
     m.want_analysis(QString());
-    EXPECT_TRUE(m._analyzing.isEmpty());
+    EXPECT_TRUE(m.seam()._analyzing.isEmpty());
 
     m.want_analysis("/m/a.mp3");
     m.want_analysis("/m/a.mp3");
-    EXPECT_EQ(m._analyzing.size(), 1);
+    EXPECT_EQ(m.seam()._analyzing.size(), 1);
     g.release();
-    ASSERT_TRUE(test::wait_until([&] { return m._analyzing.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return m.seam()._analyzing.isEmpty(); }));
     EXPECT_EQ(g.runs.load(), 1);
     ASSERT_EQ(analyzed.count(), 1);
     EXPECT_EQ(analyzed.at(0).at(0).toString(), "/m/a.mp3");
-    EXPECT_EQ(m.info.get("/m/a.mp3")->lead, 1.0);
+    EXPECT_EQ(m.info().get("/m/a.mp3")->lead, 1.0);
     EXPECT_EQ(m.dur_of("/m/a.mp3"), 42.0);
     m.want_analysis("/m/a.mp3");  // known: nothing starts
-    EXPECT_TRUE(m._analyzing.isEmpty());
+    EXPECT_TRUE(m.seam()._analyzing.isEmpty());
 
     // None, then a throwing analyzer: unmarked, nothing stored or announced, asked again later.
     for (int mode : {1, 2}) {
         g.mode = mode;
         const int before = g.runs.load();
         m.want_analysis("/m/b.mp3");
-        ASSERT_TRUE(test::wait_until([&] { return m._analyzing.isEmpty(); })) << mode;
+        ASSERT_TRUE(test::wait_until([&] { return m.seam()._analyzing.isEmpty(); })) << mode;
         EXPECT_EQ(g.runs.load(), before + 1);
-        EXPECT_FALSE(m.info.contains("/m/b.mp3"));
+        EXPECT_FALSE(m.info().contains("/m/b.mp3"));
         EXPECT_EQ(analyzed.count(), 1);
     }
 }
@@ -90,7 +90,7 @@ TEST(BgmRequests, NothingIsHandedOverOnceClosing) {
     // engine holds one more.
     auto token = std::make_shared<int>(0);
     const std::weak_ptr<int> held = token;
-    m->_analyzer = [run = g.fn(), token](const QString& program, const QString& path) { return run(program, path); };
+    m->seam()._analyzer = [run = g.fn(), token](const QString& program, const QString& path) { return run(program, path); };
     token.reset();
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
     m->want_analysis("/m/a.mp3");
@@ -102,7 +102,7 @@ TEST(BgmRequests, NothingIsHandedOverOnceClosing) {
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(g.runs.load(), 1);
     EXPECT_EQ(analyzed.count(), 0);
-    EXPECT_TRUE(m->info.empty());
+    EXPECT_TRUE(m->info().empty());
     m.reset();
     bgm::CLOSING.store(false);
 }
@@ -114,17 +114,17 @@ TEST(BgmRequests, TrimAt301SparesPlayingAndNext) {
     m.set_order({path(10)});
     ASSERT_EQ(m.upcoming(), path(10));
     for (int i = 0; i < 300; ++i) m._on_analysis(path(i), record(0.0, i + 1));
-    EXPECT_EQ(m.info.size(), 300);
+    EXPECT_EQ(m.info().size(), 300);
     m._on_analysis(path(0), record(0.0));  // a known path keeps its place: no trim
-    EXPECT_EQ(m.info.size(), 300);
+    EXPECT_EQ(m.info().size(), 300);
     m._on_analysis(path(300), record(0.0));
-    EXPECT_EQ(m.info.size(), 203);
-    EXPECT_TRUE(m.info.contains(path(5)) && m.info.contains(path(10)));
-    EXPECT_FALSE(m.info.contains(path(0)) || m.info.contains(path(99)));
-    EXPECT_EQ(m.info.keys().first(), path(5));
+    EXPECT_EQ(m.info().size(), 203);
+    EXPECT_TRUE(m.info().contains(path(5)) && m.info().contains(path(10)));
+    EXPECT_FALSE(m.info().contains(path(0)) || m.info().contains(path(99)));
+    EXPECT_EQ(m.info().keys().first(), path(5));
     EXPECT_EQ(m.dur_of(path(99)), 0.0);
     EXPECT_EQ(m.dur_of(path(150)), 151.0);
     m._on_analysis(path(400), nullptr);
-    EXPECT_EQ(m.info.size(), 203);
+    EXPECT_EQ(m.info().size(), 203);
 }
 }  // namespace VELMORA_UNITY_ID

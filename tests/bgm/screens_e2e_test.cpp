@@ -68,12 +68,12 @@ TEST(BgmScreensE2E, FollowsTheMusicVideoLoadPauseDriftSingerAndRecycle) {
 
     FakeKaraoke k;
     BackgroundMusic m(&k, QStringLiteral("mpv"));
-    m.tracks = {video};
-    bgm::Deck& d = m.decks[0];
+    m.seam().tracks = {video};
+    bgm::Deck& d = m.seam().decks[0];
     d.path = video;
     d.pos = 1.0;
     d.paused = false;
-    m.level = 30.0;  // half of the volume: the picture at half brightness
+    m.seam().level = 30.0;  // half of the volume: the picture at half brightness
 
     Host h1(&p1), h2(&p2), empty(nullptr);
     double clock = 500.0;
@@ -140,7 +140,7 @@ TEST(BgmScreensE2E, FollowsTheMusicVideoLoadPauseDriftSingerAndRecycle) {
     EXPECT_TRUE(pass_at(1.0, 10.0, 12.0).empty());  // the seek counts as a load for the wait
 
     // The level back up: one brightness step.
-    m.level = 60.0;
+    m.seam().level = 60.0;
     s.update();
     EXPECT_EQ(Json(sent(p1)), Json::array({set("brightness", 0)}));
     EXPECT_EQ(get(p2, "brightness"), 0);

@@ -33,9 +33,9 @@ TEST_F(LivePayload, WaitsFollowTheRotationTheSongPlayingAndTheChangeover) {
     win->show.put_on_stage(pat, playing);
     win->show._set_current(pat);
     win->engine = std::make_unique<playback::PlaybackEngine>(QString());
-    win->engine->loaded = true;
-    win->engine->duration = 200.0;
-    win->engine->time_pos = 99.4;
+    win->engine->seam().loaded = true;
+    win->engine->seam().duration = 200.0;
+    win->engine->seam().time_pos = 99.4;
     p = lr->_payload(true);
     EXPECT_EQ(p["now"], "Pat");
     EXPECT_EQ(queue_of(p), (QList<std::pair<QString, qint64>>{{"Ann", 175}, {"Bo", 450}}));
@@ -48,7 +48,7 @@ TEST_F(LivePayload, WaitsFollowTheRotationTheSongPlayingAndTheChangeover) {
 
     // No song loaded: no time left, though Pat is still on stage.
     win->settings.set("changeover_seconds", 75);
-    win->engine->loaded = false;
+    win->engine->seam().loaded = false;
     p = lr->_payload(true);
     EXPECT_EQ(p["now"], "Pat");
     EXPECT_EQ(queue_of(p).first(), (std::pair<QString, qint64>{"Ann", 75}));

@@ -44,8 +44,8 @@ protected:
 
     void make_engine() {
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings.connect_deadline_s = 30.0;
-        engine->player_timings.stop_wait_ms = 10000;
+        engine->player_timings().connect_deadline_s = 30.0;
+        engine->player_timings().stop_wait_ms = 10000;
     }
 
     static bool wait_alive(MpvProcess* p) {
@@ -74,7 +74,7 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
     MpvProcess* preview = engine->add_mirror(QStringLiteral("preview"), std::nullopt);
     MpvProcess* vid2 = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
     engine->create_sfx(90);
-    for (MpvProcess* p : {master, preview, vid2, engine->sfx}) ASSERT_TRUE(wait_alive(p)) << p->name().toStdString();
+    for (MpvProcess* p : {master, preview, vid2, engine->sfx()}) ASSERT_TRUE(wait_alive(p)) << p->name().toStdString();
     test::RelayLog log(run.log_path());
     EXPECT_EQ(log.argv(QStringLiteral("vid1")), master->command_line());
 
@@ -123,7 +123,7 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
 
     // Shutdown: the master quits first, then the effects, then the mirrors in the order added.
     engine->shutdown();
-    EXPECT_FALSE(engine->_sync_timer->isActive());
+    EXPECT_FALSE(engine->seam()._sync_timer->isActive());
     log.reload();
     std::vector<std::pair<double, QString>> quits;
     for (const test::RelayRecord& r : log.records())
@@ -132,7 +132,7 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
     QStringList order;
     for (const auto& q : quits) order << q.second;
     EXPECT_EQ(order, (QStringList{"vid1", "sfx", "preview", "vid2"}));
-    for (MpvProcess* p : {master, preview, vid2, engine->sfx}) EXPECT_EQ(p->process()->state(), QProcess::NotRunning);
+    for (MpvProcess* p : {master, preview, vid2, engine->sfx()}) EXPECT_EQ(p->process()->state(), QProcess::NotRunning);
     EXPECT_EQ(errors.count(), 0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     master->set(QStringLiteral("loop-file"), "inf");
     master->load(tone);
     ASSERT_TRUE(test::wait_until([&] { return rec.last("time-pos").is_number() && rec.last("time-pos").get<double>() > 0.1; }, LONG_WAIT_MS));
-    engine->loaded = true;
+    engine->seam().loaded = true;
     test::RelayLog log(run.log_path());
 
     // Every step: what the master got since the previous step (its "af" settings and its filter
@@ -186,7 +186,7 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     // A preset moving three values.
     std::tie(afs, cmds) = step([&] { engine->set_eq({{"low", 4}, {"mid", -2}, {"mid_f", 1200}, {"high", 2}}); });
     ASSERT_EQ(afs.size(), 1u);
-    EXPECT_EQ(afs[0], af_chain(0, engine->eq, QStringLiteral("off")).text.toStdString());
+    EXPECT_EQ(afs[0], af_chain(0, engine->eq(), QStringLiteral("off")).text.toStdString());
     EXPECT_TRUE(cmds.empty());
     // After a live key change the chain keeps the pitch stage mpv was given, so the shifter runs on.
     std::tie(afs, cmds) = step([&] {
@@ -236,9 +236,9 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     // The master's settings after a load, in order; the mirrors get none of them.
     log.reload();
     const qsizetype before = set_names(log, QStringLiteral("vid1")).size();
-    engine->tempo = 90;
-    engine->mode = QStringLiteral("video");
-    engine->audio_delay_ms = 250;
+    engine->seam().tempo = 90;
+    engine->seam().mode = QStringLiteral("video");
+    engine->seam().audio_delay_ms = 250;
     engine->_apply_master_settings();
     ASSERT_TRUE(test::wait_until([&] {
         log.reload();
@@ -258,9 +258,9 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     // The sync offset by mode: a CD+G song carries it on the renderer, the rest on mpv.
     for (const auto& [mode, delay, offset] : std::vector<std::tuple<const char*, double, double>>{
              {"cdg", 0.0, 0.2}, {"audio", 0.2, 0.0}, {"cdg", 0.0, 0.2}}) {
-        engine->mode = QString::fromLatin1(mode);
+        engine->seam().mode = QString::fromLatin1(mode);
         engine->set_audio_delay(200);
-        EXPECT_DOUBLE_EQ(engine->cdg->offset, offset) << mode;
+        EXPECT_DOUBLE_EQ(engine->cdg()->offset, offset) << mode;
         ASSERT_TRUE(test::wait_until([&] {
             log.reload();
             const auto s = log.commands(QStringLiteral("vid1"), QStringLiteral("set_property"));

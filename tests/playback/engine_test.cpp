@@ -52,7 +52,7 @@ protected:
         ASSERT_FALSE(silent.isEmpty());
         engine = std::make_unique<PlaybackEngine>(silent);
         // Stand-ins never quit by themselves: stop them without the program's long wait.
-        engine->player_timings.stop_wait_ms = 20;
+        engine->player_timings().stop_wait_ms = 20;
         engine->set_clock([this] { return clock; });
     }
     void TearDown() override {
@@ -67,10 +67,10 @@ protected:
     // is waited for (lines come in order).
     std::unique_ptr<test::FakeChannel> serve_master() {
         auto ch = std::make_unique<test::FakeChannel>();
-        EXPECT_TRUE(ch->listen(engine->master->ipc_name()));
+        EXPECT_TRUE(ch->listen(engine->master()->ipc_name()));
         EXPECT_TRUE(ch->wait_connected());
-        EXPECT_TRUE(test::wait_until([&] { return engine->master->alive(); }));
-        engine->master->command(Json::array({"ping"}));
+        EXPECT_TRUE(test::wait_until([&] { return engine->master()->alive(); }));
+        engine->master()->command(Json::array({"ping"}));
         EXPECT_TRUE(test::wait_until([&] { return sent(*ch, "ping").size() == 1; }));
         return ch;
     }
@@ -86,11 +86,11 @@ protected:
     void round_trip(test::FakeChannel& ch) {
         const size_t before = sent(ch, "ping").size();
         bool answered = false;
-        engine->master->command(Json::array({"ping"}), [&](const Json&, const Json&) { answered = true; });
+        engine->master()->command(Json::array({"ping"}), [&](const Json&, const Json&) { answered = true; });
         ASSERT_TRUE(test::wait_until([&] { return sent(ch, "ping").size() == before + 1; }));
         reply(ch, sent(ch, "ping").back(), {{"error", "success"}});
         ASSERT_TRUE(test::wait_until([&] { return answered; }));
-        engine->master->command(Json::array({"ping"}));
+        engine->master()->command(Json::array({"ping"}));
         ASSERT_TRUE(test::wait_until([&] { return sent(ch, "ping").size() == before + 2; }));
     }
 
@@ -102,27 +102,27 @@ protected:
 }  // namespace
 
 TEST_F(EngineTest, NewEngineHoldsNoPlayersAndItsDefaults) {
-    EXPECT_EQ(engine->master, nullptr);
-    EXPECT_EQ(engine->sfx, nullptr);
-    EXPECT_FALSE(engine->media.has_value());
+    EXPECT_EQ(engine->master(), nullptr);
+    EXPECT_EQ(engine->sfx(), nullptr);
+    EXPECT_FALSE(engine->media().has_value());
     EXPECT_TRUE(engine->mirrors().empty());
-    EXPECT_TRUE(engine->mirror_time.isEmpty());
-    EXPECT_EQ(engine->mode, "none");
-    EXPECT_EQ(engine->hwdec, "auto-safe");
-    EXPECT_EQ(engine->tempo, 100);
-    EXPECT_EQ(engine->volume, 100);
-    EXPECT_EQ(engine->audio_device, "auto");
-    EXPECT_EQ(engine->sfx_device, "auto");
-    EXPECT_EQ(engine->audio_buffer, 0.5);
-    EXPECT_EQ(engine->loudness, "off");
-    EXPECT_EQ(engine->eq, EQ_FLAT);
-    engine->eq["low"] = 4;
+    EXPECT_TRUE(engine->mirror_time().isEmpty());
+    EXPECT_EQ(engine->mode(), "none");
+    EXPECT_EQ(engine->hwdec(), "auto-safe");
+    EXPECT_EQ(engine->tempo(), 100);
+    EXPECT_EQ(engine->volume(), 100);
+    EXPECT_EQ(engine->audio_device(), "auto");
+    EXPECT_EQ(engine->sfx_device(), "auto");
+    EXPECT_EQ(engine->audio_buffer(), 0.5);
+    EXPECT_EQ(engine->loudness(), "off");
+    EXPECT_EQ(engine->eq(), EQ_FLAT);
+    engine->seam().eq["low"] = 4;
     EXPECT_EQ(EQ_FLAT["low"], 0);
-    EXPECT_FALSE(engine->_fade_timer->isActive());
-    EXPECT_TRUE(engine->_sync_timer->isActive());
-    EXPECT_TRUE(engine->_hang_timer->isActive());
-    ASSERT_NE(engine->cdg, nullptr);
-    EXPECT_EQ(engine->cdg->parent(), nullptr);
+    EXPECT_FALSE(engine->fade_running());
+    EXPECT_TRUE(engine->seam()._sync_timer->isActive());
+    EXPECT_TRUE(engine->seam()._hang_timer->isActive());
+    ASSERT_NE(engine->cdg(), nullptr);
+    EXPECT_EQ(engine->cdg()->parent(), nullptr);
 }
 
 TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
@@ -150,9 +150,9 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
     };
     MpvProcess* earlier = nullptr;
     for (const Case& c : cases) {
-        engine->audio_buffer = c.buffer;
+        engine->seam().audio_buffer = c.buffer;
         MpvProcess* m = engine->create_master(42, c.extra);
-        EXPECT_EQ(engine->master, m);
+        EXPECT_EQ(engine->master(), m);
         EXPECT_EQ(m->name(), "vid1");
         EXPECT_TRUE(m->watch_log);
         EXPECT_EQ(m->command_line().mid(fixed.size() + 1, 3),
@@ -165,7 +165,7 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
         earlier = m;
     }
 
-    engine->hwdec = QStringLiteral("no");
+    engine->seam().hwdec = QStringLiteral("no");
     MpvProcess* preview = engine->add_mirror(QStringLiteral("preview"), 7);
     EXPECT_EQ(preview->name(), "preview");
     EXPECT_FALSE(preview->watch_log);
@@ -173,13 +173,13 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
     MpvProcess* vid2 = engine->add_mirror(QStringLiteral("vid2"), 8, {QStringLiteral("--x=y")});
     EXPECT_EQ(own(vid2, 3), (QStringList{"--hwdec=no", "--aid=no", "--mute=yes", "--x=y"}));
 
-    engine->sfx_device = QStringLiteral("alsa/front");
+    engine->seam().sfx_device = QStringLiteral("alsa/front");
     engine->create_sfx(90);
-    EXPECT_EQ(engine->sfx->name(), "sfx");
-    EXPECT_FALSE(engine->sfx->wid().has_value());
-    EXPECT_EQ(own(engine->sfx, 0),
+    EXPECT_EQ(engine->sfx()->name(), "sfx");
+    EXPECT_FALSE(engine->sfx()->wid().has_value());
+    EXPECT_EQ(own(engine->sfx(), 0),
               (QStringList{"--vid=no", "--force-window=no", "--volume=90", "--audio-device=alsa/front", "--audio-exclusive=no"}));
-    MpvProcess* first_sfx = engine->sfx;
+    MpvProcess* first_sfx = engine->sfx();
     engine->create_sfx(10);
     EXPECT_EQ(first_sfx->process()->state(), QProcess::NotRunning);
 }
@@ -188,13 +188,13 @@ TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
     MpvProcess* a = engine->add_mirror(QStringLiteral("preview"), std::nullopt);
     MpvProcess* b = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
     MpvProcess* c = engine->add_mirror(QStringLiteral("vid3"), std::nullopt);
-    engine->mirror_time.insert(QStringLiteral("preview"), 3.0);
+    engine->seam().mirror_time.insert(QStringLiteral("preview"), 3.0);
     engine->remove_mirror(QStringLiteral("nobody"));
     EXPECT_EQ(engine->mirrors().size(), 3u);
 
     engine->remove_mirror(QStringLiteral("preview"));
     EXPECT_EQ(a->process()->state(), QProcess::NotRunning);
-    EXPECT_FALSE(engine->mirror_time.contains(QStringLiteral("preview")));
+    EXPECT_FALSE(engine->mirror_time().contains(QStringLiteral("preview")));
     engine->remove_mirror(QStringLiteral("preview"));
     EXPECT_EQ(engine->mirror(QStringLiteral("preview")), nullptr);
 
@@ -210,31 +210,31 @@ TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
     ASSERT_TRUE(ch.listen(c->ipc_name()));
     ASSERT_TRUE(ch.wait_connected());
     ch.send(R"({"event": "property-change", "id": 1, "name": "time-pos", "data": 12.5})" "\n");
-    ASSERT_TRUE(test::wait_until([&] { return engine->mirror_time.contains(QStringLiteral("vid3")); }));
-    EXPECT_EQ(engine->mirror_time.value(QStringLiteral("vid3")), 12.5);
-    EXPECT_EQ(engine->mirror_time.size(), 1);
+    ASSERT_TRUE(test::wait_until([&] { return engine->mirror_time().contains(QStringLiteral("vid3")); }));
+    EXPECT_EQ(engine->mirror_time().value(QStringLiteral("vid3")), 12.5);
+    EXPECT_EQ(engine->mirror_time().size(), 1);
 }
 
 TEST_F(EngineTest, LiveSettingsReachTheRightPlaceWithOrWithoutMaster) {
     engine->add_mirror(QStringLiteral("preview"), std::nullopt);
-    engine->time_pos = 30.0;
+    engine->seam().time_pos = 30.0;
     QSignalSpy changed(engine.get(), &PlaybackEngine::state_changed);
 
     // Before the master exists: the mirrors and the CD+G clock follow the tempo.
     engine->set_tempo(95);
     EXPECT_EQ(engine->mirror(QStringLiteral("preview"))->sticky()["speed"], 0.95);
     clock += 2.0;
-    EXPECT_DOUBLE_EQ(engine->cdg->now(), 30.0);  // nothing loaded: the clock stands
+    EXPECT_DOUBLE_EQ(engine->cdg()->now(), 30.0);  // nothing loaded: the clock stands
     engine->set_volume(42.9);
     engine->set_muted(true);
     engine->set_muted(true);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(engine->volume, 42);
-    EXPECT_TRUE(engine->muted);
+    EXPECT_EQ(engine->volume(), 42);
+    EXPECT_TRUE(engine->muted());
 
     MpvProcess* m = engine->create_master(std::nullopt);
     const Json& sticky = m->sticky();
-    engine->loaded = true;
+    engine->seam().loaded = true;
     struct Tempo {
         double in;
         int tempo;
@@ -242,29 +242,29 @@ TEST_F(EngineTest, LiveSettingsReachTheRightPlaceWithOrWithoutMaster) {
     };
     for (const Tempo& t : {Tempo{87.9, 87, 0.87}, Tempo{100, 100, 1.0}, Tempo{95, 95, 0.95}}) {
         engine->set_tempo(t.in);
-        EXPECT_EQ(engine->tempo, t.tempo);
+        EXPECT_EQ(engine->tempo(), t.tempo);
         EXPECT_EQ(sticky["speed"], t.speed);
         EXPECT_EQ(engine->mirror(QStringLiteral("preview"))->sticky()["speed"], t.speed);
     }
-    const double at = engine->cdg->now();
+    const double at = engine->cdg()->now();
     clock += 2.0;
-    EXPECT_NEAR(engine->cdg->now() - at, 1.9, 1e-9);  // playing at 0.95
-    engine->paused = true;
+    EXPECT_NEAR(engine->cdg()->now() - at, 1.9, 1e-9);  // playing at 0.95
+    engine->seam().paused = true;
     engine->set_tempo(95);
     clock += 2.0;
-    EXPECT_DOUBLE_EQ(engine->cdg->now(), 30.0);
+    EXPECT_DOUBLE_EQ(engine->cdg()->now(), 30.0);
 
     for (const auto& [in, want] : std::vector<std::pair<double, int>>{{150, 100}, {-5, 0}, {42.9, 42}}) {
         engine->set_volume(in);
-        EXPECT_EQ(engine->volume, want);
+        EXPECT_EQ(engine->volume(), want);
         EXPECT_EQ(sticky["volume"], want);
     }
     // During a fade the value waits for the fade's end.
-    engine->_fade_timer->start(60000);
+    engine->seam()._fade_timer->start(60000);
     engine->set_volume(80);
-    EXPECT_EQ(engine->volume, 80);
+    EXPECT_EQ(engine->volume(), 80);
     EXPECT_EQ(sticky["volume"], 42);
-    engine->_fade_timer->stop();
+    engine->seam()._fade_timer->stop();
 
     engine->set_muted(false);
     EXPECT_EQ(sticky["mute"], false);
@@ -280,14 +280,14 @@ TEST_F(EngineTest, LiveSettingsReachTheRightPlaceWithOrWithoutMaster) {
         {"none", 33.7, 0.0, 0.033}, {"cdg", -120, -0.12, 0.0},
     };
     for (const Sync& s : syncs) {
-        engine->mode = QString::fromLatin1(s.mode);
+        engine->seam().mode = QString::fromLatin1(s.mode);
         engine->set_audio_delay(s.ms);
-        EXPECT_EQ(engine->audio_delay_ms, int(std::trunc(s.ms)));
-        EXPECT_DOUBLE_EQ(engine->cdg->offset, s.offset) << s.mode << " " << s.ms;
+        EXPECT_EQ(engine->audio_delay_ms(), int(std::trunc(s.ms)));
+        EXPECT_DOUBLE_EQ(engine->cdg()->offset, s.offset) << s.mode << " " << s.ms;
         EXPECT_DOUBLE_EQ(sticky["audio-delay"].get<double>(), s.delay) << s.mode << " " << s.ms;
     }
     EXPECT_THROW(engine->set_tempo(std::nan("")), ValueError);
-    EXPECT_EQ(engine->tempo, 95);
+    EXPECT_EQ(engine->tempo(), 95);
 }
 
 TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
@@ -299,14 +299,14 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
     engine->set_eq({{"low", 3}});
     engine->set_loudness(QStringLiteral("tame"));
     engine->set_key(2.7);
-    EXPECT_EQ(engine->key, 2);
+    EXPECT_EQ(engine->key(), 2);
     engine->set_key(-2.7);
-    EXPECT_EQ(engine->key, -2);
-    EXPECT_EQ(engine->loudness, "tame");
+    EXPECT_EQ(engine->key(), -2);
+    EXPECT_EQ(engine->loudness(), "tame");
     EXPECT_THROW(engine->set_eq({{"low", "loud"}}), ValueError);
-    EXPECT_EQ(engine->eq["low"], 3);
+    EXPECT_EQ(engine->eq()["low"], 3);
     engine->set_loudness(QStringLiteral("loud"));
-    EXPECT_EQ(engine->loudness, "off");
+    EXPECT_EQ(engine->loudness(), "off");
     engine->set_key(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(ch->lines().size(), start);
@@ -314,7 +314,7 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
     // Loaded: each change of the EQ that alters the sound is one setting of the chain, however
     // many values it moves (a preset), and no filter command; an unchanged EQ, or a frequency
     // under flat gains, sends nothing.
-    engine->loaded = true;
+    engine->seam().loaded = true;
     const std::string rb0 = pitch_stage(0).toStdString();
     struct Change {
         Json eq;
@@ -388,7 +388,7 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
         reply(*ch, key_cmd, r.fields);
         if (r.rebuilds) {
             ASSERT_TRUE(test::wait_until([&] { return set_values(*ch, "af").size() > af_before; }));
-            EXPECT_EQ(set_values(*ch, "af").back(), af_chain(k, engine->eq, QStringLiteral("level")).text.toStdString());
+            EXPECT_EQ(set_values(*ch, "af").back(), af_chain(k, engine->eq(), QStringLiteral("level")).text.toStdString());
         } else {
             round_trip(*ch);  // a rebuild would have come before
         }
@@ -400,13 +400,13 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
 TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     engine->create_master(std::nullopt);
     auto ch = serve_master();
-    engine->loaded = true;
-    engine->mode = QStringLiteral("cdg");
-    engine->audio_delay_ms = 200;
+    engine->seam().loaded = true;
+    engine->seam().mode = QStringLiteral("cdg");
+    engine->seam().audio_delay_ms = 200;
     auto report = [&](double t, double at) {
         clock = at;
         engine->_watch_stall(t);
-        engine->time_pos = t;
+        engine->seam().time_pos = t;
     };
     auto seeks = [&] {
         QCoreApplication::processEvents();
@@ -417,15 +417,15 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     // report a second later, to the position that report gives.
     report(100.0, 500.0);
     report(100.2, 502.0);
-    EXPECT_EQ(engine->_resync_at, 503.0);
+    EXPECT_EQ(engine->seam()._resync_at, 503.0);
     report(100.9, 502.7);
     EXPECT_TRUE(seeks().empty());
-    engine->cdg->offset = 0.0;
+    engine->cdg()->offset = 0.0;
     report(101.25, 503.05);
     ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 1; }));
     EXPECT_EQ(seeks()[0]["command"], Json::array({"seek", 101.25, "absolute+exact"}));
-    EXPECT_EQ(engine->cdg->offset, 0.2);  // the sync offset applied again
-    EXPECT_EQ(engine->_resync_at, 0.0);
+    EXPECT_EQ(engine->cdg()->offset, 0.2);  // the sync offset applied again
+    EXPECT_EQ(engine->seam()._resync_at, 0.0);
     QString log = test::read_log();
     EXPECT_EQ(log.count(QStringLiteral("WARNING [MainThread] velmora.playback: Song stalled for 2.0 s at 100.2 s - will re-sync the lyrics")), 1);
     EXPECT_EQ(log.count(QStringLiteral("INFO [MainThread] velmora.playback: Re-synced lyrics after the stall")), 1);
@@ -437,36 +437,36 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
         double gap;
     };
     for (const Quiet& q : {Quiet{100, 1.2, 2.0}, Quiet{100, 0.0, 1.5}, Quiet{50, 0.6, 2.0}}) {
-        engine->tempo = q.tempo;
-        engine->_tp_seen.reset();  // as a song start does
+        engine->seam().tempo = q.tempo;
+        engine->seam()._tp_seen.reset();  // as a song start does
         report(200.0, 600.0);
         report(200.0 + q.progress, 600.0 + q.gap);
-        EXPECT_EQ(engine->_resync_at, 0.0) << q.tempo << " " << q.progress << " " << q.gap;
+        EXPECT_EQ(engine->seam()._resync_at, 0.0) << q.tempo << " " << q.progress << " " << q.gap;
     }
-    engine->tempo = 100;
+    engine->seam().tempo = 100;
 
     // Due at a position of 1.0 s or less: dropped without a seek.
-    engine->_tp_seen.reset();
+    engine->seam()._tp_seen.reset();
     report(0.2, 700.0);
     report(0.3, 702.0);
-    ASSERT_EQ(engine->_resync_at, 703.0);
+    ASSERT_EQ(engine->seam()._resync_at, 703.0);
     report(1.0, 703.0);
-    EXPECT_EQ(engine->_resync_at, 0.0);
+    EXPECT_EQ(engine->seam()._resync_at, 0.0);
     EXPECT_EQ(seeks().size(), 1u);
 
     // Pending across a pause: the first report after the resume only records the position,
     // the second one re-syncs.
-    engine->_tp_seen.reset();
+    engine->seam()._tp_seen.reset();
     report(50.0, 800.0);
     report(50.1, 802.0);
-    ASSERT_EQ(engine->_resync_at, 803.0);
-    engine->paused = true;
-    engine->_tp_seen.reset();
+    ASSERT_EQ(engine->seam()._resync_at, 803.0);
+    engine->seam().paused = true;
+    engine->seam()._tp_seen.reset();
     report(50.1, 804.0);
-    engine->paused = false;
-    engine->_tp_seen.reset();
+    engine->seam().paused = false;
+    engine->seam()._tp_seen.reset();
     report(50.1, 805.0);
-    EXPECT_EQ(engine->_resync_at, 803.0);
+    EXPECT_EQ(engine->seam()._resync_at, 803.0);
     report(50.3, 805.2);
     ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 2; }));
     EXPECT_EQ(seeks()[1]["command"], Json::array({"seek", 50.3, "absolute+exact"}));
@@ -480,16 +480,16 @@ TEST_F(EngineTest, SoundEffectsAndDevices) {
     engine->play_sound(horn, 50);  // no player: nothing at all
     engine->stop_sound();
     engine->set_audio_devices(QString(), QStringLiteral("alsa"));
-    EXPECT_EQ(engine->audio_device, "auto");
-    EXPECT_EQ(engine->sfx_device, "alsa");
+    EXPECT_EQ(engine->audio_device(), "auto");
+    EXPECT_EQ(engine->sfx_device(), "alsa");
     EXPECT_EQ(errors.count(), 0);
 
     engine->create_master(std::nullopt);
     engine->create_sfx(90);
     test::FakeChannel ch;
-    ASSERT_TRUE(ch.listen(engine->sfx->ipc_name()));
+    ASSERT_TRUE(ch.listen(engine->sfx()->ipc_name()));
     ASSERT_TRUE(ch.wait_connected());
-    ASSERT_TRUE(test::wait_until([&] { return engine->sfx->alive(); }));
+    ASSERT_TRUE(test::wait_until([&] { return engine->sfx()->alive(); }));
 
     for (const QString& bad : {dir + QStringLiteral("/missing.wav"), dir}) {
         engine->play_sound(bad, 50);
@@ -510,8 +510,8 @@ TEST_F(EngineTest, SoundEffectsAndDevices) {
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0]["command"], Json::array({"loadfile", horn.toStdString(), "replace"}));
     EXPECT_EQ(set_values(ch, "audio-device"), std::vector<Json>{"auto"});
-    EXPECT_EQ(engine->master->sticky()["audio-device"], "auto");
-    EXPECT_EQ(engine->sfx_device, "auto");
+    EXPECT_EQ(engine->master()->sticky()["audio-device"], "auto");
+    EXPECT_EQ(engine->sfx_device(), "auto");
     EXPECT_EQ(errors.count(), 0);
 }
 }  // namespace VELMORA_UNITY_ID

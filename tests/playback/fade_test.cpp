@@ -31,8 +31,8 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
     engine->_on_master_prop(QStringLiteral("time-pos"), 61.5);
     for (auto& [name, s] : players) sent(name);
     engine->fade_stop(1.0);
-    EXPECT_EQ(engine->_fade_dec, 5.0);
-    EXPECT_TRUE(engine->_fade_timer->isActive());
+    EXPECT_EQ(engine->seam()._fade_dec, 5.0);
+    EXPECT_TRUE(engine->fade_running());
     std::vector<Json> master_want, mirror_want;
     for (int tick = 1; tick <= 19; ++tick) {
         engine->_fade_step();
@@ -40,10 +40,10 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
         master_want.push_back(bright(-5 * tick));
         mirror_want.push_back(bright(-5 * tick));
     }
-    EXPECT_TRUE(engine->loaded);
+    EXPECT_TRUE(engine->loaded());
     EXPECT_EQ(ended.count(), 0);
     engine->_fade_step();
-    EXPECT_FALSE(engine->_fade_timer->isActive());
+    EXPECT_FALSE(engine->fade_running());
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended[0][0].toString(), QStringLiteral("stopped"));
     EXPECT_EQ(ended[0][1].toDouble(), 61.5);
@@ -63,8 +63,8 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
 
     // A new song cancels the fade: the picture comes back before the new song's settings.
     ASSERT_TRUE(engine->play_file(video));
-    EXPECT_FALSE(engine->_fade_timer->isActive());
-    EXPECT_FALSE(engine->_pic_level);
+    EXPECT_FALSE(engine->fade_running());
+    EXPECT_FALSE(engine->seam()._pic_level);
     const std::vector<Json> got = sent(QStringLiteral("vid1"));
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], bright(0));
@@ -84,15 +84,15 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
         ASSERT_TRUE(engine->play_file(video));
         ended.clear();
         engine->fade_stop(t.seconds);
-        EXPECT_DOUBLE_EQ(engine->_fade_dec, t.dec);
+        EXPECT_DOUBLE_EQ(engine->seam()._fade_dec, t.dec);
         int ticks = 0;
-        while (engine->loaded && ticks < 1000) {
+        while (engine->loaded() && ticks < 1000) {
             engine->_fade_step();
             ++ticks;
         }
         EXPECT_EQ(ticks, t.ticks);
         EXPECT_EQ(ended.count(), 1);
-        EXPECT_EQ(engine->master->sticky()["volume"], t.volume);
+        EXPECT_EQ(engine->master()->sticky()["volume"], t.volume);
     }
 }
 
@@ -108,15 +108,15 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
     engine->_fade_step();
     clock += 0.5;
     engine->fade_stop(2.0);
-    EXPECT_TRUE(engine->loaded);
+    EXPECT_TRUE(engine->loaded());
     clock += 0.7;
     engine->fade_stop(2.0);
-    EXPECT_FALSE(engine->loaded);
+    EXPECT_FALSE(engine->loaded());
     EXPECT_EQ(ended.count(), 1);
-    EXPECT_TRUE(engine->_fade_timer->isActive());
+    EXPECT_TRUE(engine->fade_running());
     sent(QStringLiteral("vid1"));
     engine->_fade_step();
-    EXPECT_FALSE(engine->_fade_timer->isActive());
+    EXPECT_FALSE(engine->fade_running());
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({FadeTest::set("volume", 100)}));
 
     // No fade at all: nothing to fade, a zero or negative length, a paused song, a muted master.
@@ -133,9 +133,9 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
         engine->set_muted(i.mute);
         ended.clear();
         engine->fade_stop(i.seconds);
-        EXPECT_FALSE(engine->loaded);
+        EXPECT_FALSE(engine->loaded());
         EXPECT_EQ(ended.count(), 1);
-        EXPECT_FALSE(engine->_fade_timer->isActive());
+        EXPECT_FALSE(engine->fade_running());
     }
     engine->set_muted(false);
 
@@ -147,8 +147,8 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
     engine->set_volume(60);
     engine->_fade_step();
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({vol(90.0), bright(-10)}));
-    while (engine->loaded) engine->_fade_step();
-    EXPECT_EQ(engine->master->sticky()["volume"], 60);
+    while (engine->loaded()) engine->_fade_step();
+    EXPECT_EQ(engine->master()->sticky()["volume"], 60);
 }
 
 TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
@@ -175,7 +175,7 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
     engine->_set_picture(0.6);
     engine->_reset_picture();
     for (auto& [name, s] : players) EXPECT_EQ(Json(sent(name)), Json::array({bright(-40), bright(0)}));
-    EXPECT_FALSE(engine->_pic_level);
+    EXPECT_FALSE(engine->seam()._pic_level);
     engine->_reset_picture();  // nothing dimmed: nothing sent
     for (auto& [name, s] : players) EXPECT_TRUE(sent(name).empty());
 
@@ -184,15 +184,15 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
     for (auto& [name, s] : players) sent(name);
     engine->fade_stop(1.0);
     for (int i = 0; i < 10; ++i) engine->_fade_step();
-    EXPECT_DOUBLE_EQ(engine->cdg->fade(), 0.5);
-    EXPECT_FALSE(engine->_pic_level);
+    EXPECT_DOUBLE_EQ(engine->cdg()->fade(), 0.5);
+    EXPECT_FALSE(engine->seam()._pic_level);
     EXPECT_EQ(sent(QStringLiteral("vid1")).size(), 10u);  // the volumes only
-    while (engine->loaded) engine->_fade_step();
-    EXPECT_EQ(engine->cdg->fade(), 1.0);
+    while (engine->loaded()) engine->_fade_step();
+    EXPECT_EQ(engine->cdg()->fade(), 1.0);
 
     // Audio only, and a video with fade_picture off: the volume alone fades.
     for (const QString& path : {audio, video}) {
-        engine->fade_picture = path == audio;
+        engine->set_fade_picture(path == audio);
         ASSERT_TRUE(engine->play_file(path));
         for (auto& [name, s] : players) sent(name);
         engine->fade_stop(1.0);
@@ -200,7 +200,7 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
         const std::vector<Json> got = sent(QStringLiteral("vid1"));
         EXPECT_EQ(got.size(), 5u);
         for (const Json& c : got) EXPECT_EQ(c[1], "volume");
-        EXPECT_FALSE(engine->_pic_level);
+        EXPECT_FALSE(engine->seam()._pic_level);
         engine->stop();
     }
 }

@@ -33,8 +33,8 @@ protected:
         tone = test::make_tone(test::make_temp_dir(QStringLiteral("media")) + QStringLiteral("/long.wav"), 60.0);
         ASSERT_FALSE(tone.isEmpty());
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings.connect_deadline_s = 30.0;
-        engine->player_timings.stop_wait_ms = 10000;
+        engine->player_timings().connect_deadline_s = 30.0;
+        engine->player_timings().stop_wait_ms = 10000;
         mpvplayer::MpvProcess* master = engine->create_master(std::nullopt);
         ASSERT_TRUE(test::wait_until([master] { return master->alive(); }, LONG_WAIT_MS));
         fade = std::make_unique<Interruption>(*engine);
@@ -56,7 +56,7 @@ protected:
 
     void play() {
         ASSERT_TRUE(engine->play_file(tone));
-        ASSERT_TRUE(test::wait_until([&] { return engine->time_pos > 0.2; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return engine->time_pos() > 0.2; }, LONG_WAIT_MS));
         events.clear();
     }
     bool wait_ready() {
@@ -88,12 +88,12 @@ TEST_F(InterruptionE2ETest, FadesOnlyASongThatIsHeard) {
         if (c.loaded) play();
         if (c.paused) {
             engine->set_paused(true);
-            ASSERT_TRUE(engine->paused);
+            ASSERT_TRUE(engine->paused());
         }
         engine->set_muted(c.muted);
         EXPECT_FALSE(fade->begin(5, c.seconds));
         EXPECT_EQ(fade->pending(), std::nullopt);
-        EXPECT_EQ(engine->loaded, c.loaded);
+        EXPECT_EQ(engine->loaded(), c.loaded);
         EXPECT_FALSE(engine->fade_running());
         engine->set_muted(false);
         engine->stop();
@@ -106,10 +106,10 @@ TEST_F(InterruptionE2ETest, FadesOnlyASongThatIsHeard) {
 TEST_F(InterruptionE2ETest, TheSongsEndComesBeforeTheHandOver) {
     // The fade runs on the sound only; the song's end reaches its listeners before the row.
     play();
-    engine->fade_picture = true;
+    engine->set_fade_picture(true);
     ASSERT_TRUE(fade->begin(7, 0.5));
     EXPECT_EQ(fade->pending(), 7);
-    EXPECT_FALSE(engine->fade_picture);
+    EXPECT_FALSE(engine->fade_picture());
     EXPECT_TRUE(engine->fade_running());
     ASSERT_TRUE(wait_ready());
     EXPECT_EQ(events, QStringList({QStringLiteral("ended stopped"), QStringLiteral("ready 7")}));
@@ -134,10 +134,10 @@ TEST_F(InterruptionE2ETest, TheSongsEndComesBeforeTheHandOver) {
 TEST_F(InterruptionE2ETest, ASongThatNeverGoesQuietIsCutOffAtTheDeadline) {
     play();
     ASSERT_TRUE(fade->begin(11, 0.2));
-    engine->_fade_timer->stop();  // the song stays loaded as if it never got quiet
-    EXPECT_TRUE(engine->loaded);
+    engine->seam()._fade_timer->stop();  // the song stays loaded as if it never got quiet
+    EXPECT_TRUE(engine->loaded());
     ASSERT_TRUE(wait_ready());
-    EXPECT_FALSE(engine->loaded);
+    EXPECT_FALSE(engine->loaded());
     EXPECT_EQ(events, QStringList({QStringLiteral("ended stopped"), QStringLiteral("ready 11")}));
 }
 

@@ -33,12 +33,12 @@ protected:
         silent = write_silent_mpv(make_temp_dir(QStringLiteral("mpv")));
         ASSERT_FALSE(silent.isEmpty());
         engine = std::make_unique<playback::PlaybackEngine>(silent);
-        engine->player_timings.stop_wait_ms = 20;
+        engine->player_timings().stop_wait_ms = 20;
         engine->set_clock([this] { return clock; });
         // The tests drive the mirror lock, the hang check and the fade steps themselves.
-        engine->_sync_timer->stop();
-        engine->_hang_timer->stop();
-        engine->_fade_timer->setInterval(3600 * 1000);
+        engine->seam()._sync_timer->stop();
+        engine->seam()._hang_timer->stop();
+        engine->seam()._fade_timer->setInterval(3600 * 1000);
         dir = make_temp_dir(QStringLiteral("songs"));
     }
     void TearDown() override {

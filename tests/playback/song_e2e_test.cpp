@@ -43,14 +43,14 @@ protected:
 
     void make_engine() {
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings.connect_deadline_s = 30.0;
-        engine->player_timings.stop_wait_ms = 10000;
+        engine->player_timings().connect_deadline_s = 30.0;
+        engine->player_timings().stop_wait_ms = 10000;
         // The engine's clock runs with the real one; a test moves it on to skip waiting.
         engine->set_clock([this] { return mpvplayer::monotonic_seconds() + skipped; });
     }
     static bool wait_alive(MpvProcess* p) { return test::wait_until([p] { return p->alive(); }, LONG_WAIT_MS); }
     bool wait_playing(double past) {
-        return test::wait_until([&] { return engine->loaded && engine->time_pos > past; }, LONG_WAIT_MS);
+        return test::wait_until([&] { return engine->loaded() && engine->time_pos() > past; }, LONG_WAIT_MS);
     }
     // The player's commands from the index `from` on.
     // The commands a player was sent after the first `from`, without the player's own ready
@@ -182,7 +182,7 @@ TEST_F(SongE2ETest, TheEndsTheRealPlayerReports) {
 
     // Played out: the whole length, once.
     ASSERT_TRUE(engine->play_file(tone));
-    EXPECT_EQ(engine->mode, "audio");
+    EXPECT_EQ(engine->mode(), "audio");
     ASSERT_TRUE(test::wait_until([&] { return ended.count() == 1; }, LONG_WAIT_MS));
     EXPECT_EQ(ended[0][0].toString(), QStringLiteral("eof"));
     EXPECT_NEAR(ended[0][1].toDouble(), 1.0, 0.1);
@@ -198,7 +198,7 @@ TEST_F(SongE2ETest, TheEndsTheRealPlayerReports) {
     EXPECT_EQ(ended[1][1].toDouble(), 12.5);
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors[0][0].toString().startsWith(QStringLiteral("Playback error: "))) << errors[0][0].toString().toStdString();
-    EXPECT_FALSE(engine->loaded);
+    EXPECT_FALSE(engine->loaded());
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.count(), 2);
 }
@@ -210,7 +210,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ASSERT_FALSE(tone.isEmpty());
     test::RelayRun run;
     make_engine();
-    engine->_hang_timer->stop();  // ticked by the test, on a clock it moves on
+    engine->seam()._hang_timer->stop();  // ticked by the test, on a clock it moves on
     MpvProcess* master = engine->create_master(std::nullopt);
     ASSERT_TRUE(wait_alive(master));
     test::RelayLog log(run.log_path());
@@ -220,7 +220,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ASSERT_TRUE(wait_playing(1.5));
     errors.clear();
     double at_status = 0.0;
-    QObject::connect(engine.get(), &PlaybackEngine::status, engine.get(), [&] { at_status = engine->time_pos; });
+    QObject::connect(engine.get(), &PlaybackEngine::status, engine.get(), [&] { at_status = engine->time_pos(); });
 
     // Each way down must end in the song loaded again a second back, playing.
     auto expect_resumed = [&](int n) {
@@ -255,7 +255,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ASSERT_TRUE(test::wait_until([&] {
         skipped += 8.5;
         engine->_check_hung();
-        return engine->_hang_ping_at != 0.0;
+        return engine->seam()._hang_ping_at != 0.0;
     }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] {
         log.reload();
@@ -283,7 +283,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
 
     // A stall mid-song: three seconds pass on the engine's clock between two reports of the
     // player while the song moves on a moment; the warning, then the lyrics re-synced.
-    ASSERT_TRUE(wait_playing(engine->time_pos + 1.0));
+    ASSERT_TRUE(wait_playing(engine->time_pos() + 1.0));
     const test::LogMark stall_mark;
     skipped += 3.0;
     ASSERT_TRUE(test::wait_until([&] { return stall_mark.text().contains(QStringLiteral("Re-synced lyrics after the stall")); },

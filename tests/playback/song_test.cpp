@@ -60,16 +60,16 @@ TEST_F(SongTest, EachKindOfSongStartsWithItsSettingsThenItsLoads) {
         SCOPED_TRACE(k.path.toStdString());
         ASSERT_TRUE(engine->play_file(k.path, k.key, k.tempo, k.start));
         const double start = std::max(0.0, k.start);
-        EXPECT_EQ(engine->mode, k.mode);
-        EXPECT_TRUE(engine->loaded);
-        EXPECT_FALSE(engine->paused);
-        EXPECT_EQ(engine->time_pos, start);
-        EXPECT_EQ(engine->duration, 0.0);
-        EXPECT_EQ(engine->key, k.key);
-        EXPECT_EQ(engine->tempo, k.tempo);
-        ASSERT_TRUE(engine->media);
-        const QString main = engine->media->first;
-        const std::optional<QString> audio = engine->media->second;
+        EXPECT_EQ(engine->mode(), k.mode);
+        EXPECT_TRUE(engine->loaded());
+        EXPECT_FALSE(engine->paused());
+        EXPECT_EQ(engine->time_pos(), start);
+        EXPECT_EQ(engine->duration(), 0.0);
+        EXPECT_EQ(engine->key(), k.key);
+        EXPECT_EQ(engine->tempo(), k.tempo);
+        ASSERT_TRUE(engine->media());
+        const QString main = engine->media()->first;
+        const std::optional<QString> audio = engine->media()->second;
         if (k.path == zip) {
             EXPECT_TRUE(main.startsWith(config::ZIP_CACHE_DIR())) << main.toStdString();
             EXPECT_TRUE(main.endsWith(QStringLiteral("/track.cdg")));
@@ -86,20 +86,20 @@ TEST_F(SongTest, EachKindOfSongStartsWithItsSettingsThenItsLoads) {
         // The settings first, so the file opens with them; a CD+G song plays its audio alone.
         const std::vector<Json> settings = {set("af", engine->_af_chain().toStdString()), set("speed", speed),
                                             set("volume", 100), set("mute", false), set("audio-delay", 0.0)};
-        const bool is_cdg = engine->mode == QLatin1String("cdg");
+        const bool is_cdg = engine->mode() == QLatin1String("cdg");
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))),
                   Json(settings + load(is_cdg ? *audio : main, Json::array(), k.start_text)));
         for (const QString& m : {QStringLiteral("preview"), QStringLiteral("vid2")}) {
-            EXPECT_EQ(engine->mirror_time.value(m, -1.0), start);
-            const std::vector<Json> want = engine->mode == QLatin1String("video")
+            EXPECT_EQ(engine->mirror_time().value(m, -1.0), start);
+            const std::vector<Json> want = engine->mode() == QLatin1String("video")
                                                ? std::vector<Json>{set("speed", speed)} + load(main, Json::array(), k.start_text)
                                                : std::vector<Json>{Json::array({"stop"})};
             EXPECT_EQ(Json(sent(m)), Json(want)) << m.toStdString();
         }
-        EXPECT_EQ(engine->cdg->dec() != nullptr, is_cdg);
-        EXPECT_DOUBLE_EQ(engine->cdg->now(), start);
+        EXPECT_EQ(engine->cdg()->dec() != nullptr, is_cdg);
+        EXPECT_DOUBLE_EQ(engine->cdg()->now(), start);
         clock += 1.0;
-        EXPECT_DOUBLE_EQ(engine->cdg->now(), start);  // not running until the master reports
+        EXPECT_DOUBLE_EQ(engine->cdg()->now(), start);  // not running until the master reports
     }
     // Each start is one change; a replaced song gets no end report.
     EXPECT_EQ(changed.count(), int(kinds.size()));
@@ -127,7 +127,7 @@ TEST_F(SongTest, RefusedSongsLeaveThePlayingSongAndItsFadeAlone) {
     engine->fade_stop(4.0);
     engine->_fade_step();
     engine->_fade_step();
-    ASSERT_EQ(engine->_pic_level, -3);
+    ASSERT_EQ(engine->seam()._pic_level, -3);
     for (auto& [name, s] : players) sent(name);
 
     const QString lonely = file(QStringLiteral("lonely.cdg"), test::cdg_bytes());
@@ -153,21 +153,21 @@ TEST_F(SongTest, RefusedSongsLeaveThePlayingSongAndItsFadeAlone) {
         {spoiled, QStringLiteral("Can't play 'spoiled.zip': Zip contains an empty (0 byte) file - the song file is damaged")},
     };
     QSignalSpy changed(engine.get(), &PlaybackEngine::state_changed);
-    const auto media = engine->media;
+    const auto media = engine->media();
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.path.toStdString());
         EXPECT_FALSE(engine->play_file(r.path, 5, 50, 9.0));
         ASSERT_EQ(errors.count(), 1);
         EXPECT_EQ(errors.takeFirst()[0].toString(), r.text);
-        EXPECT_TRUE(engine->loaded);
-        EXPECT_EQ(engine->mode, "video");
-        EXPECT_EQ(engine->media, media);
-        EXPECT_EQ(engine->key, 1);
-        EXPECT_EQ(engine->tempo, 95);
-        EXPECT_EQ(engine->time_pos, 40.0);
+        EXPECT_TRUE(engine->loaded());
+        EXPECT_EQ(engine->mode(), "video");
+        EXPECT_EQ(engine->media(), media);
+        EXPECT_EQ(engine->key(), 1);
+        EXPECT_EQ(engine->tempo(), 95);
+        EXPECT_EQ(engine->time_pos(), 40.0);
         // The fade still owns the song it is ending, and its picture stays where it was.
-        EXPECT_TRUE(engine->_fade_timer->isActive());
-        EXPECT_EQ(engine->_pic_level, -3);
+        EXPECT_TRUE(engine->fade_running());
+        EXPECT_EQ(engine->seam()._pic_level, -3);
         for (auto& [name, s] : players) EXPECT_TRUE(sent(name).empty()) << name.toStdString();
     }
     EXPECT_EQ(changed.count(), 0);
@@ -202,9 +202,9 @@ TEST_F(SongTest, EndsAreReportedOnceWithTheSecondsPlayed) {
     engine->_on_master_end(QStringLiteral("eof"), QString());
     EXPECT_EQ(engine->stop(), 0.0);
     EXPECT_EQ(ended.count(), 0);
-    EXPECT_EQ(engine->time_pos, 95.2);
-    EXPECT_EQ(engine->mode, "none");
-    EXPECT_FALSE(engine->media);
+    EXPECT_EQ(engine->time_pos(), 95.2);
+    EXPECT_EQ(engine->mode(), "none");
+    EXPECT_FALSE(engine->media());
 
     struct End {
         const char* reason;
@@ -233,15 +233,15 @@ TEST_F(SongTest, EndsAreReportedOnceWithTheSecondsPlayed) {
         changed.clear();
         engine->_on_master_end(QString::fromLatin1(e.reason), QString::fromLatin1(e.err));
         if (!e.reported) {
-            EXPECT_TRUE(engine->loaded);
+            EXPECT_TRUE(engine->loaded());
             EXPECT_EQ(ended.count(), 0);
             EXPECT_EQ(changed.count(), 0);
             continue;
         }
         EXPECT_EQ(take_end(), std::make_pair(QString::fromLatin1(e.reported), e.played));
         EXPECT_EQ(changed.count(), 1);
-        EXPECT_FALSE(engine->loaded);
-        EXPECT_EQ(engine->mode, "none");
+        EXPECT_FALSE(engine->loaded());
+        EXPECT_EQ(engine->mode(), "none");
         ASSERT_EQ(errors.count(), e.error_text ? 1 : 0);
         if (e.error_text) {
             EXPECT_EQ(errors.takeFirst()[0].toString(), e.error_text);
@@ -269,10 +269,10 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
     EXPECT_EQ(positions.count(), 0);
     EXPECT_EQ(errors.count(), 0);
     engine->_on_master_prop(QStringLiteral("time-pos"), 7.0);
-    EXPECT_EQ(engine->time_pos, 7.0);
+    EXPECT_EQ(engine->time_pos(), 7.0);
     ASSERT_EQ(positions.count(), 1);
     clock += 1.0;
-    EXPECT_DOUBLE_EQ(engine->cdg->now(), 7.0);
+    EXPECT_DOUBLE_EQ(engine->cdg()->now(), 7.0);
     EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
     positions.clear();
 
@@ -298,16 +298,16 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
         engine->seek(s.to);
         const Json cmd = Json::array({"seek", s.lands, "absolute+exact"});
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({cmd}));
-        const bool video = engine->mode == QLatin1String("video");
+        const bool video = engine->mode() == QLatin1String("video");
         for (const QString& m : {QStringLiteral("preview"), QStringLiteral("vid2")})
             EXPECT_EQ(Json(sent(m)), video ? Json::array({cmd}) : Json::array());
-        EXPECT_EQ(engine->time_pos, s.lands);
+        EXPECT_EQ(engine->time_pos(), s.lands);
         ASSERT_EQ(positions.count(), 1);
         EXPECT_EQ(positions[0][0].toDouble(), s.lands);
         EXPECT_EQ(positions[0][1].toDouble(), s.duration);
-        const double at = engine->cdg->now();
+        const double at = engine->cdg()->now();
         clock += 1.0;
-        EXPECT_NEAR(engine->cdg->now() - at, 0.8, 1e-9);  // running, at the tempo
+        EXPECT_NEAR(engine->cdg()->now() - at, 0.8, 1e-9);  // running, at the tempo
     }
 
     // Pause twice, a report that agrees, one that doesn't, then restart from a pause.
@@ -318,22 +318,22 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
     engine->set_paused(true);
     engine->toggle_pause();
     engine->toggle_pause();
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({set("pause", true), set("pause", false), set("pause", true)}));
     EXPECT_EQ(Json(sent(QStringLiteral("preview"))), Json::array({set("pause", true), set("pause", false), set("pause", true)}));
-    engine->_tp_seen = std::make_pair(1.0, 1.0);
+    engine->seam()._tp_seen = std::make_pair(1.0, 1.0);
     engine->_on_master_prop(QStringLiteral("pause"), true);
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_FALSE(engine->_tp_seen);  // the stall watch starts afresh on every pause report
+    EXPECT_FALSE(engine->seam()._tp_seen);  // the stall watch starts afresh on every pause report
     clock += 1.0;
-    EXPECT_DOUBLE_EQ(engine->cdg->now(), 50.0);
+    EXPECT_DOUBLE_EQ(engine->cdg()->now(), 50.0);
     engine->restart();
-    EXPECT_FALSE(engine->paused);
+    EXPECT_FALSE(engine->paused());
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({Json::array({"seek", 0.0, "absolute+exact"}), set("pause", false)}));
     engine->_on_master_prop(QStringLiteral("pause"), true);
-    EXPECT_TRUE(engine->paused);
+    EXPECT_TRUE(engine->paused());
     EXPECT_EQ(changed.count(), 5);
     EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());  // a report is not echoed back
 
@@ -379,19 +379,19 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
 
         // The crash text holds the lyrics where the sound stopped.
         clock += 1.0;
-        Q_EMIT engine->master->crashed(QStringLiteral("Player 'vid1' restarted after an error"));
+        Q_EMIT engine->master()->crashed(QStringLiteral("Player 'vid1' restarted after an error"));
         clock += 3.0;
-        EXPECT_DOUBLE_EQ(engine->cdg->now(), r.pos);
+        EXPECT_DOUBLE_EQ(engine->cdg()->now(), r.pos);
 
         engine->_on_master_ready();
         const std::vector<Json> settings = {set("af", engine->_af_chain().toStdString()), set("speed", 1.0),
                                             set("volume", 100), set("mute", false), set("audio-delay", 0.0)};
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json(settings + load(r.loads, Json::array(), r.start, r.paused)));
         EXPECT_EQ(changed.count(), 0);
-        EXPECT_EQ(engine->time_pos, r.pos);
+        EXPECT_EQ(engine->time_pos(), r.pos);
         engine->_on_master_prop(QStringLiteral("time-pos"), r.pos + 0.5);
         clock += 1.0;
-        EXPECT_DOUBLE_EQ(engine->cdg->now(), r.pos + (r.paused ? 0.5 : 1.5));  // going again
+        EXPECT_DOUBLE_EQ(engine->cdg()->now(), r.pos + (r.paused ? 0.5 : 1.5));  // going again
         engine->stop();
     }
     EXPECT_EQ(statuses.count(), 3);

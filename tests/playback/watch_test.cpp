@@ -57,7 +57,7 @@ TEST_F(WatchTest, MirrorsAreHeldToTheMastersPosition) {
         if (r.seek_to) {
             EXPECT_DOUBLE_EQ(got[0][1].get<double>(), *r.seek_to);
             EXPECT_EQ(got[0][2], "absolute+exact");
-            EXPECT_EQ(engine->mirror_time.value(QStringLiteral("preview")), r.master);
+            EXPECT_EQ(engine->mirror_time().value(QStringLiteral("preview")), r.master);
         }
         EXPECT_TRUE(sent(QStringLiteral("vid2")).empty());
         EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
@@ -114,13 +114,13 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     ASSERT_TRUE(m.ch->wait_lines(m.mark + 1));
     const Json query = json::loads(m.ch->lines()[m.mark]);
     EXPECT_EQ(query["command"], Json::array({"get_property", "pid"}));
-    EXPECT_EQ(engine->_hang_ping_at, 108.0);
+    EXPECT_EQ(engine->seam()._hang_ping_at, 108.0);
     EXPECT_EQ(test::read_log().count(WARN.arg(8)), 1);
     clock = 109.0;
     Json answer = {{"error", "success"}, {"data", 4242}, {"request_id", query["request_id"]}};
     m.ch->send(QByteArray::fromStdString(json::dumps(answer) + "\n"));
-    ASSERT_TRUE(test::wait_until([&] { return engine->_hang_ping_at == 0.0; }));
-    EXPECT_EQ(engine->_last_tp_wall, 109.0);
+    ASSERT_TRUE(test::wait_until([&] { return engine->seam()._hang_ping_at == 0.0; }));
+    EXPECT_EQ(engine->seam()._last_tp_wall, 109.0);
     sent(QStringLiteral("vid1"));
 
     // Paused, ended or nothing loaded: an outstanding query is forgotten, nothing is sent.
@@ -128,7 +128,7 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     EXPECT_EQ(queries(118.0), 1);
     engine->set_paused(true);
     EXPECT_EQ(queries(120.0), 0);
-    EXPECT_EQ(engine->_hang_ping_at, 0.0);
+    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
     engine->set_paused(false);
     sent(QStringLiteral("vid1"));
 
@@ -138,17 +138,17 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     EXPECT_EQ(queries(126.0), 0);
     clock = 128.0;
     engine->_check_hung();
-    EXPECT_EQ(engine->_last_tp_wall, 128.0);
-    EXPECT_EQ(engine->_hang_ping_at, 0.0);
+    EXPECT_EQ(engine->seam()._last_tp_wall, 128.0);
+    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
     EXPECT_TRUE(test::read_log().contains(
         QStringLiteral("ERROR [MainThread] velmora.playback: Player stopped responding - restarting it (the song picks up where it was)")));
     ASSERT_TRUE(test::wait_until([&] { return errors.count() == 1; }));
     EXPECT_EQ(errors[0][0].toString(), QStringLiteral("Player 'vid1' restarted after an error"));
     // While it is down the lyrics hold at the last position, and the check rests.
     clock = 140.0;
-    EXPECT_DOUBLE_EQ(engine->cdg->now(), 30.0);
-    EXPECT_FALSE(engine->master->alive());
+    EXPECT_DOUBLE_EQ(engine->cdg()->now(), 30.0);
+    EXPECT_FALSE(engine->master()->alive());
     engine->_check_hung();
-    EXPECT_EQ(engine->_hang_ping_at, 0.0);
+    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
 }
 }  // namespace VELMORA_UNITY_ID

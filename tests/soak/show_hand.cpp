@@ -64,7 +64,7 @@ public:
 
 private:
     void _wait_for_players() {
-        if (!(_w->playback() && _w->playback()->master && _w->playback()->master->alive())) {
+        if (!(_w->playback() && _w->playback()->master() && _w->playback()->master()->alive())) {
             QTimer::singleShot(50, this, [this] { _wait_for_players(); });
             return;
         }

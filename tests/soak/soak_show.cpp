@@ -135,7 +135,7 @@ private:
     }
 
     void _wait_for_players() {
-        const bool up = _w->playback() && _w->playback()->master && _w->playback()->master->alive();
+        const bool up = _w->playback() && _w->playback()->master() && _w->playback()->master()->alive();
         if (!up) {
             QTimer::singleShot(100, this, [this] { _wait_for_players(); });
             return;
@@ -166,7 +166,7 @@ private:
         ui::MainWindow& w = *_w;
         show::ShowManager& show = w.show_manager();
         const QList<qint64> rot = show.rotation();
-        const bool playing = w.playback()->loaded;
+        const bool playing = w.playback()->loaded();
         const quint32 roll = _rng.bounded(100u);
 
         if (rot.size() < 3 || roll < 8) {
@@ -203,7 +203,7 @@ private:
             w.transport().on_next_singer();
             return _done(QStringLiteral("next"));
         }
-        if (roll < 70 && playing && w.playback()->time_pos > 1.0) {
+        if (roll < 70 && playing && w.playback()->time_pos() > 1.0) {
             _begin(QStringLiteral("stop"), QString());
             w.transport().on_stop();
             return _done(QStringLiteral("stop"));

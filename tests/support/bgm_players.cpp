@@ -24,9 +24,9 @@ void BgmPlayersTest::make(const json::Json& options, bool stepped) {
     m = std::make_unique<bgm::BackgroundMusic>(&k, QStringLiteral("mpv"), options);
     if (stepped) m->set_clock([this] { return clock; });
     m->start();
-    if (stepped) m->_timer->stop();
+    if (stepped) m->seam()._timer->stop();
     ASSERT_TRUE(
-        wait_until([&] { return m->decks[0].player->alive() && m->decks[1].player->alive(); }, LONG_WAIT_MS));
+        wait_until([&] { return m->decks()[0].player->alive() && m->decks()[1].player->alive(); }, LONG_WAIT_MS));
 }
 
 void BgmPlayersTest::step(int n) {

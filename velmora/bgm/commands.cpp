@@ -21,16 +21,16 @@ QString song_title(const QString& path) { return text::file_stem(path); }
 }  // namespace
 
 void BackgroundMusic::toggle_hold() {
-    if (audible_target() > 0.0 || level > 0.0) {
-        held = true;
+    if (audible_target() > 0.0 || _level > 0.0) {
+        _held = true;
         _handoff_until = 0.0;
     } else {
-        held = false;
+        _held = false;
         _stop_pending = false;
         _resume_at = 0.0;
         bool karaoke_on = false;
         try {
-            karaoke_on = engine != nullptr && engine->karaoke_loaded();
+            karaoke_on = _engine != nullptr && _engine->karaoke_loaded();
         } catch (...) {
             karaoke_on = false;
         }
@@ -38,7 +38,7 @@ void BackgroundMusic::toggle_hold() {
             const double fade = std::max(0.2, _num("bgm_fade_out"));
             bool done = false;
             try {
-                done = !stop_karaoke || stop_karaoke(fade);
+                done = !_stop_karaoke || _stop_karaoke(fade);
             } catch (...) {
                 log::exception(bgm_log(), QStringLiteral("bgm: couldn't stop the karaoke song"));
                 done = false;
@@ -49,7 +49,7 @@ void BackgroundMusic::toggle_hold() {
                 _handoff_until = now() + fade + 1.5;
                 _resume_at = 0.0;
             } else {
-                held = true;
+                _held = true;
                 _handoff_until = 0.0;
             }
         }
@@ -58,23 +58,23 @@ void BackgroundMusic::toggle_hold() {
 }
 
 void BackgroundMusic::_drop_other_cue(const QString& path) {
-    if (!cue.isEmpty() && !cue.contains(path)) cue.clear();
+    if (!_cue.isEmpty() && !_cue.contains(path)) _cue.clear();
     _cue_prev.reset();
 }
 
 void BackgroundMusic::play_now(const QString& path) {
-    if (path.isEmpty() || !tracks.contains(path)) return;
-    bad.remove(path);
+    if (path.isEmpty() || !_tracks.contains(path)) return;
+    _bad.remove(path);
     _drop_other_cue(path);
     if (_karaoke_active()) {
         _queued = path;
         _swap_on_resume = true;
-        held = false;
+        _held = false;
         Q_EMIT message(QStringLiteral("Plays when the singer finishes: ") + song_title(path));
-    } else if (level > 0.0 && !current().isEmpty()) {
+    } else if (_level > 0.0 && !current().isEmpty()) {
         _crossfade_to(path, 2.0);
     } else {
-        held = false;
+        _held = false;
         _resume_at = 0.0;
         // A crossfade that was running is dropped with its outgoing song.
         if (_xf) _finish_xf();
@@ -86,17 +86,17 @@ void BackgroundMusic::play_now(const QString& path) {
 
 void BackgroundMusic::take_song(const QString& path, bool at_once) {
     if (!AUDIO_EXT().contains(last_ext(path)) || !QFileInfo(path).isFile()) return;
-    if (!tracks.contains(path)) {
+    if (!_tracks.contains(path)) {
         const QString cur = current();
-        const qsizetype at = cur.isEmpty() ? -1 : tracks.indexOf(cur);
+        const qsizetype at = cur.isEmpty() ? -1 : _tracks.indexOf(cur);
         _insert({path}, at < 0 ? std::nullopt : std::optional<qsizetype>(at + 1));
     }
     if (at_once) {
         play_now(path);
         return;
     }
-    bad.remove(path);
-    const bool swap = _karaoke_active() && (_swap_on_resume || !cue.isEmpty());
+    _bad.remove(path);
+    const bool swap = _karaoke_active() && (_swap_on_resume || !_cue.isEmpty());
     _queued = path;
     _swap_on_resume = swap;
     // A start point of another song goes (this one's stays, as with play_now).
@@ -109,23 +109,23 @@ void BackgroundMusic::set_volume(double vol) {
     const double old = _num("bgm_volume");
     const double cut = std::isfinite(vol) ? std::trunc(vol) : 0.0;
     const int v = int(std::clamp(cut, 0.0, 100.0));
-    opt["bgm_volume"] = v;
-    if (audible_target() > 0.0 && std::abs(level - old) < 0.6) level = double(v);
+    _opt["bgm_volume"] = v;
+    if (audible_target() > 0.0 && std::abs(_level - old) < 0.6) _level = double(v);
     _tick();
 }
 
 void BackgroundMusic::set_auto(bool on) {
-    opt["bgm_auto"] = on;
-    if (on) held = false;
+    _opt["bgm_auto"] = on;
+    if (on) _held = false;
     _tick();
 }
 
 void BackgroundMusic::set_option(const QString& key, const json::Json& value) {
     const std::string k = key.toStdString();
-    opt[k] = value;
+    _opt[k] = value;
     if (key == QLatin1String("bgm_level")) {
         const bool on = value.is_boolean() ? value.get<bool>() : (value.is_number() && value.get<double>() != 0.0);
-        for (Deck& d : decks)
+        for (Deck& d : _decks)
             if (d.player) d.player->set(QStringLiteral("af"), on ? std::string(LEVEL_FILTER) : std::string());
     } else if (key == QLatin1String("bgm_device")) {
         follow_device();

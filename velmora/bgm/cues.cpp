@@ -25,34 +25,34 @@ QString cue_message(double t, const QString& title) {
 void BackgroundMusic::set_cue(const QString& path, double t, bool quiet) {
     if (path.isEmpty()) return;
     double at = std::isfinite(t) ? std::max(0.0, t) : 0.0;
-    if (const Analysis a = info.get(path); a && a->dur != 0.0) at = std::min(at, std::max(0.0, a->dur - 2.0));
+    if (const Analysis a = _info.get(path); a && a->dur != 0.0) at = std::min(at, std::max(0.0, a->dur - 2.0));
     const bool singer = _karaoke_active();
-    const auto c = cue.constFind(path);
-    if ((c == cue.constEnd() || *c != at) && !quiet)
+    const auto c = _cue.constFind(path);
+    if ((c == _cue.constEnd() || *c != at) && !quiet)
         log::info(bgm_log(), QString::asprintf("bgm: start point %.1fs picked for %s (singer on: %s)", at,
                                               qUtf8Printable(log::plain(QFileInfo(path).fileName())),
                                               singer ? "True" : "False"));
-    if (cue.isEmpty()) _cue_prev = CuePrev{_queued, _swap_on_resume, held};
-    cue.clear();
-    cue.insert(path, at);
-    if (singer && tracks.contains(path) && !bad.contains(path)) {
+    if (_cue.isEmpty()) _cue_prev = CuePrev{_queued, _swap_on_resume, _held};
+    _cue.clear();
+    _cue.insert(path, at);
+    if (singer && _tracks.contains(path) && !_bad.contains(path)) {
         _queued = path;
         _swap_on_resume = true;
-        held = false;
+        _held = false;
         if (!quiet) Q_EMIT message(cue_message(at, text::file_stem(path)));
     }
     Q_EMIT changed();
 }
 
 void BackgroundMusic::clear_cue() {
-    if (cue.isEmpty()) return;
-    cue.clear();
+    if (_cue.isEmpty()) return;
+    _cue.clear();
     const std::optional<CuePrev> prev = std::exchange(_cue_prev, std::nullopt);
     const bool singer = _karaoke_active();
     if (prev && singer) {
         _queued = prev->queued;
         _swap_on_resume = prev->swap_on_resume;
-        held = prev->held;
+        _held = prev->held;
     }
     log::info(bgm_log(), QStringLiteral("bgm: start point cleared"));
     Q_EMIT message(singer && !_swap_on_resume
@@ -63,8 +63,8 @@ void BackgroundMusic::clear_cue() {
 
 std::optional<double> BackgroundMusic::cue_for(const QString& path) const {
     if (path.isEmpty()) return std::nullopt;
-    auto c = cue.constFind(path);
-    if (c == cue.constEnd()) return std::nullopt;
+    auto c = _cue.constFind(path);
+    if (c == _cue.constEnd()) return std::nullopt;
     return *c;
 }
 

@@ -29,19 +29,19 @@ void BackgroundMusic::_on_loaded(Deck& d) {
 void BackgroundMusic::_fail(Deck& d) {
     _fails += 1;
     if (!d.path.isEmpty()) {
-        bad.insert(d.path);
+        _bad.insert(d.path);
         _bag.removeAll(d.path);
     }
     if (&d == &deck() && _xf) {
         _xf.reset();
-        active = 1 - active;
+        _active = 1 - _active;
         deck().gain = 1.0;
     }
     d.path.clear();
     d.loading = false;
     d.paused = true;
     if (_fails >= 8 || !_playable(1)) {
-        held = true;
+        _held = true;
         Q_EMIT message(QStringLiteral("Background music stopped: several files in a row wouldn't play."));
         _fails = 0;
     }
@@ -61,11 +61,11 @@ void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err
         if (_xf) {
             // The incoming song ended during its crossfade: the outgoing song plays on alone.
             _xf.reset();
-            active = 1 - active;
+            _active = 1 - _active;
             if (!deck().path.isEmpty()) deck().gain = 1.0;
         }
         if (!_flag("bgm_autoplay")) {
-            held = true;
+            _held = true;
             Q_EMIT message(QStringLiteral("Song finished (autoplay is off). Press Play for the next one."));
         }
         _tick();
@@ -90,7 +90,7 @@ void BackgroundMusic::_on_ready(Deck& d) {
         }
         QString path = d.path;
         double at = std::max(0.0, d.pos - 0.5);
-        bool audible = level > 0.0 || audible_target() > 0.0;
+        bool audible = _level > 0.0 || audible_target() > 0.0;
         _load(d, path, at > 0.5 ? at : 0.0);
         if (!audible && d.player && d.path == path) {
             d.player->set(QStringLiteral("pause"), true);

@@ -43,12 +43,12 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
     d.lead_due = false;
     double at = start;
     if (start == 0.0) {
-        auto c = cue.find(path);
-        if (c != cue.end()) {
+        auto c = _cue.find(path);
+        if (c != _cue.end()) {
             at = c.value();
-            cue.erase(c);
+            _cue.erase(c);
             d.cued = true;
-        } else if (Analysis rec = info.get(path)) {
+        } else if (Analysis rec = _info.get(path)) {
             at = rec->lead;
         } else {
             at = 0.0;
@@ -64,7 +64,7 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
     d.load_started = now();
     d.paused = false;
     d.sent.reset();
-    d.player->set(QStringLiteral("volume"), text::round_to(level * d.gain, 1));
+    d.player->set(QStringLiteral("volume"), text::round_to(_level * d.gain, 1));
     d.player->load(path, std::nullopt, at, false);
     d.loads += 1;
     want_analysis(path);
@@ -74,7 +74,7 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
 void BackgroundMusic::_crossfade_to(const QString& path, double length) {
     if (_xf) _finish_xf();
     Deck& out = deck();
-    active = 1 - active;
+    _active = 1 - _active;
     Deck& in = deck();
     in.gain = 0.0;
     out.gain = 1.0;
@@ -85,7 +85,7 @@ void BackgroundMusic::_crossfade_to(const QString& path, double length) {
 void BackgroundMusic::_finish_xf() {
     if (!_xf) return;
     _xf.reset();
-    decks[size_t(1 - active)].clear();
+    _decks[size_t(1 - _active)].clear();
     deck().gain = 1.0;
 }
 

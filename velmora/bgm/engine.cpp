@@ -35,13 +35,13 @@ const json::Json& DEFAULTS() {
 
 BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_, const json::Json& options,
                                  QObject* parent, StopKaraoke stop_karaoke_, const QString& ffmpeg_, Busy busy_)
-    : QObject(parent), engine(engine_), busy(std::move(busy_)), mpv_path(mpv_path_), ffmpeg(ffmpeg_),
-      opt(DEFAULTS()), stop_karaoke(std::move(stop_karaoke_)) {
-    if (!busy) busy = [this] { return this->engine != nullptr && this->engine->karaoke_loaded(); };
+    : QObject(parent), _engine(engine_), _busy(std::move(busy_)), _mpv_path(mpv_path_), _ffmpeg(ffmpeg_),
+      _opt(DEFAULTS()), _stop_karaoke(std::move(stop_karaoke_)) {
+    if (!_busy) _busy = [this] { return _engine != nullptr && _engine->karaoke_loaded(); };
     if (options.is_object())
-        for (const auto& [key, value] : options.items()) opt[key] = value;
-    if (!stop_karaoke) stop_karaoke = [this](double seconds) {
-        if (this->engine) this->engine->fade_stop(seconds);
+        for (const auto& [key, value] : options.items()) _opt[key] = value;
+    if (!_stop_karaoke) _stop_karaoke = [this](double seconds) {
+        if (_engine) _engine->fade_stop(seconds);
         return true;
     };
     _last_tick = now();
@@ -58,7 +58,7 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
     connect(_timer, &QTimer::timeout, this, [this] { _tick(); });
     // A karaoke change runs a step at once; an engine that announces nothing leaves the step
     // to the timer.
-    if (engine) engine->on_state_changed(this, [this] { _tick(); });
+    if (_engine) _engine->on_state_changed(this, [this] { _tick(); });
 }
 
 BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
@@ -73,15 +73,15 @@ double BackgroundMusic::_num(const char* key) const {
         }
         return std::nullopt;
     };
-    auto it = opt.find(key);
-    if (it != opt.end())
+    auto it = _opt.find(key);
+    if (it != _opt.end())
         if (auto x = read(*it)) return *x;
     return read(DEFAULTS().at(key)).value_or(0.0);
 }
 
 bool BackgroundMusic::_flag(const char* key) const {
-    auto it = opt.find(key);
-    if (it != opt.end()) {
+    auto it = _opt.find(key);
+    if (it != _opt.end()) {
         if (it->is_boolean()) return it->get<bool>();
         if (it->is_number()) return it->get<double>() != 0.0;
     }
@@ -90,7 +90,7 @@ bool BackgroundMusic::_flag(const char* key) const {
 
 bool BackgroundMusic::_karaoke_fading() const {
     try {
-        return engine != nullptr && engine->fade_running();
+        return _engine != nullptr && _engine->fade_running();
     } catch (...) {
         return false;
     }
@@ -98,10 +98,10 @@ bool BackgroundMusic::_karaoke_fading() const {
 
 bool BackgroundMusic::_karaoke_active() const {
     try {
-        if (!busy()) return false;
-        if (engine == nullptr || !engine->karaoke_loaded()) return true;
+        if (!_busy()) return false;
+        if (_engine == nullptr || !_engine->karaoke_loaded()) return true;
         if (now() < _handoff_until && _karaoke_fading()) return false;
-        if (engine->karaoke_paused() && _flag("bgm_during_pause")) return false;
+        if (_engine->karaoke_paused() && _flag("bgm_during_pause")) return false;
         return true;
     } catch (...) {
         return true;  // when in doubt the music stays down
@@ -109,11 +109,15 @@ bool BackgroundMusic::_karaoke_active() const {
 }
 
 double BackgroundMusic::audible_target() const {
-    if (held) return 0.0;
+    if (_held) return 0.0;
     if (current().isEmpty() && !_playable(1)) return 0.0;
     if (_karaoke_active()) return 0.0;
     if (now() < _resume_at) return 0.0;
     return _num("bgm_volume");
+}
+
+BackgroundMusic::Seam BackgroundMusic::seam() {
+    return Seam{_engine, _busy, _xf_f, _mpv_path, _ffmpeg, _opt, _stop_karaoke, _decks, _active, _xf, _level, _held, _resume_at, _was_active, _handoff_until, _last_tick, _stop_pending, _swap_on_resume, _fails, _tracks, _bad, _bag, _queued, _last, _scan_gen, _scanning, _cue, _cue_prev, _info, _analyzing, _vocals, _lyrics, _voc_busy, _lyr_busy, _timer, _analyzer, _lyrics_lookup};
 }
 
 }  // namespace velmora::bgm

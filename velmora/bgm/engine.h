@@ -112,15 +112,14 @@ public:
     ~BackgroundMusic() override;
 
     // --- the active deck -------------------------------------------------------------------
-    Deck& deck() { return decks[size_t(active)]; }
-    const Deck& deck() const { return decks[size_t(active)]; }
+    Deck& deck() { return _decks[size_t(_active)]; }
+    const Deck& deck() const { return _decks[size_t(_active)]; }
     QString current() const { return deck().path; }
     double pos() const { return deck().pos; }
     double duration() const { return deck().dur; }
     QString title() const;
     bool _player_paused() const { return deck().paused; }
     bool _loading() const { return deck().loading; }
-    mpvplayer::MpvProcess* player() const { return deck().player; }
 
     // --- players and devices ---------------------------------------------------------------
     QStringList _args() const;
@@ -183,10 +182,9 @@ private:
     void _skip_lead(Deck& d);
 public:
     // A track's analysed length (0.0 when unknown); safe from any thread.
-    double dur_of(const QString& path) const { return info.dur_of(path); }
+    double dur_of(const QString& path) const { return _info.dur_of(path); }
     // The analysis run by the workers (tests replace it).
     using Analyzer = std::function<Analysis(const QString& ffmpeg, const QString& path)>;
-    Analyzer _analyzer;
 private:
     static double _open_patience();
 
@@ -204,14 +202,13 @@ public:
     using LyricsLookup = std::function<std::vector<std::pair<double, QString>>(
         const QString& path, const QString& title, const QString& artist, double dur, const QString& cache_dir,
         const std::vector<std::pair<QString, QString>>& alts)>;
-    LyricsLookup _lyrics_lookup;
 
-    // --- state -----------------------------------------------------------------------------
+    // --- the karaoke side ---------------------------------------------------------------
     bool _karaoke_fading() const;
     bool _karaoke_active() const;
     double audible_target() const;
 
-    // --- engine internals ------------------------------------------------------------------
+    // --- engine internals (the timer and the players' reports run them; tests drive them) ----
     void _crossfade_to(const QString& path, double length);
 private:
     void _finish_xf();
@@ -235,52 +232,83 @@ public:
     void seed(unsigned s) { _rng.seed(s); }
     double now() const { return _clock(); }
 
-    // --- fields ----------------------------------------------------------------------------
-    KaraokeView* engine;
-    Busy busy;
-    double _xf_f = 0.0;
-    QString mpv_path;
-    QString ffmpeg;
-    json::Json opt;
-    StopKaraoke stop_karaoke;
+    // --- what the engine holds (read only) ----------------------------------------------
+    KaraokeView* engine() const { return _engine; }
+    const QString& mpv_path() const { return _mpv_path; }
+    const QString& ffmpeg() const { return _ffmpeg; }
+    // The options as they stand (the window saves them with the settings).
+    const json::Json& opt() const { return _opt; }
+    // Stores an option the window keeps with the music's own (list name, zoom, pins, columns,
+    // folder): unlike set_option, no player changes and no step runs.
+    void remember_option(const char* key, json::Json value) { _opt[key] = std::move(value); }
+    const std::array<Deck, 2>& decks() const { return _decks; }
+    int active() const { return _active; }
+    // How loud the music is (0..100 before the deck gains).
+    double level() const { return _level; }
+    bool held() const { return _held; }
+    const QStringList& tracks() const { return _tracks; }
+    // Songs that failed to open.
+    const QSet<QString>& bad() const { return _bad; }
+    bool scanning() const { return _scanning; }
+    // Picked start points by song.
+    const QHash<QString, double>& cue() const { return _cue; }
+    // Forgets every start point and nothing else (the music window does it when the song they
+    // were picked for is no longer next); clear_cue also restores what the engine meant before.
+    void forget_cues() { _cue.clear(); }
+    const InfoCache& info() const { return _info; }
+    const TrackCache<Spans>& vocals() const { return _vocals; }
+    const TrackCache<LyricLines>& lyrics() const { return _lyrics; }
 
-    std::array<Deck, 2> decks{Deck(0), Deck(1)};
-    int active = 0;
-    std::optional<std::pair<double, double>> _xf;  // start time, length
-    double level = 0.0;
-    bool held = false;
-    double _resume_at = 0.0;
-    bool _was_active = false;
-    double _handoff_until = 0.0;
-    double _last_tick = 0.0;
-private:
-    bool _started = false;
-public:
-    bool _stop_pending = false;
-    bool _swap_on_resume = false;
-    int _fails = 0;
-    QStringList tracks;
-    QSet<QString> bad;
-    QStringList _bag;
-    QString _queued;
-    QString _last;
-    int _scan_gen = 0;
-    bool scanning = false;
-    QHash<QString, double> cue;
     // What the engine meant to do before the first start point was picked.
     struct CuePrev {
         QString queued;
         bool swap_on_resume = false;
         bool held = false;
     };
-    std::optional<CuePrev> _cue_prev;
-    InfoCache info;
-    QSet<QString> _analyzing;
-    TrackCache<Spans> vocals;
-    TrackCache<LyricLines> lyrics;
-    QSet<QString> _voc_busy;
-    QSet<QString> _lyr_busy;
-    QTimer* _timer = nullptr;
+
+    // For tests, benchmarks and diagnostics only (the program never uses it): the engine's inner
+    // state by reference, to read it or to stage a case without players (a playlist, a level, a
+    // deck on a song). Changing it skips everything the operations would do.
+    struct Seam {
+        KaraokeView*& engine;
+        Busy& busy;
+        double& _xf_f;
+        QString& mpv_path;
+        QString& ffmpeg;
+        json::Json& opt;
+        StopKaraoke& stop_karaoke;
+        std::array<Deck, 2>& decks;
+        int& active;
+        std::optional<std::pair<double, double>>& _xf;
+        double& level;
+        bool& held;
+        double& _resume_at;
+        bool& _was_active;
+        double& _handoff_until;
+        double& _last_tick;
+        bool& _stop_pending;
+        bool& _swap_on_resume;
+        int& _fails;
+        QStringList& tracks;
+        QSet<QString>& bad;
+        QStringList& _bag;
+        QString& _queued;
+        QString& _last;
+        int& _scan_gen;
+        bool& scanning;
+        QHash<QString, double>& cue;
+        std::optional<CuePrev>& _cue_prev;
+        InfoCache& info;
+        QSet<QString>& _analyzing;
+        TrackCache<Spans>& vocals;
+        TrackCache<LyricLines>& lyrics;
+        QSet<QString>& _voc_busy;
+        QSet<QString>& _lyr_busy;
+        QTimer*& _timer;
+        Analyzer& _analyzer;
+        LyricsLookup& _lyrics_lookup;
+    };
+    Seam seam();
 
 Q_SIGNALS:
     void changed();
@@ -296,6 +324,8 @@ Q_SIGNALS:
     void _scanned(int gen, const QStringList& found, qlonglong at);
 
 private:
+    // The active deck's player.
+    mpvplayer::MpvProcess* player() const { return deck().player; }
     // Trims a per-track cache that has grown past 300 entries by its oldest 100, sparing the
     // playing and the next song.
     template <class Cache>
@@ -303,6 +333,45 @@ private:
     // Drops a start point of any song but `path`, and the state remembered before it.
     void _drop_other_cue(const QString& path);
 
+    KaraokeView* _engine;
+    Busy _busy;
+    double _xf_f = 0.0;
+    QString _mpv_path;
+    QString _ffmpeg;
+    json::Json _opt;
+    StopKaraoke _stop_karaoke;
+
+    std::array<Deck, 2> _decks{Deck(0), Deck(1)};
+    int _active = 0;
+    std::optional<std::pair<double, double>> _xf;  // start time, length
+    double _level = 0.0;
+    bool _held = false;
+    double _resume_at = 0.0;
+    bool _was_active = false;
+    double _handoff_until = 0.0;
+    double _last_tick = 0.0;
+    bool _started = false;
+    bool _stop_pending = false;
+    bool _swap_on_resume = false;
+    int _fails = 0;
+    QStringList _tracks;
+    QSet<QString> _bad;
+    QStringList _bag;
+    QString _queued;
+    QString _last;
+    int _scan_gen = 0;
+    bool _scanning = false;
+    QHash<QString, double> _cue;
+    std::optional<CuePrev> _cue_prev;
+    InfoCache _info;
+    QSet<QString> _analyzing;
+    TrackCache<Spans> _vocals;
+    TrackCache<LyricLines> _lyrics;
+    QSet<QString> _voc_busy;
+    QSet<QString> _lyr_busy;
+    QTimer* _timer = nullptr;
+    Analyzer _analyzer;
+    LyricsLookup _lyrics_lookup;
     MailboxPtr _mailbox;
     mpvplayer::Clock _clock = mpvplayer::monotonic_seconds;
     std::mt19937 _rng{std::random_device{}()};

@@ -33,17 +33,17 @@ void BackgroundMusic::_trim(Cache& cache) {
 }
 
 void BackgroundMusic::want_vocals(const QString& path) {
-    if (path.isEmpty() || vocals.contains(path) || _voc_busy.contains(path) || ffmpeg.isEmpty() ||
+    if (path.isEmpty() || _vocals.contains(path) || _voc_busy.contains(path) || _ffmpeg.isEmpty() ||
         !_flag("bgm_vocals"))
         return;
     if (stem_file(path).isEmpty()) {
-        vocals.store(path, empty_spans());
+        _vocals.store(path, empty_spans());
         return;
     }
     _voc_busy.insert(path);
     MailboxPtr box = _mailbox;
     BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
-    const QString program = ffmpeg;
+    const QString program = _ffmpeg;
     threads::start_thread(QStringLiteral("bgm-vocals"), [box, self, program, path] {
         Spans spans = empty_spans();
         // Whatever happens below, a result goes back, so the path can't stay marked; the
@@ -73,13 +73,13 @@ void BackgroundMusic::want_vocals(const QString& path) {
 void BackgroundMusic::_on_vocals(const QString& path, Spans spans) {
     _voc_busy.remove(path);
     const bool any = spans && !spans->empty();
-    vocals.store(path, any ? spans : empty_spans());
-    _trim(vocals);
+    _vocals.store(path, any ? spans : empty_spans());
+    _trim(_vocals);
     if (any) Q_EMIT lyrics_ready(path);
 }
 
 void BackgroundMusic::want_lyrics(const QString& path) {
-    if (path.isEmpty() || lyrics.contains(path) || _lyr_busy.contains(path)) return;
+    if (path.isEmpty() || _lyrics.contains(path) || _lyr_busy.contains(path)) return;
     if (!_flag("bgm_lyrics") && !_flag("bgm_vocals")) return;
     _lyr_busy.insert(path);
     MailboxPtr box = _mailbox;
@@ -120,8 +120,8 @@ void BackgroundMusic::want_lyrics(const QString& path) {
 
 void BackgroundMusic::_on_lyrics(const QString& path, LyricLines lines) {
     _lyr_busy.remove(path);
-    lyrics.store(path, lines && !lines->empty() ? lines : empty_lyrics());
-    _trim(lyrics);
+    _lyrics.store(path, lines && !lines->empty() ? lines : empty_lyrics());
+    _trim(_lyrics);
     Q_EMIT lyrics_ready(path);
 }
 

@@ -8,13 +8,13 @@
 namespace velmora::bgm {
 
 QString BackgroundMusic::upcoming() {
-    if (!_queued.isEmpty() && !bad.contains(_queued) && tracks.contains(_queued)) return _queued;
+    if (!_queued.isEmpty() && !_bad.contains(_queued) && _tracks.contains(_queued)) return _queued;
     if (_flag("bgm_shuffle")) {
         if (!_playable(1)) return QString();
         const QString cur = current();
         // Every change of the playlist keeps the bag inside it (_playlist_changed), so cleaning
         // only has to drop the songs that failed since and the one that plays.
-        _bag.removeIf([&](const QString& p) { return p == cur || bad.contains(p); });
+        _bag.removeIf([&](const QString& p) { return p == cur || _bad.contains(p); });
         if (_bag.isEmpty()) {
             const QStringList ok = _ok_tracks();
             for (const QString& p : ok)
@@ -24,12 +24,12 @@ QString BackgroundMusic::upcoming() {
         }
         return _bag.last();
     }
-    const qsizetype n = tracks.size();
+    const qsizetype n = _tracks.size();
     if (n == 0) return QString();
-    qsizetype from = _last.isEmpty() ? -1 : tracks.indexOf(_last);
+    qsizetype from = _last.isEmpty() ? -1 : _tracks.indexOf(_last);
     qsizetype i = from < 0 ? 0 : (from + 1) % n;
     for (qsizetype step = 0; step < n; ++step, i = (i + 1) % n)
-        if (!bad.contains(tracks[i])) return tracks[i];
+        if (!_bad.contains(_tracks[i])) return _tracks[i];
     return QString();
 }
 

@@ -11,7 +11,7 @@ namespace velmora::bgm {
 double BackgroundMusic::_buffer() const {
     json::Json v = 0.5;
     try {
-        if (engine) v = engine->karaoke_buffer();
+        if (_engine) v = _engine->karaoke_buffer();
     } catch (...) {
         v = 0.5;
     }
@@ -32,12 +32,12 @@ double BackgroundMusic::_buffer() const {
 
 QString BackgroundMusic::_device() const {
     QString dev;
-    auto it = opt.find("bgm_device");
-    if (it != opt.end() && it->is_string()) dev = QString::fromStdString(it->get<std::string>());
+    auto it = _opt.find("bgm_device");
+    if (it != _opt.end() && it->is_string()) dev = QString::fromStdString(it->get<std::string>());
     if (!dev.isEmpty() && dev != QLatin1String("same")) return dev;
     QString k;
     try {
-        if (engine) k = engine->karaoke_device();
+        if (_engine) k = _engine->karaoke_device();
     } catch (...) {
         k.clear();
     }
@@ -62,8 +62,8 @@ QStringList BackgroundMusic::_args() const {
 void BackgroundMusic::start() {
     if (!_started) {
         _started = true;
-        for (Deck& d : decks) {
-            auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgm%1").arg(d.n + 1), mpv_path, _args(),
+        for (Deck& d : _decks) {
+            auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgm%1").arg(d.n + 1), _mpv_path, _args(),
                                                 {QStringLiteral("time-pos"), QStringLiteral("duration")}, this);
             Deck* dp = &d;
             connect(p, &mpvplayer::MpvProcess::property_changed, this,
@@ -80,18 +80,18 @@ void BackgroundMusic::start() {
     }
     _was_active = _karaoke_active();
     _last_tick = now();
-    held = true;
+    _held = true;
     _timer->start();
-    auto it = opt.find("bgm_playlist");
-    if (tracks.isEmpty() && it != opt.end() && it->is_array() && !it->empty()) {
+    auto it = _opt.find("bgm_playlist");
+    if (_tracks.isEmpty() && it != _opt.end() && it->is_array() && !it->empty()) {
         for (const auto& v : *it)
-            tracks << (v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
+            _tracks << (v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
         Q_EMIT changed();
     }
 }
 
 void BackgroundMusic::follow_device() {
-    for (Deck& d : decks)
+    for (Deck& d : _decks)
         if (d.player) d.player->set(QStringLiteral("audio-device"), _device().toStdString());
 }
 
@@ -99,7 +99,7 @@ void BackgroundMusic::shutdown() {
     CLOSING.store(true);
     _mailbox->close();
     _timer->stop();
-    for (Deck& d : decks) {
+    for (Deck& d : _decks) {
         if (!d.player) continue;
         try {
             d.player->stop();
@@ -112,7 +112,7 @@ void BackgroundMusic::shutdown() {
 }
 
 void BackgroundMusic::stop() {
-    held = true;
+    _held = true;
     _handoff_until = 0.0;
     _stop_pending = true;
     _tick();

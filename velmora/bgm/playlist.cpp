@@ -15,17 +15,17 @@ namespace velmora::bgm {
 
 QStringList BackgroundMusic::_ok_tracks() const {
     QStringList ok;
-    ok.reserve(tracks.size());
-    for (const QString& p : tracks)
-        if (!bad.contains(p)) ok << p;
+    ok.reserve(_tracks.size());
+    for (const QString& p : _tracks)
+        if (!_bad.contains(p)) ok << p;
     return ok;
 }
 
 bool BackgroundMusic::_playable(qsizetype n) const {
     if (n <= 0) return true;
     qsizetype seen = 0;
-    for (const QString& p : tracks)
-        if (!bad.contains(p) && ++seen >= n) return true;
+    for (const QString& p : _tracks)
+        if (!_bad.contains(p) && ++seen >= n) return true;
     return false;
 }
 
@@ -41,7 +41,7 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
     if (!songs.isEmpty()) _insert(songs, at);
     if (folders.isEmpty()) return;
     const int gen = ++_scan_gen;
-    scanning = true;
+    _scanning = true;
     Q_EMIT changed();
     MailboxPtr box = _mailbox;
     BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
@@ -72,7 +72,7 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
 }
 
 void BackgroundMusic::_on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at) {
-    if (gen == _scan_gen) scanning = false;
+    if (gen == _scan_gen) _scanning = false;
     if (!found.isEmpty())
         _insert(found, at);
     else
@@ -81,28 +81,28 @@ void BackgroundMusic::_on_scanned(int gen, const QStringList& found, std::option
 }
 
 void BackgroundMusic::_insert(const QStringList& files, std::optional<qsizetype> at) {
-    const QSet<QString> have(tracks.begin(), tracks.end());
+    const QSet<QString> have(_tracks.begin(), _tracks.end());
     QStringList fresh;
     for (const QString& f : files)
         if (!have.contains(f)) fresh << f;
     if (fresh.isEmpty()) return;
-    qsizetype place = at ? std::clamp<qsizetype>(*at, 0, tracks.size()) : tracks.size();
-    for (const QString& f : fresh) tracks.insert(place++, f);
+    qsizetype place = at ? std::clamp<qsizetype>(*at, 0, _tracks.size()) : _tracks.size();
+    for (const QString& f : fresh) _tracks.insert(place++, f);
     _playlist_changed();
 }
 
 void BackgroundMusic::set_order(const QStringList& paths) {
-    tracks = paths;
-    if (!_queued.isEmpty() && !tracks.contains(_queued)) _queued.clear();
+    _tracks = paths;
+    if (!_queued.isEmpty() && !_tracks.contains(_queued)) _queued.clear();
     _playlist_changed();
 }
 
 void BackgroundMusic::_playlist_changed() {
-    const QSet<QString> have(tracks.begin(), tracks.end());
+    const QSet<QString> have(_tracks.begin(), _tracks.end());
     _bag.removeIf([&](const QString& p) { return !have.contains(p); });
     json::Json list = json::Json::array();
-    for (const QString& p : tracks) list.push_back(p.toStdString());
-    opt["bgm_playlist"] = std::move(list);
+    for (const QString& p : _tracks) list.push_back(p.toStdString());
+    _opt["bgm_playlist"] = std::move(list);
     _fails = 0;
     Q_EMIT changed();
     _tick();

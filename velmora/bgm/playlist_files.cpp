@@ -32,9 +32,9 @@ qsizetype BackgroundMusic::load_playlist(const QString& path) {
     const QStringList list = parse_playlist(data, fi.absolutePath());
     const QSet<QString> keep(list.begin(), list.end());
     QSet<QString> still_bad;
-    for (const QString& b : std::as_const(bad))
+    for (const QString& b : std::as_const(_bad))
         if (keep.contains(b)) still_bad.insert(b);
-    bad = still_bad;
+    _bad = still_bad;
     const QString cur = current();
     _last = !cur.isEmpty() && keep.contains(cur) ? cur : QString();
     set_order(list);
@@ -49,7 +49,7 @@ qsizetype BackgroundMusic::load_playlist(const QString& path) {
 
 void BackgroundMusic::save_playlist(const QString& path) const {
     QByteArray out("#EXTM3U\n");
-    for (const QString& p : tracks) out += p.toUtf8() + '\n';
+    for (const QString& p : _tracks) out += p.toUtf8() + '\n';
     QString why;
     if (!platform::write_and_replace(path + QStringLiteral(".tmp"), path, out, &why))
         throw OSError(QStringLiteral("can't save playlist %1: %2").arg(path, why));

@@ -18,11 +18,11 @@ constexpr double SKIP_MIN = 0.3;
 }  // namespace
 
 void BackgroundMusic::want_analysis(const QString& path) {
-    if (path.isEmpty() || ffmpeg.isEmpty() || info.contains(path) || _analyzing.contains(path)) return;
+    if (path.isEmpty() || _ffmpeg.isEmpty() || _info.contains(path) || _analyzing.contains(path)) return;
     _analyzing.insert(path);
     MailboxPtr box = _mailbox;
     BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives
-    const QString program = ffmpeg;
+    const QString program = _ffmpeg;
     Analyzer run = _analyzer ? _analyzer : Analyzer(analyze);
     threads::start_thread(QStringLiteral("bgm-wave"), [box, self, program, path, run] {
         Analysis res;
@@ -53,13 +53,13 @@ void BackgroundMusic::want_analysis(const QString& path) {
 void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
     _analyzing.remove(path);
     if (!res) return;
-    info.store(path, res);
-    if (info.size() > INFO_LIMIT) {
+    _info.store(path, res);
+    if (_info.size() > INFO_LIMIT) {
         // The playing and the next song stay; nothing in the loop changes either answer.
         const QString playing = current();
         const QString next = upcoming();
-        for (const QString& p : info.first(INFO_TRIM))
-            if (p != playing && p != next) info.erase(p);
+        for (const QString& p : _info.first(INFO_TRIM))
+            if (p != playing && p != next) _info.erase(p);
     }
     Deck& d = deck();
     if (d.path == path) {
@@ -73,7 +73,7 @@ void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
 }
 
 void BackgroundMusic::_skip_lead(Deck& d) {
-    const Analysis rec = info.get(d.path);
+    const Analysis rec = _info.get(d.path);
     if (!rec || !d.player || d.cued) return;
     const double lead = rec->lead;
     if (lead > SKIP_MIN && d.pos < lead - SKIP_MIN) d.player->command(json::Json::array({"seek", lead, "absolute"}));

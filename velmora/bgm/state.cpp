@@ -8,33 +8,33 @@
 namespace velmora::bgm {
 
 QString BackgroundMusic::state_text() const {
-    if (scanning) return QStringLiteral("Reading your music folder...");
-    if (tracks.isEmpty()) return QStringLiteral("Add some songs to the playlist to start");
+    if (_scanning) return QStringLiteral("Reading your music folder...");
+    if (_tracks.isEmpty()) return QStringLiteral("Add some songs to the playlist to start");
     const QString cur = current();
-    if (held) {
+    if (_held) {
         if (cur.isEmpty()) return QStringLiteral("Press Play to start the background music");
         if (_stop_pending) return QStringLiteral("Stopped");
-        const Analysis a = info.get(cur);
+        const Analysis a = _info.get(cur);
         const double lead = a ? a->lead : 0.0;
         if (pos() <= lead + 0.05) return QStringLiteral("Stopped");
         return QStringLiteral("Paused");
     }
     if (_karaoke_active())
-        return level <= 0.0 ? QStringLiteral("Singer on: background music waits")
+        return _level <= 0.0 ? QStringLiteral("Singer on: background music waits")
                             : QStringLiteral("Fading out for the singer");
     if (now() < _resume_at) return QStringLiteral("Song ended: music comes back in a moment");
     if (_xf) return QStringLiteral("Crossfading to the next song");
-    if (level < _num("bgm_volume") - 0.5) return QStringLiteral("Fading in");
+    if (_level < _num("bgm_volume") - 0.5) return QStringLiteral("Fading in");
     return QStringLiteral("Playing between singers");
 }
 
 std::optional<ScreenState> BackgroundMusic::screen_state() const {
-    if (_karaoke_active() || level <= 0.0) return std::nullopt;
-    double bright = std::min(1.0, level / std::max(1.0, _num("bgm_volume")));
+    if (_karaoke_active() || _level <= 0.0) return std::nullopt;
+    double bright = std::min(1.0, _level / std::max(1.0, _num("bgm_volume")));
     const Deck* d = &deck();
     if (_xf) {
         if (_xf_f < 0.5) {
-            d = &decks[size_t(1 - active)];
+            d = &_decks[size_t(1 - _active)];
             bright *= 1.0 - 2.0 * _xf_f;
         } else {
             bright *= 2.0 * _xf_f - 1.0;

@@ -20,27 +20,27 @@ void BackgroundMusic::_tick() {
     // 2-5. the karaoke side
     const bool k_active = _karaoke_active();
     const bool auto_on = _flag("bgm_auto");
-    if (k_active && !_was_active && auto_on && held && !tracks.isEmpty()) {
-        held = false;
+    if (k_active && !_was_active && auto_on && _held && !_tracks.isEmpty()) {
+        _held = false;
         _stop_pending = false;
         _fails = 0;
     }
     if (k_active && t >= _handoff_until) {
         _resume_at = t + std::max(0.0, _num("bgm_delay"));
-        if (!_was_active && !auto_on) held = true;
+        if (!_was_active && !auto_on) _held = true;
     }
     _was_active = k_active;
 
     // 6-7. the level
     const double target = audible_target();
     const double vol = std::max(1.0, _num("bgm_volume"));
-    if (level < target)
-        level = std::min(target, level + vol * dt / std::max(0.05, _num("bgm_fade_in")));
-    else if (level > target)
-        level = std::max(target, level - std::max(vol, level) * dt / std::max(0.05, _num("bgm_fade_out")));
+    if (_level < target)
+        _level = std::min(target, _level + vol * dt / std::max(0.05, _num("bgm_fade_in")));
+    else if (_level > target)
+        _level = std::max(target, _level - std::max(vol, _level) * dt / std::max(0.05, _num("bgm_fade_out")));
 
     // 8-9.
-    const bool on = level > 0.0 || target > 0.0;
+    const bool on = _level > 0.0 || target > 0.0;
     if (!on && _xf) _finish_xf();
 
     // 10. crossfade curves
@@ -51,7 +51,7 @@ void BackgroundMusic::_tick() {
         if (in.loading) _xf = std::make_pair(t, length);
         _xf_f = f;
         in.gain = std::sin(f * std::numbers::pi / 2.0);
-        decks[size_t(1 - active)].gain = std::cos(f * std::numbers::pi / 2.0);
+        _decks[size_t(1 - _active)].gain = std::cos(f * std::numbers::pi / 2.0);
         if (f >= 1.0) _finish_xf();
     } else if (!deck().path.isEmpty()) {
         deck().gain = 1.0;
@@ -76,7 +76,7 @@ void BackgroundMusic::_tick() {
             d.loading = false;
             _fail(d);
         } else if (!d.path.isEmpty() && d.paused && !d.loading) {
-            if (_swap_on_resume && !_queued.isEmpty() && tracks.contains(_queued) && !bad.contains(_queued)) {
+            if (_swap_on_resume && !_queued.isEmpty() && _tracks.contains(_queued) && !_bad.contains(_queued)) {
                 _swap_on_resume = false;
                 _load(d, _take_next(), 0.0);
             } else if (d.dur != 0.0 && d.dur - d.pos < 15.0) {
@@ -90,10 +90,10 @@ void BackgroundMusic::_tick() {
 
         // 12. the automatic crossfade
         Deck& a = deck();
-        if (_flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && level > 0.0 &&
+        if (_flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && _level > 0.0 &&
             _playable(2)) {
             const double xf = std::max(0.0, _num("bgm_xfade"));
-            const Analysis rec = info.get(a.path);
+            const Analysis rec = _info.get(a.path);
             const double end = rec ? rec->tail : a.dur;
             if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {
                 QString next = _take_next();
@@ -102,13 +102,13 @@ void BackgroundMusic::_tick() {
         }
     } else {
         // 13. silent
-        for (Deck& d : decks) {
+        for (Deck& d : _decks) {
             if (!d.path.isEmpty() && !d.paused) {
                 if (d.player) d.player->set(QStringLiteral("pause"), true);
                 d.paused = true;
             }
         }
-        for (Deck& d : decks) {
+        for (Deck& d : _decks) {
             if (d.loads >= REFRESH_AFTER && d.player && !d.loading) {
                 d.loads = 0;
                 d.sent.reset();
@@ -120,7 +120,7 @@ void BackgroundMusic::_tick() {
             _stop_pending = false;
             Deck& d = deck();
             if (!d.path.isEmpty() && d.player) {
-                const Analysis rec = info.get(d.path);
+                const Analysis rec = _info.get(d.path);
                 const double lead = rec ? rec->lead : 0.0;
                 d.player->command(json::Json::array({"seek", lead, "absolute"}));
                 d.pos = lead;
@@ -129,9 +129,9 @@ void BackgroundMusic::_tick() {
     }
 
     // 14. volumes
-    for (Deck& d : decks) {
+    for (Deck& d : _decks) {
         if (!d.player) continue;
-        const double v = text::round_to(d.path.isEmpty() ? 0.0 : level * d.gain, 1);
+        const double v = text::round_to(d.path.isEmpty() ? 0.0 : _level * d.gain, 1);
         if (!d.sent || *d.sent != v) {
             d.player->set(QStringLiteral("volume"), v);
             d.sent = v;

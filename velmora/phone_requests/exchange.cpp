@@ -87,7 +87,7 @@ std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
     const double changeover = changeover_of(_host.live_settings()["changeover_seconds"]);
     double remaining = 0.0;
     if (const playback::PlaybackEngine* e = _host.live_engine())
-        remaining = remaining_of(e->loaded, mgr.playing_item().has_value(), e->duration, e->time_pos);
+        remaining = remaining_of(e->loaded(), mgr.playing_item().has_value(), e->duration(), e->time_pos());
     QList<QueueEntry> queue;
     for (const show::Wait& w : mgr.wait_list(remaining, changeover)) queue.append({sdb.singer_name(w.singer_id), w.seconds});
     return {now, queue};

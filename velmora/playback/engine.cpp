@@ -20,9 +20,9 @@ int truncate_int(double v) {
 }
 
 PlaybackEngine::PlaybackEngine(const QString& mpv_path_, const QString& hwdec_)
-    : QObject(nullptr), mpv_path(mpv_path_), hwdec(hwdec_) {
+    : QObject(nullptr), _mpv_path(mpv_path_), _hwdec(hwdec_) {
     // The renderer reads the engine's clock, so one injected clock drives both.
-    cdg = std::make_unique<cdg::CdgRenderer>([this] { return _clock(); });
+    _cdg = std::make_unique<cdg::CdgRenderer>([this] { return _clock(); });
 
     _fade_timer = new QTimer(this);
     _fade_timer->setInterval(50);
@@ -43,7 +43,14 @@ PlaybackEngine::PlaybackEngine(const QString& mpv_path_, const QString& hwdec_)
 
 // The players are Qt children and go with the engine; a process still running is killed then.
 // The renderer goes first: it reads the engine's clock.
-PlaybackEngine::~PlaybackEngine() { cdg.reset(); }
+PlaybackEngine::~PlaybackEngine() { _cdg.reset(); }
+
+PlaybackEngine::Seam PlaybackEngine::seam() {
+    return Seam{_loaded,       _paused,     _time_pos,    _duration,   _mode,       _key,
+                _tempo,        _audio_delay_ms, _eq,      _audio_buffer, _hwdec,    _audio_device,
+                _sfx_device,   _mirror_time, _fade_timer, _sync_timer, _hang_timer, _fade_dec,
+                _pic_level,    _resync_at,  _tp_seen,    _last_tp_wall, _hang_ping_at};
+}
 
 // ---- the players ---------------------------------------------------------------------------
 
@@ -55,19 +62,19 @@ void PlaybackEngine::_release(MpvProcess* player) {
 
 MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStringList& extra) {
     // A second master would leave the first one's process running with nobody to stop it.
-    if (MpvProcess* old = std::exchange(master, nullptr)) _release(old);
+    if (MpvProcess* old = std::exchange(_master, nullptr)) _release(old);
     QStringList args{
-        QStringLiteral("--hwdec=") + hwdec,
+        QStringLiteral("--hwdec=") + _hwdec,
         QStringLiteral("--af=") + _af_chain(),
         QStringLiteral("--audio-pitch-correction=yes"),
         QStringLiteral("--video-sync=audio"),
-        QStringLiteral("--audio-device=") + audio_device,
+        QStringLiteral("--audio-device=") + _audio_device,
         QStringLiteral("--audio-exclusive=no"),
         QStringLiteral("--audio-fallback-to-null=yes"),
-        QStringLiteral("--audio-buffer=") + QString::number(audio_buffer, 'f', 2),
+        QStringLiteral("--audio-buffer=") + QString::number(_audio_buffer, 'f', 2),
     };
     args << extra;
-    auto* player = new MpvProcess(QStringLiteral("vid1"), mpv_path, args, MASTER_OBSERVE, this);
+    auto* player = new MpvProcess(QStringLiteral("vid1"), _mpv_path, args, MASTER_OBSERVE, this);
     player->watch_log = true;
     connect(player, &MpvProcess::property_changed, this,
             [this](const QString& name, const json::Json& value) { _on_master_prop(name, value); });
@@ -78,23 +85,23 @@ MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStri
         _on_master_down();
         Q_EMIT error(text);
     });
-    master = player;
-    player->set_timings(player_timings);
+    _master = player;
+    player->set_timings(_player_timings);
     player->start(wid);
     return player;
 }
 
 MpvProcess* PlaybackEngine::add_mirror(const QString& name, std::optional<qint64> wid, const QStringList& extra) {
     remove_mirror(name);  // one player per name
-    QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"), QStringLiteral("--mute=yes")};
+    QStringList args{QStringLiteral("--hwdec=") + _hwdec, QStringLiteral("--aid=no"), QStringLiteral("--mute=yes")};
     args << extra;
-    auto* player = new MpvProcess(name, mpv_path, args, MIRROR_OBSERVE, this);
+    auto* player = new MpvProcess(name, _mpv_path, args, MIRROR_OBSERVE, this);
     connect(player, &MpvProcess::property_changed, this,
             [this, name](const QString& prop, const json::Json& value) { _on_mirror_prop(name, prop, value); });
     connect(player, &MpvProcess::ready, this, [this, name] { _on_mirror_ready(name); });
     connect(player, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
     _mirrors.emplace_back(name, player);
-    player->set_timings(player_timings);
+    player->set_timings(_player_timings);
     player->start(wid);
     return player;
 }
@@ -114,28 +121,28 @@ void PlaybackEngine::remove_mirror(const QString& name) {
             break;
         }
     }
-    mirror_time.remove(name);
+    _mirror_time.remove(name);
     _release(player);
 }
 
 void PlaybackEngine::create_sfx(int vol) {
-    if (MpvProcess* old = std::exchange(sfx, nullptr)) _release(old);
+    if (MpvProcess* old = std::exchange(_sfx, nullptr)) _release(old);
     const QStringList args{
         QStringLiteral("--vid=no"),
         QStringLiteral("--force-window=no"),
         QStringLiteral("--volume=%1").arg(vol),
-        QStringLiteral("--audio-device=") + sfx_device,
+        QStringLiteral("--audio-device=") + _sfx_device,
         QStringLiteral("--audio-exclusive=no"),
     };
-    sfx = new MpvProcess(QStringLiteral("sfx"), mpv_path, args, {}, this);
-    connect(sfx, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
-    sfx->set_timings(player_timings);
-    sfx->start(std::nullopt);
+    _sfx = new MpvProcess(QStringLiteral("sfx"), _mpv_path, args, {}, this);
+    connect(_sfx, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
+    _sfx->set_timings(_player_timings);
+    _sfx->start(std::nullopt);
 }
 
 void PlaybackEngine::shutdown() {
     _sync_timer->stop();
-    std::vector<MpvProcess*> players{master, sfx};
+    std::vector<MpvProcess*> players{_master, _sfx};
     for (const auto& [name, player] : _mirrors) players.push_back(player);
     for (MpvProcess* player : players) {
         if (!player) continue;
@@ -150,23 +157,23 @@ void PlaybackEngine::shutdown() {
 // ---- sound effects and devices ---------------------------------------------------------------
 
 void PlaybackEngine::play_sound(const QString& path, double vol) {
-    if (!sfx) return;
+    if (!_sfx) return;
     const QFileInfo info(path);
     if (!info.isFile()) {
         Q_EMIT error(QStringLiteral("Sound file not found: ") + path);
         return;
     }
-    sfx->set(QStringLiteral("volume"), std::clamp(truncate_int(vol), 0, 100));
+    _sfx->set(QStringLiteral("volume"), std::clamp(truncate_int(vol), 0, 100));
     // mpv resolves a relative path against its own working folder, not ours.
-    sfx->load(info.absoluteFilePath());
+    _sfx->load(info.absoluteFilePath());
 }
 
 void PlaybackEngine::stop_sound() {
-    if (sfx) sfx->stop_playback();
+    if (_sfx) _sfx->stop_playback();
 }
 
 QString PlaybackEngine::karaoke_device() const {
-    return audio_device.isEmpty() ? QStringLiteral("auto") : audio_device;
+    return _audio_device.isEmpty() ? QStringLiteral("auto") : _audio_device;
 }
 
 QMetaObject::Connection PlaybackEngine::on_state_changed(QObject* context, std::function<void()> step) {
@@ -174,10 +181,10 @@ QMetaObject::Connection PlaybackEngine::on_state_changed(QObject* context, std::
 }
 
 void PlaybackEngine::set_audio_devices(const QString& main, const QString& sfx_name) {
-    audio_device = main.isEmpty() ? QStringLiteral("auto") : main;
-    sfx_device = sfx_name.isEmpty() ? QStringLiteral("auto") : sfx_name;
-    if (master) master->set(QStringLiteral("audio-device"), audio_device.toStdString());
-    if (sfx) sfx->set(QStringLiteral("audio-device"), sfx_device.toStdString());
+    _audio_device = main.isEmpty() ? QStringLiteral("auto") : main;
+    _sfx_device = sfx_name.isEmpty() ? QStringLiteral("auto") : sfx_name;
+    if (_master) _master->set(QStringLiteral("audio-device"), _audio_device.toStdString());
+    if (_sfx) _sfx->set(QStringLiteral("audio-device"), _sfx_device.toStdString());
 }
 
 }  // namespace velmora::playback

@@ -6,9 +6,9 @@
 // position, draws CD+G graphics for every screen. Each player is its own process, so a file
 // that crashes a decoder takes down only that player.
 //
-// The engine never reads the settings file: its owner writes the saved values into the public
-// settings members after construction, creates the players, and calls the operations below for
-// every later change.
+// The engine never reads the settings file: its owner hands it the saved values through the
+// setters below after construction, creates the players, and calls the operations below for
+// every later change. Its state is read through the accessors; tests stage it through seam().
 //
 // Concerns, one file each: engine.cpp (construction, the players, sound effects and devices,
 // shutdown), chain.cpp (key, EQ, loudness), live.cpp (tempo, volume, mute, sync offset, stall
@@ -91,15 +91,12 @@ public:
     // Moves the master and the effects to these devices live; empty means "auto".
     void set_audio_devices(const QString& main, const QString& sfx);
     // The audio buffer in seconds of the next master made.
-    void set_audio_buffer(double seconds) { audio_buffer = seconds; }
+    void set_audio_buffer(double seconds) { _audio_buffer = seconds; }
 
     // --- the filter chain (chain.cpp) ------------------------------------------------------
     // The chain of the current key, EQ and loudness, for the master to be given whole; records
     // its pitch stage as the one the master runs.
     QString _af_chain();
-    // The same chain behind the pitch stage the master runs (as it was given it; key changes
-    // since went to it live), so that setting it leaves the pitch shifter as it is.
-    QString _chain_keeping_pitch();
     // Stores the cleaned EQ and takes it to a playing song: one setting of the chain per change
     // that alters the sound, in which only the EQ stage is new. Throws ValueError (changing
     // nothing) for a value that holds no number.
@@ -107,6 +104,9 @@ public:
     // Stores the loudness mode (unknown ones as "off") and sets the chain of a playing song,
     // its pitch stage kept.
     void set_loudness(const QString& mode);
+    // Takes the saved loudness mode as the settings file holds it, before any song plays: the
+    // chain builder plays an unknown mode as "off", and the stored text stays as written.
+    void restore_loudness(const QString& mode) { _loudness = mode; }
     // Stores the key (cut toward zero) and shifts a playing song live.
     void set_key(double semitones);
 
@@ -147,7 +147,9 @@ public:
     // Undoes all dimming.
     void _reset_picture();
 
-    // --- reports of the players (song.cpp, watch.cpp, fade.cpp) ----------------------------
+    // --- reports of the players and the engine's ticks (song.cpp, watch.cpp, fade.cpp) -----
+    // Connected to the players and timers when they are made; tests feed them recorded
+    // reports and ticks directly.
     void _on_master_prop(const QString& name, const json::Json& value);
     void _on_master_end(const QString& reason, const QString& err);
     void _on_master_ready();
@@ -155,23 +157,14 @@ public:
     void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
     void _sync_mirrors();
     void _check_hung();
-private:
-    // Reply to the liveness query: any answer is a sign of life.
-    void _hang_pong(const json::Json& err, const json::Json& data);
-public:
     void _fade_step();
-private:
-    // The master went down (crashed, or killed by the hang check): the lyrics hold at the last
-    // position until the restarted master reports again.
-    void _on_master_down();
 
-public:
     // --- what the background music reads (bgm::KaraokeView) -------------------------------
-    bool karaoke_loaded() const override { return loaded; }
-    bool karaoke_paused() const override { return paused; }
+    bool karaoke_loaded() const override { return _loaded; }
+    bool karaoke_paused() const override { return _paused; }
     bool fade_running() const override;
     QString karaoke_device() const override;
-    json::Json karaoke_buffer() const override { return audio_buffer; }
+    json::Json karaoke_buffer() const override { return _audio_buffer; }
     QObject* state_source() override { return this; }
     QMetaObject::Connection on_state_changed(QObject* context, std::function<void()> step) override;
 
@@ -180,45 +173,121 @@ public:
     double now() const { return _clock(); }
     // The waits every player created from now on gets (the program keeps the defaults; tests
     // on a loaded machine give slow starts more room).
-    mpvplayer::Timings player_timings;
+    mpvplayer::Timings& player_timings() { return _player_timings; }
 
     // --- state ----------------------------------------------------------------------------
-    QString mpv_path;
-    QString hwdec;
-    mpvplayer::MpvProcess* master = nullptr;
+    const QString& mpv_path() const { return _mpv_path; }
+    const QString& hwdec() const { return _hwdec; }
+    mpvplayer::MpvProcess* master() const { return _master; }
     // Mirrors in the order they were added.
     using Mirrors = std::vector<std::pair<QString, mpvplayer::MpvProcess*>>;
     const Mirrors& mirrors() const { return _mirrors; }
-    QHash<QString, double> mirror_time;
-    mpvplayer::MpvProcess* sfx = nullptr;
-    bool loaded = false;
-    bool paused = false;
-    double time_pos = 0.0;
-    double duration = 0.0;
+    // Each mirror's last known position in seconds.
+    const QHash<QString, double>& mirror_time() const { return _mirror_time; }
+    mpvplayer::MpvProcess* sfx() const { return _sfx; }
+    bool loaded() const { return _loaded; }
+    bool paused() const { return _paused; }
+    double time_pos() const { return _time_pos; }
+    double duration() const { return _duration; }
     // What the loaded song plays: the file the master opens and a separate audio file.
-    std::optional<std::pair<QString, std::optional<QString>>> media;
-    int key = 0;
-    int tempo = 100;
-    int volume = 100;
-    bool muted = false;
-    int audio_delay_ms = 0;
-    QString mode = QStringLiteral("none");
-    std::unique_ptr<cdg::CdgRenderer> cdg;
-    QString loudness = QStringLiteral("off");
-    json::Json eq = EQ_FLAT;
-    QString audio_device = QStringLiteral("auto");
-    double audio_buffer = 0.5;
-    QString sfx_device = QStringLiteral("auto");
+    using Media = std::pair<QString, std::optional<QString>>;
+    const std::optional<Media>& media() const { return _media; }
+    int key() const { return _key; }
+    int tempo() const { return _tempo; }
+    int volume() const { return _volume; }
+    bool muted() const { return _muted; }
+    int audio_delay_ms() const { return _audio_delay_ms; }
+    // "none", "video", "audio" or "cdg": what the loaded song shows.
+    const QString& mode() const { return _mode; }
+    cdg::CdgRenderer* cdg() const { return _cdg.get(); }
+    const QString& loudness() const { return _loudness; }
+    const json::Json& eq() const { return _eq; }
+    const QString& audio_device() const { return _audio_device; }
+    double audio_buffer() const { return _audio_buffer; }
+    const QString& sfx_device() const { return _sfx_device; }
+    // Whether a fade-out also dims the picture.
+    bool fade_picture() const { return _fade_picture; }
+    void set_fade_picture(bool on) { _fade_picture = on; }
+
+    // For tests and diagnostics only (the program never uses it): the engine's inner state by
+    // reference, to read it or to stage a case without a player (a song shown as loaded, a timer
+    // stopped, a stall sample forgotten). Changing it skips everything the operations would do.
+    struct Seam {
+        bool& loaded;
+        bool& paused;
+        double& time_pos;
+        double& duration;
+        QString& mode;
+        int& key;
+        int& tempo;
+        int& audio_delay_ms;
+        json::Json& eq;
+        double& audio_buffer;
+        QString& hwdec;
+        QString& audio_device;
+        QString& sfx_device;
+        QHash<QString, double>& mirror_time;
+        QTimer* _fade_timer;
+        QTimer* _sync_timer;
+        QTimer* _hang_timer;
+        double& _fade_dec;
+        std::optional<int>& _pic_level;
+        double& _resync_at;
+        std::optional<std::pair<double, double>>& _tp_seen;
+        double& _last_tp_wall;
+        double& _hang_ping_at;
+    };
+    Seam seam();
+
+Q_SIGNALS:
+    void position(double t, double duration);
+    void state_changed();
+    void song_ended(const QString& reason, double played);
+    void error(const QString& text);
+    void status(const QString& text);
+
 private:
+    // The same chain behind the pitch stage the master runs (as it was given it; key changes
+    // since went to it live), so that setting it leaves the pitch shifter as it is.
+    QString _chain_keeping_pitch();
+    // Reply to the liveness query: any answer is a sign of life.
+    void _hang_pong(const json::Json& err, const json::Json& data);
+    // The master went down (crashed, or killed by the hang check): the lyrics hold at the last
+    // position until the restarted master reports again.
+    void _on_master_down();
+    // Rebuilds the running chain when a live command's reply carries a refusal.
+    void _rebuild_on_refusal(const json::Json& status);
+    void _release(mpvplayer::MpvProcess* player);
+
+    mpvplayer::Timings _player_timings;
+    QString _mpv_path;
+    QString _hwdec;
+    mpvplayer::MpvProcess* _master = nullptr;
     Mirrors _mirrors;
+    QHash<QString, double> _mirror_time;
+    mpvplayer::MpvProcess* _sfx = nullptr;
+    bool _loaded = false;
+    bool _paused = false;
+    double _time_pos = 0.0;
+    double _duration = 0.0;
+    std::optional<Media> _media;
+    int _key = 0;
+    int _tempo = 100;
+    int _volume = 100;
+    bool _muted = false;
+    int _audio_delay_ms = 0;
+    QString _mode = QStringLiteral("none");
+    std::unique_ptr<cdg::CdgRenderer> _cdg;
+    QString _loudness = QStringLiteral("off");
+    json::Json _eq = EQ_FLAT;
+    QString _audio_device = QStringLiteral("auto");
+    double _audio_buffer = 0.5;
+    QString _sfx_device = QStringLiteral("auto");
     bool _ending = false;
-public:
     QTimer* _fade_timer = nullptr;
-private:
     double _fade_vol = 0.0;
     double _fade_from = 1.0;
-public:
-    bool fade_picture = true;
+    bool _fade_picture = true;
     std::optional<int> _pic_level;
     QTimer* _sync_timer = nullptr;
     double _last_tp_wall = 0.0;
@@ -229,22 +298,8 @@ public:
     double _resync_at = 0.0;
     // The pitch stage of the chain the master was last given (empty before the first).
     QString _pitch_sent;
-private:
     double _fade_started = 0.0;
-public:
     double _fade_dec = 0.0;
-
-Q_SIGNALS:
-    void position(double t, double duration);
-    void state_changed();
-    void song_ended(const QString& reason, double played);
-    void error(const QString& text);
-    void status(const QString& text);
-
-private:
-    // Rebuilds the running chain when a live command's reply carries a refusal.
-    void _rebuild_on_refusal(const json::Json& status);
-    void _release(mpvplayer::MpvProcess* player);
 
     Clock _clock = mpvplayer::monotonic_seconds;
 };

@@ -29,12 +29,12 @@ void PlaybackEngine::fade_stop(double seconds) {
         if (_clock() - _fade_started >= REPEAT_IGNORED_S) stop();
         return;
     }
-    if (!loaded || paused || muted || !(seconds > 0.0)) {
+    if (!_loaded || _paused || _muted || !(seconds > 0.0)) {
         stop();
         return;
     }
     _fade_started = _clock();
-    _fade_vol = double(volume);
+    _fade_vol = double(_volume);
     _fade_from = std::max(1.0, _fade_vol);
     _fade_dec = std::max(LEAST_STEP, _fade_vol / std::max(1.0, seconds * TICKS_PER_S));
     _fade_timer->start();
@@ -42,10 +42,10 @@ void PlaybackEngine::fade_stop(double seconds) {
 }
 
 void PlaybackEngine::_fade_step() {
-    if (!loaded) {
+    if (!_loaded) {
         // The song ended another way while the fade ran.
         _fade_timer->stop();
-        if (master) master->set(QStringLiteral("volume"), volume);
+        if (_master) _master->set(QStringLiteral("volume"), _volume);
         _reset_picture();
         Q_EMIT state_changed();
         return;
@@ -55,37 +55,37 @@ void PlaybackEngine::_fade_step() {
         _fade_timer->stop();
         stop();
         // The next song starts at the host's level.
-        if (master) master->set(QStringLiteral("volume"), volume);
+        if (_master) _master->set(QStringLiteral("volume"), _volume);
         return;
     }
-    if (master) master->set(QStringLiteral("volume"), volume_tenths(_fade_vol));
-    if (fade_picture) _set_picture(_fade_vol / _fade_from);
+    if (_master) _master->set(QStringLiteral("volume"), volume_tenths(_fade_vol));
+    if (_fade_picture) _set_picture(_fade_vol / _fade_from);
 }
 
 bool PlaybackEngine::fade_running() const { return _fade_timer->isActive(); }
 
 void PlaybackEngine::_set_picture(double level) {
     level = std::clamp(level, 0.0, 1.0);
-    if (mode == QLatin1String("video")) {
+    if (_mode == QLatin1String("video")) {
         // Computed in exactly this order, an exact half going to the even neighbour: 1.0 - 0.975
         // is a hair above 0.025 in doubles, so 97.5 % gives -3 (and 87.5 % gives -12).
         const int b = int(std::nearbyint(-100.0 * (1.0 - level)));
         if (_pic_level == b) return;
         _pic_level = b;
-        if (master) master->set(QStringLiteral("brightness"), b);
+        if (_master) _master->set(QStringLiteral("brightness"), b);
         for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("brightness"), b);
-    } else if (mode == QLatin1String("cdg")) {
-        cdg->set_fade(level);
+    } else if (_mode == QLatin1String("cdg")) {
+        _cdg->set_fade(level);
     }
 }
 
 void PlaybackEngine::_reset_picture() {
     if (_pic_level) {
         _pic_level.reset();
-        if (master) master->set(QStringLiteral("brightness"), 0);
+        if (_master) _master->set(QStringLiteral("brightness"), 0);
         for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("brightness"), 0);
     }
-    cdg->set_fade(1.0);
+    _cdg->set_fade(1.0);
 }
 
 }  // namespace velmora::playback

@@ -17,9 +17,9 @@ Interruption::Interruption(PlaybackEngine& engine, QObject* parent)
 }
 
 bool Interruption::begin(qint64 qid, double seconds) {
-    if (!_engine.loaded || _engine.paused || _engine.muted || !(seconds > 0.0)) return false;
+    if (!_engine.loaded() || _engine.paused() || _engine.muted() || !(seconds > 0.0)) return false;
     _pending = qid;
-    _engine.fade_picture = false;
+    _engine.set_fade_picture(false);
     _deadline->start(int(std::ceil((seconds + GRACE_S) * 1000.0)));
     // A repeated fade request may stop the song at once; its end still comes through the loop.
     _engine.fade_stop(seconds);
@@ -28,7 +28,7 @@ bool Interruption::begin(qint64 qid, double seconds) {
 
 void Interruption::_song_gone() {
     // A song loaded since (or none pending) leaves the deadline to decide.
-    if (!_pending || _engine.loaded) return;
+    if (!_pending || _engine.loaded()) return;
     _deadline->stop();
     const qint64 qid = *_pending;
     _pending.reset();
@@ -39,7 +39,7 @@ void Interruption::_deadline_passed() {
     if (!_pending) return;
     const qint64 qid = *_pending;
     _pending.reset();
-    if (_engine.loaded) _engine.stop();
+    if (_engine.loaded()) _engine.stop();
     Q_EMIT ready(qid);
 }
 

@@ -24,50 +24,50 @@ constexpr double RESYNC_FROM_S = 1.0;
 }  // namespace
 
 void PlaybackEngine::set_tempo(double percent) {
-    tempo = truncate_int(percent);
-    const double speed = tempo / 100.0;
-    if (master) master->set(QStringLiteral("speed"), speed);
+    _tempo = truncate_int(percent);
+    const double speed = _tempo / 100.0;
+    if (_master) _master->set(QStringLiteral("speed"), speed);
     // The CD+G picture runs at the new speed at once, song or not.
-    cdg->clock(time_pos, loaded && !paused, speed);
+    _cdg->clock(_time_pos, _loaded && !_paused, speed);
     for (const auto& [name, player] : _mirrors) player->set(QStringLiteral("speed"), speed);
 }
 
 void PlaybackEngine::set_volume(double vol) {
-    volume = std::clamp(truncate_int(vol), 0, 100);
+    _volume = std::clamp(truncate_int(vol), 0, 100);
     // A running fade drives the master's volume itself and restores this value when it ends.
-    if (master && !_fade_timer->isActive()) master->set(QStringLiteral("volume"), volume);
+    if (_master && !_fade_timer->isActive()) _master->set(QStringLiteral("volume"), _volume);
 }
 
 void PlaybackEngine::set_muted(bool on) {
-    muted = on;
-    if (master) master->set(QStringLiteral("mute"), muted);
+    _muted = on;
+    if (_master) _master->set(QStringLiteral("mute"), _muted);
     Q_EMIT state_changed();
 }
 
 void PlaybackEngine::set_audio_delay(double ms) {
-    audio_delay_ms = truncate_int(ms);
+    _audio_delay_ms = truncate_int(ms);
     _apply_sync();
 }
 
 void PlaybackEngine::_apply_sync() {
-    const double offset = audio_delay_ms / 1000.0;
+    const double offset = _audio_delay_ms / 1000.0;
     // Exactly one place carries the offset: the CD+G renderer for CD+G songs, mpv's audio delay
     // for everything else.
-    if (mode == QLatin1String("cdg")) {
-        cdg->offset = offset;
-        if (master) master->set(QStringLiteral("audio-delay"), 0.0);
+    if (_mode == QLatin1String("cdg")) {
+        _cdg->offset = offset;
+        if (_master) _master->set(QStringLiteral("audio-delay"), 0.0);
     } else {
-        cdg->offset = 0.0;
-        if (master) master->set(QStringLiteral("audio-delay"), offset);
+        _cdg->offset = 0.0;
+        if (_master) _master->set(QStringLiteral("audio-delay"), offset);
     }
 }
 
 void PlaybackEngine::_apply_master_settings() {
-    if (!master) return;  // nothing to send to; the next master gets them with the next song
-    master->set(QStringLiteral("af"), _af_chain().toStdString());
-    master->set(QStringLiteral("speed"), tempo / 100.0);
-    master->set(QStringLiteral("volume"), volume);
-    master->set(QStringLiteral("mute"), muted);
+    if (!_master) return;  // nothing to send to; the next master gets them with the next song
+    _master->set(QStringLiteral("af"), _af_chain().toStdString());
+    _master->set(QStringLiteral("speed"), _tempo / 100.0);
+    _master->set(QStringLiteral("volume"), _volume);
+    _master->set(QStringLiteral("mute"), _muted);
     _apply_sync();
 }
 
@@ -75,17 +75,17 @@ void PlaybackEngine::_watch_stall(double t) {
     const double now = _clock();
     const std::optional<std::pair<double, double>> prev = _tp_seen;
     _tp_seen = std::make_pair(t, now);
-    if (!loaded || paused || !prev) return;
+    if (!_loaded || _paused || !prev) return;
     const auto [last_t, last_wall] = *prev;
     const double gap = now - last_wall;
-    if (gap > STALL_GAP_S && (t - last_t) < gap * (tempo / 100.0) * STALL_SHARE) {
+    if (gap > STALL_GAP_S && (t - last_t) < gap * (_tempo / 100.0) * STALL_SHARE) {
         log::warning(lcPlayback(), QString::asprintf("Song stalled for %.1f s at %.1f s - will re-sync the lyrics", gap, t));
         _resync_at = now + RESYNC_DELAY_S;
     }
     if (_resync_at != 0.0 && now >= _resync_at) {
         _resync_at = 0.0;
-        if (master && loaded && !paused && t > RESYNC_FROM_S) {
-            master->command(json::Json::array({"seek", t, "absolute+exact"}));
+        if (_master && _loaded && !_paused && t > RESYNC_FROM_S) {
+            _master->command(json::Json::array({"seek", t, "absolute+exact"}));
             _apply_sync();
             log::info(lcPlayback(), QStringLiteral("Re-synced lyrics after the stall"));
         }

@@ -48,7 +48,7 @@ bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double
                      error_message(std::current_exception()));
         return false;
     }
-    if (!master) {
+    if (!_master) {
         Q_EMIT error(QStringLiteral("Video engine isn't running"));
         return false;
     }
@@ -58,7 +58,7 @@ bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double
     const QString ext = text::file_ext(main_file).toLower();
     QString new_mode;
     if (ext == QLatin1String(".cdg")) {
-        if (!cdg->load(main_file)) {
+        if (!_cdg->load(main_file)) {
             Q_EMIT error(QStringLiteral("Can't play '") + name +
                          QStringLiteral("': the CDG graphics file is damaged or empty"));
             return false;
@@ -71,88 +71,88 @@ bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double
     // A fade in progress would stop the new song when it reached silence.
     _fade_timer->stop();
     _reset_picture();
-    if (new_mode != QLatin1String("cdg")) cdg->unload();
+    if (new_mode != QLatin1String("cdg")) _cdg->unload();
 
-    mode = new_mode;
-    media = std::make_pair(main_file, audio_file);
-    key = key_;
-    tempo = tempo_;
-    time_pos = start;
-    duration = 0.0;
+    _mode = new_mode;
+    _media = std::make_pair(main_file, audio_file);
+    _key = key_;
+    _tempo = tempo_;
+    _time_pos = start;
+    _duration = 0.0;
     _tp_seen.reset();
     _resync_at = 0.0;
-    loaded = true;
-    paused = false;
+    _loaded = true;
+    _paused = false;
     _ending = false;
 
     _apply_master_settings();
-    if (mode == QLatin1String("cdg"))
-        master->load(audio_file.value_or(QString()), std::nullopt, start, false);
+    if (_mode == QLatin1String("cdg"))
+        _master->load(audio_file.value_or(QString()), std::nullopt, start, false);
     else
-        master->load(main_file, audio_file, start, false);
+        _master->load(main_file, audio_file, start, false);
     for (const auto& [mirror_name, player] : _mirrors) {
-        mirror_time.insert(mirror_name, start);
-        if (mode == QLatin1String("video")) {
-            player->set(QStringLiteral("speed"), tempo / 100.0);
+        _mirror_time.insert(mirror_name, start);
+        if (_mode == QLatin1String("video")) {
+            player->set(QStringLiteral("speed"), _tempo / 100.0);
             player->load(main_file, std::nullopt, start, false);
         } else {
             player->stop_playback();
         }
     }
-    cdg->clock(start, false, tempo / 100.0);
+    _cdg->clock(start, false, _tempo / 100.0);
     Q_EMIT state_changed();
     return true;
 }
 
 double PlaybackEngine::stop() {
-    if (!loaded) return 0.0;
-    const double played = time_pos;
+    if (!_loaded) return 0.0;
+    const double played = _time_pos;
     _ending = true;
-    loaded = false;
-    if (master) master->stop_playback();
+    _loaded = false;
+    if (_master) _master->stop_playback();
     for (const auto& [mirror_name, player] : _mirrors) player->stop_playback();
     _reset_picture();
-    media.reset();
-    cdg->unload();
-    mode = QStringLiteral("none");
+    _media.reset();
+    _cdg->unload();
+    _mode = QStringLiteral("none");
     Q_EMIT state_changed();
     Q_EMIT song_ended(QStringLiteral("stopped"), played);
     return played;
 }
 
 void PlaybackEngine::seek(double t) {
-    if (!loaded) return;
+    if (!_loaded) return;
     // Never closer than half a second to the end of a song of known length.
-    if (duration != 0.0)
-        t = std::max(0.0, std::min(t, std::max(0.0, duration - 0.5)));
+    if (_duration != 0.0)
+        t = std::max(0.0, std::min(t, std::max(0.0, _duration - 0.5)));
     else
         t = std::max(0.0, t);
     const json::Json cmd = json::Json::array({"seek", t, "absolute+exact"});
-    if (master) master->command(cmd);
-    if (mode == QLatin1String("video"))
+    if (_master) _master->command(cmd);
+    if (_mode == QLatin1String("video"))
         for (const auto& [mirror_name, player] : _mirrors) player->command(cmd);
-    time_pos = t;
-    cdg->clock(t, !paused, tempo / 100.0);
-    Q_EMIT position(time_pos, duration);
+    _time_pos = t;
+    _cdg->clock(t, !_paused, _tempo / 100.0);
+    Q_EMIT position(_time_pos, _duration);
 }
 
 void PlaybackEngine::restart() {
     seek(0.0);
-    if (paused) set_paused(false);
+    if (_paused) set_paused(false);
 }
 
 void PlaybackEngine::toggle_pause() {
-    if (loaded) set_paused(!paused);
+    if (_loaded) set_paused(!_paused);
 }
 
 void PlaybackEngine::set_paused(bool on) {
-    if (!loaded) return;
+    if (!_loaded) return;
     _tp_seen.reset();
-    paused = on;
-    if (master) master->set(QStringLiteral("pause"), paused);
-    cdg->clock(time_pos, !paused, tempo / 100.0);
-    if (mode == QLatin1String("video"))
-        for (const auto& [mirror_name, player] : _mirrors) player->set(QStringLiteral("pause"), paused);
+    _paused = on;
+    if (_master) _master->set(QStringLiteral("pause"), _paused);
+    _cdg->clock(_time_pos, !_paused, _tempo / 100.0);
+    if (_mode == QLatin1String("video"))
+        for (const auto& [mirror_name, player] : _mirrors) player->set(QStringLiteral("pause"), _paused);
     Q_EMIT state_changed();
 }
 
@@ -161,45 +161,45 @@ void PlaybackEngine::_on_master_prop(const QString& name, const json::Json& valu
         if (!value.is_number()) return;
         _last_tp_wall = _clock();
         _watch_stall(value.get<double>());  // still sees the previous position in time_pos
-        time_pos = value.get<double>();
-        cdg->clock(time_pos, loaded && !paused, tempo / 100.0);
-        Q_EMIT position(time_pos, duration);
+        _time_pos = value.get<double>();
+        _cdg->clock(_time_pos, _loaded && !_paused, _tempo / 100.0);
+        Q_EMIT position(_time_pos, _duration);
     } else if (name == QLatin1String("duration")) {
         if (!value.is_number()) return;
-        duration = value.get<double>();
-        Q_EMIT position(time_pos, duration);
+        _duration = value.get<double>();
+        Q_EMIT position(_time_pos, _duration);
     } else if (name == QLatin1String("current-ao")) {
         // mpv fell back to its null output: the lyrics run on while nobody hears a thing.
-        if (loaded && value.is_string() && value.get<std::string>() == "null") Q_EMIT error(NO_AUDIO_DEVICE);
+        if (_loaded && value.is_string() && value.get<std::string>() == "null") Q_EMIT error(NO_AUDIO_DEVICE);
     } else if (name == QLatin1String("pause")) {
-        if (value.is_null() || !loaded) return;
+        if (value.is_null() || !_loaded) return;
         _tp_seen.reset();
         const bool on = value.is_boolean() ? value.get<bool>() : !(value.is_number() && value.get<double>() == 0.0);
-        if (on == paused) return;
-        paused = on;
-        cdg->clock(time_pos, !paused, tempo / 100.0);
+        if (on == _paused) return;
+        _paused = on;
+        _cdg->clock(_time_pos, !_paused, _tempo / 100.0);
         Q_EMIT state_changed();
     }
 }
 
 void PlaybackEngine::_on_master_end(const QString& reason, const QString& err) {
     // Covers the end report that follows stop, and reports of a file that was replaced.
-    if (!loaded || _ending) return;
+    if (!_loaded || _ending) return;
     if (reason == QLatin1String("eof")) {
-        _finish(reason, std::max(time_pos, duration));
+        _finish(reason, std::max(_time_pos, _duration));
     } else if (reason == QLatin1String("error")) {
         Q_EMIT error(QStringLiteral("Playback error: ") +
                      (err.isEmpty() ? QStringLiteral("file could not be decoded") : err));
-        _finish(reason, time_pos);
+        _finish(reason, _time_pos);
     }
 }
 
 void PlaybackEngine::_finish(const QString& reason, double played) {
     _ending = true;
-    loaded = false;
-    media.reset();
-    cdg->unload();
-    mode = QStringLiteral("none");
+    _loaded = false;
+    _media.reset();
+    _cdg->unload();
+    _mode = QStringLiteral("none");
     // The master's file has already ended; it stays idle.
     for (const auto& [mirror_name, player] : _mirrors) player->stop_playback();
     Q_EMIT state_changed();
@@ -207,20 +207,20 @@ void PlaybackEngine::_finish(const QString& reason, double played) {
 }
 
 void PlaybackEngine::_on_master_ready() {
-    if (!loaded || !media || !master) return;  // the first start: nothing to resume
-    const double t = std::max(0.0, time_pos - 1.0);
+    if (!_loaded || !_media || !_master) return;  // the first start: nothing to resume
+    const double t = std::max(0.0, _time_pos - 1.0);
     log::warning(lcPlayback(), QString::asprintf("Resuming song at %.1fs after player restart", t));
     Q_EMIT status(QStringLiteral("Video engine recovered - resuming song"));
     _apply_master_settings();
-    if (mode == QLatin1String("cdg"))
-        master->load(media->second.value_or(QString()), std::nullopt, t, paused);
+    if (_mode == QLatin1String("cdg"))
+        _master->load(_media->second.value_or(QString()), std::nullopt, t, _paused);
     else
-        master->load(media->first, media->second, t, paused);
+        _master->load(_media->first, _media->second, t, _paused);
 }
 
 void PlaybackEngine::_on_master_down() {
     // The lyrics would run on for the seconds the master needs to come back, then jump back.
-    if (loaded) cdg->clock(time_pos, false, tempo / 100.0);
+    if (_loaded) _cdg->clock(_time_pos, false, _tempo / 100.0);
 }
 
 }  // namespace velmora::playback

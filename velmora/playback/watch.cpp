@@ -22,37 +22,37 @@ constexpr double SEEK_LEAD_S = 0.04;
 }  // namespace
 
 void PlaybackEngine::_on_mirror_prop(const QString& mirror_name, const QString& name, const json::Json& value) {
-    if (name == QLatin1String("time-pos") && value.is_number()) mirror_time.insert(mirror_name, value.get<double>());
+    if (name == QLatin1String("time-pos") && value.is_number()) _mirror_time.insert(mirror_name, value.get<double>());
 }
 
 void PlaybackEngine::_on_mirror_ready(const QString& name) {
     mpvplayer::MpvProcess* player = mirror(name);
-    if (!player || !loaded || !media || mode != QLatin1String("video")) return;
-    player->set(QStringLiteral("speed"), tempo / 100.0);
-    player->load(media->first, std::nullopt, time_pos, paused);
+    if (!player || !_loaded || !_media || _mode != QLatin1String("video")) return;
+    player->set(QStringLiteral("speed"), _tempo / 100.0);
+    player->load(_media->first, std::nullopt, _time_pos, _paused);
 }
 
 void PlaybackEngine::_sync_mirrors() {
     // CD+G and audio songs keep their mirrors stopped.
-    if (!loaded || paused || time_pos <= LOCK_FROM_S || mode != QLatin1String("video")) return;
+    if (!_loaded || _paused || _time_pos <= LOCK_FROM_S || _mode != QLatin1String("video")) return;
     for (const auto& [name, player] : _mirrors) {
-        const auto it = mirror_time.constFind(name);
-        if (it == mirror_time.constEnd()) continue;
+        const auto it = _mirror_time.constFind(name);
+        if (it == _mirror_time.constEnd()) continue;
         // A mirror that is restarting is aligned when it is ready.
         if (!player->alive()) continue;
-        if (std::abs(*it - time_pos) > DRIFT_S) {
-            player->command(json::Json::array({"seek", time_pos + SEEK_LEAD_S, "absolute+exact"}));
-            mirror_time.insert(name, time_pos);
+        if (std::abs(*it - _time_pos) > DRIFT_S) {
+            player->command(json::Json::array({"seek", _time_pos + SEEK_LEAD_S, "absolute+exact"}));
+            _mirror_time.insert(name, _time_pos);
         }
     }
 }
 
 void PlaybackEngine::_check_hung() {
     try {
-        mpvplayer::MpvProcess* m = master;
+        mpvplayer::MpvProcess* m = _master;
         const double now = _clock();
         // A player that is down is left to its own crash recovery.
-        if (!m || !loaded || paused || _ending || !m->alive()) {
+        if (!m || !_loaded || _paused || _ending || !m->alive()) {
             _hang_ping_at = 0.0;
             return;
         }

@@ -333,11 +333,11 @@ TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     // mpv opens its channel only once it has started, which took over 30 s on a machine loaded
     // far past its cores: the players wait that long before they give up and start afresh, and
     // the waits for them below a little longer.
-    engine.player_timings.connect_deadline_s = 90.0;
+    engine.player_timings().connect_deadline_s = 90.0;
     const std::pair<QString, QString> strip_colors{STRIP_BG.name(), QStringLiteral("#ffffff")};
     const QString strip_text = QStringLiteral("Now singing: Ann  \u2022  Up next: Bo, Cleo  \u2022  Tip the KJ");
 
-    OutputWindow vid1(0, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    OutputWindow vid1(0, *engine.cdg(), QStringLiteral("mpv"), QStringLiteral("no"));
     vid1.break_screen->configure(QString(), QStringLiteral("Sign up at the bar"), LINK, QStringLiteral("Scan to sign up"),
                                  QString(), ui::BreakColors{});
     vid1.break_screen->set_singers({QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cleo")});
@@ -394,7 +394,7 @@ TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     })) << seen(shot, inside);
 
     // Vid 2 as a 960 x 540 window beside it: a 54 px strip under its UP NEXT page.
-    OutputWindow vid2(1, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    OutputWindow vid2(1, *engine.cdg(), QStringLiteral("mpv"), QStringLiteral("no"));
     vid2.set_marquee(strip_text, true, strip_colors, 2.0);
     vid2.setGeometry(960, 540, 960, 540);
     vid2.place(-1);
@@ -438,13 +438,13 @@ TEST(OutputWindowInXServer, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) 
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
-    engine.player_timings.connect_deadline_s = 90.0;  // as above
-    OutputWindow vid1(0, *engine.cdg, QStringLiteral("mpv"), QStringLiteral("no"));
+    engine.player_timings().connect_deadline_s = 90.0;  // as above
+    OutputWindow vid1(0, *engine.cdg(), QStringLiteral("mpv"), QStringLiteral("no"));
     vid1.setGeometry(0, 0, 640, 360);
     vid1.place(-1);
     vid1.set_live(true);
     ASSERT_EQ(test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000).size(), 1);
-    vid1.fx->set_timings(engine.player_timings);
+    vid1.fx->set_timings(engine.player_timings());
     vid1.start_fx_player();
     mpvplayer::MpvProcess* master = engine.create_master(qint64(vid1.video->wid()));
     ASSERT_TRUE(test::wait_until([&] { return master->alive() && vid1.fx->alive(); }, 100000));

@@ -119,8 +119,8 @@ TEST(BgmBrowserInXServer, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
                   {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                    QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
                    QStringLiteral("1")});
-    ASSERT_TRUE(test::wait_until([&] { return b->bgm->current() == song && b->bgm->level > 0.0; }, 30000))
-        << b->bgm->current().toStdString() << " level " << b->bgm->level;
+    ASSERT_TRUE(test::wait_until([&] { return b->bgm->current() == song && b->bgm->level() > 0.0; }, 30000))
+        << b->bgm->current().toStdString() << " level " << b->bgm->level();
 
     // Closing writes the options: the open folder and the column layout.
     w.close();

@@ -75,7 +75,7 @@ struct Rig {
         EXPECT_TRUE(wait_until([this] { return w->_browse().gen > 0; }));
     }
     ~Rig() { reset_palette(); }
-    QStringList stored() const { return stored_pins(m->opt.value("bgm_pins", json::Json())); }
+    QStringList stored() const { return stored_pins(m->opt().value("bgm_pins", json::Json())); }
     QStringList rows() const {
         QStringList out;
         for (int i = 0; i < w->pins->count(); ++i) out << w->pins->item(i)->data(ROLE).toString();
@@ -166,7 +166,7 @@ TEST(PinList, PlaceholderPinsMissingFoldersAndHeight) {
 
     // A stored list with a missing folder and entries that are not text.
     const QString rock = mkdir(root + u("/Rock")), gone = root + u("/Gone");
-    r.m->opt["bgm_pins"] = json::Json::array({rock.toStdString(), 7, gone.toStdString(), nullptr});
+    r.m->seam().opt["bgm_pins"] = json::Json::array({rock.toStdString(), 7, gone.toStdString(), nullptr});
     r.w->_fill_pins();
     ASSERT_EQ(r.rows(), (QStringList{rock, gone}));
     EXPECT_EQ(r.w->pins->item(0)->text(), u("📁  Rock"));
@@ -178,24 +178,24 @@ TEST(PinList, PlaceholderPinsMissingFoldersAndHeight) {
     // The next change drops the entries that are not text; the missing one stays.
     r.w->_pin(root + u("/Rock/../Jazz//"), -1);
     EXPECT_EQ(r.stored(), (QStringList{rock, gone, root + u("/Jazz")}));
-    EXPECT_EQ(r.m->opt["bgm_pins"].size(), 3u);
+    EXPECT_EQ(r.m->opt()["bgm_pins"].size(), 3u);
     ASSERT_FALSE(r.saved.empty());
     EXPECT_EQ(r.saved.back()["bgm_pins"].size(), 3u);
 
     // Nine pins: eight rows tall, plus 6.
     json::Json nine = json::Json::array();
     for (int i = 0; i < 9; ++i) nine.push_back(mkdir(root + u("/p%1").arg(i)).toStdString());
-    r.m->opt["bgm_pins"] = nine;
+    r.m->seam().opt["bgm_pins"] = nine;
     r.w->_fill_pins();
     EXPECT_EQ(r.w->pins->count(), 9);
     EXPECT_EQ(r.w->pins->height(), 8 * std::max(18, r.w->pins->sizeHintForRow(0)) + 6);
 
     // A click on the missing pin goes home.
-    r.m->opt["bgm_pins"] = json::Json::array({gone.toStdString()});
+    r.m->seam().opt["bgm_pins"] = json::Json::array({gone.toStdString()});
     r.w->_fill_pins();
     QTest::mouseClick(r.w->pins->viewport(), Qt::LeftButton, {}, r.row_at(0));
     EXPECT_EQ(r.w->_folder, home.path);
-    EXPECT_EQ(json::to_qstring(r.m->opt["bgm_folder"]), home.path);
+    EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), home.path);
     EXPECT_EQ(r.stored(), QStringList{gone});
 }
 
@@ -224,7 +224,7 @@ TEST(PinList, DropsPinFoldersWhereTheyLand) {
     EXPECT_EQ(r.stored(), (QStringList{b, a, c}));
 
     // A pinned one moves, its index counted without it: A onto C's row of A, B, C gives B, C, A.
-    r.m->opt["bgm_pins"] = json::Json::array({a.toStdString(), b.toStdString(), c.toStdString()});
+    r.m->seam().opt["bgm_pins"] = json::Json::array({a.toStdString(), b.toStdString(), c.toStdString()});
     r.w->_fill_pins();
     EXPECT_TRUE(r.drop(urls_of({a}), r.row_at(2)));
     EXPECT_EQ(r.stored(), (QStringList{b, c, a}));
@@ -318,7 +318,7 @@ TEST(FolderNavigation, StartFolderFallsBackToMusicThenHome) {
         velmora::test::write_file(music + u("/a.mp3"), "x");
         Rig r;
         ASSERT_TRUE(wait_until([&] { return r.w->_folder == music && !r.w->_pending; }));
-        EXPECT_EQ(json::to_qstring(r.m->opt["bgm_folder"]), music);
+        EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), music);
         EXPECT_EQ(r.w->_rows->size(), 1u);
         EXPECT_EQ(r.w->fs->filePath(r.w->tree->currentIndex()), music);
         EXPECT_TRUE(r.w->_reveal_path.isEmpty());
@@ -329,7 +329,7 @@ TEST(FolderNavigation, StartFolderFallsBackToMusicThenHome) {
         if (remembered) opt["bgm_folder"] = "/media/no-such-drive/Music";
         Rig r(opt);
         ASSERT_TRUE(wait_until([&] { return r.w->_folder == home.path; })) << remembered;
-        EXPECT_EQ(json::to_qstring(r.m->opt["bgm_folder"]), home.path);
+        EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), home.path);
     }
 }
 
@@ -346,7 +346,7 @@ TEST(FolderNavigation, OpeningAndLeadingTheTree) {
     for (const QString& bad : {file, root + u("/Gone"), QString()}) {
         r.w->_open_folder(bad);
         EXPECT_EQ(r.w->_folder, one);
-        EXPECT_EQ(json::to_qstring(r.m->opt["bgm_folder"]), one);
+        EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), one);
         EXPECT_EQ(r.w->_reveal_path, two);
     }
     // Opening the very folder being led to keeps the leading; another ends it.
@@ -378,7 +378,7 @@ TEST(FolderNavigation, OpeningAndLeadingTheTree) {
     EXPECT_EQ(r.w->_folder, one);
 
     // However often the host goes somewhere, one folder load leads the tree once.
-    r.m->opt["bgm_pins"] = json::Json::array({two.toStdString()});
+    r.m->seam().opt["bgm_pins"] = json::Json::array({two.toStdString()});
     r.w->_fill_pins();
     for (int i = 0; i < 20; ++i) Q_EMIT r.w->pins->itemClicked(r.w->pins->item(0));
     EXPECT_EQ(r.w->_folder, two);

@@ -56,13 +56,13 @@ protected:
 
 TEST_F(BgmLiveE2E, LanesFillInLyricsAppearAndUpNextWaitsAtTheLead) {
     make(Json{{"bgm_volume", 60}}, false);
-    m->ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    ASSERT_FALSE(m->ffmpeg.isEmpty());
+    m->seam().ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    ASSERT_FALSE(m->ffmpeg().isEmpty());
     // The ".lrc" beside the song or nothing: no lyrics service here.
-    m->_lyrics_lookup = [](const QString& p, const QString& t, const QString& a, double d, const QString& dir,
+    m->seam()._lyrics_lookup = [](const QString& p, const QString& t, const QString& a, double d, const QString& dir,
                            const bgm_lyrics::Names& alts) { return bgm_lyrics::lookup(p, t, a, d, dir, false, alts); };
-    m->tracks = {one, two};
-    m->held = false;
+    m->seam().tracks = {one, two};
+    m->seam().held = false;
 
     BgmWindow w(m.get());
     w.resize(1200, 700);

@@ -68,9 +68,9 @@ struct Live {
         m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), options, nullptr, nullptr, QString(),
                                               [this] { return singer; });
         m->set_clock([] { return 100.0; });
-        m->_last_tick = 100.0;
+        m->seam()._last_tick = 100.0;
         // Requests stay pending: nothing comes back unless a test stores it.
-        m->_lyrics_lookup = [](auto&&...) { return std::vector<std::pair<double, QString>>{}; };
+        m->seam()._lyrics_lookup = [](auto&&...) { return std::vector<std::pair<double, QString>>{}; };
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [](const Json&) {});
         w->_clock = [this] { return now; };
         w->_rt->stop();
@@ -78,7 +78,7 @@ struct Live {
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Live() {
-        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
+        EXPECT_TRUE(test::wait_until([&] { return m->seam()._lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     // `cur` plays on the active deck, `tracks` is the playlist, and the song after `cur` is next.
@@ -88,8 +88,8 @@ struct Live {
         m->deck().dur = dur;
         m->deck().paused = false;
         m->deck().loading = false;
-        m->level = 60.0;
-        m->_last = cur;
+        m->seam().level = 60.0;
+        m->seam()._last = cur;
     }
     QStringList texts() const {
         QStringList out;
@@ -110,7 +110,7 @@ struct Live {
 
 TEST(BgmLiveRefresh, RowsFollowTheEngineMarkedAndRebuiltOnlyOnChange) {
     Live r;
-    r.m->tracks = {A, B, C};
+    r.m->seam().tracks = {A, B, C};
     r.play(A, 65, 232);
     r.w->refresh();
     EXPECT_EQ(r.texts(), (QStringList{"▶  Ada - One", "⏭  🎬 Bo - Two", "Cy - Three"}));
@@ -128,19 +128,19 @@ TEST(BgmLiveRefresh, RowsFollowTheEngineMarkedAndRebuiltOnlyOnChange) {
 
     // The same list: the rows stay the same items; a bad song turns grey and comes back plain.
     QListWidgetItem* first = r.w->list->item(0);
-    r.m->bad.insert(C);
+    r.m->seam().bad.insert(C);
     r.w->refresh();
     EXPECT_EQ(r.w->list->item(0), first);
     EXPECT_EQ(r.w->list->item(2)->text(), QStringLiteral("Cy - Three   (couldn't play)"));
     EXPECT_EQ(r.w->list->item(2)->foreground().color(), QColor(128, 128, 128));
-    r.m->bad.clear();
+    r.m->seam().bad.clear();
     r.w->refresh();
     EXPECT_EQ(r.w->list->item(2)->text(), QStringLiteral("Cy - Three"));
     EXPECT_EQ(r.w->list->item(2)->foreground().style(), Qt::NoBrush);
     EXPECT_FALSE(r.w->list->item(2)->font().bold());
 
     // During the host's row drag the rows wait; the first refresh after it rebuilds.
-    r.m->tracks = {C, A};
+    r.m->seam().tracks = {C, A};
     r.w->list->dragging = true;
     r.w->refresh();
     EXPECT_EQ(r.w->list->count(), 3);
@@ -150,11 +150,11 @@ TEST(BgmLiveRefresh, RowsFollowTheEngineMarkedAndRebuiltOnlyOnChange) {
     EXPECT_EQ(r.texts(), (QStringList{"⏭  Cy - Three", "▶  Ada - One"}));
 
     // Nothing playing, nothing in the list.
-    r.m->tracks.clear();
+    r.m->seam().tracks.clear();
     r.m->deck().path.clear();
     r.m->deck().dur = 0.0;
-    r.m->level = 0.0;
-    r.m->held = true;
+    r.m->seam().level = 0.0;
+    r.m->seam().held = true;
     r.w->refresh();
     EXPECT_EQ(r.w->now_title->text(), QStringLiteral("—"));
     EXPECT_EQ(r.w->now_time->text(), QString());
@@ -199,7 +199,7 @@ TEST(BgmLiveRefresh, FitElidesWithTheWholeTextAsTipAndMessagesHoldFiveSeconds) {
 
 TEST(BgmLiveFeeding, LateAnalysesAreNoticedAndTheNextSongMovesUp) {
     Live r;
-    r.m->tracks = {A, B, C};
+    r.m->seam().tracks = {A, B, C};
     r.play(A);
     r.w->refresh();
     // The playing song's analysis is out: the key is held back, every pass hands over again.
@@ -208,14 +208,14 @@ TEST(BgmLiveFeeding, LateAnalysesAreNoticedAndTheNextSongMovesUp) {
     EXPECT_TRUE(r.w->now_wave->peaks().isEmpty());
 
     const bgm::Analysis a = analysis(1600), b = analysis(400, 2.5);
-    r.m->info.store(A, a);
+    r.m->seam().info.store(A, a);
     r.w->refresh();  // not forced: noticed
     EXPECT_EQ(r.w->zoom->now_peaks, a->peaks);
     EXPECT_EQ(r.w->now_wave->peaks().size(), 800);
     EXPECT_EQ(r.w->_wave_for, (std::pair<QString, QString>{A, B}));
     EXPECT_EQ(r.w->zoom->next_lead, 0.0);
 
-    r.m->info.store(B, b);  // the next song's analysis comes later
+    r.m->seam().info.store(B, b);  // the next song's analysis comes later
     r.w->refresh();
     EXPECT_EQ(r.w->zoom->next_peaks, b->peaks);
     EXPECT_EQ(r.w->zoom->next_lead, 2.5);
@@ -243,13 +243,13 @@ TEST(BgmLiveFeeding, LyricsAndVocalsOptionsDecideRequestsAndLists) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lyrics << c.vocals);
         Live r(Json{{"bgm_lyrics", c.lyrics}, {"bgm_vocals", c.vocals}});
-        r.m->tracks = {A, B};
+        r.m->seam().tracks = {A, B};
         r.play(A);
-        r.m->lyrics.store(B, lines({{1.0, "la"}, {3.0, "la la"}}));
+        r.m->seam().lyrics.store(B, lines({{1.0, "la"}, {3.0, "la la"}}));
         r.w->refresh();
-        EXPECT_EQ(r.m->_lyr_busy.contains(A), c.want_lyrics);
-        EXPECT_FALSE(r.m->_lyr_busy.contains(B));  // known already
-        EXPECT_EQ(r.w->zoom->next_lyrics == r.m->lyrics.get(B), c.show_lyrics);
+        EXPECT_EQ(r.m->seam()._lyr_busy.contains(A), c.want_lyrics);
+        EXPECT_FALSE(r.m->seam()._lyr_busy.contains(B));  // known already
+        EXPECT_EQ(r.w->zoom->next_lyrics == r.m->lyrics().get(B), c.show_lyrics);
         EXPECT_EQ(r.w->zoom->now_lyrics, bgm::empty_lyrics());
         // The spans are worked out on a worker; the window refreshes when they are back.
         EXPECT_TRUE(r.w->zoom->next_spans->empty());
@@ -263,11 +263,11 @@ TEST(BgmLiveFeeding, LyricsAndVocalsOptionsDecideRequestsAndLists) {
 
 TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
     Live r;
-    r.m->tracks = {A, B, C};
+    r.m->seam().tracks = {A, B, C};
     r.play(A);
-    r.m->info.store(A, analysis(500));
-    r.m->info.store(B, analysis(500, 1.5));
-    r.m->cue.insert(B, 30.0);
+    r.m->seam().info.store(A, analysis(500));
+    r.m->seam().info.store(B, analysis(500, 1.5));
+    r.m->seam().cue.insert(B, 30.0);
     r.w->refresh();
     EXPECT_EQ(r.w->zoom->next_lead, 30.0);
     EXPECT_TRUE(r.w->zoom->next_cued);
@@ -283,10 +283,10 @@ TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
     r.w->zoom->_drag.reset();
 
     // The next song changes: its start point is forgotten, the lane waits at the new lead.
-    r.m->_last = B;
-    r.m->info.store(C, analysis(500, 4.0));
+    r.m->seam()._last = B;
+    r.m->seam().info.store(C, analysis(500, 4.0));
     r.w->refresh();
-    EXPECT_TRUE(r.m->cue.isEmpty());
+    EXPECT_TRUE(r.m->cue().isEmpty());
     EXPECT_EQ(r.w->zoom->next_lead, 4.0);
     EXPECT_FALSE(r.w->zoom->next_cued);
 
@@ -294,7 +294,7 @@ TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
     r.w->resize(1000, 600);
     r.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r.w.get()));
-    r.m->level = 0.0;  // standing still: the position doesn't move
+    r.m->seam().level = 0.0;  // standing still: the position doesn't move
     r.w->refresh();
     QApplication::processEvents();
     Paints paints;
@@ -302,7 +302,7 @@ TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
     r.w->refresh();
     QApplication::processEvents();
     EXPECT_EQ(paints.n, 0);
-    r.m->lyrics.store(A, lines({{0.5, "hi"}}));
+    r.m->seam().lyrics.store(A, lines({{0.5, "hi"}}));
     r.w->refresh();
     QApplication::processEvents();
     EXPECT_GT(paints.n, 0);
@@ -312,7 +312,7 @@ TEST(BgmLiveFeeding, StartPointsDragsAndNoRepaintWhenNothingChanged) {
 
 TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
     Live r;
-    r.m->tracks = {A, B};
+    r.m->seam().tracks = {A, B};
     r.play(A, 10.0);
     r.w->_sync_clock();  // a new song snaps
     EXPECT_EQ(r.w->_pos_track, A);
@@ -361,7 +361,7 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
 
     // A drag on the Now lane owns the position while the button is down; a release that never
     // reached the lanes ends it at the next tick.
-    r.m->info.store(B, analysis(5000));
+    r.m->seam().info.store(B, analysis(5000));
     r.w->resize(1000, 600);
     r.w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(r.w.get()));
@@ -394,21 +394,21 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
 
     // Stem spans win over lyrics; lyric spans are made once per lyrics list.
     auto stem = std::make_shared<const std::vector<std::pair<double, double>>>(1, std::pair{1.0, 2.0});
-    r.m->vocals.store(A, stem);
-    r.m->lyrics.store(A, lines({{0.0, "x"}}));
+    r.m->seam().vocals.store(A, stem);
+    r.m->seam().lyrics.store(A, lines({{0.0, "x"}}));
     EXPECT_EQ(r.w->_spans(A), stem);
     // Lyric spans are worked out on a worker, once per lyrics list: none until they are back.
     const auto arrived = [&](const QString& p) {
         return test::wait_until([&] { return !r.w->_spans(p)->empty(); });
     };
-    r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));
+    r.m->seam().lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));
     EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
-    EXPECT_EQ(r.w->_spans_working.value(B), r.m->lyrics.get(B));
+    EXPECT_EQ(r.w->_spans_working.value(B), r.m->lyrics().get(B));
     ASSERT_TRUE(arrived(B));
     const bgm::Spans first = r.w->_spans(B);
     EXPECT_TRUE(r.w->_spans_working.isEmpty());
     EXPECT_EQ(r.w->_spans(B), first);
-    r.m->lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));  // new lyrics: made again
+    r.m->seam().lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));  // new lyrics: made again
     EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
     ASSERT_TRUE(arrived(B));
     EXPECT_NE(r.w->_spans(B), first);
@@ -419,7 +419,7 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     lrc += QString(QStringLiteral("la ")).repeated(3000);
     const bgm_lyrics::Lines hostile = bgm_lyrics::parse_lrc(lrc);
     ASSERT_FALSE(hostile.empty());
-    r.m->lyrics.store(C, std::make_shared<const std::vector<std::pair<double, QString>>>(hostile));
+    r.m->seam().lyrics.store(C, std::make_shared<const std::vector<std::pair<double, QString>>>(hostile));
     EXPECT_EQ(r.w->_spans(C), BgmWindow::NO_SPANS());
     EXPECT_TRUE(r.w->_spans_working.contains(C));
     ASSERT_TRUE(arrived(C));
@@ -428,13 +428,13 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     r.w->_span_memo.clear();
     for (int i = 0; i < 51; ++i) {
         const QString p = QStringLiteral("/m/s%1.mp3").arg(i);
-        r.m->lyrics.store(p, lines({{1.0, "a"}}));
+        r.m->seam().lyrics.store(p, lines({{1.0, "a"}}));
         r.w->_spans(p);
     }
     ASSERT_TRUE(test::wait_until([&] { return r.w->_spans_working.isEmpty(); }));
     EXPECT_EQ(r.w->_span_memo.size(), 51);
     const QString last = QStringLiteral("/m/last.mp3");
-    r.m->lyrics.store(last, lines({{1.0, "a"}}));
+    r.m->seam().lyrics.store(last, lines({{1.0, "a"}}));
     ASSERT_TRUE(arrived(last));
     EXPECT_EQ(r.w->_span_memo.size(), 1);
 

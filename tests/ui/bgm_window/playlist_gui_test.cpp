@@ -91,12 +91,12 @@ struct Rig {
         m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), nullptr, nullptr, nullptr, QString(),
                                               [this] { return singer; });
         m->set_clock([] { return 100.0; });
-        m->_last_tick = 100.0;
+        m->seam()._last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Rig() {
-        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
+        EXPECT_TRUE(test::wait_until([&] { return m->seam()._lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     QPushButton* button(const QString& text) const {
@@ -106,7 +106,7 @@ struct Rig {
     }
     // The engine's list as the rows show it after a refresh.
     void show_tracks(const QStringList& t) {
-        m->tracks = t;
+        m->seam().tracks = t;
         w->refresh();
     }
 
@@ -285,16 +285,16 @@ TEST(PlaylistRows, RowsShowTheBareNameAndThePathAndFollowOnlyAChangedList) {
     QListWidgetItem* first = r.w->list->item(0);
     r.w->refresh();
     EXPECT_EQ(r.w->list->item(0), first);
-    r.m->tracks.removeLast();
+    r.m->seam().tracks.removeLast();
     r.w->refresh();
     EXPECT_EQ(r.w->list->count(), 4);
-    r.m->tracks = {"/m/one.mp3"};
+    r.m->seam().tracks = {"/m/one.mp3"};
     r.w->refresh();
     EXPECT_EQ(r.w->count_lbl->text(), QStringLiteral("PLAYLIST · 1 SONG"));
 
     // The list's own drag holds the rows as they are.
     r.w->list->dragging = true;
-    r.m->tracks = {};
+    r.m->seam().tracks = {};
     r.w->refresh();
     EXPECT_EQ(r.w->list->count(), 1);
     r.w->list->dragging = false;
@@ -305,10 +305,10 @@ TEST(PlaylistRows, RowsShowTheBareNameAndThePathAndFollowOnlyAChangedList) {
 
 TEST(PlaylistRows, SaveHandsACopyAndAWindowWithoutCallbackSavesNothing) {
     Rig r;
-    r.m->opt["bgm_list_name"] = "Gig";
+    r.m->seam().opt["bgm_list_name"] = "Gig";
     r.w->_save();
     ASSERT_EQ(r.saves.size(), 1u);
-    r.m->opt["bgm_list_name"] = "Other";
+    r.m->seam().opt["bgm_list_name"] = "Other";
     EXPECT_EQ(r.saves[0]["bgm_list_name"], "Gig");
 
     bgm::KaraokeView k;
@@ -338,7 +338,7 @@ TEST(PlaylistPanel, EachChangeReachesTheEngineAndIsSavedOnce) {
     md.setUrls({QUrl::fromLocalFile(s[5]), QUrl::fromLocalFile(s[6])});
     r.w->list->show();
     ASSERT_TRUE(drop_outside(*r.w->list, md, r.w->list->visualItemRect(r.w->list->item(3)).center()));
-    EXPECT_EQ(r.m->tracks, (QStringList{s[0], s[1], s[2], s[5], s[6], s[3], s[4]}));
+    EXPECT_EQ(r.m->tracks(), (QStringList{s[0], s[1], s[2], s[5], s[6], s[3], s[4]}));
     ASSERT_EQ(r.saves.size(), 1u);
     EXPECT_EQ(r.saves.back()["bgm_playlist"].size(), 7u);
     r.w->refresh();
@@ -347,7 +347,7 @@ TEST(PlaylistPanel, EachChangeReachesTheEngineAndIsSavedOnce) {
     r.w->list->item(1)->setSelected(true);
     r.w->list->item(2)->setSelected(true);
     key(r.w->list, Qt::Key_Delete);
-    EXPECT_EQ(r.m->tracks, (QStringList{s[0], s[5], s[6], s[3], s[4]}));
+    EXPECT_EQ(r.m->tracks(), (QStringList{s[0], s[5], s[6], s[3], s[4]}));
     EXPECT_EQ(r.saves.size(), 2u);
     r.w->refresh();
     EXPECT_EQ(r.w->list->currentRow(), 1);
@@ -355,20 +355,20 @@ TEST(PlaylistPanel, EachChangeReachesTheEngineAndIsSavedOnce) {
     // A move inside the list.
     r.w->list->insertItem(0, r.w->list->takeItem(4));
     Q_EMIT r.w->list->reordered();
-    EXPECT_EQ(r.m->tracks, (QStringList{s[4], s[0], s[5], s[6], s[3]}));
+    EXPECT_EQ(r.m->tracks(), (QStringList{s[4], s[0], s[5], s[6], s[3]}));
     EXPECT_EQ(r.saves.size(), 3u);
     r.w->refresh();
 
     // A double-click plays the row (here: lined up behind the singer) and saves nothing.
     r.singer = true;
     Q_EMIT r.w->list->itemDoubleClicked(r.w->list->item(2));
-    EXPECT_EQ(r.m->_queued, s[5]);
+    EXPECT_EQ(r.m->seam()._queued, s[5]);
     EXPECT_EQ(r.w->state->text(), QStringLiteral("Plays when the singer finishes: s5"));
     EXPECT_EQ(r.saves.size(), 3u);
 
     // Clear empties the list; the hint shows after the refresh.
     r.button(QStringLiteral("Clear"))->click();
-    EXPECT_TRUE(r.m->tracks.isEmpty());
+    EXPECT_TRUE(r.m->tracks().isEmpty());
     ASSERT_EQ(r.saves.size(), 4u);
     EXPECT_EQ(r.saves.back()["bgm_playlist"], Json::array());
     r.w->refresh();

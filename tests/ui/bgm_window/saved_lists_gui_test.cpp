@@ -53,12 +53,12 @@ struct Rig {
         reset_palette();
         m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), options);
         m->set_clock([] { return 100.0; });
-        m->_last_tick = 100.0;
+        m->seam()._last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Rig() {
-        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
+        EXPECT_TRUE(test::wait_until([&] { return m->seam()._lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     QStringList entries() const {
@@ -66,7 +66,7 @@ struct Rig {
         for (int i = 0; i < w->lists->count(); ++i) out << w->lists->itemText(i);
         return out;
     }
-    QString name() const { return json::to_qstring(m->opt.value("bgm_list_name", Json())); }
+    QString name() const { return json::to_qstring(m->opt().value("bgm_list_name", Json())); }
 
     bgm::KaraokeView k;
     std::unique_ptr<BackgroundMusic> m;
@@ -120,7 +120,7 @@ TEST(SavedLists, TheDropDownListsPlaylistsAndSelectsByName) {
         Rig r;
         QDir(h.lists()).removeRecursively();
         for (const QString& f : c.files) test::write_file(h.lists() + QLatin1Char('/') + f, "#EXTM3U\n");
-        r.m->opt["bgm_list_name"] = c.list_name;
+        r.m->seam().opt["bgm_list_name"] = c.list_name;
         r.w->_fill_lists(QString::fromUtf8(c.select));
         EXPECT_TRUE(QFileInfo(h.lists()).isDir()) << c.name;
         EXPECT_EQ(r.entries(), c.entries) << c.name;
@@ -129,7 +129,7 @@ TEST(SavedLists, TheDropDownListsPlaylistsAndSelectsByName) {
         for (int i = 1; i < r.w->lists->count(); ++i)
             EXPECT_TRUE(QFileInfo(r.w->lists->itemData(i).toString()).isFile()) << c.name;
         EXPECT_TRUE(r.saves.empty()) << c.name;  // filling loads nothing
-        EXPECT_TRUE(r.m->tracks.isEmpty()) << c.name;
+        EXPECT_TRUE(r.m->tracks().isEmpty()) << c.name;
     }
     // Of the twins, the ".m3u" one sorts first.
     Home h;
@@ -149,10 +149,10 @@ TEST(SavedLists, PickingAnEntryLoadsItEveryTimeAndTheHeaderNothing) {
 
     Q_EMIT r.w->lists->activated(0);
     EXPECT_TRUE(r.saves.empty());
-    EXPECT_TRUE(r.m->tracks.isEmpty());
+    EXPECT_TRUE(r.m->tracks().isEmpty());
 
     Q_EMIT r.w->lists->activated(1);
-    EXPECT_EQ(r.m->tracks, QStringList{s[0]});
+    EXPECT_EQ(r.m->tracks(), QStringList{s[0]});
     EXPECT_EQ(r.w->state->text(), QStringLiteral("Loaded 1 songs"));
     EXPECT_EQ(r.name(), QStringLiteral("Gig"));
     ASSERT_EQ(r.saves.size(), 1u);
@@ -161,7 +161,7 @@ TEST(SavedLists, PickingAnEntryLoadsItEveryTimeAndTheHeaderNothing) {
 
     r.m->set_order({});
     Q_EMIT r.w->lists->activated(1);  // the entry already shown loads again
-    EXPECT_EQ(r.m->tracks, QStringList{s[0]});
+    EXPECT_EQ(r.m->tracks(), QStringList{s[0]});
     EXPECT_EQ(r.saves.size(), 2u);
     EXPECT_TRUE(lines.lines.isEmpty());
 
@@ -181,7 +181,7 @@ TEST(SavedLists, AFileThatCannotBeReadChangesNothing) {
     test::write_file(h.lists() + QStringLiteral("/Gone.m3u8"), "");
     Rig r;
     Q_EMIT r.w->lists->activated(3);  // "Ok"
-    ASSERT_EQ(r.m->tracks, s);
+    ASSERT_EQ(r.m->tracks(), s);
     QFile::remove(h.lists() + QStringLiteral("/Gone.m3u8"));  // deleted since the box was filled
     r.w->state->setText(QStringLiteral("before"));
     for (int row : {1, 2}) {  // "Folder", "Gone"
@@ -191,7 +191,7 @@ TEST(SavedLists, AFileThatCannotBeReadChangesNothing) {
         EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music")) << row;
         EXPECT_TRUE(ok.seen().text.startsWith(QStringLiteral("Couldn't open that playlist:\ncan't read playlist ")))
             << ok.seen().text.toStdString();
-        EXPECT_EQ(r.m->tracks, s) << row;
+        EXPECT_EQ(r.m->tracks(), s) << row;
         EXPECT_EQ(r.name(), QStringLiteral("Ok")) << row;
         EXPECT_EQ(r.saves.size(), 1u) << row;
         EXPECT_EQ(r.w->lists->count(), 4) << row;  // the stale entry stays until the next refill
@@ -221,8 +221,8 @@ TEST(SavedLists, SavingCleansTheNameAndAsksBeforeReplacingAnotherList) {
         const QStringList s = songs(h, 2);
         test::write_file(h.lists() + QStringLiteral("/Old.m3u8"), "#EXTM3U\nold\n");
         Rig r;
-        r.m->tracks = s;
-        r.m->opt["bgm_list_name"] = c.remembered;
+        r.m->seam().tracks = s;
+        r.m->seam().opt["bgm_list_name"] = c.remembered;
         const QString typed = QString::fromUtf8(c.typed);
         test::ModalAnswers answers(c.answers, [&](QWidget* w) {
             if (auto* d = qobject_cast<QInputDialog*>(w)) d->setTextValue(typed);
@@ -260,14 +260,14 @@ TEST(SavedLists, NothingIsSavedFromAnEmptyList) {
     Home h;
     test::write_file(h.lists() + QStringLiteral("/Gig.m3u8"), "#EXTM3U\nkept\n");
     Rig r;
-    r.m->opt["bgm_list_name"] = "Gig";
+    r.m->seam().opt["bgm_list_name"] = "Gig";
 
     // Empty from the start: no dialog at all (none is answered, so one would hang the test).
     r.w->_save_list();
     EXPECT_TRUE(r.saves.empty());
 
     // Emptied while the name dialog is open: the saved list is not replaced by an empty one.
-    r.m->tracks = songs(h, 1);
+    r.m->seam().tracks = songs(h, 1);
     test::ModalAnswer ok(QStringLiteral("OK"), [&](QWidget*) { r.m->set_order({}); });
     r.w->_save_list();
     ASSERT_TRUE(ok.answered());
@@ -281,8 +281,8 @@ TEST(SavedLists, AFolderThatCannotBeMadeGivesAnEmptyBoxAndAFailedSave) {
     test::write_file(h.lists(), "a file where the folder should be");
     Rig r;
     EXPECT_EQ(r.entries(), QStringList{QStringLiteral("No saved playlists yet")});
-    r.m->tracks = songs(h, 1);
-    r.m->opt["bgm_list_name"] = "Before";
+    r.m->seam().tracks = songs(h, 1);
+    r.m->seam().opt["bgm_list_name"] = "Before";
     test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")}, [](QWidget* w) {
         if (auto* d = qobject_cast<QInputDialog*>(w)) d->setTextValue(QStringLiteral("Gig"));
     });
@@ -324,7 +324,7 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
     test::answer_modal<QFileDialog>([&](QFileDialog* d) { chosen = test::choose_in_file_dialog(d, other); });
     r.w->_open_list();
     ASSERT_TRUE(chosen);
-    EXPECT_EQ(r.m->tracks, s);
+    EXPECT_EQ(r.m->tracks(), s);
     EXPECT_EQ(r.name(), QStringLiteral("Set"));
     // A saved list of that name becomes the shown entry, though the file lies elsewhere.
     EXPECT_EQ(r.w->lists->currentText(), QStringLiteral("Set"));

@@ -252,7 +252,7 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
         // Stored: restored as it was, with no fit and nothing written.
         g.w->table->setColumnWidth(2, 111);
         g.w->_save_cols();
-        Rig h(json::Json{{"bgm_cols", json::to_qstring(g.m->opt["bgm_cols"]).toStdString()}});
+        Rig h(json::Json{{"bgm_cols", json::to_qstring(g.m->opt()["bgm_cols"]).toStdString()}});
         ASSERT_TRUE(past_start_up());
         EXPECT_EQ(h.w->table->columnWidth(2), 111);
         EXPECT_TRUE(h.saved.empty());

@@ -64,13 +64,13 @@ struct Rig {
         m = std::make_unique<BackgroundMusic>(&k, QStringLiteral("mpv"), options, nullptr, nullptr, QString(),
                                               [this] { return singer; });
         m->set_clock([] { return 100.0; });
-        m->_last_tick = 100.0;
+        m->seam()._last_tick = 100.0;
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const Json& o) { saves.push_back(o); });
         w->_clock = [this] { return now; };
     }
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
     ~Rig() {
-        EXPECT_TRUE(test::wait_until([&] { return m->_lyr_busy.isEmpty(); })) << "lyrics requests still running";
+        EXPECT_TRUE(test::wait_until([&] { return m->seam()._lyr_busy.isEmpty(); })) << "lyrics requests still running";
         reset_palette();
     }
     // The number boxes in row order.
@@ -127,9 +127,9 @@ TEST(BgmWindowFrame, BuildingReadsTheStoredOptionsAndChangesNothing) {
         EXPECT_EQ(r.w->vol->value(), 60) << seen;
         EXPECT_TRUE(r.saves.empty()) << seen;
         // The engine's options are as given: nothing was applied while building.
-        EXPECT_EQ(r.m->opt["bgm_volume"], "loud") << seen;
-        EXPECT_EQ(r.m->opt["bgm_fade_out"], 8) << seen;
-        EXPECT_EQ(r.m->opt.contains("bgm_zoom"), !c.zoom.is_null()) << seen;
+        EXPECT_EQ(r.m->opt()["bgm_volume"], "loud") << seen;
+        EXPECT_EQ(r.m->opt()["bgm_fade_out"], 8) << seen;
+        EXPECT_EQ(r.m->opt().contains("bgm_zoom"), !c.zoom.is_null()) << seen;
     }
     EXPECT_EQ(stored_volume(Json(250)), 100);
     EXPECT_EQ(stored_volume(Json("45.9")), 45);
@@ -189,19 +189,19 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     r.w->vol->setValue(59);
     ASSERT_EQ(r.saves.size(), 1u);
     EXPECT_EQ(r.saves[0]["bgm_volume"], 59);
-    EXPECT_EQ(r.m->opt["bgm_volume"], 59);
+    EXPECT_EQ(r.m->opt()["bgm_volume"], 59);
 
-    r.m->level = 50.0;  // audible: Play holds it
-    r.m->tracks = {QStringLiteral("/m/a.mp3")};  // Play is enabled only with songs in the list
+    r.m->seam().level = 50.0;  // audible: Play holds it
+    r.m->seam().tracks = {QStringLiteral("/m/a.mp3")};  // Play is enabled only with songs in the list
     r.w->refresh();
     r.w->play->click();
-    EXPECT_TRUE(r.m->held);
-    r.m->tracks.clear();
-    r.m->held = false;
+    EXPECT_TRUE(r.m->held());
+    r.m->seam().tracks.clear();
+    r.m->seam().held = false;
     for (QPushButton* b : r.w->findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("⏹")) b->click();
-    EXPECT_TRUE(r.m->held);
-    EXPECT_TRUE(r.m->_stop_pending);
+    EXPECT_TRUE(r.m->held());
+    EXPECT_TRUE(r.m->seam()._stop_pending);
 
     // The lanes and the strip both seek the playing song (a player made, not started).
     mpvplayer::MpvProcess player(QStringLiteral("t"), QStringLiteral("mpv"));
@@ -225,7 +225,7 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     ASSERT_EQ(r.saves.size(), 2u);
     EXPECT_EQ(r.saves[0]["bgm_zoom"].get<double>(), 11.2);
     EXPECT_EQ(r.saves[1]["bgm_zoom"].get<double>(), 9.0);
-    EXPECT_EQ(Rig(r.m->opt).w->zoom->SECONDS, 9.0);  // the next window starts there
+    EXPECT_EQ(Rig(r.m->opt()).w->zoom->SECONDS, 9.0);  // the next window starts there
 
     // A drop on each lane: the bottom one lines the song up next, the top one plays it now.
     QTemporaryDir dir;
@@ -234,20 +234,20 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
     r.w->zoom->resize(700, 100);
     r.saves.clear();
     drop_on(r.w->zoom, song, 80);
-    EXPECT_EQ(r.m->_queued, song);
-    EXPECT_EQ(r.m->tracks, QStringList{song});
+    EXPECT_EQ(r.m->seam()._queued, song);
+    EXPECT_EQ(r.m->tracks(), QStringList{song});
     EXPECT_EQ(r.saves.size(), 1u);
-    r.m->_queued.clear();
-    r.m->held = true;
+    r.m->seam()._queued.clear();
+    r.m->seam().held = true;
     drop_on(r.w->zoom, song, 20);
-    EXPECT_FALSE(r.m->held);  // played now (no player here to load it)
-    EXPECT_TRUE(r.m->_queued.isEmpty());
+    EXPECT_FALSE(r.m->held());  // played now (no player here to load it)
+    EXPECT_TRUE(r.m->seam()._queued.isEmpty());
     EXPECT_EQ(r.saves.size(), 2u);
 }
 
 TEST(BgmWindowFrame, DraggingTheStartPointPicksQuietlyThenOnce) {
     Rig r;
-    r.m->tracks = {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")};
+    r.m->seam().tracks = {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")};
     const QString next = r.m->upcoming();
     ASSERT_FALSE(next.isEmpty());
     ZoomWaves* z = r.w->zoom;
@@ -267,17 +267,17 @@ TEST(BgmWindowFrame, DraggingTheStartPointPicksQuietlyThenOnce) {
     }
     lanes_clock += 0.01;
     mouse(z, QEvent::MouseMove, {290, 80}, Qt::NoButton, Qt::LeftButton);  // applied, sent at the release
-    EXPECT_TRUE(r.m->cue.contains(next));  // picked while dragging, quietly
+    EXPECT_TRUE(r.m->cue().contains(next));  // picked while dragging, quietly
     EXPECT_EQ(told.count(), 0);
     EXPECT_TRUE(log.lines.filter(QStringLiteral("start point")).isEmpty());
     mouse(z, QEvent::MouseButtonRelease, {290, 80}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(log.lines.filter(QStringLiteral("picked for")).size(), 1);
-    EXPECT_DOUBLE_EQ(r.m->cue.value(next), z->next_lead);
+    EXPECT_DOUBLE_EQ(r.m->cue().value(next), z->next_lead);
 
     // A right-click on the lower lane clears it.
     mouse(z, QEvent::MouseButtonPress, {300, 80}, Qt::RightButton, Qt::RightButton);
-    EXPECT_TRUE(r.m->cue.isEmpty());
+    EXPECT_TRUE(r.m->cue().isEmpty());
 }
 
 TEST(BgmWindowFrame, RefreshOnlyWhenDirtyAndVisibleOrWhenTrackDataArrives) {
@@ -328,7 +328,7 @@ TEST(BgmWindowOptions, TimingBoxes) {
         EXPECT_EQ(b->width(), 64);
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(rows[i].tip));
     }
-    EXPECT_EQ(r.m->opt["bgm_fade_out"], 8);  // held to the box for display only
+    EXPECT_EQ(r.m->opt()["bgm_fade_out"], 8);  // held to the box for display only
     EXPECT_TRUE(r.saves.empty());
 
     // Typing reports each value on the way, as a real number.
@@ -345,14 +345,14 @@ TEST(BgmWindowOptions, TimingBoxes) {
 
     // The switches of the row.
     r.saves.clear();
-    r.m->held = true;
+    r.m->seam().held = true;
     r.w->auto_->setChecked(false);
     r.w->auto_->setChecked(true);  // back on: the host's hold goes
-    EXPECT_FALSE(r.m->held);
+    EXPECT_FALSE(r.m->held());
     r.w->shuffle->setChecked(true);
     r.w->autoplay->setChecked(false);
-    EXPECT_EQ(r.m->opt["bgm_shuffle"], true);
-    EXPECT_EQ(r.m->opt["bgm_autoplay"], false);
+    EXPECT_EQ(r.m->opt()["bgm_shuffle"], true);
+    EXPECT_EQ(r.m->opt()["bgm_autoplay"], false);
     EXPECT_EQ(r.saves.size(), 4u);
 }
 
@@ -367,8 +367,8 @@ TEST(BgmWindowOptions, MenuTicksFeedbackAndToggles) {
     std::unique_ptr<QMenu> m(r.w->_options_menu());
     EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, false, true, true}));
     EXPECT_EQ(m->actions().size(), 4);
-    r.m->opt.erase("bgm_during_pause");
-    r.m->opt["bgm_lyrics"] = false;
+    r.m->seam().opt.erase("bgm_during_pause");
+    r.m->seam().opt["bgm_lyrics"] = false;
     m.reset(r.w->_options_menu());
     EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, true, false, true}));
     EXPECT_TRUE(r.saves.empty());
@@ -384,7 +384,7 @@ TEST(BgmWindowOptions, MenuTicksFeedbackAndToggles) {
 
     r.w->_dirty = true;
     m->actions()[0]->trigger();  // "Even out loud and quiet tracks" off
-    EXPECT_EQ(r.m->opt["bgm_level"], false);
+    EXPECT_EQ(r.m->opt()["bgm_level"], false);
     ASSERT_EQ(r.saves.size(), 1u);
     EXPECT_EQ(r.saves[0]["bgm_level"], false);
     EXPECT_FALSE(r.w->_dirty);  // refreshed at once
@@ -452,28 +452,28 @@ TEST(BgmWindowModes, OptionRowReadsWholeInANarrowTabAtTheLargestTextSize) {
 
 TEST(BgmWindowModes, SpacePlaysOnlyFromInsideTheWindow) {
     Rig r;
-    r.m->level = 50.0;  // audible: Play/Pause holds it
+    r.m->seam().level = 50.0;  // audible: Play/Pause holds it
     QWidget other;
     auto* edit = new QLineEdit(&other);
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     QTest::keyClick(edit, Qt::Key_Space);
-    EXPECT_FALSE(r.m->held);
+    EXPECT_FALSE(r.m->held());
 
     r.w->show();
     r.w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(r.w.get()));
     r.w->vol->setFocus();
     QTest::keyClick(r.w->vol, Qt::Key_Space);
-    EXPECT_TRUE(r.m->held);
+    EXPECT_TRUE(r.m->held());
 
     // Enter in a number box sets the value and clicks no button.
-    r.m->held = false;
+    r.m->seam().held = false;
     QDoubleSpinBox* mix = r.boxes()[0];
     mix->setFocus();
     QTest::keyClick(mix, Qt::Key_Return);
-    EXPECT_FALSE(r.m->held);
+    EXPECT_FALSE(r.m->held());
     EXPECT_TRUE(r.w->isVisible());
 }
 
@@ -481,7 +481,7 @@ TEST(BgmWindowTheme, RecoloursWhatKeepsItsOwnColours) {
     Rig r;
     BgmWindow& w = *r.w;
     w.zoom->_cache.emplace();
-    r.m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    r.m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     w.refresh();
     w.list->item(0)->setText(QStringLiteral("stale"));
     w._dirty = true;

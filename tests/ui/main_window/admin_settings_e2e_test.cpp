@@ -41,11 +41,11 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
                           real_mpv(), QString(), /*start_players=*/true);
     ui::MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings().connect_deadline_s = 30.0;
     ASSERT_TRUE(
-        test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->sfx != nullptr; }, 60000));
+        test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->sfx() != nullptr; }, 60000));
 
-    EXPECT_TRUE(sticky(w.playback()->sfx, "volume").is_null());  // started with its volume on the command line
+    EXPECT_TRUE(sticky(w.playback()->sfx(), "volume").is_null());  // started with its volume on the command line
     EXPECT_NE(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
     const Json before = host.settings().data();
     host.settings().edit([](Json& d) {
@@ -56,10 +56,10 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
     });
     w.settings_apply().apply_settings(before, host.settings().data(), true);
 
-    EXPECT_EQ(w.playback()->sfx_device, "pulse/effects");
-    EXPECT_EQ(sticky(w.playback()->sfx, "audio-device"), "pulse/effects");
+    EXPECT_EQ(w.playback()->sfx_device(), "pulse/effects");
+    EXPECT_EQ(sticky(w.playback()->sfx(), "audio-device"), "pulse/effects");
     EXPECT_EQ(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
-    EXPECT_EQ(sticky(w.playback()->sfx, "volume"), 90);
+    EXPECT_EQ(sticky(w.playback()->sfx(), "volume"), 90);
     ASSERT_NE(screens.outputs()[1], nullptr);  // Vid 2 came with the saved screens
     EXPECT_EQ(screens.outputs()[2], nullptr);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Settings saved");

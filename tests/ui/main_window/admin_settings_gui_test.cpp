@@ -287,9 +287,9 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     ASSERT_TRUE(test::wait_until([&] { return host.library().tasks.size() > at_once; }));
 
     EXPECT_EQ(host.show().new_singer_position(), "next");
-    EXPECT_EQ(host->playback()->sfx_device, "hw:9");
-    EXPECT_EQ(host->playback()->audio_device, "auto");
-    EXPECT_EQ(host->playback()->loudness, "tame");
+    EXPECT_EQ(host->playback()->sfx_device(), "hw:9");
+    EXPECT_EQ(host->playback()->audio_device(), "auto");
+    EXPECT_EQ(host->playback()->loudness(), "tame");
     EXPECT_EQ(count_songs(host.db(), "mtime = 0"), 1);  // every file is read again
     // The old folder goes before the new one comes; then the full rescan.
     QStringList kinds;

@@ -49,7 +49,7 @@ QStringList mirror_names(const playback::PlaybackEngine& e) {
 
 bool players_up(MainWindow& w) {
     playback::PlaybackEngine& e = *w.playback();
-    if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
+    if (!e.master() || !e.master()->alive() || !e.sfx() || !e.sfx()->alive()) return false;
     for (const auto& [name, p] : e.mirrors())
         if (!p->alive()) return false;
     return true;
@@ -81,14 +81,14 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings().connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr; }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w); }, LONG_WAIT_MS));
 
     ASSERT_NE(screens.outputs()[2], nullptr);
     EXPECT_EQ(screens.outputs()[1], nullptr);
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
-    EXPECT_EQ(w.playback()->master->wid(), qint64(screens.outputs()[0]->video->wid()));
+    EXPECT_EQ(w.playback()->master()->wid(), qint64(screens.outputs()[0]->video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().preview_video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
     EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
@@ -99,9 +99,9 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
 
     // An effect's end: anything but "stop" ends its running time.
     w.soundboard().set_sfx_until(1e12);
-    Q_EMIT w.playback()->sfx->end_file(QStringLiteral("stop"), QString());
+    Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("stop"), QString());
     EXPECT_TRUE(w.soundboard()._effects_running());
-    Q_EMIT w.playback()->sfx->end_file(QStringLiteral("eof"), QString());
+    Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("eof"), QString());
     EXPECT_FALSE(w.soundboard()._effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.

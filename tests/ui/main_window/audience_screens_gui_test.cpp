@@ -125,7 +125,7 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
                                    "source folder installs what is missing (or: sudo apt-get install mpv). Or set the "
                                    "mpv location in Settings > Advanced, then restart."));
     EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
-    EXPECT_EQ(w.playback()->master, nullptr);
+    EXPECT_EQ(w.playback()->master(), nullptr);
     EXPECT_TRUE(w.playback()->mirrors().empty());
 
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
@@ -161,8 +161,8 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
-    w.playback()->loaded = true;
-    w.playback()->mode = QStringLiteral("cdg");
+    w.playback()->seam().loaded = true;
+    w.playback()->seam().mode = QStringLiteral("cdg");
     screens.update_outputs();
     EXPECT_FALSE(w.soundboard().looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
@@ -181,7 +181,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     w.soundboard().set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
-    w.playback()->loaded = false;
+    w.playback()->seam().loaded = false;
     screens.set_display_on(true);
     screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());

@@ -85,13 +85,13 @@ TEST(Construction, SettingsInEngineFieldsOut) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
         playback::PlaybackEngine& e = *host->playback();
-        EXPECT_EQ(e.volume, c.volume);
-        EXPECT_EQ(e.audio_delay_ms, c.delay);
-        EXPECT_EQ(e.audio_device, QString::fromUtf8(c.device));
-        EXPECT_EQ(e.sfx_device, QString::fromUtf8(c.sfx));
-        EXPECT_DOUBLE_EQ(e.audio_buffer, c.buffer);
-        EXPECT_EQ(e.eq, c.eq);
-        EXPECT_EQ(e.mpv_path, QStringLiteral("mpv"));
+        EXPECT_EQ(e.volume(), c.volume);
+        EXPECT_EQ(e.audio_delay_ms(), c.delay);
+        EXPECT_EQ(e.audio_device(), QString::fromUtf8(c.device));
+        EXPECT_EQ(e.sfx_device(), QString::fromUtf8(c.sfx));
+        EXPECT_DOUBLE_EQ(e.audio_buffer(), c.buffer);
+        EXPECT_EQ(e.eq(), c.eq);
+        EXPECT_EQ(e.mpv_path(), QStringLiteral("mpv"));
         EXPECT_EQ(host->windowTitle(), config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
         // 1500 x 900, bounded by the (smaller) test screen.
         EXPECT_EQ(host->size(),
@@ -99,7 +99,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
         EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
     test::HostWindow given{QByteArray(), QStringLiteral("/opt/player/mpv")};
-    EXPECT_EQ(given->playback()->mpv_path, QStringLiteral("/opt/player/mpv"));
+    EXPECT_EQ(given->playback()->mpv_path(), QStringLiteral("/opt/player/mpv"));
 }
 
 TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
@@ -117,7 +117,7 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
         const QJsonObject disk = read_settings(host.settings());
-        EXPECT_EQ(host->playback()->loudness, QString::fromUtf8(c.mode_after));
+        EXPECT_EQ(host->playback()->loudness(), QString::fromUtf8(c.mode_after));
         if (c.written) {
             EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
             EXPECT_EQ(disk.value("loudness_mode").toString(), QString::fromUtf8(c.mode_after));
@@ -140,8 +140,8 @@ TEST(Construction, ShowRunningFollowsTheEngineState) {
         {false, false, false},  // ended
     };
     for (const auto& [loaded, paused, want] : steps) {
-        e.loaded = loaded;
-        e.paused = paused;
+        e.seam().loaded = loaded;
+        e.seam().paused = paused;
         Q_EMIT e.state_changed();
         EXPECT_EQ(music_index::show_running(), want) << loaded << paused;
     }
@@ -150,7 +150,7 @@ TEST(Construction, ShowRunningFollowsTheEngineState) {
 TEST(Construction, ShowRunningIsClearedWithTheWindow) {
     {
         test::HostWindow host;
-        host->playback()->loaded = true;
+        host->playback()->seam().loaded = true;
         Q_EMIT host->playback()->state_changed();
         ASSERT_TRUE(music_index::show_running());
     }
@@ -221,7 +221,7 @@ TEST(WidgetTree, MembersAsBuilt) {
     EXPECT_EQ(w.widgets().lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
     EXPECT_EQ(w.widgets().lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_TRUE(w.widgets().btn_wanted->isHidden());
-    EXPECT_EQ(w.widgets().vol->value(), w.playback()->volume);
+    EXPECT_EQ(w.widgets().vol->value(), w.playback()->volume());
     // Background music is part of every start: its button and stepper sit in the pill.
     ASSERT_NE(w.music_control().pill(), nullptr);
     EXPECT_EQ(w.music_control().button()->parentWidget(), w.music_control().pill());

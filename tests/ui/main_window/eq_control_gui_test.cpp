@@ -70,7 +70,7 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
     Q_EMIT panel->changed(Json::parse(R"({"low": 30, "mid": 0, "mid_f": 99999, "high": 0})"));
-    EXPECT_EQ(host->playback()->eq, host.settings().get("eq"));
+    EXPECT_EQ(host->playback()->eq(), host.settings().get("eq"));
     const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
@@ -91,12 +91,12 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     test::HostWindow host{QByteArray(R"({"eq": {"low": 40, "mid": 0, "mid_f": 50, "high": 0}})")};
     ui::MainWindow& w = host.window();
     // The stored EQ is taken cleaned, and the button shows it from the start.
-    EXPECT_EQ(host->playback()->eq.value("low", 0.0), 12.0);
+    EXPECT_EQ(host->playback()->eq().value("low", 0.0), 12.0);
     EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.song_controls().open_eq();
     ASSERT_NE(w.song_controls().eq_panel(), nullptr);
-    EXPECT_EQ(w.song_controls().eq_panel()->eq, host->playback()->eq);
+    EXPECT_EQ(w.song_controls().eq_panel()->eq, host->playback()->eq());
     EXPECT_TRUE(w.song_controls().eq_panel()->custom.is_object());
     EXPECT_TRUE(w.song_controls().eq_panel()->custom.empty());
 }
@@ -126,7 +126,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         std::unique_ptr<test::HostWindow> host;
         ASSERT_NO_THROW(host = std::make_unique<test::HostWindow>(settings));
         ui::MainWindow& w = host->window();
-        EXPECT_EQ((*host)->playback()->eq, Json::parse(c.engine_eq));
+        EXPECT_EQ((*host)->playback()->eq(), Json::parse(c.engine_eq));
 
         w.song_controls().open_eq();
         ui::EqPanel* panel = w.song_controls().eq_panel();
@@ -137,7 +137,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         const int good = panel->preset->findText(QStringLiteral("★ Good"));
         ASSERT_GT(good, 0);
         Q_EMIT panel->preset->activated(good);
-        EXPECT_EQ((*host)->playback()->eq, Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
+        EXPECT_EQ((*host)->playback()->eq(), Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
         EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
     }
 }

@@ -125,12 +125,12 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
 TEST(Shortcuts, SyncAndMuteKeysReachTheSongControls) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    const int start = w.playback()->audio_delay_ms;
+    const int start = w.playback()->audio_delay_ms();
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
-    EXPECT_EQ(w.playback()->audio_delay_ms, start + 50);
+    EXPECT_EQ(w.playback()->audio_delay_ms(), start + 50);
     Q_EMIT shortcut(w, "Ctrl+[")->activated();
-    EXPECT_EQ(w.playback()->audio_delay_ms, start + 25);
+    EXPECT_EQ(w.playback()->audio_delay_ms(), start + 25);
     const bool muted = w.widgets().btn_mute->isChecked();
     Q_EMIT shortcut(w, "Ctrl+M")->activated();
     EXPECT_EQ(w.widgets().btn_mute->isChecked(), !muted);

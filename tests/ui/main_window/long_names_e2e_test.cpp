@@ -133,7 +133,7 @@ TEST(LongNamesInXServer, NowPlayingEndsInAnEllipsis) {
     const QList<int> before = widths(w);
     // A song on stage, as far as the window's tick can tell.
     host.show().start_item(qid);
-    w.playback()->loaded = true;
+    w.playback()->seam().loaded = true;
     QLabel* now = w.widgets().lbl_now;
     ASSERT_TRUE(test::wait_until([&] { return ui::elided_full_text(now).contains(title); }, 20000));
     settle();
@@ -141,7 +141,7 @@ TEST(LongNamesInXServer, NowPlayingEndsInAnEllipsis) {
     EXPECT_TRUE(now->toolTip().contains(title));
     EXPECT_EQ(widths(w), before);
     EXPECT_FALSE(test::screen_shot(shot_dir() + QStringLiteral("/now-playing-1500.png")).isNull());
-    w.playback()->loaded = false;
+    w.playback()->seam().loaded = false;
 }
 
 TEST(LongNamesOnScreen, OnAPrivateXServer) {

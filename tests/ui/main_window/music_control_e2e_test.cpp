@@ -44,7 +44,7 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     ASSERT_TRUE(test::wait_until(
         [&] {
             bgm::BackgroundMusic* m = control.music();
-            return m->decks[0].player && m->decks[0].player->alive() && m->decks[1].player->alive();
+            return m->decks()[0].player && m->decks()[0].player->alive() && m->decks()[1].player->alive();
         },
         60000));
     ASSERT_NE(screens.outputs()[0], nullptr);
@@ -62,8 +62,8 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_EQ(control.stepper()->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.
-    control.music()->opt["bgm_volume"] = 55;
-    mpvplayer::MpvProcess* deck = control.music()->decks[0].player;
+    control.music()->seam().opt["bgm_volume"] = 55;
+    mpvplayer::MpvProcess* deck = control.music()->decks()[0].player;
     w.close();
     QFile f(host.settings().path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -105,9 +105,9 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     ASSERT_NE(control.music(), nullptr);
     ASSERT_NE(control.music_screens(), nullptr);
     EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
-    EXPECT_EQ(control.music()->engine, static_cast<bgm::KaraokeView*>(w.playback()));
-    EXPECT_EQ(control.music()->mpv_path, tool("mpv"));
-    EXPECT_EQ(control.music()->ffmpeg, tool("ffmpeg"));
+    EXPECT_EQ(control.music()->engine(), static_cast<bgm::KaraokeView*>(w.playback()));
+    EXPECT_EQ(control.music()->mpv_path(), tool("mpv"));
+    EXPECT_EQ(control.music()->ffmpeg(), tool("ffmpeg"));
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
     ASSERT_NE(control.glow_timer(), nullptr);
     EXPECT_TRUE(control.glow_timer()->isActive());
@@ -157,9 +157,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
             tool("ffmpeg"));
         MainWindow& w = host->window();
-        w.playback()->player_timings.connect_deadline_s = 30.0;
+        w.playback()->player_timings().connect_deadline_s = 30.0;
         w.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master->alive(); }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     void play(bool paused = false) {
         MainWindow& w = host->window();
@@ -169,10 +169,10 @@ protected:
         r.title = QStringLiteral("Long");
         const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
         w.turns().start_item(host->show().add_song(sid, r));
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 0.2; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded() && w.playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
         if (paused) {
             w.playback()->set_paused(true);
-            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused; }, 10000));
+            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused(); }, 10000));
         }
     }
     void countdown() {
@@ -209,10 +209,10 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().buttons.size(), 2);
         EXPECT_TRUE(w.timer_for("_countdown_tick")->isActive());
         // The song plays on: its position moves half a second further.
-        const double at = w.playback()->time_pos;
-        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos >= at + 0.5; }, LONG_WAIT_MS));
-        EXPECT_TRUE(w.playback()->loaded);
-        EXPECT_FALSE(w.playback()->paused);
+        const double at = w.playback()->time_pos();
+        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= at + 0.5; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->loaded());
+        EXPECT_FALSE(w.playback()->paused());
     }
     {
         // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
@@ -221,8 +221,8 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_TRUE(control.stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_FALSE(w.playback()->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, 10000));
+        EXPECT_FALSE(w.playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, 10000));
     }
 }
 
@@ -243,8 +243,8 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         EXPECT_TRUE(w.music_control().stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
         EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
-        EXPECT_TRUE(w.playback()->fade_picture);
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
+        EXPECT_TRUE(w.playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
     }
 }
@@ -397,7 +397,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
               QStringLiteral("Background music: off\nClick to show or hide its window."));
 
     // A volume set elsewhere shows on the stepper without coming back as a change.
-    m->opt["bgm_volume"] = 35.7;
+    m->seam().opt["bgm_volume"] = 35.7;
     control.glow();
     EXPECT_EQ(control.stepper()->value(), 35);
     EXPECT_EQ(stepped.count(), 0);
@@ -405,7 +405,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
 
     // Waiting, with the window as the tab: the tab glows too, and the tab bar carries the glow last.
     host.settings().set("bgm_own_window", false);
-    m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
     EXPECT_TRUE(w.widgets().section_tabs->styleSheet().endsWith(control.tab_glow_css()));
@@ -413,7 +413,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
     // Playing: the pulse's look; the same step leaves the pill alone.
-    m->level = 50.0;
+    m->seam().level = 50.0;
     m->deck().path = QStringLiteral("/m/Song A.mp3");
     control.glow();
     const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
@@ -431,15 +431,15 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
               ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 0.0).pill_css);
 
     // Held by the host and faded down: off, even with tracks.
-    m->level = 0.5;
-    m->held = true;
+    m->seam().level = 0.5;
+    m->seam().held = true;
     control.glow();
     EXPECT_TRUE(control.tab_glow_css().isEmpty());
     EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off\n")));
 
     // Without the pill the button carries the style sheet.
     control.set_pill(nullptr);
-    m->held = false;
+    m->seam().held = false;
     control.glow();
     EXPECT_EQ(control.button()->styleSheet(),
               ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).pill_css);
@@ -452,18 +452,18 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     bgm::BackgroundMusic* m = idle_music(w);
     // Nothing heard and nothing to come: Stop leaves the music alone.
     w.transport().on_stop();
-    EXPECT_FALSE(m->held);
+    EXPECT_FALSE(m->held());
     // Heard between singers: Stop holds it and says how it comes back.
-    m->level = 50.0;
+    m->seam().level = 50.0;
     w.transport().on_stop();
-    EXPECT_TRUE(m->held);
+    EXPECT_TRUE(m->held());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
     // Stop All holds it whatever it was doing.
-    m->held = false;
-    m->level = 0.0;
+    m->seam().held = false;
+    m->seam().level = 0.0;
     w.transport().on_stop_all();
-    EXPECT_TRUE(m->held);
+    EXPECT_TRUE(m->held());
 }
 
 // The control over a host of real parts and no host window: the tab bar is restyled only when
@@ -505,7 +505,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     const auto waiting = ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0);
     const auto off = ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0);
 
-    m->tracks = QStringList{QStringLiteral("/m/a.mp3")};
+    m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(restyled, 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
@@ -517,7 +517,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
 
     // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
     section_tabs = nullptr;
-    m->tracks.clear();
+    m->seam().tracks.clear();
     control.glow();
     EXPECT_EQ(restyled, 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);

@@ -141,10 +141,10 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
         w.night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
-    w.playback()->loaded = true;
+    w.playback()->seam().loaded = true;
     test::ModalAnswer stop(QStringLiteral("OK"));
     ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
-    w.playback()->loaded = false;
+    w.playback()->seam().loaded = false;
     ASSERT_TRUE(stop.answered());
     EXPECT_EQ(stop.seen().text, QStringLiteral("Stop the current song first."));
     EXPECT_EQ(host.show().rotation().size(), 1);
@@ -180,10 +180,10 @@ TEST(NewNight, RefusedWhileASongIsLoaded) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("Ann"));
-    w.playback()->loaded = true;
+    w.playback()->seam().loaded = true;
     test::ModalAnswer box(QStringLiteral("OK"));
     w.night_admin().on_new_night();
-    w.playback()->loaded = false;
+    w.playback()->seam().loaded = false;
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("New night"));
     EXPECT_EQ(box.seen().text, QStringLiteral("Stop the current song first."));

@@ -332,22 +332,22 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     w.refresher().refresh_all();
     w.widgets().queue_list->setCurrentRow(1);
     playback::PlaybackEngine& engine = *w.playback();
-    engine.key = 7;
-    engine.tempo = 123;
+    engine.seam().key = 7;
+    engine.seam().tempo = 123;
     w.queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 1);
-    EXPECT_EQ(engine.key, 7);  // nothing loaded
-    engine.loaded = true;
+    EXPECT_EQ(engine.key(), 7);  // nothing loaded
+    engine.seam().loaded = true;
     w.queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 0);
-    EXPECT_EQ(engine.key, 0);
-    EXPECT_EQ(engine.tempo, 123);  // a tempo step of 0 leaves the engine's tempo alone
-    engine.key = 5;
+    EXPECT_EQ(engine.key(), 0);
+    EXPECT_EQ(engine.tempo(), 123);  // a tempo step of 0 leaves the engine's tempo alone
+    engine.seam().key = 5;
     w.queue_control().adjust_item(0, 1);
-    EXPECT_EQ(engine.tempo, 100);
-    EXPECT_EQ(engine.key, 5);  // and a key step of 0 its key
+    EXPECT_EQ(engine.tempo(), 100);
+    EXPECT_EQ(engine.key(), 5);  // and a key step of 0 its key
     w.queue_control().adjust_item(-1, 0);
-    EXPECT_EQ(engine.key, -1);
+    EXPECT_EQ(engine.key(), -1);
 
     // "Reset Key && Tempo" stores the neutral values and leaves the running song alone.
     std::unique_ptr<QMenu> menu(w.queue_control().queue_menu(ids[1]));
@@ -356,8 +356,8 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     entry(menu.get(), "Reset Key && Tempo")->trigger();
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->tempo, 100);
-    EXPECT_EQ(engine.key, -1);
-    engine.loaded = false;
+    EXPECT_EQ(engine.key(), -1);
+    engine.seam().loaded = false;
 }
 
 TEST_F(Actions, QueueOrderMenuAndDrops) {

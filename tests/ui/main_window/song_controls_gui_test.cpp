@@ -78,17 +78,17 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     test::HostWindow host(QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
                           tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    w.playback()->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings().connect_deadline_s = 30.0;
     w.playback()->create_master(std::nullopt);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->master->alive(); }, 60000));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, 60000));
 
     // The singer's saved key lies beyond today's limit of 4, the tempo at the top.
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(ann, record(song, QStringLiteral("Long")));
     host.show().set_item_settings(qid, 6, 150);
     w.turns().start_item(qid);
-    ASSERT_TRUE(w.playback()->loaded);
-    ASSERT_EQ(w.playback()->key, 6);
+    ASSERT_TRUE(w.playback()->loaded());
+    ASSERT_EQ(w.playback()->key(), 6);
     const auto stored = [&] {
         const db::QueueRow row = *host.db().queue_item(qid);
         const std::optional<db::KeyTempo> pref = host.db().get_pref(ann, db::song_of(row));
@@ -97,33 +97,33 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     };
 
     w.song_controls().adjust_live_key(1);  // back within the limit, whichever way
-    EXPECT_EQ(w.playback()->key, 4);
+    EXPECT_EQ(w.playback()->key(), 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
     EXPECT_EQ(w.widgets().lbl_key->text(), QStringLiteral("+4"));
     w.song_controls().adjust_live_key(1);
-    EXPECT_EQ(w.playback()->key, 4);
+    EXPECT_EQ(w.playback()->key(), 4);
     w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key, 3);
+    EXPECT_EQ(w.playback()->key(), 3);
 
     w.song_controls().adjust_live_tempo(1);  // 150 is the top
-    EXPECT_EQ(w.playback()->tempo, 150);
+    EXPECT_EQ(w.playback()->tempo(), 150);
     w.song_controls().adjust_live_tempo(-1);
-    EXPECT_EQ(w.playback()->tempo, 149);
+    EXPECT_EQ(w.playback()->tempo(), 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.widgets().lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0: whatever is pressed, the key goes to 0 and stays there.
     host.settings().set("max_key_steps", 0);
     w.song_controls().adjust_live_key(1);
-    EXPECT_EQ(w.playback()->key, 0);
+    EXPECT_EQ(w.playback()->key(), 0);
     w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key, 0);
+    EXPECT_EQ(w.playback()->key(), 0);
     EXPECT_EQ(stored().key, 0);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
     for (int i = 0; i < 6; ++i) w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key, -4);
-    EXPECT_EQ(w.playback()->tempo, 149);
+    EXPECT_EQ(w.playback()->key(), -4);
+    EXPECT_EQ(w.playback()->tempo(), 149);
 
     // A loaded song that is no queued turn changes live and is stored nowhere.
     w.playback()->stop();
@@ -133,8 +133,8 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     ASSERT_FALSE(host.show().playing_item().has_value());
     w.song_controls().adjust_live_key(1);
     w.song_controls().adjust_live_tempo(1);
-    EXPECT_EQ(w.playback()->key, 1);
-    EXPECT_EQ(w.playback()->tempo, 101);
+    EXPECT_EQ(w.playback()->key(), 1);
+    EXPECT_EQ(w.playback()->tempo(), 101);
     EXPECT_EQ(stored(), before);
     w.playback()->stop();
 }
@@ -142,7 +142,7 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
 TEST(SongControls, BetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ASSERT_FALSE(w.playback()->loaded);
+    ASSERT_FALSE(w.playback()->loaded());
 
     // Key and tempo go to the queued song, never the engine.
     w.song_controls().adjust_live_key(1);
@@ -154,21 +154,21 @@ TEST(SongControls, BetweenSongs) {
     w.song_controls().adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
-    EXPECT_EQ(w.playback()->key, 0);
-    EXPECT_EQ(w.playback()->tempo, 100);
+    EXPECT_EQ(w.playback()->key(), 0);
+    EXPECT_EQ(w.playback()->tempo(), 100);
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
-    w.playback()->audio_delay_ms = 1990;
+    w.playback()->seam().audio_delay_ms = 1990;
     w.song_controls().adjust_sync(25);
-    EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
     EXPECT_EQ(w.widgets().lbl_sync->text(), QStringLiteral("+2000ms"));
     w.song_controls().adjust_sync(25);
-    EXPECT_EQ(w.playback()->audio_delay_ms, 2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
-    w.playback()->audio_delay_ms = -2000;
+    w.playback()->seam().audio_delay_ms = -2000;
     w.song_controls().adjust_sync(-25);
-    EXPECT_EQ(w.playback()->audio_delay_ms, -2000);
+    EXPECT_EQ(w.playback()->audio_delay_ms(), -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
     EXPECT_TRUE(!w.song_controls().save_soon_timer() || !w.song_controls().save_soon_timer()->isActive());
@@ -199,8 +199,8 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         }
         QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
-    EXPECT_EQ(w.playback()->volume, 50);
-    EXPECT_TRUE(w.playback()->muted);
+    EXPECT_EQ(w.playback()->volume(), 50);
+    EXPECT_TRUE(w.playback()->muted());
     EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
@@ -215,15 +215,15 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_EQ(written_at(file), saved);
 
     w.widgets().btn_mute->setChecked(false);
-    EXPECT_FALSE(w.playback()->muted);
+    EXPECT_FALSE(w.playback()->muted());
     EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
     w.song_controls().on_volume(130);
-    EXPECT_EQ(w.playback()->volume, 100);
+    EXPECT_EQ(w.playback()->volume(), 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
     w.song_controls().on_volume(-5);
-    EXPECT_EQ(w.playback()->volume, 0);
+    EXPECT_EQ(w.playback()->volume(), 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
         [&] {
@@ -328,9 +328,9 @@ TEST(SongControls, TickOverItsHostAlone) {
                           Step{true, 100, 58, true, 1}, Step{true, 100, 20, false, 2}, Step{true, 100, 60, true, 3},
                           Step{false, 0, 0, false, 4}, Step{false, 0, 0, false, 4}}) {
         SCOPED_TRACE(testing::Message() << s.loaded << " " << s.dur << " " << s.pos);
-        engine.loaded = s.loaded;
-        engine.duration = s.dur;
-        engine.time_pos = s.pos;
+        engine.seam().loaded = s.loaded;
+        engine.seam().duration = s.dur;
+        engine.seam().time_pos = s.pos;
         live._tick();
         EXPECT_EQ(live.get_ready_flag(), s.ready);
         EXPECT_EQ(refreshes, s.refreshes);

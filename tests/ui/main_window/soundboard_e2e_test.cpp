@@ -41,7 +41,7 @@ QString tool(const char* name) { return QStandardPaths::findExecutable(QString::
 
 bool players_up(MainWindow& w) {
     playback::PlaybackEngine& e = *w.playback();
-    if (!e.master || !e.master->alive() || !e.sfx || !e.sfx->alive()) return false;
+    if (!e.master() || !e.master()->alive() || !e.sfx() || !e.sfx()->alive()) return false;
     for (ui::OutputWindow* o : w.audience_screens().outputs())
         if (o && !o->fx->alive()) return false;
     return true;
@@ -104,7 +104,7 @@ void fire_pads_and_clips() {
                           /*start_players=*/true);
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
-    w.playback()->player_timings.connect_deadline_s = 30.0;
+    w.playback()->player_timings().connect_deadline_s = 30.0;
     const QList<ui::OutputWindow*>& outputs = w.audience_screens().outputs();
     ASSERT_TRUE(test::wait_until([&] { return outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = outputs[0];

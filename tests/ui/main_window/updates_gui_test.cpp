@@ -93,7 +93,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         test::HostWindow host(R"({"check_updates": false, "skip_version": "9.0x"})");
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
-        w.playback()->loaded = r.state == Loaded;
+        w.playback()->seam().loaded = r.state == Loaded;
         w.turns().set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
@@ -117,7 +117,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
             other.close();
             EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); })) << "offered from the tick";
         }
-        w.playback()->loaded = false;
+        w.playback()->seam().loaded = false;
     }
 }
 
@@ -157,7 +157,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     }
     {  // A song started while the dialog was open: not installed, nothing left.
         BoxWatch watch([&](UpdateDialog* d) {
-            w.playback()->loaded = true;
+            w.playback()->seam().loaded = true;
             installed(d);
         });
         w.updates()._on_update_available(FEED);
@@ -176,7 +176,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         w.updates()._update_button_clicked();
         EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
                                           "install the update."});
-        w.playback()->loaded = false;
+        w.playback()->seam().loaded = false;
         w.updates()._update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
         EXPECT_TRUE(w.updates().update_snoozed());

@@ -163,7 +163,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
-    host->playback()->loaded = true;
+    host->playback()->seam().loaded = true;
     {
         SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
         d.ensure_all_pages();
@@ -171,7 +171,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
-    host->playback()->loaded = false;
+    host->playback()->seam().loaded = false;
 }
 
 TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {

@@ -36,9 +36,9 @@ std::optional<double> as_number(const json::Json& v) {
 
 const json::Json& opt_of(const bgm::BackgroundMusic* m, const char* key) {
     static const json::Json none;
-    if (!m || !m->opt.is_object()) return none;
-    auto it = m->opt.find(key);
-    return it == m->opt.end() ? none : *it;
+    if (!m || !m->opt().is_object()) return none;
+    auto it = m->opt().find(key);
+    return it == m->opt().end() ? none : *it;
 }
 
 // A label of the transport row whose text may come from outside (song titles, tags, engine

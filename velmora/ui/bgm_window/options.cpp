@@ -181,7 +181,7 @@ void BgmWindow::_build_rest() {
     _pos_track.clear();
     _was_playing = false;
 
-    QString first = json::to_qstring(bgm ? bgm->opt.value("bgm_folder", json::Json()) : json::Json());
+    QString first = json::to_qstring(bgm ? bgm->opt().value("bgm_folder", json::Json()) : json::Json());
     if (first.isEmpty()) first = QDir::homePath() + QStringLiteral("/Music");
     QTimer::singleShot(0, this, [this, first] { _goto_folder(first); });
     refresh();
@@ -218,7 +218,7 @@ void BgmWindow::_fit_spins() {
 
 QMenu* BgmWindow::_options_menu() {
     auto* m = new QMenu(this);
-    const json::Json opt = bgm ? bgm->opt : json::Json::object();
+    const json::Json opt = bgm ? bgm->opt() : json::Json::object();
     for (const MenuRow& r : MENU) {
         QAction* a = m->addAction(QString::fromUtf8(r.text));
         a->setCheckable(true);
@@ -249,7 +249,7 @@ void BgmWindow::_more_menu() {
 
 void BgmWindow::_on_zoomed(double sec) {
     if (!bgm) return;
-    bgm->opt["bgm_zoom"] = text::round_to(sec, 1);
+    bgm->remember_option("bgm_zoom", text::round_to(sec, 1));
     _save();
 }
 

@@ -24,8 +24,8 @@ constexpr qsizetype TAG_CACHE_MAX = 400;
 bgm::Spans BgmWindow::_spans(const QString& path) {
     if (!bgm) return NO_SPANS();
     // The stem file's spans are exact: they win over the lyrics.
-    if (bgm::Spans v = bgm->vocals.get(path); v && !v->empty()) return v;
-    const bgm::LyricLines lines = bgm->lyrics.get(path);
+    if (bgm::Spans v = bgm->vocals().get(path); v && !v->empty()) return v;
+    const bgm::LyricLines lines = bgm->lyrics().get(path);
     if (!lines || lines->empty()) return NO_SPANS();
     if (auto hit = _span_memo.constFind(path); hit != _span_memo.cend() && hit->first == lines) return hit->second;
     // Splitting the lines into words is worked out on a worker, once per list of lines: until

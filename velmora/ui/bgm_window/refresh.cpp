@@ -51,7 +51,7 @@ void BgmWindow::refresh(bool force_wave) {
     zoom->singer_on = m._karaoke_active();
 
     // Rows: rebuilt only when the engine's list changed, and never under the host's own drag.
-    if (list && (!_shown || *_shown != m.tracks) && !list->dragging) _rebuild();
+    if (list && (!_shown || *_shown != m.tracks()) && !list->dragging) _rebuild();
 
     QFont bold;
     bold.setBold(true);
@@ -66,7 +66,7 @@ void BgmWindow::refresh(bool force_wave) {
             const QString path = it->data(ROLE).toString();
             auto name = _row_names.constFind(path);
             if (name == _row_names.cend()) name = _row_names.insert(path, row_name(path, bgm::is_video(path)));
-            const RowLook look = row_look(*name, m.bad.contains(path), path == cur, path == up);
+            const RowLook look = row_look(*name, m.bad().contains(path), path == cur, path == up);
             if (it->text() == look.text) continue;
             it->setText(look.text);
             it->setFont(look.bold ? bold : plain);
@@ -79,8 +79,8 @@ void BgmWindow::refresh(bool force_wave) {
         }
     }
 
-    const qsizetype n = m.tracks.size();
-    if (count_lbl) count_lbl->setText(playlist_caption(n, m.scanning));
+    const qsizetype n = m.tracks().size();
+    if (count_lbl) count_lbl->setText(playlist_caption(n, m.scanning()));
     if (empty) empty->setVisible(n == 0);
 
     if (!cur.isEmpty()) {
@@ -104,8 +104,8 @@ void BgmWindow::refresh(bool force_wave) {
     _feed_lanes(cur, up, force_wave);
 
     if (_clock() > _msg_until) _fit(state, m.state_text());
-    meter->setValue(meter_value(m.level, m._num("bgm_volume")));
-    const bool on = music_on(m.audible_target(), m.level);
+    meter->setValue(meter_value(m.level(), m._num("bgm_volume")));
+    const bool on = music_on(m.audible_target(), m.level());
     play->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
     // The style only needs to look again when the property changed.
     if (_play_on != on) {
@@ -119,8 +119,8 @@ void BgmWindow::refresh(bool force_wave) {
 
 void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wave) {
     bgm::BackgroundMusic& m = *bgm;
-    const bool lyrics_on = option_on(m.opt, "bgm_lyrics");
-    const bool vocals_on = option_on(m.opt, "bgm_vocals");
+    const bool lyrics_on = option_on(m.opt(), "bgm_lyrics");
+    const bool vocals_on = option_on(m.opt(), "bgm_vocals");
     if (lyrics_on || vocals_on) {
         m.want_lyrics(cur);
         m.want_lyrics(up);
@@ -132,7 +132,7 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
 
     // Lyric lines and spans: the stored lists themselves, the one empty list for none.
     auto lines_of = [&](const QString& path) {
-        bgm::LyricLines l = lyrics_on ? m.lyrics.get(path) : nullptr;
+        bgm::LyricLines l = lyrics_on ? m.lyrics().get(path) : nullptr;
         return l ? l : bgm::empty_lyrics();
     };
     const bgm::LyricLines now_lines = lines_of(cur);
@@ -152,8 +152,8 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
 
     // Peaks: moved only for another pair of songs, a new analysis, or when forced.
     const std::pair<QString, QString> key{cur, up};
-    const bgm::Analysis now_info = m.info.get(cur);
-    const bgm::Analysis next_info = m.info.get(up);
+    const bgm::Analysis now_info = m.info().get(cur);
+    const bgm::Analysis next_info = m.info().get(up);
     const bgm::Peaks now_drawn = now_info ? _drawn(*now_info) : nullptr;
     const bgm::Peaks next_drawn = next_info ? _drawn(*next_info) : nullptr;
     // A late or fresh analysis of either song is drawn without being asked.
@@ -169,12 +169,12 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
     }
 
     // A start point picked for a song that is no longer next is forgotten.
-    if (!m.cue.isEmpty() && !m.cue.contains(up)) m.cue.clear();
+    if (!m.cue().isEmpty() && !m.cue().contains(up)) m.forget_cues();
 
     const bool next_drag = zoom->_drag && zoom->_drag_lane == QLatin1String("next");
     if (!next_drag) {
         const std::optional<double> c = m.cue_for(up);
-        const bgm::Analysis info = m.info.get(up);
+        const bgm::Analysis info = m.info().get(up);
         const double lead = c ? *c : info ? info->lead : 0.0;
         const bool cued = c.has_value();
         if (lead != zoom->next_lead || cued != zoom->next_cued) {

@@ -18,7 +18,7 @@ void BgmWindow::_rebuild() {
     const int row = list->currentRow();
     const int keep = list->keep_row;
     list->clear();
-    const QStringList tracks = bgm ? bgm->tracks : QStringList();
+    const QStringList tracks = bgm ? bgm->tracks() : QStringList();
     for (const QString& path : tracks) {
         auto* it = new QListWidgetItem(text::file_stem(path));
         it->setData(ROLE, path);
@@ -37,7 +37,7 @@ void BgmWindow::_rebuild() {
 
 void BgmWindow::_save() {
     // A copy: the host's writer never holds the engine's own map.
-    if (bgm) on_save(json::Json(bgm->opt));
+    if (bgm) on_save(json::Json(bgm->opt()));
 }
 
 void BgmWindow::_mark() { _dirty = true; }

@@ -41,7 +41,7 @@ bool is_playlist_name(const QString& name) {
 }
 
 QString list_name(const bgm::BackgroundMusic* m) {
-    return m ? json::to_qstring(m->opt.value("bgm_list_name", json::Json())) : QString();
+    return m ? json::to_qstring(m->opt().value("bgm_list_name", json::Json())) : QString();
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void BgmWindow::_load_file(const QString& path) {
         return;
     }
     disconnect(notices);
-    bgm->opt["bgm_list_name"] = text::file_stem(path).toStdString();
+    bgm->remember_option("bgm_list_name", text::file_stem(path).toStdString());
     _msg(QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" songs"));
     _save();
     _fill_lists();
@@ -107,7 +107,7 @@ void BgmWindow::_open_list() {
 }
 
 void BgmWindow::_save_list() {
-    if (!bgm || bgm->tracks.isEmpty()) return;
+    if (!bgm || bgm->tracks().isEmpty()) return;
     const QString current = list_name(bgm);
     bool ok = false;
     const QString typed = QInputDialog::getText(this, QStringLiteral("Save playlist"), QStringLiteral("Name:"),
@@ -127,14 +127,14 @@ void BgmWindow::_save_list() {
     }
     // The list may have been emptied while a dialog was open: an empty list never replaces a
     // saved one.
-    if (bgm->tracks.isEmpty()) return;
+    if (bgm->tracks().isEmpty()) return;
     try {
         bgm->save_playlist(target);
     } catch (const OSError& e) {
         warn(this, QStringLiteral("Couldn't save:"), e);
         return;
     }
-    bgm->opt["bgm_list_name"] = name.toStdString();
+    bgm->remember_option("bgm_list_name", name.toStdString());
     _save();
     _fill_lists(name);
     _msg(QStringLiteral("Saved '") + name + QStringLiteral("'"));

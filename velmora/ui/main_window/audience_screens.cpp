@@ -75,13 +75,13 @@ void AudienceScreens::_start_players() {
         _outputs[i]->start_fx_player();
     }
     engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
-    if (engine->sfx) {
+    if (engine->sfx()) {
         Soundboard* pads = _host.soundboard;
-        connect(engine->sfx, &mpvplayer::MpvProcess::end_file, pads,
+        connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads,
                 [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
-    _outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device));
+    _outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device()));
     if (_host.music->enabled()) {
         try {
             _host.music->start();
@@ -99,7 +99,7 @@ void AudienceScreens::_start_players() {
 
 void AudienceScreens::_create_output(int i) {
     config::Settings& settings = _host.ctx.settings;
-    auto* w = new OutputWindow(i, *_host.engine.cdg, _host.mpv_path, setting_text(settings[std::string("hwdec")]));
+    auto* w = new OutputWindow(i, *_host.engine.cdg(), _host.mpv_path, setting_text(settings[std::string("hwdec")]));
     try {
         w->owner_hwnd = qint64(_host.ctx.window.winId());
     } catch (...) {
@@ -129,8 +129,8 @@ void AudienceScreens::_reattach_output(int i) {
     OutputWindow* w = _outputs[i];
     const qint64 wid = qint64(w->video->wid());
     playback::PlaybackEngine& engine = _host.engine;
-    if (i == 0 && engine.master) {
-        engine.master->reattach(wid);
+    if (i == 0 && engine.master()) {
+        engine.master()->reattach(wid);
     } else if (mpvplayer::MpvProcess* mirror = engine.mirror(host_logic::mirror_name(i))) {
         mirror->reattach(wid);
     }
@@ -139,7 +139,7 @@ void AudienceScreens::_reattach_output(int i) {
 
 void AudienceScreens::_sync_output_set() {
     playback::PlaybackEngine& engine = _host.engine;
-    if (_host.mpv_path.isEmpty() || engine.master == nullptr) return;
+    if (_host.mpv_path.isEmpty() || engine.master() == nullptr) return;
     const json::Json records = _host.ctx.settings[std::string("outputs")];
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
@@ -243,7 +243,7 @@ void AudienceScreens::update_outputs() {
     try {
         Soundboard& pads = *_host.soundboard;
         host_logic::OutputInputs in;
-        in.loaded = _host.engine.loaded;
+        in.loaded = _host.engine.loaded();
         in.was_busy = _was_busy;
         in.looping = pads.looping().has_value();
         if (host_logic::decide_outputs(in).stop_clips) {
@@ -255,7 +255,7 @@ void AudienceScreens::update_outputs() {
         _was_busy = in.loaded;
         in.was_busy = _was_busy;
         in.looping = pads.looping().has_value();
-        in.mode = _host.engine.mode;
+        in.mode = _host.engine.mode();
         in.bgm_video = _host.music->music_screens() != nullptr && _host.music->music_screens()->on;
         in.display_on = _display_on;
         in.clip_playing = false;

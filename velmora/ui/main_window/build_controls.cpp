@@ -135,7 +135,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     vol_cap->setToolTip(QStringLiteral("Volume of the karaoke song the singer is singing. Background music has its "
                                        "own volume, next to the 🎵 BGM button."));
     volume->addWidget(vol_cap);
-    _ui.vol = new StepVolume(0, 100, engine->volume, 2);
+    _ui.vol = new StepVolume(0, 100, engine->volume(), 2);
     _ui.vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
     connect(_ui.vol, &StepVolume::valueChanged, this, [this](int v) { _song_controls->on_volume(v); });

@@ -137,7 +137,7 @@ void MainWindow::_build_preview_panel() {
     _ui.preview_idle->setTextFormat(Qt::PlainText);
     _ui.preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
     _ui.preview_video = new VideoSurface;
-    _ui.preview_cdg = new CdgView(*engine->cdg);
+    _ui.preview_cdg = new CdgView(*engine->cdg());
     _ui.preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
     _ui.preview_audio->setAlignment(Qt::AlignCenter);
     _ui.preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));

@@ -406,7 +406,7 @@ void MainWindow::_make_engine() {
         }
     }
     // The stored mode as written (the live setter would take an unknown one as "off").
-    engine->loudness = json::to_qstring(settings[std::string("loudness_mode")]);
+    engine->restore_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
     engine->set_eq(settings.get("eq"));
 }
 
@@ -546,7 +546,7 @@ void MainWindow::_wire() {
     _library_panel->refresh_library();
 
     _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
-        _ctx, [this] { return engine->loaded; },
+        _ctx, [this] { return engine->loaded(); },
         *_turns, *_close});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.

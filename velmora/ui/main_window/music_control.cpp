@@ -122,11 +122,11 @@ void MusicControl::start() {
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
 }
 
-bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded; }
+bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded(); }
 
 bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.karaoke;
-    const bool playing = engine.loaded && !engine.paused;
+    const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
         QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
@@ -137,8 +137,8 @@ bool MusicControl::stop_karaoke(double secs) {
     }
     _host.cancel_countdown();
     // Read again: the song may have ended while the question was open.
-    if (engine.loaded) {
-        engine.fade_picture = json::truthy(_host.ctx.settings[std::string("stop_fade_picture")]);
+    if (engine.loaded()) {
+        engine.set_fade_picture(json::truthy(_host.ctx.settings[std::string("stop_fade_picture")]));
         engine.fade_stop(secs);
     }
     return true;
@@ -164,7 +164,7 @@ void MusicControl::set_volume(int v) {
         const QSignalBlocker quiet(win->vol);
         win->vol->setValue(v);
     }
-    save(_music->opt);
+    save(_music->opt());
 }
 
 void MusicControl::open() {
@@ -194,13 +194,13 @@ void MusicControl::open() {
 void MusicControl::glow() {
     if (!_music || !_button) return;
     QWidget* pill = _pill ? static_cast<QWidget*>(_pill) : _button;
-    const int want = host_logic::bgm_stepper_value(_music->opt);
+    const int want = host_logic::bgm_stepper_value(_music->opt());
     if (_stepper && _stepper->value() != want) {
         const QSignalBlocker quiet(_stepper);
         _stepper->setValue(want);
     }
     const host_logic::BgmState state =
-        host_logic::bgm_state(_music->level, _music->held, !_music->_ok_tracks().isEmpty(), _music->current());
+        host_logic::bgm_state(_music->level(), _music->held(), !_music->_ok_tracks().isEmpty(), _music->current());
     const host_logic::BgmLook look =
         host_logic::bgm_look(state, _host.ctx.settings[std::string("theme")], host_logic::bgm_pulse(_host.now()));
     const std::pair<int, int> key{static_cast<int>(look.state), look.step};
@@ -220,7 +220,7 @@ void MusicControl::glow() {
 
 void MusicControl::shutdown() {
     if (!_music) return;
-    _host.ctx.settings.set("bgm", json::Json(_music->opt));
+    _host.ctx.settings.set("bgm", json::Json(_music->opt()));
     _host.ctx.settings.save();
     if (_screens) _screens->shutdown();
     _music->shutdown();

@@ -44,7 +44,7 @@ void NightAdmin::new_night_steps() {
 
 bool NightAdmin::_song_loaded() {
     const playback::PlaybackEngine* engine = _host.engine();
-    if (!engine || !engine->loaded) return false;
+    if (!engine || !engine->loaded()) return false;
     QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
     return true;
 }

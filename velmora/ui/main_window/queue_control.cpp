@@ -144,7 +144,7 @@ void QueueControl::adjust_item(int key, int tempo) try {
     const host_logic::KeyTempoStep next = host_logic::step_item(row->key, row->tempo, key, tempo, limit);
     _host.ctx.show.set_item_settings(*qid, next.key, next.tempo);
     playback::PlaybackEngine* engine = _host.engine();
-    if (_host.ctx.show.playing_item() == qid && engine && engine->loaded) {
+    if (_host.ctx.show.playing_item() == qid && engine && engine->loaded()) {
         if (key != 0) engine->set_key(next.key);
         if (tempo != 0) engine->set_tempo(next.tempo);
     }

@@ -52,7 +52,7 @@ void RotationControl::refresh_rotation() {
     const QString next_colour = theme_colour(_host.theme, "next_singer");
     const QString muted = theme_colour(_host.theme, "muted_text");
     const playback::PlaybackEngine* engine = _host.engine();
-    const double remaining = engine && engine->loaded ? std::max(0.0, engine->duration - engine->time_pos) : 0.0;
+    const double remaining = engine && engine->loaded() ? std::max(0.0, engine->duration() - engine->time_pos()) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
     const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits._changeover());
     const std::optional<qint64> stage = _host.ctx.show.on_stage();

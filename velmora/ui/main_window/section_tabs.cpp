@@ -212,7 +212,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
         }
         pv->shown = true;
         bgm::BgmScreens* screens = _host.music->music_screens();
-        const int page = screens && screens->on && !_host.engine()->loaded ? 1 : 0;
+        const int page = screens && screens->on && !_host.engine()->loaded() ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
     }

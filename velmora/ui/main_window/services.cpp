@@ -38,7 +38,7 @@ HostServices MainWindow::services() {
 }
 
 bool MainWindow::_show_playing() const {
-    if (engine && engine->loaded) return true;
+    if (engine && engine->loaded()) return true;
     return _music->music() && !_music->music()->current().isEmpty();
 }
 

@@ -41,19 +41,19 @@ void SongControls::_tick() {
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};
         bool ready = false;
-        if (e.loaded) {
+        if (e.loaded()) {
             const host_logic::TimeLook look =
-                host_logic::time_look(true, e.time_pos, e.duration, _host.next_duration(), long_song, colours);
+                host_logic::time_look(true, e.time_pos(), e.duration(), _host.next_duration(), long_song, colours);
             _time_color(look.colour);
             _host.ui.lbl_time->setText(look.text);
-            _host.ui.wave->set_position(e.time_pos, e.duration);
+            _host.ui.wave->set_position(e.time_pos(), e.duration());
             ready = look.get_ready;
         }
         if (ready != _get_ready) {
             _get_ready = ready;
             _host.ctx.display_content_changed();
         }
-        if (!e.loaded) {
+        if (!e.loaded()) {
             const host_logic::TimeLook look =
                 host_logic::time_look(false, 0.0, 0.0, _host.next_duration(), long_song, colours);
             _time_color(look.colour);
@@ -75,9 +75,9 @@ void SongControls::_update_live_labels() {
     const QString acc = config::theme_colour(_host.theme, "accent");
     qint64 k = 0;
     qint64 t = 100;
-    if (engine.loaded) {
-        k = engine.key;
-        t = engine.tempo;
+    if (engine.loaded()) {
+        k = engine.key();
+        t = engine.tempo();
     } else if (const std::optional<db::QueueRow> item = _host.ctx.show.next_up().item) {
         k = item->key;
         t = item->tempo;
@@ -88,11 +88,11 @@ void SongControls::_update_live_labels() {
     const host_logic::PillLook tempo = host_logic::tempo_pill(t, acc, PILL_CSS);
     _host.ui.lbl_tempo->setText(tempo.text);
     _host.ui.lbl_tempo->setStyleSheet(tempo.style);
-    const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms, acc, PILL_CSS);
+    const host_logic::PillLook sync = host_logic::sync_pill(engine.audio_delay_ms(), acc, PILL_CSS);
     _host.ui.lbl_sync->setText(sync.text);
     _host.ui.lbl_sync->setStyleSheet(sync.style);
-    _host.ui.btn_play->setText(host_logic::play_caption(engine.loaded, engine.paused));
-    if (!engine.loaded) {
+    _host.ui.btn_play->setText(host_logic::play_caption(engine.loaded(), engine.paused()));
+    if (!engine.loaded()) {
         set_elided_text(_host.ui.lbl_now, QStringLiteral("-"));
         return;
     }
@@ -100,7 +100,7 @@ void SongControls::_update_live_labels() {
     if (const std::optional<qint64> playing = _host.ctx.show.playing_item()) {
         if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing))
             set_elided_text(_host.ui.lbl_now, host_logic::now_playing_line(_host.ctx.sdb.singer_name(row->singer_id),
-                                                                           row->artist, row->title, engine.paused));
+                                                                           row->artist, row->title, engine.paused()));
     }
 }
 

@@ -28,12 +28,12 @@ SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(
 
 void SongControls::adjust_live_key(int delta) {
     playback::PlaybackEngine& engine = _host.engine;
-    if (!engine.loaded) {
+    if (!engine.loaded()) {
         _host.adjust_item(delta, 0);
         return;
     }
     const int limit = host_logic::key_limit(_host.ctx.settings[std::string("max_key_steps")]);
-    const int k = host_logic::live_key(engine.key, delta, limit);
+    const int k = host_logic::live_key(engine.key(), delta, limit);
     engine.set_key(k);
     if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
         _host.ctx.show.set_item_settings(*qid, k, std::nullopt);
@@ -42,11 +42,11 @@ void SongControls::adjust_live_key(int delta) {
 
 void SongControls::adjust_live_tempo(int delta) {
     playback::PlaybackEngine& engine = _host.engine;
-    if (!engine.loaded) {
+    if (!engine.loaded()) {
         _host.adjust_item(0, delta);
         return;
     }
-    const int t = host_logic::live_tempo(engine.tempo, delta);
+    const int t = host_logic::live_tempo(engine.tempo(), delta);
     engine.set_tempo(t);
     if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
         _host.ctx.show.set_item_settings(*qid, std::nullopt, t);
@@ -56,7 +56,7 @@ void SongControls::adjust_live_tempo(int delta) {
 // One offset for the whole show, between songs too. It is kept in memory only and reaches the
 // file with the next save of the settings, whoever makes it.
 void SongControls::adjust_sync(int delta) {
-    const int v = host_logic::live_sync(_host.engine.audio_delay_ms, delta);
+    const int v = host_logic::live_sync(_host.engine.audio_delay_ms(), delta);
     _host.engine.set_audio_delay(v);
     _host.ctx.settings.set("sync_ms", v);
     _update_live_labels();
@@ -97,7 +97,7 @@ void SongControls::open_eq() {
     if (!_eq_panel) {
         json::Json presets = _host.ctx.settings.get("eq_presets");
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
-        _eq_panel = new EqPanel(_host.engine.eq, &_host.ctx.window, presets);
+        _eq_panel = new EqPanel(_host.engine.eq(), &_host.ctx.window, presets);
         connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
         connect(_eq_panel, &EqPanel::presets_changed, this, [this](const json::Json& p) { _on_eq_presets(p); });
     }
@@ -108,7 +108,7 @@ void SongControls::open_eq() {
 
 void SongControls::_on_eq_changed(const json::Json& eq) {
     _host.engine.set_eq(eq);
-    _host.ctx.settings.set("eq", _host.engine.eq);
+    _host.ctx.settings.set("eq", _host.engine.eq());
     try {
         _host.ctx.settings.save_async();
     } catch (...) {
@@ -129,7 +129,7 @@ void SongControls::_on_eq_presets(const json::Json& presets) {
 void SongControls::_update_eq_button() {
     QPushButton* const btn_eq = _host.ui.btn_eq;
     if (!btn_eq) return;
-    const auto look = host_logic::eq_button_look(_host.engine.eq, _host.theme);
+    const auto look = host_logic::eq_button_look(_host.engine.eq(), _host.theme);
     btn_eq->setText(look.text);
     btn_eq->setStyleSheet(look.style);
 }

@@ -314,8 +314,8 @@ void Soundboard::_apply_live_pad_volume(const QString& bank, int n) {
     const PadRef me{bank, n};
     const int volume = _pad_volume(_pad_entry(bank, n));
     playback::PlaybackEngine* const player = engine();
-    if (_live_sfx == me && _effects_running() && player && player->sfx)
-        player->sfx->set(QStringLiteral("volume"), volume);
+    if (_live_sfx == me && _effects_running() && player && player->sfx())
+        player->sfx()->set(QStringLiteral("volume"), volume);
     if (_live_fx == me)
         for (OutputWindow* out : _host.outputs)
             if (out && out->fx_playing) out->fx->set(QStringLiteral("volume"), volume);

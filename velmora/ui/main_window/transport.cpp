@@ -17,8 +17,8 @@ namespace velmora::ui {
 Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
     // The music index asks from its worker thread: it reads the two flags, never the engine.
     connect(&_host.engine, &playback::PlaybackEngine::state_changed, this, [this] {
-        _song_loaded.store(_host.engine.loaded);
-        _song_paused.store(_host.engine.paused);
+        _song_loaded.store(_host.engine.loaded());
+        _song_paused.store(_host.engine.paused());
     });
 }
 
@@ -32,7 +32,7 @@ void Transport::_on_engine_state() {
 }
 
 void Transport::on_play_pause() {
-    if (_host.engine.loaded)
+    if (_host.engine.loaded())
         _host.engine.toggle_pause();
     else
         _host.turns.start_next();
@@ -43,14 +43,14 @@ void Transport::on_stop() try {
     playback::PlaybackEngine& engine = _host.engine;
     const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
     bgm::BackgroundMusic* music = _host.music.music();
-    if (!engine.loaded && music != nullptr && (music->level > 0.5 || music->audible_target() > 0)) {
+    if (!engine.loaded() && music != nullptr && (music->level() > 0.5 || music->audible_target() > 0)) {
         music->stop();
         _host.ctx.status(QStringLiteral(
             "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
         return;
     }
-    if (engine.loaded) {
-        engine.fade_picture = _host.ctx.settings.get_bool("stop_fade_picture");
+    if (engine.loaded()) {
+        engine.set_fade_picture(_host.ctx.settings.get_bool("stop_fade_picture"));
         engine.fade_stop(secs);
     }
 } catch (...) {
@@ -58,7 +58,7 @@ void Transport::on_stop() try {
 }
 
 void Transport::on_stop_all() {
-    if (_host.engine.loaded) on_stop();
+    if (_host.engine.loaded()) on_stop();
     if (_host.music.music() != nullptr) _host.music.music()->stop();
     _host.ctx.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }

@@ -68,7 +68,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
         _show_started = true;
         cancel_countdown();
         playback::PlaybackEngine& engine = _host.engine;
-        if (engine.loaded) {
+        if (engine.loaded()) {
             if (_host.ctx.settings.get_bool("confirm_interrupt")) {
                 const auto answer =
                     QMessageBox::question(&_host.ctx.window, QStringLiteral("Interrupt song?"),
@@ -212,8 +212,8 @@ std::optional<qint64> TurnRunner::pending_start() const {
 
 QString TurnRunner::_wave_source(const QString& path) {
     const playback::PlaybackEngine& engine = _host.engine;
-    if (!engine.media) return path;
-    return engine.media->second ? *engine.media->second : engine.media->first;
+    if (!engine.media()) return path;
+    return engine.media()->second ? *engine.media()->second : engine.media()->first;
 }
 
 // ---- the end of a song -----------------------------------------------------------------------
@@ -273,7 +273,7 @@ void TurnRunner::_countdown_tick(bool initial) {
     if (!initial) --_countdown_left;
     if (_countdown_left <= 0) {
         cancel_countdown();
-        if (!_host.engine.loaded) start_next();
+        if (!_host.engine.loaded()) start_next();
         return;
     }
     const show::NextUp next = _host.ctx.show.next_up();
@@ -295,7 +295,7 @@ void TurnRunner::cancel_countdown() {
 
 void TurnRunner::_save_play_position() {
     try {
-        if (_host.engine.loaded && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.engine.time_pos);
+        if (_host.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.engine.time_pos());
     } catch (...) {
         log::exception(lcTurnRunner(), QStringLiteral("save play position"));
     }
@@ -309,7 +309,7 @@ void TurnRunner::_offer_resume() {
         const double pos = show_mgr.interrupted_pos();
         // Whatever follows, the offer is made at most once.
         show_mgr.set_interrupted_item(std::nullopt);
-        if (!qid || engine.loaded || show_mgr.playing_item()) return;
+        if (!qid || engine.loaded() || show_mgr.playing_item()) return;
         const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.wall_now());
         const std::optional<db::QueueRow> it = _host.ctx.sdb.queue_item(*qid);
         if (!it || !host_logic::resume_offered(age, it->path)) return;

@@ -43,8 +43,8 @@ QHash<qint64, QString> WaitEstimates::estimated_waits(const QList<qint64>& order
     // song plays (not a loaded song of a sound pad or a preview).
     double remaining = 0.0;
     const playback::PlaybackEngine* engine = _host.engine();
-    if (engine && engine->loaded && _host.ctx.show.playing_item())
-        remaining = std::max(0.0, engine->duration - engine->time_pos);
+    if (engine && engine->loaded() && _host.ctx.show.playing_item())
+        remaining = std::max(0.0, engine->duration() - engine->time_pos());
     std::vector<std::pair<qint64, double>> waits;
     for (const show::Wait& w : _host.ctx.show.wait_list(remaining, changeover)) waits.emplace_back(w.singer_id, w.seconds);
     return host_logic::wait_texts(waits, order);

@@ -93,7 +93,7 @@ void WindowClose::_close_steps() {
 
     if (_host.ctx.show.playing_item()) {
         const double threshold = settings.get_number("sung_threshold_seconds");
-        _host.ctx.show.end_turn(QStringLiteral("stopped"), engine->time_pos, threshold);
+        _host.ctx.show.end_turn(QStringLiteral("stopped"), engine->time_pos(), threshold);
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
@@ -163,7 +163,7 @@ void WindowClose::close_event(QCloseEvent* e) {
         return;
     }
     const playback::PlaybackEngine* engine = _host.engine();
-    if (engine && engine->loaded && !_quitting && !_confirm_quit()) {
+    if (engine && engine->loaded() && !_quitting && !_confirm_quit()) {
         e->ignore();
         return;
     }

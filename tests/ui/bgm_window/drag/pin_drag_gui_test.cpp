@@ -68,7 +68,7 @@ TEST(PinDrag, PinsMovedByDraggingAndFoldersDraggedFromTheTree) {
     BgmWindow w(&m, nullptr, [&](const json::Json&) { ++saves; });
     w.resize(1000, 700);
     w.show();
-    const auto stored = [&] { return stored_pins(m.opt["bgm_pins"]); };
+    const auto stored = [&] { return stored_pins(m.opt()["bgm_pins"]); };
     PinList* pins = w.pins;
     QListWidgetItem* a = pins->item(0);
 

@@ -99,7 +99,7 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
     bgm::KaraokeView k;
     bgm::BackgroundMusic m(&k, QStringLiteral("mpv"));
     m.set_clock([] { return 100.0; });
-    m._last_tick = 100.0;
+    m.seam()._last_tick = 100.0;
     const QString dir = test::make_temp_dir(QStringLiteral("songs"));
     QStringList songs;
     for (int i = 0; i < 3; ++i) songs << test::write_file(dir + QStringLiteral("/s%1.mp3").arg(i), "x");
@@ -114,15 +114,15 @@ TEST(PlaylistDrag, ARowDroppedOnTheUpNextLanePlaysNextAndStaysInTheList) {
 
     drag_row(w.list, 2, w.zoom, QPoint(100, w.zoom->height() - 5));
     EXPECT_FALSE(w.list->dragging);
-    EXPECT_EQ(m._queued, songs[2]);
+    EXPECT_EQ(m.seam()._queued, songs[2]);
     EXPECT_EQ(m.upcoming(), songs[2]);
     EXPECT_EQ(saves, 1);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    EXPECT_EQ(m.tracks, songs);
+    EXPECT_EQ(m.tracks(), songs);
     EXPECT_EQ(w.list->paths(), songs);
     EXPECT_EQ(reordered.count(), 0);
     reset_palette();
     // Lyrics requests the refresh made end before the engine goes (their workers outlive it).
-    EXPECT_TRUE(test::wait_until([&] { return m._lyr_busy.isEmpty(); })) << "lyrics requests still running";
+    EXPECT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); })) << "lyrics requests still running";
 }
 }  // namespace VELMORA_UNITY_ID

@@ -167,8 +167,8 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     ui::AudienceScreens& screens = w.audience_screens();
     db::ShowDB& sdb = host.db();
     w.show();
-    w.playback()->player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->master && w.playback()->master->alive(); },
+    w.playback()->player_timings().connect_deadline_s = 30.0;
+    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->master() && w.playback()->master()->alive(); },
                                  LONG_WAIT_MS));
 
     // Two singers typed into the add-singer line, each confirmed with Return.
@@ -199,8 +199,8 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
 
     // Next Singer: Ann's CD+G song on the audience window.
     w.widgets().btn_next->click();
-    ASSERT_TRUE(w.playback()->loaded);
-    EXPECT_EQ(w.playback()->mode, QStringLiteral("cdg"));
+    ASSERT_TRUE(w.playback()->loaded());
+    EXPECT_EQ(w.playback()->mode(), QStringLiteral("cdg"));
     EXPECT_EQ(host.show().playing_item(), ann_song);
     EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), QString::number(ann_song));
     EXPECT_FALSE(screens.display_on());
@@ -209,9 +209,9 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     // The CD+G picture is on the screen: its strong colours show. The pattern takes the first
     // 3 s of the stream (900 tiles at 300 packets a second); once the song is past it, it is
     // paused so the picture holds however slowly the screenshots come, then played on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded || w.playback()->time_pos > PICTURE_DONE_S; },
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded() || w.playback()->time_pos() > PICTURE_DONE_S; },
                                  LONG_WAIT_MS));
-    ASSERT_TRUE(w.playback()->loaded) << "the song ended before its picture was drawn";
+    ASSERT_TRUE(w.playback()->loaded()) << "the song ended before its picture was drawn";
     w.playback()->set_paused(true);
     QImage shot;
     ASSERT_TRUE(test::wait_until(
@@ -221,11 +221,11 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
         },
         LONG_WAIT_MS));
     EXPECT_EQ(shot.size(), QSize(1920, 1080));
-    ASSERT_TRUE(w.playback()->loaded);
+    ASSERT_TRUE(w.playback()->loaded());
     w.playback()->set_paused(false);
 
     // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_TRUE(status_lines(mark).contains(
         QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back in Queue (undo)")));
     EXPECT_TRUE(sdb.queue(ann).isEmpty());
@@ -241,12 +241,12 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     if (!QTest::qWaitForWindowActive(&w, 5000)) QApplication::setActiveWindow(&w);
     ASSERT_NE(QApplication::activeWindow(), nullptr);
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded; }));
-    EXPECT_EQ(w.playback()->mode, QStringLiteral("video"));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded(); }));
+    EXPECT_EQ(w.playback()->mode(), QStringLiteral("video"));
     EXPECT_EQ(host.show().playing_item(), bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos > 2.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() > 2.0; }, LONG_WAIT_MS));
     w.widgets().btn_stop->click();
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded; }));
+    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }));
     EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("'Clip' was stopped early - kept in Bo's queue")));
     ASSERT_EQ(sdb.queue(bo).size(), 1);
     EXPECT_EQ(sdb.queue(bo).front().id, bo_song);
@@ -266,13 +266,13 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     // Closing during Bo's video: the question answered Yes; the layout is kept, the song stays
     // in his queue (short of the sung threshold), and no player process is left running.
     w.turns().start_item(bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded && w.playback()->time_pos > 1.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded() && w.playback()->time_pos() > 1.0; }, LONG_WAIT_MS));
     QList<qint64> players;
     const auto add_player = [&](mpvplayer::MpvProcess* p) {
         if (p && p->process() && p->process()->processId() > 0) players << p->process()->processId();
     };
-    add_player(w.playback()->master);
-    add_player(w.playback()->sfx);
+    add_player(w.playback()->master());
+    add_player(w.playback()->sfx());
     for (const auto& [name, mirror] : w.playback()->mirrors()) add_player(mirror);
     for (ui::OutputWindow* out : screens.outputs()) {
         if (!out) continue;

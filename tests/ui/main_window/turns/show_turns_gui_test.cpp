@@ -111,9 +111,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
             tool("mpv"), tool("ffmpeg"));
         MainWindow& win = w();
-        win.playback()->player_timings.connect_deadline_s = 30.0;
+        win.playback()->player_timings().connect_deadline_s = 30.0;
         win.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return win.playback()->master->alive(); }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return win.playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     void TearDown() override { host.reset(); }
 
@@ -132,7 +132,7 @@ protected:
         return show().add_song(sid, record(path, QString::fromUtf8(title)));
     }
     bool loaded_with(const QString& path) {
-        return w().playback()->loaded && w().playback()->media && QFileInfo(w().playback()->media->first) == QFileInfo(path);
+        return w().playback()->loaded() && w().playback()->media() && QFileInfo(w().playback()->media()->first) == QFileInfo(path);
     }
     // Stops whatever plays (closing its turn) and empties tonight's show.
     void reset() {
@@ -162,7 +162,7 @@ TEST_F(Turns, StartingATurn) {
     win.transport().on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Ann is next but has no song yet - drag a song onto their name, or right-click "
                                     "them \u2192 Skip Their Turn"));
-    EXPECT_FALSE(win.playback()->loaded);
+    EXPECT_FALSE(win.playback()->loaded());
     reset();
 
     struct Case {
@@ -194,13 +194,13 @@ TEST_F(Turns, StartingATurn) {
         EXPECT_TRUE(win.turns().show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
         if (!c.start) {
-            EXPECT_FALSE(win.playback()->loaded);
+            EXPECT_FALSE(win.playback()->loaded());
             EXPECT_EQ(bar(), c.line);
             EXPECT_EQ(show().playing_item(), std::nullopt);
             EXPECT_TRUE(screens.display_on());
         } else {
             ASSERT_TRUE(loaded_with(c.path));
-            EXPECT_NEAR(win.playback()->time_pos, *c.start, 0.15);
+            EXPECT_NEAR(win.playback()->time_pos(), *c.start, 0.15);
             EXPECT_EQ(show().playing_item(), qid);
             EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.widgets().btn_display->isChecked());
@@ -214,16 +214,16 @@ TEST_F(Turns, StartingATurn) {
     // A row removed meanwhile ends the start without a word.
     win.turns().start_item(987654);
     EXPECT_TRUE(bar().isEmpty());
-    EXPECT_FALSE(win.playback()->loaded);
+    EXPECT_FALSE(win.playback()->loaded());
 
     // An empty key and a tempo of 0 play as recorded.
     const qint64 sid = singer("Di");
     const qint64 qid = queue(sid, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=NULL, tempo=0 WHERE id=?", qid);
     win.turns().start_item(qid);
-    ASSERT_TRUE(win.playback()->loaded);
-    EXPECT_EQ(win.playback()->key, 0);
-    EXPECT_EQ(win.playback()->tempo, 100);
+    ASSERT_TRUE(win.playback()->loaded());
+    EXPECT_EQ(win.playback()->key(), 0);
+    EXPECT_EQ(win.playback()->tempo(), 100);
     Q_UNUSED(ann);
 }
 
@@ -240,7 +240,7 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     win.turns().start_item(qid);
     // Marked at once, played when the worker answers.
     EXPECT_EQ(show().playing_item(), qid);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->loaded; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->loaded(); }));
     EXPECT_TRUE(loaded_with(copy));
     EXPECT_EQ(sdb().queue_item(qid)->path, copy);
     EXPECT_EQ(bar(), QStringLiteral("Found 'Long' in a different folder - playing it from there"));
@@ -272,7 +272,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         show().add_singer(QStringLiteral("Gus"));
         win.turns().start_item(a);
         ASSERT_TRUE(loaded_with(songs().long_tone));
-        ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.2; }));
+        ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
     };
 
     // The question: No keeps the song, but a running countdown is cancelled all the same.
@@ -296,7 +296,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         win.turns().start_item(b);
     }
     EXPECT_EQ(win.turns().pending_start(), b);
-    EXPECT_DOUBLE_EQ(win.playback()->_fade_dec, 100.0 / (2.0 * 20.0));
+    EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
     EXPECT_TRUE(sdb().queue_item(a).has_value());
@@ -318,13 +318,13 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         play_a();
         if (c.paused) {
             win.playback()->toggle_pause();
-            ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
+            ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused(); }));
         }
         if (c.muted) win.playback()->set_muted(true);
         win.turns().start_item(b);
         if (c.fade) {
             EXPECT_EQ(win.turns().pending_start(), b);
-            EXPECT_DOUBLE_EQ(win.playback()->_fade_dec, 100.0 / (*c.fade * 20.0));
+            EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
             EXPECT_TRUE(loaded_with(songs().long_b));
@@ -342,7 +342,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     EXPECT_EQ(win.turns().pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.2; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
     EXPECT_EQ(show().playing_item(), c3);
     EXPECT_TRUE(loaded_with(songs().long_c));
 
@@ -351,7 +351,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "1");
     play_a();
     win.turns().start_item(b);
-    win.playback()->_fade_timer->stop();
+    win.playback()->seam()._fade_timer->stop();
     EXPECT_TRUE(loaded_with(songs().long_tone));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), b);
@@ -462,7 +462,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     // The music index's worker sees a song running while one plays unpaused.
     EXPECT_TRUE(music_index::show_running());
     EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u23F8 Pause"));
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb().queue_item(s1).has_value());
     EXPECT_EQ(sdb().history(kim).size(), 1);
     EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
@@ -470,32 +470,32 @@ TEST_F(Turns, TransportAndTheRealEnd) {
 
     // Pause, resume, start over.
     win.turns().start_item(l1);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 1.0; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 1.0; }));
     win.transport().on_play_pause();
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused(); }));
     EXPECT_FALSE(music_index::show_running());
     EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
     win.transport().on_restart();
-    EXPECT_LT(win.playback()->time_pos, 0.5);
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused; }));
+    EXPECT_LT(win.playback()->time_pos(), 0.5);
+    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused(); }));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
 
     // Stop before the threshold: kept, no countdown even with auto-play on.
     set("auto_play_next", "true");
     win.transport().on_stop();
-    EXPECT_FALSE(win.playback()->loaded);
+    EXPECT_FALSE(win.playback()->loaded());
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
     EXPECT_FALSE(win.timer_for("_countdown_tick")->isActive());
 
     // Stop All: the song fades and the line says everything stopped.
     set("stop_fade_seconds", "0.5");
     win.turns().start_item(l1);
-    ASSERT_TRUE(win.playback()->loaded);
+    ASSERT_TRUE(win.playback()->loaded());
     win.transport().on_stop_all();
     EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
     EXPECT_TRUE(win.playback()->fade_running());
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded; }, 10000));
+    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded(); }, 10000));
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
 }
 
@@ -519,7 +519,7 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }));
     EXPECT_EQ(show().playing_item(), bo_first);
     EXPECT_EQ(show().on_stage(), bo);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos > 0.5; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.5; }));
 
     // "Play Now" on his second song takes over at once (no question, no fade here).
     ASSERT_TRUE(pick(win.queue_control().queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
@@ -600,7 +600,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     // During the song: its own key, position and length; the style only on a colour change.
     db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
     win.turns().start_item(qid);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration > 0 && win.playback()->time_pos > 0.5; }));
+    ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration() > 0 && win.playback()->time_pos() > 0.5; }));
     EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("+3"));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
     win.song_controls()._tick();
@@ -613,19 +613,19 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
     win.playback()->stop();
-    win.playback()->loaded = true;
+    win.playback()->seam().loaded = true;
     struct Case {
         double dur, pos;
         bool ready;
     };
     for (const Case& c : {Case{61, 16.1, true}, Case{61, 10, false}, Case{60, 59, false}, Case{100, 55, false},
                           Case{100, 55.1, true}}) {
-        win.playback()->duration = c.dur;
-        win.playback()->time_pos = c.pos;
+        win.playback()->seam().duration = c.dur;
+        win.playback()->seam().time_pos = c.pos;
         win.song_controls()._tick();
         EXPECT_EQ(win.song_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
     }
-    win.playback()->loaded = false;
+    win.playback()->seam().loaded = false;
     win.song_controls()._tick();
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 

@@ -164,7 +164,7 @@ TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_EQ(a.sdb->get_state(QStringLiteral("playing_item")), std::nullopt);
     ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
-    EXPECT_FALSE(a.engine.loaded);
+    EXPECT_FALSE(a.engine.loaded());
     EXPECT_TRUE(a.said.isEmpty()) << a.said.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,6 +1,8 @@
-// The saved singers dialog reloads its table on every keystroke of its search box, on the main
-// thread: its refresh (query and table fill) at 10,000 singers with 200,000 history rows, with an
-// empty search and with one letter, beside the bare all_singers statement it is built on.
+// The saved singers dialog at 10,000 singers with 200,000 history rows, with an empty search and
+// with one letter: its refresh, which runs on the main thread at every keystroke of its search box
+// and only shows or hides the rows read last, beside what its reload reads (the all_singers call
+// and the bare grouped statement it is built on) and the per-singer subqueries the list was first
+// read with.
 
 #include "bench/gui_bench_main.h"
 #include "tests/support/show_db.h"

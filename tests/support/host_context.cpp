@@ -5,6 +5,8 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/show/manager.h"
 
 namespace velmora::test {
@@ -28,7 +30,22 @@ ContextParts::ContextParts(Given given) : _dir(make_temp_dir(QStringLiteral("hos
         _library = std::make_unique<library::LibraryManager>(*given.settings, db_file);
         given.library = _library.get();
     }
-    _ctx = std::make_unique<ui::HostContext>(*given.settings, *given.sdb, *given.show, *given.library, window, hooks,
+    if (!given.engine) {
+        _engine = std::make_unique<playback::PlaybackEngine>(QStringLiteral("mpv"), QStringLiteral("no"));
+        given.engine = _engine.get();
+    }
+    _ctx = std::make_unique<ui::HostContext>(ui::HostContext::Parts{.settings = *given.settings,
+                                                                    .sdb = *given.sdb,
+                                                                    .show = *given.show,
+                                                                    .library = *given.library,
+                                                                    .engine = *given.engine,
+                                                                    .theme = theme,
+                                                                    .mpv_path = mpv_path,
+                                                                    .ffmpeg = ffmpeg,
+                                                                    .outputs = outputs,
+                                                                    .window = window,
+                                                                    .hooks = hooks,
+                                                                    .services = [this] { return services(); }},
                                              [this](const char* name, std::exception_ptr e) {
                                                  failures << QString::fromUtf8(name);
                                                  try {

@@ -1,7 +1,8 @@
 #pragma once
 // A HostContext for a concern of the host window tested without the window: over the parts the
-// test gives, with those it does not give (settings, show database, show manager, library) made
-// fresh in a temporary folder, a plain main window as the window and empty hooks. `said` collects
+// test gives, with those it does not give (settings, show database, show manager, library, an
+// idle karaoke engine) made fresh in a temporary folder, a plain main window as the window, no
+// theme, no helper programs, no audience windows and empty hooks. `said` collects
 // the status lines, `failures` the names of the guarded bodies that threw (with their error
 // texts in `failure_texts`).
 
@@ -23,6 +24,7 @@ public:
         db::ShowDB* sdb = nullptr;
         show::ShowManager* show = nullptr;
         library::LibraryManager* library = nullptr;
+        playback::PlaybackEngine* engine = nullptr;
     };
     ContextParts();
     explicit ContextParts(Given given);
@@ -32,6 +34,13 @@ public:
 
     QMainWindow window;
     ui::HostHooks hooks;
+    // What the context reads: the colours, the helper programs' paths, the audience windows and
+    // what the other windows get; a test may change them before it starts its concern.
+    json::Json theme = json::Json::object();
+    QString mpv_path;
+    QString ffmpeg;
+    ui::ScreenSlots outputs{};
+    std::function<ui::HostServices()> services;
     QStringList said;
     QStringList failures;
     // The error text of each of those failures, in the same order.
@@ -45,6 +54,7 @@ private:
     std::unique_ptr<db::ShowDB> _sdb;
     std::unique_ptr<show::ShowManager> _show;
     std::unique_ptr<library::LibraryManager> _library;
+    std::unique_ptr<playback::PlaybackEngine> _engine;
     std::unique_ptr<ui::HostContext> _ctx;
 };
 

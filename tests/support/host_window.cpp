@@ -39,7 +39,7 @@ HostWindow::~HostWindow() {
     if (_window) {
         _window->playback()->shutdown();
         ui::AudienceScreens& screens = _window->audience_screens();
-        for (int i = 0; i < screens.outputs().size(); ++i) {
+        for (int i = 0; i < int(screens.outputs().size()); ++i) {
             ui::OutputWindow* w = screens.outputs()[i];
             if (w == nullptr) continue;
             w->fx->stop();

@@ -118,17 +118,17 @@ TEST(OpenPath, HandsTheAbsolutePathToXdgOpenAsItsOnlyArgument) {
         ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("-n songs")));
         const QString before = QDir::currentPath();
         QDir::setCurrent(folder);
-        host->_open_path(QStringLiteral("-n songs"));
+        host->context().open_path(QStringLiteral("-n songs"));
         QDir::setCurrent(before);
         EXPECT_EQ(opener.next_run(), QStringList{folder + QStringLiteral("/-n songs")});
 
-        host->_open_path(QStringLiteral("/no/such/folder"));
+        host->context().open_path(QStringLiteral("/no/such/folder"));
         EXPECT_EQ(host->statusBar()->currentMessage(), "Couldn't open /no/such/folder: No such file or directory");
     }
     // No opener at all: the status line says why.
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QByteArray("/nonexistent"));
-    host->_open_path(folder);
+    host->context().open_path(folder);
     qputenv("PATH", old_path);
     EXPECT_TRUE(host->statusBar()->currentMessage().startsWith(QStringLiteral("Couldn't open ") + folder + ": "));
 }

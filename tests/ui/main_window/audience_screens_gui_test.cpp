@@ -124,13 +124,13 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     EXPECT_EQ(text, QStringLiteral("mpv (the playback engine) was not found.\n\nInstall it: 'make run' in the program's "
                                    "source folder installs what is missing (or: sudo apt-get install mpv). Or set the "
                                    "mpv location in Settings > Advanced, then restart."));
-    EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(screens.outputs(), ui::ScreenSlots{});
     EXPECT_EQ(w.playback()->master(), nullptr);
     EXPECT_TRUE(w.playback()->mirrors().empty());
 
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
     screens._sync_output_set();
-    EXPECT_EQ(screens.outputs(), (QList<OutputWindow*>{nullptr, nullptr, nullptr}));
+    EXPECT_EQ(screens.outputs(), ui::ScreenSlots{});
 }
 
 // Every screen gets the same page and the same live state; the preview and its idle text follow.

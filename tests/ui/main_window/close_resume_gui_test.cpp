@@ -90,7 +90,7 @@ protected:
     static std::unique_ptr<test::HostWindow> open(const QString& folder = QString()) {
         auto host = std::make_unique<test::HostWindow>(folder.isEmpty() ? SETTINGS : QByteArray(), tool("mpv"),
                                                        tool("ffmpeg"), false, folder);
-        host->window().closing().set_wall_clock([] { return NOW; });
+        host->window().context().set_wall_clock([] { return NOW; });
         // No backup on close unless a test asks for one.
         if (folder.isEmpty()) host->settings().set("last_backup_at", json::Json(NOW));
         return host;

@@ -612,7 +612,6 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     bg.setInterval(600000);
     QList<std::pair<qint64, QStringList>> queued;
     int asked = 0;
-    QStringList opened;
     ui::LibraryPanel panel(ui::LibraryPanel::Host{
         .ctx = parts.ctx(),
         .selection = selection,
@@ -636,7 +635,6 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
                 return std::optional<qint64>();
             },
         .queue_new_singer = [](const ui::SongList&) {},
-        .open_path = [&](const QString& path) { opened << path; },
     });
     QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
 
@@ -681,7 +679,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     menu->actions().at(1)->menu()->actions().at(1)->trigger();
     menu->actions().at(4)->trigger();
     EXPECT_EQ(queued.last(), (std::pair<qint64, QStringList>{bob, {QStringLiteral("/k/abba/w.zip")}}));
-    EXPECT_EQ(opened, QStringList{"/k/abba"});
+    EXPECT_EQ(parts.said.last(), "Couldn't open /k/abba: No such file or directory");
 
     panel.save_library_header();
     EXPECT_EQ(json::to_qstring(settings.get("library_header")), QString::fromLatin1(header_state.toBase64()));

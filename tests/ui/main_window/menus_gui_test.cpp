@@ -253,11 +253,11 @@ TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    ASSERT_EQ(screens.outputs().value(0), nullptr);
+    ASSERT_EQ(screens.outputs()[0], nullptr);
     QAction* a = entry(w, "Show Vid 1 Window (for checking)");
     ASSERT_NE(a, nullptr);
     a->trigger();
-    EXPECT_EQ(screens.outputs().value(0), nullptr);
+    EXPECT_EQ(screens.outputs()[0], nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 }  // namespace VELMORA_UNITY_ID

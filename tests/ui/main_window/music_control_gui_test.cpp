@@ -385,7 +385,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     ui::MusicControl& control = w.music_control();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
-    w.wait_estimates().set_monotonic([&] { return now; });
+    w.context().set_mono_clock([&] { return now; });
     QSignalSpy stepped(control.stepper(), &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 
@@ -472,8 +472,8 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
 TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
     playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
-    test::ContextParts parts({.settings = &settings});
-    const QList<ui::OutputWindow*> screens{nullptr, nullptr, nullptr};
+    test::ContextParts parts({.settings = &settings, .engine = &karaoke});
+    parts.ctx().set_mono_clock([] { return 0.4; });
     ui::BgmWindow* music_window = nullptr;
     QTabBar tabs;
     QTabBar* section_tabs = &tabs;
@@ -482,10 +482,6 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     ui::MusicControl control(
         ui::MusicHost{
             .ctx = parts.ctx(),
-            .karaoke = karaoke,
-            .mpv_path = QString(),
-            .ffmpeg = QString(),
-            .screens = screens,
             .music_window = music_window,
             .section_tabs = section_tabs,
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
@@ -493,7 +489,6 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .show_section = [](int) {},
             .restyle_tabs = [&] { ++restyled; },
             .cancel_countdown = [&] { ++countdowns_ended; },
-            .now = [] { return 0.4; },
         },
         nullptr);
     const std::unique_ptr<QWidget> pill(control.build_pill());

@@ -45,7 +45,7 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     int next_up_drawn = 0, rotation_drawn = 0;
     QList<std::optional<QString>> relocations;
     NextSongCheck check(NextSongCheck::Host{
-        parts.ctx(), QString(),
+        parts.ctx(),
         [&](const db::QueueRow& row, const std::optional<QString>& found) -> std::optional<db::QueueRow> {
             relocations << found;
             if (found) show.relocate_item(row.id, *found);

@@ -33,13 +33,12 @@ TEST(NightAdminAlone, NewNightBacksUpTonightBeforeClearingIt) {
     QList<std::pair<QString, qsizetype>> backups;
     std::function<void()> written;
     ui::NightAdmin night(ui::NightAdmin::Host{
-        parts.ctx(), selection, [] { return nullptr; },
+        parts.ctx(), selection,
         [&](const QString& reason, std::function<void()> then) {
             backups.append({reason, show.rotation().size()});
             written = std::move(then);
             return true;
-        },
-        {}});
+        }});
 
     night.new_night_steps();
     EXPECT_EQ(backups, (QList<std::pair<QString, qsizetype>>{{QStringLiteral("before New Night"), 2}}));

@@ -4,6 +4,7 @@
 // selected singer's queue), and key and tempo steps reach the selected row or the singer's first
 // song, held at the settings' limit, and show on the pills.
 
+#include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -53,18 +54,15 @@ struct Alone {
         w.lbl_item_tempo = &tempo_obj;
         return w;
     }();
-    ui::HostHooks hooks;
-    QStringList said;
-    QStringList failures;
-    ui::HostContext ctx{settings, *sdb, show, library, window, hooks,
-                        [this](const char* name, std::exception_ptr) { failures << QString::fromLatin1(name); }};
+    test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show, .library = &library}};
+    ui::HostContext& ctx = parts.ctx();
+    QStringList& said = parts.said;
+    QStringList& failures = parts.failures;
     int asked = 0;
     QList<std::pair<qint64, SongList>> on_singer;
     QueueControl queue{QueueControl::Host{
         .ctx = ctx,
         .selection = selection,
-        .engine = [] { return nullptr; },
-        .theme = [] { return json::Json::object(); },
         .ui = widgets,
         .ask_singer =
             [this] {
@@ -77,7 +75,6 @@ struct Alone {
 
     QString file(const QString& name) { return test::write_file(dir + QLatin1Char('/') + name, QByteArray(64, 'x')); }
     Alone() {
-        QObject::connect(&ctx, &ui::HostContext::status, [this](const QString& t) { said << t; });
         QObject::connect(&ctx, &ui::HostContext::refresh_wanted, [this] { queue.refresh_queue(); });
     }
 

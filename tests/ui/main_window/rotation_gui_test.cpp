@@ -319,7 +319,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     double now = 1000.0;
-    w.wait_estimates().set_monotonic([&] { return now; });
+    w.context().set_mono_clock([&] { return now; });
     auto stored = [&] {
         host.settings().flush();
         QFile f(host.folder() + QStringLiteral("/settings.json"));

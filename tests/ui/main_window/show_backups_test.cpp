@@ -46,7 +46,7 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
     };
     test::ContextParts parts({.settings = &settings});
     parts.hooks.on_close_backup = on_close_backup;
-    ui::ShowBackups backups(ui::ShowBackups::Host{parts.ctx(), {}});
+    ui::ShowBackups backups(ui::ShowBackups::Host{parts.ctx()});
     const test::LogMark mark;
 
     bool done = false;

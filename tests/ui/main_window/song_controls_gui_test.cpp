@@ -290,8 +290,7 @@ TEST(SongControls, TickOverItsHostAlone) {
     db::ShowDB sdb(db_file);
     show::ShowManager show(sdb);
     playback::PlaybackEngine engine(QStringLiteral("mpv"));
-    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
-    const json::Json theme = json::Json::object();
+    test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show, .engine = &engine});
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
     ui::WaveformWidget wave_obj;
@@ -309,8 +308,6 @@ TEST(SongControls, TickOverItsHostAlone) {
     QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
     ui::SongControls live(ui::SongControls::Host{
         .ctx = parts.ctx(),
-        .engine = engine,
-        .theme = theme,
         .ui = widgets,
         .next_duration = [] { return std::optional<double>(); },
         .offer_update = [] {},

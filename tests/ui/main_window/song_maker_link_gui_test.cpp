@@ -2,6 +2,7 @@
 // owner it keeps, what the owner calls reaching the show through it, the strip's Details opening
 // the link's one jobs window, and the owner, its strip and that window ending with the link.
 
+#include "tests/support/host_context.h"
 #include "tests/song_maker/maker_host.h"
 #include "velmora/library/manager.h"
 #include "velmora/song_maker/jobs.h"
@@ -28,23 +29,20 @@ using ui::song_maker::SongMakerBanner;
 TEST(SongMakerLinkAlone, ItsOwnerAndJobsWindowWorkWithoutTheHostWindowAndEndWithIt) {
     test::MakerHost parts;
     library::LibraryManager library(*parts.settings, parts.folder + QStringLiteral("/show.db"));
-    QMainWindow win;
+    test::ContextParts context(
+        {.settings = parts.settings.get(), .sdb = parts.sdb.get(), .show = parts.show.get(), .library = &library});
+    QMainWindow& win = context.window;
     win.show();
-    ui::HostHooks hooks;
-    ui::HostContext ctx(*parts.settings, *parts.sdb, *parts.show, library, win, hooks,
-                        [](const char*, std::exception_ptr) {});
-    QStringList statuses;
-    QObject::connect(&ctx, &ui::HostContext::status, [&](const QString& text) { statuses << text; });
+    // The status, theme, redraw and playing functions are not used here.
+    context.services = [&] {
+        return ui::HostServices{*parts.settings, *parts.sdb, *parts.show, &library, {}, {}, {}, {}, &win, {}};
+    };
+    const QStringList& statuses = context.said;
     auto link = std::make_unique<ui::SongMakerLink>(ui::SongMakerLink::Host{
-        .ctx = ctx,
+        .ctx = context.ctx(),
         .queue_songs = [&](qint64 sid, const QList<db::SongRecord>& songs,
                            bool ask) { return parts.queue_songs(sid, songs, ask); },
         .singer_names = [&] { return parts.singer_names_tonight(); },
-        .services =
-            [&] {
-                // The status, theme, redraw and playing functions are not used here.
-                return ui::HostServices{*parts.settings, *parts.sdb, *parts.show, &library, {}, {}, {}, {}, &win, {}};
-            },
     });
 
     // One owner for the run, over the window, calling the show through the link.

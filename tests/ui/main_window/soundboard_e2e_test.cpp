@@ -105,7 +105,7 @@ void fire_pads_and_clips() {
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
     w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-    const QList<ui::OutputWindow*>& outputs = w.audience_screens().outputs();
+    const ui::ScreenSlots& outputs = w.audience_screens().outputs();
     ASSERT_TRUE(test::wait_until([&] { return outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = outputs[0];
     ui::OutputWindow* vid2 = outputs[1];
@@ -180,7 +180,7 @@ void fire_pads_and_clips() {
     EXPECT_FALSE(pads._effects_running());
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
-    pads.set_fx_stopped_at(w.mono_now() - 0.1);
+    pads.set_fx_stopped_at(w.context().mono_now() - 0.1);
     QElapsedTimer t;
     t.start();
     pads.play_meme(1);
@@ -201,7 +201,7 @@ void fire_pads_and_clips() {
     EXPECT_EQ(sets(log, QStringLiteral("fx2"), "volume").size(), fx2_before);
 
     pads.stop_all_effects();
-    pads.set_fx_stopped_at(w.mono_now() - 0.3);
+    pads.set_fx_stopped_at(w.context().mono_now() - 0.3);
     pads.play_meme(1);
     EXPECT_TRUE(vid1->fx_playing);
     pads.stop_all_effects();

@@ -64,25 +64,34 @@ struct Alone {
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     ClosingWindow window;
     ui::HostHooks hooks;
-    ui::HostContext ctx{settings, *sdb, show, library, window, hooks, [](const char*, std::exception_ptr) {}};
+    const json::Json theme = json::Json::object();
+    const QString no_program;
+    const ui::ScreenSlots outputs{};
+    ui::HostContext ctx{ui::HostContext::Parts{.settings = settings,
+                                               .sdb = *sdb,
+                                               .show = show,
+                                               .library = library,
+                                               .engine = engine,
+                                               .theme = theme,
+                                               .mpv_path = no_program,
+                                               .ffmpeg = no_program,
+                                               .outputs = outputs,
+                                               .window = window,
+                                               .hooks = hooks,
+                                               .services = {}},
+                        [](const char*, std::exception_ptr) {}};
     QTimer tick;
     QTimer* tick_timer = &tick;
     ui::bgm_window::BgmWindow* bgm_win = nullptr;
-    QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
     QTabBar* tabs = nullptr;
     ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx,
-                                             .karaoke = engine,
-                                             .mpv_path = {},
-                                             .ffmpeg = {},
-                                             .screens = outputs,
                                              .music_window = bgm_win,
                                              .section_tabs = tabs,
                                              .preview_players = {},
                                              .ensure_window = {},
                                              .show_section = {},
                                              .restyle_tabs = {},
-                                             .cancel_countdown = {},
-                                             .now = {}},
+                                             .cancel_countdown = {}},
                                nullptr};
     QStringList steps;
     // The host window's own backups, when a test gives them.
@@ -92,13 +101,11 @@ struct Alone {
     std::function<void()> archive_done;
     WindowClose close{WindowClose::Host{
         .ctx = ctx,
-        .engine = [this] { return &engine; },
         .tick_timer = tick_timer,
         .bgm_win = bgm_win,
         .music = music_obj,
         .bgm_pv = [] { return static_cast<ui::BgmPreview*>(nullptr); },
         .live = [] { return static_cast<phone_requests::LiveRequests*>(nullptr); },
-        .outputs = outputs,
         .back_to_karaoke = [this] { steps << QStringLiteral("karaoke tab shown"); },
         .save_library_header = [] {},
         .stop_timers = [this] { steps << QStringLiteral("timers stopped"); },
@@ -116,7 +123,7 @@ struct Alone {
 
     explicit Alone(double last_backup_at) {
         window.close_of = &close;
-        close.set_wall_clock([] { return NOW; });
+        ctx.set_wall_clock([] { return NOW; });
         settings.set("last_backup_at", last_backup_at);
         hooks.on_close_step = [this](const QString& label) { steps << label; };
         QObject::connect(&close, &WindowClose::closed, &window, [this] { ++closed; });
@@ -182,7 +189,7 @@ TEST(WindowCloseAlone, ABackupBeingWrittenEndsBeforeTheClose) {
         const QString folder = test::make_temp_dir(QStringLiteral("close-backups"));
         a.settings.set("backup_folder", folder.toStdString());
         QStringList status;
-        a.backups = std::make_unique<ui::ShowBackups>(ui::ShowBackups::Host{a.ctx, {}});
+        a.backups = std::make_unique<ui::ShowBackups>(ui::ShowBackups::Host{a.ctx});
         QObject::connect(&a.ctx, &ui::HostContext::status, &a.window, [&](const QString& line) { status << line; });
         QStringList order;
         QObject::connect(a.backups.get(), &ui::ShowBackups::job_finished, &a.window,

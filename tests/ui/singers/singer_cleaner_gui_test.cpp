@@ -119,7 +119,7 @@ struct Show {
     int redraws = 0;
     // The host window's backups (over the program's own database); `parts.said` is its status line.
     test::ContextParts parts{{.settings = &settings}};
-    ui::ShowBackups jobs{ui::ShowBackups::Host{parts.ctx(), {}}};
+    ui::ShowBackups jobs{ui::ShowBackups::Host{parts.ctx()}};
 };
 
 QStringList column(QTableWidget* t, int c) {

@@ -54,9 +54,9 @@ AudienceScreens::AudienceScreens(Host host, QObject* parent)
 // ---- players and windows -------------------------------------------------------------------
 
 void AudienceScreens::_start_players() {
-    playback::PlaybackEngine* engine = &_host.engine;
+    playback::PlaybackEngine* engine = &_host.ctx.engine;
     config::Settings& settings = _host.ctx.settings;
-    if (_host.mpv_path.isEmpty()) {
+    if (_host.ctx.mpv_path.isEmpty()) {
         QMessageBox::critical(&_host.ctx.window, QStringLiteral("Video engine missing"), host_logic::mpv_missing_text());
         return;
     }
@@ -64,15 +64,15 @@ void AudienceScreens::_start_players() {
     // between them; what they are told meanwhile waits for their connection.
     const mpvplayer::MpvProcess::PacedStarts paced;
     _create_output(0);
-    engine->create_master(qint64(_outputs[0]->video->wid()));
-    _outputs[0]->start_fx_player();
+    engine->create_master(qint64(_host.outputs[0]->video->wid()));
+    _host.outputs[0]->start_fx_player();
     engine->add_mirror(QStringLiteral("preview"), qint64(_host.ui.preview_video->wid()));
     const json::Json records = settings[std::string("outputs")];
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
         _create_output(i);
-        engine->add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
-        _outputs[i]->start_fx_player();
+        engine->add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
+        _host.outputs[i]->start_fx_player();
     }
     engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
     if (engine->sfx()) {
@@ -81,7 +81,7 @@ void AudienceScreens::_start_players() {
                 [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
-    _outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device()));
+    _host.outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device()));
     if (_host.music->enabled()) {
         try {
             _host.music->start();
@@ -99,7 +99,7 @@ void AudienceScreens::_start_players() {
 
 void AudienceScreens::_create_output(int i) {
     config::Settings& settings = _host.ctx.settings;
-    auto* w = new OutputWindow(i, *_host.engine.cdg(), _host.mpv_path, setting_text(settings[std::string("hwdec")]));
+    auto* w = new OutputWindow(i, *_host.ctx.engine.cdg(), _host.ctx.mpv_path, setting_text(settings[std::string("hwdec")]));
     try {
         w->owner_hwnd = qint64(_host.ctx.window.winId());
     } catch (...) {
@@ -119,16 +119,16 @@ void AudienceScreens::_create_output(int i) {
     });
     connect(w, &OutputWindow::escape, this, [this] { _host.free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
-    _outputs[i] = w;
+    _host.outputs[i] = w;
     w->place(_host.safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
     if (_host.music->music()) w->start_bgm_player();
 }
 
 void AudienceScreens::_reattach_output(int i) {
-    if (i < 0 || i >= config::OUTPUT_COUNT || _outputs[i] == nullptr) return;
-    OutputWindow* w = _outputs[i];
+    if (i < 0 || i >= config::OUTPUT_COUNT || _host.outputs[i] == nullptr) return;
+    OutputWindow* w = _host.outputs[i];
     const qint64 wid = qint64(w->video->wid());
-    playback::PlaybackEngine& engine = _host.engine;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
     if (i == 0 && engine.master()) {
         engine.master()->reattach(wid);
     } else if (mpvplayer::MpvProcess* mirror = engine.mirror(host_logic::mirror_name(i))) {
@@ -138,24 +138,24 @@ void AudienceScreens::_reattach_output(int i) {
 }
 
 void AudienceScreens::_sync_output_set() {
-    playback::PlaybackEngine& engine = _host.engine;
-    if (_host.mpv_path.isEmpty() || engine.master() == nullptr) return;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
+    if (_host.ctx.mpv_path.isEmpty() || engine.master() == nullptr) return;
     const json::Json records = _host.ctx.settings[std::string("outputs")];
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
-        const bool have = _outputs[i] != nullptr;
+        const bool have = _host.outputs[i] != nullptr;
         if (want && !have) {
             _create_output(i);
-            engine.add_mirror(host_logic::mirror_name(i), qint64(_outputs[i]->video->wid()));
-            _outputs[i]->start_fx_player();
+            engine.add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
+            _host.outputs[i]->start_fx_player();
         } else if (have && !want) {
-            OutputWindow* w = _outputs[i];
+            OutputWindow* w = _host.outputs[i];
             engine.remove_mirror(host_logic::mirror_name(i));
             w->fx->stop();
             w->allow_close = true;
             w->close();
             w->deleteLater();
-            _outputs[i] = nullptr;
+            _host.outputs[i] = nullptr;
         }
     }
     place_outputs();
@@ -165,8 +165,8 @@ void AudienceScreens::_sync_output_set() {
 
 void AudienceScreens::place_outputs() {
     const json::Json records = _host.ctx.settings[std::string("outputs")];
-    for (int i = 0; i < _outputs.size(); ++i)
-        if (OutputWindow* w = _outputs[i]) w->place(_host.safe_screen(host_logic::output_slot(records, i).screen));
+    for (int i = 0; i < int(_host.outputs.size()); ++i)
+        if (OutputWindow* w = _host.outputs[i]) w->place(_host.safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
 }
 
@@ -181,7 +181,7 @@ void AudienceScreens::screens_changed() {
 
 void AudienceScreens::reset_output_windows() {
     int n = 0;
-    for (OutputWindow* w : _outputs) {
+    for (OutputWindow* w : _host.outputs) {
         if (w == nullptr) continue;
         const std::pair<quint64, quint64> before = surface_ids(*w);
         const bool was_visible = w->isVisible();
@@ -196,7 +196,7 @@ void AudienceScreens::reset_output_windows() {
         w->_surfaces_moved(before);
     }
     bool any_visible = false;
-    for (OutputWindow* w : _outputs)
+    for (OutputWindow* w : _host.outputs)
         if (w && w->isVisible()) any_visible = true;
     if (n > 0 && !any_visible) _host.ui.btn_display->setChecked(true);
     update_outputs();
@@ -207,7 +207,7 @@ void AudienceScreens::fullscreen_output_here() {
     std::vector<QRect> monitors;
     for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
     std::vector<host_logic::WindowSpot> spots;
-    for (OutputWindow* w : _outputs) {
+    for (OutputWindow* w : _host.outputs) {
         host_logic::WindowSpot spot;
         if (w) {
             spot.present = true;
@@ -221,7 +221,7 @@ void AudienceScreens::fullscreen_output_here() {
     for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
         if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
         const int target = plan.targets[i];
-        _outputs[int(i)]->place(target);
+        _host.outputs[int(i)]->place(target);
         settings.edit([&](json::Json& stored) {
             json::Json& recs = stored["outputs"];
             if (!recs.is_array()) recs = json::Json::array();
@@ -243,26 +243,26 @@ void AudienceScreens::update_outputs() {
     try {
         Soundboard& pads = *_host.soundboard;
         host_logic::OutputInputs in;
-        in.loaded = _host.engine.loaded();
+        in.loaded = _host.ctx.engine.loaded();
         in.was_busy = _was_busy;
         in.looping = pads.looping().has_value();
         if (host_logic::decide_outputs(in).stop_clips) {
             // Cleared first: the clip's end runs this again, which must not stop anything.
             pads.set_looping(std::nullopt);
-            for (OutputWindow* w : _outputs)
+            for (OutputWindow* w : _host.outputs)
                 if (w) w->stop_fx();
         }
         _was_busy = in.loaded;
         in.was_busy = _was_busy;
         in.looping = pads.looping().has_value();
-        in.mode = _host.engine.mode();
+        in.mode = _host.ctx.engine.mode();
         in.bgm_video = _host.music->music_screens() != nullptr && _host.music->music_screens()->on;
         in.display_on = _display_on;
         in.clip_playing = false;
-        for (OutputWindow* w : _outputs)
+        for (OutputWindow* w : _host.outputs)
             if (w && w->fx_playing) in.clip_playing = true;
         const host_logic::OutputDecision d = host_logic::decide_outputs(in);
-        for (OutputWindow* w : _outputs) {
+        for (OutputWindow* w : _host.outputs) {
             if (w == nullptr) continue;
             w->set_base_page(d.page);
             w->set_live(d.live);
@@ -306,14 +306,14 @@ void AudienceScreens::_sync_display_button() {
 
 void AudienceScreens::_configure_outputs_content() {
     config::Settings& settings = _host.ctx.settings;
-    const json::Json theme = _host.theme();
+    const json::Json theme = _host.ctx.theme;
     BreakColors colors;
     colors.bg = config::theme_colour(theme, "break_bg");
     colors.title = config::theme_colour(theme, "break_title");
     colors.text = config::theme_colour(theme, "break_text");
     colors.next = config::theme_colour(theme, "break_next");
     const QString logo = setting_text(settings[std::string("break_logo")]);
-    for (OutputWindow* w : _outputs) {
+    for (OutputWindow* w : _host.outputs) {
         if (w == nullptr) continue;
         w->break_screen->configure(
             setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),

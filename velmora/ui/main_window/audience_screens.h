@@ -43,10 +43,9 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The player program (empty when not found).
-        QString mpv_path;
-        // The karaoke engine: its players, its CD+G renderer and the song's state.
-        playback::PlaybackEngine& engine;
+        // The window's slots of the audience windows, which the screens open and close (the
+        // context reads the same slots).
+        ScreenSlots& outputs;
         // The window's named widgets (filled by _build_ui, which the screens come before): the
         // Singer Display and mute buttons, the preview's surface, its pages and idle text.
         const HostWidgets& ui;
@@ -54,8 +53,6 @@ public:
         // engine starts with the players; its video shows on the screens).
         Soundboard* const& soundboard;
         MusicControl* const& music;
-        // The colours in force now (the UP NEXT screen's).
-        std::function<json::Json()> theme;
         // Shows the UP NEXT background and the texts of every screen afresh.
         std::function<void()> apply_break_video;
         // Ends the countdown to the next singer.
@@ -109,13 +106,12 @@ public:
     void set_display_on(bool on) { _display_on = on; }
 
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1; null where one is not open).
-    const QList<OutputWindow*>& outputs() const { return _outputs; }
+    const ScreenSlots& outputs() const { return _host.outputs; }
     // A seam for tests that put windows of their own in a slot (or empty it).
-    void set_output(int i, OutputWindow* w) { _outputs[i] = w; }
+    void set_output(int i, OutputWindow* w) { _host.outputs.at(std::size_t(i)) = w; }
 
 private:
     Host _host;
-    QList<OutputWindow*> _outputs = QList<OutputWindow*>(config::OUTPUT_COUNT, nullptr);  // Vid 1 to Vid 3
     bool _players_on_open = true;
     bool _display_on = false;
     // A song was loaded at the previous page decision.

@@ -30,7 +30,7 @@ void AudienceTexts::refresh_next_up() {
     const show::NextUp next = _host.ctx.show.next_up();
     const QString name = next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString();
     const double limit = _host.ctx.settings.get_number("long_song_seconds");
-    const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.theme, limit,
+    const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.ctx.theme, limit,
                                                   _host.next_check.next_problem());
     _host.next_check.next_up_shown(next);
     if (_host.lbl_next) {
@@ -88,8 +88,8 @@ void AudienceTexts::refresh_display_content() {
     if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
-    const std::pair<QString, QString> colors{config::theme_colour(_host.theme, "marquee_bg"),
-                                             config::theme_colour(_host.theme, "marquee_text")};
+    const std::pair<QString, QString> colors{config::theme_colour(_host.ctx.theme, "marquee_bg"),
+                                             config::theme_colour(_host.ctx.theme, "marquee_text")};
     QStringList stage;
     if (on_stage) {
         const QString name = sdb.singer_name(*on_stage);
@@ -99,7 +99,7 @@ void AudienceTexts::refresh_display_content() {
     const double speed = settings.get_number("marquee_speed");
     const double pct_break = settings.get_number("marquee_size_break");
     const double pct_song = settings.get_number("marquee_size_song");
-    for (OutputWindow* w : _host.outputs) {
+    for (OutputWindow* w : _host.ctx.outputs) {
         if (w == nullptr) continue;
         w->break_screen->set_singers(names);
         w->audio_screen->set_singers(stage);

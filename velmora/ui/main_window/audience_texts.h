@@ -35,16 +35,12 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The colours in use (the window's theme).
-        const json::Json& theme;
         // The next song's file check: the problem the panel shows, and the song it now shows.
         NextSongCheck& next_check;
         // The marquee's wait texts.
         WaitEstimates& waits;
         // The song controls: GET READY shows on the audience screens (the song is near its end).
         SongControls& song_controls;
-        // The open audience windows.
-        const QList<OutputWindow*>& outputs;
         // The NEXT UP panel.
         QLabel* lbl_next;
     };

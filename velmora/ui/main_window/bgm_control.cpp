@@ -13,10 +13,6 @@ void MainWindow::_make_music_control() {
     _music = new MusicControl(
         MusicHost{
             .ctx = _ctx,
-            .karaoke = *engine,
-            .mpv_path = mpv_path,
-            .ffmpeg = ffmpeg,
-            .screens = _screens->outputs(),
             .music_window = _sections->bgm_win_slot(),
             .section_tabs = _ui.section_tabs,
             .preview_players = [this] { return _sections->_bgm_pv_list(); },
@@ -24,7 +20,6 @@ void MainWindow::_make_music_control() {
             .show_section = [this](int i) { _sections->_show_section(i); },
             .restyle_tabs = [this] { _sections->_style_section_tabs(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .now = [this] { return mono_now(); },
         },
         this);
 }

@@ -37,14 +37,14 @@ void BreakBackground::_apply_break_video() {
     if (fit.isEmpty()) fit = QStringLiteral("fill");
 
     if (_bg_choice == choice) {
-        for (OutputWindow* w : _host.outputs)
+        for (OutputWindow* w : _host.ctx.outputs)
             if (w) w->break_screen->set_background(_bg_frames, _bg_fps, dim, fit);
         return;
     }
     if (_bg_loading == choice) return;
     _bg_loading = choice;
     // A load that ends after the window has gone emits nothing.
-    const QString ffmpeg_path = _host.ffmpeg;
+    const QString ffmpeg_path = _host.ctx.ffmpeg;
     try {
         threads::run_then<display::Frames>(
             QString(), this,

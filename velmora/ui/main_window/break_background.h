@@ -28,10 +28,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The ffmpeg program that reads a video's frames (empty when not found).
-        QString ffmpeg;
-        // The audience windows Vid 1 to Vid 3 (null where one is not open).
-        const QList<OutputWindow*>& outputs;
     };
 
     explicit BreakBackground(Host host);

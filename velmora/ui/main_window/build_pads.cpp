@@ -25,11 +25,6 @@ QWidget* MainWindow::_build_pads() {
     _soundboard = new Soundboard(
         Soundboard::Host{
             .ctx = _ctx,
-            .engine = [this] { return engine; },
-            .outputs = _screens->outputs(),
-            .theme = [this] { return _theme; },
-            .wall_now = [this] { return _close->wall_now(); },
-            .mono_now = [this] { return mono_now(); },
         },
         this);
     QWidget* pads = _soundboard->build_block();

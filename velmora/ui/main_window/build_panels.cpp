@@ -120,7 +120,6 @@ void MainWindow::_build_library_panel() {
         .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
-        .open_path = [this](const QString& path) { _open_path(path); },
     });
 }
 

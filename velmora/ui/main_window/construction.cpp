@@ -79,7 +79,22 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
       library(library_),
       mpv_path(mpv_path_),
       ffmpeg(ffmpeg_),
-      _ctx(settings, sdb, show_mgr, library, *this, _hooks,
+      // The engine comes before any widget: the volume control starts at its volume and the
+      // preview paints its CD+G frames (its sound settings are _make_engine's).
+      engine(new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
+                                          json::to_qstring(settings[std::string("hwdec")]))),
+      _ctx(HostContext::Parts{.settings = settings,
+                              .sdb = sdb,
+                              .show = show_mgr,
+                              .library = library,
+                              .engine = *engine,
+                              .theme = _theme,
+                              .mpv_path = mpv_path,
+                              .ffmpeg = ffmpeg,
+                              .outputs = _outputs,
+                              .window = *this,
+                              .hooks = _hooks,
+                              .services = [this] { return services(); }},
            [this](const char* name, std::exception_ptr e) { _report_failure(name, e); }) {
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
@@ -101,8 +116,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
         resize(first);
     }
 
-    // The engine and its sound settings come before any widget: the volume control starts at
-    // the engine's volume and the preview paints the engine's CD+G frames.
+    // The engine's sound settings come before any widget.
     _make_engine();
     _make_frame_concerns();
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
@@ -137,12 +151,10 @@ void MainWindow::_make_frame_concerns() {
     _screens = new AudienceScreens(
         AudienceScreens::Host{
             .ctx = _ctx,
-            .mpv_path = mpv_path,
-            .engine = *engine,
+            .outputs = _outputs,
             .ui = _ui,
             .soundboard = _soundboard,
             .music = _music,
-            .theme = [this] { return _theme; },
             .apply_break_video = [this] { _break_bg->_apply_break_video(); },
             .cancel_countdown = [this] { _turns->cancel_countdown(); },
             .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
@@ -154,7 +166,6 @@ void MainWindow::_make_frame_concerns() {
     _layout = new WindowLayout(
         WindowLayout::Host{
             .ctx = _ctx,
-            .theme = _theme,
             .ui = _ui,
             .lib_panel = _lib_panel,
             .preview_panel = _preview_panel,
@@ -164,7 +175,6 @@ void MainWindow::_make_frame_concerns() {
             .controls_block = _controls_w,
             .pads_block = _pads_w,
             .soundboard = _soundboard,
-            .outputs = _screens->outputs(),
             .show_section = [this](int i) { _sections->_show_section(i); },
             .check_preview_surface = [this] { _sections->_check_preview_surface(); },
             .widen_columns_to_titles = [this] { _library_panel->widen_columns_to_titles(); },
@@ -181,8 +191,6 @@ void MainWindow::_make_frame_concerns() {
             .preview_panel = _preview_panel,
             .ui = _ui,
             .music = _music,
-            .engine = [this] { return engine; },
-            .mpv_path = mpv_path,
             .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
         },
         this);
@@ -196,8 +204,6 @@ void MainWindow::_make_show_concerns() {
     // The song controls and the tick: the turns set the waveform token they keep.
     _song_controls = std::make_unique<SongControls>(SongControls::Host{
         .ctx = _ctx,
-        .engine = *engine,
-        .theme = _theme,
         .ui = _ui,
         .next_duration = [this] { return _next_check->next_duration(); },
         .offer_update =
@@ -208,31 +214,27 @@ void MainWindow::_make_show_concerns() {
     });
 
     // The wait estimates and their clock come before the first drawing, which shows the waits.
-    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx, [this] { return engine; }});
+    _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx});
     // The UP NEXT background, which the audience windows show once they are made.
     _break_bg = std::make_unique<BreakBackground>(
-        BreakBackground::Host{_ctx, ffmpeg, _screens->outputs()});
+        BreakBackground::Host{_ctx});
 
     // The turns: what starts and ends a singer's song, the countdown and crash resume.
     _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
         .ctx = _ctx,
-        .engine = *engine,
         .waves = *waveloader,
         .waits = *_waits,
-        .outputs = _screens->outputs(),
         .count_timer = count_timer,
         .wave = _ui.wave,
         .wave_token = _song_controls->wave_token_slot(),
         .display_button = _ui.btn_display,
         .set_display_on = [this](bool on) { _screens->set_display_on(on); },
-        .wall_now = [this] { return _close->wall_now(); },
     });
 
     // The transport, over the turns: it keeps the engine's song state, which the music index asks
     // for from its worker thread (never the engine itself).
     _transport = std::make_unique<Transport>(Transport::Host{
         .ctx = _ctx,
-        .engine = *engine,
         .music = *_music,
         .turns = *_turns,
     });
@@ -242,8 +244,6 @@ void MainWindow::_make_show_concerns() {
     _queue = std::make_unique<QueueControl>(QueueControl::Host{
         .ctx = _ctx,
         .selection = _selection,
-        .engine = [this] { return engine; },
-        .theme = [this] { return _theme; },
         .ui = _ui,
         .ask_singer = [this] { return _rotation->ask_singer(); },
         .songs_dropped_on_singer =
@@ -253,7 +253,7 @@ void MainWindow::_make_show_concerns() {
 
     // The next song's check comes before the first drawing, which shows its problem.
     _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
-        _ctx, ffmpeg,
+        _ctx,
         [this](const db::QueueRow& row, const std::optional<QString>& found) {
             return _turns->_relocate_if_missing(row, found);
         },
@@ -264,9 +264,7 @@ void MainWindow::_make_show_concerns() {
         .ctx = _ctx,
         .selection = _selection,
         .onboarding = *this,
-        .ffmpeg = ffmpeg,
         .search = _ui.search,
-        .services = [this] { return services(); },
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
         .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
                             const QString& singer) { _maker->make_song(parent, artist, title, singer); },
@@ -276,8 +274,6 @@ void MainWindow::_make_show_concerns() {
     _rotation = std::make_unique<RotationControl>(RotationControl::Host{
         .ctx = _ctx,
         .selection = _selection,
-        .theme = _theme,
-        .engine = [this] { return engine; },
         .waits = *_waits,
         .next_check = *_next_check,
         .turns = *_turns,
@@ -290,11 +286,9 @@ void MainWindow::_make_show_concerns() {
     // every view; the first drawing and every show change go through them.
     _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
         .ctx = _ctx,
-        .theme = _theme,
         .next_check = *_next_check,
         .waits = *_waits,
         .song_controls = *_song_controls,
-        .outputs = _screens->outputs(),
         .lbl_next = _ui.lbl_next,
     });
     _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
@@ -310,7 +304,6 @@ void MainWindow::_make_admin_concerns() {
     _settings_apply = new SettingsApply(
         SettingsApply::Host{
             .ctx = _ctx,
-            .engine = [this] { return engine; },
             .screens = *_screens,
             .soundboard = *_soundboard,
             .music = *_music,
@@ -321,27 +314,24 @@ void MainWindow::_make_admin_concerns() {
         this);
 
     // Show administration, which the menus below call and the close and start-up work use.
-    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx, [this](const QString& p) { _open_path(p); }});
+    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx});
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{
-        _ctx, _selection, [this] { return engine; },
+        _ctx, _selection,
         [this](const QString& reason, std::function<void()> then) {
             return _backups->_auto_backup(reason, std::move(then));
-        },
-        [this] { return services(); }});
+        }});
     _songbook_export = std::make_unique<SongbookExport>(
         SongbookExport::Host{_ctx});
     // The close: the windows and parts it ends that the wiring starts are asked for when it runs.
     _close = new WindowClose(
         WindowClose::Host{
             .ctx = _ctx,
-            .engine = [this] { return engine; },
             .tick_timer = ui_timer,
             .bgm_win = _sections->bgm_win_slot(),
             .music = *_music,
             .bgm_pv = [this] { return _sections->bgm_preview(); },
             .live = [this] { return _phone ? _phone->client() : nullptr; },
-            .outputs = _screens->outputs(),
             .back_to_karaoke = [this] { _sections->_show_section(0); },
             .save_library_header = [this] { _library_panel->save_library_header(); },
             .stop_timers =
@@ -377,7 +367,6 @@ void MainWindow::_make_menus() {
         .phone = *_phone,
         .maker = *_maker,
         .updates = [this]() -> UpdateOffers& { return *_updates; },
-        .open_path = [this](const QString& path) { _open_path(path); },
     });
     _menus->_build_menu();
     _sections->_build_section_tabs();
@@ -387,8 +376,6 @@ void MainWindow::_make_menus() {
 }
 
 void MainWindow::_make_engine() {
-    engine = new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
-                                          json::to_qstring(settings[std::string("hwdec")]));
     engine->setParent(this);
     engine->set_volume(config::clamp_volume(settings[std::string("volume")], 100));
     engine->set_audio_delay(host_logic::sync_offset_ms(settings[std::string("sync_ms")]));
@@ -491,7 +478,6 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
     return rows;
 }
 
-double MainWindow::mono_now() const { return _waits->mono_now(); }
 
 QTimer* MainWindow::timer_for(const char* task) const {
     for (const TimerRow& row : timer_table())

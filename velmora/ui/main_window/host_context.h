@@ -1,9 +1,10 @@
 #pragma once
-// What every concern of the host window shares: the show's four core objects, the window itself,
-// the status line, the guard for bodies that may fail, the diagnostics hooks, and the outward
-// notices a concern gives without knowing who answers them (the window connects them to the
-// concerns that do, in one table in construction.cpp). The window makes one and hands it to each
-// concern by reference; everything it names outlives the concerns.
+// What every concern of the host window shares: the show's four core objects, the karaoke engine,
+// the colours in use, the helper programs' paths, the audience windows, the window itself, the
+// status line, the guard for bodies that may fail, the clocks, the diagnostics hooks, and the
+// outward notices a concern gives without knowing who answers them (the window connects them to
+// the concerns that do, in one table in construction.cpp). The window makes one and hands it to
+// each concern by reference; everything it names outlives the concerns.
 //
 // Main (GUI) thread only.
 
@@ -11,6 +12,10 @@
 #include <QObject>
 #include <QString>
 
+#include "velmora/base/json.h"
+#include "velmora/config/counts.h"
+
+#include <array>
 #include <exception>
 #include <functional>
 
@@ -18,12 +23,19 @@ namespace velmora {
 namespace config { class Settings; }
 namespace db { class ShowDB; }
 namespace library { class LibraryManager; }
+namespace playback { class PlaybackEngine; }
 namespace show { class ShowManager; }
 }  // namespace velmora
 
 namespace velmora::ui {
 
 struct HostHooks;
+struct HostServices;
+class OutputWindow;
+
+// The audience windows Vid 1 to Vid 3 (null: not open). A fixed array, so that code that lists
+// the screens one by one stops compiling when their number changes.
+using ScreenSlots = std::array<OutputWindow*, config::OUTPUT_COUNT>;
 
 class HostContext : public QObject {
     Q_OBJECT
@@ -32,26 +44,55 @@ public:
     // line.
     using FailureReport = std::function<void(const char* name, std::exception_ptr e)>;
 
-    HostContext(config::Settings& settings_, db::ShowDB& sdb_, show::ShowManager& show_,
-                library::LibraryManager& library_, QMainWindow& window_, HostHooks& hooks_,
-                FailureReport report_failure_)
-        : settings(settings_),
-          sdb(sdb_),
-          show(show_),
-          library(library_),
-          window(window_),
-          hooks(hooks_),
-          report_failure(std::move(report_failure_)) {}
+    // What the window hands over; each named object outlives the context.
+    struct Parts {
+        config::Settings& settings;
+        db::ShowDB& sdb;
+        show::ShowManager& show;
+        library::LibraryManager& library;
+        playback::PlaybackEngine& engine;
+        const json::Json& theme;
+        const QString& mpv_path;
+        const QString& ffmpeg;
+        const ScreenSlots& outputs;
+        QMainWindow& window;
+        HostHooks& hooks;
+        std::function<HostServices()> services;
+    };
+
+    HostContext(Parts parts, FailureReport report_failure_);
+    ~HostContext() override;
 
     config::Settings& settings;
     db::ShowDB& sdb;
     show::ShowManager& show;
     library::LibraryManager& library;
+    // The karaoke engine, made before the window's widgets.
+    playback::PlaybackEngine& engine;
+    // The colours in use (the window's; they change when a theme is applied).
+    const json::Json& theme;
+    // The player and ffmpeg (empty when not found).
+    const QString& mpv_path;
+    const QString& ffmpeg;
+    // The audience windows (AudienceScreens opens and closes them).
+    const ScreenSlots& outputs;
     // The parent of every question and dialog a concern opens.
     QMainWindow& window;
     // Where diagnostics and tests look in on the window's work.
     HostHooks& hooks;
     const FailureReport report_failure;
+
+    // The show's objects as the other windows take them (host_services.h).
+    HostServices services() const;
+
+    // Wall-clock seconds since the epoch and monotonic seconds; a test may set either clock.
+    double wall_now() const;
+    double mono_now() const;
+    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
+    void set_mono_clock(std::function<double()> clock) { _mono_clock = std::move(clock); }
+
+    // Opens a file or folder in the system's own program; a failure is said on the status line.
+    void open_path(const QString& path);
 
     // Runs `body`; a failure is reported under `name`, never thrown on.
     void guarded(const char* name, const std::function<void()>& body) const {
@@ -61,6 +102,11 @@ public:
             report_failure(name, std::current_exception());
         }
     }
+
+private:
+    std::function<HostServices()> _services;
+    std::function<double()> _wall_clock;
+    std::function<double()> _mono_clock;
 
 Q_SIGNALS:
     // A line for the status bar (and the log).

@@ -239,7 +239,7 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
     add_entry(menu, QStringLiteral("Open file location"), this,
-              [this, first] { _host.open_path(QFileInfo(first).path()); });
+              [this, first] { _host.ctx.open_path(QFileInfo(first).path()); });
     return menu;
 }
 

@@ -68,7 +68,6 @@ public:
         std::function<void(qint64, const SongList&)> queue_songs;
         std::function<std::optional<qint64>()> ask_singer;
         std::function<void(const SongList&)> queue_new_singer;
-        std::function<void(const QString&)> open_path;
     };
 
     explicit LibraryPanel(Host host);

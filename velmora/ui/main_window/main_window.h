@@ -400,7 +400,6 @@ public:
     // The keys of the search box, the library table and both lists (host_keys.h); made by the
     // wiring. The shortcuts are the menus' (menus.h).
     HostKeys& keys() { return *_keys; }
-    void _open_path(const QString& path);
 private:
     std::unique_ptr<HostKeys> _keys;
 public:
@@ -484,15 +483,15 @@ private:
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
     ShowSelection _selection;
     HostHooks _hooks;
+    json::Json _theme = json::Json::object();
+    // The audience windows; AudienceScreens opens them into these slots.
+    ScreenSlots _outputs{};
     HostContext _ctx;
 
 public:
     // The colours in use (theme.cpp), and a seam for tests: colours as if a theme had been applied.
     const json::Json& theme() const { return _theme; }
     void set_theme(json::Json colours) { _theme = std::move(colours); }
-private:
-    json::Json _theme = json::Json::object();
-public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
@@ -556,9 +555,6 @@ private:
 public:
 
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
-    // Monotonic seconds, as the wait estimates' clock gives them (wait_estimates();
-    // construction.cpp).
-    double mono_now() const;
     // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
     // constructor, the countdown's and the position's timers are the window's.
     TurnRunner& turns() { return *_turns; }

@@ -90,7 +90,7 @@ void HostMenus::_build_menu() {
     add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."),
         [this] { _host.backups.choose_backup_folder(); });
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
-    add(backups, QStringLiteral("Open Backups Folder"), [this] { _host.open_path(_host.backups._backup_dir()); });
+    add(backups, QStringLiteral("Open Backups Folder"), [this] { _host.ctx.open_path(_host.backups._backup_dir()); });
     if (_host.music.enabled())
         add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
     show->addSeparator();
@@ -127,7 +127,7 @@ void HostMenus::_build_menu() {
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
     add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _host.screens.place_outputs(); });
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
-        if (OutputWindow* vid1 = _host.screens.outputs().value(0)) vid1->set_live(true);
+        if (OutputWindow* vid1 = _host.ctx.outputs[0]) vid1->set_live(true);
     });
     add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), _guarded("fullscreen_output_here", [this] { _host.screens.fullscreen_output_here(); }));
     add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
@@ -153,7 +153,7 @@ void HostMenus::_build_menu() {
     add(help, QStringLiteral("Check for Updates..."), [this] { _host.updates().check_for_updates(true); });
     help->addSeparator();
     add(help, QStringLiteral("Hotkeys..."), [this] { _host.launchers.show_hotkeys(); });
-    add(help, QStringLiteral("Open Log Folder"), [this] { _host.open_path(config::LOG_DIR()); });
+    add(help, QStringLiteral("Open Log Folder"), [this] { _host.ctx.open_path(config::LOG_DIR()); });
     add(help, QStringLiteral("About"), [this] { _host.launchers.show_about(); });
 }
 

@@ -73,8 +73,6 @@ public:
         SongMakerLink& maker;
         // The update checks, made after the menus.
         std::function<UpdateOffers&()> updates;
-        // Opens a file or folder in the system's own program (the window's).
-        std::function<void(const QString& path)> open_path;
     };
 
     explicit HostMenus(Host host);

@@ -95,17 +95,17 @@ void MusicControl::start() {
     json::Json options = _host.ctx.settings[std::string("bgm")];
     if (!options.is_object() || options.empty()) options = json::Json::object();
     _music = new bgm::BackgroundMusic(
-        &_host.karaoke, _host.mpv_path, options, this, [this](double secs) { return stop_karaoke(secs); },
-        _host.ffmpeg, [this] { return karaoke_busy(); });
+        &_host.ctx.engine, _host.ctx.mpv_path, options, this, [this](double secs) { return stop_karaoke(secs); },
+        _host.ctx.ffmpeg, [this] { return karaoke_busy(); });
     _music->start();
-    for (OutputWindow* w : _host.screens)
+    for (OutputWindow* w : _host.ctx.outputs)
         if (w) w->start_bgm_player();
     // Built afresh on every call: windows opened later and the preview are followed as they come.
     _screens = new bgm::BgmScreens(
         _music,
         [this] {
             QList<bgm::BgmvHost*> list;
-            for (OutputWindow* w : _host.screens) list << (w ? target_of(_targets, *this, w) : nullptr);
+            for (OutputWindow* w : _host.ctx.outputs) list << (w ? target_of(_targets, *this, w) : nullptr);
             for (mpvplayer::MpvProcess* p : _host.preview_players())
                 list << (p ? target_of(_targets, *this, p) : nullptr);
             return list;
@@ -122,10 +122,10 @@ void MusicControl::start() {
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
 }
 
-bool MusicControl::karaoke_busy() const { return _host.karaoke.loaded(); }
+bool MusicControl::karaoke_busy() const { return _host.ctx.engine.loaded(); }
 
 bool MusicControl::stop_karaoke(double secs) {
-    playback::PlaybackEngine& engine = _host.karaoke;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
     const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
         QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : &_host.ctx.window;
@@ -202,7 +202,7 @@ void MusicControl::glow() {
     const host_logic::BgmState state =
         host_logic::bgm_state(_music->level(), _music->held(), !_music->_ok_tracks().isEmpty(), _music->current());
     const host_logic::BgmLook look =
-        host_logic::bgm_look(state, _host.ctx.settings[std::string("theme")], host_logic::bgm_pulse(_host.now()));
+        host_logic::bgm_look(state, _host.ctx.settings[std::string("theme")], host_logic::bgm_pulse(_host.ctx.mono_now()));
     const std::pair<int, int> key{static_cast<int>(look.state), look.step};
     if (_glow_last != key) {
         _glow_last = key;

@@ -40,13 +40,6 @@ class StepVolume;
 struct MusicHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
-    // The karaoke engine, made before the window's widgets.
-    playback::PlaybackEngine& karaoke;
-    // The player and ffmpeg (empty when not found).
-    QString mpv_path;
-    QString ffmpeg;
-    // The audience windows Vid 1 to Vid 3 (null: not open).
-    const QList<OutputWindow*>& screens;
     // The music window as made (null before) and the section tab bar (null without one).
     bgm_window::BgmWindow*& music_window;
     QTabBar* const& section_tabs;
@@ -60,8 +53,6 @@ struct MusicHost {
     std::function<void()> restyle_tabs;
     // Ends the countdown to the next singer.
     std::function<void()> cancel_countdown;
-    // Monotonic seconds, as the window's clock gives them (tests set it).
-    std::function<double()> now;
 };
 
 class MusicControl : public QObject {

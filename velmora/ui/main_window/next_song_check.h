@@ -41,8 +41,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The ffmpeg program the silent-start measure runs (empty when not found).
-        QString ffmpeg;
         // After the search for a missing queued file (`found`: the library copy, or none): points
         // the queue row at the copy and tells the host, answering the row read again (none when
         // it is gone); with nothing found answers the row as given.

@@ -43,7 +43,7 @@ void NightAdmin::new_night_steps() {
 }
 
 bool NightAdmin::_song_loaded() {
-    const playback::PlaybackEngine* engine = _host.engine();
+    const playback::PlaybackEngine* engine = &_host.ctx.engine;
     if (!engine || !engine->loaded()) return false;
     QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
     return true;
@@ -79,7 +79,7 @@ void NightAdmin::on_bring_back_rotation() {
 void NightAdmin::on_undo_last() { _host.ctx.status(host_logic::undo_line(_host.ctx.show.undo_last())); }
 
 void NightAdmin::on_night_recap() {
-    recap::RecapDialog dlg(_host.services());
+    recap::RecapDialog dlg(_host.ctx.services());
     dlg.exec();
 }
 

@@ -28,14 +28,10 @@ public:
         HostContext& ctx;
         // The host's selected singer, dropped by New Night.
         ShowSelection& selection;
-        // The karaoke engine (New Night waits for its song to stop); null when there is none.
-        std::function<const playback::PlaybackEngine*()> engine;
         // Starts the automatic archive taken before the clearing, under `reason`; `then` runs once
         // it is written or has failed. False when it could not start (another backup runs; the
         // status line says so), and `then` never runs.
         std::function<bool(const QString& reason, std::function<void()> then)> auto_backup;
-        // What the Night Recap window may use of the window.
-        std::function<HostServices()> services;
     };
 
     explicit NightAdmin(Host host);

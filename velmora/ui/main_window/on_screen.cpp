@@ -83,7 +83,7 @@ void WindowLayout::_free_host_screen(const QString& why) {
         const bool double_click = why == QStringLiteral("double-click");
         const int host = _host_screen_index();
         int freed = 0;
-        for (OutputWindow* ow : _host.outputs) {
+        for (OutputWindow* ow : _host.ctx.outputs) {
             if (!ow || !host_logic::frees_screen(why, ow->screen_index, host)) continue;
             const std::pair<quint64, quint64> before{ow->video->wid(), ow->fx_surface->wid()};
             const bool visible = ow->isVisible();
@@ -127,7 +127,7 @@ void WindowLayout::_keep_on_screen() {
         const int host = _host_screen_index();
         if (host >= 0 && !w.isMinimized()) {
             bool covered = false;
-            for (OutputWindow* ow : _host.outputs)
+            for (OutputWindow* ow : _host.ctx.outputs)
                 if (ow && ow->isVisible() && ow->screen_index == host) covered = true;
             if (covered) _free_host_screen(QStringLiteral("covering Host"));
         }

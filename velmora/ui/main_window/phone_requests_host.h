@@ -30,8 +30,6 @@ public:
         HostContext& ctx;
         // The window's status bar as the Phone Requests dialog reports to it.
         StatusTarget& status_target;
-        // The karaoke engine, or null when there is none (yet).
-        std::function<const playback::PlaybackEngine*()> engine;
         // The number of waiting requests on the Requests button.
         std::function<void()> update_badge;
         // Reloads the Requests Inbox when it is open and visible.
@@ -56,7 +54,7 @@ public:
     config::Settings& live_settings() override { return _host.ctx.settings; }
     show::ShowManager& live_show() override { return _host.ctx.show; }
     db::ShowDB& live_db() override { return _host.ctx.sdb; }
-    const playback::PlaybackEngine* live_engine() const override { return _host.engine(); }
+    const playback::PlaybackEngine* live_engine() const override { return &_host.ctx.engine; }
     void live_status(const QString& text) override { _host.ctx.status(text); }
     void live_update_badge() override { _host.update_badge(); }
     void live_refresh_inbox() override { _host.refresh_inbox(); }

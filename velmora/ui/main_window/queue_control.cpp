@@ -68,7 +68,7 @@ void QueueControl::refresh_queue() {
         } else {
             set_elided_text(_host.ui.lbl_queue, host_logic::queue_header(_host.ctx.sdb.singer_name(*singer)));
             const double limit = _host.ctx.settings.get_number("long_song_seconds");
-            const json::Json theme = _host.theme();
+            const json::Json theme = _host.ctx.theme;
             const QString long_colour = theme_colour(theme, "long_song");
             const QString cur_colour = theme_colour(theme, "current_singer");
             const std::optional<qint64> playing = _host.ctx.show.playing_item();
@@ -116,7 +116,7 @@ std::optional<qint64> QueueControl::_current_item_id() {
 void QueueControl::_update_item_controls() {
     std::optional<db::QueueRow> row;
     if (const std::optional<qint64> id = _current_item_id()) row = _host.ctx.sdb.queue_item(*id);
-    const QString accent = theme_colour(_host.theme(), "accent");
+    const QString accent = theme_colour(_host.ctx.theme, "accent");
     const host_logic::PillLook key =
         host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
     const host_logic::PillLook tempo =
@@ -143,7 +143,7 @@ void QueueControl::adjust_item(int key, int tempo) try {
     const int limit = host_logic::key_limit(_host.ctx.settings["max_key_steps"]);
     const host_logic::KeyTempoStep next = host_logic::step_item(row->key, row->tempo, key, tempo, limit);
     _host.ctx.show.set_item_settings(*qid, next.key, next.tempo);
-    playback::PlaybackEngine* engine = _host.engine();
+    playback::PlaybackEngine* engine = &_host.ctx.engine;
     if (_host.ctx.show.playing_item() == qid && engine && engine->loaded()) {
         if (key != 0) engine->set_key(next.key);
         if (tempo != 0) engine->set_tempo(next.tempo);

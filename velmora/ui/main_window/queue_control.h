@@ -54,11 +54,6 @@ public:
         // The host's selected singer, whose queue the list shows, and the key a request's note
         // leaves for their next song.
         ShowSelection& selection;
-        // The karaoke engine (a change to the playing song's key or tempo is live); null when
-        // there is none.
-        std::function<playback::PlaybackEngine*()> engine;
-        // The colours in force now (the playing row, long songs, the key and tempo pills).
-        std::function<json::Json()> theme;
         // The window's named widgets: the queue panel's header, list and key and tempo pills.
         const HostWidgets& ui;
         // The rotation's part: the question which singer (none: the host gave no name), and songs

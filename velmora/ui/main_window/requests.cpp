@@ -36,7 +36,6 @@ void MainWindow::_make_sheet_requests() {
     _phone = std::make_unique<PhoneRequestsHost>(PhoneRequestsHost::Host{
         .ctx = _ctx,
         .status_target = *this,
-        .engine = [this] { return engine; },
         .update_badge = [this] { update_requests_badge(); },
         .refresh_inbox = [this] { _sheet_requests->refresh_inbox(); },
     });
@@ -44,7 +43,6 @@ void MainWindow::_make_sheet_requests() {
         .ctx = _ctx,
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
         .singer_names = [this] { return singer_names_tonight(); },
-        .services = [this] { return services(); },
     });
 }
 

@@ -48,10 +48,10 @@ void RotationControl::refresh_rotation() {
     const QList<qint64> first = _host.ctx.show.upcoming(1, false);
     // The next singer's id, 0 (no singer has it) when nobody waits.
     const qint64 next = first.isEmpty() ? 0 : first.first();
-    const QString cur_colour = theme_colour(_host.theme, "current_singer");
-    const QString next_colour = theme_colour(_host.theme, "next_singer");
-    const QString muted = theme_colour(_host.theme, "muted_text");
-    const playback::PlaybackEngine* engine = _host.engine();
+    const QString cur_colour = theme_colour(_host.ctx.theme, "current_singer");
+    const QString next_colour = theme_colour(_host.ctx.theme, "next_singer");
+    const QString muted = theme_colour(_host.ctx.theme, "muted_text");
+    const playback::PlaybackEngine* engine = &_host.ctx.engine;
     const double remaining = engine && engine->loaded() ? std::max(0.0, engine->duration() - engine->time_pos()) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
     const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits._changeover());

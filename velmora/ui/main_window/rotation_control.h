@@ -50,10 +50,6 @@ public:
         HostContext& ctx;
         // The host's selected singer: kept by the list, cleared when they leave the rotation.
         ShowSelection& selection;
-        // The colours in use (the current, next and muted rows).
-        const json::Json& theme;
-        // The karaoke engine (null before the players start): the playing song's time left.
-        std::function<playback::PlaybackEngine*()> engine;
         // The waits shown on each row and the changeover they are built on.
         WaitEstimates& waits;
         // The next song's file problem, shown on the next singer's row.

@@ -203,7 +203,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
                                    QStringLiteral("--mute=yes"), QStringLiteral("--audio-exclusive=no"),
                                    QStringLiteral("--keep-open=no")};
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
-                                                _host.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.mpv_path,
+                                                _host.ctx.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.ctx.mpv_path,
                                                 args, {QStringLiteral("time-pos")}, &_host.ctx.window);
             connect(p, &mpvplayer::MpvProcess::crashed, this,
                     [](const QString& text) { log::warning(lcSections(), text); });
@@ -212,7 +212,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
         }
         pv->shown = true;
         bgm::BgmScreens* screens = _host.music->music_screens();
-        const int page = screens && screens->on && !_host.engine()->loaded() ? 1 : 0;
+        const int page = screens && screens->on && !_host.ctx.engine.loaded() ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
     }
@@ -237,7 +237,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
 // when the preview moves in or out of the music room): the preview player follows it.
 void SectionTabs::_check_preview_surface() {
     mpvplayer::MpvProcess* player = nullptr;
-    for (const auto& [name, p] : _host.engine()->mirrors())
+    for (const auto& [name, p] : _host.ctx.engine.mirrors())
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
     const auto now = static_cast<qint64>(_host.ui.preview_video->wid());

@@ -60,10 +60,6 @@ public:
         HostWidgets& ui;
         // The music control, made with the window's controls.
         MusicControl* const& music;
-        // The karaoke engine (its preview mirror, whether a song is loaded).
-        std::function<playback::PlaybackEngine*()> engine;
-        // The player's path (empty: "mpv" on the search path).
-        const QString& mpv_path;
         // Opens the feedback form about `topic`.
         std::function<void(const QString& topic)> open_feedback;
     };

@@ -120,7 +120,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
     using host_logic::ApplyStep;
     config::Settings& settings = _host.ctx.settings;
     library::LibraryManager& library = _host.ctx.library;
-    playback::PlaybackEngine* engine = _host.engine();
+    playback::PlaybackEngine* engine = &_host.ctx.engine;
     const host_logic::ApplyPlan plan = host_logic::apply_plan(before, after);
     for (ApplyStep step : plan.steps) {
         switch (step) {

@@ -41,8 +41,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine; null when there is none.
-        std::function<playback::PlaybackEngine*()> engine;
         // The players and the audience windows, made with the engine.
         AudienceScreens& screens;
         Soundboard& soundboard;

@@ -294,7 +294,7 @@ void ShowBackups::backup_now() {
         box.addButton(QMessageBox::Ok);
         make_plain(box);
         box.exec();
-        if (box.clickedButton() == open_folder) _host.open_path(QFileInfo(r.archive).absolutePath());
+        if (box.clickedButton() == open_folder) _host.ctx.open_path(QFileInfo(r.archive).absolutePath());
     });
 }
 

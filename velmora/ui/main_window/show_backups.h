@@ -31,8 +31,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // Opens a file or folder in the system's own program.
-        std::function<void(const QString&)> open_path;
     };
 
     explicit ShowBackups(Host host);

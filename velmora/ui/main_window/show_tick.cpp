@@ -34,8 +34,8 @@ VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 void SongControls::_tick() {
     try {
         _host.offer_update();
-        const playback::PlaybackEngine& e = _host.engine;
-        const json::Json& theme = _host.theme;
+        const playback::PlaybackEngine& e = _host.ctx.engine;
+        const json::Json& theme = _host.ctx.theme;
         const double long_song = _host.ctx.settings.get_number("long_song_seconds");
         const host_logic::TimeColours colours{config::theme_colour(theme, "accent"),
                                               theme_colour(theme, "long_song", "#e05555"),
@@ -71,8 +71,8 @@ void SongControls::_time_color(const QString& col) {
 }
 
 void SongControls::_update_live_labels() {
-    const playback::PlaybackEngine& engine = _host.engine;
-    const QString acc = config::theme_colour(_host.theme, "accent");
+    const playback::PlaybackEngine& engine = _host.ctx.engine;
+    const QString acc = config::theme_colour(_host.ctx.theme, "accent");
     qint64 k = 0;
     qint64 t = 100;
     if (engine.loaded()) {
@@ -104,7 +104,7 @@ void SongControls::_update_live_labels() {
     }
 }
 
-void SongControls::on_wave_seek(double t) { _host.engine.seek(t); }
+void SongControls::on_wave_seek(double t) { _host.ctx.engine.seek(t); }
 
 void SongControls::_on_wave_ready(int tok, const QList<double>& peaks) {
     if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);

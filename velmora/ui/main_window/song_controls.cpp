@@ -27,7 +27,7 @@ SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(
 // With nothing loaded, key and tempo steps go to the queued song selected instead.
 
 void SongControls::adjust_live_key(int delta) {
-    playback::PlaybackEngine& engine = _host.engine;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
     if (!engine.loaded()) {
         _host.adjust_item(delta, 0);
         return;
@@ -41,7 +41,7 @@ void SongControls::adjust_live_key(int delta) {
 }
 
 void SongControls::adjust_live_tempo(int delta) {
-    playback::PlaybackEngine& engine = _host.engine;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
     if (!engine.loaded()) {
         _host.adjust_item(0, delta);
         return;
@@ -56,8 +56,8 @@ void SongControls::adjust_live_tempo(int delta) {
 // One offset for the whole show, between songs too. It is kept in memory only and reaches the
 // file with the next save of the settings, whoever makes it.
 void SongControls::adjust_sync(int delta) {
-    const int v = host_logic::live_sync(_host.engine.audio_delay_ms(), delta);
-    _host.engine.set_audio_delay(v);
+    const int v = host_logic::live_sync(_host.ctx.engine.audio_delay_ms(), delta);
+    _host.ctx.engine.set_audio_delay(v);
     _host.ctx.settings.set("sync_ms", v);
     _update_live_labels();
 }
@@ -65,7 +65,7 @@ void SongControls::adjust_sync(int delta) {
 // ---- volume and mute ---------------------------------------------------------------------------
 
 void SongControls::on_mute(bool on) {
-    _host.engine.set_muted(on);
+    _host.ctx.engine.set_muted(on);
     _host.ui.btn_mute->setText(host_logic::mute_text(on));
     _host.ctx.settings.set("muted", on);
     _save_soon();
@@ -73,7 +73,7 @@ void SongControls::on_mute(bool on) {
 
 void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
-    _host.engine.set_volume(v);
+    _host.ctx.engine.set_volume(v);
     _host.ctx.settings.set("volume", v);
     _save_soon();
 }
@@ -97,7 +97,7 @@ void SongControls::open_eq() {
     if (!_eq_panel) {
         json::Json presets = _host.ctx.settings.get("eq_presets");
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
-        _eq_panel = new EqPanel(_host.engine.eq(), &_host.ctx.window, presets);
+        _eq_panel = new EqPanel(_host.ctx.engine.eq(), &_host.ctx.window, presets);
         connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
         connect(_eq_panel, &EqPanel::presets_changed, this, [this](const json::Json& p) { _on_eq_presets(p); });
     }
@@ -107,8 +107,8 @@ void SongControls::open_eq() {
 }
 
 void SongControls::_on_eq_changed(const json::Json& eq) {
-    _host.engine.set_eq(eq);
-    _host.ctx.settings.set("eq", _host.engine.eq());
+    _host.ctx.engine.set_eq(eq);
+    _host.ctx.settings.set("eq", _host.ctx.engine.eq());
     try {
         _host.ctx.settings.save_async();
     } catch (...) {
@@ -129,7 +129,7 @@ void SongControls::_on_eq_presets(const json::Json& presets) {
 void SongControls::_update_eq_button() {
     QPushButton* const btn_eq = _host.ui.btn_eq;
     if (!btn_eq) return;
-    const auto look = host_logic::eq_button_look(_host.engine.eq(), _host.theme);
+    const auto look = host_logic::eq_button_look(_host.ctx.engine.eq(), _host.ctx.theme);
     btn_eq->setText(look.text);
     btn_eq->setStyleSheet(look.style);
 }

@@ -44,10 +44,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine, made before the window's widgets.
-        playback::PlaybackEngine& engine;
-        // The colours in use (the window's theme).
-        const json::Json& theme;
         // The window's named widgets: the controls block's read-outs and buttons, the waveform strip.
         const HostWidgets& ui;
         // The next song's length when known (the clock shows it between songs and colours a

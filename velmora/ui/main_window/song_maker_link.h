@@ -39,8 +39,6 @@ public:
         std::function<std::optional<int>(qint64 sid, const QList<db::SongRecord>& songs, bool ask)> queue_songs;
         // The display names of tonight's rotation, in rotation order.
         std::function<QStringList()> singer_names;
-        // What the windows opened may use of the window.
-        std::function<HostServices()> services;
     };
 
     explicit SongMakerLink(Host host);
@@ -68,7 +66,7 @@ public:
     song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
 
     // ---- what the Song Maker's windows need ----
-    HostServices services() override { return _host.services(); }
+    HostServices services() override { return _host.ctx.services(); }
     velmora::song_maker::SongMakerHost& maker_host() override { return *this; }
     velmora::song_maker::SongMaker*& maker_slot() override { return song_maker; }
     song_maker::JobsDialog*& jobs_slot() override { return _songmaker_jobs; }

@@ -224,7 +224,7 @@ void Soundboard::_flash(QPushButton* b) {
             held->setMaximumSize(max);
         }
     };
-    b->setStyleSheet(host_logic::pad_flash_css(_host.theme ? _host.theme() : json::Json::object()));
+    b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
     keep();
     QTimer::singleShot(FLASH_MS, b, threads::guard([held, keep] {
                            if (!held) return;
@@ -270,7 +270,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     playback::PlaybackEngine* const player = engine();
     if (!video) {
         if (player) player->play_sound(path, volume);
-        _sfx_until = _host.wall_now() + SFX_MAX_S;
+        _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
         _live_sfx = me;
         return;
     }
@@ -287,7 +287,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     }
     // The added sound plays at the master level, whatever the clip's own volume.
     if (player) player->play_sound(sound, config::clamp_volume(_host.ctx.settings["soundboard_volume"], 90));
-    _sfx_until = _host.wall_now() + SFX_MAX_S;
+    _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
 }
 
 void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
@@ -295,12 +295,12 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
         status(QStringLiteral("Clip not found: ") + path);
         return;
     }
-    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.mono_now()) * 1000.0);
+    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.ctx.mono_now()) * 1000.0);
     if (wait > 0) {
         QTimer::singleShot(wait, this, threads::guard([this, path, volume, loop] { _play_clip(path, volume, loop); }));
         return;
     }
-    for (OutputWindow* out : _host.outputs) {
+    for (OutputWindow* out : _host.ctx.outputs) {
         if (!out) continue;
         out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, 100));
         out->fx->set(QStringLiteral("loop-file"), loop ? "inf" : "no");
@@ -317,7 +317,7 @@ void Soundboard::_apply_live_pad_volume(const QString& bank, int n) {
     if (_live_sfx == me && _effects_running() && player && player->sfx())
         player->sfx()->set(QStringLiteral("volume"), volume);
     if (_live_fx == me)
-        for (OutputWindow* out : _host.outputs)
+        for (OutputWindow* out : _host.ctx.outputs)
             if (out && out->fx_playing) out->fx->set(QStringLiteral("volume"), volume);
 }
 
@@ -326,19 +326,19 @@ void Soundboard::effects_player_ended(const QString& reason) {
 }
 
 bool Soundboard::_effects_running() {
-    for (OutputWindow* out : _host.outputs)
+    for (OutputWindow* out : _host.ctx.outputs)
         if (out && out->fx_playing) return true;
-    return _sfx_until > _host.wall_now();
+    return _sfx_until > _host.ctx.wall_now();
 }
 
 void Soundboard::stop_all_effects() {
-    _fx_stopped_at = _host.mono_now();
+    _fx_stopped_at = _host.ctx.mono_now();
     _sfx_until = 0.0;
     _looping.reset();
     _live_sfx.reset();
     _live_fx.reset();
     if (playback::PlaybackEngine* const player = engine()) player->stop_sound();
-    for (OutputWindow* out : _host.outputs)
+    for (OutputWindow* out : _host.ctx.outputs)
         if (out) out->stop_fx();
     _host.ctx.outputs_changed();
 }

@@ -39,15 +39,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine, whose effects player plays the sounds; null when there is none.
-        std::function<playback::PlaybackEngine*()> engine;
-        // The audience windows Vid 1 to Vid 3 (null where one is not open); the clips play on them.
-        const QList<OutputWindow*>& outputs;
-        // The colours in force now (the flash of a fired pad).
-        std::function<json::Json()> theme;
-        // Seconds since the epoch, and monotonic seconds, as the window's clocks give them.
-        std::function<double()> wall_now;
-        std::function<double()> mono_now;
     };
 
     // A child of `parent` (the host window).
@@ -107,7 +98,7 @@ private:
     int _pad_volume(const json::Json& e);
     void _fire_pad(const QString& bank, int n, QPushButton* button, const QString& key);
     void _play_clip(const QString& path, int volume = 100, bool loop = false);
-    playback::PlaybackEngine* engine() const { return _host.engine ? _host.engine() : nullptr; }
+    playback::PlaybackEngine* engine() const { return &_host.ctx.engine; }
     void status(const QString& text) const {
         _host.ctx.status(text);
     }

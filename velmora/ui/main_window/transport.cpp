@@ -16,9 +16,9 @@ namespace velmora::ui {
 
 Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
     // The music index asks from its worker thread: it reads the two flags, never the engine.
-    connect(&_host.engine, &playback::PlaybackEngine::state_changed, this, [this] {
-        _song_loaded.store(_host.engine.loaded());
-        _song_paused.store(_host.engine.paused());
+    connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, [this] {
+        _song_loaded.store(_host.ctx.engine.loaded());
+        _song_paused.store(_host.ctx.engine.paused());
     });
 }
 
@@ -32,15 +32,15 @@ void Transport::_on_engine_state() {
 }
 
 void Transport::on_play_pause() {
-    if (_host.engine.loaded())
-        _host.engine.toggle_pause();
+    if (_host.ctx.engine.loaded())
+        _host.ctx.engine.toggle_pause();
     else
         _host.turns.start_next();
 }
 
 void Transport::on_stop() try {
     _host.turns.cancel_countdown();
-    playback::PlaybackEngine& engine = _host.engine;
+    playback::PlaybackEngine& engine = _host.ctx.engine;
     const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
     bgm::BackgroundMusic* music = _host.music.music();
     if (!engine.loaded() && music != nullptr && (music->level() > 0.5 || music->audible_target() > 0)) {
@@ -58,11 +58,11 @@ void Transport::on_stop() try {
 }
 
 void Transport::on_stop_all() {
-    if (_host.engine.loaded()) on_stop();
+    if (_host.ctx.engine.loaded()) on_stop();
     if (_host.music.music() != nullptr) _host.music.music()->stop();
     _host.ctx.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
 }
 
-void Transport::on_restart() { _host.engine.restart(); }
+void Transport::on_restart() { _host.ctx.engine.restart(); }
 
 }  // namespace velmora::ui

@@ -33,8 +33,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine, made before the transport.
-        playback::PlaybackEngine& engine;
         // The background music's control (Stop stops the music while no song is loaded).
         MusicControl& music;
         // The turns: the next singer's start and the end of the auto-play countdown.

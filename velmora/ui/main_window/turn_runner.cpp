@@ -67,7 +67,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
     _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
-        playback::PlaybackEngine& engine = _host.engine;
+        playback::PlaybackEngine& engine = _host.ctx.engine;
         if (engine.loaded()) {
             if (_host.ctx.settings.get_bool("confirm_interrupt")) {
                 const auto answer =
@@ -178,7 +178,7 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
             start = 0.0;
         }
     }
-    if (!_host.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+    if (!_host.ctx.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
         _host.ctx.show.finish_item(false);
         _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;
@@ -200,7 +200,7 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
 
 playback::Interruption& TurnRunner::_interruption_fade() {
     if (!_interruption) {
-        _interruption = new playback::Interruption(_host.engine, this);
+        _interruption = new playback::Interruption(_host.ctx.engine, this);
         connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
     }
     return *_interruption;
@@ -211,7 +211,7 @@ std::optional<qint64> TurnRunner::pending_start() const {
 }
 
 QString TurnRunner::_wave_source(const QString& path) {
-    const playback::PlaybackEngine& engine = _host.engine;
+    const playback::PlaybackEngine& engine = _host.ctx.engine;
     if (!engine.media()) return path;
     return engine.media()->second ? *engine.media()->second : engine.media()->first;
 }
@@ -221,7 +221,7 @@ QString TurnRunner::_wave_source(const QString& path) {
 void TurnRunner::_on_song_ended(const QString& reason, double played) {
     const std::optional<qint64> playing = _host.ctx.show.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped")))
-        _host.waits.set_last_song_end(_host.waits.mono_now());
+        _host.waits.set_last_song_end(_host.ctx.mono_now());
     if (!playing) {
         _host.ctx.outputs_changed();
         return;
@@ -273,13 +273,13 @@ void TurnRunner::_countdown_tick(bool initial) {
     if (!initial) --_countdown_left;
     if (_countdown_left <= 0) {
         cancel_countdown();
-        if (!_host.engine.loaded()) start_next();
+        if (!_host.ctx.engine.loaded()) start_next();
         return;
     }
     const show::NextUp next = _host.ctx.show.next_up();
     const QString line =
         host_logic::countdown_line(next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString(), _countdown_left);
-    for (OutputWindow* w : _host.outputs)
+    for (OutputWindow* w : _host.ctx.outputs)
         if (w != nullptr) w->break_screen->set_countdown(line);
     _host.ctx.window.statusBar()->showMessage(host_logic::countdown_status(line));
 }
@@ -287,7 +287,7 @@ void TurnRunner::_countdown_tick(bool initial) {
 void TurnRunner::cancel_countdown() {
     if (_host.count_timer->isActive()) _host.count_timer->stop();
     _countdown_left = 0;
-    for (OutputWindow* w : _host.outputs)
+    for (OutputWindow* w : _host.ctx.outputs)
         if (w != nullptr) w->break_screen->set_countdown(QString());
 }
 
@@ -295,7 +295,7 @@ void TurnRunner::cancel_countdown() {
 
 void TurnRunner::_save_play_position() {
     try {
-        if (_host.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.engine.time_pos());
+        if (_host.ctx.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.ctx.engine.time_pos());
     } catch (...) {
         log::exception(lcTurnRunner(), QStringLiteral("save play position"));
     }
@@ -304,13 +304,13 @@ void TurnRunner::_save_play_position() {
 void TurnRunner::_offer_resume() {
     try {
         show::ShowManager& show_mgr = _host.ctx.show;
-        playback::PlaybackEngine& engine = _host.engine;
+        playback::PlaybackEngine& engine = _host.ctx.engine;
         const std::optional<qint64> qid = show_mgr.interrupted_item();
         const double pos = show_mgr.interrupted_pos();
         // Whatever follows, the offer is made at most once.
         show_mgr.set_interrupted_item(std::nullopt);
         if (!qid || engine.loaded() || show_mgr.playing_item()) return;
-        const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.wall_now());
+        const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.ctx.wall_now());
         const std::optional<db::QueueRow> it = _host.ctx.sdb.queue_item(*qid);
         if (!it || !host_logic::resume_offered(age, it->path)) return;
         const QString who = _host.ctx.sdb.singer_name(it->singer_id);

@@ -46,13 +46,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine and the waveform loader, made before the window's widgets.
-        playback::PlaybackEngine& engine;
+        // The waveform loader, made before the window's widgets.
         waveform::WaveformLoader& waves;
         // The changeover learned at each start and the song end it is learned from.
         WaitEstimates& waits;
-        // The audience windows Vid 1 to Vid 3 (null: not open); their UP NEXT shows the countdown.
-        const QList<OutputWindow*>& outputs;
         // The countdown's 1 s timer (the window's timer table makes it).
         QTimer* count_timer;
         // The waveform strip, and the token of the peaks it waits for.
@@ -61,8 +58,6 @@ public:
         // The Singer Display button, and a switch of the state it shows.
         QPushButton* display_button;
         std::function<void(bool)> set_display_on;
-        // Seconds since the epoch, as the window's clock gives them (the resume offer's age).
-        std::function<double()> wall_now;
     };
 
     explicit TurnRunner(Host host, QObject* parent = nullptr);

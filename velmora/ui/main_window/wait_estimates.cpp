@@ -18,18 +18,11 @@ namespace velmora::ui {
 
 WaitEstimates::WaitEstimates(Host host) : _host(std::move(host)) {}
 
-double WaitEstimates::_monotonic_seconds() { return mpvplayer::monotonic_seconds(); }
-
-double WaitEstimates::mono_now() const {
-    if (_monotonic) return _monotonic();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void WaitEstimates::_learn_changeover() {
     // Each song end teaches at most once, whether or not its gap is then learned.
     const std::optional<double> ended = std::exchange(_last_song_end, std::nullopt);
     if (!ended) return;
-    const std::optional<double> learned = host_logic::learn_changeover(_changeover(), mono_now() - *ended);
+    const std::optional<double> learned = host_logic::learn_changeover(_changeover(), _host.ctx.mono_now() - *ended);
     if (!learned) return;
     _host.ctx.settings.set("changeover_seconds", *learned);
     _host.ctx.settings.save_async();
@@ -42,7 +35,7 @@ QHash<qint64, QString> WaitEstimates::estimated_waits(const QList<qint64>& order
     // Unlike the rotation's tooltips, the marquee counts the rest of a song only while a queued
     // song plays (not a loaded song of a sound pad or a preview).
     double remaining = 0.0;
-    const playback::PlaybackEngine* engine = _host.engine();
+    const playback::PlaybackEngine* engine = &_host.ctx.engine;
     if (engine && engine->loaded() && _host.ctx.show.playing_item())
         remaining = std::max(0.0, engine->duration() - engine->time_pos());
     std::vector<std::pair<qint64, double>> waits;

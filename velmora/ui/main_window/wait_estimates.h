@@ -27,8 +27,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The karaoke engine, for the rest of the playing song; null when there is none.
-        std::function<const playback::PlaybackEngine*()> engine;
     };
 
     explicit WaitEstimates(Host host);
@@ -42,21 +40,14 @@ public:
     QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
     static QString _fmt_wait(double sec);
 
-    // The song end not taken yet: `mono_now()` when the last queue song ended by "eof" or
+    // The song end not taken yet: the context's `mono_now()` when the last queue song ended by "eof" or
     // "stopped" (the song-end handler sets it). Tests read and set it.
     const std::optional<double>& last_song_end() const { return _last_song_end; }
     void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
 
-    // Monotonic seconds: the clock set (a seam for tests), else the steady clock.
-    double mono_now() const;
-    void set_monotonic(std::function<double()> clock) { _monotonic = std::move(clock); }
-    // Seconds on the system's monotonic clock.
-    static double _monotonic_seconds();
-
 private:
     Host _host;
     std::optional<double> _last_song_end;
-    std::function<double()> _monotonic = &WaitEstimates::_monotonic_seconds;
 };
 
 }  // namespace velmora::ui

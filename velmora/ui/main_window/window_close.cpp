@@ -49,10 +49,6 @@ WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(st
 
 WindowClose::~WindowClose() = default;
 
-double WindowClose::wall_now() const {
-    return _wall_clock ? _wall_clock() : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
 bool WindowClose::quit_without_asking() {
     _quitting = true;
     return _host.ctx.window.close();
@@ -82,7 +78,7 @@ void WindowClose::_close_steps() {
     _quitting = true;
     QMainWindow& window = _host.ctx.window;
     config::Settings& settings = _host.ctx.settings;
-    playback::PlaybackEngine* const engine = _host.engine();
+    playback::PlaybackEngine* const engine = &_host.ctx.engine;
     _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.back_to_karaoke(); });
     _close_step(QStringLiteral("save on close"), [&] {
         settings.set("window_geometry", json::from_qstring(base64_text(window.saveGeometry())));
@@ -97,11 +93,11 @@ void WindowClose::_close_steps() {
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
-    const bool backup = host_logic::backup_due(settings["last_backup_at"], wall_now());
+    const bool backup = host_logic::backup_due(settings["last_backup_at"], _host.ctx.wall_now());
     const auto hide_all = [&] {
         _close_step(QStringLiteral("hide before backup"), [&] {
             QList<QWidget*> windows{&window, _host.bgm_win};
-            for (OutputWindow* w : _host.outputs) windows << w;
+            for (OutputWindow* w : _host.ctx.outputs) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
         });
@@ -121,7 +117,7 @@ void WindowClose::_close_steps() {
     engine->shutdown();
     if (BgmPreview* pv = _host.bgm_pv(); pv && pv->bgmv)
         _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });
-    for (OutputWindow* w : _host.outputs) {
+    for (OutputWindow* w : _host.ctx.outputs) {
         if (!w) continue;
         if (w->fx) w->fx->stop();
         if (w->bgmv) w->bgmv->stop();
@@ -144,7 +140,7 @@ void WindowClose::_close_steps() {
 
 void WindowClose::_players_begin_stop() {
     QList<QObject*> owners{&_host.ctx.window, _host.bgm_win};
-    for (OutputWindow* w : _host.outputs) owners << w;
+    for (OutputWindow* w : _host.ctx.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {
         if (!owner) continue;
@@ -162,7 +158,7 @@ void WindowClose::close_event(QCloseEvent* e) {
         _finish(e);
         return;
     }
-    const playback::PlaybackEngine* engine = _host.engine();
+    const playback::PlaybackEngine* engine = &_host.ctx.engine;
     if (engine && engine->loaded() && !_quitting && !_confirm_quit()) {
         e->ignore();
         return;

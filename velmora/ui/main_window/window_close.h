@@ -48,8 +48,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The player engine (never null once the window is made).
-        std::function<playback::PlaybackEngine*()> engine;
         // The window's 100 ms tick.
         QTimer* tick_timer;
         // The music window, once made; the close closes it and clears the slot.
@@ -59,8 +57,6 @@ public:
         std::function<BgmPreview*()> bgm_pv;
         // The phone-request client, once started (else null).
         std::function<phone_requests::LiveRequests*()> live;
-        // The audience output windows (a slot is null while its window is not made).
-        const QList<OutputWindow*>& outputs;
         // Shows the karaoke tab.
         std::function<void()> back_to_karaoke;
         // Puts the library table's column layout into the settings.
@@ -101,11 +97,6 @@ public:
     // answer (false while the archive is written: the window closes once it is).
     bool quit_without_asking();
 
-    // Seconds since the epoch as the close's backup rule and the resume offer's age read them:
-    // `_wall_clock` when set (tests), else the system clock.
-    double wall_now() const;
-    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
-
 Q_SIGNALS:
     // The close is over and the window accepts it (right before it hides).
     void closed();
@@ -124,7 +115,6 @@ private:
     // Holds the program's automatic quit (the last window closed) off while the archive is
     // written: the wait window is the only one shown then, and closing it must not end the run.
     std::unique_ptr<QEventLoopLocker> _hold_run;
-    std::function<double()> _wall_clock;
 };
 
 }  // namespace velmora::ui

@@ -38,7 +38,7 @@ WindowLaunchers::WindowLaunchers(Host host) : _host(std::move(host)) {}
 // However the Singer Cleaner was closed, every list is redrawn from the show.
 void WindowLaunchers::open_singer_cleaner() {
     {
-        singers::SingerCleanerDialog dlg(_host.services());
+        singers::SingerCleanerDialog dlg(_host.ctx.services());
         dlg.exec();
     }
     _host.ctx.refresh_wanted();
@@ -81,7 +81,7 @@ void WindowLaunchers::open_history(qint64 sid) {
 // ---- the Library menu's tools ------------------------------------------------------------------
 
 void WindowLaunchers::open_health_check() {
-    if (_health_dialog == nullptr) _health_dialog = new library_tools::HealthDialog(_host.services(), _host.ffmpeg);
+    if (_health_dialog == nullptr) _health_dialog = new library_tools::HealthDialog(_host.ctx.services(), _host.ctx.ffmpeg);
     _health_dialog->setModal(false);
     _health_dialog->show();
     _health_dialog->raise();

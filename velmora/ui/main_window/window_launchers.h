@@ -43,12 +43,8 @@ public:
         ShowSelection& selection;
         // The window as the welcome screen, the tour and the video tutorials see it.
         onboarding::OnboardingHost& onboarding;
-        // The ffmpeg program as the host found it (empty: none), for the health check.
-        const QString& ffmpeg;
         // The library's search box, whose text a missing song's dialog starts with.
         QLineEdit* search;
-        // What the windows opened may use of the window.
-        std::function<HostServices()> services;
         // Queues songs for a singer, asking first about a song already queued when `ask`.
         std::function<void(qint64 sid, const SongList& songs, bool ask)> queue_songs;
         // Opens the make-a-song dialog over a window for an artist, title and singer (the

@@ -309,7 +309,7 @@ void WindowLayout::reset_layout() {
 void WindowLayout::style_blocks(int pt) {
     QScreen* scr = _host.ctx.window.screen();
     const int cap = host_logic::block_text_pt(pt, scr ? scr->availableGeometry().height() : 0);
-    const QString sheet = cap < pt ? config::build_qss(_host.theme, cap) : QString();
+    const QString sheet = cap < pt ? config::build_qss(_host.ctx.theme, cap) : QString();
     // On the docks, so that their title bars take the smaller size too.
     for (const char* key : {"controls", "soundboard"})
         if (QWidget* dock = _docks.value(QString::fromLatin1(key)); dock && dock->styleSheet() != sheet)

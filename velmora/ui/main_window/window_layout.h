@@ -48,8 +48,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The colours in use, for the blocks' smaller style sheet on a short screen.
-        const json::Json& theme;
         // The window's named widgets (filled by _build_ui, which the layout comes before): the
         // waveform strip, the texts and buttons that change during a show, sized for their widest
         // value, the library table, whose columns the saved layout brings back, and the View
@@ -66,8 +64,6 @@ public:
         QWidget*& pads_block;
         // The pads and their stop-effects button (the soundboard block's).
         Soundboard* const& soundboard;
-        // The audience windows Vid 1 to Vid 3 (null: not open).
-        const QList<OutputWindow*>& outputs;
         // Shows a section tab's page (0: the library).
         std::function<void(int)> show_section;
         // Moves the preview player to the preview surface's present native window.

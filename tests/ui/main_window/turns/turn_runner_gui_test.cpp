@@ -43,10 +43,9 @@ struct Alone {
     show::ShowManager show{*sdb};
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     waveform::WaveformLoader waves{QString()};
-    test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show}};
+    test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show, .engine = &engine}};
     QMainWindow& window = parts.window;
-    ui::WaitEstimates waits{ui::WaitEstimates::Host{parts.ctx(), [this] { return &engine; }}};
-    const QList<ui::OutputWindow*> outputs{nullptr, nullptr, nullptr};
+    ui::WaitEstimates waits{ui::WaitEstimates::Host{parts.ctx()}};
     QTimer count_timer_obj;
     QTimer* count_timer = &count_timer_obj;
     ui::WaveformWidget wave_obj;
@@ -61,18 +60,16 @@ struct Alone {
     QEventLoop* waiting = nullptr;
     TurnRunner turns{TurnRunner::Host{
         .ctx = parts.ctx(),
-        .engine = engine,
         .waves = waves,
         .waits = waits,
-        .outputs = outputs,
         .count_timer = count_timer,
         .wave = wave,
         .wave_token = wave_token,
         .display_button = display_button,
         .set_display_on = [this](bool on) { display_on = on; },
-        .wall_now = [] { return 0.0; },
     }};
     Alone() {
+        parts.ctx().set_wall_clock([] { return 0.0; });
         parts.after_report = [this] {
             if (waiting) waiting->quit();
         };

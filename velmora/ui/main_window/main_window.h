@@ -24,6 +24,7 @@
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
+//   command_table.cpp   what answers each command of the menus and keys (command_table())
 //   section_tabs.cpp    section tabs, the music window, "On the screens", the music tab's room
 //                       (music_room.h) and the preview surface check (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
@@ -111,6 +112,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -150,6 +152,7 @@ class BreakBackground;
 class HistoryImports;
 class HostKeys;
 class HostMenus;
+enum class HostCommand : int;
 class LibraryPanel;
 class SongControls;
 class MusicControl;
@@ -436,6 +439,16 @@ public:
         void (*answer)(MainWindow&);
     };
     static const std::vector<NoticeRow>& notice_table();
+    // One row per command of the menus and keys (menus.h): the command, the name a failure of its
+    // answer is reported under (none: as any error no handler caught), and what
+    // answers it. Every command has exactly one row (the compiler checks); _make_menus connects
+    // them once the menus are built.
+    struct CommandRow {
+        HostCommand command;
+        const char* guard;
+        void (*answer)(MainWindow&);
+    };
+    static std::span<const CommandRow> command_table();
     // The window's timer that runs `task` (a name in the timer table), or null.
     QTimer* timer_for(const char* task) const;
 private:

@@ -54,7 +54,7 @@
 //                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
 //                       strip's seek and peaks (SongControls)
-//   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
+//   requests.cpp        making the phone requests, the Song Maker link and the SheetRequests,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
 //                       sheet_requests.h)
@@ -555,8 +555,8 @@ private:
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
     // ---- requests and Song Maker (requests.cpp) ----
-    // Makes the sheet's requests, the phone requests and the Song Maker link over what they may
-    // use of the window.
+    // Makes the phone requests, the Song Maker link and the sheet's requests over what they may
+    // use of the window; a building step that runs after the show's concerns.
     void _make_sheet_requests();
     SheetRequests* _sheet_requests = nullptr;  // a child of the window
     std::unique_ptr<PhoneRequestsHost> _phone;
@@ -577,7 +577,8 @@ public:
 
     // The orderly close: the question, the steps, the close's archive written while the event
     // loop runs, and the wall clock the backup rule and the resume offer read (window_close.h);
-    // made by the constructor with the show administration. closeEvent hands on to it.
+    // made by the constructor with the show administration, after the requests. closeEvent hands
+    // on to it.
     WindowClose& closing() const { return *_close; }
 private:
     WindowClose* _close = nullptr;  // a child of the window
@@ -606,7 +607,9 @@ private:
     // the widgets are built into (audience screens, layout, section tabs) with the engine's
     // devices and the waveform loader; after the widgets, the show's concerns (song controls,
     // waits, turns, transport, queue, next-song check, launchers, rotation, audience texts,
-    // refresh chain); the show administration and the close; then the menus and shortcuts.
+    // refresh chain); the requests and the Song Maker link (_make_sheet_requests, requests.cpp);
+    // the show administration and the close; then the menus and shortcuts, with the commands of
+    // command_table() connected.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();

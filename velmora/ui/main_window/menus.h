@@ -94,7 +94,7 @@ inline constexpr int HOST_COMMAND_COUNT = static_cast<int>(HostCommand::SyncLate
 class HostMenus {
 public:
     // What the menus and shortcuts use of the host window. The references name the window's own
-    // objects and slots, which outlive the menus.
+    // objects and concerns, which outlive the menus.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -122,8 +122,10 @@ public:
     // handlers, so no error leaves the event loop); the window connects each command once, right
     // after the menus are built.
     void answer(HostCommand command, const std::function<void()>& answer);
-    // The command's first menu entry (null when it has none, or before the menus are built).
+    // The command's first menu entry and its key (null when it has none, or before the menus and
+    // the shortcuts are built).
     QAction* entry(HostCommand command) const;
+    QShortcut* key(HostCommand command) const { return _keys[static_cast<int>(command)]; }
 
 private:
     // Adds the entry `text` of `command` to `menu`.

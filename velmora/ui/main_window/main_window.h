@@ -42,7 +42,7 @@
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
 //                       wait_estimates.h), with the window's monotonic clock
 //   library_panel.cpp   library search, table and its menus, the warm-up (LibraryPanel,
-//                       library_panel.h), made with the panel's widgets
+//                       library_panel.h), made by the constructor over the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
 //   transport.cpp       the transport buttons and the engine's state (Transport, transport.h),
@@ -343,7 +343,7 @@ public:
 
     // ---- library panel (library_panel.h) --------------------------------------------------
     // Search while typing, the table's columns and menus, queueing from it and the warm-up;
-    // made with the panel's widgets by _build_library_panel.
+    // made by the constructor over the panel's widgets, after the queue it queues through.
     LibraryPanel& library_panel() { return *_library_panel; }
 private:
     std::unique_ptr<LibraryPanel> _library_panel;
@@ -495,8 +495,8 @@ public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
-    // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
-    // wheels, and the built-in header layout.
+    // _build_ui): the panels, the controls and soundboard blocks, the central stack and the
+    // lists' wheels.
     QFrame* lib_panel() const { return _lib_panel; }
     QWidget* preview_panel() const { return _preview_panel; }
     QFrame* rot_panel() const { return _rot_panel; }
@@ -505,13 +505,11 @@ public:
     QWidget* pads_block() const { return _pads_w; }
     QStackedWidget* center_stack() const { return _center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
-    const QByteArray& default_header_state() const { return _default_header_state; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
     // reaches them as _ui.
     const HostWidgets& widgets() const { return _ui; }
 private:
     HostWidgets _ui;
-    QByteArray _default_header_state;
     QFrame* _lib_panel = nullptr;
     // Preview panel.
     QWidget* _preview_panel = nullptr;
@@ -591,9 +589,10 @@ private:
     void _make_timers();
     // The constructor's building steps, in the order they run (construction.cpp): the concerns
     // the widgets are built into (audience screens, layout, section tabs) with the engine's
-    // devices and the waveform loader; after the widgets, the show's concerns (song controls,
-    // waits, turns, transport, queue, next-song check, launchers, rotation, audience texts,
-    // refresh chain); the show administration and the close; then the menus and shortcuts.
+    // devices and the waveform loader; after the widgets, the show's concerns (waits, UP NEXT
+    // background, turns, transport, queue, next-song check, song controls, launchers, rotation,
+    // library panel, audience texts, refresh chain); the show administration and the close; then
+    // the menus and shortcuts.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();

@@ -201,7 +201,7 @@ void MainWindow::_make_frame_concerns() {
 }
 
 void MainWindow::_make_show_concerns() {
-    // The wait estimates and their clock come before the first drawing, which shows the waits.
+    // The wait estimates come before the first drawing, which shows the waits.
     _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx});
     // The UP NEXT background, which the audience windows show once they are made.
     _break_bg = std::make_unique<BreakBackground>(

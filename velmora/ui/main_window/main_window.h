@@ -7,7 +7,7 @@
 // velmora/ui/main_window/:
 //
 //   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
-//                       first show, the window's monotonic clock
+//                       first show
 //   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
@@ -40,7 +40,7 @@
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
-//                       wait_estimates.h), with the window's monotonic clock
+//                       wait_estimates.h)
 //   library_panel.cpp   library search, table and its menus, the warm-up (LibraryPanel,
 //                       library_panel.h), made by the constructor over the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
@@ -321,8 +321,8 @@ private:
 public:
 
     // ---- waits (wait_estimates.h) ---------------------------------------------------------
-    // The wait estimates, the changeover they are built on, the song end it is learned from and
-    // the window's monotonic clock; made by the constructor.
+    // The wait estimates, the changeover they are built on and the song end it is learned from;
+    // made by the constructor.
     WaitEstimates& wait_estimates() { return *_waits; }
 private:
     std::unique_ptr<WaitEstimates> _waits;

@@ -31,12 +31,13 @@
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
 //                       tonight's names (AudienceTexts, audience_texts.h)
-//   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
-//                       removing singers, their menu (RotationControl, rotation_control.h)
+//   rotation_control.cpp the rotation list, adding, selecting, reordering, renaming and removing
+//                       singers, their menu (RotationControl, rotation_control.h)
 //   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
 //                       order, menu and drops (QueueControl, queue_control.h)
-//   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
-//                       of dropped files (QueueControl)
+//   queueing.cpp        queueing songs for a singer, with the check for doubles, the question
+//                       which singer, songs dropped on a singer and the songs of dropped files
+//                       (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
@@ -47,12 +48,12 @@
 //   library_search.cpp  searching the library off the GUI thread
 //   transport.cpp       the transport buttons and the engine's state (Transport, transport.h),
 //                       made by the constructor with the engine
-//   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
-//                       turn_runner.h)
+//   turn_runner.cpp     starting and ending turns, the countdown, crash resume, the waveform
+//                       strip's peaks (TurnRunner, turn_runner.h)
 //   song_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
 //                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
-//                       strip's seek and peaks (SongControls)
+//                       strip's seek (SongControls)
 //   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -350,15 +351,16 @@ private:
 public:
 
     // ---- rotation and queue ---------------------------------------------------------------
-    // The rotation's singers: its rows, adding, naming and selecting singers, their order, songs
-    // dropped on them, the list's menu, Sing Now, renaming and removing (rotation_control.h);
-    // made by the constructor, over the rotation panel's widgets made later.
+    // The rotation's singers: its rows, adding and selecting singers, their order, the list's
+    // menu, Sing Now, renaming and removing (rotation_control.h); made by the constructor, over
+    // the rotation panel's widgets made before it.
     RotationControl& rotation_control() { return *_rotation; }
     // The song book as one CSV file (songbook_export.h); made by the constructor.
     SongbookExport& songbook_export() { return *_songbook_export; }
     // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
-    // the check for doubles and the dropped files (queue_control.h); made by the constructor.
-    // queue_songs and apply_key_to_last hand on to it.
+    // the check for doubles and the question which singer, songs dropped on a singer and the
+    // dropped files (queue_control.h); made by the constructor. queue_songs and
+    // apply_key_to_last hand on to it.
     QueueControl& queue_control() { return *_queue; }
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
 private:
@@ -553,8 +555,9 @@ private:
 public:
 
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
-    // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
-    // constructor, the countdown's and the position's timers are the window's.
+    // Starting and ending turns, the countdown, crash resume and the waveform strip's peaks
+    // (turn_runner.h); made by the constructor, the countdown's and the position's timers are the
+    // window's.
     TurnRunner& turns() { return *_turns; }
 private:
     std::unique_ptr<TurnRunner> _turns;

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/audience/video_surface.h"
@@ -262,7 +263,7 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_FALSE(w.widgets().lib_view->isSortingEnabled());
     EXPECT_EQ(w.widgets().lib_view->dragDropMode(), QAbstractItemView::DragOnly);
     EXPECT_EQ(w.widgets().lib_view->verticalHeader()->defaultSectionSize(), 24);
-    EXPECT_FALSE(w.default_header_state().isEmpty());
+    EXPECT_FALSE(w.library_panel().default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
     EXPECT_FALSE(w.timer_for("refresh_library")->isActive());
     w.widgets().search->setText(QStringLiteral("abc"));

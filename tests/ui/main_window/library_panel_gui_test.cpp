@@ -6,6 +6,7 @@
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/show_concerns.h"
 #include "tests/support/songs.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -577,10 +578,11 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
     }
 }
 
-// The panel on its own, over a real show database, its own widgets and timers and no host window:
-// the worker's answers fill the table and its count line, an exact miss shows the wanted button
-// and arms the forgiving retry, a double-click queues for the selected singer (or asks for one),
-// the table's menu offers the singers and the song's folder, and the columns are saved.
+// The panel on its own, over a real show database, its own widgets and timers, the real queue
+// (show_concerns.h) and no host window: the worker's answers fill the table and its count line,
+// an exact miss shows the wanted button and arms the forgiving retry, a double-click queues for
+// the selected singer (or asks for one), the table's menu offers the singers and the song's
+// folder, and the columns are saved.
 TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     const QString dir = test::make_temp_dir(QStringLiteral("library-alone"));
     config::Settings settings(dir + QStringLiteral("/settings.json"));
@@ -590,9 +592,10 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
                                             song("Queen", "Bohemian Rhapsody", "/k/queen/b.mp4")});
     db::ShowDB sdb(file);
     show::ShowManager show(sdb);
-    ui::ShowSelection selection;
     test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
     const QStringList& failed = parts.failures;
+    test::ShowConcerns concerns(parts);
+    ui::ShowSelection& selection = concerns.selection;
     QLineEdit search;
     const json::Json theme = json::Json::object();
     ui::LibraryModel model(settings, theme);
@@ -603,6 +606,11 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     QLabel count;
     QPushButton wanted;
     const QByteArray header_state = view.horizontalHeader()->saveState();
+    concerns.widgets.search = &search;
+    concerns.widgets.lib_model = &model;
+    concerns.widgets.lib_view = &view;
+    concerns.widgets.lbl_count = &count;
+    concerns.widgets.btn_wanted = &wanted;
     // Timers the test only looks at: long enough never to fire while it runs (a 0 ms timer armed
     // by a worker's answer could fire inside the wait for that answer).
     QTimer fuzzy, bg;
@@ -610,32 +618,21 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     bg.setSingleShot(true);
     fuzzy.setInterval(600000);
     bg.setInterval(600000);
-    QList<std::pair<qint64, QStringList>> queued;
-    int asked = 0;
+    // The songs of each singer's queue, by path.
+    const auto queued = [&](qint64 sid) {
+        QStringList paths;
+        for (const db::QueueRow& row : sdb.queue(sid)) paths << row.path;
+        return paths;
+    };
     ui::LibraryPanel panel(ui::LibraryPanel::Host{
         .ctx = parts.ctx(),
         .selection = selection,
-        .search = &search,
-        .lib_view = &view,
-        .lib_model = &model,
-        .lbl_count = &count,
-        .btn_wanted = &wanted,
-        .default_header_state = header_state,
+        .ui = concerns.widgets,
         .fuzzy_timer = &fuzzy,
         .bg_lib_timer = &bg,
-        .queue_songs =
-            [&](qint64 sid, const ui::SongList& songs) {
-                QStringList paths;
-                for (const db::SongRecord& s : songs) paths << s.path;
-                queued.append({sid, paths});
-            },
-        .ask_singer =
-            [&] {
-                ++asked;
-                return std::optional<qint64>();
-            },
-        .queue_new_singer = [](const ui::SongList&) {},
+        .queue = concerns.queue,
     });
+    EXPECT_EQ(panel.default_header_state(), header_state);
     QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
 
     panel.refresh_library();
@@ -657,15 +654,23 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     ASSERT_TRUE(found.wait(30000));
     ASSERT_EQ(model.rows().size(), 2);
 
-    panel.on_library_double(model.index(1, 0));
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(queued.isEmpty());
+    {
+        // No singer selected: the host is asked which singer, and a cancel queues nothing.
+        test::ModalAnswer cancel(QStringLiteral("Cancel"));
+        panel.on_library_double(model.index(1, 0));
+        EXPECT_TRUE(cancel.answered());
+        EXPECT_EQ(cancel.seen().title, QStringLiteral("Singer"));
+    }
+    EXPECT_TRUE(show.rotation().isEmpty());
     const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
     selection.select(ann);
-    panel.on_library_double(model.index(1, 0));
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(queued, (QList<std::pair<qint64, QStringList>>{{ann, {QStringLiteral("/k/queen/b.mp4")}}}));
+    {
+        test::ModalAnswer cancel(QStringLiteral("Cancel"));
+        panel.on_library_double(model.index(1, 0));
+        EXPECT_FALSE(cancel.answered());
+    }
+    EXPECT_EQ(queued(ann), QStringList{QStringLiteral("/k/queen/b.mp4")});
 
     view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     std::unique_ptr<QMenu> menu(panel.library_menu(panel._selected_songs()));
@@ -678,7 +683,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(singers, (QStringList{"Ann", "Bob"}));
     menu->actions().at(1)->menu()->actions().at(1)->trigger();
     menu->actions().at(4)->trigger();
-    EXPECT_EQ(queued.last(), (std::pair<qint64, QStringList>{bob, {QStringLiteral("/k/abba/w.zip")}}));
+    EXPECT_EQ(queued(bob), QStringList{QStringLiteral("/k/abba/w.zip")});
     EXPECT_EQ(parts.said.last(), "Couldn't open /k/abba: No such file or directory");
 
     panel.save_library_header();

@@ -4,6 +4,7 @@
 
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
+#include "tests/support/show_concerns.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -42,36 +43,33 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
 
     test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show});
     const QStringList& said = parts.said;
-    int next_up_drawn = 0, rotation_drawn = 0;
-    QList<std::optional<QString>> relocations;
-    NextSongCheck check(NextSongCheck::Host{
-        parts.ctx(),
-        [&](const db::QueueRow& row, const std::optional<QString>& found) -> std::optional<db::QueueRow> {
-            relocations << found;
-            if (found) show.relocate_item(row.id, *found);
-            return sdb.queue_item(row.id);
-        },
-        [&] { ++next_up_drawn; }, [&] { ++rotation_drawn; }});
+    test::ShowConcerns concerns(parts);
+    NextSongCheck check(NextSongCheck::Host{parts.ctx(), concerns.turns});
     QSignalSpy answered(&check, &NextSongCheck::_next_checked_sig);
+    QSignalSpy next_up_drawn(&parts.ctx(), &ui::HostContext::next_up_changed);
+    QSignalSpy rotation_drawn(&parts.ctx(), &ui::HostContext::rotation_changed);
 
     check._check_next_song();
     ASSERT_TRUE(answered.wait(30000));
-    EXPECT_EQ(relocations, (QList<std::optional<QString>>{moved}));
+    // The turns' relocation re-pointed the row and told the host.
     EXPECT_EQ(sdb.queue_item(qid)->path, moved);
+    const QStringList found = {QStringLiteral("Found 'Jolene' in a different folder - playing it from there")};
+    EXPECT_EQ(said, found);
     // Nothing is shown as wrong, and the row is not counted as checked: the next tick looks again.
     EXPECT_FALSE(check.next_checking());
     EXPECT_FALSE(check.next_problem());
     EXPECT_FALSE(check.next_checked());
-    EXPECT_EQ(next_up_drawn, 1);
-    EXPECT_EQ(rotation_drawn, 0);
+    EXPECT_EQ(next_up_drawn.count(), 1);
+    EXPECT_EQ(rotation_drawn.count(), 0);
 
     check._check_next_song();
     ASSERT_TRUE(answered.wait(30000));
     EXPECT_EQ(check.next_checked(), (NextCheckKey{qid, moved}));
     EXPECT_FALSE(check.next_problem());
-    EXPECT_EQ(relocations.size(), 1);
-    EXPECT_TRUE(said.isEmpty());
-    EXPECT_EQ(next_up_drawn, 1);
+    // Found where it is now: no second relocation, nothing redrawn.
+    EXPECT_EQ(said, found);
+    EXPECT_EQ(next_up_drawn.count(), 1);
+    EXPECT_EQ(rotation_drawn.count(), 0);
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -1,11 +1,13 @@
 // The queue on its own, over a real show database file, a real song library manager, the queue
 // panel's widgets and no host window: files dropped on either list come back from the
-// "drop-files" worker to the list dropped on (the rotation's hand with the singer row, the
-// selected singer's queue), and key and tempo steps reach the selected row or the singer's first
+// "drop-files" worker to the list dropped on (the singer of the row, else the one the host
+// names; the selected singer's queue), and key and tempo steps reach the selected row or the singer's first
 // song, held at the settings' limit, and show on the pills.
 
 #include "tests/support/host_context.h"
+#include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/show_concerns.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -29,9 +31,9 @@ using namespace velmora;
 using ui::QueueControl;
 using ui::SongList;
 
-// A queue control over everything its Host names, made of real parts; `said` collects the status
-// lines, `failures` the names of guarded bodies that threw, `asked` the questions which singer and
-// `on_singer` the songs handed to the rotation.
+// A queue control over real parts (show_concerns.h) with a real show database file and song
+// library manager; `said` collects the status lines and `failures` the names of guarded bodies
+// that threw.
 struct Alone {
     QString dir = test::make_temp_dir(QStringLiteral("queue-alone"));
     QString db_file = dir + QStringLiteral("/velmorahost.db");
@@ -42,36 +44,17 @@ struct Alone {
     }();
     show::ShowManager show{*sdb};
     library::LibraryManager library{settings, db_file};
-    ui::ShowSelection selection;
-    QMainWindow window;
-    QLabel header_obj, key_obj, tempo_obj;
-    ui::QueueList list_obj;
-    ui::HostWidgets widgets = [this] {
-        ui::HostWidgets w;
-        w.lbl_queue = &header_obj;
-        w.queue_list = &list_obj;
-        w.lbl_item_key = &key_obj;
-        w.lbl_item_tempo = &tempo_obj;
-        return w;
-    }();
     test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show, .library = &library}};
     ui::HostContext& ctx = parts.ctx();
     QStringList& said = parts.said;
     QStringList& failures = parts.failures;
-    int asked = 0;
-    QList<std::pair<qint64, SongList>> on_singer;
-    QueueControl queue{QueueControl::Host{
-        .ctx = ctx,
-        .selection = selection,
-        .ui = widgets,
-        .ask_singer =
-            [this] {
-                ++asked;
-                return std::optional<qint64>();
-            },
-        .songs_dropped_on_singer = [this](qint64 sid, const SongList& songs) { on_singer << std::pair(sid, songs); },
-        .start_item = [](qint64) {},
-    }};
+    test::ShowConcerns concerns{parts};
+    ui::ShowSelection& selection = concerns.selection;
+    QueueControl& queue = concerns.queue;
+    ui::QueueList& list_obj = concerns.queue_list;
+    QLabel& header_obj = concerns.queue_header;
+    QLabel& key_obj = concerns.item_key;
+    QLabel& tempo_obj = concerns.item_tempo;
 
     QString file(const QString& name) { return test::write_file(dir + QLatin1Char('/') + name, QByteArray(64, 'x')); }
     Alone() {
@@ -98,30 +81,50 @@ TEST(QueueControlAlone, DroppedFilesComeBackFromTheWorkerToTheListDroppedOn) {
     const QString notes = a.file(QStringLiteral("notes.txt"));
     const qint64 ann = *a.show.add_singer(QStringLiteral("Ann"));
 
-    // On a singer row: the rotation's hand gets the row's singer and the song of the file.
-    ASSERT_TRUE(a.drop({song, notes}, QueueControl::FileDrop::Rotation, ann));
-    ASSERT_EQ(a.on_singer.size(), 1);
-    EXPECT_EQ(a.on_singer[0].first, ann);
-    ASSERT_EQ(a.on_singer[0].second.size(), 1);
-    EXPECT_EQ(a.on_singer[0].second[0], (db::SongRecord{song, "Band", "Song", "", std::nullopt}));
-    EXPECT_TRUE(a.said.isEmpty());
+    const QString other = a.file(QStringLiteral("Band - Other.mp3"));
+    const qint64 bob = *a.show.add_singer(QStringLiteral("Bob"));
+
+    // On a singer row: queued for the row's singer, who is selected; nobody is asked.
+    {
+        test::ModalAnswer cancel(QStringLiteral("Cancel"));
+        ASSERT_TRUE(a.drop({song, notes}, QueueControl::FileDrop::Rotation, bob));
+        EXPECT_FALSE(cancel.answered());
+    }
+    ASSERT_EQ(a.sdb->queue_count(bob), 1);
+    const db::QueueRow row = a.sdb->queue(bob)[0];
+    EXPECT_EQ((db::SongRecord{row.path, row.artist, row.title, "", std::nullopt}),
+              (db::SongRecord{song, "Band", "Song", "", std::nullopt}));
+    EXPECT_EQ(a.selection.singer(), bob);
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Added 1 song(s) to Bob's queue")});
 
     // On the queue: queued for the selected singer and drawn in the list under their name.
     a.selection.select(ann);
-    ASSERT_TRUE(a.drop({song}, QueueControl::FileDrop::Queue));
+    ASSERT_TRUE(a.drop({other}, QueueControl::FileDrop::Queue));
     ASSERT_EQ(a.sdb->queue_count(ann), 1);
     EXPECT_EQ(a.shown_ids(), QList<qint64>{a.sdb->queue(ann)[0].id});
     EXPECT_EQ(a.header_obj.text(), QStringLiteral("QUEUE • Ann"));
 
+    // Below the singer rows: the host is asked which singer first, and nothing is queued when
+    // they cancel.
+    {
+        test::ModalAnswer cancel(QStringLiteral("Cancel"));
+        ASSERT_TRUE(a.drop({other}, QueueControl::FileDrop::Rotation));
+        EXPECT_TRUE(cancel.answered());
+        EXPECT_EQ(cancel.seen().title, QStringLiteral("Singer"));
+    }
+    EXPECT_EQ(a.sdb->queue_count(ann) + a.sdb->queue_count(bob), 2);
+
     // Nothing usable: the host is told, nobody is asked which singer, nothing is queued.
     a.selection.clear();
     a.said.clear();
-    ASSERT_TRUE(a.drop({notes}, QueueControl::FileDrop::Queue));
+    {
+        test::ModalAnswer cancel(QStringLiteral("Cancel"));
+        ASSERT_TRUE(a.drop({notes}, QueueControl::FileDrop::Queue));
+        EXPECT_FALSE(cancel.answered());
+    }
     EXPECT_EQ(a.said, QStringList{QStringLiteral(
                           "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).")});
-    EXPECT_EQ(a.asked, 0);
-    EXPECT_EQ(a.sdb->queue_count(ann), 1);
-    EXPECT_EQ(a.on_singer.size(), 1);
+    EXPECT_EQ(a.sdb->queue_count(ann) + a.sdb->queue_count(bob), 2);
     EXPECT_TRUE(a.failures.isEmpty());
 }
 

@@ -1,6 +1,6 @@
-// The refresh chain over its Host alone: one pass per turn of the event loop in the views'
-// order, a failing view that does not stop the chain for good, and a learned song length that
-// reaches the queue before the next pass.
+// The refresh chain over its Host alone, each view a handler of the context's notice for it:
+// one pass per turn of the event loop in the views' order, a failing view that does not stop the
+// chain for good, and a learned song length that reaches the queue before the next pass.
 
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -33,12 +33,10 @@ struct Chain {
     explicit Chain(const QString& name)
         : sdb(new_db(name)),
           parts({.sdb = &sdb}),
-          refresh(ui::ShowRefresh::Host{
-              .ctx = parts.ctx(),
-              .refresh_rotation = view("rotation"),
-              .refresh_queue = view("queue"),
-              .refresh_next_up = view("next_up"),
-          }) {
+          refresh(ui::ShowRefresh::Host{parts.ctx()}) {
+        QObject::connect(&parts.ctx(), &ui::HostContext::rotation_changed, view("rotation"));
+        QObject::connect(&parts.ctx(), &ui::HostContext::queue_changed, view("queue"));
+        QObject::connect(&parts.ctx(), &ui::HostContext::next_up_changed, view("next_up"));
         QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, view("screens"));
         QObject::connect(&parts.ctx(), &ui::HostContext::live_labels_changed, view("live"));
         parts.hooks.on_refresh_pass = [this] { passes << QStringLiteral("|"); };

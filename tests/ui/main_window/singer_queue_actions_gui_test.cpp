@@ -158,7 +158,7 @@ TEST_F(Actions, AskingForASinger) {
             if (!c.as_opened) input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
         w.selection().clear();
-        const std::optional<qint64> got = w.rotation_control().ask_singer();
+        const std::optional<qint64> got = w.queue_control().ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
         EXPECT_EQ(w.selection().singer(), got);

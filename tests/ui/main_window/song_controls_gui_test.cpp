@@ -10,6 +10,7 @@
 #include "tests/support/media.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/show_concerns.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
@@ -22,6 +23,7 @@
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/menus.h"
+#include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -291,10 +294,10 @@ TEST(SongControls, TickOverItsHostAlone) {
     show::ShowManager show(sdb);
     playback::PlaybackEngine engine(QStringLiteral("mpv"));
     test::ContextParts parts({.settings = &settings, .sdb = &sdb, .show = &show, .engine = &engine});
+    test::ShowConcerns concerns(parts);
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
-    ui::WaveformWidget wave_obj;
-    ui::HostWidgets widgets;
+    ui::HostWidgets& widgets = concerns.widgets;
     widgets.lbl_time = &time_obj;
     widgets.lbl_key = &key_obj;
     widgets.lbl_tempo = &tempo_obj;
@@ -303,16 +306,17 @@ TEST(SongControls, TickOverItsHostAlone) {
     widgets.btn_play = &play_obj;
     widgets.btn_mute = &mute_obj;
     widgets.btn_eq = &eq_obj;
-    widgets.wave = &wave_obj;
+    ui::NextSongCheck next_check(ui::NextSongCheck::Host{parts.ctx(), concerns.turns});
     int refreshes = 0;
     QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
     ui::SongControls live(ui::SongControls::Host{
         .ctx = parts.ctx(),
         .ui = widgets,
-        .next_duration = [] { return std::optional<double>(); },
-        .offer_update = [] {},
-        .adjust_item = [](int, int) {},
+        .next_check = next_check,
+        .queue = concerns.queue,
     });
+    // Every tick gives the update offers their moment, GET READY or not.
+    QSignalSpy ticks(&live, &ui::SongControls::ticked);
 
     // Each step: the song's state, then GET READY and the screens' refreshes so far.
     struct Step {
@@ -328,9 +332,11 @@ TEST(SongControls, TickOverItsHostAlone) {
         engine.seam().loaded = s.loaded;
         engine.seam().duration = s.dur;
         engine.seam().time_pos = s.pos;
+        const qsizetype before = ticks.count();
         live._tick();
         EXPECT_EQ(live.get_ready_flag(), s.ready);
         EXPECT_EQ(refreshes, s.refreshes);
+        EXPECT_EQ(ticks.count(), before + 1);
     }
     EXPECT_EQ(time_obj.text(), QStringLiteral("0:00 / 0:00"));
 }

@@ -33,9 +33,9 @@ void AudienceTexts::refresh_next_up() {
     const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.ctx.theme, limit,
                                                   _host.next_check.next_problem());
     _host.next_check.next_up_shown(next);
-    if (_host.lbl_next) {
-        _host.lbl_next->setTextFormat(Qt::RichText);
-        _host.lbl_next->setText(html);
+    if (_host.ui.lbl_next) {
+        _host.ui.lbl_next->setTextFormat(Qt::RichText);
+        _host.ui.lbl_next->setText(html);
     }
 }
 

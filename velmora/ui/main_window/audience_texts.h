@@ -8,14 +8,11 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QList>
 #include <QStringList>
-
-#include <functional>
-
-class QLabel;
 
 namespace velmora::config { class Settings; }
 namespace velmora::db { class ShowDB; }
@@ -41,8 +38,8 @@ public:
         WaitEstimates& waits;
         // The song controls: GET READY shows on the audience screens (the song is near its end).
         SongControls& song_controls;
-        // The NEXT UP panel.
-        QLabel* lbl_next;
+        // The window's named widgets: the NEXT UP panel.
+        const HostWidgets& ui;
     };
 
     explicit AudienceTexts(Host host);

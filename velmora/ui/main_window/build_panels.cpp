@@ -85,7 +85,6 @@ void MainWindow::_build_library_panel() {
     header->setMinimumSectionSize(40);
     const library::PerColumn<int> widths = {240, 320, 120, 120, 70, 70};
     for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
-    _default_header_state = header->saveState();
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,
@@ -104,23 +103,6 @@ void MainWindow::_build_library_panel() {
     tip->setWordWrap(true);
     lay->addWidget(tip);
     _lib_panel = panel;
-
-    // The panel's behaviour, over its widgets and what it uses of the window.
-    _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
-        .ctx = _ctx,
-        .selection = _selection,
-        .search = _ui.search,
-        .lib_view = _ui.lib_view,
-        .lib_model = _ui.lib_model,
-        .lbl_count = _ui.lbl_count,
-        .btn_wanted = _ui.btn_wanted,
-        .default_header_state = _default_header_state,
-        .fuzzy_timer = _fuzzy_timer,
-        .bg_lib_timer = _bg_lib_timer,
-        .queue_songs = [this](qint64 sid, const SongList& songs) { _queue->queue_songs(sid, songs); },
-        .ask_singer = [this] { return _rotation->ask_singer(); },
-        .queue_new_singer = [this](const SongList& songs) { _rotation->_queue_new_singer(songs); },
-    });
 }
 
 void MainWindow::_build_preview_panel() {
@@ -177,7 +159,7 @@ void MainWindow::_build_rotation_panel() {
     connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { _rotation->on_rotation_menu(p); });
     connect(_ui.rotation_list, &RotationList::songs_dropped, this,
-            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); });
+            [this](qint64 sid, const SongList& songs) { _queue->on_songs_dropped_on_singer(sid, songs); });
     connect(_ui.rotation_list, &RotationList::files_dropped, this,
             [this](qint64 sid, const QStringList& paths) {
                 _queue->_songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);

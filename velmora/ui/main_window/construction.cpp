@@ -121,11 +121,11 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _make_engine();
     _make_frame_concerns();
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
-    // and the library panel, made with its widgets, runs the other two of its timers.
+    // and the library panel, made over its widgets, runs the other two of its timers.
     _make_timers();
 
-    // The blocks and panels with their named widgets, the music control, the library panel, the
-    // soundboard and the docks. Every concern below is handed complete widgets and the concerns
+    // The blocks and panels with their named widgets, the music control, the soundboard and the
+    // docks. Every concern below is handed complete widgets and the concerns
     // it calls, made before it.
     statusBar();
     _build_ui();
@@ -202,34 +202,20 @@ void MainWindow::_make_frame_concerns() {
 }
 
 void MainWindow::_make_show_concerns() {
-    // The song controls and the tick: the turns set the waveform token they keep.
-    _song_controls = std::make_unique<SongControls>(SongControls::Host{
-        .ctx = _ctx,
-        .ui = _ui,
-        .next_duration = [this] { return _next_check->next_duration(); },
-        .offer_update =
-            [this] {
-                if (_updates) _updates->offer_before_first_song();
-            },
-        .adjust_item = [this](int key, int tempo) { _queue->adjust_item(key, tempo); },
-    });
-
-    // The wait estimates and their clock come before the first drawing, which shows the waits.
+    // The wait estimates come before the first drawing, which shows the waits.
     _waits = std::make_unique<WaitEstimates>(WaitEstimates::Host{_ctx});
     // The UP NEXT background, which the audience windows show once they are made.
     _break_bg = std::make_unique<BreakBackground>(
         BreakBackground::Host{_ctx});
 
-    // The turns: what starts and ends a singer's song, the countdown and crash resume.
+    // The turns: what starts and ends a singer's song, the countdown, crash resume and the
+    // waveform of the song started.
     _turns = std::make_unique<TurnRunner>(TurnRunner::Host{
         .ctx = _ctx,
         .waves = *waveloader,
         .waits = *_waits,
         .count_timer = count_timer,
-        .wave = _ui.wave,
-        .wave_token = _song_controls->wave_token_slot(),
-        .display_button = _ui.btn_display,
-        .set_display_on = [this](bool on) { _screens->set_display_on(on); },
+        .ui = _ui,
     });
 
     // The transport, over the turns: it keeps the engine's song state, which the music index asks
@@ -241,24 +227,25 @@ void MainWindow::_make_show_concerns() {
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
 
-    // The selected singer's queue; the rotation's drops and the other windows' hand-overs reach it.
+    // The selected singer's queue and every door a song is queued through; the rotation, the
+    // library panel, the keys and the other windows' hand-overs reach it.
     _queue = std::make_unique<QueueControl>(QueueControl::Host{
         .ctx = _ctx,
         .selection = _selection,
         .ui = _ui,
-        .ask_singer = [this] { return _rotation->ask_singer(); },
-        .songs_dropped_on_singer =
-            [this](qint64 sid, const SongList& songs) { _rotation->on_songs_dropped_on_singer(sid, songs); },
-        .start_item = [this](qint64 qid) { _turns->start_item(qid); },
+        .turns = *_turns,
     });
 
     // The next song's check comes before the first drawing, which shows its problem.
-    _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{
-        _ctx,
-        [this](const db::QueueRow& row, const std::optional<QString>& found) {
-            return _turns->_relocate_if_missing(row, found);
-        },
-        [this] { _audience_texts->refresh_next_up(); }, [this] { _rotation->refresh_rotation(); }});
+    _next_check = std::make_unique<NextSongCheck>(NextSongCheck::Host{_ctx, *_turns});
+
+    // The song controls and the tick: between songs the key and tempo steps go to the queue.
+    _song_controls = std::make_unique<SongControls>(SongControls::Host{
+        .ctx = _ctx,
+        .ui = _ui,
+        .next_check = *_next_check,
+        .queue = *_queue,
+    });
 
     // The windows the host opens, which the rotation, the menus, buttons and keys call.
     _launchers = std::make_unique<WindowLaunchers>(WindowLaunchers::Host{
@@ -283,21 +270,26 @@ void MainWindow::_make_show_concerns() {
         .launchers = *_launchers,
     });
 
+    // The library panel's behaviour, over its widgets: it queues through the queue.
+    _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
+        .ctx = _ctx,
+        .selection = _selection,
+        .ui = _ui,
+        .fuzzy_timer = _fuzzy_timer,
+        .bg_lib_timer = _bg_lib_timer,
+        .queue = *_queue,
+    });
+
     // What the audience screens and the NEXT UP panel show, and the refresh chain that redraws
-    // every view; the first drawing and every show change go through them.
+    // every view through the notices; the first drawing and every show change go through them.
     _audience_texts = std::make_unique<AudienceTexts>(AudienceTexts::Host{
         .ctx = _ctx,
         .next_check = *_next_check,
         .waits = *_waits,
         .song_controls = *_song_controls,
-        .lbl_next = _ui.lbl_next,
+        .ui = _ui,
     });
-    _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{
-        .ctx = _ctx,
-        .refresh_rotation = [this] { _rotation->refresh_rotation(); },
-        .refresh_queue = [this] { _queue->refresh_queue(); },
-        .refresh_next_up = [this] { _audience_texts->refresh_next_up(); },
-    });
+    _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{_ctx});
 }
 
 void MainWindow::_make_admin_concerns() {
@@ -449,6 +441,9 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
     using W = MainWindow;
     static const std::vector<NoticeRow> rows = {
         {&HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
+        {&HostContext::rotation_changed, [](W& w) { w._rotation->refresh_rotation(); }},
+        {&HostContext::queue_changed, [](W& w) { w._queue->refresh_queue(); }},
+        {&HostContext::next_up_changed, [](W& w) { w._audience_texts->refresh_next_up(); }},
         {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
         {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
         {&HostContext::live_labels_changed, [](W& w) { w._song_controls->_update_live_labels(); }},
@@ -473,7 +468,7 @@ void MainWindow::_wire() {
     connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
     connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _song_controls->_on_wave_ready(tok, peaks); }));
+            threads::guard([this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
     connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));
@@ -525,7 +520,6 @@ void MainWindow::_wire() {
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
         .ctx = _ctx,
-        .selection = _selection,
         .soundboard = *_soundboard,
         .library_panel = *_library_panel,
         .rotation = *_rotation,
@@ -533,6 +527,11 @@ void MainWindow::_wire() {
         .ui = _ui,
     });
     _keys->_install_key_handlers();
+
+    // The show's concerns to those made after them: the Singer Display switched at a start, and
+    // the tick's moment for the update offer before the first song.
+    connect(_turns.get(), &TurnRunner::singer_display_switched, _screens, &AudienceScreens::set_display_on);
+    connect(_song_controls.get(), &SongControls::ticked, _updates.get(), &UpdateOffers::offer_before_first_song);
 
     connect(qApp, &QGuiApplication::screenAdded, _screens, &AudienceScreens::screens_changed);
     connect(qApp, &QGuiApplication::screenRemoved, _screens, &AudienceScreens::screens_changed);

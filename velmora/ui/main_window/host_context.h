@@ -113,6 +113,10 @@ Q_SIGNALS:
     void status(const QString& text);
     // Every panel should be drawn again.
     void refresh_wanted();
+    // The rotation list, the selected singer's queue or the NEXT UP panel should be drawn again.
+    void rotation_changed();
+    void queue_changed();
+    void next_up_changed();
     // Every audience screen should show what is current now.
     void outputs_changed();
     // The texts on the audience screens (UP NEXT, the marquee, the waits) should be made again.

@@ -9,7 +9,6 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/rotation_control.h"
-#include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/song_list.h"
 #include "velmora/ui/main_window/soundboard.h"
 
@@ -94,9 +93,7 @@ bool HostKeys::_list_key(QObject* obj, int key) {
     if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         const SongList songs = _host.library_panel._selected_songs();
         if (songs.isEmpty()) return true;
-        const std::optional<qint64> sid =
-            _host.selection.singer() ? _host.selection.singer() : _host.rotation.ask_singer();
-        if (sid) _host.queue.queue_songs(*sid, songs);
+        _host.queue.queue_for_selected(songs);
         return true;
     }
     if (obj == lib_view && key == Qt::Key_Escape) {

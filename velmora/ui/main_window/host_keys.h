@@ -30,7 +30,6 @@ class QueueControl;
 class QueueList;
 class RotationControl;
 class RotationList;
-class ShowSelection;
 class Soundboard;
 
 class HostKeys : public QObject {
@@ -40,12 +39,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The host's selected singer, whom Enter on the table queues for.
-        ShowSelection& selection;
         // Escape stops the effects that run.
         Soundboard& soundboard;
-        // The songs selected in the table, the singer asked for, removing a singer, the queue's
-        // current row and queueing.
+        // The songs selected in the table, removing a singer, the queue's current row and
+        // queueing for the selected singer (Enter on the table).
         LibraryPanel& library_panel;
         RotationControl& rotation;
         QueueControl& queue;

@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/host_logic_library.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
 
 #include <QAction>
@@ -41,7 +42,8 @@ QAction* add_entry(QMenu* menu, const QString& text, QObject* context, std::func
 
 }  // namespace
 
-LibraryPanel::LibraryPanel(Host host) : _host(std::move(host)) {
+LibraryPanel::LibraryPanel(Host host)
+    : _host(std::move(host)), _default_header_state(_host.ui.lib_view->horizontalHeader()->saveState()) {
     // The search worker answers from its thread: the panel is the context object, so the
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
@@ -57,9 +59,9 @@ LibraryPanel::~LibraryPanel() { _lib_search.reset(); }
 // ---- search ----------------------------------------------------------------------------
 
 LibSearchRequest LibraryPanel::_library_request(bool keep_view, bool fuzzy_ok) {
-    const QHeaderView* header = _host.lib_view->horizontalHeader();
+    const QHeaderView* header = _host.ui.lib_view->horizontalHeader();
     LibSearchRequest req;
-    req.text = _host.search->text();
+    req.text = _host.ui.search->text();
     req.sort_col = header->sortIndicatorSection();
     req.desc = header->sortIndicatorOrder() == Qt::DescendingOrder;
     req.fuzzy_ok = fuzzy_ok;
@@ -113,44 +115,44 @@ void LibraryPanel::_show_library(qint64 total, const QList<library::SongRow>& ro
                                  bool fuzzy_ok, bool keep_view) {
     // An exact search that found nothing for what is still typed: try forgivingly once the host
     // pauses; the empty result shows meanwhile.
-    if (total == 0 && !fuzzy_ok && !velmora::text::strip(text).isEmpty() && text == _host.search->text())
+    if (total == 0 && !fuzzy_ok && !velmora::text::strip(text).isEmpty() && text == _host.ui.search->text())
         _host.fuzzy_timer->start();
     // Never pull the table from under a drag: the refresh comes again later.
-    if (keep_view && _host.lib_view->dragging()) {
+    if (keep_view && _host.ui.lib_view->dragging()) {
         _host.bg_lib_timer->start();
         return;
     }
     int scroll = 0;
     QSet<QString> selected;
     if (keep_view) {
-        scroll = _host.lib_view->verticalScrollBar()->value();
+        scroll = _host.ui.lib_view->verticalScrollBar()->value();
         // The selection's ranges, read once: asking row by row whether each is selected costs
         // the square of the selected rows (tens of ms for a few hundred).
-        const QList<library::SongRow>& before = _host.lib_model->rows();
-        for (const QItemSelectionRange& range : _host.lib_view->selectionModel()->selection())
+        const QList<library::SongRow>& before = _host.ui.lib_model->rows();
+        for (const QItemSelectionRange& range : _host.ui.lib_view->selectionModel()->selection())
             for (int row = range.top(); row <= range.bottom(); ++row)
                 if (row >= 0 && row < before.size()) selected.insert(before.at(row).path);
     }
-    _host.lib_model->set_rows(rows);
+    _host.ui.lib_model->set_rows(rows);
     if (keep_view) {
         if (!selected.isEmpty()) {
-            QItemSelectionModel* sel = _host.lib_view->selectionModel();
-            const QList<library::SongRow>& now = _host.lib_model->rows();
+            QItemSelectionModel* sel = _host.ui.lib_view->selectionModel();
+            const QList<library::SongRow>& now = _host.ui.lib_model->rows();
             // Neighbouring rows go in one range.
             QItemSelection keep;
             for (int i = 0; i < now.size(); ++i) {
                 if (!selected.contains(now.at(i).path)) continue;
                 int last = i;
                 while (last + 1 < now.size() && selected.contains(now.at(last + 1).path)) ++last;
-                keep.select(_host.lib_model->index(i, 0), _host.lib_model->index(last, 0));
+                keep.select(_host.ui.lib_model->index(i, 0), _host.ui.lib_model->index(last, 0));
                 i = last;
             }
             sel->select(keep, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        _host.lib_view->verticalScrollBar()->setValue(scroll);
+        _host.ui.lib_view->verticalScrollBar()->setValue(scroll);
     }
-    _host.btn_wanted->setVisible(host_logic::show_wanted(_host.search->text(), total, fuzzy));
-    _host.lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
+    _host.ui.btn_wanted->setVisible(host_logic::show_wanted(_host.ui.search->text(), total, fuzzy));
+    _host.ui.lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
 }
 
 void LibraryPanel::_library_changed() {
@@ -160,7 +162,7 @@ void LibraryPanel::_library_changed() {
 // ---- columns -----------------------------------------------------------------------------
 
 void LibraryPanel::save_library_header() {
-    const QByteArray state = _host.lib_view->horizontalHeader()->saveState();
+    const QByteArray state = _host.ui.lib_view->horizontalHeader()->saveState();
     _host.ctx.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
 }
 
@@ -168,27 +170,27 @@ void LibraryPanel::_header_menu(const QPoint& pos) {
     QMenu menu(&_host.ctx.window);
     add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, [this] { _fit_columns_to_width(); });
     add_entry(&menu, QStringLiteral("Fit Columns to Content"), this,
-              [this] { _host.lib_view->resizeColumnsToContents(); });
+              [this] { _host.ui.lib_view->resizeColumnsToContents(); });
     add_entry(&menu, QStringLiteral("Reset Columns"), this, [this] { _reset_columns(); });
-    menu.exec(_host.lib_view->horizontalHeader()->mapToGlobal(pos));
+    menu.exec(_host.ui.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
 void LibraryPanel::_fit_columns_to_width() {
-    _host.lib_view->setColumnHidden(3, true);
-    const auto widths = host_logic::fit_widths(_host.lib_view->viewport()->width());
+    _host.ui.lib_view->setColumnHidden(3, true);
+    const auto widths = host_logic::fit_widths(_host.ui.lib_view->viewport()->width());
     if (!widths) return;
     // A share of the width, but never narrower than the column's title at the sheet's text size
     // (at a large text size the small columns' shares showed only "...").
-    QHeaderView* header = _host.lib_view->horizontalHeader();
+    QHeaderView* header = _host.ui.lib_view->horizontalHeader();
     header->ensurePolished();
     for (int i = 0; i < 6; ++i)
-        _host.lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
+        _host.ui.lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
 }
 
 // Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
 // widened to it; wider ones stay as the host left them.
 void LibraryPanel::widen_columns_to_titles() {
-    QHeaderView* header = _host.lib_view->horizontalHeader();
+    QHeaderView* header = _host.ui.lib_view->horizontalHeader();
     header->ensurePolished();
     for (int i = 0; i < header->count(); ++i)
         if (!header->isSectionHidden(i) && header->sectionSize(i) < header->sectionSizeHint(i))
@@ -196,28 +198,26 @@ void LibraryPanel::widen_columns_to_titles() {
 }
 
 void LibraryPanel::_reset_columns() {
-    _host.lib_view->horizontalHeader()->restoreState(_host.default_header_state);
-    _host.lib_view->setColumnHidden(3, true);
+    _host.ui.lib_view->horizontalHeader()->restoreState(_default_header_state);
+    _host.ui.lib_view->setColumnHidden(3, true);
     _fit_columns_to_width();
 }
 
 // ---- queueing from the table ---------------------------------------------------------------
 
 void LibraryPanel::on_library_double(const QModelIndex& index) {
-    const QList<library::SongRow>& rows = _host.lib_model->rows();
+    const QList<library::SongRow>& rows = _host.ui.lib_model->rows();
     if (!index.isValid() || index.row() >= rows.size()) return;
     const db::SongRecord song = song_record(rows.at(index.row()));
-    const std::optional<qint64> sid = _host.selection.singer() ? _host.selection.singer() : _host.ask_singer();
-    if (!sid) return;
-    _host.queue_songs(*sid, SongList{song});
+    _host.queue.queue_for_selected(SongList{song});
 }
 
 SongList LibraryPanel::_selected_songs() {
     QList<int> picked;
-    for (const QModelIndex& i : _host.lib_view->selectionModel()->selectedRows()) picked << i.row();
+    for (const QModelIndex& i : _host.ui.lib_view->selectionModel()->selectedRows()) picked << i.row();
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    const QList<library::SongRow>& rows = _host.lib_model->rows();
+    const QList<library::SongRow>& rows = _host.ui.lib_model->rows();
     SongList out;
     for (int row : picked)
         if (row >= 0 && row < rows.size()) out << song_record(rows.at(row));
@@ -229,13 +229,13 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
     if (_host.selection.singer()) {
         add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this,
                   [this, songs] {
-                      if (_host.selection.singer()) _host.queue_songs(*_host.selection.singer(), songs);
+                      if (_host.selection.singer()) _host.queue.queue_songs(*_host.selection.singer(), songs);
                   });
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
     for (qint64 sid : _host.ctx.show.rotation())
-        add_entry(to, _host.ctx.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue_songs(sid, songs); });
-    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _host.queue_new_singer(songs); });
+        add_entry(to, _host.ctx.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
+    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _host.queue._queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
     add_entry(menu, QStringLiteral("Open file location"), this,
@@ -247,7 +247,7 @@ void LibraryPanel::on_library_menu(const QPoint& pos) {
     const SongList songs = _selected_songs();
     if (songs.isEmpty()) return;
     QMenu* menu = library_menu(songs);
-    menu->exec(_host.lib_view->viewport()->mapToGlobal(pos));
+    menu->exec(_host.ui.lib_view->viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }
 

@@ -3,12 +3,14 @@
 // the forgiving retry and the refresh that keeps the host's view after a library change), the
 // song table's columns and their saved layout, queueing from the table by double-click and by its
 // menus, and the library warm-up. The panel's widgets are the window's (made by
-// _build_library_panel); this class is handed them with the rest it uses of the window.
+// _build_library_panel, before this class); it is handed them with the rest it uses of the
+// window (LibraryPanel::Host).
 //
 // GUI thread only; the searches run on the "lib-search" worker (library_search.h) and answer
 // through a queued signal, the warm-up runs on a "lib-warm" thread of its own.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/library_query.h"
 #include "velmora/ui/main_window/song_list.h"
@@ -19,16 +21,12 @@
 
 #include <atomic>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QModelIndex;
 class QPoint;
-class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -38,9 +36,8 @@ namespace velmora::show { class ShowManager; }
 
 namespace velmora::ui {
 
-class LibraryModel;
 class LibrarySearch;
-class LibraryView;
+class QueueControl;
 class ShowSelection;
 
 class LibraryPanel : public QObject {
@@ -50,24 +47,18 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The host's selected singer, for whom a double-click queues.
+        // The host's selected singer, whom the table's menu offers first.
         ShowSelection& selection;
-        // The panel's widgets and the header's built-in layout (the window's).
-        QLineEdit* search;
-        LibraryView* lib_view;
-        LibraryModel* lib_model;
-        QLabel* lbl_count;
-        QPushButton* btn_wanted;
-        const QByteArray& default_header_state;
+        // The window's named widgets: the panel's search box, table and its model, count line
+        // and wanted button.
+        const HostWidgets& ui;
         // The window's timers of the forgiving retry (450 ms) and of the keep-view refresh after
         // a library change (4000 ms), both single shot (the window's timer table).
         QTimer* fuzzy_timer;
         QTimer* bg_lib_timer;
-        // Queueing: songs for a singer (with the check for doubles), the question which singer,
-        // songs for a new singer; and opening a folder in the file browser.
-        std::function<void(qint64, const SongList&)> queue_songs;
-        std::function<std::optional<qint64>()> ask_singer;
-        std::function<void(const SongList&)> queue_new_singer;
+        // Queueing the table's songs: for a singer, for the selected one (after the question
+        // which singer when none is), for a new singer.
+        QueueControl& queue;
     };
 
     explicit LibraryPanel(Host host);
@@ -91,6 +82,9 @@ public:
     void _library_changed();
 
     // ---- columns ----
+    // The header's built-in layout, as the panel's table was built (before any saved layout is
+    // brought back); "Reset Columns" returns to it.
+    const QByteArray& default_header_state() const { return _default_header_state; }
     void _header_menu(const QPoint& pos);
     void _reset_columns();
     void _fit_columns_to_width();
@@ -121,6 +115,7 @@ private:
     LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
 
     Host _host;
+    const QByteArray _default_header_state;
     // Generation of the latest ordinary library search; the search worker reads it.
     std::atomic<int> _lib_gen{0};
     // The show database file the search worker opens: not looked up yet, or the file (empty for

@@ -7,7 +7,7 @@
 // velmora/ui/main_window/:
 //
 //   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
-//                       first show, the window's monotonic clock
+//                       first show
 //   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
@@ -32,28 +32,29 @@
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
 //                       tonight's names (AudienceTexts, audience_texts.h)
-//   rotation_control.cpp the rotation list, adding, naming, selecting, reordering, renaming and
-//                       removing singers, their menu (RotationControl, rotation_control.h)
+//   rotation_control.cpp the rotation list, adding, selecting, reordering, renaming and removing
+//                       singers, their menu (RotationControl, rotation_control.h)
 //   queue_control.cpp   the selected singer's queue: its rows, key and tempo of queued songs,
 //                       order, menu and drops (QueueControl, queue_control.h)
-//   queueing.cpp        queueing songs for a singer, with the check for doubles, and the songs
-//                       of dropped files (QueueControl)
+//   queueing.cpp        queueing songs for a singer, with the check for doubles, the question
+//                       which singer, songs dropped on a singer and the songs of dropped files
+//                       (QueueControl)
 //   lists.cpp           the lists' drags and drops and the rotation's wheel
 //   next_song_check.cpp the next song's file check (NextSongCheck, next_song_check.h)
 //   wait_estimates.cpp  wait estimates and the changeover they are built on (WaitEstimates,
-//                       wait_estimates.h), with the window's monotonic clock
+//                       wait_estimates.h)
 //   library_panel.cpp   library search, table and its menus, the warm-up (LibraryPanel,
-//                       library_panel.h), made with the panel's widgets
+//                       library_panel.h), made by the constructor over the panel's widgets
 //   library_model.cpp   the library table's model and the song drag data
 //   library_search.cpp  searching the library off the GUI thread
 //   transport.cpp       the transport buttons and the engine's state (Transport, transport.h),
 //                       made by the constructor with the engine
-//   turn_runner.cpp     starting and ending turns, the countdown, crash resume (TurnRunner,
-//                       turn_runner.h)
+//   turn_runner.cpp     starting and ending turns, the countdown, crash resume, the waveform
+//                       strip's peaks (TurnRunner, turn_runner.h)
 //   song_controls.cpp   key, tempo, sync, volume, mute and the house EQ of the playing song
 //                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
-//                       strip's seek and peaks (SongControls)
+//                       strip's seek (SongControls)
 //   requests.cpp        making the phone requests, the Song Maker link and the SheetRequests,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -324,8 +325,8 @@ private:
 public:
 
     // ---- waits (wait_estimates.h) ---------------------------------------------------------
-    // The wait estimates, the changeover they are built on, the song end it is learned from and
-    // the window's monotonic clock; made by the constructor.
+    // The wait estimates, the changeover they are built on and the song end it is learned from;
+    // made by the constructor.
     WaitEstimates& wait_estimates() { return *_waits; }
 private:
     std::unique_ptr<WaitEstimates> _waits;
@@ -346,22 +347,23 @@ public:
 
     // ---- library panel (library_panel.h) --------------------------------------------------
     // Search while typing, the table's columns and menus, queueing from it and the warm-up;
-    // made with the panel's widgets by _build_library_panel.
+    // made by the constructor over the panel's widgets, after the queue it queues through.
     LibraryPanel& library_panel() { return *_library_panel; }
 private:
     std::unique_ptr<LibraryPanel> _library_panel;
 public:
 
     // ---- rotation and queue ---------------------------------------------------------------
-    // The rotation's singers: its rows, adding, naming and selecting singers, their order, songs
-    // dropped on them, the list's menu, Sing Now, renaming and removing (rotation_control.h);
-    // made by the constructor, over the rotation panel's widgets made later.
+    // The rotation's singers: its rows, adding and selecting singers, their order, the list's
+    // menu, Sing Now, renaming and removing (rotation_control.h); made by the constructor, over
+    // the rotation panel's widgets made before it.
     RotationControl& rotation_control() { return *_rotation; }
     // The song book as one CSV file (songbook_export.h); made by the constructor.
     SongbookExport& songbook_export() { return *_songbook_export; }
     // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
-    // the check for doubles and the dropped files (queue_control.h); made by the constructor.
-    // queue_songs and apply_key_to_last hand on to it.
+    // the check for doubles and the question which singer, songs dropped on a singer and the
+    // dropped files (queue_control.h); made by the constructor. queue_songs and
+    // apply_key_to_last hand on to it.
     QueueControl& queue_control() { return *_queue; }
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
 private:
@@ -508,8 +510,8 @@ public:
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels below that the window keeps to itself (null before
-    // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
-    // wheels, and the built-in header layout.
+    // _build_ui): the panels, the controls and soundboard blocks, the central stack and the
+    // lists' wheels.
     QFrame* lib_panel() const { return _lib_panel; }
     QWidget* preview_panel() const { return _preview_panel; }
     QFrame* rot_panel() const { return _rot_panel; }
@@ -518,13 +520,11 @@ public:
     QWidget* pads_block() const { return _pads_w; }
     QStackedWidget* center_stack() const { return _center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
-    const QByteArray& default_header_state() const { return _default_header_state; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
     // reaches them as _ui.
     const HostWidgets& widgets() const { return _ui; }
 private:
     HostWidgets _ui;
-    QByteArray _default_header_state;
     QFrame* _lib_panel = nullptr;
     // Preview panel.
     QWidget* _preview_panel = nullptr;
@@ -568,8 +568,9 @@ private:
 public:
 
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
-    // Starting and ending turns, the countdown and crash resume (turn_runner.h); made by the
-    // constructor, the countdown's and the position's timers are the window's.
+    // Starting and ending turns, the countdown, crash resume and the waveform strip's peaks
+    // (turn_runner.h); made by the constructor, the countdown's and the position's timers are the
+    // window's.
     TurnRunner& turns() { return *_turns; }
 private:
     std::unique_ptr<TurnRunner> _turns;
@@ -605,11 +606,11 @@ private:
     void _make_timers();
     // The constructor's building steps, in the order they run (construction.cpp): the concerns
     // the widgets are built into (audience screens, layout, section tabs) with the engine's
-    // devices and the waveform loader; after the widgets, the show's concerns (song controls,
-    // waits, turns, transport, queue, next-song check, launchers, rotation, audience texts,
-    // refresh chain); the requests and the Song Maker link (_make_sheet_requests, requests.cpp);
-    // the show administration and the close; then the menus and shortcuts, with the commands of
-    // command_table() connected.
+    // devices and the waveform loader; after the widgets, the show's concerns (waits, UP NEXT
+    // background, turns, transport, queue, next-song check, song controls, launchers, rotation,
+    // library panel, audience texts, refresh chain); the requests and the Song Maker link
+    // (_make_sheet_requests, requests.cpp); the show administration and the close; then the menus
+    // and shortcuts, with the commands of command_table() connected.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/turn_runner.h"
 
 #include <QFileInfo>
 
@@ -45,8 +46,8 @@ void NextSongCheck::_check_next_song() {
         if (!row || is_web_path(row->path)) {
             if (_next_problem) {
                 _next_problem.reset();
-                _host.refresh_next_up();
-                _host.refresh_rotation();
+                _host.ctx.next_up_changed();
+                _host.ctx.rotation_changed();
             }
             return;
         }
@@ -112,13 +113,13 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
         if (problem == QLatin1String("missing")) {
             const std::optional<QString> where =
                 found_path.isEmpty() ? std::nullopt : std::optional<QString>(found_path);
-            const std::optional<db::QueueRow> found = _host.relocate_if_missing(row, where);
+            const std::optional<db::QueueRow> found = _host.turns._relocate_if_missing(row, where);
             if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
             const QFileInfo info(found->path);
             if (found->path != row.path && !found->path.isEmpty() && info.exists() && info.isFile()) {
                 log::info(lcNext(), QStringLiteral("Next song found at its new place"));
                 _next_checked.reset();
-                _host.refresh_next_up();
+                _host.ctx.next_up_changed();
                 return;
             }
             problem = QString::fromLatin1(host_logic::NOT_FOUND_PROBLEM);
@@ -137,8 +138,8 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
                          QStringLiteral("' - ") + problem);
         }
         if (_next_problem != old) {
-            _host.refresh_next_up();
-            _host.refresh_rotation();
+            _host.ctx.next_up_changed();
+            _host.ctx.rotation_changed();
         }
     } catch (...) {
         log::exception(lcNext(), QStringLiteral("next song check result"));

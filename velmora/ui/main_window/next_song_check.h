@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -27,6 +26,8 @@ struct NextUp;
 
 namespace velmora::ui {
 
+class TurnRunner;
+
 // The queued song a next-song check looked at: its queue id and file path.
 struct NextCheckKey {
     qint64 id = 0;
@@ -37,18 +38,14 @@ struct NextCheckKey {
 class NextSongCheck : public QObject {
     Q_OBJECT
 public:
-    // What the check uses of the host window.
+    // What the check uses of the host window; the objects named outlive it. The problem it
+    // finds is shown by the context's notices: the NEXT UP panel and the rotation list are
+    // drawn again.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // After the search for a missing queued file (`found`: the library copy, or none): points
-        // the queue row at the copy and tells the host, answering the row read again (none when
-        // it is gone); with nothing found answers the row as given.
-        std::function<std::optional<db::QueueRow>(const db::QueueRow&, const std::optional<QString>&)>
-            relocate_if_missing;
-        // Redraw the NEXT UP panel and the rotation list, which show the problem found.
-        std::function<void()> refresh_next_up;
-        std::function<void()> refresh_rotation;
+        // The turns' relocation of a missing queued file to where the library found it.
+        TurnRunner& turns;
     };
 
     explicit NextSongCheck(Host host);

@@ -16,6 +16,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/queue_doubles.h"
 #include "velmora/ui/main_window/show_selection.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/elided_text.h"
 
@@ -51,7 +52,7 @@ QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(
             [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
     connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
     connect(list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { _host.start_item(item->data(Qt::UserRole).toLongLong()); });
+            [this](QListWidgetItem* item) { _host.turns.start_item(item->data(Qt::UserRole).toLongLong()); });
     connect(list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
 }
@@ -154,9 +155,7 @@ void QueueControl::adjust_item(int key, int tempo) try {
 }
 
 void QueueControl::on_songs_dropped_on_queue(const SongList& songs) try {
-    if (songs.isEmpty()) return;
-    const std::optional<qint64> sid = _host.selection.singer() ? _host.selection.singer() : _host.ask_singer();
-    if (sid) queue_songs(*sid, songs);
+    if (!songs.isEmpty()) queue_for_selected(songs);
 } catch (...) {
     _host.ctx.report_failure("on_songs_dropped_on_queue", std::current_exception());
 }
@@ -172,7 +171,7 @@ void QueueControl::on_queue_reordered() {
 
 QMenu* QueueControl::queue_menu(qint64 qid) {
     auto* menu = new QMenu(&_host.ctx.window);
-    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _host.start_item(qid); });
+    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _host.turns.start_item(qid); });
     menu->addAction(QStringLiteral("Move to Top"), this, [this, qid] { _queue_move(qid); });
     menu->addAction(QStringLiteral("Remove from Queue"), this, [this, qid] { _host.ctx.show.remove_song(qid); });
     menu->addSeparator();

@@ -3,8 +3,9 @@
 // of the selected queued song (live on the song playing now), the list's dragged order and its
 // right-click menu, and queueing songs for a singer, the one door every added song goes through
 // (the check for doubles with the host's question, notes on songs sung tonight, the saved key and
-// tempo, a key change left by a request's note); and songs made from files dropped on the
-// rotation and queue lists, found on the "drop-files" worker. The queue panel's widgets are the
+// tempo, a key change left by a request's note), with the question which singer when an action
+// names none; and the songs dropped on the rotation and queue lists, those made from files found
+// on the "drop-files" worker. The queue panel's widgets are the
 // window's (made by _build_queue_panel); the window makes this class in its constructor and
 // hands it only what it uses (QueueControl::Host).
 //
@@ -22,7 +23,6 @@
 #include <QStringList>
 
 #include <exception>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -40,6 +40,7 @@ namespace velmora::ui {
 
 class QueueList;
 class ShowSelection;
+class TurnRunner;
 struct QueueDouble;
 
 class QueueControl : public QObject {
@@ -56,12 +57,8 @@ public:
         ShowSelection& selection;
         // The window's named widgets: the queue panel's header, list and key and tempo pills.
         const HostWidgets& ui;
-        // The rotation's part: the question which singer (none: the host gave no name), and songs
-        // dropped on a singer row (-1: below the rows).
-        std::function<std::optional<qint64>()> ask_singer;
-        std::function<void(qint64, const SongList&)> songs_dropped_on_singer;
-        // Starts queue row `qid` now (the turns' start, with its question before an interruption).
-        std::function<void(qint64)> start_item;
+        // Starts a queue row now (with its question before an interruption).
+        TurnRunner& turns;
     };
 
     explicit QueueControl(Host host, QObject* parent = nullptr);
@@ -99,6 +96,17 @@ public:
     std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
     // Shifts the key of singer `sid`'s last queued song by `semitones` (a request's note).
     void apply_key_to_last(qint64 sid, int semitones);
+
+    // ---- the singer songs are queued for ----------------------------------------------------
+    // Asks which singer (new or existing), adds them and selects them; none when cancelled.
+    std::optional<qint64> ask_singer();
+    // Queues `songs` for the selected singer, after the question which singer when none is.
+    void queue_for_selected(const SongList& songs);
+    // Asks which singer and queues the songs for them.
+    void _queue_new_singer(const SongList& songs);
+    // Songs dropped on the rotation list: queued for the singer of the row (-1: below the rows,
+    // after the question which singer). Guarded ("on_songs_dropped_on_singer").
+    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
 
     // ---- dropped files ----------------------------------------------------------------------
     // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the

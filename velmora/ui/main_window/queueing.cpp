@@ -1,7 +1,8 @@
 // Queueing songs for a singer, the one door every added song goes through (QueueControl): the
 // check for songs already waiting in a queue (with the host's question), notes on songs sung
-// tonight, the singer's saved key and tempo, a key change left by a request's note; and songs
-// made from files dropped on the lists, found on the "drop-files" worker.
+// tonight, the singer's saved key and tempo, a key change left by a request's note; the question
+// which singer when an action names none; and songs dropped on the rotation list, among them
+// those made from files dropped on the lists, found on the "drop-files" worker.
 
 #include "velmora/base/run_then.h"
 #include "velmora/ui/main_window/queueing.h"
@@ -28,8 +29,10 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -217,6 +220,47 @@ void QueueControl::apply_key_to_last(qint64 sid, int semitones) {
     _host.ctx.refresh_wanted();
 }
 
+std::optional<qint64> QueueControl::ask_singer() {
+    // Built by hand rather than with getItem: an editable box makes its first name current, so
+    // Enter would pick a saved singer the host never chose. The box opens with none current and
+    // an empty line.
+    QInputDialog box(&_host.ctx.window);
+    box.setWindowTitle(QStringLiteral("Singer"));
+    box.setLabelText(QStringLiteral("Singer name (new or existing):"));
+    box.setComboBoxItems(_host.ctx.sdb.singer_names());
+    box.setComboBoxEditable(true);
+    if (auto* names = box.findChild<QComboBox*>()) {
+        names->setCurrentIndex(-1);
+        names->clearEditText();
+    }
+    box.setTextValue(QString());
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    const QString name = box.textValue();
+    if (text::strip(name).isEmpty()) return std::nullopt;
+    const std::optional<qint64> sid = _host.ctx.show.add_singer(name);
+    if (sid) _host.selection.select(sid);
+    return sid;
+}
+
+void QueueControl::queue_for_selected(const SongList& songs) {
+    const std::optional<qint64> sid = _host.selection.singer() ? _host.selection.singer() : ask_singer();
+    if (sid) queue_songs(*sid, songs);
+}
+
+void QueueControl::_queue_new_singer(const SongList& songs) {
+    if (const std::optional<qint64> sid = ask_singer()) queue_songs(*sid, songs);
+}
+
+void QueueControl::on_songs_dropped_on_singer(qint64 sid, const SongList& songs) try {
+    if (songs.isEmpty()) return;
+    std::optional<qint64> target = sid;
+    if (sid < 0) target = ask_singer();
+    if (!target) return;
+    queue_songs(*target, songs);
+} catch (...) {
+    _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
+}
+
 void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
     const QString file = [this] {
         try {
@@ -252,7 +296,7 @@ void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, 
 void QueueControl::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {
     if (songs.isEmpty() && skipped > 0) _host.ctx.status(host_logic::no_karaoke_files_status());
     if (target == int(FileDrop::Rotation))
-        _host.songs_dropped_on_singer(sid, songs);
+        on_songs_dropped_on_singer(sid, songs);
     else
         on_songs_dropped_on_queue(songs);
 }

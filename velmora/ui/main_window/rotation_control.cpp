@@ -1,7 +1,6 @@
 // What the host does to singers from the rotation side of the panel: the rotation list's rows,
-// adding a typed singer, naming one whenever an action needs a singer, selecting, storing a
-// dragged order, songs dropped on a singer row, the rotation list's right-click menu, starting a
-// singer's next song at once, renaming and removing.
+// adding a typed singer, selecting, storing a dragged order, the rotation list's right-click
+// menu, starting a singer's next song at once, renaming and removing.
 
 #include "velmora/ui/main_window/rotation_control.h"
 
@@ -25,7 +24,6 @@
 #include <QBrush>
 #include <QColor>
 #include <QCompleter>
-#include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,10 +115,6 @@ void RotationControl::refresh_rotation() {
     if (_host.ui.singer_completer_model->stringList() != names) _host.ui.singer_completer_model->setStringList(names);
 }
 
-void RotationControl::_queue_new_singer(const SongList& songs) {
-    if (const std::optional<qint64> sid = ask_singer()) _host.queue.queue_songs(*sid, songs);
-}
-
 void RotationControl::on_add_singer() {
     const QString typed = text::strip(_host.ui.add_singer_edit->text());
     if (typed.isEmpty()) return;
@@ -139,28 +133,6 @@ void RotationControl::on_add_singer() {
     _host.ui.add_singer_edit->setFocus();
 }
 
-std::optional<qint64> RotationControl::ask_singer() {
-    // Built by hand rather than with getItem: an editable box makes its first name current, so
-    // Enter would pick a saved singer the host never chose. The box opens with none current and
-    // an empty line.
-    QInputDialog box(&_host.ctx.window);
-    box.setWindowTitle(QStringLiteral("Singer"));
-    box.setLabelText(QStringLiteral("Singer name (new or existing):"));
-    box.setComboBoxItems(_host.ctx.sdb.singer_names());
-    box.setComboBoxEditable(true);
-    if (auto* names = box.findChild<QComboBox*>()) {
-        names->setCurrentIndex(-1);
-        names->clearEditText();
-    }
-    box.setTextValue(QString());
-    if (box.exec() != QDialog::Accepted) return std::nullopt;
-    const QString name = box.textValue();
-    if (text::strip(name).isEmpty()) return std::nullopt;
-    const std::optional<qint64> sid = _host.ctx.show.add_singer(name);
-    if (sid) _host.selection.select(sid);
-    return sid;
-}
-
 void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*) {
     if (cur)
         _host.selection.select(cur->data(Qt::UserRole).toLongLong());
@@ -176,21 +148,11 @@ void RotationControl::on_rotation_reordered() {
     _host.ctx.show.set_order(order);
 }
 
-void RotationControl::on_songs_dropped_on_singer(qint64 sid, const SongList& songs) try {
-    if (songs.isEmpty()) return;
-    std::optional<qint64> target = sid;
-    if (sid < 0) target = ask_singer();
-    if (!target) return;
-    _host.queue.queue_songs(*target, songs);
-} catch (...) {
-    _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
-}
-
 QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (!sid) {
         menu->addAction(QStringLiteral("Add singer..."), &_host.ctx.window, [this] {
-            if (ask_singer()) _host.ctx.refresh_wanted();
+            if (_host.queue.ask_singer()) _host.ctx.refresh_wanted();
         });
         return menu;
     }

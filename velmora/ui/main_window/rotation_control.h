@@ -1,22 +1,19 @@
 #pragma once
 // The host window's rotation of singers at work: drawing the rotation list, adding a typed
-// singer, naming one whenever an action needs a singer, selecting, storing a dragged order,
-// songs dropped on a singer row, the rotation list's right-click menu, starting a singer's next
-// song at once, renaming and removing. The list, its count, the add-singer edit and its
-// completer's names are the window's widgets (made by _build_rotation_panel, after this class);
-// it is handed them with the rest it uses of the window (RotationControl::Host).
+// singer, selecting, storing a dragged order, the rotation list's right-click menu, starting a
+// singer's next song at once, renaming and removing (songs dropped on a singer row are the
+// queue's, queue_control.h). The list, its count, the add-singer edit and its completer's names
+// are the window's widgets (made by _build_rotation_panel, before this class); it is handed them
+// with the rest it uses of the window (RotationControl::Host).
 //
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
-#include "velmora/ui/main_window/song_list.h"
 
 #include <QString>
 
-#include <exception>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -58,8 +55,8 @@ public:
         TurnRunner& turns;
         // The window's named widgets: the rotation panel's.
         const HostWidgets& ui;
-        // The selected singer's queue (redrawn when the selection changes), and queueing songs
-        // for a singer with the check for doubles.
+        // The selected singer's queue (redrawn when the selection changes), and the question
+        // which singer (the menu's "Add singer...").
         QueueControl& queue;
         // The singer windows: a singer's song history.
         WindowLaunchers& launchers;
@@ -72,17 +69,12 @@ public:
     // Draws the rotation list in place, its count and the add-singer edit's names.
     void refresh_rotation();
 
-    // ---- adding and naming singers ----
+    // ---- adding singers ----
     void on_add_singer();
-    // Asks which singer (new or existing), adds them and selects them; none when cancelled.
-    std::optional<qint64> ask_singer();
-    // Asks which singer and queues the songs for them.
-    void _queue_new_singer(const SongList& songs);
 
     // ---- the list ----
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
     void on_rotation_reordered();
-    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
     // The rotation list's right-click menu for a singer row (none: the click was below the
     // rows), not yet shown; on_rotation_menu runs it.
     QMenu* rotation_menu(std::optional<qint64> sid);

@@ -23,9 +23,9 @@ void ShowRefresh::refresh_all() try {
     // Cleared first, so a change made while the views are redrawn schedules one more pass.
     _refresh_pending = false;
     if (_host.ctx.hooks.on_refresh_pass) _host.ctx.hooks.on_refresh_pass();
-    _host.refresh_rotation();  // may clear the selected singer, which the queue then follows
-    _host.refresh_queue();
-    _host.refresh_next_up();
+    _host.ctx.rotation_changed();  // may clear the selected singer, which the queue then follows
+    _host.ctx.queue_changed();
+    _host.ctx.next_up_changed();
     _host.ctx.display_content_changed();
     _host.ctx.live_labels_changed();
 } catch (...) {

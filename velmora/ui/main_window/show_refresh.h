@@ -2,8 +2,8 @@
 // The host window's refresh chain: any number of show changes before control returns to the
 // event loop cost one redraw of every view (the rotation, the queue, the NEXT UP panel, the
 // audience screens and the live read-outs), and a song length the library learned reaches the
-// queue and history rows of its file. The host window makes it and hands it only what it uses
-// (ShowRefresh::Host): each view's redraw is a function of the Host.
+// queue and history rows of its file. Each view is redrawn by the context's notice for it, which
+// the window connects to the concern that draws it.
 //
 // GUI thread only.
 
@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
 
 namespace velmora::db { class ShowDB; }
 
@@ -28,19 +27,16 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The views a pass redraws, in this order: the rotation first (it may clear the
-        // selected singer, which the queue then follows), then the queue and the NEXT UP panel;
-        // the audience screens and the live read-outs follow, by the context's notices.
-        std::function<void()> refresh_rotation;
-        std::function<void()> refresh_queue;
-        std::function<void()> refresh_next_up;
     };
 
     explicit ShowRefresh(Host host, QObject* parent = nullptr);
 
     // Any number of calls before control returns to the event loop give one refresh_all.
     void schedule_refresh();
-    // One pass over every view; a failure is reported under "refresh_all" and ends the pass.
+    // One pass over every view, by the notices in this order: the rotation first (it may clear
+    // the selected singer, which the queue then follows), the queue, the NEXT UP panel, the
+    // audience screens' texts and the live read-outs. A failure is reported under "refresh_all"
+    // and ends the pass.
     void refresh_all();  // safe
     // A song length the library learned: the queue and history rows of its file take it, and
     // the views show it with the next refresh.

@@ -1,7 +1,7 @@
 // The show's heartbeat and read-outs (SongControls, song_controls.h): the 100 ms tick (time
-// label, waveform cursor, GET READY, the idle update offer), the key, tempo and sync pills with
-// the Play/Pause caption and the now-playing line (redrawn on events, never from the tick), and
-// the waveform strip's seek and peaks.
+// label, waveform cursor, GET READY, the moment for the idle update offer), the key, tempo and
+// sync pills with the Play/Pause caption and the now-playing line (redrawn on events, never from
+// the tick), and the waveform strip's seek.
 
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/config/theme.h"
@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/widgets/blocks.h"
 #include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/waveform.h"
@@ -33,7 +34,7 @@ VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 
 void SongControls::_tick() {
     try {
-        _host.offer_update();
+        Q_EMIT ticked();
         const playback::PlaybackEngine& e = _host.ctx.engine;
         const json::Json& theme = _host.ctx.theme;
         const double long_song = _host.ctx.settings.get_number("long_song_seconds");
@@ -43,7 +44,7 @@ void SongControls::_tick() {
         bool ready = false;
         if (e.loaded()) {
             const host_logic::TimeLook look =
-                host_logic::time_look(true, e.time_pos(), e.duration(), _host.next_duration(), long_song, colours);
+                host_logic::time_look(true, e.time_pos(), e.duration(), _host.next_check.next_duration(), long_song, colours);
             _time_color(look.colour);
             _host.ui.lbl_time->setText(look.text);
             _host.ui.wave->set_position(e.time_pos(), e.duration());
@@ -55,7 +56,7 @@ void SongControls::_tick() {
         }
         if (!e.loaded()) {
             const host_logic::TimeLook look =
-                host_logic::time_look(false, 0.0, 0.0, _host.next_duration(), long_song, colours);
+                host_logic::time_look(false, 0.0, 0.0, _host.next_check.next_duration(), long_song, colours);
             _time_color(look.colour);
             _host.ui.lbl_time->setText(look.text);
         }
@@ -105,9 +106,5 @@ void SongControls::_update_live_labels() {
 }
 
 void SongControls::on_wave_seek(double t) { _host.ctx.engine.seek(t); }
-
-void SongControls::_on_wave_ready(int tok, const QList<double>& peaks) {
-    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
-}
 
 }  // namespace velmora::ui

@@ -12,6 +12,7 @@
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/host_logic_queueing.h"
+#include "velmora/ui/main_window/queue_control.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -29,7 +30,7 @@ SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(
 void SongControls::adjust_live_key(int delta) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     if (!engine.loaded()) {
-        _host.adjust_item(delta, 0);
+        _host.queue.adjust_item(delta, 0);
         return;
     }
     const int limit = host_logic::key_limit(_host.ctx.settings[std::string("max_key_steps")]);
@@ -43,7 +44,7 @@ void SongControls::adjust_live_key(int delta) {
 void SongControls::adjust_live_tempo(int delta) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     if (!engine.loaded()) {
-        _host.adjust_item(0, delta);
+        _host.queue.adjust_item(0, delta);
         return;
     }
     const int t = host_logic::live_tempo(engine.tempo(), delta);

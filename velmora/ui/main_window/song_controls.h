@@ -2,8 +2,8 @@
 // The song controls of the playing song and the window's tick: key, tempo and sync steps (to the
 // player first, then the queue row and the singer's saved key and tempo; between songs key and
 // tempo go to the queued song selected), the karaoke volume and mute with their delayed save,
-// the house EQ panel and its button, the seek from the waveform strip and its peaks, the 100 ms
-// tick (time label, waveform cursor, GET READY, the idle update offer) and the read-outs it
+// the house EQ panel and its button, the seek from the waveform strip, the 100 ms tick (time
+// label, waveform cursor, GET READY, the moment for the idle update offer) and the read-outs it
 // keeps (the key, tempo and sync pills, the Play/Pause caption, the now-playing line). The host
 // window makes it with the engine and hands it only what it uses (SongControls::Host); the tick's
 // timer is the window's.
@@ -14,11 +14,9 @@
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
-#include <QList>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -34,7 +32,8 @@ namespace velmora::show { class ShowManager; }
 namespace velmora::ui {
 
 class EqPanel;
-class WaveformWidget;
+class NextSongCheck;
+class QueueControl;
 
 class SongControls : public QObject {
     Q_OBJECT
@@ -48,11 +47,9 @@ public:
         const HostWidgets& ui;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
-        std::function<std::optional<double>()> next_duration;
-        // The tick's offer of a found update before the first song.
-        std::function<void()> offer_update;
-        // Steps the key and tempo of the queued song selected (nothing loaded).
-        std::function<void(int key, int tempo)> adjust_item;
+        NextSongCheck& next_check;
+        // The selected queued song, whose key and tempo the steps change while nothing is loaded.
+        QueueControl& queue;
     };
 
     explicit SongControls(Host host, QObject* parent = nullptr);
@@ -79,11 +76,6 @@ public:
 
     // ---- the waveform strip ---------------------------------------------------------------
     void on_wave_seek(double t);
-    // Draws the peaks of request `tok` when it is the one the strip waits for.
-    void _on_wave_ready(int tok, const QList<double>& peaks);
-    // The token of the peaks the strip waits for; the turns set it at each start.
-    int wave_token() const { return _wave_token; }
-    int& wave_token_slot() { return _wave_token; }
 
     // ---- house EQ -------------------------------------------------------------------------
     void open_eq();
@@ -96,6 +88,11 @@ public:
     // GET READY shows on the audience screens (the song is near its end).
     bool get_ready_flag() const { return _get_ready; }
 
+Q_SIGNALS:
+    // Each tick, before its read-outs: the update offers answer it (an update found is offered
+    // before the first song, once the host is idle).
+    void ticked();
+
 private:
     Host _host;
     // The one house EQ panel, made on the first open_eq and kept for the window's life.
@@ -105,7 +102,6 @@ private:
     // The colour last put on the time label.
     std::optional<QString> _last_time_col;
     bool _get_ready = false;
-    int _wave_token = -1;
 };
 
 }  // namespace velmora::ui

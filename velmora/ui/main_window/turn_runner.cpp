@@ -184,13 +184,13 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
         return;
     }
     _host.waits._learn_changeover();
-    _host.wave_token = _host.waves.load(_wave_source(row.path));
-    _host.wave->clear();
+    _wave_token = _host.waves.load(_wave_source(row.path));
+    _host.ui.wave->clear();
     {
-        QPushButton* btn_display = _host.display_button;
+        QPushButton* btn_display = _host.ui.btn_display;
         const QSignalBlocker quiet(btn_display);
         btn_display->setChecked(false);
-        _host.set_display_on(false);
+        Q_EMIT singer_display_switched(false);
         btn_display->setText(QStringLiteral("Singer Display: OFF"));
     }
     _host.ctx.outputs_changed();
@@ -208,6 +208,10 @@ playback::Interruption& TurnRunner::_interruption_fade() {
 
 std::optional<qint64> TurnRunner::pending_start() const {
     return _interruption ? _interruption->pending() : std::nullopt;
+}
+
+void TurnRunner::_on_wave_ready(int tok, const QList<double>& peaks) {
+    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
 }
 
 QString TurnRunner::_wave_source(const QString& path) {
@@ -245,12 +249,12 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
                   host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
         return;
     }
-    _host.wave->clear();
+    _host.ui.wave->clear();
     if (ended && ended->row)
         _host.ctx.status(
             host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));
     if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
-        _host.display_button->setChecked(true);
+        _host.ui.btn_display->setChecked(true);
     if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();

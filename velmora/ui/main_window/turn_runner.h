@@ -2,25 +2,24 @@
 // The host window's side of running turns: starting a singer's song (the question before an
 // interruption and its fade, the search for a queued file that moved, the steps once the file
 // is known), closing the turn when the song ends, the auto-play countdown to the next singer,
-// and crash resume (the playing position kept every 3 s, the one offer to pick an interrupted
-// song back up). What a turn's end means for the show is decided by the show manager; this
-// class asks it and shows the outcome. The window makes it in its constructor and hands it only
-// what it uses (TurnRunner::Host); the countdown's and the position's timers are the window's.
+// crash resume (the playing position kept every 3 s, the one offer to pick an interrupted
+// song back up), and the waveform strip's peaks of the song it starts. What a turn's end means
+// for the show is decided by the show manager; this class asks it and shows the outcome. The
+// window makes it in its constructor and hands it only what it uses (TurnRunner::Host); the
+// countdown's and the position's timers are the window's.
 //
 // GUI thread only; the search for a moved file runs on a "relocate" worker and answers here.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/db/records.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
-class QMainWindow;
-class QPushButton;
 class QTimer;
 
 namespace velmora::config { class Settings; }
@@ -34,9 +33,7 @@ namespace velmora::waveform { class WaveformLoader; }
 
 namespace velmora::ui {
 
-class OutputWindow;
 class WaitEstimates;
-class WaveformWidget;
 
 class TurnRunner : public QObject {
     Q_OBJECT
@@ -52,12 +49,8 @@ public:
         WaitEstimates& waits;
         // The countdown's 1 s timer (the window's timer table makes it).
         QTimer* count_timer;
-        // The waveform strip, and the token of the peaks it waits for.
-        WaveformWidget* wave;
-        int& wave_token;
-        // The Singer Display button, and a switch of the state it shows.
-        QPushButton* display_button;
-        std::function<void(bool)> set_display_on;
+        // The window's named widgets: the waveform strip and the Singer Display button.
+        const HostWidgets& ui;
     };
 
     explicit TurnRunner(Host host, QObject* parent = nullptr);
@@ -106,6 +99,17 @@ public:
     bool show_started() const { return _show_started; }
     void set_show_started(bool started) { _show_started = started; }
 
+    // ---- the waveform strip ---------------------------------------------------------------
+    // Each start clears the strip and asks the loader for the song's peaks; the peaks of request
+    // `tok` are drawn when it is the one the strip waits for (the latest start's).
+    void _on_wave_ready(int tok, const QList<double>& peaks);
+    int wave_token() const { return _wave_token; }
+
+Q_SIGNALS:
+    // The Singer Display was switched here (each start switches it off, quietly on its button);
+    // the audience screens keep the state.
+    void singer_display_switched(bool on);
+
 private:
     // Steps of a start after the row is marked playing and its file is known: silent start,
     // play, changeover, waveform, Singer Display off, redraw.
@@ -129,6 +133,8 @@ private:
     int _start_gen = 0;
     int _countdown_left = 0;
     bool _show_started = false;
+    // The token of the peaks the waveform strip waits for.
+    int _wave_token = -1;
 };
 
 }  // namespace velmora::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The host window's wait estimates and the changeover they are built on: the bounded changeover,
-// its learning from the gap between one song's end and the next song's start, the marquee's wait
-// texts, and the monotonic clock the window's other parts read too (tests inject theirs).
+// its learning from the gap between one song's end and the next song's start (on the context's
+// monotonic clock), and the marquee's wait texts.
 //
 // GUI thread only.
 

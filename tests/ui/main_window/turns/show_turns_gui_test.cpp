@@ -205,7 +205,7 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.widgets().btn_display->isChecked());
             EXPECT_EQ(win.widgets().btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(win.song_controls().wave_token(), win.wave_loader()->token());
+            EXPECT_EQ(win.turns().wave_token(), win.wave_loader()->token());
             EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
         }
         reset();
@@ -630,9 +630,9 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win.song_controls()._on_wave_ready(win.song_controls().wave_token() + 1, {0.5, 0.7});
+    win.turns()._on_wave_ready(win.turns().wave_token() + 1, {0.5, 0.7});
     EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
-    win.song_controls()._on_wave_ready(win.song_controls().wave_token(), {0.5, 0.7});
+    win.turns()._on_wave_ready(win.turns().wave_token(), {0.5, 0.7});
     EXPECT_EQ(win.widgets().wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.

@@ -6,6 +6,7 @@
 
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
+#include "tests/support/show_concerns.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -13,13 +14,9 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/turn_runner.h"
-#include "velmora/ui/main_window/wait_estimates.h"
-#include "velmora/ui/widgets/waveform.h"
-#include "velmora/waveform/loader.h"
 
 #include <QEventLoop>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
@@ -29,8 +26,8 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::TurnRunner;
 
-// A runner over everything its Host names, made of real parts; `said` collects the status lines
-// and `failures` the names of guarded bodies that threw.
+// A runner over real parts (show_concerns.h) with its own settings, database and engine; `said`
+// collects the status lines and `failures` the names of guarded bodies that threw.
 struct Alone {
     QString dir = test::make_temp_dir(QStringLiteral("turns-alone"));
     QString db_file = dir + QStringLiteral("/velmorahost.db");
@@ -42,32 +39,15 @@ struct Alone {
     }();
     show::ShowManager show{*sdb};
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
-    waveform::WaveformLoader waves{QString()};
     test::ContextParts parts{{.settings = &settings, .sdb = sdb.get(), .show = &show, .engine = &engine}};
     QMainWindow& window = parts.window;
-    ui::WaitEstimates waits{ui::WaitEstimates::Host{parts.ctx()}};
-    QTimer count_timer_obj;
-    QTimer* count_timer = &count_timer_obj;
-    ui::WaveformWidget wave_obj;
-    ui::WaveformWidget* wave = &wave_obj;
-    int wave_token = -1;
-    QPushButton display_obj;
-    QPushButton* display_button = &display_obj;
-    bool display_on = false;
+    test::ShowConcerns concerns{parts};
+    TurnRunner& turns = concerns.turns;
+    QTimer* count_timer = &concerns.count_timer;
     const QStringList& said = parts.said;
     const QStringList& failures = parts.failures;
     // Quits when a status line or a failure arrives (see wait_for).
     QEventLoop* waiting = nullptr;
-    TurnRunner turns{TurnRunner::Host{
-        .ctx = parts.ctx(),
-        .waves = waves,
-        .waits = waits,
-        .count_timer = count_timer,
-        .wave = wave,
-        .wave_token = wave_token,
-        .display_button = display_button,
-        .set_display_on = [this](bool on) { display_on = on; },
-    }};
     Alone() {
         parts.ctx().set_wall_clock([] { return 0.0; });
         parts.after_report = [this] {

@@ -82,17 +82,9 @@ struct Alone {
                         [](const char*, std::exception_ptr) {}};
     QTimer tick;
     QTimer* tick_timer = &tick;
-    ui::bgm_window::BgmWindow* bgm_win = nullptr;
-    QTabBar* tabs = nullptr;
-    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx,
-                                             .music_window = bgm_win,
-                                             .section_tabs = tabs,
-                                             .preview_players = {},
-                                             .ensure_window = {},
-                                             .show_section = {},
-                                             .restyle_tabs = {},
-                                             .cancel_countdown = {}},
-                               nullptr};
+    ui::HostWidgets widgets;
+    ui::bgm_window::BgmWindow*& bgm_win = widgets.music_window;
+    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx, .ui = widgets, .preview_players = {}}, nullptr};
     QStringList steps;
     // The host window's own backups, when a test gives them.
     std::unique_ptr<ui::ShowBackups> backups;

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -46,7 +48,11 @@ void MainWindow::_build_ui() {
     _build_queue_panel();
     QWidget* pads = _build_pads();
     soundboard()._update_pad_labels();
-    _layout->_build_docks(controls, pads);
+    // The blocks the docks will hold, and the central stack with the library first.
+    _ui.controls_block = controls;
+    _ui.pads_block = pads;
+    _ui.center = new QStackedWidget;
+    _ui.center->addWidget(_ui.lib_panel);
     _wheels = {new OneRowWheel(_ui.lib_view), new OneRowWheel(_ui.queue_list)};
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
@@ -107,7 +113,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
 
     if (with_bgm) {
         QWidget* pill = _music->build_pill();
-        connect(_music->button(), &QPushButton::clicked, this, safe_slot("open_bgm", [this] { _music->open(); }));
+        connect(_music->button(), &QPushButton::clicked, this, safe_slot("open_bgm", [this] { _sections->open_bgm(); }));
         top->add_widget(pill, WrapRow::Plain, Qt::AlignVCenter);
     }
 
@@ -208,7 +214,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     // After the resize: the block heights pass sizes the block (and its dock) for its lines.
     new WidthWatch(controls, [this, controls] {
         QTimer::singleShot(0, controls, [this, controls] {
-            if (!_pads_w || _controls_w != controls) return;
+            if (!_ui.pads_block || _ui.controls_block != controls) return;
             if (controls->heightForWidth(controls->width()) != controls->height()) _layout->_apply_block_heights();
         });
     });

@@ -31,7 +31,7 @@ QWidget* MainWindow::_build_pads() {
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {
         QTimer::singleShot(0, pads, [this, pads] {
-            if (_pads_w != pads) return;
+            if (_ui.pads_block != pads) return;
             const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
             const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
             if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;

@@ -103,7 +103,7 @@ void MainWindow::_build_library_panel() {
     // A narrow library panel takes the tip on two lines rather than widening the window.
     tip->setWordWrap(true);
     lay->addWidget(tip);
-    _lib_panel = panel;
+    _ui.lib_panel = panel;
 
     // The panel's behaviour, over its widgets and what it uses of the window.
     _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
@@ -124,8 +124,8 @@ void MainWindow::_build_library_panel() {
 }
 
 void MainWindow::_build_preview_panel() {
-    _preview_panel = new QWidget;
-    auto* row = new QHBoxLayout(_preview_panel);
+    _ui.preview_panel = new QWidget;
+    auto* row = new QHBoxLayout(_ui.preview_panel);
     row->setContentsMargins(0, 0, 0, 0);
 
     _ui.preview_stack = new QStackedWidget;
@@ -208,7 +208,7 @@ void MainWindow::_build_rotation_panel() {
     buttons->addWidget(add, 1);
     buttons->addWidget(saved, 1);
     lay->addLayout(buttons);
-    _rot_panel = panel;
+    _ui.rot_panel = panel;
 }
 
 void MainWindow::_build_queue_panel() {
@@ -267,7 +267,7 @@ void MainWindow::_build_queue_panel() {
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items->addWidget(note, 1);
     lay->addLayout(items);
-    _queue_panel = panel;
+    _ui.queue_panel = panel;
 }
 
 }  // namespace velmora::ui

@@ -2,6 +2,7 @@
 // library table's columns and the lock, with older saved layouts carried forward.
 
 #include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/library_panel.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -51,11 +52,11 @@ void WindowLayout::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             _host.ui.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { _host.widen_columns_to_titles(); }));
+            QTimer::singleShot(0, this, threads::guard([this] { _host.library_panel.widen_columns_to_titles(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
-                _host.fit_columns_to_width();
+                _host.library_panel._fit_columns_to_width();
             }));
         }
 

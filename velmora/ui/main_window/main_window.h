@@ -239,8 +239,8 @@ private:
     QWidget* _build_pads();
 public:
     // The docks, the block heights and live text widths, the layout lock and reset, keeping the
-    // window on screen and the saved layout (window_layout.h); made by the constructor, the
-    // keep-on-screen timer is the window's.
+    // window on screen and the saved layout (window_layout.h); made by the constructor after the
+    // widgets, the keep-on-screen timer is the window's.
     WindowLayout& window_layout() const { return *_layout; }
 private:
     WindowLayout* _layout = nullptr;  // a child of the window
@@ -251,14 +251,14 @@ public:
     // constructor once the blocks are built.
     HostMenus& menus() { return *_menus; }
     // The section tabs, the music window and its docking (music_room()), the "On the screens" box
-    // and the preview surface check (section_tabs.h); made by the constructor before the blocks,
-    // its tabs built with the menus.
+    // and the preview surface check, the music window's opener (section_tabs.h); made by the
+    // constructor after the blocks and the music control, its tabs built with the menus.
     SectionTabs& sections() const { return *_sections; }
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
     // The players and the audience windows, their places, what they show and the Singer Display
-    // button (audience_screens.h); made by the constructor with the engine.
+    // button (audience_screens.h); made by the constructor after the widgets and the layout.
     AudienceScreens& audience_screens() const { return *_screens; }
     // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
     // the constructor.
@@ -494,16 +494,16 @@ public:
     void set_theme(json::Json colours) { _theme = std::move(colours); }
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
-    // What tests read of the blocks and panels below that the window keeps to itself (null before
-    // _build_ui): the panels, the controls and soundboard blocks, the central stack, the lists'
-    // wheels, and the built-in header layout.
-    QFrame* lib_panel() const { return _lib_panel; }
-    QWidget* preview_panel() const { return _preview_panel; }
-    QFrame* rot_panel() const { return _rot_panel; }
-    QFrame* queue_panel() const { return _queue_panel; }
-    QWidget* controls_block() const { return _controls_w; }
-    QWidget* pads_block() const { return _pads_w; }
-    QStackedWidget* center_stack() const { return _center; }
+    // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
+    // and soundboard blocks and the central stack (named widgets, below), the lists' wheels, and
+    // the built-in header layout.
+    QFrame* lib_panel() const { return _ui.lib_panel; }
+    QWidget* preview_panel() const { return _ui.preview_panel; }
+    QFrame* rot_panel() const { return _ui.rot_panel; }
+    QFrame* queue_panel() const { return _ui.queue_panel; }
+    QWidget* controls_block() const { return _ui.controls_block; }
+    QWidget* pads_block() const { return _ui.pads_block; }
+    QStackedWidget* center_stack() const { return _ui.center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
     const QByteArray& default_header_state() const { return _default_header_state; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
@@ -512,16 +512,7 @@ public:
 private:
     HostWidgets _ui;
     QByteArray _default_header_state;
-    QFrame* _lib_panel = nullptr;
-    // Preview panel.
-    QWidget* _preview_panel = nullptr;
-    QFrame* _rot_panel = nullptr;
-    QFrame* _queue_panel = nullptr;
     QList<OneRowWheel*> _wheels;
-    QWidget* _pads_w = nullptr;
-    // Docks: the central area (library first) and the controls block.
-    QStackedWidget* _center = nullptr;
-    QWidget* _controls_w = nullptr;
     // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
     // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
     // keep-on-screen safety net (3 s); tests find them with timer_for().
@@ -589,11 +580,11 @@ private:
     // timers (timer_table()).
     void _make_engine();
     void _make_timers();
-    // The constructor's building steps, in the order they run (construction.cpp): the concerns
-    // the widgets are built into (audience screens, layout, section tabs) with the engine's
-    // devices and the waveform loader; after the widgets, the show's concerns (song controls,
-    // waits, turns, transport, queue, next-song check, launchers, rotation, audience texts,
-    // refresh chain); the show administration and the close; then the menus and shortcuts.
+    // The constructor's building steps, in the order they run (construction.cpp): after the
+    // widgets, the concerns that arrange them (layout with its docks, audience screens, section
+    // tabs) with the engine's devices and the waveform loader; the show's concerns (song
+    // controls, waits, turns, transport, queue, next-song check, launchers, rotation, audience
+    // texts, refresh chain); the show administration and the close; then the menus and shortcuts.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();

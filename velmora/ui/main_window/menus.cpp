@@ -92,7 +92,7 @@ void HostMenus::_build_menu() {
     // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
     add(backups, QStringLiteral("Open Backups Folder"), [this] { _host.ctx.open_path(_host.backups._backup_dir()); });
     if (_host.music.enabled())
-        add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
+        add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.sections.open_bgm(); }));
     show->addSeparator();
     add(show, QStringLiteral("Settings..."), [this] { _host.settings_apply.open_settings(QString()); })
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
@@ -184,7 +184,7 @@ void HostMenus::_build_shortcuts() {
              _host.ui.search->setFocus();
              _host.ui.search->selectAll();
          }},
-        {"Ctrl+B", _guarded("open_bgm", [this] { _host.music.open(); })},
+        {"Ctrl+B", _guarded("open_bgm", [this] { _host.sections.open_bgm(); })},
         {"Ctrl+Up", [this] { _host.song_controls.adjust_live_key(1); }},
         {"Ctrl+Down", [this] { _host.song_controls.adjust_live_key(-1); }},
         {"Ctrl+[", [this] { _host.song_controls.adjust_sync(-25); }},

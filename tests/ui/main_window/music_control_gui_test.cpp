@@ -335,7 +335,6 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
 TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
     idle_music(w);
     ASSERT_NE(w.widgets().section_tabs, nullptr);
     w.sections().open_bgm();

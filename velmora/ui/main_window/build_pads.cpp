@@ -20,7 +20,6 @@ namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
     _ui.wave = new WaveformWidget;
-    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _song_controls->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{

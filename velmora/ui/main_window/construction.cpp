@@ -458,14 +458,16 @@ QTimer* MainWindow::timer_for(const char* task) const {
 }
 
 void MainWindow::_wire() {
-    // The frame's notices: the layout's and the music control's to the section tabs, the screens'
-    // to the UP NEXT background, the music window's feedback button to the form.
+    // The blocks' and panels' widgets, then the frame's notices: the layout's and the music
+    // control's to the section tabs, the screens' to the UP NEXT background, the music window's
+    // feedback button to the form.
+    _wire_widgets();
     connect(_layout, &WindowLayout::section_wanted, _sections, &SectionTabs::_show_section);
     connect(_layout, &WindowLayout::preview_surface_moved, _sections, &SectionTabs::_check_preview_surface);
     connect(_music, &MusicControl::tab_glow_changed, _sections, &SectionTabs::_style_section_tabs);
     connect(_screens, &AudienceScreens::break_video_wanted, _break_bg.get(), &BreakBackground::_apply_break_video);
     connect(_sections, &SectionTabs::feedback_wanted, this,
-            [this](const QString& topic) { _launchers->open_feedback(topic); });
+            [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
 
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this,

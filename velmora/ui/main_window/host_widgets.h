@@ -44,6 +44,13 @@ struct HostWidgets {
     QLabel* lbl_key = nullptr;
     QLabel* lbl_tempo = nullptr;
     QLabel* lbl_sync = nullptr;
+    // The key, tempo and sync steps down and up (a half-step, a tempo step, 25 ms).
+    QPushButton* btn_key_down = nullptr;
+    QPushButton* btn_key_up = nullptr;
+    QPushButton* btn_tempo_down = nullptr;
+    QPushButton* btn_tempo_up = nullptr;
+    QPushButton* btn_sync_down = nullptr;
+    QPushButton* btn_sync_up = nullptr;
     QPushButton* btn_display = nullptr;
     QPushButton* btn_requests = nullptr;
     QPushButton* btn_next = nullptr;
@@ -65,11 +72,19 @@ struct HostWidgets {
     RotationList* rotation_list = nullptr;
     QLineEdit* add_singer_edit = nullptr;
     QStringListModel* singer_completer_model = nullptr;
+    QPushButton* btn_add_singer = nullptr;
+    QPushButton* btn_saved_singers = nullptr;
     // Queue panel.
     QLabel* lbl_queue = nullptr;
+    QPushButton* btn_history = nullptr;
     QueueList* queue_list = nullptr;
+    // The selected queued song's key and tempo, with their steps down and up.
     QLabel* lbl_item_key = nullptr;
     QLabel* lbl_item_tempo = nullptr;
+    QPushButton* btn_item_key_down = nullptr;
+    QPushButton* btn_item_key_up = nullptr;
+    QPushButton* btn_item_tempo_down = nullptr;
+    QPushButton* btn_item_tempo_up = nullptr;
     // Waveform strip.
     WaveformWidget* wave = nullptr;
     // The blocks and panels the docks hold, and the central stack (library first) that the

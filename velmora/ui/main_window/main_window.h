@@ -592,6 +592,9 @@ private:
     // The second half of the constructor: signals, services, timers, the saved layout, the
     // first drawing and the start-up work.
     void _wire();
+    // The wiring's first step: the blocks' and panels' buttons and lists to the concerns that
+    // answer them (widget_wiring.cpp).
+    void _wire_widgets();
     // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);

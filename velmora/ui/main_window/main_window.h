@@ -11,6 +11,8 @@
 //   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
+//   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
+//                       answer them, the wiring's first step
 //   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
 //                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
@@ -24,7 +26,7 @@
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
-//   section_tabs.cpp    section tabs, the music window, "On the screens", the music tab's room
+//   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the music tab's room
 //                       (music_room.h) and the preview surface check (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)

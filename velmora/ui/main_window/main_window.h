@@ -26,8 +26,9 @@
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
-//   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the music tab's room
-//                       (music_room.h) and the preview surface check (SectionTabs, section_tabs.h)
+//   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the
+//                       music tab's room (music_room.h) and the preview surface check
+//                       (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)

@@ -47,9 +47,12 @@ void MainWindow::_wire_widgets() {
         void (SongControls::*adjust)(int);
         int step;
     } steps[] = {
-        {_ui.btn_key_down, &SongControls::adjust_live_key, -1},  {_ui.btn_key_up, &SongControls::adjust_live_key, 1},
-        {_ui.btn_tempo_down, &SongControls::adjust_live_tempo, -1}, {_ui.btn_tempo_up, &SongControls::adjust_live_tempo, 1},
-        {_ui.btn_sync_down, &SongControls::adjust_sync, -25},   {_ui.btn_sync_up, &SongControls::adjust_sync, 25},
+        {_ui.btn_key_down, &SongControls::adjust_live_key, -1},
+        {_ui.btn_key_up, &SongControls::adjust_live_key, 1},
+        {_ui.btn_tempo_down, &SongControls::adjust_live_tempo, -1},
+        {_ui.btn_tempo_up, &SongControls::adjust_live_tempo, 1},
+        {_ui.btn_sync_down, &SongControls::adjust_sync, -25},
+        {_ui.btn_sync_up, &SongControls::adjust_sync, 25},
     };
     for (const auto& s : steps)
         connect(s.button, &QPushButton::clicked, &song, threads::guard([&song, s](bool) { (song.*s.adjust)(s.step); }));
@@ -94,7 +97,8 @@ void MainWindow::_wire_widgets() {
         {_ui.btn_item_tempo_down, 0, -1}, {_ui.btn_item_tempo_up, 0, 1},
     };
     for (const auto& i : items)
-        connect(i.button, &QPushButton::clicked, &queue, threads::guard([&queue, i](bool) { queue.adjust_item(i.key, i.tempo); }));
+        connect(i.button, &QPushButton::clicked, &queue,
+                threads::guard([&queue, i](bool) { queue.adjust_item(i.key, i.tempo); }));
 }
 
 }  // namespace velmora::ui

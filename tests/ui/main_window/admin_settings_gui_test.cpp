@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
+#include "velmora/config/defaults.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
@@ -300,5 +301,20 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     EXPECT_EQ(kinds[1], QStringLiteral("scan ") + library::normal_path(QStringLiteral("/m/new")));
     EXPECT_TRUE(kinds.mid(2).contains(QStringLiteral("sync_roots"))) << kinds.join(", ").toStdString();
     EXPECT_EQ(host->statusBar()->currentMessage(), "Settings saved");
+}
+
+// Saved colours reach the window's own copy and the application's style sheet; a change the
+// songbook's page does not show leaves the songbook unpublished.
+TEST(ApplySettings, SavedColoursRestyleTheWindow) {
+    test::HostWindow host(R"({"songbook_enabled": true})");
+    QSignalSpy publish(&host->settings_apply(), &ui::SettingsApply::songbook_changed);
+    const Json before = host.settings().data();
+    Json theme = config::DEFAULT_THEME();
+    theme["accent"] = "#123456";
+    host.settings().set("theme", theme);
+    host->settings_apply().apply_settings(before, host.settings().data(), true);
+    EXPECT_EQ(host->theme(), theme);
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#123456")));
+    EXPECT_EQ(publish.count(), 0);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -8,6 +8,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/menus.h"
 #include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/window_layout.h"
 
@@ -247,6 +248,18 @@ TEST(MenuBar, OpenBackupsFolderOpensTheFolderChosenLater) {
     host.settings().set("backup_folder", later.path().toStdString());
     open->trigger();
     EXPECT_EQ(opener.next_run(), QStringList{later.path()});
+}
+
+// Every command the window's table answers is reachable: by a menu entry, a key or both.
+TEST(MenuBar, EveryCommandHasAnEntryOrAKey) {
+    test::HostWindow host;
+    ui::HostMenus& menus = host->menus();
+    for (int i = 0; i < ui::HOST_COMMAND_COUNT; ++i) {
+        const auto command = static_cast<ui::HostCommand>(i);
+        EXPECT_TRUE(menus.entry(command) || menus.key(command)) << "command " << i;
+    }
+    EXPECT_EQ(menus.entry(ui::HostCommand::Settings), entry(host.window(), "Settings..."));
+    EXPECT_EQ(menus.key(ui::HostCommand::FindSong)->key(), QKeySequence(QStringLiteral("Ctrl+F")));
 }
 
 TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {

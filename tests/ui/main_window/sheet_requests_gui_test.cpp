@@ -12,7 +12,9 @@
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/requests/tables.h"
 #include "velmora/ui/main_window/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
 #include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/status_target.h"
 
 #include <QDateTime>
 #include <QPushButton>
@@ -26,6 +28,12 @@ using namespace velmora;
 using velmora::ui::SheetRequests;
 
 namespace {
+
+// The status bar the Phone Requests dialog would report to (it is not opened here).
+struct StatusLines : ui::StatusTarget {
+    QStringList lines;
+    void status(const QString& text) override { lines << text; }
+};
 
 QString stamp(int minutes_ago) {
     return QDateTime::currentDateTime().addSecs(-60LL * minutes_ago).toString(QStringLiteral("M/d/yyyy H:mm:ss"));
@@ -54,16 +62,19 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     QPushButton* button = new QPushButton(&parts.window);
     QStringList& said = parts.said;
     int names_asked = 0;
+    // The phone requests, whose client never starts here.
+    StatusLines phone_status;
+    ui::PhoneRequestsHost phone(ui::PhoneRequestsHost::Host{.ctx = parts.ctx(), .status_target = phone_status});
     SheetRequests sheet(
         SheetRequests::Host{
             .ctx = parts.ctx(),
             .button = button,
+            .phone = phone,
             .singer_names =
                 [&] {
                     ++names_asked;
                     return QStringList{QStringLiteral("Sam")};
                 },
-            .phone_on = [] { return false; },
             .make_inbox = {},  // the inbox is not opened here
         },
         nullptr);

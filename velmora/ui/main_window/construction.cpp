@@ -21,6 +21,7 @@
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/song_maker_link.h"
@@ -131,11 +132,11 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     _make_frame_concerns();
 
     _make_show_concerns();
-    _make_admin_concerns();
-    // The sign-up sheet's requests, which the Requests button and the menus call and whose inbox
-    // the phone requests started by the wiring reach; the Song Maker link comes with them, before
-    // the menus that hold its entries.
+    // The phone requests, the sign-up sheet's requests (which the Requests button and the menus
+    // call) and the Song Maker link, before the close that ends the phone client and the menus
+    // that hold the link's entries.
     _make_sheet_requests();
+    _make_admin_concerns();
 
     _make_menus();
 
@@ -236,7 +237,7 @@ void MainWindow::_make_show_concerns() {
         .selection = _selection,
         .onboarding = *this,
         .search = _ui.search,
-        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { queue_songs(sid, songs, ask); },
+        .queue = *_queue,
         .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
                             const QString& singer) { _maker->make_song(parent, artist, title, singer); },
     });
@@ -278,41 +279,23 @@ void MainWindow::_make_admin_concerns() {
             .screens = *_screens,
             .soundboard = *_soundboard,
             .music = *_music,
-            .songbook = songbook,
-            .playing = [this] { return _show_playing(); },
-            .apply_theme = [this] { apply_theme(); },
         },
         this);
 
     // Show administration, which the menus below call and the close and start-up work use.
     _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx});
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
-    _night = std::make_unique<NightAdmin>(NightAdmin::Host{
-        _ctx, _selection,
-        [this](const QString& reason, std::function<void()> then) {
-            return _backups->_auto_backup(reason, std::move(then));
-        }});
-    _songbook_export = std::make_unique<SongbookExport>(
-        SongbookExport::Host{_ctx});
-    // The close: the windows and parts it ends that the wiring starts are asked for when it runs.
+    _night = std::make_unique<NightAdmin>(NightAdmin::Host{_ctx, _selection, *_backups});
+    _songbook_export = std::make_unique<SongbookExport>(SongbookExport::Host{_ctx});
+    // The close, over what it ends or waits for; the window's timers stop by its signal (_wire).
     _close = new WindowClose(
         WindowClose::Host{
             .ctx = _ctx,
             .tick_timer = ui_timer,
-            .bgm_win = _sections->bgm_win_slot(),
+            .sections = *_sections,
             .music = *_music,
-            .bgm_pv = [this] { return _sections->bgm_preview(); },
-            .live = [this] { return _phone ? _phone->client() : nullptr; },
-            .back_to_karaoke = [this] { _sections->_show_section(0); },
-            .save_library_header = [this] { _library_panel->save_library_header(); },
-            .stop_timers =
-                [this] {
-                    for (const TimerRow& row : timer_table())
-                        if (row.timer) (this->*(row.timer))->stop();
-                },
-            .backup_on_close = [this](bool due, std::function<void()> done) {
-                return _backups->backup_on_close(due, std::move(done));
-            },
+            .phone = *_phone,
+            .backups = *_backups,
         },
         this);
 }
@@ -321,27 +304,22 @@ void MainWindow::_make_menus() {
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
         .ctx = _ctx,
         .ui = _ui,
-        .night = *_night,
-        .launchers = *_launchers,
-        .sheet_requests = *_sheet_requests,
-        .imports = *_imports,
-        .backups = *_backups,
-        .songbook_export = *_songbook_export,
         .layout = *_layout,
-        .screens = *_screens,
         .music = *_music,
-        .song_controls = *_song_controls,
         .soundboard = *_soundboard,
-        .sections = *_sections,
-        .transport = *_transport,
-        .settings_apply = *_settings_apply,
-        .phone = *_phone,
-        .maker = *_maker,
-        .updates = [this]() -> UpdateOffers& { return *_updates; },
     });
     _menus->_build_menu();
     _sections->_build_section_tabs();
     _menus->_build_shortcuts();
+    // Every command of the entries and keys goes to the concern that answers it.
+    for (const CommandRow& row : command_table()) {
+        std::function<void()> run = [this, answer = row.answer] { answer(*this); };
+        if (row.guard) run = [this, guard = row.guard, run] { _ctx.guarded(guard, run); };
+        _menus->answer(row.command, run);
+    }
+    // The Song Maker's two entries show while it is available.
+    _maker->songmaker_actions() = {_menus->entry(HostCommand::SongMakerJobs), _menus->entry(HostCommand::MakeSong)};
+    _maker->refresh_songmaker_menu();
     apply_theme();
     _song_controls->_update_eq_button();
 }
@@ -483,6 +461,17 @@ void MainWindow::_wire() {
     connect(&library, &library::LibraryManager::changed, this,
             threads::guard([this] { _library_panel->_library_changed(); }));
 
+    // The show administration's notices: saved colours, the close's layout save and its archive,
+    // the phone client's new requests.
+    connect(_settings_apply, &SettingsApply::theme_changed, this, &MainWindow::apply_theme);
+    connect(_close, &WindowClose::saving_layout, _library_panel.get(), &LibraryPanel::save_library_header);
+    connect(_close, &WindowClose::archiving_started, this, [this] {
+        for (const TimerRow& row : timer_table())
+            if (row.timer) (this->*(row.timer))->stop();
+    });
+    connect(_phone.get(), &PhoneRequestsHost::badge_stale, _sheet_requests, &SheetRequests::update_requests_badge);
+    connect(_phone.get(), &PhoneRequestsHost::inbox_stale, _sheet_requests, &SheetRequests::refresh_inbox);
+
     // The online songbook follows the library in the background.
     _start_songbook();
     _phone->start();
@@ -514,9 +503,7 @@ void MainWindow::_wire() {
     _refresh->refresh_all();
     _library_panel->refresh_library();
 
-    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{
-        _ctx, [this] { return engine->loaded(); },
-        *_turns, *_close});
+    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{_ctx, *_turns, *_close});
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{

@@ -26,6 +26,7 @@
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
+//   command_table.cpp   what answers each command of the menus and keys (command_table())
 //   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the
 //                       music tab's room (music_room.h) and the preview surface check
 //                       (SectionTabs, section_tabs.h)
@@ -56,7 +57,7 @@
 //                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
 //                       strip's seek and peaks (SongControls)
-//   requests.cpp        making the SheetRequests, the phone requests and the Song Maker link,
+//   requests.cpp        making the phone requests, the Song Maker link and the SheetRequests,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
 //                       sheet_requests.h)
@@ -114,6 +115,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -153,6 +155,7 @@ class BreakBackground;
 class HistoryImports;
 class HostKeys;
 class HostMenus;
+enum class HostCommand : int;
 class LibraryPanel;
 class SongControls;
 class MusicControl;
@@ -439,6 +442,16 @@ public:
         void (*answer)(MainWindow&);
     };
     static const std::vector<NoticeRow>& notice_table();
+    // One row per command of the menus and keys (menus.h): the command, the name a failure of its
+    // answer is reported under (none: as any error no handler caught), and what
+    // answers it. Every command has exactly one row (the compiler checks); _make_menus connects
+    // them once the menus are built.
+    struct CommandRow {
+        HostCommand command;
+        const char* guard;
+        void (*answer)(MainWindow&);
+    };
+    static std::span<const CommandRow> command_table();
     // The window's timer that runs `task` (a name in the timer table), or null.
     QTimer* timer_for(const char* task) const;
 private:
@@ -536,8 +549,8 @@ private:
     std::unique_ptr<NextSongCheck> _next_check;
     QTimer* _next_timer = nullptr;
     // ---- requests and Song Maker (requests.cpp) ----
-    // Makes the sheet's requests, the phone requests and the Song Maker link over what they may
-    // use of the window.
+    // Makes the phone requests, the Song Maker link and the sheet's requests over what they may
+    // use of the window; a building step that runs after the show's concerns.
     void _make_sheet_requests();
     SheetRequests* _sheet_requests = nullptr;  // a child of the window
     std::unique_ptr<PhoneRequestsHost> _phone;
@@ -558,7 +571,8 @@ public:
 
     // The orderly close: the question, the steps, the close's archive written while the event
     // loop runs, and the wall clock the backup rule and the resume offer read (window_close.h);
-    // made by the constructor with the show administration. closeEvent hands on to it.
+    // made by the constructor with the show administration, after the requests. closeEvent hands
+    // on to it.
     WindowClose& closing() const { return *_close; }
 private:
     WindowClose* _close = nullptr;  // a child of the window
@@ -587,7 +601,9 @@ private:
     // widgets, the concerns that arrange them (layout with its docks, audience screens, section
     // tabs) with the engine's devices and the waveform loader; the show's concerns (song
     // controls, waits, turns, transport, queue, next-song check, launchers, rotation, audience
-    // texts, refresh chain); the show administration and the close; then the menus and shortcuts.
+    // texts, refresh chain); the requests and the Song Maker link (_make_sheet_requests,
+    // requests.cpp); the show administration and the close; then the menus and shortcuts, with
+    // the commands of command_table() connected.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();

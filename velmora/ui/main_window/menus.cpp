@@ -1,5 +1,5 @@
-// The menu bar: five menus whose entries call the commands of the window's concerns, the Video
-// menu's display-scaling switch, and the window's shortcuts.
+// The menu bar: five menus whose entries name the commands the window's concerns answer, the
+// Video menu's display-scaling switch, and the window's shortcuts.
 
 #include "velmora/ui/main_window/menus.h"
 #include "velmora/config/counts.h"
@@ -9,24 +9,9 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
-#include "velmora/ui/main_window/history_imports.h"
 #include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/night_admin.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/settings_apply.h"
-#include "velmora/ui/main_window/song_maker_link.h"
-#include "velmora/ui/main_window/transport.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/show_backups.h"
-#include "velmora/ui/main_window/sheet_requests.h"
-#include "velmora/ui/main_window/songbook_export.h"
 #include "velmora/ui/main_window/soundboard.h"
-#include "velmora/ui/main_window/update_offers.h"
-#include "velmora/ui/main_window/window_launchers.h"
 #include "velmora/ui/main_window/window_layout.h"
 #include "velmora/ui/widgets/stepper.h"
 
@@ -52,9 +37,26 @@ std::function<void()> HostMenus::_guarded(const char* name, std::function<void()
     return [this, name, fn = std::move(fn)] { _host.ctx.guarded(name, fn); };
 }
 
+QAction* HostMenus::_add(QMenu* menu, const QString& text, HostCommand command) {
+    QAction* a = menu->addAction(text);
+    _entries[static_cast<int>(command)] << a;
+    return a;
+}
+
+void HostMenus::answer(HostCommand command, const std::function<void()>& answer) {
+    for (QAction* a : _entries[static_cast<int>(command)])
+        // An error that escapes a handler is logged; it never leaves the event loop.
+        QObject::connect(a, &QAction::triggered, &_host.ctx.window, [answer] { threads::run_guarded(answer); });
+    if (QShortcut* key = _keys[static_cast<int>(command)])
+        QObject::connect(key, &QShortcut::activated, &_host.ctx.window, answer);
+}
+
+QAction* HostMenus::entry(HostCommand command) const { return _entries[static_cast<int>(command)].value(0); }
+
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).
 void HostMenus::_build_menu() {
+    using C = HostCommand;
     QMenuBar* bar = _host.ctx.window.menuBar();
     const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
         QAction* a = m->addAction(text);
@@ -64,53 +66,45 @@ void HostMenus::_build_menu() {
     };
 
     QMenu* show = bar->addMenu(QStringLiteral("&Show"));
-    add(show, QStringLiteral("New Night (clear rotation && queues)..."), [this] { _host.night.on_new_night(); });
-    add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), [this] { _host.night.on_undo_last(); });
-    add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"),
-        [this] { _host.night.on_bring_back_rotation(); });
-    add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), [this] { _host.night.on_night_recap(); });
+    _add(show, QStringLiteral("New Night (clear rotation && queues)..."), C::NewNight);
+    _add(show, QStringLiteral("Put Last Song Back in Queue (undo)"), C::UndoLastSong);
+    _add(show, QStringLiteral("Bring Back Last Rotation (undo New Night)"), C::BringBackRotation);
+    _add(show, QStringLiteral("📸 Night Recap (picture for Facebook)..."), C::NightRecap);
     show->addSeparator();
-    add(show, QStringLiteral("Saved Singers..."), [this] { _host.launchers.open_singers_dialog(); });
-    add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), [this] { _host.launchers.open_singer_cleaner(); });
-    add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), [this] { _host.sheet_requests.open_requests(); })
+    _add(show, QStringLiteral("Saved Singers..."), C::SavedSingers);
+    _add(show, QStringLiteral("🧹 Singer Cleaner (merge look-alikes, fix capitals)..."), C::SingerCleaner);
+    _add(show, QStringLiteral("📥 Requests Inbox (Google Form)..."), C::RequestsInbox)
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    add(show, QStringLiteral("Connect Google Form..."), [this] { _host.sheet_requests.setup_requests(); });
-    add(show, QStringLiteral("📱 Phone Requests (beta)..."), [this] { _host.phone.open_live_settings(); });
-    _host.maker.songmaker_actions().clear();
-    _host.maker.songmaker_actions() << add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), [this] { _host.maker.open_song_maker_jobs(); });
-    add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), [this] { _host.maker.open_studio_connect(); });
-    add(show, QStringLiteral("Import Singer History..."), [this] { _host.imports.import_karma(); });
-    add(show, QStringLiteral("Import Rename List (from Velmora Library)..."),
-        [this] { _host.imports.import_rename_list(); });
+    _add(show, QStringLiteral("Connect Google Form..."), C::ConnectGoogleForm);
+    _add(show, QStringLiteral("📱 Phone Requests (beta)..."), C::PhoneRequests);
+    _add(show, QStringLiteral("🎵 Song Maker Jobs (beta)..."), C::SongMakerJobs);
+    _add(show, QStringLiteral("🔗 Connect to Velmora Studio..."), C::StudioConnect);
+    _add(show, QStringLiteral("Import Singer History..."), C::ImportHistory);
+    _add(show, QStringLiteral("Import Rename List (from Velmora Library)..."), C::ImportRenameList);
     QMenu* backups = show->addMenu(QStringLiteral("💾 Backups (singers && history)"));
-    add(backups, QStringLiteral("Back Up Now"), [this] { _host.backups.backup_now(); });
-    add(backups, QStringLiteral("Restore From Backup..."), [this] { _host.backups.restore_backup(); });
-    add(backups, QStringLiteral("Export Singer History (CSV)..."), [this] { _host.backups.export_history_csv(); });
+    _add(backups, QStringLiteral("Back Up Now"), C::BackUpNow);
+    _add(backups, QStringLiteral("Restore From Backup..."), C::RestoreBackup);
+    _add(backups, QStringLiteral("Export Singer History (CSV)..."), C::ExportHistoryCsv);
     backups->addSeparator();
-    add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."),
-        [this] { _host.backups.choose_backup_folder(); });
-    // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
-    add(backups, QStringLiteral("Open Backups Folder"), [this] { _host.ctx.open_path(_host.backups._backup_dir()); });
+    _add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), C::ChooseBackupFolder);
+    _add(backups, QStringLiteral("Open Backups Folder"), C::OpenBackupsFolder);
     if (_host.music.enabled())
-        add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.sections.open_bgm(); }));
+        _add(show, QStringLiteral("🎵 Background Music (beta)..."), C::OpenBgm);
     show->addSeparator();
-    add(show, QStringLiteral("Settings..."), [this] { _host.settings_apply.open_settings(QString()); })
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    _add(show, QStringLiteral("Settings..."), C::Settings)->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
     add(show, QStringLiteral("Exit"), [this] { _host.ctx.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
-    add(lib, QStringLiteral("Library Folders && Settings..."), [this] { _host.settings_apply.open_settings(QString()); });
+    _add(lib, QStringLiteral("Library Folders && Settings..."), C::Settings);
     add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.ctx.library.rescan_all(); });
-    add(lib, QStringLiteral("Export Song Book (CSV)..."), [this] { _host.songbook_export.export_songbook(); });
+    _add(lib, QStringLiteral("Export Song Book (CSV)..."), C::ExportSongbook);
     lib->addSeparator();
-    add(lib, QStringLiteral("🩺 Library Health Check..."), [this] { _host.launchers.open_health_check(); });
-    add(lib, QStringLiteral("📝 Songs We Didn't Have..."), [this] { _host.launchers.open_wanted(); });
-    add(lib, QStringLiteral("Log a Song We Didn't Have..."), [this] { _host.launchers.log_wanted(); });
-    _host.maker.songmaker_actions() << add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), [this] { _host.maker.open_song_maker(); });
-    _host.maker.refresh_songmaker_menu();
-    add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."),
-        [this] { _host.settings_apply.open_settings(QStringLiteral("Songbook")); });
+    _add(lib, QStringLiteral("🩺 Library Health Check..."), C::HealthCheck);
+    _add(lib, QStringLiteral("📝 Songs We Didn't Have..."), C::SongsWeDidntHave);
+    _add(lib, QStringLiteral("Log a Song We Didn't Have..."), C::LogWanted);
+    _add(lib, QStringLiteral("🎵 Make a Song We Don't Have (beta)..."), C::MakeSong);
+    _add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."), C::OnlineSongbook);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     _host.ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
@@ -125,12 +119,12 @@ void HostMenus::_build_menu() {
             view->addAction(dock->toggleViewAction());
 
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
-    add(video, QStringLiteral("Re-place Video Outputs on Monitors"), [this] { _host.screens.place_outputs(); });
+    _add(video, QStringLiteral("Re-place Video Outputs on Monitors"), C::PlaceOutputs);
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
         if (OutputWindow* vid1 = _host.ctx.outputs[0]) vid1->set_live(true);
     });
-    add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), _guarded("fullscreen_output_here", [this] { _host.screens.fullscreen_output_here(); }));
-    add(video, QStringLiteral("🖥 Reset Singer Screen Position"), _guarded("reset_output_windows", [this] { _host.screens.reset_output_windows(); }));
+    _add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), C::FullscreenOutput);
+    _add(video, QStringLiteral("🖥 Reset Singer Screen Position"), C::ResetOutputWindows);
     video->addSeparator();
     _host.ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
                                 &_host.ctx.window);
@@ -142,61 +136,58 @@ void HostMenus::_build_menu() {
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QMenu* guides = help->addMenu(QStringLiteral("🚀 Getting Started"));
-    add(guides, QStringLiteral("Welcome Screen..."), [this] { _host.launchers.open_welcome(); });
-    add(guides, QStringLiteral("Hands-on Tour"), [this] { _host.launchers.open_tour(); });
-    add(guides, QStringLiteral("Video Tutorials..."), [this] { _host.launchers.open_video_tutorials(); });
+    _add(guides, QStringLiteral("Welcome Screen..."), C::Welcome);
+    _add(guides, QStringLiteral("Hands-on Tour"), C::Tour);
+    _add(guides, QStringLiteral("Video Tutorials..."), C::VideoTutorials);
     QMenu* tools = help->addMenu(QStringLiteral("🎁 Free KJ Tools"));
-    add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), [this] { _host.launchers._open_free_tool(QStringLiteral("poster.html")); });
-    add(tools, QStringLiteral("Printable Request Slips..."), [this] { _host.launchers._open_free_tool(QStringLiteral("slips.html")); });
+    _add(tools, QStringLiteral("Karaoke Schedule Poster Maker..."), C::PosterMaker);
+    _add(tools, QStringLiteral("Printable Request Slips..."), C::RequestSlips);
     help->addSeparator();
-    add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), _guarded("open_feedback", [this] { _host.launchers.open_feedback(); }));
-    add(help, QStringLiteral("Check for Updates..."), [this] { _host.updates().check_for_updates(true); });
+    _add(help, QStringLiteral("💬 Send Feedback / Suggestion..."), C::Feedback);
+    _add(help, QStringLiteral("Check for Updates..."), C::CheckForUpdates);
     help->addSeparator();
-    add(help, QStringLiteral("Hotkeys..."), [this] { _host.launchers.show_hotkeys(); });
+    _add(help, QStringLiteral("Hotkeys..."), C::Hotkeys);
     add(help, QStringLiteral("Open Log Folder"), [this] { _host.ctx.open_path(config::LOG_DIR()); });
-    add(help, QStringLiteral("About"), [this] { _host.launchers.show_about(); });
+    _add(help, QStringLiteral("About"), C::About);
 }
 
 void HostMenus::_build_shortcuts() {
+    using C = HostCommand;
     // Each shortcut works whichever window of the program is active, but Escape: it stops the
     // effects only while this window is active, so that a window of its own (the background
-    // music's, a dialog's) gets its own Escape. Every handler is bound when its shortcut is made
-    // (the pad loop binds its own index).
-    const auto sc = [this](const QString& seq, std::function<void()> fn) {
+    // music's, a dialog's) gets its own Escape. A key the menus answer is bound when its shortcut
+    // is made (the pad loop binds its own index); a command's key is answered once the window
+    // connects the command.
+    const auto make = [this](const QString& seq) {
         auto* s = new QShortcut(QKeySequence(seq), &_host.ctx.window);
         s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
-        QObject::connect(s, &QShortcut::activated, &_host.ctx.window, std::move(fn));
+        return s;
+    };
+    const auto sc = [&](const QString& seq, std::function<void()> fn) {
+        QObject::connect(make(seq), &QShortcut::activated, &_host.ctx.window, std::move(fn));
+    };
+    const auto key = [&](const char* seq, HostCommand command) {
+        _keys[static_cast<int>(command)] = make(QString::fromLatin1(seq));
     };
     // The section switch exists only with the section tabs (background music on for the run).
     const bool with_tabs = _host.ctx.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
-    const std::pair<const char*, std::function<void()>> table[] = {
-        {"Ctrl+Space", _guarded("on_play_pause", [this] { _host.transport.on_play_pause(); })},
-        {"Ctrl+S", [this] { _host.transport.on_stop(); }},
-        {"Ctrl+Shift+S", _guarded("on_stop_all", [this] { _host.transport.on_stop_all(); })},
-        {"Ctrl+R", _guarded("on_restart", [this] { _host.transport.on_restart(); })},
-        {"Ctrl+M", [this] { _host.ui.btn_mute->toggle(); }},
-        {"Ctrl+D", [this] { _host.ui.btn_display->toggle(); }},
-        {"Ctrl+N", _guarded("on_next_singer", [this] { _host.transport.on_next_singer(); })},
-        {"Ctrl+E", [this] { _host.song_controls.open_eq(); }},
-        {"Ctrl+F",
-         [this] {
-             _host.sections._show_section(0);
-             _host.ui.search->setFocus();
-             _host.ui.search->selectAll();
-         }},
-        {"Ctrl+B", _guarded("open_bgm", [this] { _host.sections.open_bgm(); })},
-        {"Ctrl+Up", [this] { _host.song_controls.adjust_live_key(1); }},
-        {"Ctrl+Down", [this] { _host.song_controls.adjust_live_key(-1); }},
-        {"Ctrl+[", [this] { _host.song_controls.adjust_sync(-25); }},
-        {"Ctrl+]", [this] { _host.song_controls.adjust_sync(25); }},
-        {"Ctrl+Shift+Up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); }},
-        {"Ctrl+Shift+Down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); }},
-        {"Escape", [this] { _host.soundboard.stop_all_effects(); }},
-    };
-    for (const auto& [seq, fn] : table) {
-        if (!with_tabs && QLatin1String(seq) == QLatin1String("Ctrl+B")) continue;
-        sc(QString::fromLatin1(seq), fn);
-    }
+    key("Ctrl+Space", C::PlayPause);
+    key("Ctrl+S", C::Stop);
+    key("Ctrl+Shift+S", C::StopAll);
+    key("Ctrl+R", C::Restart);
+    sc(QStringLiteral("Ctrl+M"), [this] { _host.ui.btn_mute->toggle(); });
+    sc(QStringLiteral("Ctrl+D"), [this] { _host.ui.btn_display->toggle(); });
+    key("Ctrl+N", C::NextSinger);
+    key("Ctrl+E", C::OpenEq);
+    key("Ctrl+F", C::FindSong);
+    if (with_tabs) key("Ctrl+B", C::OpenBgm);
+    key("Ctrl+Up", C::KeyUp);
+    key("Ctrl+Down", C::KeyDown);
+    key("Ctrl+[", C::SyncEarlier);
+    key("Ctrl+]", C::SyncLater);
+    sc(QStringLiteral("Ctrl+Shift+Up"), [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); });
+    sc(QStringLiteral("Ctrl+Shift+Down"), [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); });
+    sc(QStringLiteral("Escape"), [this] { _host.soundboard.stop_all_effects(); });
     for (int n = 1; n <= config::PAD_COUNT; ++n) {
         sc(QStringLiteral("F%1").arg(n), _guarded("play_pad", [this, n] { _host.soundboard.play_pad(n - 1); }));
         sc(QStringLiteral("Shift+F%1").arg(n), _guarded("play_meme", [this, n] { _host.soundboard.play_meme(n - 1); }));

@@ -1,9 +1,13 @@
 #pragma once
-// The host window's menu bar and shortcuts: the five menus, whose entries call the commands of the
-// window's other concerns, the View menu's layout lock, the Video menu's display-scaling switch,
-// and the keys bound application-wide (transport, volume, key and sync, the pads). The host window
-// makes it once its blocks are built and hands it only what it uses (HostMenus::Host); the entries
-// and shortcuts are children of the window.
+// The host window's menu bar and shortcuts: the five menus, the View menu's layout lock, the Video
+// menu's display-scaling switch, and the keys bound application-wide (transport, volume, key and
+// sync, the pads). An entry or key that another concern answers is a named command (HostCommand):
+// the menus make its entries and keys, and the window connects each command to its answer in one
+// table (MainWindow::command_table()). The menus themselves answer what needs only the context and
+// the named widgets, and the three concerns they are built over: the layout (its docks, lock and
+// reset), the music control (whether this build has background music) and the soundboard (the
+// pads and Escape). The host window makes it once its blocks are built; the entries and shortcuts
+// are children of the window.
 //
 // GUI thread only.
 
@@ -13,66 +17,98 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QAction;
-class QLineEdit;
-class QMainWindow;
-class QPushButton;
-
-namespace velmora::config { class Settings; }
-namespace velmora::library { class LibraryManager; }
+class QMenu;
+class QShortcut;
 
 namespace velmora::ui {
 
-class AudienceScreens;
-class HistoryImports;
-class SongControls;
 class MusicControl;
-class NightAdmin;
-class PhoneRequestsHost;
-class SectionTabs;
-class SettingsApply;
-class SheetRequests;
-class ShowBackups;
-class SongbookExport;
-class SongMakerLink;
 class Soundboard;
-class StepVolume;
-class Transport;
-class UpdateOffers;
-class WindowLaunchers;
 class WindowLayout;
+
+// What the host asks for by a menu entry or a key that a concern other than the menus answers.
+// Each has its entries, its key or both; the window's command table gives each its answer.
+enum class HostCommand : int {
+    // Show menu
+    NewNight,
+    UndoLastSong,
+    BringBackRotation,
+    NightRecap,
+    SavedSingers,
+    SingerCleaner,
+    RequestsInbox,
+    ConnectGoogleForm,
+    PhoneRequests,
+    SongMakerJobs,
+    StudioConnect,
+    ImportHistory,
+    ImportRenameList,
+    BackUpNow,
+    RestoreBackup,
+    ExportHistoryCsv,
+    ChooseBackupFolder,
+    OpenBackupsFolder,
+    // "Background Music (beta)..." and Ctrl+B, with background music in the build
+    OpenBgm,
+    // "Settings..." and the Library menu's "Library Folders && Settings..."
+    Settings,
+    // Library menu
+    ExportSongbook,
+    HealthCheck,
+    SongsWeDidntHave,
+    LogWanted,
+    MakeSong,
+    OnlineSongbook,
+    // Video menu
+    PlaceOutputs,
+    FullscreenOutput,
+    ResetOutputWindows,
+    // Help menu
+    Welcome,
+    Tour,
+    VideoTutorials,
+    PosterMaker,
+    RequestSlips,
+    Feedback,
+    CheckForUpdates,
+    Hotkeys,
+    About,
+    // Keys
+    PlayPause,
+    Stop,
+    StopAll,
+    Restart,
+    NextSinger,
+    OpenEq,
+    FindSong,
+    KeyUp,
+    KeyDown,
+    SyncEarlier,
+    SyncLater,
+};
+// The number of commands; the command table has one row for each.
+inline constexpr int HOST_COMMAND_COUNT = static_cast<int>(HostCommand::SyncLater) + 1;
 
 class HostMenus {
 public:
     // What the menus and shortcuts use of the host window. The references name the window's own
-    // objects and slots, which outlive the menus.
+    // objects and concerns, which outlive the menus.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
         // The window's named widgets, which the shortcuts reach; the menus make its two entries
         // act_lock and act_dpi.
         HostWidgets& ui;
-        // The concerns the entries call, made before the menus.
-        NightAdmin& night;
-        WindowLaunchers& launchers;
-        SheetRequests& sheet_requests;
-        HistoryImports& imports;
-        ShowBackups& backups;
-        SongbookExport& songbook_export;
+        // The concerns the menus are built over, made before them: the docks the View menu lists,
+        // the lock and the reset; whether the build has background music; the
+        // pads the function keys play and the effects Escape stops.
         WindowLayout& layout;
-        AudienceScreens& screens;
         MusicControl& music;
-        SongControls& song_controls;
         Soundboard& soundboard;
-        SectionTabs& sections;
-        Transport& transport;
-        SettingsApply& settings_apply;
-        PhoneRequestsHost& phone;
-        SongMakerLink& maker;
-        // The update checks, made after the menus.
-        std::function<UpdateOffers&()> updates;
     };
 
     explicit HostMenus(Host host);
@@ -84,11 +120,25 @@ public:
     // The Video menu's display-scaling switch: written at once, in force from the next start.
     void _toggle_dpi(bool on);
 
+    // Runs `answer` for every entry and key of `command` (an entry's through the guard for
+    // handlers, so no error leaves the event loop); the window connects each command once, right
+    // after the menus are built.
+    void answer(HostCommand command, const std::function<void()>& answer);
+    // The command's first menu entry and its key (null when it has none, or before the menus and
+    // the shortcuts are built).
+    QAction* entry(HostCommand command) const;
+    QShortcut* key(HostCommand command) const { return _keys[static_cast<int>(command)]; }
+
 private:
+    // Adds the entry `text` of `command` to `menu`.
+    QAction* _add(QMenu* menu, const QString& text, HostCommand command);
     // A slot that runs `fn` guarded under `name`.
     std::function<void()> _guarded(const char* name, std::function<void()> fn);
 
     Host _host;
+    // Each command's menu entries and key (null: none), by command.
+    std::array<QList<QAction*>, HOST_COMMAND_COUNT> _entries;
+    std::array<QShortcut*, HOST_COMMAND_COUNT> _keys{};
 };
 
 }  // namespace velmora::ui

@@ -9,6 +9,7 @@
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/host_logic_admin.h"
 #include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/recap/recap_dialog.h"
 
@@ -39,7 +40,7 @@ void NightAdmin::_maybe_new_night() {
 void NightAdmin::new_night_steps() {
     // The archive is written on a worker while the show goes on; the rotation is cleared only
     // once it holds tonight's.
-    _host.auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
+    _host.backups._auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
 }
 
 bool NightAdmin::_song_loaded() {

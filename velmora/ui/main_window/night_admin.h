@@ -8,8 +8,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 namespace velmora::playback { class PlaybackEngine; }
@@ -17,6 +15,7 @@ namespace velmora::show { class ShowManager; }
 
 namespace velmora::ui {
 
+class ShowBackups;
 class ShowSelection;
 struct HostServices;
 
@@ -28,10 +27,9 @@ public:
         HostContext& ctx;
         // The host's selected singer, dropped by New Night.
         ShowSelection& selection;
-        // Starts the automatic archive taken before the clearing, under `reason`; `then` runs once
-        // it is written or has failed. False when it could not start (another backup runs; the
-        // status line says so), and `then` never runs.
-        std::function<bool(const QString& reason, std::function<void()> then)> auto_backup;
+        // The backups: New Night takes its automatic archive before the clearing, which waits for
+        // it to be written (or to fail).
+        ShowBackups& backups;
     };
 
     explicit NightAdmin(Host host);

@@ -2,17 +2,17 @@
 // The host window's side of the phone requests: the phone-request client (live_requests.h), made
 // and started with the window's wiring, what that client reads and calls of the show (it is the
 // client's LiveHost), and the Phone Requests dialog. The window hands it only what it uses
-// (PhoneRequestsHost::Host).
+// (PhoneRequestsHost::Host); what the client's new requests change elsewhere it tells by signal.
 //
 // GUI thread only; the client's syncs run on its own threads and answer here queued.
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/phone_requests/live_host.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 
 class QWidget;
 
@@ -22,7 +22,8 @@ namespace velmora::ui {
 
 class StatusTarget;
 
-class PhoneRequestsHost : public velmora::phone_requests::LiveHost {
+class PhoneRequestsHost : public QObject, public velmora::phone_requests::LiveHost {
+    Q_OBJECT
 public:
     // What the phone requests use of the host window; the objects named outlive them.
     struct Host {
@@ -30,10 +31,6 @@ public:
         HostContext& ctx;
         // The window's status bar as the Phone Requests dialog reports to it.
         StatusTarget& status_target;
-        // The number of waiting requests on the Requests button.
-        std::function<void()> update_badge;
-        // Reloads the Requests Inbox when it is open and visible.
-        std::function<void()> refresh_inbox;
     };
 
     explicit PhoneRequestsHost(Host host);
@@ -56,8 +53,14 @@ public:
     db::ShowDB& live_db() override { return _host.ctx.sdb; }
     const playback::PlaybackEngine* live_engine() const override { return &_host.ctx.engine; }
     void live_status(const QString& text) override { _host.ctx.status(text); }
-    void live_update_badge() override { _host.update_badge(); }
-    void live_refresh_inbox() override { _host.refresh_inbox(); }
+    void live_update_badge() override { Q_EMIT badge_stale(); }
+    void live_refresh_inbox() override { Q_EMIT inbox_stale(); }
+
+Q_SIGNALS:
+    // The client stored new requests: the number of waiting requests on the Requests button, and
+    // the Requests Inbox when it is open and visible, should follow them.
+    void badge_stale();
+    void inbox_stale();
 
 private:
     Host _host;

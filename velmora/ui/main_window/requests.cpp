@@ -1,6 +1,6 @@
-// The window's side of its requests: making the sign-up sheet's requests (SheetRequests,
-// sheet_requests.h), the phone requests (PhoneRequestsHost, phone_requests_host.h) and the Song
-// Maker link (SongMakerLink, song_maker_link.h) over what they may use of it, the entries other
+// The window's side of its requests: making the phone requests (PhoneRequestsHost,
+// phone_requests_host.h), the Song Maker link (SongMakerLink, song_maker_link.h) and the sign-up
+// sheet's requests (SheetRequests, sheet_requests.h) over what they may use of it, the entries other
 // windows call, which hand on to them, and the Requests Inbox's and the Song Maker's hand-overs
 // to the queue (QueueControl).
 
@@ -16,12 +16,21 @@
 namespace velmora::ui {
 
 void MainWindow::_make_sheet_requests() {
+    _phone = std::make_unique<PhoneRequestsHost>(PhoneRequestsHost::Host{
+        .ctx = _ctx,
+        .status_target = *this,
+    });
+    _maker = std::make_unique<SongMakerLink>(SongMakerLink::Host{
+        .ctx = _ctx,
+        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
+        .singer_names = [this] { return singer_names_tonight(); },
+    });
     _sheet_requests = new SheetRequests(
         SheetRequests::Host{
             .ctx = _ctx,
             .button = _ui.btn_requests,
+            .phone = *_phone,
             .singer_names = [this] { return singer_names_tonight(); },
-            .phone_on = [this] { return _phone->client() && _phone->client()->enabled(); },
             .make_inbox =
                 [this] {
                     auto* inbox = new requests_inbox::RequestsDialog(this);
@@ -33,17 +42,6 @@ void MainWindow::_make_sheet_requests() {
                 },
         },
         this);
-    _phone = std::make_unique<PhoneRequestsHost>(PhoneRequestsHost::Host{
-        .ctx = _ctx,
-        .status_target = *this,
-        .update_badge = [this] { update_requests_badge(); },
-        .refresh_inbox = [this] { _sheet_requests->refresh_inbox(); },
-    });
-    _maker = std::make_unique<SongMakerLink>(SongMakerLink::Host{
-        .ctx = _ctx,
-        .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
-        .singer_names = [this] { return singer_names_tonight(); },
-    });
 }
 
 void MainWindow::poll_requests() { _sheet_requests->poll_requests(); }

@@ -15,7 +15,6 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/songbook/publisher.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/host_logic_settings.h"
@@ -23,6 +22,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/host_services.h"
 #include "velmora/ui/startup.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -69,7 +69,7 @@ void SettingsApply::open_settings(const QString& tab) {
     _host.ctx.guarded("open_settings", [&] {
         config::Settings& settings = _host.ctx.settings;
         const json::Json before = settings.data();
-        dialogs::SettingsDialog dlg(settings, &_host.ctx.library, &_host.ctx.window, tab, _host.playing);
+        dialogs::SettingsDialog dlg(settings, &_host.ctx.library, &_host.ctx.window, tab, _host.ctx.services().playing);
         // The rescan button acts at once, whatever the host presses afterwards.
         connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.ctx.library.rescan_all(); });
         if (dlg.exec() != QDialog::Accepted) return;
@@ -176,7 +176,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             _host.screens._sync_output_set();
             break;
         case ApplyStep::Theme:
-            _host.apply_theme();
+            Q_EMIT theme_changed();
             break;
         case ApplyStep::ScreenContent:
             _host.screens._configure_outputs_content();
@@ -188,7 +188,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             _host.screens.update_outputs();
             break;
         case ApplyStep::Songbook:
-            if (_host.songbook) _host.songbook->publish_now(false);
+            Q_EMIT songbook_changed();
             break;
         case ApplyStep::SavedStatus:
             if (saved) _show_settings_saved(*saved);

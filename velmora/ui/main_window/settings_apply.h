@@ -24,7 +24,6 @@ namespace velmora::db { class ShowDB; }
 namespace velmora::library { class LibraryManager; }
 namespace velmora::playback { class PlaybackEngine; }
 namespace velmora::show { class ShowManager; }
-namespace velmora::songbook { class SongbookPublisher; }
 
 namespace velmora::ui {
 
@@ -36,8 +35,8 @@ class SettingsApply : public QObject {
     Q_OBJECT
 public:
     // What the settings' application uses of the host window. The references name the window's
-    // own objects and members, which outlive it; the soundboard and the music control are made
-    // with the interface, before it; the publisher's slot is null until the online songbook starts.
+    // own objects and concerns, which outlive it; the soundboard and the music control are made
+    // with the interface, before it.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -45,11 +44,6 @@ public:
         AudienceScreens& screens;
         Soundboard& soundboard;
         MusicControl& music;
-        songbook::SongbookPublisher* const& songbook;
-        // Whether a karaoke song or a music track is loaded (the dialog asks before some changes).
-        std::function<bool()> playing;
-        // The window's colours and style sheet, applied afresh.
-        std::function<void()> apply_theme;
     };
 
     explicit SettingsApply(Host host, QObject* parent = nullptr);
@@ -65,6 +59,14 @@ public:
     // Runs `then` once every Settings save still being written has told its outcome, so a status
     // that follows the save (a sweep's count) is never covered by "Settings saved".
     void _after_settings_saved(std::function<void()> then);
+
+Q_SIGNALS:
+    // A saved change of the colours: the window's colours and style sheet should be applied
+    // afresh.
+    void theme_changed();
+    // A saved change of the online songbook's settings: the songbook should be published again
+    // (once its publisher runs).
+    void songbook_changed();
 
 private:
     // One Settings save has told its outcome: its status, then what waited for the last one.

@@ -3,6 +3,9 @@
 
 #include "velmora/ui/main_window/sheet_requests.h"
 
+#include "velmora/phone_requests/live_requests.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
+
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
@@ -220,7 +223,8 @@ void SheetRequests::update_requests_badge() {
 }
 
 void SheetRequests::open_requests() {
-    if (requests_link(_host.ctx.settings).isEmpty() && !_host.phone_on()) {
+    const phone_requests::LiveRequests* phone = _host.phone.client();
+    if (requests_link(_host.ctx.settings).isEmpty() && !(phone && phone->enabled())) {
         if (!setup_requests()) return;
     }
     // A new inbox has just read the requests; one made before reads them again.

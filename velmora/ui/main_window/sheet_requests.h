@@ -3,7 +3,7 @@
 // timer asks), matching its new rows with tonight's singers on a "form-requests" worker and
 // storing them, the sheet's last good read and last error, the count on the Requests button, the
 // sheet link's setup, and the Requests Inbox, made on its first opening and kept. The window makes
-// it before it builds its blocks and hands it only what it uses (SheetRequests::Host).
+// it after the phone requests and hands it only what it uses (SheetRequests::Host).
 //
 // GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
@@ -27,6 +27,7 @@ namespace velmora::requests { class Fetcher; }
 namespace velmora::ui {
 
 namespace requests_inbox { class RequestsDialog; }
+class PhoneRequestsHost;
 
 class SheetRequests : public QObject {
     Q_OBJECT
@@ -37,10 +38,10 @@ public:
         HostContext& ctx;
         // The Requests button, which shows the count.
         QPushButton* button;
+        // The phone requests: while their client is on, the inbox opens without a sheet link.
+        PhoneRequestsHost& phone;
         // The display names of tonight's rotation, in rotation order.
         std::function<QStringList()> singer_names;
-        // Whether phone requests are on: the inbox then opens without a sheet link.
-        std::function<bool()> phone_on;
         // Makes the Requests Inbox over the window (called once, at its first opening).
         std::function<requests_inbox::RequestsDialog*()> make_inbox;
     };

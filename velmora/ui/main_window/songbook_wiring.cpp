@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
 #include "velmora/songbook/publisher.h"
+#include "velmora/ui/main_window/settings_apply.h"
 
 namespace velmora::ui {
 
@@ -18,6 +19,8 @@ void MainWindow::_start_songbook() {
             }));
     // The library reports from its worker threads: the publisher's timer starts on this thread.
     connect(&library, &library::LibraryManager::changed, pub, threads::guard([pub] { pub->library_changed(); }));
+    // Saved songbook settings are published at once.
+    connect(_settings_apply, &SettingsApply::songbook_changed, pub, [pub] { pub->publish_now(false); });
     pub->startup();
 }
 

@@ -2,6 +2,8 @@
 // offer of a found update only between songs, up to starting the installer and closing.
 
 #include "velmora/ui/main_window/update_offers.h"
+
+#include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_close.h"
 
@@ -69,7 +71,7 @@ void UpdateOffers::check_for_updates(bool manual) {
 }
 
 void UpdateOffers::offer_before_first_song() {
-    if (_pending_update && !_host.song_loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
+    if (_pending_update && !_host.ctx.engine.loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
 }
 
 void UpdateOffers::_on_up_to_date(const QString& current) {
@@ -101,7 +103,7 @@ void UpdateOffers::_on_update_available(const json::Json& feed) {
 }
 
 void UpdateOffers::_offer_update_when_idle() {
-    if (!_pending_update || _host.song_loaded() || QApplication::activeModalWidget()) return;
+    if (!_pending_update || _host.ctx.engine.loaded() || QApplication::activeModalWidget()) return;
     const json::Json feed = *_pending_update;
     _pending_update.reset();
     btn_update->hide();
@@ -122,7 +124,7 @@ void UpdateOffers::_offer_update_when_idle() {
         _host.ctx.settings.set("skip_version", version_text(feed).toStdString());
         _host.ctx.settings.save_async();
     } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
-        if (_host.song_loaded()) {
+        if (_host.ctx.engine.loaded()) {
             plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                       QStringLiteral("A song started - the update will install after the show. Use Help > Check for Updates."));
             return;
@@ -140,7 +142,7 @@ void UpdateOffers::_offer_update_when_idle() {
 }
 
 void UpdateOffers::_update_button_clicked() {
-    if (_host.song_loaded()) {
+    if (_host.ctx.engine.loaded()) {
         plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                   QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));
         return;

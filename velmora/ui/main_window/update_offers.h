@@ -33,8 +33,6 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // Whether a karaoke song is loaded now.
-        std::function<bool()> song_loaded;
         // The turns: whether a start has been tried since the program started.
         TurnRunner& turns;
         // The close: the window closes without the question once the installer has started.

@@ -26,6 +26,9 @@
 #include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/host_logic_show.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/phone_requests_host.h"
+#include "velmora/ui/main_window/section_tabs.h"
+#include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -34,6 +37,8 @@
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
+
+#include <utility>
 
 namespace velmora::ui {
 
@@ -79,11 +84,11 @@ void WindowClose::_close_steps() {
     QMainWindow& window = _host.ctx.window;
     config::Settings& settings = _host.ctx.settings;
     playback::PlaybackEngine* const engine = &_host.ctx.engine;
-    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.back_to_karaoke(); });
+    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.sections._show_section(0); });
     _close_step(QStringLiteral("save on close"), [&] {
         settings.set("window_geometry", json::from_qstring(base64_text(window.saveGeometry())));
         settings.set("window_state", json::from_qstring(base64_text(window.saveState(0))));
-        _host.save_library_header();
+        Q_EMIT saving_layout();
         settings.save();
     });
 
@@ -96,7 +101,7 @@ void WindowClose::_close_steps() {
     const bool backup = host_logic::backup_due(settings["last_backup_at"], _host.ctx.wall_now());
     const auto hide_all = [&] {
         _close_step(QStringLiteral("hide before backup"), [&] {
-            QList<QWidget*> windows{&window, _host.bgm_win};
+            QList<QWidget*> windows{&window, _host.sections.bgm_win()};
             for (OutputWindow* w : _host.ctx.outputs) windows << w;
             for (QWidget* w : windows)
                 if (w && w->isVisible()) w->hide();
@@ -105,17 +110,16 @@ void WindowClose::_close_steps() {
     if (backup) hide_all();
 
     _host.tick_timer->stop();
-    if (_host.bgm_win) {
+    if (_host.sections.bgm_win()) {
         _close_step(QStringLiteral("background music window close"), [this] {
-            bgm_window::BgmWindow* win = _host.bgm_win;
-            _host.bgm_win = nullptr;
+            bgm_window::BgmWindow* win = std::exchange(_host.sections.bgm_win_slot(), nullptr);
             win->close();
             win->deleteLater();
         });
     }
     if (_host.music.music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music.shutdown(); });
     engine->shutdown();
-    if (BgmPreview* pv = _host.bgm_pv(); pv && pv->bgmv)
+    if (BgmPreview* pv = _host.sections.bgm_preview(); pv && pv->bgmv)
         _close_step(QStringLiteral("bgm preview stop"), [pv] { pv->bgmv->stop(); });
     for (OutputWindow* w : _host.ctx.outputs) {
         if (!w) continue;
@@ -124,22 +128,22 @@ void WindowClose::_close_steps() {
         w->allow_close = true;
         w->close();
     }
-    if (phone_requests::LiveRequests* live = _host.live())
+    if (phone_requests::LiveRequests* live = _host.phone.client())
         _close_step(QStringLiteral("phone requests shutdown"), [live] { live->shutdown(); });
     _host.ctx.library.stop();
     // A backup written meanwhile (Back Up Now, New Night's) ends before the program does: a
     // hard exit would cut it short.
-    if (_host.backup_on_close(backup, [this] { _archive_written(); })) {
+    if (_host.backups.backup_on_close(backup, [this] { _archive_written(); })) {
         if (!backup) hide_all();
         // Nothing of the window runs while the archive is written and events go on.
-        _host.stop_timers();
+        Q_EMIT archiving_started();
         _archiving = true;
         _hold_run = std::make_unique<QEventLoopLocker>();
     }
 }
 
 void WindowClose::_players_begin_stop() {
-    QList<QObject*> owners{&_host.ctx.window, _host.bgm_win};
+    QList<QObject*> owners{&_host.ctx.window, _host.sections.bgm_win()};
     for (OutputWindow* w : _host.ctx.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {

@@ -6,8 +6,9 @@
 // (Back Up Now, New Night's), hands the archive to its worker or waits for that backup, answers
 // that the window stays for now, and closes the window for real once it is written, with the
 // event loop running meanwhile. It also keeps the wall clock the close's
-// backup rule and the resume offer read. The host window makes it with its show administration
-// and hands it only what it uses (WindowClose::Host).
+// backup rule and the resume offer read. The host window makes it with its show administration,
+// after the section tabs, the music control, the phone requests and the backups it ends or waits
+// for, and hands it only what it uses (WindowClose::Host).
 //
 // GUI thread only; the archive is written on the backups' "CloseBackup" worker.
 
@@ -25,48 +26,31 @@ class QEventLoopLocker;
 class QMainWindow;
 class QTimer;
 
-namespace velmora::config { class Settings; }
-namespace velmora::library { class LibraryManager; }
-namespace velmora::phone_requests { class LiveRequests; }
-namespace velmora::playback { class PlaybackEngine; }
-namespace velmora::show { class ShowManager; }
-
 namespace velmora::ui {
 
-namespace bgm_window { class BgmWindow; }
 class MusicControl;
-class OutputWindow;
-struct BgmPreview;
-struct HostHooks;
+class PhoneRequestsHost;
+class SectionTabs;
+class ShowBackups;
 
 class WindowClose : public QObject {
     Q_OBJECT
 public:
     // What the close uses of the host window. The references name the window's own objects and
-    // the music window's slot (null until that window is made); the parts started later are
-    // asked for when the window closes.
+    // concerns made before the close, which outlive it.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
         // The window's 100 ms tick.
         QTimer* tick_timer;
-        // The music window, once made; the close closes it and clears the slot.
-        bgm_window::BgmWindow*& bgm_win;
+        // The section tabs: the karaoke tab shown again, the music window (once made; the close
+        // closes it and clears its slot) and the "On the screens" box (once made).
+        SectionTabs& sections;
         MusicControl& music;
-        // The "On the screens" box, once made (else null).
-        std::function<BgmPreview*()> bgm_pv;
-        // The phone-request client, once started (else null).
-        std::function<phone_requests::LiveRequests*()> live;
-        // Shows the karaoke tab.
-        std::function<void()> back_to_karaoke;
-        // Puts the library table's column layout into the settings.
-        std::function<void()> save_library_header;
-        // Stops every timer of the window's table.
-        std::function<void()> stop_timers;
-        // The close's backups: starts the close's archive when `due`, and waits for a backup
-        // written meanwhile either way; true when anything is written, then `done` runs on the
-        // GUI thread once all of it is written or has failed, never before this returns.
-        std::function<bool(bool due, std::function<void()> done)> backup_on_close;
+        // The phone requests, whose client (once started) the close shuts down.
+        PhoneRequestsHost& phone;
+        // The close's archive when one is due, and a backup being written meanwhile, waited for.
+        ShowBackups& backups;
     };
 
     explicit WindowClose(Host host, QObject* parent = nullptr);
@@ -98,6 +82,12 @@ public:
     bool quit_without_asking();
 
 Q_SIGNALS:
+    // The close puts the window's layout into the settings, right before it writes them: a part
+    // with a layout of its own (the library table's columns) puts it there now.
+    void saving_layout();
+    // The window is hidden while the close's archive, or a backup under way, is written with the
+    // event loop running: nothing of the window should run meanwhile (its timers stop).
+    void archiving_started();
     // The close is over and the window accepts it (right before it hides).
     void closed();
 

@@ -3,6 +3,8 @@
 
 #include "velmora/ui/main_window/window_launchers.h"
 
+#include "velmora/ui/main_window/queue_control.h"
+
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
@@ -70,10 +72,10 @@ void WindowLaunchers::open_history(qint64 sid) {
                      [this](qint64 singer, const db::SongRecord& song) {
                          // Queued afresh: its length is measured again, and a missing text stands as "".
                          const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-                         _host.queue_songs(singer,
-                                           SongList{{text(song.path), text(song.artist), text(song.title),
-                                                     text(song.discid), std::nullopt}},
-                                           true);
+                         _host.queue.queue_songs(singer,
+                                                 SongList{{text(song.path), text(song.artist), text(song.title),
+                                                           text(song.discid), std::nullopt}},
+                                                 true);
                      });
     dlg.exec();
 }

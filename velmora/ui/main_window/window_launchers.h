@@ -29,13 +29,14 @@ namespace velmora::ui {
 namespace library_tools { class HealthDialog; }
 namespace onboarding { class OnboardingHost; }
 
+class QueueControl;
 class ShowSelection;
 struct HostServices;
 
 class WindowLaunchers {
 public:
-    // What the launchers use of the host window. The references name the window's own objects
-    // and members, which outlive the launchers; the search box is made before them.
+    // What the launchers use of the host window. The references name the window's own objects,
+    // members and the queue, which outlive the launchers; the search box is made before them.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
@@ -45,8 +46,9 @@ public:
         onboarding::OnboardingHost& onboarding;
         // The library's search box, whose text a missing song's dialog starts with.
         QLineEdit* search;
-        // Queues songs for a singer, asking first about a song already queued when `ask`.
-        std::function<void(qint64 sid, const SongList& songs, bool ask)> queue_songs;
+        // The selected singer's queue, which queues a history's songs (asking first about a song
+        // already queued).
+        QueueControl& queue;
         // Opens the make-a-song dialog over a window for an artist, title and singer (the
         // "Songs We Didn't Have" list's Make It).
         std::function<void(QWidget*, const QString&, const QString&, const QString&)> make_song;

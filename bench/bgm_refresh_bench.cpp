@@ -67,10 +67,10 @@ struct Shown {
     }
     void play(int i) {
         playing = i;
-        m.deck().path = paths[i];
-        m.deck().pos = 30.0;
-        m.deck().dur = 240.0;
-        m.deck().paused = false;
+        m.seam().deck.path = paths[i];
+        m.seam().deck.pos = 30.0;
+        m.seam().deck.dur = 240.0;
+        m.seam().deck.paused = false;
         m.seam().level = 60.0;
         m.seam()._last = paths[i];
     }

@@ -56,7 +56,7 @@ playback::PlaybackEngine& engine() {
     static playback::PlaybackEngine* e = [] {
         auto* made = new playback::PlaybackEngine(QStringLiteral("mpv"));
         made->create_master(std::nullopt);
-        test::wait_until([made] { return made->master->alive(); }, WAIT_MS);
+        test::wait_until([made] { return made->master()->alive(); }, WAIT_MS);
         return made;
     }();
     return *e;
@@ -69,7 +69,7 @@ void play_on_engine(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         // The previous song's reports are over before the clock starts.
         e.stop();
-        test::wait_until([&] { return e.master->latest(QStringLiteral("time-pos")).is_null(); }, WAIT_MS);
+        test::wait_until([&] { return e.master()->latest(QStringLiteral("time-pos")).is_null(); }, WAIT_MS);
         QCoreApplication::processEvents();
         reported = false;
         QElapsedTimer t;
@@ -160,15 +160,15 @@ void BM_MirrorSeeksPerMinute(benchmark::State& state) {
         e.create_master(std::nullopt);
         e.add_mirror(QStringLiteral("preview"), std::nullopt);
         e.add_mirror(QStringLiteral("vid2"), std::nullopt);
-        test::wait_until([&] { return e.master->alive() && e.mirror(QStringLiteral("preview"))->alive() &&
+        test::wait_until([&] { return e.master()->alive() && e.mirror(QStringLiteral("preview"))->alive() &&
                                       e.mirror(QStringLiteral("vid2"))->alive(); }, WAIT_MS);
         e.play_file(songs().video);
-        test::wait_until([&] { return e.time_pos > 1.0; }, WAIT_MS);
-        const double from = e.time_pos;
+        test::wait_until([&] { return e.time_pos() > 1.0; }, WAIT_MS);
+        const double from = e.time_pos();
         QElapsedTimer t;
         t.start();
         test::wait_until([&] { return t.elapsed() >= 20000; }, 21000);
-        const double played = e.time_pos - from;
+        const double played = e.time_pos() - from;
         e.shutdown();
         test::RelayLog log(run.log_path());
         int seeks = 0;

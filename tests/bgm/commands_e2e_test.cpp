@@ -90,7 +90,7 @@ TEST_F(BgmCommandsE2E, TakeSongWithAStartPointLevelFilterAndSeek) {
     // A start point picked for a song, then that song taken now: it comes in at the point.
     m->set_cue(tone_c, 12.5);
     m->take_song(tone_c, true);
-    bgm::Deck& d = m->deck();
+    bgm::Deck& d = m->seam().deck;
     EXPECT_EQ(d.path, tone_c);
     EXPECT_TRUE(d.cued);
     EXPECT_TRUE(m->cue().isEmpty());  // used once

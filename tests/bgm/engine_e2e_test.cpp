@@ -256,7 +256,7 @@ TEST_F(BgmE2E, RealTimerAutoplayOffErrorsInARowAndAKilledPlayer) {
     // A player killed while a singer is on comes back with its song 0.5 s back, paused.
     m->seam().opt["bgm_autoplay"] = true;
     m->seam().held = false;
-    bgm::Deck& d = m->deck();
+    bgm::Deck& d = m->seam().deck;
     ASSERT_TRUE(test::wait_until([&] { return !d.loading && !d.path.isEmpty() && d.pos > 2.0; }, LONG_WAIT_MS));
     k.is_loaded = true;
     ASSERT_TRUE(test::wait_until([&] { return d.paused && m->level() == 0.0; }, LONG_WAIT_MS));

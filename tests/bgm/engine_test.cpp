@@ -67,9 +67,9 @@ TEST(BgmOptions, ExtensionsDefaultsAndTheOptionsRecord) {
     BackgroundMusic m(nullptr, "mpv", saved);
     EXPECT_EQ(m.opt().size(), 16u);
     EXPECT_EQ(m.opt()["bgm_zoom"], 3);
-    EXPECT_DOUBLE_EQ(m._num("bgm_volume"), 45.0);   // numeric text
-    EXPECT_DOUBLE_EQ(m._num("bgm_fade_in"), 3.0);   // not a number: the default
-    EXPECT_FALSE(m._flag("bgm_auto"));
+    EXPECT_DOUBLE_EQ(m.num("bgm_volume"), 45.0);   // numeric text
+    EXPECT_DOUBLE_EQ(m.num("bgm_fade_in"), 3.0);   // not a number: the default
+    EXPECT_FALSE(m.flag("bgm_auto"));
     m.seam().opt["bgm_volume"] = 70;
     EXPECT_EQ(saved["bgm_volume"], "45");  // the engine's record is its own copy
 

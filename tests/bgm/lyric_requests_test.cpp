@@ -189,7 +189,7 @@ TEST(BgmLyricRequests, AFailedLookupIsLoggedAndStoredEmpty) {
 TEST(BgmLyricRequests, TrimsPast300SparePlayingAndNext) {
     BackgroundMusic m(nullptr, "mpv", nullptr, nullptr, nullptr, "ffmpeg");
     auto path = [](int i) { return QStringLiteral("/m/%1.mp3").arg(i); };
-    m.deck().path = path(5);
+    m.seam().deck.path = path(5);
     m.set_order({path(10)});
     ASSERT_EQ(m.upcoming(), path(10));
     const auto line = std::make_shared<const std::vector<std::pair<double, QString>>>(

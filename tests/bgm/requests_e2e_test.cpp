@@ -71,7 +71,7 @@ protected:
 }  // namespace
 
 TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
-    bgm::Deck& d = m->deck();
+    bgm::Deck& d = m->seam().deck;
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
     m->_load(d, song);  // asks for the analysis; the song opens at 0 (nothing known yet)
     // Held at 0:00 (sent after the load, so the file opens paused): only the engine's seek can
@@ -89,7 +89,7 @@ TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
 }
 
 TEST_F(BgmRequestsE2E, IntroSkipRule) {
-    bgm::Deck& d = m->deck();
+    bgm::Deck& d = m->seam().deck;
     m->seam().ffmpeg.clear();  // the test hands the records over itself
     m->_load(d, song);
     ASSERT_TRUE(test::wait_until([&] { return !d.loading; }, LONG_WAIT_MS));

@@ -110,7 +110,7 @@ TEST(BgmRequests, NothingIsHandedOverOnceClosing) {
 TEST(BgmRequests, TrimAt301SparesPlayingAndNext) {
     BackgroundMusic m(nullptr, "mpv");
     auto path = [](int i) { return QStringLiteral("/m/%1.mp3").arg(i); };
-    m.deck().path = path(5);
+    m.seam().deck.path = path(5);
     m.set_order({path(10)});
     ASSERT_EQ(m.upcoming(), path(10));
     for (int i = 0; i < 300; ++i) m._on_analysis(path(i), record(0.0, i + 1));

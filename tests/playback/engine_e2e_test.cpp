@@ -44,8 +44,8 @@ protected:
 
     void make_engine() {
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings().connect_deadline_s = 30.0;
-        engine->player_timings().stop_wait_ms = 10000;
+        engine->seam().player_timings.connect_deadline_s = 30.0;
+        engine->seam().player_timings.stop_wait_ms = 10000;
     }
 
     static bool wait_alive(MpvProcess* p) {

@@ -52,7 +52,7 @@ protected:
         ASSERT_FALSE(silent.isEmpty());
         engine = std::make_unique<PlaybackEngine>(silent);
         // Stand-ins never quit by themselves: stop them without the program's long wait.
-        engine->player_timings().stop_wait_ms = 20;
+        engine->seam().player_timings.stop_wait_ms = 20;
         engine->set_clock([this] { return clock; });
     }
     void TearDown() override {

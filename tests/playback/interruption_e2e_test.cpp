@@ -33,8 +33,8 @@ protected:
         tone = test::make_tone(test::make_temp_dir(QStringLiteral("media")) + QStringLiteral("/long.wav"), 60.0);
         ASSERT_FALSE(tone.isEmpty());
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings().connect_deadline_s = 30.0;
-        engine->player_timings().stop_wait_ms = 10000;
+        engine->seam().player_timings.connect_deadline_s = 30.0;
+        engine->seam().player_timings.stop_wait_ms = 10000;
         mpvplayer::MpvProcess* master = engine->create_master(std::nullopt);
         ASSERT_TRUE(test::wait_until([master] { return master->alive(); }, LONG_WAIT_MS));
         fade = std::make_unique<Interruption>(*engine);

@@ -33,7 +33,7 @@ protected:
         silent = write_silent_mpv(make_temp_dir(QStringLiteral("mpv")));
         ASSERT_FALSE(silent.isEmpty());
         engine = std::make_unique<playback::PlaybackEngine>(silent);
-        engine->player_timings().stop_wait_ms = 20;
+        engine->seam().player_timings.stop_wait_ms = 20;
         engine->set_clock([this] { return clock; });
         // The tests drive the mirror lock, the hang check and the fade steps themselves.
         engine->seam()._sync_timer->stop();

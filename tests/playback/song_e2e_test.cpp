@@ -43,8 +43,8 @@ protected:
 
     void make_engine() {
         engine = std::make_unique<PlaybackEngine>(test::relay_program());
-        engine->player_timings().connect_deadline_s = 30.0;
-        engine->player_timings().stop_wait_ms = 10000;
+        engine->seam().player_timings.connect_deadline_s = 30.0;
+        engine->seam().player_timings.stop_wait_ms = 10000;
         // The engine's clock runs with the real one; a test moves it on to skip waiting.
         engine->set_clock([this] { return mpvplayer::monotonic_seconds() + skipped; });
     }

@@ -35,7 +35,7 @@ void BackgroundMusic::toggle_hold() {
             karaoke_on = false;
         }
         if (karaoke_on) {
-            const double fade = std::max(0.2, _num("bgm_fade_out"));
+            const double fade = std::max(0.2, num("bgm_fade_out"));
             bool done = false;
             try {
                 done = !_stop_karaoke || _stop_karaoke(fade);
@@ -79,7 +79,7 @@ void BackgroundMusic::play_now(const QString& path) {
         // A crossfade that was running is dropped with its outgoing song.
         if (_xf) _finish_xf();
         _xf.reset();
-        _load(deck(), path, 0.0);
+        _load(_active_deck(), path, 0.0);
     }
     _tick();
 }
@@ -106,7 +106,7 @@ void BackgroundMusic::take_song(const QString& path, bool at_once) {
 }
 
 void BackgroundMusic::set_volume(double vol) {
-    const double old = _num("bgm_volume");
+    const double old = num("bgm_volume");
     const double cut = std::isfinite(vol) ? std::trunc(vol) : 0.0;
     const int v = int(std::clamp(cut, 0.0, 100.0));
     _opt["bgm_volume"] = v;
@@ -136,7 +136,7 @@ void BackgroundMusic::set_option(const QString& key, const json::Json& value) {
 }
 
 void BackgroundMusic::seek(double t) {
-    Deck& d = deck();
+    Deck& d = _active_deck();
     if (d.player == nullptr || d.path.isEmpty()) return;
     const double at = std::isfinite(t) ? std::max(0.0, t) : 0.0;
     d.player->command(json::Json::array({"seek", at, "absolute"}));

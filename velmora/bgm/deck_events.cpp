@@ -35,7 +35,7 @@ void BackgroundMusic::_fail(Deck& d) {
     if (&d == &deck() && _xf) {
         _xf.reset();
         _active = 1 - _active;
-        deck().gain = 1.0;
+        _active_deck().gain = 1.0;
     }
     d.path.clear();
     d.loading = false;
@@ -62,9 +62,9 @@ void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err
             // The incoming song ended during its crossfade: the outgoing song plays on alone.
             _xf.reset();
             _active = 1 - _active;
-            if (!deck().path.isEmpty()) deck().gain = 1.0;
+            if (!deck().path.isEmpty()) _active_deck().gain = 1.0;
         }
-        if (!_flag("bgm_autoplay")) {
+        if (!flag("bgm_autoplay")) {
             _held = true;
             Q_EMIT message(QStringLiteral("Song finished (autoplay is off). Press Play for the next one."));
         }

@@ -73,9 +73,9 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
 
 void BackgroundMusic::_crossfade_to(const QString& path, double length) {
     if (_xf) _finish_xf();
-    Deck& out = deck();
+    Deck& out = _active_deck();
     _active = 1 - _active;
-    Deck& in = deck();
+    Deck& in = _active_deck();
     in.gain = 0.0;
     out.gain = 1.0;
     _load(in, path, 0.0);
@@ -86,7 +86,7 @@ void BackgroundMusic::_finish_xf() {
     if (!_xf) return;
     _xf.reset();
     _decks[size_t(1 - _active)].clear();
-    deck().gain = 1.0;
+    _active_deck().gain = 1.0;
 }
 
 }  // namespace velmora::bgm

@@ -63,7 +63,7 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
 
 BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
 
-double BackgroundMusic::_num(const char* key) const {
+double BackgroundMusic::num(const char* key) const {
     auto read = [](const json::Json& v) -> std::optional<double> {
         if (v.is_number()) return v.get<double>();
         if (v.is_string()) {
@@ -79,7 +79,7 @@ double BackgroundMusic::_num(const char* key) const {
     return read(DEFAULTS().at(key)).value_or(0.0);
 }
 
-bool BackgroundMusic::_flag(const char* key) const {
+bool BackgroundMusic::flag(const char* key) const {
     auto it = _opt.find(key);
     if (it != _opt.end()) {
         if (it->is_boolean()) return it->get<bool>();
@@ -101,7 +101,7 @@ bool BackgroundMusic::_karaoke_active() const {
         if (!_busy()) return false;
         if (_engine == nullptr || !_engine->karaoke_loaded()) return true;
         if (now() < _handoff_until && _karaoke_fading()) return false;
-        if (_engine->karaoke_paused() && _flag("bgm_during_pause")) return false;
+        if (_engine->karaoke_paused() && flag("bgm_during_pause")) return false;
         return true;
     } catch (...) {
         return true;  // when in doubt the music stays down
@@ -113,11 +113,11 @@ double BackgroundMusic::audible_target() const {
     if (current().isEmpty() && !_playable(1)) return 0.0;
     if (_karaoke_active()) return 0.0;
     if (now() < _resume_at) return 0.0;
-    return _num("bgm_volume");
+    return num("bgm_volume");
 }
 
 BackgroundMusic::Seam BackgroundMusic::seam() {
-    return Seam{_engine, _busy, _xf_f, _mpv_path, _ffmpeg, _opt, _stop_karaoke, _decks, _active, _xf, _level, _held, _resume_at, _was_active, _handoff_until, _last_tick, _stop_pending, _swap_on_resume, _fails, _tracks, _bad, _bag, _queued, _last, _scan_gen, _scanning, _cue, _cue_prev, _info, _analyzing, _vocals, _lyrics, _voc_busy, _lyr_busy, _timer, _analyzer, _lyrics_lookup};
+    return Seam{_engine, _busy, _xf_f, _mpv_path, _ffmpeg, _opt, _stop_karaoke, _decks, _active, _xf, _level, _held, _resume_at, _was_active, _handoff_until, _last_tick, _stop_pending, _swap_on_resume, _fails, _tracks, _bad, _bag, _queued, _last, _scan_gen, _scanning, _cue, _cue_prev, _info, _analyzing, _vocals, _lyrics, _voc_busy, _lyr_busy, _timer, _analyzer, _lyrics_lookup, _active_deck()};
 }
 
 }  // namespace velmora::bgm

@@ -112,7 +112,6 @@ public:
     ~BackgroundMusic() override;
 
     // --- the active deck -------------------------------------------------------------------
-    Deck& deck() { return _decks[size_t(_active)]; }
     const Deck& deck() const { return _decks[size_t(_active)]; }
     QString current() const { return deck().path; }
     double pos() const { return deck().pos; }
@@ -224,8 +223,8 @@ private:
 
 public:
     // Options: a number (or numeric text) else the key's default; a flag.
-    double _num(const char* key) const;
-    bool _flag(const char* key) const;
+    double num(const char* key) const;
+    bool flag(const char* key) const;
 
     // Tests and benchmarks: the clock, the shuffle seed.
     void set_clock(mpvplayer::Clock clock) { _clock = std::move(clock); }
@@ -307,6 +306,8 @@ public:
         QTimer*& _timer;
         Analyzer& _analyzer;
         LyricsLookup& _lyrics_lookup;
+        // The deck active when seam() was called.
+        Deck& deck;
     };
     Seam seam();
 
@@ -324,6 +325,8 @@ Q_SIGNALS:
     void _scanned(int gen, const QStringList& found, qlonglong at);
 
 private:
+    // The active deck, for the operations that change it.
+    Deck& _active_deck() { return _decks[size_t(_active)]; }
     // The active deck's player.
     mpvplayer::MpvProcess* player() const { return deck().player; }
     // Trims a per-track cache that has grown past 300 entries by its oldest 100, sparing the

@@ -55,7 +55,7 @@ QStringList BackgroundMusic::_args() const {
                   QStringLiteral("--gapless-audio=no"),
                   QStringLiteral("--replaygain=track"),
                   QStringLiteral("--replaygain-fallback=0")};
-    if (_flag("bgm_level")) a << QStringLiteral("--af=") + QLatin1String(LEVEL_FILTER);
+    if (flag("bgm_level")) a << QStringLiteral("--af=") + QLatin1String(LEVEL_FILTER);
     return a;
 }
 

@@ -61,7 +61,7 @@ void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
         for (const QString& p : _info.first(INFO_TRIM))
             if (p != playing && p != next) _info.erase(p);
     }
-    Deck& d = deck();
+    Deck& d = _active_deck();
     if (d.path == path) {
         // A file still opening cannot seek yet (the player drops the seek): it skips once open.
         if (d.loading)

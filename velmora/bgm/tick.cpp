@@ -19,25 +19,25 @@ void BackgroundMusic::_tick() {
 
     // 2-5. the karaoke side
     const bool k_active = _karaoke_active();
-    const bool auto_on = _flag("bgm_auto");
+    const bool auto_on = flag("bgm_auto");
     if (k_active && !_was_active && auto_on && _held && !_tracks.isEmpty()) {
         _held = false;
         _stop_pending = false;
         _fails = 0;
     }
     if (k_active && t >= _handoff_until) {
-        _resume_at = t + std::max(0.0, _num("bgm_delay"));
+        _resume_at = t + std::max(0.0, num("bgm_delay"));
         if (!_was_active && !auto_on) _held = true;
     }
     _was_active = k_active;
 
     // 6-7. the level
     const double target = audible_target();
-    const double vol = std::max(1.0, _num("bgm_volume"));
+    const double vol = std::max(1.0, num("bgm_volume"));
     if (_level < target)
-        _level = std::min(target, _level + vol * dt / std::max(0.05, _num("bgm_fade_in")));
+        _level = std::min(target, _level + vol * dt / std::max(0.05, num("bgm_fade_in")));
     else if (_level > target)
-        _level = std::max(target, _level - std::max(vol, _level) * dt / std::max(0.05, _num("bgm_fade_out")));
+        _level = std::max(target, _level - std::max(vol, _level) * dt / std::max(0.05, num("bgm_fade_out")));
 
     // 8-9.
     const bool on = _level > 0.0 || target > 0.0;
@@ -45,7 +45,7 @@ void BackgroundMusic::_tick() {
 
     // 10. crossfade curves
     if (_xf) {
-        Deck& in = deck();
+        Deck& in = _active_deck();
         auto [t0, length] = *_xf;
         double f = in.loading ? 0.0 : std::min(1.0, (t - t0) / length);
         if (in.loading) _xf = std::make_pair(t, length);
@@ -54,12 +54,12 @@ void BackgroundMusic::_tick() {
         _decks[size_t(1 - _active)].gain = std::cos(f * std::numbers::pi / 2.0);
         if (f >= 1.0) _finish_xf();
     } else if (!deck().path.isEmpty()) {
-        deck().gain = 1.0;
+        _active_deck().gain = 1.0;
     }
 
     if (on) {
         // 11. the active deck
-        Deck& d = deck();
+        Deck& d = _active_deck();
         if (d.path.isEmpty() && !d.loading) {
             _swap_on_resume = false;
             // A deck without a player (before start, after shutdown) uses no song up, and music
@@ -89,10 +89,10 @@ void BackgroundMusic::_tick() {
         }
 
         // 12. the automatic crossfade
-        Deck& a = deck();
-        if (_flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && _level > 0.0 &&
+        Deck& a = _active_deck();
+        if (flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && _level > 0.0 &&
             _playable(2)) {
-            const double xf = std::max(0.0, _num("bgm_xfade"));
+            const double xf = std::max(0.0, num("bgm_xfade"));
             const Analysis rec = _info.get(a.path);
             const double end = rec ? rec->tail : a.dur;
             if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {
@@ -118,7 +118,7 @@ void BackgroundMusic::_tick() {
         }
         if (_stop_pending) {
             _stop_pending = false;
-            Deck& d = deck();
+            Deck& d = _active_deck();
             if (!d.path.isEmpty() && d.player) {
                 const Analysis rec = _info.get(d.path);
                 const double lead = rec ? rec->lead : 0.0;

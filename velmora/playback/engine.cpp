@@ -49,7 +49,8 @@ PlaybackEngine::Seam PlaybackEngine::seam() {
     return Seam{_loaded,       _paused,     _time_pos,    _duration,   _mode,       _key,
                 _tempo,        _audio_delay_ms, _eq,      _audio_buffer, _hwdec,    _audio_device,
                 _sfx_device,   _mirror_time, _fade_timer, _sync_timer, _hang_timer, _fade_dec,
-                _pic_level,    _resync_at,  _tp_seen,    _last_tp_wall, _hang_ping_at};
+                _pic_level,    _resync_at,  _tp_seen,    _last_tp_wall, _hang_ping_at,
+                _player_timings};
 }
 
 // ---- the players ---------------------------------------------------------------------------

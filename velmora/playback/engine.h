@@ -172,8 +172,8 @@ public:
     void set_clock(Clock clock) { _clock = std::move(clock); }
     double now() const { return _clock(); }
     // The waits every player created from now on gets (the program keeps the defaults; tests
-    // on a loaded machine give slow starts more room).
-    mpvplayer::Timings& player_timings() { return _player_timings; }
+    // on a loaded machine give slow starts more room through seam()).
+    const mpvplayer::Timings& player_timings() const { return _player_timings; }
 
     // --- state ----------------------------------------------------------------------------
     const QString& mpv_path() const { return _mpv_path; }
@@ -211,7 +211,8 @@ public:
 
     // For tests and diagnostics only (the program never uses it): the engine's inner state by
     // reference, to read it or to stage a case without a player (a song shown as loaded, a timer
-    // stopped, a stall sample forgotten). Changing it skips everything the operations would do.
+    // stopped, a stall sample forgotten, longer waits for the players). Changing it skips
+    // everything the operations would do.
     struct Seam {
         bool& loaded;
         bool& paused;
@@ -236,6 +237,7 @@ public:
         std::optional<std::pair<double, double>>& _tp_seen;
         double& _last_tp_wall;
         double& _hang_ping_at;
+        mpvplayer::Timings& player_timings;
     };
     Seam seam();
 

@@ -333,7 +333,7 @@ TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     // mpv opens its channel only once it has started, which took over 30 s on a machine loaded
     // far past its cores: the players wait that long before they give up and start afresh, and
     // the waits for them below a little longer.
-    engine.player_timings().connect_deadline_s = 90.0;
+    engine.seam().player_timings.connect_deadline_s = 90.0;
     const std::pair<QString, QString> strip_colors{STRIP_BG.name(), QStringLiteral("#ffffff")};
     const QString strip_text = QStringLiteral("Now singing: Ann  \u2022  Up next: Bo, Cleo  \u2022  Tip the KJ");
 
@@ -438,7 +438,7 @@ TEST(OutputWindowInXServer, PlayersStayInsideTheirWindowsWithTheDefaultOutputs) 
                                   QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), song}));
 
     playback::PlaybackEngine engine(QStringLiteral("mpv"), QStringLiteral("no"));
-    engine.player_timings().connect_deadline_s = 90.0;  // as above
+    engine.seam().player_timings.connect_deadline_s = 90.0;  // as above
     OutputWindow vid1(0, *engine.cdg(), QStringLiteral("mpv"), QStringLiteral("no"));
     vid1.setGeometry(0, 0, 640, 360);
     vid1.place(-1);

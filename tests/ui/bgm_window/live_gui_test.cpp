@@ -83,11 +83,11 @@ struct Live {
     }
     // `cur` plays on the active deck, `tracks` is the playlist, and the song after `cur` is next.
     void play(const QString& cur, double pos = 0.0, double dur = 200.0) {
-        m->deck().path = cur;
-        m->deck().pos = pos;
-        m->deck().dur = dur;
-        m->deck().paused = false;
-        m->deck().loading = false;
+        m->seam().deck.path = cur;
+        m->seam().deck.pos = pos;
+        m->seam().deck.dur = dur;
+        m->seam().deck.paused = false;
+        m->seam().deck.loading = false;
         m->seam().level = 60.0;
         m->seam()._last = cur;
     }
@@ -151,8 +151,8 @@ TEST(BgmLiveRefresh, RowsFollowTheEngineMarkedAndRebuiltOnlyOnChange) {
 
     // Nothing playing, nothing in the list.
     r.m->seam().tracks.clear();
-    r.m->deck().path.clear();
-    r.m->deck().dur = 0.0;
+    r.m->seam().deck.path.clear();
+    r.m->seam().deck.dur = 0.0;
     r.m->seam().level = 0.0;
     r.m->seam().held = true;
     r.w->refresh();
@@ -320,34 +320,34 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
 
     r.now = 51.0;  // runs on in real time
     EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 11.0);
-    r.m->deck().pos = 11.3;  // 0.3 s ahead: 12 % of it taken over
+    r.m->seam().deck.pos = 11.3;  // 0.3 s ahead: 12 % of it taken over
     r.w->_sync_clock();
     EXPECT_NEAR(r.w->_pos_at.first, 11.036, 1e-9);
-    r.m->deck().pos = 11.536 + 0.5 - 0.0;  // 0.5 s off: snaps
+    r.m->seam().deck.pos = 11.536 + 0.5 - 0.0;  // 0.5 s off: snaps
     r.w->_sync_clock();
     EXPECT_EQ(r.w->_pos_at, (std::pair{12.036, 51.0}));
 
     // At a tick: 1.5 s off snaps only with a known length.
     r.w->_was_playing = true;
-    r.m->deck().pos = 14.0;
-    r.m->deck().dur = 0.0;
+    r.m->seam().deck.pos = 14.0;
+    r.m->seam().deck.dur = 0.0;
     r.w->_animate();
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 12.036);
-    r.m->deck().dur = 200.0;
+    r.m->seam().deck.dur = 200.0;
     r.w->_animate();
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 14.0);
 
     // Pause: the next tick stops the clock at the report; it stays there.
-    r.m->deck().paused = true;
-    r.m->deck().pos = 14.2;
+    r.m->seam().deck.paused = true;
+    r.m->seam().deck.pos = 14.2;
     r.w->_animate();
     EXPECT_FALSE(r.w->_was_playing);
     r.now = 60.0;
     EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.2);
-    r.m->deck().pos = 14.25;  // while paused each refresh re-anchors at the report
+    r.m->seam().deck.pos = 14.25;  // while paused each refresh re-anchors at the report
     r.w->_sync_clock();
     EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.25);
-    r.m->deck().paused = false;
+    r.m->seam().deck.paused = false;
     r.w->_animate();
     EXPECT_TRUE(r.w->_was_playing);
     r.now = 61.0;
@@ -379,8 +379,8 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 3.0);
 
     // Nothing loaded: a tick changes nothing.
-    r.m->deck().path.clear();
-    r.m->deck().paused = true;
+    r.m->seam().deck.path.clear();
+    r.m->seam().deck.paused = true;
     r.w->_animate();
     EXPECT_TRUE(r.w->_was_playing);
 }

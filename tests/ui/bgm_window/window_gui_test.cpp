@@ -205,15 +205,15 @@ TEST(BgmWindowFrame, TransportAndLanesReachTheEngineAndSave) {
 
     // The lanes and the strip both seek the playing song (a player made, not started).
     mpvplayer::MpvProcess player(QStringLiteral("t"), QStringLiteral("mpv"));
-    r.m->deck().player = &player;
-    r.m->deck().path = QStringLiteral("/m/a.mp3");
+    r.m->seam().deck.player = &player;
+    r.m->seam().deck.path = QStringLiteral("/m/a.mp3");
     r.w->zoom->seek_requested(12.5);
     EXPECT_EQ(r.m->deck().pos, 12.5);
     r.w->now_wave->seek_requested(30.0);
     EXPECT_EQ(r.m->deck().pos, 30.0);
     EXPECT_EQ(player.pending_count(), 2);
-    r.m->deck().player = nullptr;
-    r.m->deck().path.clear();
+    r.m->seam().deck.player = nullptr;
+    r.m->seam().deck.path.clear();
 
     // Two wheel steps in: the zoom is kept to one decimal and saved each time.
     r.saves.clear();

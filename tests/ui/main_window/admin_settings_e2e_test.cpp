@@ -41,7 +41,7 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
                           real_mpv(), QString(), /*start_players=*/true);
     ui::MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->player_timings().connect_deadline_s = 30.0;
+    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(
         test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->sfx() != nullptr; }, 60000));
 

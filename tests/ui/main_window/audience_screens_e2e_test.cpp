@@ -81,7 +81,7 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->player_timings().connect_deadline_s = 30.0;
+    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr; }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w); }, LONG_WAIT_MS));
 

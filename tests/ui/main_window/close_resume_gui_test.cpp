@@ -96,7 +96,7 @@ protected:
         return host;
     }
     static void start_master(MainWindow& w) {
-        w.playback()->player_timings().connect_deadline_s = 30.0;
+        w.playback()->seam().player_timings.connect_deadline_s = 30.0;
         w.playback()->create_master(std::nullopt);
         ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
     }

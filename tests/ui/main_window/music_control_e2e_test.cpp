@@ -40,7 +40,7 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     ui::MusicControl& control = w.music_control();
     ASSERT_TRUE(test::wait_until([&] { return control.music() != nullptr; }, 60000));
     ASSERT_NE(control.music_screens(), nullptr);
-    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 40.0);
+    EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 40.0);
     ASSERT_TRUE(test::wait_until(
         [&] {
             bgm::BackgroundMusic* m = control.music();

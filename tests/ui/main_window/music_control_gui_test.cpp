@@ -104,7 +104,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     control.start();
     ASSERT_NE(control.music(), nullptr);
     ASSERT_NE(control.music_screens(), nullptr);
-    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
+    EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
     EXPECT_EQ(control.music()->engine(), static_cast<bgm::KaraokeView*>(w.playback()));
     EXPECT_EQ(control.music()->mpv_path(), tool("mpv"));
     EXPECT_EQ(control.music()->ffmpeg(), tool("ffmpeg"));
@@ -141,7 +141,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
     control.stepper()->setValue(35);
-    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 35.0);
+    EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 35.0);
     EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
     ASSERT_TRUE(test::wait_until(
         [&] { return on_disk(host.settings().path()).value("bgm").toObject().value("bgm_volume").toDouble() == 35.0; },
@@ -157,7 +157,7 @@ protected:
             QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
             tool("ffmpeg"));
         MainWindow& w = host->window();
-        w.playback()->player_timings().connect_deadline_s = 30.0;
+        w.playback()->seam().player_timings.connect_deadline_s = 30.0;
         w.playback()->create_master(std::nullopt);
         ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
     }
@@ -367,13 +367,13 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     control.set_volume(25);
     EXPECT_EQ(w.sections().bgm_win()->vol->value(), 25);
     EXPECT_EQ(moved.count(), 0);
-    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 25.0);
+    EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
     ASSERT_NE(control.save_timer(), nullptr);
     EXPECT_TRUE(control.save_timer()->isActive());
     // The window's own slider sets the engine and saves.
     w.sections().bgm_win()->vol->setValue(45);
-    EXPECT_DOUBLE_EQ(control.music()->_num("bgm_volume"), 45.0);
+    EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 45.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(45.0));
 }
 
@@ -413,7 +413,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
 
     // Playing: the pulse's look; the same step leaves the pill alone.
     m->seam().level = 50.0;
-    m->deck().path = QStringLiteral("/m/Song A.mp3");
+    m->seam().deck.path = QStringLiteral("/m/Song A.mp3");
     control.glow();
     const auto bright = ui::host_logic::bgm_look(ui::host_logic::BgmState::Playing, theme, 1.0);
     EXPECT_EQ(control.pill()->styleSheet(), bright.pill_css);
@@ -519,7 +519,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     EXPECT_EQ(countdowns_ended.count(), 1);
 
     control.set_volume(35);
-    EXPECT_DOUBLE_EQ(m->_num("bgm_volume"), 35.0);
+    EXPECT_DOUBLE_EQ(m->num("bgm_volume"), 35.0);
     EXPECT_EQ(settings[std::string("bgm")]["bgm_volume"], Json(35.0));
     ASSERT_NE(control.save_timer(), nullptr);
     EXPECT_TRUE(control.save_timer()->isActive());

@@ -78,7 +78,7 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     test::HostWindow host(QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
                           tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    w.playback()->player_timings().connect_deadline_s = 30.0;
+    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
     w.playback()->create_master(std::nullopt);
     ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, 60000));
 

@@ -104,7 +104,7 @@ void fire_pads_and_clips() {
                           /*start_players=*/true);
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
-    w.playback()->player_timings().connect_deadline_s = 30.0;
+    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
     const ui::ScreenSlots& outputs = w.audience_screens().outputs();
     ASSERT_TRUE(test::wait_until([&] { return outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = outputs[0];

@@ -60,7 +60,7 @@ constexpr MenuRow MENU[] = {
 
 // The engine's flag, or its default without an engine.
 bool flag_of(const bgm::BackgroundMusic* m, const char* key, bool fallback) {
-    return m ? m->_flag(key) : fallback;
+    return m ? m->flag(key) : fallback;
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ QDoubleSpinBox* BgmWindow::spin(const char* key, double lo, double hi, double st
     box->setToolTip(tip);
     // The box shows a stored value held to its range; the option itself keeps it until the host
     // changes the box. A value that is no number shows the engine's default.
-    if (bgm) box->setValue(bgm->_num(key));
+    if (bgm) box->setValue(bgm->num(key));
     const QString k = QString::fromUtf8(key);
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, k](double v) {
         if (!bgm) return;

@@ -104,7 +104,7 @@ void BgmWindow::refresh(bool force_wave) {
     _feed_lanes(cur, up, force_wave);
 
     if (_clock() > _msg_until) _fit(state, m.state_text());
-    meter->setValue(meter_value(m.level(), m._num("bgm_volume")));
+    meter->setValue(meter_value(m.level(), m.num("bgm_volume")));
     const bool on = music_on(m.audible_target(), m.level());
     play->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
     // The style only needs to look again when the property changed.

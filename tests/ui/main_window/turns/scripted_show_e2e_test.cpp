@@ -167,7 +167,7 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     ui::AudienceScreens& screens = w.audience_screens();
     db::ShowDB& sdb = host.db();
     w.show();
-    w.playback()->player_timings().connect_deadline_s = 30.0;
+    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->master() && w.playback()->master()->alive(); },
                                  LONG_WAIT_MS));
 

@@ -111,7 +111,7 @@ protected:
             QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
             tool("mpv"), tool("ffmpeg"));
         MainWindow& win = w();
-        win.playback()->player_timings().connect_deadline_s = 30.0;
+        win.playback()->seam().player_timings.connect_deadline_s = 30.0;
         win.playback()->create_master(std::nullopt);
         ASSERT_TRUE(test::wait_until([&] { return win.playback()->master()->alive(); }, LONG_WAIT_MS));
     }

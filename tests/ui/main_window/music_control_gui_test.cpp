@@ -288,14 +288,14 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
     {
         // Without music only the box; no window is made.
         test::ModalAnswer ok(QStringLiteral("OK"));
-        control.open();
+        w.sections().open_bgm();
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
         EXPECT_EQ(w.sections().bgm_win(), nullptr);
     }
     idle_music(w);
-    control.open();  // made and shown
+    w.sections().open_bgm();  // made and shown
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     EXPECT_FALSE(w.sections().bgm_win()->_embedded);
     EXPECT_TRUE(w.sections().bgm_win()->isVisible());
@@ -323,7 +323,7 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
         else if (c.visible) win->showNormal();
         win->front = c.front;
         win->cover = c.cover;
-        control.open();
+        w.sections().open_bgm();
         EXPECT_EQ(win->isVisible(), c.shown_after);
         if (c.shown_after) {
             EXPECT_FALSE(win->isMinimized());
@@ -335,22 +335,21 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
 TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
     idle_music(w);
     ASSERT_NE(w.widgets().section_tabs, nullptr);
-    control.open();
+    w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
-    control.open();
+    w.sections().open_bgm();
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     idle_music(own.window());
-    own->music_control().open();
+    own->sections().open_bgm();
     ASSERT_NE(own->sections().bgm_win(), nullptr);
     EXPECT_FALSE(own->sections().bgm_win()->_embedded);
     EXPECT_TRUE(own->sections().bgm_win()->isVisible());
@@ -362,7 +361,7 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     MainWindow& w = host.window();
     ui::MusicControl& control = w.music_control();
     idle_music(w);
-    control.open();
+    w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     QSignalSpy moved(w.sections().bgm_win()->vol, &QSlider::valueChanged);
     control.set_volume(25);
@@ -466,31 +465,27 @@ TEST(BgmControl, StopBetweenSingersAndStopAllHoldTheMusic) {
     EXPECT_TRUE(m->held());
 }
 
-// The control over a host of real parts and no host window: the tab bar is restyled only when
-// the look changes and only while there is one, the tooltip says where a click goes, the
-// engine's question ends the countdown, and the volume reaches the engine and the settings.
+// The control over a host of real parts and no host window: the tab's glow is announced only when
+// the look changes and only while there is a tab bar, the tooltip says where a click goes, the
+// engine's question asks for the countdown's end, and the volume reaches the engine and the
+// settings.
 TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
     playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
     test::ContextParts parts({.settings = &settings, .engine = &karaoke});
     parts.ctx().set_mono_clock([] { return 0.4; });
-    ui::BgmWindow* music_window = nullptr;
     QTabBar tabs;
-    QTabBar* section_tabs = &tabs;
-    int restyled = 0;
-    int countdowns_ended = 0;
+    ui::HostWidgets widgets;
+    widgets.section_tabs = &tabs;
     ui::MusicControl control(
         ui::MusicHost{
             .ctx = parts.ctx(),
-            .music_window = music_window,
-            .section_tabs = section_tabs,
+            .ui = widgets,
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
-            .ensure_window = [] { return static_cast<ui::BgmWindow*>(nullptr); },
-            .show_section = [](int) {},
-            .restyle_tabs = [&] { ++restyled; },
-            .cancel_countdown = [&] { ++countdowns_ended; },
         },
         nullptr);
+    QSignalSpy restyled(&control, &ui::MusicControl::tab_glow_changed);
+    QSignalSpy countdowns_ended(&parts.ctx(), &ui::HostContext::countdown_cancel_wanted);
     const std::unique_ptr<QWidget> pill(control.build_pill());
     ASSERT_EQ(pill.get(), control.pill());
     QPushButton* button = control.button();
@@ -502,26 +497,26 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
 
     m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
-    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(restyled.count(), 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
     EXPECT_EQ(pill->styleSheet(), waiting.pill_css);
     EXPECT_EQ(button->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
     control.glow();  // the same look: the bar is left alone
-    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(restyled.count(), 1);
 
     // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
-    section_tabs = nullptr;
+    widgets.section_tabs = nullptr;
     m->seam().tracks.clear();
     control.glow();
-    EXPECT_EQ(restyled, 1);
+    EXPECT_EQ(restyled.count(), 1);
     EXPECT_EQ(control.tab_glow_css(), waiting.tab_css);
     EXPECT_EQ(pill->styleSheet(), off.pill_css);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Background music: off\nClick to show or hide its window."));
 
     // Nothing loaded: no question, the countdown ends.
     EXPECT_TRUE(control.stop_karaoke(0.5));
-    EXPECT_EQ(countdowns_ended, 1);
+    EXPECT_EQ(countdowns_ended.count(), 1);
 
     control.set_volume(35);
     EXPECT_DOUBLE_EQ(m->num("bgm_volume"), 35.0);

@@ -18,6 +18,7 @@
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
 #include "velmora/ui/main_window/section_tabs.h"
+#include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/window_layout.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -190,6 +192,26 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     dock(w, "waveform")->hide();
     w.sections().music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
+}
+
+// The notices the frame's concerns give reach the concerns made after them: a layout reset on
+// the music tab goes back to Karaoke, and the Singer Display going off ends the countdown.
+TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown) {
+    Shown s;
+    MainWindow& w = s.w();
+    w.sections()._show_section(1);
+    ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
+    w.window_layout().reset_layout();
+    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_FALSE(w.sections().music_room().room().has_value());
+
+    w.widgets().btn_display->setChecked(true);
+    w.turns().set_countdown_left(9);
+    w.timer_for("_countdown_tick")->start();
+    w.widgets().btn_display->setChecked(false);
+    EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
+    EXPECT_EQ(w.turns().countdown_left(), 0);
 }
 
 TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {

@@ -97,32 +97,11 @@ struct Alone {
                                                .services = {}},
                         [](const char*, std::exception_ptr) {}};
     QTimer tick;
-    // The section tabs with no tabs, panels or music window made.
+    // The music control and the section tabs with no tabs, panels or music window made.
     const QHash<QString, QDockWidget*> docks;
-    QStackedWidget* const center = nullptr;
-    QFrame* const library_panel = nullptr;
-    QWidget* const preview_panel = nullptr;
     ui::HostWidgets ui;
-    ui::MusicControl* music = nullptr;
-    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx,
-                                                   .docks = docks,
-                                                   .center = center,
-                                                   .library_panel = library_panel,
-                                                   .preview_panel = preview_panel,
-                                                   .ui = ui,
-                                                   .music = music,
-                                                   .open_feedback = {}},
-                              nullptr};
-    QTabBar* tabs = nullptr;
-    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx,
-                                             .music_window = sections.bgm_win_slot(),
-                                             .section_tabs = tabs,
-                                             .preview_players = {},
-                                             .ensure_window = {},
-                                             .show_section = {},
-                                             .restyle_tabs = {},
-                                             .cancel_countdown = {}},
-                               nullptr};
+    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx, .ui = ui, .preview_players = {}}, nullptr};
+    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx, .docks = docks, .ui = ui, .music = music_obj}, nullptr};
     NoStatusBar no_status_bar;
     ui::PhoneRequestsHost phone{ui::PhoneRequestsHost::Host{.ctx = ctx, .status_target = no_status_bar}};
     ui::ShowBackups backups{ui::ShowBackups::Host{ctx}};
@@ -140,7 +119,6 @@ struct Alone {
     int closed = 0;
 
     explicit Alone(double last_backup_at) {
-        music = &music_obj;
         window.close_of = &close;
         ctx.set_wall_clock([] { return NOW; });
         settings.set("last_backup_at", last_backup_at);

@@ -1,5 +1,5 @@
 // The running host window: the show's signals reach their handlers on the GUI thread, the
-// timers run at their intervals, the start-up work follows the event loop's start in order, and
+// blocks' buttons reach their concerns, the timers run at their intervals, the start-up work follows the event loop's start in order, and
 // a failing optional start-up step leaves the window working.
 
 #include "tests/support/host_window.h"
@@ -7,6 +7,9 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
+#include "velmora/db/showdb.h"
+#include "velmora/db/song_records.h"
+#include "velmora/show/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/playback/engine.h"
 #include "velmora/songbook/publisher.h"
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -122,6 +126,51 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
     ASSERT_TRUE(test::wait_until([&] { return passes > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(passes, 1);
+}
+
+// The blocks' buttons, connected once the concerns exist: Add takes the typed singer, the
+// song-controls row's steps reach the singer's first song while nothing plays (sync the engine),
+// and the queue panel's steps the same song.
+TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    const ui::HostWidgets& ui = w.widgets();
+    ui.add_singer_edit->setText(QStringLiteral("Ann"));
+    ui.btn_add_singer->click();
+    ASSERT_EQ(host.show().rotation().size(), 1);
+    const qint64 ann = host.show().rotation().first();
+    const qint64 qid = host.show().add_song(ann, db::SongRecord{QStringLiteral("/k/A - One.cdg"), "A", "One", "", 200.0});
+
+    struct Step {
+        const char* name;
+        QPushButton* button;
+        int key;        // the song's key after the click
+        int tempo_way;  // -1, 0, 1: the song's tempo after the click against before
+        int sync_ms;    // the engine's sync offset after the click
+    };
+    const Step steps[] = {
+        {"live key up", ui.btn_key_up, 1, 0, 0},
+        {"queued key up", ui.btn_item_key_up, 2, 0, 0},
+        {"queued key down", ui.btn_item_key_down, 1, 0, 0},
+        {"live key down", ui.btn_key_down, 0, 0, 0},
+        {"live tempo up", ui.btn_tempo_up, 0, 1, 0},
+        {"queued tempo down", ui.btn_item_tempo_down, 0, -1, 0},
+        {"queued tempo up", ui.btn_item_tempo_up, 0, 1, 0},
+        {"live tempo down", ui.btn_tempo_down, 0, -1, 0},
+        {"sync later", ui.btn_sync_up, 0, 0, 25},
+        {"sync back", ui.btn_sync_down, 0, 0, 0},
+    };
+    const int sync_before = w.playback()->audio_delay_ms();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_NE(s.button, nullptr);
+        const int tempo_before = host.db().queue_item(qid)->tempo;
+        s.button->click();
+        EXPECT_EQ(host.db().queue_item(qid)->key, s.key);
+        const int tempo = host.db().queue_item(qid)->tempo;
+        EXPECT_EQ((tempo > tempo_before) - (tempo < tempo_before), s.tempo_way);
+        EXPECT_EQ(w.playback()->audio_delay_ms(), sync_before + s.sync_ms);
+    }
 }
 
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {

@@ -24,6 +24,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/window_layout.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -76,15 +77,15 @@ void AudienceScreens::_start_players() {
     }
     engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
     if (engine->sfx()) {
-        Soundboard* pads = _host.soundboard;
+        Soundboard* pads = &_host.soundboard;
         connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads,
                 [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
     _host.outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device()));
-    if (_host.music->enabled()) {
+    if (_host.music.enabled()) {
         try {
-            _host.music->start();
+            _host.music.start();
         } catch (...) {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
@@ -117,11 +118,11 @@ void AudienceScreens::_create_output(int i) {
         QTimer::singleShot(150, this,
                            [this] { _host.ctx.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
     });
-    connect(w, &OutputWindow::escape, this, [this] { _host.free_host_screen(QStringLiteral("double-click")); });
+    connect(w, &OutputWindow::escape, this, [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     _host.outputs[i] = w;
-    w->place(_host.safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
-    if (_host.music->music()) w->start_bgm_player();
+    w->place(_host.layout._safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
+    if (_host.music.music()) w->start_bgm_player();
 }
 
 void AudienceScreens::_reattach_output(int i) {
@@ -166,7 +167,7 @@ void AudienceScreens::_sync_output_set() {
 void AudienceScreens::place_outputs() {
     const json::Json records = _host.ctx.settings[std::string("outputs")];
     for (int i = 0; i < int(_host.outputs.size()); ++i)
-        if (OutputWindow* w = _host.outputs[i]) w->place(_host.safe_screen(host_logic::output_slot(records, i).screen));
+        if (OutputWindow* w = _host.outputs[i]) w->place(_host.layout._safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
 }
 
@@ -216,7 +217,7 @@ void AudienceScreens::fullscreen_output_here() {
         }
         spots.push_back(spot);
     }
-    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.host_screen_index());
+    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.layout._host_screen_index());
     config::Settings& settings = _host.ctx.settings;
     for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
         if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
@@ -241,7 +242,7 @@ void AudienceScreens::fullscreen_output_here() {
 
 void AudienceScreens::update_outputs() {
     try {
-        Soundboard& pads = *_host.soundboard;
+        Soundboard& pads = _host.soundboard;
         host_logic::OutputInputs in;
         in.loaded = _host.ctx.engine.loaded();
         in.was_busy = _was_busy;
@@ -256,7 +257,7 @@ void AudienceScreens::update_outputs() {
         in.was_busy = _was_busy;
         in.looping = pads.looping().has_value();
         in.mode = _host.ctx.engine.mode();
-        in.bgm_video = _host.music->music_screens() != nullptr && _host.music->music_screens()->on;
+        in.bgm_video = _host.music.music_screens() != nullptr && _host.music.music_screens()->on;
         in.display_on = _display_on;
         in.clip_playing = false;
         for (OutputWindow* w : _host.outputs)
@@ -285,7 +286,7 @@ void AudienceScreens::on_display_toggled(bool on) {
     _display_on = on;
     _host.ui.btn_display->setText(QStringLiteral("Singer Display: ") +
                                   (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
-    if (!on) _host.cancel_countdown();
+    if (!on) _host.ctx.countdown_cancel_wanted();
     update_outputs();
 }
 
@@ -325,7 +326,7 @@ void AudienceScreens::_configure_outputs_content() {
         w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
-    _host.apply_break_video();
+    Q_EMIT break_video_wanted();
     _host.ctx.display_content_changed();
 }
 

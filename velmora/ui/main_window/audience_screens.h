@@ -2,8 +2,8 @@
 // The audience screens seen from the host window: the players and the output windows Vid 1 to
 // Vid 3 at start-up, Vid 2 and Vid 3 following the settings, placing the windows on their
 // monitors, what every screen and the preview show from moment to moment, the UP NEXT screen's
-// settings, and the Singer Display button that follows the real state. The window makes it with
-// the engine, before its widgets, and hands it only what it uses (AudienceScreens::Host).
+// settings, and the Singer Display button that follows the real state. The window makes it after
+// its widgets and its layout, and hands it only what it uses (AudienceScreens::Host).
 //
 // GUI thread only.
 
@@ -33,36 +33,31 @@ class MusicControl;
 class OutputWindow;
 class Soundboard;
 class VideoSurface;
+class WindowLayout;
 struct HostHooks;
 
 class AudienceScreens : public QObject {
     Q_OBJECT
 public:
     // What the screens use of the host window. The references name the window's own objects and
-    // its widget slots (null until the window builds them), which outlive the screens.
+    // the concerns made before the screens, which outlive them.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
         // The window's slots of the audience windows, which the screens open and close (the
         // context reads the same slots).
         ScreenSlots& outputs;
-        // The window's named widgets (filled by _build_ui, which the screens come before): the
-        // Singer Display and mute buttons, the preview's surface, its pages and idle text.
+        // The window's named widgets: the Singer Display and mute buttons, the preview's surface,
+        // its pages and idle text.
         const HostWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
-        Soundboard* const& soundboard;
-        MusicControl* const& music;
-        // Shows the UP NEXT background and the texts of every screen afresh.
-        std::function<void()> apply_break_video;
-        // Ends the countdown to the next singer.
-        std::function<void()> cancel_countdown;
-        // The monitor index a screen setting stands for now, and the host window's monitor.
-        std::function<int(int)> safe_screen;
-        std::function<int()> host_screen_index;
-        // Makes the screens on the host's monitor normal windows again (`why` says what asked).
-        std::function<void(const QString& why)> free_host_screen;
-        // True once the close has begun.
+        Soundboard& soundboard;
+        MusicControl& music;
+        // The monitor a screen setting stands for now, the host window's monitor, and making
+        // the screens on it normal windows again.
+        WindowLayout& layout;
+        // True once the close has begun (the close is made after the screens).
         std::function<bool()> quitting;
     };
 
@@ -109,6 +104,10 @@ public:
     const ScreenSlots& outputs() const { return _host.outputs; }
     // A seam for tests that put windows of their own in a slot (or empty it).
     void set_output(int i, OutputWindow* w) { _host.outputs.at(std::size_t(i)) = w; }
+
+Q_SIGNALS:
+    // The UP NEXT background should be shown afresh on every screen (their settings changed).
+    void break_video_wanted();
 
 private:
     Host _host;

@@ -2,10 +2,8 @@
 // the window, handed over when the window builds its controls.
 
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/turn_runner.h"
 
 namespace velmora::ui {
 
@@ -13,13 +11,9 @@ void MainWindow::_make_music_control() {
     _music = new MusicControl(
         MusicHost{
             .ctx = _ctx,
-            .music_window = _sections->bgm_win_slot(),
-            .section_tabs = _ui.section_tabs,
+            .ui = _ui,
+            // The section tabs, made after the control, keep the "On the screens" box.
             .preview_players = [this] { return _sections->_bgm_pv_list(); },
-            .ensure_window = [this] { return _sections->_ensure_bgm_win(); },
-            .show_section = [this](int i) { _sections->_show_section(i); },
-            .restyle_tabs = [this] { _sections->_style_section_tabs(); },
-            .cancel_countdown = [this] { _turns->cancel_countdown(); },
         },
         this);
 }

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/sheet_requests.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -46,7 +48,11 @@ void MainWindow::_build_ui() {
     _build_queue_panel();
     QWidget* pads = _build_pads();
     soundboard()._update_pad_labels();
-    _layout->_build_docks(controls, pads);
+    // The blocks the docks will hold, and the central stack with the library first.
+    _ui.controls_block = controls;
+    _ui.pads_block = pads;
+    _ui.center = new QStackedWidget;
+    _ui.center->addWidget(_ui.lib_panel);
     _wheels = {new OneRowWheel(_ui.lib_view), new OneRowWheel(_ui.queue_list)};
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
@@ -80,10 +86,6 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     _ui.btn_mute = make_button(QStringLiteral("🔊 Mute"), QStringLiteral("transport"),
                            QStringLiteral("Mute karaoke audio (Ctrl+M)"));
     _ui.btn_mute->setCheckable(true);
-    connect(_ui.btn_restart, &QPushButton::clicked, this, safe_slot("on_restart", [this] { _transport->on_restart(); }));
-    connect(_ui.btn_play, &QPushButton::clicked, this, safe_slot("on_play_pause", [this] { _transport->on_play_pause(); }));
-    connect(_ui.btn_stop, &QPushButton::clicked, this, [this] { _transport->on_stop(); });
-    connect(_ui.btn_mute, &QPushButton::toggled, this, safe_slot("on_mute", [this](bool on) { _song_controls->on_mute(on); }));
 
     auto* now = new QVBoxLayout;
     now->setSpacing(0);
@@ -102,12 +104,10 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     _ui.btn_eq = make_button(QStringLiteral("🎚 EQ"), QString(),
                          QStringLiteral("House EQ for every song: low, mid (with its own frequency) and high, plus "
                                         "presets (Ctrl+E)"));
-    connect(_ui.btn_eq, &QPushButton::clicked, this, [this] { _song_controls->open_eq(); });
     top->add_widget(_ui.btn_eq, WrapRow::Plain, Qt::AlignVCenter);
 
     if (with_bgm) {
         QWidget* pill = _music->build_pill();
-        connect(_music->button(), &QPushButton::clicked, this, safe_slot("open_bgm", [this] { _music->open(); }));
         top->add_widget(pill, WrapRow::Plain, Qt::AlignVCenter);
     }
 
@@ -138,26 +138,23 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     _ui.vol = new StepVolume(0, 100, engine->volume(), 2);
     _ui.vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
-    connect(_ui.vol, &StepVolume::valueChanged, this, [this](int v) { _song_controls->on_volume(v); });
     volume->addWidget(_ui.vol);
     live_row->add_layout(volume);
 
     struct Group {
         const char* caption;
-        std::function<void()> minus;
-        std::function<void()> plus;
+        QPushButton** minus;
+        QPushButton** plus;
         QLabel** pill;
         QString widest;
         QString tip;
     };
     const Group groups[] = {
-        {"KEY", [this] { _song_controls->adjust_live_key(-1); }, [this] { _song_controls->adjust_live_key(1); }, &_ui.lbl_key,
-         QStringLiteral("-12"),
+        {"KEY", &_ui.btn_key_down, &_ui.btn_key_up, &_ui.lbl_key, QStringLiteral("-12"),
          QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
-        {"TEMPO", [this] { _song_controls->adjust_live_tempo(-1); }, [this] { _song_controls->adjust_live_tempo(1); }, &_ui.lbl_tempo,
-         QStringLiteral("150%"), QStringLiteral("Playback speed (saved for this singer + song)")},
-        {"SYNC", [this] { _song_controls->adjust_sync(-25); }, [this] { _song_controls->adjust_sync(25); }, &_ui.lbl_sync,
-         QStringLiteral("-1250ms"),
+        {"TEMPO", &_ui.btn_tempo_down, &_ui.btn_tempo_up, &_ui.lbl_tempo, QStringLiteral("150%"),
+         QStringLiteral("Playback speed (saved for this singer + song)")},
+        {"SYNC", &_ui.btn_sync_down, &_ui.btn_sync_up, &_ui.lbl_sync, QStringLiteral("-1250ms"),
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };
     for (const Group& g : groups) {
@@ -171,13 +168,15 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
         caption->setObjectName(QStringLiteral("muted"));
         box->addWidget(caption);
         box->addSpacing(3);
-        box->addWidget(_small_btn(this, QStringLiteral("−"), g.tip, g.minus));
+        *g.minus = _small_btn(this, QStringLiteral("−"), g.tip, {});
+        box->addWidget(*g.minus);
         auto* pill = new QLabel(QStringLiteral("0"));
         _value_pill(pill, g.widest);
         pill->setToolTip(g.tip);
         *g.pill = pill;
         box->addWidget(pill);
-        box->addWidget(_small_btn(this, QStringLiteral("+"), g.tip, g.plus));
+        *g.plus = _small_btn(this, QStringLiteral("+"), g.tip, {});
+        box->addWidget(*g.plus);
         block->addLayout(box);
         live_row->add_layout(block);
     }
@@ -191,14 +190,10 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
                               QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
     _ui.btn_display->setCheckable(true);
     _ui.btn_display->setMinimumWidth(175);
-    connect(_ui.btn_display, &QPushButton::toggled, this,
-            safe_slot("on_display_toggled", [this](bool on) { _screens->on_display_toggled(on); }));
     _ui.btn_requests = make_button(QStringLiteral("📥 Requests"), QString(),
                                QStringLiteral("Requests from your Google Form sign-up - one click adds them (Ctrl+I)"));
-    connect(_ui.btn_requests, &QPushButton::clicked, this, [this] { sheet_requests().open_requests(); });
     _ui.btn_next = make_button(QStringLiteral("Next Singer ⏭"), QStringLiteral("showbtn"),
                            QStringLiteral("Start the next singer in the rotation now (Ctrl+N)"));
-    connect(_ui.btn_next, &QPushButton::clicked, this, safe_slot("on_next_singer", [this] { _transport->on_next_singer(); }));
     auto* show_buttons = new QHBoxLayout;
     show_buttons->addWidget(_ui.btn_next);
     show_buttons->addWidget(_ui.btn_display);
@@ -208,7 +203,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     // After the resize: the block heights pass sizes the block (and its dock) for its lines.
     new WidthWatch(controls, [this, controls] {
         QTimer::singleShot(0, controls, [this, controls] {
-            if (!_pads_w || _controls_w != controls) return;
+            if (!_ui.pads_block || _ui.controls_block != controls) return;
             if (controls->heightForWidth(controls->width()) != controls->height()) _layout->_apply_block_heights();
         });
     });

@@ -20,7 +20,6 @@ namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
     _ui.wave = new WaveformWidget;
-    connect(_ui.wave, &WaveformWidget::seek_requested, this, [this](double t) { _song_controls->on_wave_seek(t); });
 
     _soundboard = new Soundboard(
         Soundboard::Host{
@@ -31,7 +30,7 @@ QWidget* MainWindow::_build_pads() {
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {
         QTimer::singleShot(0, pads, [this, pads] {
-            if (_pads_w != pads) return;
+            if (_ui.pads_block != pads) return;
             const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
             const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
             if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;

@@ -54,7 +54,6 @@ void MainWindow::_build_library_panel() {
     _ui.btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
     _ui.btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
                                           "(Library > Songs We Didn't Have)"));
-    connect(_ui.btn_wanted, &QPushButton::clicked, this, [this] { launchers().log_wanted(); });
     _ui.btn_wanted->hide();
     row->addWidget(_ui.btn_wanted);
     lay->addLayout(row);
@@ -102,12 +101,12 @@ void MainWindow::_build_library_panel() {
     // A narrow library panel takes the tip on two lines rather than widening the window.
     tip->setWordWrap(true);
     lay->addWidget(tip);
-    _lib_panel = panel;
+    _ui.lib_panel = panel;
 }
 
 void MainWindow::_build_preview_panel() {
-    _preview_panel = new QWidget;
-    auto* row = new QHBoxLayout(_preview_panel);
+    _ui.preview_panel = new QWidget;
+    auto* row = new QHBoxLayout(_ui.preview_panel);
     row->setContentsMargins(0, 0, 0, 0);
 
     _ui.preview_stack = new QStackedWidget;
@@ -154,21 +153,6 @@ void MainWindow::_build_rotation_panel() {
     lay->addLayout(head);
 
     _ui.rotation_list = new RotationList;
-    connect(_ui.rotation_list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* cur, QListWidgetItem* prev) { _rotation->on_rotation_select(cur, prev); });
-    connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { _rotation->on_rotation_menu(p); });
-    connect(_ui.rotation_list, &RotationList::songs_dropped, this,
-            [this](qint64 sid, const SongList& songs) { _queue->on_songs_dropped_on_singer(sid, songs); });
-    connect(_ui.rotation_list, &RotationList::files_dropped, this,
-            [this](qint64 sid, const QStringList& paths) {
-                _queue->_songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
-            });
-    connect(_ui.rotation_list, &RotationList::order_changed, this,
-            safe_slot("on_rotation_reordered", [this] { _rotation->on_rotation_reordered(); }));
-    connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        launchers().open_history(item->data(Qt::UserRole).toLongLong());
-    });
     _ui.rotation_list->setMinimumHeight(60);
     lay->addWidget(_ui.rotation_list, 1);
 
@@ -180,17 +164,13 @@ void MainWindow::_build_rotation_panel() {
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     _ui.add_singer_edit->setCompleter(completer);
-    connect(_ui.add_singer_edit, &QLineEdit::returnPressed, this,
-            safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
-    auto* add = new QPushButton(QStringLiteral("Add"));
-    connect(add, &QPushButton::clicked, this, safe_slot("on_add_singer", [this] { _rotation->on_add_singer(); }));
-    auto* saved = new QPushButton(QStringLiteral("Saved Singers..."));
-    connect(saved, &QPushButton::clicked, this, [this] { launchers().open_singers_dialog(); });
+    _ui.btn_add_singer = new QPushButton(QStringLiteral("Add"));
+    _ui.btn_saved_singers = new QPushButton(QStringLiteral("Saved Singers..."));
     lay->addWidget(_ui.add_singer_edit);
-    buttons->addWidget(add, 1);
-    buttons->addWidget(saved, 1);
+    buttons->addWidget(_ui.btn_add_singer, 1);
+    buttons->addWidget(_ui.btn_saved_singers, 1);
     lay->addLayout(buttons);
-    _rot_panel = panel;
+    _ui.rot_panel = panel;
 }
 
 void MainWindow::_build_queue_panel() {
@@ -203,9 +183,8 @@ void MainWindow::_build_queue_panel() {
     _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
     set_elided_text(_ui.lbl_queue, QStringLiteral("QUEUE"));
     top->addWidget(_ui.lbl_queue, 1);
-    auto* history = new QPushButton(QStringLiteral("History"));
-    connect(history, &QPushButton::clicked, this, [this] { launchers().open_history_selected(); });
-    top->addWidget(history);
+    _ui.btn_history = new QPushButton(QStringLiteral("History"));
+    top->addWidget(_ui.btn_history);
     lay->addLayout(top);
 
     _ui.queue_list = new QueueList;
@@ -221,24 +200,24 @@ void MainWindow::_build_queue_panel() {
         return l;
     };
     items->addWidget(caption("KEY"));
-    items->addWidget(_small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"),
-                                [this] { _queue->adjust_item(-1, 0); }));
+    _ui.btn_item_key_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"), {});
+    items->addWidget(_ui.btn_item_key_down);
     _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
     _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
     items->addWidget(_ui.lbl_item_key);
-    items->addWidget(_small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"),
-                                [this] { _queue->adjust_item(1, 0); }));
+    _ui.btn_item_key_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"), {});
+    items->addWidget(_ui.btn_item_key_up);
     items->addSpacing(8);
     items->addWidget(_vdiv(22));
     items->addSpacing(8);
     items->addWidget(caption("TEMPO"));
-    items->addWidget(
-        _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), [this] { _queue->adjust_item(0, -1); }));
+    _ui.btn_item_tempo_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), {});
+    items->addWidget(_ui.btn_item_tempo_down);
     _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
     _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
     items->addWidget(_ui.lbl_item_tempo);
-    items->addWidget(
-        _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), [this] { _queue->adjust_item(0, 1); }));
+    _ui.btn_item_tempo_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), {});
+    items->addWidget(_ui.btn_item_tempo_up);
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.
@@ -249,7 +228,7 @@ void MainWindow::_build_queue_panel() {
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items->addWidget(note, 1);
     lay->addLayout(items);
-    _queue_panel = panel;
+    _ui.queue_panel = panel;
 }
 
 }  // namespace velmora::ui

@@ -65,6 +65,7 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::ChooseBackupFolder, nullptr, [](W& w) { w._backups->choose_backup_folder(); }},
         // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
         {C::OpenBackupsFolder, nullptr, [](W& w) { w._ctx.open_path(w._backups->_backup_dir()); }},
+        {C::OpenBgm, "open_bgm", [](W& w) { w._sections->open_bgm(); }},
         {C::Settings, nullptr, [](W& w) { w._settings_apply->open_settings(QString()); }},
         // Library menu
         {C::ExportSongbook, nullptr, [](W& w) { w._songbook_export->export_songbook(); }},

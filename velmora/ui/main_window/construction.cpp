@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/menus.h"
+#include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/next_song_check.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/phone_requests_host.h"
@@ -119,16 +120,15 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 
     // The engine's sound settings come before any widget.
     _make_engine();
-    _make_frame_concerns();
     // The timers exist before the widgets: the search box's own edit handler restarts _lib_timer,
     // and the library panel, made over its widgets, runs the other two of its timers.
     _make_timers();
 
-    // The blocks and panels with their named widgets, the music control, the soundboard and the
-    // docks. Every concern below is handed complete widgets and the concerns
-    // it calls, made before it.
+    // The blocks and panels with their named widgets, the music control and the soundboard.
+    // Every concern below is handed complete widgets and the concerns it calls, made before it.
     statusBar();
     _build_ui();
+    _make_frame_concerns();
 
     _make_show_concerns();
     // The phone requests, the sign-up sheet's requests (which the Requests button and the menus
@@ -143,58 +143,28 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
 }
 
 void MainWindow::_make_frame_concerns() {
-    // Three concerns come before the widgets, which they arrange or are built into: the audience
-    // screens (they pick the engine's devices; the music control and the soundboard, made with the
-    // blocks, show on their windows), the layout (it makes the docks the blocks go into) and the
-    // section tabs (the music control keeps the music window in their slot). They are the only
-    // concerns handed widgets before they exist: the named widgets (HostWidgets) and the window's
-    // slots of its panels and blocks, which _build_ui fills right after them.
+    // The concerns that arrange the complete widgets, each over those made before it: the layout
+    // (its docks hold the blocks and panels), the audience screens (placed through the layout;
+    // the soundboard and the music control show on their windows) and the section tabs (the
+    // music window joins the central stack, the music control's engine fills it).
+    _layout = new WindowLayout(
+        WindowLayout::Host{.ctx = _ctx, .ui = _ui, .soundboard = *_soundboard},
+        this);
+    _layout->_build_docks();
     _screens = new AudienceScreens(
         AudienceScreens::Host{
             .ctx = _ctx,
             .outputs = _outputs,
             .ui = _ui,
-            .soundboard = _soundboard,
-            .music = _music,
-            .apply_break_video = [this] { _break_bg->_apply_break_video(); },
-            .cancel_countdown = [this] { _turns->cancel_countdown(); },
-            .safe_screen = [this](int idx) { return _layout->_safe_screen(idx); },
-            .host_screen_index = [this] { return _layout->_host_screen_index(); },
-            .free_host_screen = [this](const QString& why) { _layout->_free_host_screen(why); },
+            .soundboard = *_soundboard,
+            .music = *_music,
+            .layout = *_layout,
             .quitting = [this] { return _close->quitting(); },
-        },
-        this);
-    _layout = new WindowLayout(
-        WindowLayout::Host{
-            .ctx = _ctx,
-            .ui = _ui,
-            .lib_panel = _lib_panel,
-            .preview_panel = _preview_panel,
-            .rot_panel = _rot_panel,
-            .queue_panel = _queue_panel,
-            .center = _center,
-            .controls_block = _controls_w,
-            .pads_block = _pads_w,
-            .soundboard = _soundboard,
-            .show_section = [this](int i) { _sections->_show_section(i); },
-            .check_preview_surface = [this] { _sections->_check_preview_surface(); },
-            .widen_columns_to_titles = [this] { _library_panel->widen_columns_to_titles(); },
-            .fit_columns_to_width = [this] { _library_panel->_fit_columns_to_width(); },
         },
         this);
     // The tabs themselves are built with the menus.
     _sections = new SectionTabs(
-        SectionTabs::Host{
-            .ctx = _ctx,
-            .docks = _layout->docks(),
-            .center = _center,
-            .library_panel = _lib_panel,
-            .preview_panel = _preview_panel,
-            .ui = _ui,
-            .music = _music,
-            .open_feedback = [this](const QString& topic) { _launchers->open_feedback(topic); },
-        },
-        this);
+        SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, this);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
     engine->set_audio_devices(main_device, sfx_device);
     engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
@@ -447,6 +417,7 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
         {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
         {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
         {&HostContext::live_labels_changed, [](W& w) { w._song_controls->_update_live_labels(); }},
+        {&HostContext::countdown_cancel_wanted, [](W& w) { w._turns->cancel_countdown(); }},
     };
     return rows;
 }
@@ -459,6 +430,19 @@ QTimer* MainWindow::timer_for(const char* task) const {
 }
 
 void MainWindow::_wire() {
+    // The blocks' and panels' widgets, then the frame's notices: the layout's and the music
+    // control's to the section tabs and the library table, the screens' to the UP NEXT
+    // background, the music window's feedback button to the form.
+    _wire_widgets();
+    connect(_layout, &WindowLayout::section_wanted, _sections, &SectionTabs::_show_section);
+    connect(_layout, &WindowLayout::preview_surface_moved, _sections, &SectionTabs::_check_preview_surface);
+    connect(_layout, &WindowLayout::columns_widen_wanted, _library_panel.get(), &LibraryPanel::widen_columns_to_titles);
+    connect(_layout, &WindowLayout::columns_fit_wanted, _library_panel.get(), &LibraryPanel::_fit_columns_to_width);
+    connect(_music, &MusicControl::tab_glow_changed, _sections, &SectionTabs::_style_section_tabs);
+    connect(_screens, &AudienceScreens::break_video_wanted, _break_bg.get(), &BreakBackground::_apply_break_video);
+    connect(_sections, &SectionTabs::feedback_wanted, this,
+            [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
+
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this,
             threads::guard([this] { _transport->_on_engine_state(); }));

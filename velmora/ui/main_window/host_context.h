@@ -123,6 +123,9 @@ Q_SIGNALS:
     void display_content_changed();
     // The key, tempo and sync read-outs should be drawn again.
     void live_labels_changed();
+    // The countdown to the next singer should end (the Singer Display went off, or the music
+    // takes over).
+    void countdown_cancel_wanted();
 };
 
 }  // namespace velmora::ui

@@ -51,11 +51,11 @@ void WindowLayout::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             _host.ui.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { _host.widen_columns_to_titles(); }));
+            QTimer::singleShot(0, this, threads::guard([this] { Q_EMIT columns_widen_wanted(); }));
         } else {
             QTimer::singleShot(0, this, threads::guard([this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
-                _host.fit_columns_to_width();
+                Q_EMIT columns_fit_wanted();
             }));
         }
 

@@ -11,6 +11,8 @@
 //   build_controls.cpp  the order of the blocks; the transport bar and song controls
 //   build_panels.cpp    the library, preview, rotation and queue panels
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
+//   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
+//                       answer them, the wiring's first step
 //   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
 //                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
@@ -25,8 +27,9 @@
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
 //   command_table.cpp   what answers each command of the menus and keys (command_table())
-//   section_tabs.cpp    section tabs, the music window, "On the screens", the music tab's room
-//                       (music_room.h) and the preview surface check (SectionTabs, section_tabs.h)
+//   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the
+//                       music tab's room (music_room.h) and the preview surface check
+//                       (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
@@ -243,8 +246,8 @@ private:
     QWidget* _build_pads();
 public:
     // The docks, the block heights and live text widths, the layout lock and reset, keeping the
-    // window on screen and the saved layout (window_layout.h); made by the constructor, the
-    // keep-on-screen timer is the window's.
+    // window on screen and the saved layout (window_layout.h); made by the constructor after the
+    // widgets, the keep-on-screen timer is the window's.
     WindowLayout& window_layout() const { return *_layout; }
 private:
     WindowLayout* _layout = nullptr;  // a child of the window
@@ -255,14 +258,14 @@ public:
     // constructor once the blocks are built.
     HostMenus& menus() { return *_menus; }
     // The section tabs, the music window and its docking (music_room()), the "On the screens" box
-    // and the preview surface check (section_tabs.h); made by the constructor before the blocks,
-    // its tabs built with the menus.
+    // and the preview surface check, the music window's opener (section_tabs.h); made by the
+    // constructor after the blocks and the music control, its tabs built with the menus.
     SectionTabs& sections() const { return *_sections; }
     void apply_theme();
 
     // ---- audience screens -----------------------------------------------------------------
     // The players and the audience windows, their places, what they show and the Singer Display
-    // button (audience_screens.h); made by the constructor with the engine.
+    // button (audience_screens.h); made by the constructor after the widgets and the layout.
     AudienceScreens& audience_screens() const { return *_screens; }
     // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
     // the constructor.
@@ -509,32 +512,22 @@ public:
     void set_theme(json::Json colours) { _theme = std::move(colours); }
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
-    // What tests read of the blocks and panels below that the window keeps to itself (null before
-    // _build_ui): the panels, the controls and soundboard blocks, the central stack and the
-    // lists' wheels.
-    QFrame* lib_panel() const { return _lib_panel; }
-    QWidget* preview_panel() const { return _preview_panel; }
-    QFrame* rot_panel() const { return _rot_panel; }
-    QFrame* queue_panel() const { return _queue_panel; }
-    QWidget* controls_block() const { return _controls_w; }
-    QWidget* pads_block() const { return _pads_w; }
-    QStackedWidget* center_stack() const { return _center; }
+    // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
+    // and soundboard blocks and the central stack (named widgets, below) and the lists' wheels.
+    QFrame* lib_panel() const { return _ui.lib_panel; }
+    QWidget* preview_panel() const { return _ui.preview_panel; }
+    QFrame* rot_panel() const { return _ui.rot_panel; }
+    QFrame* queue_panel() const { return _ui.queue_panel; }
+    QWidget* controls_block() const { return _ui.controls_block; }
+    QWidget* pads_block() const { return _ui.pads_block; }
+    QStackedWidget* center_stack() const { return _ui.center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
     // reaches them as _ui.
     const HostWidgets& widgets() const { return _ui; }
 private:
     HostWidgets _ui;
-    QFrame* _lib_panel = nullptr;
-    // Preview panel.
-    QWidget* _preview_panel = nullptr;
-    QFrame* _rot_panel = nullptr;
-    QFrame* _queue_panel = nullptr;
     QList<OneRowWheel*> _wheels;
-    QWidget* _pads_w = nullptr;
-    // Docks: the central area (library first) and the controls block.
-    QStackedWidget* _center = nullptr;
-    QWidget* _controls_w = nullptr;
     // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
     // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
     // keep-on-screen safety net (3 s); tests find them with timer_for().
@@ -604,13 +597,13 @@ private:
     // timers (timer_table()).
     void _make_engine();
     void _make_timers();
-    // The constructor's building steps, in the order they run (construction.cpp): the concerns
-    // the widgets are built into (audience screens, layout, section tabs) with the engine's
-    // devices and the waveform loader; after the widgets, the show's concerns (waits, UP NEXT
-    // background, turns, transport, queue, next-song check, song controls, launchers, rotation,
-    // library panel, audience texts, refresh chain); the requests and the Song Maker link
-    // (_make_sheet_requests, requests.cpp); the show administration and the close; then the menus
-    // and shortcuts, with the commands of command_table() connected.
+    // The constructor's building steps, in the order they run (construction.cpp): after the
+    // widgets, the concerns that arrange them (layout with its docks, audience screens, section
+    // tabs) with the engine's devices and the waveform loader; the show's concerns (waits, UP
+    // NEXT background, turns, transport, queue, next-song check, song controls, launchers,
+    // rotation, library panel, audience texts, refresh chain); the requests and the Song Maker
+    // link (_make_sheet_requests, requests.cpp); the show administration and the close; then the
+    // menus and shortcuts, with the commands of command_table() connected.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();
@@ -618,6 +611,9 @@ private:
     // The second half of the constructor: signals, services, timers, the saved layout, the
     // first drawing and the start-up work.
     void _wire();
+    // The wiring's first step: the blocks' and panels' buttons and lists to the concerns that
+    // answer them (widget_wiring.cpp).
+    void _wire_widgets();
     // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
     // dropped.
     void _report_failure(const char* name, std::exception_ptr e);

@@ -89,7 +89,7 @@ void HostMenus::_build_menu() {
     _add(backups, QStringLiteral("Choose Backup Folder (USB, OneDrive...)..."), C::ChooseBackupFolder);
     _add(backups, QStringLiteral("Open Backups Folder"), C::OpenBackupsFolder);
     if (_host.music.enabled())
-        add(show, QStringLiteral("🎵 Background Music (beta)..."), _guarded("open_bgm", [this] { _host.music.open(); }));
+        _add(show, QStringLiteral("🎵 Background Music (beta)..."), C::OpenBgm);
     show->addSeparator();
     _add(show, QStringLiteral("Settings..."), C::Settings)->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
@@ -180,7 +180,7 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+N", C::NextSinger);
     key("Ctrl+E", C::OpenEq);
     key("Ctrl+F", C::FindSong);
-    if (with_tabs) sc(QStringLiteral("Ctrl+B"), _guarded("open_bgm", [this] { _host.music.open(); }));
+    if (with_tabs) key("Ctrl+B", C::OpenBgm);
     key("Ctrl+Up", C::KeyUp);
     key("Ctrl+Down", C::KeyDown);
     key("Ctrl+[", C::SyncEarlier);

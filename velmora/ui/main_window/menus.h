@@ -5,9 +5,9 @@
 // the menus make its entries and keys, and the window connects each command to its answer in one
 // table (MainWindow::command_table()). The menus themselves answer what needs only the context and
 // the named widgets, and the three concerns they are built over: the layout (its docks, lock and
-// reset), the music control (whether this build has background music, and its opener) and the
-// soundboard (the pads and Escape). The host window makes it once its blocks are built; the
-// entries and shortcuts are children of the window.
+// reset), the music control (whether this build has background music) and the soundboard (the
+// pads and Escape). The host window makes it once its blocks are built; the entries and shortcuts
+// are children of the window.
 //
 // GUI thread only.
 
@@ -52,6 +52,8 @@ enum class HostCommand : int {
     ExportHistoryCsv,
     ChooseBackupFolder,
     OpenBackupsFolder,
+    // "Background Music (beta)..." and Ctrl+B, with background music in the build
+    OpenBgm,
     // "Settings..." and the Library menu's "Library Folders && Settings..."
     Settings,
     // Library menu
@@ -102,7 +104,7 @@ public:
         // act_lock and act_dpi.
         HostWidgets& ui;
         // The concerns the menus are built over, made before them: the docks the View menu lists,
-        // the lock and the reset; whether the build has background music, and its opener; the
+        // the lock and the reset; whether the build has background music; the
         // pads the function keys play and the effects Escape stops.
         WindowLayout& layout;
         MusicControl& music;

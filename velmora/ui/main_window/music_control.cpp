@@ -1,6 +1,6 @@
 // Background music from the host window: starting the engine and its screens' follower, the
 // engine's two questions about the singer's song, the options' delayed save, the music volume,
-// the Background Music window's opener, and the indicator that glows with the music's state.
+// and the indicator that glows with the music's state.
 
 #include "velmora/ui/main_window/music_control.h"
 
@@ -113,7 +113,6 @@ void MusicControl::start() {
         this);
     connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.ctx.outputs_changed(); });
     connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
-    _host.music_window = nullptr;
     _glow_t = new QTimer(this);
     _glow_t->setInterval(60);
     connect(_glow_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { glow(); }); });
@@ -128,14 +127,14 @@ bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
-        QWidget* parent = _host.music_window ? static_cast<QWidget*>(_host.music_window) : &_host.ctx.window;
+        QWidget* parent = _host.ui.music_window ? static_cast<QWidget*>(_host.ui.music_window) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Play background music?"),
             QStringLiteral("A singer's song is on. Fade it out and play background music?"),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) return false;
     }
-    _host.cancel_countdown();
+    _host.ctx.countdown_cancel_wanted();
     // Read again: the song may have ended while the question was open.
     if (engine.loaded()) {
         engine.set_fade_picture(json::truthy(_host.ctx.settings[std::string("stop_fade_picture")]));
@@ -159,36 +158,12 @@ void MusicControl::save(const json::Json& opt) {
 void MusicControl::set_volume(int v) {
     if (!_music) return;
     _music->set_volume(v);
-    BgmWindow* win = _host.music_window;
+    BgmWindow* win = _host.ui.music_window;
     if (win && win->vol && win->vol->value() != v) {
         const QSignalBlocker quiet(win->vol);
         win->vol->setValue(v);
     }
     save(_music->opt());
-}
-
-void MusicControl::open() {
-    if (!_music) {
-        QMessageBox::information(&_host.ctx.window, QStringLiteral("Background Music"),
-                                 QStringLiteral("Background music isn't running (the video engine didn't start)."));
-        return;
-    }
-    const bool fresh = _host.music_window == nullptr;
-    BgmWindow* win = _host.ensure_window();
-    if (!win) return;
-    if (win->_embedded) {
-        QTabBar* tabs = _host.section_tabs;
-        _host.show_section(tabs && tabs->currentIndex() == 1 ? 0 : 1);
-        return;
-    }
-    // A click on the button takes the focus from the window first; was_in_front still knows.
-    if (!fresh && win->isVisible() && !win->isMinimized() && (win->was_in_front() || !win->covered())) {
-        win->hide();
-        return;
-    }
-    win->showNormal();
-    win->raise();
-    win->activateWindow();
 }
 
 void MusicControl::glow() {
@@ -207,13 +182,13 @@ void MusicControl::glow() {
     if (_glow_last != key) {
         _glow_last = key;
         pill->setStyleSheet(look.pill_css);
-        if (_host.section_tabs) {
+        if (_host.ui.section_tabs) {
             _tab_glow_css = look.tab_css;
-            _host.restyle_tabs();
+            Q_EMIT tab_glow_changed();
         }
     }
     const bool own_window =
-        _host.section_tabs == nullptr || json::truthy(_host.ctx.settings[std::string("bgm_own_window")]);
+        _host.ui.section_tabs == nullptr || json::truthy(_host.ctx.settings[std::string("bgm_own_window")]);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, _music->title(), own_window));
     if (_button->toolTip() != tip) _button->setToolTip(tip);
 }

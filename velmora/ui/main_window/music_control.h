@@ -1,13 +1,15 @@
 #pragma once
 // Background music from the host window: the music engine and its screens' follower, started
 // with the players; the engine's two questions about the singer's song; the options' delayed
-// save; the music volume; the Background Music window's opener; and the indicator (the
-// transport bar's pill and the section tab) that glows with the music's state. The host window
-// makes it when it builds its controls and owns it; it sees of the window only its MusicHost.
+// save; the music volume; and the indicator (the transport bar's pill and the section tab) that
+// glows with the music's state (the music window and its opener are the section tabs'). The
+// host window makes it when it builds its controls and owns it; it sees of the window only its
+// MusicHost.
 //
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QHash>
@@ -35,24 +37,17 @@ namespace bgm_window { class BgmWindow; class BgmPill; }
 class OutputWindow;
 class StepVolume;
 
-// What the music control uses of the host window. The references name the window's own
-// objects and slots, which outlive the control.
+// What the music control uses of the host window. The references name the window's own objects,
+// which outlive the control.
 struct MusicHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
-    // The music window as made (null before) and the section tab bar (null without one).
-    bgm_window::BgmWindow*& music_window;
-    QTabBar* const& section_tabs;
-    // The "On the screens" players the screens' follower feeds now (none while out of view).
+    // The window's named widgets: the music window (null before the section tabs make it) and
+    // the section tab bar (null without one).
+    const HostWidgets& ui;
+    // The "On the screens" players the screens' follower feeds now (none while out of view); the
+    // section tabs' (made after the control, which the tabs read).
     std::function<QList<mpvplayer::MpvProcess*>()> preview_players;
-    // The music window, made the first time.
-    std::function<bgm_window::BgmWindow*()> ensure_window;
-    // Shows section `i` (0 Karaoke, 1 Background Music).
-    std::function<void(int)> show_section;
-    // Sets the section tabs' style sheet again (it ends with tab_glow_css()).
-    std::function<void()> restyle_tabs;
-    // Ends the countdown to the next singer.
-    std::function<void()> cancel_countdown;
 };
 
 class MusicControl : public QObject {
@@ -89,11 +84,9 @@ public:
     // The music volume from the transport bar: the engine, the music window's slider (quietly)
     // and the options.
     void set_volume(int v);
-    // The music button, menu entry and Ctrl+B: switches the section when the music window is a
-    // tab; shows, raises or hides it as its own window; a box while the music isn't running.
-    void open();
     // One pass of the indicator: the stepper follows the engine's volume, the pill and the tab
-    // take the look of the music's state (only when it changed), the button's tooltip says it.
+    // take the look of the music's state (only when it changed; tab_glow_changed for the tab),
+    // the button's tooltip says it.
     void glow();
     // The close's step: writes the engine's options to the settings file, then stops the
     // screens' follower and the engine.
@@ -111,6 +104,11 @@ public:
     bool glow_applied() const { return _glow_last.has_value(); }
     const QString& tab_glow_css() const { return _tab_glow_css; }
     const QTimer* save_timer() const { return _save_t; }
+
+Q_SIGNALS:
+    // The Background Music tab's glow (tab_glow_css) changed: the tab bar's style sheet should be
+    // set again.
+    void tab_glow_changed();
 
 private:
     MusicHost _host;

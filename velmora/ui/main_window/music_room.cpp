@@ -8,6 +8,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/bgm_preview.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/ui/main_window/section_tabs.h"
 
 #include <QBoxLayout>
 #include <QDockWidget>
@@ -32,7 +33,7 @@ MusicRoom::~MusicRoom() = default;
 void MusicRoom::make_room(bool on) {
     QMainWindow& window = _host.ctx.window;
     const QHash<QString, QDockWidget*>& docks = _host.docks;
-    BgmPreview* pv = _host.preview_box.get();
+    BgmPreview* pv = _host.sections.bgm_preview();
     const auto later = [this](auto fn) { QTimer::singleShot(300, this, threads::guard(fn)); };
     if (on) {
         if (_room) return;  // already given: the layout saved then stays
@@ -46,11 +47,11 @@ void MusicRoom::make_room(bool on) {
         _room = room;
         if (pv && pv->holder && room.contains(QStringLiteral("preview")) && !pv->moved) {
             if (pv->hint) pv->hint->hide();
-            pv->holder->layout()->addWidget(_host.preview_stack);
+            pv->holder->layout()->addWidget(_host.ui.preview_stack);
             pv->moved = true;
-            later([this] { _host.check_preview_surface(); });
+            later([this] { _host.sections._check_preview_surface(); });
         }
-        _host.sync_preview_menu();
+        _host.sections._sync_preview_menu();
         QDockWidget* rot = docks.value(QStringLiteral("rotation"));
         if (!rot || !rot->isVisible() || rot->isFloating()) return;
         window.resizeDocks({rot}, {host_logic::bgm_room_rotation_width(rot->width())}, Qt::Horizontal);
@@ -67,36 +68,36 @@ void MusicRoom::make_room(bool on) {
 
     const std::optional<QStringList> room = std::exchange(_room, std::nullopt);
     if (pv && pv->moved) {
-        if (auto* box = qobject_cast<QBoxLayout*>(_host.preview_panel->layout()))
-            box->insertWidget(0, _host.preview_stack, 3);
+        if (auto* box = qobject_cast<QBoxLayout*>(_host.ui.preview_panel->layout()))
+            box->insertWidget(0, _host.ui.preview_stack, 3);
         pv->moved = false;
         if (pv->hint) pv->hint->show();
-        later([this] { _host.check_preview_surface(); });
+        later([this] { _host.sections._check_preview_surface(); });
     }
-    _host.sync_preview_menu();
+    _host.sections._sync_preview_menu();
     if (!room || room->isEmpty()) return;
     for (const QString& entry : *room)
         if (QDockWidget* dock = docks.value(entry.section(QLatin1Char('@'), 0, 0))) dock->show();
     if (!_room_state.isEmpty()) window.restoreState(_room_state);
-    if (room->contains(QStringLiteral("preview"))) later([this] { _host.check_preview_surface(); });
+    if (room->contains(QStringLiteral("preview"))) later([this] { _host.sections._check_preview_surface(); });
 }
 
 // ---- tab or own window ---------------------------------------------------------------------------
 
 void MusicRoom::toggle_dock() {
-    BgmWindow* win = _host.music_window;
+    BgmWindow* win = _host.ui.music_window;
     if (!win) return;
     if (win->_embedded) pop_out();
     else dock_in();
 }
 
 void MusicRoom::pop_out() {
-    BgmWindow* win = _host.music_window;
-    _host.show_section(0);
+    BgmWindow* win = _host.ui.music_window;
+    _host.sections._show_section(0);
     // Again, for when the tabs were already on Karaoke.
-    _host.center->setCurrentWidget(_host.library_panel);
+    _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
     make_room(false);
-    _host.center->removeWidget(win);
+    _host.ui.center->removeWidget(win);
     win->setParent(nullptr);
     win->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                         Qt::WindowCloseButtonHint);
@@ -105,27 +106,27 @@ void MusicRoom::pop_out() {
     win->showNormal();
     win->raise();
     win->activateWindow();
-    QTimer::singleShot(300, this, threads::guard([this] { _host.reattach_preview(); }));
+    QTimer::singleShot(300, this, threads::guard([this] { _host.sections._bgm_pv_reattach(); }));
     _host.ctx.settings.set("bgm_own_window", true);
     _host.ctx.settings.save_async();
 }
 
 void MusicRoom::dock_in() {
-    BgmWindow* win = _host.music_window;
-    if (!_host.section_tabs) return;  // no tab to come back to
+    BgmWindow* win = _host.ui.music_window;
+    if (!_host.ui.section_tabs) return;  // no tab to come back to
     win->hide();
-    _host.center->addWidget(win);
+    _host.ui.center->addWidget(win);
     win->setWindowFlags(Qt::Widget);
     win->set_embedded(true);
     _host.ctx.settings.set("bgm_own_window", false);
     _host.ctx.settings.save_async();
-    _host.show_section(1);
+    _host.sections._show_section(1);
     // The tabs made the room already unless they were on Background Music before.
     make_room(true);
-    _host.center->setCurrentWidget(win);
+    _host.ui.center->setCurrentWidget(win);
     win->show();
     win->refresh(true);
-    QTimer::singleShot(300, this, threads::guard([this] { _host.reattach_preview(); }));
+    QTimer::singleShot(300, this, threads::guard([this] { _host.sections._bgm_pv_reattach(); }));
 }
 
 }  // namespace velmora::ui

@@ -2,12 +2,13 @@
 // The room the Background Music tab takes in the host window: the video preview and the
 // waveform make way (the preview moves into "On the screens"), the queue goes under the
 // rotation, and all of it comes back as it was; and moving the music window between the tab and
-// a window of its own, remembered in the setting "bgm_own_window". The host window makes it with
-// its section tabs and owns it; it sees of the window only its MusicRoomHost.
+// a window of its own, remembered in the setting "bgm_own_window". The section tabs make it and
+// the host window owns it; it sees of the window only its MusicRoomHost.
 //
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -32,32 +33,23 @@ namespace velmora::ui {
 
 namespace bgm_window { class BgmWindow; }
 struct BgmPreview;
+class SectionTabs;
 
-// What the room uses of the host window. The references name the window's own objects and
-// slots, which outlive the room.
+// What the room uses of the host window. The references name the window's own objects and the
+// section tabs that make the room, which outlive it.
 struct MusicRoomHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
-    // The central stack and the library page in it.
-    QStackedWidget* const& center;
-    QFrame* const& library_panel;
-    // The host's video preview and the panel it comes from.
-    QStackedWidget* const& preview_stack;
-    QWidget* const& preview_panel;
-    // The "On the screens" box (null before it is made), the music window (null before it is
-    // made) and the section tab bar (null without one).
-    const std::unique_ptr<BgmPreview>& preview_box;
-    bgm_window::BgmWindow* const& music_window;
-    QTabBar* const& section_tabs;
-    // Shows section `i` (0 Karaoke, 1 Background Music).
-    std::function<void(int)> show_section;
-    // Checks the preview's surface after it moved; greys View > Video Preview while the preview
-    // is in the box; moves the box's player to its surface's new native window.
-    std::function<void()> check_preview_surface;
-    std::function<void()> sync_preview_menu;
-    std::function<void()> reattach_preview;
+    // The window's named widgets: the central stack and the library page in it, the host's video
+    // preview and the panel it comes from, the section tab bar (null without one) and the music
+    // window (null before it is made).
+    const HostWidgets& ui;
+    // The section tabs: showing a section (0 Karaoke, 1 Background Music), the "On the screens"
+    // box (null before it is made), the preview surface check, View > Video Preview greyed while
+    // the preview is in the box, and moving the box's player to its surface's new native window.
+    SectionTabs& sections;
 };
 
 class MusicRoom : public QObject {

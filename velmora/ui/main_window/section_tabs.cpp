@@ -50,24 +50,9 @@ void SectionTabs::_build_section_tabs() {
     _host.ui.section_tabs = nullptr;
     if (!_music_room) {
         _music_room = new MusicRoom(
-            MusicRoomHost{
-                .ctx = _host.ctx,
-                .docks = _host.docks,
-                .center = _host.center,
-                .library_panel = _host.library_panel,
-                .preview_stack = _host.ui.preview_stack,
-                .preview_panel = _host.preview_panel,
-                .preview_box = _bgm_pv,
-                .music_window = _bgm_win,
-                .section_tabs = _host.ui.section_tabs,
-                .show_section = [this](int i) { _show_section(i); },
-                .check_preview_surface = [this] { _check_preview_surface(); },
-                .sync_preview_menu = [this] { _sync_preview_menu(); },
-                .reattach_preview = [this] { _bgm_pv_reattach(); },
-            },
-            &_host.ctx.window);
+            MusicRoomHost{.ctx = _host.ctx, .docks = _host.docks, .ui = _host.ui, .sections = *this}, &_host.ctx.window);
     }
-    if (!_host.music->enabled()) return;
+    if (!_host.music.enabled()) return;
     auto* tabs = new QTabBar;
     tabs->setObjectName(QStringLiteral("sectionTabs"));
     tabs->setDrawBase(false);
@@ -91,7 +76,7 @@ void SectionTabs::_build_section_tabs() {
 void SectionTabs::_style_section_tabs() {
     if (!_host.ui.section_tabs) return;
     _host.ui.section_tabs->setStyleSheet(
-        host_logic::section_tabs_css(_host.ctx.settings[std::string("theme")], _host.music->tab_glow_css()));
+        host_logic::section_tabs_css(_host.ctx.settings[std::string("theme")], _host.music.tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
@@ -101,11 +86,11 @@ void SectionTabs::_show_section(int i) {
 
 void SectionTabs::_section_changed(int i) {
     if (i != 1) {
-        _host.center->setCurrentWidget(_host.library_panel);
+        _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
         _music_room->make_room(false);
         return;
     }
-    if (!_host.music->music()) {
+    if (!_host.music.music()) {
         {
             // Back to Karaoke without running this again.
             const QSignalBlocker quiet(_host.ui.section_tabs);
@@ -122,30 +107,54 @@ void SectionTabs::_section_changed(int i) {
         return;
     }
     _music_room->make_room(true);
-    _host.center->setCurrentWidget(win);
+    _host.ui.center->setCurrentWidget(win);
     win->refresh(true);
 }
 
 // ---- the music window: made once, tab or own window -------------------------------------------
 
+void SectionTabs::open_bgm() {
+    if (!_host.music.music()) {
+        QMessageBox::information(&_host.ctx.window, QStringLiteral("Background Music"),
+                                 QStringLiteral("Background music isn't running (the video engine didn't start)."));
+        return;
+    }
+    const bool fresh = _host.ui.music_window == nullptr;
+    BgmWindow* win = _ensure_bgm_win();
+    if (!win) return;
+    if (win->_embedded) {
+        QTabBar* tabs = _host.ui.section_tabs;
+        _show_section(tabs && tabs->currentIndex() == 1 ? 0 : 1);
+        return;
+    }
+    // A click on the button takes the focus from the window first; was_in_front still knows.
+    if (!fresh && win->isVisible() && !win->isMinimized() && (win->was_in_front() || !win->covered())) {
+        win->hide();
+        return;
+    }
+    win->showNormal();
+    win->raise();
+    win->activateWindow();
+}
+
 BgmWindow* SectionTabs::_ensure_bgm_win() {
-    if (_bgm_win) return _bgm_win;
+    if (_host.ui.music_window) return _host.ui.music_window;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
-        _host.music->music(), nullptr, [this](const json::Json& opt) { _host.music->save(opt); },
+        _host.music.music(), nullptr, [this](const json::Json& opt) { _host.music.save(opt); },
         _host.ctx.settings[std::string("theme")]);
     win->feedback = [this] {
-        _host.ctx.guarded("open_feedback", [this] { _host.open_feedback(QStringLiteral("Background Music (beta)")); });
+        _host.ctx.guarded("open_feedback", [this] { Q_EMIT feedback_wanted(QStringLiteral("Background Music (beta)")); });
     };
     win->on_dock = [this] { _music_room->toggle_dock(); };
-    _bgm_win = win;
+    _host.ui.music_window = win;
     try {
         win->preview_slot->addWidget(_bgm_pv_widget()->box);
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
     if (_host.ui.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
-        _host.center->addWidget(win);  // the current page stays
+        _host.ui.center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
     } else {
@@ -192,7 +201,7 @@ BgmPreview* SectionTabs::_bgm_pv_widget() {
 // only reads flags.
 QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     BgmPreview* pv = _bgm_pv.get();
-    BgmWindow* win = _bgm_win;
+    BgmWindow* win = _host.ui.music_window;
     if (!pv || !win || !pv->box) return {};
     const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
     if (in_view) {
@@ -211,7 +220,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
             pv->bgmv = p;
         }
         pv->shown = true;
-        bgm::BgmScreens* screens = _host.music->music_screens();
+        bgm::BgmScreens* screens = _host.music.music_screens();
         const int page = screens && screens->on && !_host.ctx.engine.loaded() ? 1 : 0;
         if (pv->stack->currentIndex() != page) pv->stack->setCurrentIndex(page);
         return {pv->bgmv.data()};
@@ -222,7 +231,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     try {
         if (pv->bgmv) {
             pv->bgmv->stop_playback();
-            if (bgm::BgmScreens* screens = _host.music->music_screens()) {
+            if (bgm::BgmScreens* screens = _host.music.music_screens()) {
                 auto it = screens->_screens.find(pv->bgmv.data());
                 if (it != screens->_screens.end()) bgm::BgmScreens::_reset(*it);
             }

@@ -62,7 +62,7 @@ void MainWindow::search_library(const QString& text) {
 QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
     using onboarding::TourSpot;
     switch (spot) {
-        case TourSpot::songs: return _lib_panel;
+        case TourSpot::songs: return _ui.lib_panel;
         case TourSpot::search: return _ui.search;
         case TourSpot::add_singer: return _ui.add_singer_edit;
         case TourSpot::library: return _ui.lib_view;

@@ -34,8 +34,10 @@ VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 
 WindowLayout::WindowLayout(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
 
-void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
+void WindowLayout::_build_docks() {
     QMainWindow& w = _host.ctx.window;
+    QWidget* const controls = _host.ui.controls_block;
+    QWidget* const pads = _host.ui.pads_block;
     w.setDockNestingEnabled(true);
     w.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
 
@@ -47,9 +49,9 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
     };
     const Row rows[] = {
         {"controls", "Controls", controls, Qt::TopDockWidgetArea},
-        {"rotation", "Singer Rotation", _host.rot_panel, Qt::RightDockWidgetArea},
-        {"preview", "Video Preview", _host.preview_panel, Qt::RightDockWidgetArea},
-        {"queue", "Singer Queue", _host.queue_panel, Qt::RightDockWidgetArea},
+        {"rotation", "Singer Rotation", _host.ui.rot_panel, Qt::RightDockWidgetArea},
+        {"preview", "Video Preview", _host.ui.preview_panel, Qt::RightDockWidgetArea},
+        {"queue", "Singer Queue", _host.ui.queue_panel, Qt::RightDockWidgetArea},
         {"waveform", "Waveform", _host.ui.wave, Qt::BottomDockWidgetArea},
         {"soundboard", "Soundboard + Memes", pads, Qt::BottomDockWidgetArea},
     };
@@ -63,9 +65,7 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
     }
     _docks[QStringLiteral("waveform")]->setTitleBarWidget(new QWidget);
 
-    _host.center = new QStackedWidget;
-    _host.center->addWidget(_host.lib_panel);
-    w.setCentralWidget(_host.center);
+    w.setCentralWidget(_host.ui.center);
 
     QDockWidget* rot = _docks[QStringLiteral("rotation")];
     QDockWidget* pre = _docks[QStringLiteral("preview")];
@@ -80,14 +80,12 @@ void WindowLayout::_build_docks(QWidget* controls, QWidget* pads) {
     w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
     connect(pre, &QDockWidget::topLevelChanged, this,
-            [this](bool) { QTimer::singleShot(300, this, [this] { _host.check_preview_surface(); }); });
+            [this](bool) { QTimer::singleShot(300, this, [this] { Q_EMIT preview_surface_moved(); }); });
 
-    _host.controls_block = controls;
-    _host.pads_block = pads;
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _host.ui.wave->setMinimumHeight(34);
-    _host.preview_panel->setMinimumWidth(180);
+    _host.ui.preview_panel->setMinimumWidth(180);
     _apply_block_heights();
     _default_layout = w.saveState();
 }
@@ -109,7 +107,7 @@ void WindowLayout::set_layout_locked(bool locked) {
     }
     _host.ctx.settings.set("layout_locked", locked);
     if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
-    if (_host.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
+    if (_host.ui.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }
 
 // ---- block heights and live text widths ------------------------------------------------------
@@ -164,8 +162,8 @@ void fit_dock_titles(const QHash<QString, QDockWidget*>& docks, bool slim) {
 
 void WindowLayout::_apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
-    QWidget* const pads = _host.pads_block;
-    QWidget* const controls = _host.controls_block;
+    QWidget* const pads = _host.ui.pads_block;
+    QWidget* const controls = _host.ui.controls_block;
     WaveformWidget* const wave = _host.ui.wave;
     const int h = _host.ctx.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
@@ -176,8 +174,8 @@ void WindowLayout::_apply_block_heights() {
     fit_dock_titles(_docks, compact);
     const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
     // Pads whose text takes two lines at the present width (large text, a narrow window) are taller.
-    const QList<QPushButton*>& pad_buttons = _host.soundboard->pad_buttons();
-    const QList<QPushButton*>& meme_buttons = _host.soundboard->meme_buttons();
+    const QList<QPushButton*>& pad_buttons = _host.soundboard.pad_buttons();
+    const QList<QPushButton*>& meme_buttons = _host.soundboard.meme_buttons();
     const int pad_h = pad_bank_height(pad_buttons, b.pad);
     const int meme_h = pad_bank_height(meme_buttons, b.meme);
     for (QPushButton* p : pad_buttons) p->setFixedHeight(pad_h);
@@ -185,7 +183,7 @@ void WindowLayout::_apply_block_heights() {
     if (QLayout* grid = pads->layout()) grid->setContentsMargins(6, 6, 6, 6);
     pads->setFixedHeight(b.pads_block + (pad_h - b.pad) + (meme_h - b.meme));
     // The stop-effects button is 64 px wide, wider when its text needs more (larger text sizes).
-    if (QPushButton* btn_fx_stop = _host.soundboard->btn_fx_stop()) {
+    if (QPushButton* btn_fx_stop = _host.soundboard.btn_fx_stop()) {
         btn_fx_stop->ensurePolished();
         btn_fx_stop->setFixedWidth(std::max(64, btn_fx_stop->sizeHint().width()));
     }
@@ -224,7 +222,7 @@ void WindowLayout::_apply_block_heights() {
 // would draw the whole window twice as it first appears. Settled here instead, before the window
 // is mapped, the first frame is already the final one (the watches then find nothing to do).
 void WindowLayout::settle_first_frame() {
-    if (_blocks_settled || !_host.pads_block || !_host.controls_block) return;
+    if (_blocks_settled || !_host.ui.pads_block || !_host.ui.controls_block) return;
     _blocks_settled = true;
     _host.ctx.guarded("_apply_block_heights", [this] {
         _apply_block_heights();
@@ -290,7 +288,7 @@ void WindowLayout::_fix_live_widths() {
 // ---- layout reset ----------------------------------------------------------------------------
 
 void WindowLayout::reset_layout() {
-    _host.show_section(0);
+    Q_EMIT section_wanted(0);
     for (const char* key : host_logic::DOCK_KEYS) {
         QDockWidget* dock = _docks.value(QString::fromLatin1(key));
         if (!dock) continue;
@@ -299,7 +297,7 @@ void WindowLayout::reset_layout() {
     }
     _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
-    QTimer::singleShot(300, this, threads::guard([this] { _host.check_preview_surface(); }));
+    QTimer::singleShot(300, this, threads::guard([this] { Q_EMIT preview_surface_moved(); }));
     QTimer::singleShot(350, this, threads::guard([this] { _host.ctx.outputs_changed(); }));
     _host.ctx.status(QStringLiteral("Layout reset to default"));
 }

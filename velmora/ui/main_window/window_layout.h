@@ -3,8 +3,8 @@
 // layout lock and reset, the heights of the fixed blocks and the widths of the live texts that
 // follow the text size (settled before the first frame), keeping the window, its floating
 // panels and the singer screens where the host can see them, and bringing back the saved
-// layout. The blocks and widgets it arranges are the window's (made by _build_ui); this class is
-// handed them with the rest it uses of the window (WindowLayout::Host). The keep-on-screen
+// layout. The blocks and widgets it arranges are the window's (made by _build_ui before it); this
+// class is handed them whole with the rest it uses of the window (WindowLayout::Host). The keep-on-screen
 // safety net's 3 s timer is the window's (its timer table).
 //
 // GUI thread only.
@@ -43,34 +43,18 @@ class WaveformWidget;
 class WindowLayout : public QObject {
     Q_OBJECT
 public:
-    // What the layout uses of the host window. The references name the window's own objects and
-    // members, which outlive it; the widget pointers are null until _build_ui makes them.
+    // What the layout uses of the host window. The references name the window's own objects,
+    // made before the layout, which outlive it.
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets (filled by _build_ui, which the layout comes before): the
-        // waveform strip, the texts and buttons that change during a show, sized for their widest
-        // value, the library table, whose columns the saved layout brings back, and the View
-        // menu's lock action (null until the menus are made).
+        // The window's named widgets, complete: the panels and blocks the docks hold and the
+        // central stack, the waveform strip, the texts and buttons that change during a show,
+        // sized for their widest value, the library table, whose columns the saved layout brings
+        // back, and the View menu's lock action (null until the menus are made).
         const HostWidgets& ui;
-        // The panels the docks hold.
-        QFrame* const& lib_panel;
-        QWidget* const& preview_panel;
-        QFrame* const& rot_panel;
-        QFrame* const& queue_panel;
-        // The window's central stack and its controls and soundboard blocks, set by _build_docks.
-        QStackedWidget*& center;
-        QWidget*& controls_block;
-        QWidget*& pads_block;
         // The pads and their stop-effects button (the soundboard block's).
-        Soundboard* const& soundboard;
-        // Shows a section tab's page (0: the library).
-        std::function<void(int)> show_section;
-        // Moves the preview player to the preview surface's present native window.
-        std::function<void()> check_preview_surface;
-        // The library table's columns: widened to their titles, or fitted to the table's width.
-        std::function<void()> widen_columns_to_titles;
-        std::function<void()> fit_columns_to_width;
+        Soundboard& soundboard;
     };
 
     explicit WindowLayout(Host host, QObject* parent = nullptr);
@@ -78,7 +62,7 @@ public:
     // ---- docks and block heights (window_layout.cpp) ------------------------------------------
     // Makes the six docks around the library in their first arrangement and keeps it as the
     // built-in layout.
-    void _build_docks(QWidget* controls, QWidget* pads);
+    void _build_docks();
     // The docks by key ("controls", "rotation", "preview", "queue", "waveform", "soundboard");
     // empty before _build_docks.
     const QHash<QString, QDockWidget*>& docks() const { return _docks; }
@@ -115,6 +99,17 @@ public:
 
     // ---- the saved layout (layout_memory.cpp) --------------------------------------------------
     void _restore_geometry();
+
+Q_SIGNALS:
+    // Section `i`'s page should be shown (the reset goes back to the library, 0).
+    void section_wanted(int i);
+    // The preview dock may have a new native window (it floated, docked or the layout was
+    // reset): the preview player should follow it.
+    void preview_surface_moved();
+    // The library table's columns should be widened to their titles (a saved header came back)
+    // or fitted to the table's width (there was none).
+    void columns_widen_wanted();
+    void columns_fit_wanted();
 
 private:
     Host _host;

@@ -35,7 +35,7 @@ QPushButton* _small_btn(QObject* context, const QString& text, const QString& ti
     // The sheet's side padding of push buttons would leave a narrow button no room for its sign
     // at a large text size; everything else about the look still comes from the sheet.
     b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    QObject::connect(b, &QPushButton::clicked, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
+    if (fn) QObject::connect(b, &QPushButton::clicked, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
     return b;
 }
 

@@ -26,7 +26,8 @@ QFrame* _panel();
 void _value_pill(QLabel* v, const QString& widest);
 // A vertical divider, 1 pixel wide and `h` high, named "vdiv".
 QFrame* _vdiv(int h = 24);
-// A narrow button of width `w` with `tip`; its click runs `fn` guarded while `context` lives.
+// A narrow button of width `w` with `tip`; its click runs `fn` guarded while `context` lives
+// (without `fn` the caller connects the click).
 QPushButton* _small_btn(QObject* context, const QString& text, const QString& tip, std::function<void()> fn,
                         int w = 30);
 

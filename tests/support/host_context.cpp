@@ -11,7 +11,10 @@
 
 namespace velmora::test {
 
-ContextParts::ContextParts(Given given) : _dir(make_temp_dir(QStringLiteral("host-context"))) {
+ContextParts::ContextParts(Given given)
+    : _own_window(given.window ? nullptr : std::make_unique<QMainWindow>()),
+      window(given.window ? *given.window : *_own_window),
+      _dir(make_temp_dir(QStringLiteral("host-context"))) {
     const QString db_file = _dir + QStringLiteral("/velmorahost.db");
     db::init_db(db_file);
     if (!given.settings) {
@@ -34,18 +37,18 @@ ContextParts::ContextParts(Given given) : _dir(make_temp_dir(QStringLiteral("hos
         _engine = std::make_unique<playback::PlaybackEngine>(QStringLiteral("mpv"), QStringLiteral("no"));
         given.engine = _engine.get();
     }
-    _ctx = std::make_unique<ui::HostContext>(ui::HostContext::Parts{.settings = *given.settings,
-                                                                    .sdb = *given.sdb,
-                                                                    .show = *given.show,
-                                                                    .library = *given.library,
-                                                                    .engine = *given.engine,
-                                                                    .theme = theme,
-                                                                    .mpv_path = mpv_path,
-                                                                    .ffmpeg = ffmpeg,
-                                                                    .outputs = outputs,
-                                                                    .window = window,
-                                                                    .hooks = hooks,
-                                                                    .services = [this] { return services(); }},
+    _ctx = std::make_unique<ui::HostContext>(ui::HostParts{.settings = *given.settings,
+                                                           .sdb = *given.sdb,
+                                                           .show = *given.show,
+                                                           .library = *given.library,
+                                                           .engine = *given.engine,
+                                                           .theme = theme,
+                                                           .mpv_path = mpv_path,
+                                                           .ffmpeg = ffmpeg,
+                                                           .outputs = outputs,
+                                                           .window = window,
+                                                           .hooks = hooks},
+                                             [this] { return services(); },
                                              [this](const char* name, std::exception_ptr e) {
                                                  failures << QString::fromUtf8(name);
                                                  try {

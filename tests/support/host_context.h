@@ -18,6 +18,8 @@
 namespace velmora::test {
 
 class ContextParts {
+    std::unique_ptr<QMainWindow> _own_window;
+
 public:
     struct Given {
         config::Settings* settings = nullptr;
@@ -25,6 +27,8 @@ public:
         show::ShowManager* show = nullptr;
         library::LibraryManager* library = nullptr;
         playback::PlaybackEngine* engine = nullptr;
+        // The window the context names (a plain one of its own when not given).
+        QMainWindow* window = nullptr;
     };
     ContextParts();
     explicit ContextParts(Given given);
@@ -32,7 +36,7 @@ public:
 
     ui::HostContext& ctx() { return *_ctx; }
 
-    QMainWindow window;
+    QMainWindow& window;
     ui::HostHooks hooks;
     // What the context reads: the colours, the helper programs' paths, the audience windows and
     // what the other windows get; a test may change them before it starts its concern.

@@ -5,6 +5,7 @@
 // once the archive's answer comes; an archive that fails on its worker does not keep the window
 // open.
 
+#include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -79,23 +80,14 @@ struct Alone {
     library::LibraryManager library{settings, db_file};
     playback::PlaybackEngine engine{QStringLiteral("mpv")};
     ClosingWindow window;
-    ui::HostHooks hooks;
-    const json::Json theme = json::Json::object();
-    const QString no_program;
-    const ui::ScreenSlots outputs{};
-    ui::HostContext ctx{ui::HostContext::Parts{.settings = settings,
-                                               .sdb = *sdb,
-                                               .show = show,
-                                               .library = library,
-                                               .engine = engine,
-                                               .theme = theme,
-                                               .mpv_path = no_program,
-                                               .ffmpeg = no_program,
-                                               .outputs = outputs,
-                                               .window = window,
-                                               .hooks = hooks,
-                                               .services = {}},
-                        [](const char*, std::exception_ptr) {}};
+    test::ContextParts parts{{.settings = &settings,
+                              .sdb = sdb.get(),
+                              .show = &show,
+                              .library = &library,
+                              .engine = &engine,
+                              .window = &window}};
+    ui::HostContext& ctx = parts.ctx();
+    ui::HostHooks& hooks = parts.hooks;
     QTimer tick;
     // The music control and the section tabs with no tabs, panels or music window made.
     const QHash<QString, QDockWidget*> docks;

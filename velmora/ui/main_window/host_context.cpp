@@ -12,20 +12,8 @@
 
 namespace velmora::ui {
 
-HostContext::HostContext(Parts parts, FailureReport report_failure_)
-    : settings(parts.settings),
-      sdb(parts.sdb),
-      show(parts.show),
-      library(parts.library),
-      engine(parts.engine),
-      theme(parts.theme),
-      mpv_path(parts.mpv_path),
-      ffmpeg(parts.ffmpeg),
-      outputs(parts.outputs),
-      window(parts.window),
-      hooks(parts.hooks),
-      report_failure(std::move(report_failure_)),
-      _services(std::move(parts.services)) {}
+HostContext::HostContext(HostParts parts, std::function<HostServices()> services, FailureReport report_failure_)
+    : HostParts(parts), report_failure(std::move(report_failure_)), _services(std::move(services)) {}
 
 HostContext::~HostContext() = default;
 

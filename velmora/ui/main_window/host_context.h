@@ -37,32 +37,8 @@ class OutputWindow;
 // the screens one by one stops compiling when their number changes.
 using ScreenSlots = std::array<OutputWindow*, config::OUTPUT_COUNT>;
 
-class HostContext : public QObject {
-    Q_OBJECT
-public:
-    // Reports a failure caught in a guarded body: the log's "Error in <name>" and the status
-    // line.
-    using FailureReport = std::function<void(const char* name, std::exception_ptr e)>;
-
-    // What the window hands over; each named object outlives the context.
-    struct Parts {
-        config::Settings& settings;
-        db::ShowDB& sdb;
-        show::ShowManager& show;
-        library::LibraryManager& library;
-        playback::PlaybackEngine& engine;
-        const json::Json& theme;
-        const QString& mpv_path;
-        const QString& ffmpeg;
-        const ScreenSlots& outputs;
-        QMainWindow& window;
-        HostHooks& hooks;
-        std::function<HostServices()> services;
-    };
-
-    HostContext(Parts parts, FailureReport report_failure_);
-    ~HostContext() override;
-
+// The objects the window shares with every concern; each outlives the context.
+struct HostParts {
     config::Settings& settings;
     db::ShowDB& sdb;
     show::ShowManager& show;
@@ -80,6 +56,19 @@ public:
     QMainWindow& window;
     // Where diagnostics and tests look in on the window's work.
     HostHooks& hooks;
+};
+
+class HostContext : public QObject, public HostParts {
+    Q_OBJECT
+public:
+    // Reports a failure caught in a guarded body: the log's "Error in <name>" and the status
+    // line.
+    using FailureReport = std::function<void(const char* name, std::exception_ptr e)>;
+
+    // `services` makes what the other windows get of the window.
+    HostContext(HostParts parts, std::function<HostServices()> services, FailureReport report_failure_);
+    ~HostContext() override;
+
     const FailureReport report_failure;
 
     // The show's objects as the other windows take them (host_services.h).

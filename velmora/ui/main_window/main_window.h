@@ -73,7 +73,9 @@
 //   window_launchers.cpp the windows the host opens: singer windows, the Library menu's tools,
 //                       About, Hotkeys, the guides, the feedback form (WindowLaunchers,
 //                       window_launchers.h)
-//   admin_launchers.cpp opening a file or folder in the system's own program; open_settings
+//   admin_launchers.cpp open_settings, handed on to the settings' application
+//   host_context.cpp    what every concern shares: opening a file or folder in the system's own
+//                       program, the clocks, what the other windows get (HostContext)
 //   show_backups.cpp    backups, restore, the close's archive, the history CSV (ShowBackups,
 //                       show_backups.h)
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
@@ -483,8 +485,9 @@ public:
     ShowSelection& selection() { return _selection; }
     // Where diagnostics and tests look in on the window's work.
     HostHooks& hooks() { return _hooks; }
-    // What every concern shares: the objects above, the window, the status line, the guard, the
-    // hooks and the outward notices (host_context.h).
+    // What every concern shares: the objects above, the engine, the colours, the helper
+    // programs, the audience windows, the clocks, the window, the status line, the guard, the
+    // hooks and the outward notices (host_context.h); tests set its clocks.
     HostContext& context() { return _ctx; }
 
 private:

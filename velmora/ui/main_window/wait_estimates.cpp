@@ -4,13 +4,11 @@
 #include "velmora/ui/main_window/wait_estimates.h"
 
 #include "velmora/config/settings.h"
-#include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_logic_lists.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 #include <vector>
 

@@ -31,7 +31,6 @@
 #include "velmora/ui/main_window/show_backups.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QEventLoopLocker>
 #include <QMainWindow>
 #include <QMessageBox>

@@ -1,10 +1,12 @@
 #include "velmora/backup/archive.h"
 #include "velmora/backup/history_csv.h"
+#include "velmora/backup/leftovers.h"
 #include "velmora/backup/machine.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -16,6 +18,8 @@
 #include <zip.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -182,7 +186,9 @@ TEST_F(Archive, AutomaticBackupsPruneTheOldestAutomaticArchivesByAge) {
     QStringList gone;
     for (const QString& name : untouched)
         if (!QFileInfo::exists(config::join(folder, name))) gone << name;
-    EXPECT_EQ(gone, (QStringList{"Velmora Host Backup 2024-04-30 2000 (auto).zip", "Velmora Host Backup old (auto).zip"}));
+    // A partial archive an older version's cut-short run left goes too.
+    EXPECT_EQ(gone, (QStringList{"Velmora Host Backup 2023-01-01 1000 (auto).zip.part",
+                                 "Velmora Host Backup 2024-04-30 2000 (auto).zip", "Velmora Host Backup old (auto).zip"}));
     EXPECT_TRUE(QFileInfo::exists(made));
     EXPECT_TRUE(QFileInfo(stuck).isDir());
     settings.flush();
@@ -252,5 +258,81 @@ TEST_F(Archive, NeverHoldsTheStudioKey) {
         EXPECT_TRUE(members[2].data.contains("\"volume\": 40"));
     }
     QFile::remove(settings.secret_path());
+}
+
+// What cut-short backups left goes with the next finished backup (the start sweeps the same way):
+// job folders with the partial archives they name, wherever those are, and the partial archives
+// of the backup folder, also those of older versions; what a backup writes now, and everything
+// else in the folder, stays.
+TEST_F(Archive, AFinishedBackupSweepsWhatCutShortOnesLeft) {
+    QDir().mkpath(folder);
+    const QString elsewhere = test::make_temp_dir("documents-fallback");
+    // A job folder a kill left, naming its partial archive in another folder (the close's fallback).
+    const QString job = config::join(backup::work_root(), "job-0123456789abcdef");
+    test::write_file(config::join(job, "velmorahost.db"), "copy");
+    const QString far_partial = config::join(elsewhere, ".Velmora Host Backup 2024-05-01 2000 (auto).zip.part");
+    test::write_file(config::join(job, "partial-archive"), far_partial.toUtf8());
+    test::write_file(far_partial, "");
+    test::write_file(far_partial + ".a1B2c3", "zip library's own");
+    // A note that names a file not ours is no reason to remove it.
+    const QString stray_job = config::join(backup::work_root(), "job-fedcba9876543210");
+    const QString host_file = test::write_file(config::join(elsewhere, "taxes.xlsx"), "host's");
+    test::write_file(config::join(stray_job, "partial-archive"), host_file.toUtf8());
+    for (const char* name : {".Velmora Host Backup 2024-05-02 2000.zip.part", ".Velmora Host Backup 2024-05-02 2000.zip.part.Zz9Yy8",
+                             "Velmora Host Backup 2024-05-02 2100 (auto).zip.part",
+                             "Velmora Host Backup 2024-05-02 2100 (auto).zip.part.Qq1Ww2"})
+        test::write_file(config::join(folder, name), "left");
+    const QStringList kept{"Velmora Host Backup 2024-05-01 2000.zip", "notes.txt", ".hidden-by-the-host"};
+    for (const QString& name : kept) test::write_file(config::join(folder, name), "kept");
+    // A backup being written now, by this process.
+    backup::BackupWork writing;
+    const QString writing_partial = backup::partial_path(config::join(folder, "Velmora Host Backup 2024-05-03 2129.zip"));
+    writing.make_partial(writing_partial);
+
+    const QString made = backup::write_backup(folder, false, QString());
+
+    QStringList expected = kept;
+    expected << QFileInfo(made).fileName() << QFileInfo(writing_partial).fileName();
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"taxes.xlsx"});
+    EXPECT_EQ(QDir(backup::work_root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);  // `writing`'s
+    // Every temporary of a backup is this user's only, whatever the process's mask.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(writing_partial).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The host's words for a full disk: which disk, that the show is safe, what to do; nothing of a
+// temporary's name or the zip library's wording.
+TEST(BackupDiskFull, TheHostIsToldWhichDiskIsFullAndThatTheShowIsSafe) {
+    EXPECT_EQ(backup::disk_full_text("/media/stick/Backups"),
+              "The disk is full, so the backup couldn't be saved. Your show itself is safe: nothing of it was lost.\n\n"
+              "Free some space on the disk that holds:\n/media/stick/Backups\n\nor choose another backup folder "
+              "(Show > Backups > Choose Backup Folder), then back up again.");
+    EXPECT_EQ(backup::disk_full_line("/media/stick/Backups"),
+              "Disk full: the backup wasn't saved - your show is safe. Free some space on the disk that holds "
+              "/media/stick/Backups or choose another backup folder");
+}
+
+// A backup folder on a full disk: the failure says so, names the folder, and leaves nothing
+// behind there or in the program's data folder.
+TEST_F(Archive, ABackupOntoAFullDiskSaysSoAndLeavesNothing) {
+    QDir().mkpath(folder);
+    const test::FullDisk full(folder);
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (bool is_auto : {false, true}) {
+        try {
+            backup::write_backup(folder, is_auto, "before New Night");
+            ADD_FAILURE() << "written on a full disk";
+        } catch (const backup::DiskFullError& e) {
+            EXPECT_EQ(e.folder(), folder);
+            EXPECT_EQ(backup::full_disk_of(std::make_exception_ptr(e)), folder);
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(QDir(backup::work_root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    EXPECT_EQ(backup::full_disk_of(std::make_exception_ptr(OSError(QStringLiteral("Couldn't write")))), QString());
 }
 }  // namespace VELMORA_UNITY_ID

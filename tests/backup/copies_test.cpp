@@ -21,7 +21,7 @@ using namespace velmora;
 namespace {
 
 QStringList backup_names() {
-    return QDir(backup::backups_folder()).entryList(QDir::Files, QDir::Name);
+    return QDir(backup::backups_folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 void fill_live_db(int singers, int songs_each) {
@@ -64,8 +64,8 @@ TEST_F(DailyCopy, CopiesTodayAndKeepsTheNewestSevenByName) {
     test::write_file(QDir(folder).filePath("velmorahost-notes.db"), "notes");
     test::write_file(QDir(folder).filePath("before-restore-20250101-120000.db"), "kept");
     // Left by a copy that was cut short: neither a daily copy nor in the way of today's.
-    test::write_file(QDir(folder).filePath("velmorahost-20250314.db.part"), "cut short");
-    test::write_file(QDir(folder).filePath("velmorahost-20250314.db.part-journal"), "stale journal");
+    test::write_file(QDir(folder).filePath(".velmorahost-20250314.db.part"), "cut short");
+    test::write_file(QDir(folder).filePath(".velmorahost-20250314.db.part-journal"), "stale journal");
 
     backup::backup_db();
 

@@ -10,6 +10,8 @@
 #include "tests/support/posix_locks.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/special_files.h"
+#include "velmora/backup/leftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +170,7 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
     };
 
     backup::stage_restore(make_show_file(file("earlier.db"), 1, 1));
-    const QByteArray earlier = read_bytes(backup::PENDING_RESTORE());
+    const QByteArray earlier = read_bytes(backup::staged_restore_path());
     ASSERT_FALSE(earlier.isEmpty());
 
     for (const Case& c : cases) {
@@ -183,7 +185,8 @@ TEST_F(Restore, StageRefusesWhatIsNotAHealthyShowDatabase) {
             EXPECT_EQ(e.message(), c.message);
         }
         expect_no_check_copy();
-        EXPECT_EQ(read_bytes(backup::PENDING_RESTORE()), earlier);
+        EXPECT_EQ(read_bytes(backup::staged_restore_path()), earlier);
+        EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
     }
 }
 
@@ -207,7 +210,7 @@ TEST_F(Restore, StagingTheLiveDatabaseKeepsItsLocks) {
     expect_no_check_copy();
     live.reset();
     for (const char* side : {"", "-wal", "-shm"}) QFile::remove(config::DB_PATH() + QLatin1String(side));
-    QFile::remove(backup::PENDING_RESTORE());
+    QFile::remove(backup::staged_restore_path());
 }
 
 TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {
@@ -233,7 +236,7 @@ TEST_F(Restore, StageLetsArchiveAndFileErrorsThrough) {
         }
     }
     expect_no_check_copy();
-    EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
 }
 
 TEST_F(Restore, StageGoesByContentAndReturnsTheBackupsCounts) {
@@ -251,7 +254,7 @@ TEST_F(Restore, StageGoesByContentAndReturnsTheBackupsCounts) {
     EXPECT_EQ(backup::stage_restore(file("looks-like.db")), (backup::Counts{2, 6}));
     EXPECT_EQ(backup::stage_restore(make_show_file(file("looks-like.zip"), 1, 4)), (backup::Counts{1, 4}));
     // The second staging replaced the first.
-    EXPECT_EQ(backup::counts(backup::PENDING_RESTORE()), (backup::Counts{1, 4}));
+    EXPECT_EQ(backup::counts(backup::staged_restore_path()), (backup::Counts{1, 4}));
     expect_no_check_copy();
     // The statistics SQLite makes on its own are no foreign object.
     EXPECT_EQ(backup::stage_restore(make_show_with(file("analyzed.db"), "ANALYZE")), (backup::Counts{2, 2}));
@@ -276,7 +279,7 @@ TEST_F(Restore, ApplySavesTheOldDatabaseWithItsLogThenSwapsItIn) {
         ASSERT_TRUE(QFile::copy(scratch + "-wal", config::DB_PATH() + "-wal"));
         ASSERT_GT(QFileInfo(config::DB_PATH() + "-wal").size(), 0);
     }
-    backup::stage_restore(make_show_file(file("backup.db"), 3, 2));
+    backup::stage_restore(make_show_file(file("backup.db"), 3, 2)); backup::confirm_restore();
 
     EXPECT_TRUE(backup::apply_pending_restore());
 
@@ -291,7 +294,7 @@ TEST_F(Restore, ApplySavesTheOldDatabaseWithItsLogThenSwapsItIn) {
 }
 
 TEST_F(Restore, ApplyWithoutALiveDatabaseOnlyMovesTheRestoreIn) {
-    backup::stage_restore(make_show_file(file("backup.db"), 1, 1));
+    backup::stage_restore(make_show_file(file("backup.db"), 1, 1)); backup::confirm_restore();
     EXPECT_TRUE(backup::apply_pending_restore());
     EXPECT_EQ(backup::counts(), (backup::Counts{1, 1}));
     EXPECT_FALSE(QFileInfo::exists(backup::backups_folder()));
@@ -306,7 +309,7 @@ TEST_F(Restore, ApplyFallsBackToAPlainCopyOfAnUnreadableDatabase) {
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.setFileTime(old_time, QFileDevice::FileModificationTime);
     }
-    backup::stage_restore(make_show_file(file("backup.db"), 2, 2));
+    backup::stage_restore(make_show_file(file("backup.db"), 2, 2)); backup::confirm_restore();
 
     EXPECT_TRUE(backup::apply_pending_restore());
 
@@ -329,7 +332,7 @@ TEST_F(Restore, ApplyMovesALeftOverLogAwayFromTheRestoredDatabase) {
         for (int i = 0; i < 7; ++i) test::add_singer(*con, QStringLiteral("Other %1").arg(i));
         ASSERT_TRUE(QFile::copy(scratch + "-wal", config::DB_PATH() + "-wal"));
     }
-    backup::stage_restore(make_show_file(file("backup.db"), 2, 1));
+    backup::stage_restore(make_show_file(file("backup.db"), 2, 1)); backup::confirm_restore();
 
     EXPECT_TRUE(backup::apply_pending_restore());
 
@@ -358,7 +361,7 @@ TEST_F(Restore, SideFilesSetAsideComeBackWhenTheSwapFails) {
 }
 
 TEST_F(Restore, AFailedApplyKeepsTheRestorePendingForTheNextStart) {
-    backup::stage_restore(make_show_file(file("backup.db"), 1, 2));
+    backup::stage_restore(make_show_file(file("backup.db"), 1, 2)); backup::confirm_restore();
     const QByteArray pending = read_bytes(backup::PENDING_RESTORE());
     // Something that can be neither copied nor replaced sits where the database should be.
     QDir().mkpath(config::DB_PATH());
@@ -386,7 +389,7 @@ TEST_F(Restore, APendingRestoreDamagedSinceStagingIsSetAsideNotApplied) {
     const QByteArray live = read_bytes(config::DB_PATH());
     const QString set_aside = config::join(config::DATA_DIR(), "restore-damaged.db");
     for (const auto& c : cases) {
-        backup::stage_restore(make_show_file(file(QString("backup %1.db").arg(c.what)), 3, 1));
+        backup::stage_restore(make_show_file(file(QString("backup %1.db").arg(c.what)), 3, 1)); backup::confirm_restore();
         // The staged file is damaged while it waits for the next start.
         QFile::remove(backup::PENDING_RESTORE());
         c.make(file("bad.db"));
@@ -451,8 +454,9 @@ TEST_F(Restore, RestoredRowsLandInTheProgramsOwnTables) {
         SQLite::Database con(own.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db::create_schema(con);
     }
-    EXPECT_EQ(schema_of(backup::PENDING_RESTORE()), schema_of(own));
+    EXPECT_EQ(schema_of(backup::staged_restore_path()), schema_of(own));
 
+    backup::confirm_restore();
     ASSERT_TRUE(backup::apply_pending_restore());
     auto con = test::open_show_db(config::DB_PATH());
     {
@@ -511,7 +515,7 @@ TEST_F(Restore, TablesWithoutTheProgramsColumnsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(backup::PENDING_RESTORE());
+        QFile::remove(backup::staged_restore_path());
         const QString path = make_show_with(file(QString::fromLatin1(c.name) + ".db"), c.sql);
         try {
             backup::stage_restore(path);
@@ -521,8 +525,56 @@ TEST_F(Restore, TablesWithoutTheProgramsColumnsAreRefused) {
             EXPECT_EQ(e.message(), NOT_A_BACKUP);
         }
         expect_no_check_copy();
-        EXPECT_EQ(QFileInfo::exists(backup::PENDING_RESTORE()), c.taken);
+        EXPECT_EQ(QFileInfo::exists(backup::staged_restore_path()), c.taken);
     }
 }
 
+
+// A restore is applied only once the host said Yes: a backup checked and staged while the
+// question was open, then a kill, leaves tonight's show as it is at the next start, and nothing
+// staged behind.
+TEST_F(Restore, OnlyARestoreTheHostSaidYesToIsApplied) {
+    make_show_file(config::DB_PATH(), 2, 1);
+    const QString backup_file = make_show_file(file("backup.db"), 5, 1);
+    test::add_singer(*test::open_show_db(config::DB_PATH()), "Came tonight");
+
+    backup::stage_restore(backup_file);
+    // The next start, after a kill while the question was open.
+    backup::sweep_start_leftovers();
+    EXPECT_FALSE(backup::apply_pending_restore());
+    EXPECT_EQ(backup::counts().singers, 3);
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
+    EXPECT_FALSE(QFileInfo::exists(backup::backups_folder()));  // no before-restore copy either
+
+    // Said No: nothing stays; said Yes: the next start applies it.
+    backup::stage_restore(backup_file);
+    backup::unstage_restore();
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
+    EXPECT_THROW(backup::confirm_restore(), OSError);
+    backup::stage_restore(backup_file);
+    backup::confirm_restore();
+    backup::sweep_start_leftovers();
+    EXPECT_TRUE(backup::apply_pending_restore());
+    EXPECT_EQ(backup::counts().singers, 5);
+}
+
+// A named pipe, a device or a socket chosen as the backup (directly or through a link) is refused
+// with the usual sentence before anything opens it: opening a pipe for reading would wait for a
+// writer for good.
+TEST_F(Restore, WhatIsNotAPlainFileIsRefusedBeforeItIsOpened) {
+    const test::SpecialFiles special = test::make_special_files(file("odd"), ".zip");
+    for (const QString& path : special.never_listed) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.startsWith("loop") || name.startsWith("dangling")) continue;  // nothing there to read
+        SCOPED_TRACE(name.toStdString());
+        try {
+            backup::stage_restore(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.message(), NOT_A_BACKUP);
+        }
+        expect_no_check_copy();
+    }
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
+}
 }  // namespace VELMORA_UNITY_ID

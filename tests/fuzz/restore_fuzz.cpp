@@ -15,7 +15,7 @@ constexpr qint64 MEMBER_LIMIT = 256 * 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     velmora::fuzz::log_to_scratch();
-    const QString pending = velmora::backup::PENDING_RESTORE();
+    const QString pending = velmora::backup::staged_restore_path();
     QFile::remove(pending);
     const QString path = velmora::fuzz::input_file("backup.db", data, size);
     try {

@@ -295,7 +295,7 @@ TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
     QElapsedTimer t;
     t.start();
     while (!killed && t.elapsed() < 30000 && host->state() == QProcess::Running) {
-        for (const QFileInfo& f : backups.entryInfoList({QStringLiteral("before-restore-*")}, QDir::Files)) {
+        for (const QFileInfo& f : backups.entryInfoList({QStringLiteral("*before-restore-*")}, QDir::Files | QDir::Hidden)) {
             if (f.size() > 0) {
                 ::kill(pid_t(host->processId()), SIGKILL);
                 killed = true;
@@ -434,6 +434,7 @@ TEST_F(HostRun, EveryKindOfBackupOfAProfileTheProgramMadeRestores) {
             .exec("DELETE FROM history; DELETE FROM prefs; DELETE FROM singers");
         try {
             EXPECT_EQ(backup::stage_restore(made), (backup::Counts{2, 2}));
+            backup::confirm_restore();
         } catch (const std::exception& e) {
             ADD_FAILURE() << "refused: " << e.what();
             continue;

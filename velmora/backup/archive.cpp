@@ -3,6 +3,7 @@
 
 #include "velmora/backup/copies.h"
 #include "velmora/backup/history_csv.h"
+#include "velmora/backup/leftovers.h"
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
 #include "velmora/base/json.h"
@@ -15,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QStorageInfo>
+#include <sqlite3.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <optional>
 
 namespace velmora::backup {
@@ -46,8 +50,40 @@ QString english_date_time(const QDateTime& when) {
 
 [[noreturn]] void zip_failed(const QString& path, zip_t* z) {
     QString why = QString::fromUtf8(zip_strerror(z));
+    const bool full = zip_error_code_system(zip_get_error(z)) == ENOSPC;
     zip_discard(z);
+    if (full) throw DiskFullError(QStringLiteral("Couldn't write %1: %2").arg(path, why), QFileInfo(path).absolutePath());
     throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, why));
+}
+
+// Free space under which a write that failed is taken for a full disk.
+constexpr qint64 FULL_DISK_MARGIN = 1024 * 1024;
+
+bool nearly_full(const QString& folder) {
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() < FULL_DISK_MARGIN;
+}
+
+// A failure of a backup into `folder` (its copy made in `work`), told as a full disk when it is
+// one; read before anything of the backup is removed, which frees the space again.
+[[noreturn]] void rethrow_backup_failure(const std::exception_ptr& e, const QString& folder, const QString& work) {
+    QString detail;
+    bool database_full = false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const DiskFullError&) {
+        throw;
+    } catch (const DatabaseError& d) {
+        detail = QString::fromUtf8(d.what());
+        database_full = d.code() == SQLITE_FULL;
+    } catch (const std::exception& x) {
+        detail = QString::fromUtf8(x.what());
+    } catch (...) {
+        throw;
+    }
+    if (nearly_full(folder)) throw DiskFullError(detail, folder);
+    if (database_full || nearly_full(work)) throw DiskFullError(detail, config::DATA_DIR());
+    std::rethrow_exception(e);
 }
 
 // Adds a member from a source (freed here when the add fails) with Deflate compression at
@@ -117,6 +153,29 @@ std::optional<QByteArray> read_settings_file() {
 
 QString busy_line() { return QStringLiteral("A backup is being saved. Try again once it's done."); }
 
+QString disk_full_text(const QString& folder) {
+    return QStringLiteral("The disk is full, so the backup couldn't be saved. Your show itself is safe: nothing of it "
+                          "was lost.\n\nFree some space on the disk that holds:\n") +
+           folder +
+           QStringLiteral("\n\nor choose another backup folder (Show > Backups > Choose Backup Folder), then back up "
+                          "again.");
+}
+
+QString disk_full_line(const QString& folder) {
+    return QStringLiteral("Disk full: the backup wasn't saved - your show is safe. Free some space on the disk that holds ") +
+           folder + QStringLiteral(" or choose another backup folder");
+}
+
+QString full_disk_of(const std::exception_ptr& e) {
+    try {
+        if (e) std::rethrow_exception(e);
+    } catch (const DiskFullError& d) {
+        return d.folder();
+    } catch (...) {
+    }
+    return {};
+}
+
 QString archive_name(const QDateTime& when, bool is_auto) {
     return QStringLiteral("Velmora Host Backup ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm")) +
            (is_auto ? QStringLiteral(" (auto)") : QString()) + QStringLiteral(".zip");
@@ -171,34 +230,40 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
 }
 
 QString write_backup(const QString& folder, bool is_auto, const QString& reason) {
-    detail::make_dirs(folder);
-    const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
-    const QString part = target + QStringLiteral(".part");
     try {
-        QTemporaryDir tmp;
-        if (!tmp.isValid()) throw OSError(QStringLiteral("Couldn't create a temporary folder: %1").arg(tmp.errorString()));
-        ArchiveContent content;
-        content.db_file = tmp.filePath(QStringLiteral("velmorahost.db"));
-        content.csv_file = tmp.filePath(QStringLiteral("singer-history.csv"));
-        _copy_db(content.db_file);
-        qint64 songs = 0;
-        qint64 singers = 0;
-        {
-            SQLite::Database con = detail::open_db(content.db_file, SQLite::OPEN_READONLY, 5000);
-            songs = _write_history_csv(con, content.csv_file);
-            singers = db::guarded([&] { return con.execAndGet("SELECT COUNT(*) FROM singers").getInt64(); });
-        }
-        content.readme = readme_text(now(), reason, singers, songs).toUtf8();
-        content.settings = read_settings_file();
-        write_zip(part, content);
-        // The archive holds the singers and their history: this user's only.
-        QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        detail::replace_file(part, target);
+        detail::make_dirs(folder);
     } catch (...) {
-        // Nothing half-written stays behind, whichever step failed.
-        QFile::remove(part);
-        throw;
+        rethrow_backup_failure(std::current_exception(), folder, work_root());
     }
+    const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
+    {
+        // Every temporary is this user's only from its creation, and goes with `work` whichever
+        // step fails; a run cut short leaves them where the next sweep finds them.
+        std::optional<BackupWork> work;
+        try {
+            work.emplace();
+            ArchiveContent content;
+            content.db_file = work->make_file(QStringLiteral("velmorahost.db"));
+            content.csv_file = work->make_file(QStringLiteral("singer-history.csv"));
+            _copy_db(content.db_file);
+            qint64 songs = 0;
+            qint64 singers = 0;
+            {
+                SQLite::Database con = detail::open_db(content.db_file, SQLite::OPEN_READONLY, 5000);
+                songs = _write_history_csv(con, content.csv_file);
+                singers = db::guarded([&] { return con.execAndGet("SELECT COUNT(*) FROM singers").getInt64(); });
+            }
+            content.readme = readme_text(now(), reason, singers, songs).toUtf8();
+            content.settings = read_settings_file();
+            const QString part = partial_path(target);
+            work->make_partial(part);
+            write_zip(part, content);
+            detail::replace_file(part, target);
+        } catch (...) {
+            rethrow_backup_failure(std::current_exception(), folder, work_root());
+        }
+    }
+    sweep_backup_leftovers(folder);
     if (is_auto) prune_auto_backups(folder);
     return target;
 }

@@ -3,6 +3,7 @@
 // as CSV, the settings file and a read-me; written on demand or automatically, the
 // automatic ones pruned to the newest thirty.
 
+#include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
 
 #include <QDateTime>
@@ -12,6 +13,25 @@ namespace velmora::backup {
 
 // What the host is told when a backup is asked for while another is being written.
 QString busy_line();
+
+// A backup that failed because the disk holding `folder` (the backup folder, or the program's
+// data folder where the copy is made) is full; the message is the failure's detail, for the log.
+class DiskFullError : public OSError {
+public:
+    DiskFullError(const QString& detail, const QString& folder) : OSError(detail), _folder(folder) {}
+    const char* type_name() const override { return "DiskFullError"; }
+    const QString& folder() const { return _folder; }
+
+private:
+    QString _folder;
+};
+
+// What the host is told when a backup couldn't be saved because the disk that holds `folder` is
+// full: the box's text, and the status line's.
+QString disk_full_text(const QString& folder);
+QString disk_full_line(const QString& folder);
+// The folder whose disk was full when the backup failed with `e`, or empty for any other failure.
+QString full_disk_of(const std::exception_ptr& e);
 
 // Automatic archives kept after an automatic backup.
 inline constexpr int AUTO_KEEP = 30;
@@ -35,7 +55,8 @@ void prune_auto_backups(const QString& folder);
 
 // Writes one archive and returns its path; sets `last_backup_at` and saves the settings. The
 // settings' queued saves reach the file before the archive takes it.
-// Every failure raises; a failed backup never leaves a file under the final ".zip" name.
+// Every failure raises (DiskFullError when a disk it writes to is full); a failed backup never
+// leaves a file under the final ".zip" name, nor any temporary (leftovers.h).
 // `folder`, when given, is used (and made) in place of the settings' backup folder.
 QString make_backup(config::Settings& settings, bool is_auto = false, const QString& reason = QString(),
                     const QString& folder = QString());

@@ -2,6 +2,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 
 VELMORA_LOGGER(lcRoot, "root")
 
@@ -29,6 +32,20 @@ void copy_db_file(const QString& src_path, int src_busy_ms, const QString& dest)
     SQLite::Database out = detail::open_db(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
     detail::online_copy(*src, out);
     src.reset();
+}
+
+// Whether the file's schema is the program's own as it stands: its version and every object it
+// makes. The start's schema step changes nothing in such a file.
+bool schema_is_current(SQLite::Database& con) {
+    return db::guarded([&] {
+        if (con.execAndGet("PRAGMA user_version").getInt() != db::SCHEMA_VERSION) return false;
+        std::set<std::string> names;
+        SQLite::Statement q(con, "SELECT name FROM sqlite_master");
+        while (q.executeStep()) names.insert(q.getColumn(0).getString());
+        for (const auto& [name, object] : db::schema_objects())
+            if (!names.count(name)) return false;
+        return true;
+    });
 }
 
 // Keeps the newest `keep` daily copies by name; a copy already gone is passed over.
@@ -66,10 +83,11 @@ std::function<void()> start_daily_copy() {
         log::exception(lcRoot(), QStringLiteral("Database backup failed"));
         return {};
     }
-    return [src, folder, dest] {
-        // Written under a name outside the daily pattern, so an unfinished copy never counts
-        // among the seven kept.
-        const QString part = dest + QStringLiteral(".part");
+    std::function<void()> copy = [src, folder, dest] {
+        // Written under a hidden name outside the daily pattern, so an unfinished copy never
+        // counts among the seven kept nor shows in a file dialog; the next start removes one a
+        // kill left.
+        const QString part = QDir(folder).filePath(QLatin1Char('.') + QFileInfo(dest).fileName() + QStringLiteral(".part"));
         try {
             detail::remove_db_files(part);
             platform::make_private_file(part);
@@ -86,6 +104,18 @@ std::function<void()> start_daily_copy() {
             log::exception(lcRoot(), QStringLiteral("Database backup failed"));
         }
     };
+    // A file the program's schema is about to change (the first start after an upgrade) is
+    // copied before this returns, so the day's copy holds it as the older version left it, and a
+    // copy cut short is made again by the next start from the file still unchanged.
+    bool current = false;
+    try {
+        current = schema_is_current(*src);
+    } catch (...) {
+        // Read as one about to change.
+    }
+    if (current) return copy;
+    copy();
+    return {};
 }
 
 void backup_db() {

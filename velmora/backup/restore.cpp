@@ -8,6 +8,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/platform/outside_files.h"
 #include "velmora/platform/private_files.h"
 
 #include <QDir>
@@ -216,6 +217,20 @@ const QString& PENDING_RESTORE() {
 
 QString restore_check_path() { return config::join(config::DATA_DIR(), QStringLiteral("restore-check.db")); }
 
+QString staged_restore_path() { return config::join(config::DATA_DIR(), QStringLiteral("restore-staged.db")); }
+
+void confirm_restore() {
+    const QString staged = staged_restore_path();
+    if (!QFileInfo(staged).isFile()) throw OSError(QStringLiteral("No restore is staged at %1").arg(staged));
+    detail::replace_file(staged, PENDING_RESTORE());
+}
+
+void unstage_restore() {
+    const QString staged = staged_restore_path();
+    detail::remove_file(staged);
+    detail::remove_db_files(staged);
+}
+
 Counts stage_restore(const QString& path, qint64 member_limit) {
     const QString check = restore_check_path();
     const QString own = config::join(config::DATA_DIR(), QStringLiteral("restore-own.db"));
@@ -229,6 +244,11 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     detail::remove_db_files(check);
     detail::remove_db_files(own);
 
+    // Only a plain file is ever opened: a named pipe would block the open for reading for good,
+    // a device or socket feed it without end (its status is read by path, nothing is opened).
+    const platform::EntryKind kind = platform::entry_info(path).kind;
+    if (kind == platform::EntryKind::Special || kind == platform::EntryKind::Folder) throw UserError(NOT_A_BACKUP);
+    platform::make_private_file(check);
     // The show's own database, or its log or index, is read through SQLite only: any other open
     // and close of them in this process would drop the show's locks on them.
     const LiveFile live = live_file(path);
@@ -258,7 +278,8 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
         throw;
     }
     for (const QString& suffix : SIDE_SUFFIXES) QFile::remove(own + suffix);
-    detail::replace_file(own, PENDING_RESTORE());
+    platform::restrict_file(own);
+    detail::replace_file(own, staged_restore_path());
     return result;
 }
 
@@ -276,7 +297,8 @@ bool apply_pending_restore() {
             fold_wal(db);
             // Written under a name of its own and renamed once whole: a copy cut short (a kill,
             // a full disk) never passes for a before-restore copy.
-            const QString part = before + QStringLiteral(".part");
+            // Hidden, so no file dialog lists it; the next start removes one a kill left.
+            const QString part = QDir(folder).filePath(QLatin1Char('.') + QFileInfo(before).fileName() + QStringLiteral(".part"));
             detail::remove_db_files(part);
             platform::make_private_file(part);
             try {

@@ -1,6 +1,8 @@
 #include "velmora/ui/startup.h"
 
+#include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
+#include "velmora/backup/leftovers.h"
 #include "velmora/backup/restore.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
@@ -37,8 +39,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -129,14 +133,48 @@ bool refused_for_full_disk(const std::exception_ptr& e) {
     return true;
 }
 
-// A worker the process waits for before it ends.
+// How long the end of the run waits for the day's copy still being written.
+constexpr std::chrono::seconds DAILY_COPY_WAIT{60};
+
+// A worker the process waits for before it ends, for at most DAILY_COPY_WAIT: past that it is
+// left to the hard exit (an unfinished copy is removed, and made again, by the next start).
 struct JoinedThread {
     std::thread thread;
+    std::future<void> finished;
+    void start(const QString& name, std::function<void()> body) {
+        auto done = std::make_shared<std::promise<void>>();
+        finished = done->get_future();
+        thread = threads::start_thread(name, [done, body = std::move(body)] {
+            struct Signal {
+                std::shared_ptr<std::promise<void>> done;
+                ~Signal() { done->set_value(); }
+            } signal{done};
+            body();
+        });
+    }
     void join() {
-        if (thread.joinable()) thread.join();
+        if (!thread.joinable()) return;
+        if (finished.valid() && finished.wait_for(DAILY_COPY_WAIT) != std::future_status::ready) {
+            log::warning(lcMain(), QStringLiteral("The day's copy of the database didn't finish in time; left unfinished"));
+            thread.detach();
+            return;
+        }
+        thread.join();
     }
     ~JoinedThread() { join(); }
 };
+
+// The backup folder the settings name (the default one when none), made nowhere.
+QString chosen_backup_folder() {
+    try {
+        config::Settings s;
+        const json::Json v = s["backup_folder"];
+        if (v.is_string() && !v.get<std::string>().empty()) return QString::fromStdString(v.get<std::string>());
+    } catch (...) {
+        log::exception(lcMain(), QStringLiteral("backup folder setting"));
+    }
+    return backup::default_dir();
+}
 
 void first_run(MainWindow* window) {
     bool shown = false;
@@ -299,11 +337,22 @@ int run_host(int argc, char** argv) {
     int code = 0;
     JoinedThread daily_copy;
     try {
+        // What a run cut short left of a restore or a copy goes first (a restore staged without
+        // the host's Yes is never applied); the backup folder, which may be a slow drive, is swept
+        // on a worker.
+        backup::sweep_start_leftovers();
+        {
+            QStringList folders{chosen_backup_folder()};
+            if (!folders.contains(backup::default_dir())) folders << backup::default_dir();
+            threads::start_thread(QStringLiteral("BackupSweep"), [folders] {
+                for (const QString& f : folders) backup::sweep_backup_leftovers(f);
+            }).detach();
+        }
         bool restored = backup::apply_pending_restore();
-        // The day's copy holds the database as it is now, and is written while the window
-        // comes up.
-        if (std::function<void()> copy = backup::start_daily_copy())
-            daily_copy.thread = threads::start_thread(QStringLiteral("DailyCopy"), std::move(copy));
+        // The day's copy holds the database as it is now, before the schema step touches it; it
+        // is written while the window comes up (or before the schema step, when that would change
+        // the file).
+        if (std::function<void()> copy = backup::start_daily_copy()) daily_copy.start(QStringLiteral("DailyCopy"), std::move(copy));
         try {
             db::prepare_db();
         } catch (const std::exception& e) {

@@ -3,14 +3,17 @@
 // singer history export. The backup module works on the program's own database file, which these
 // tests fill themselves; the window's show database is another file.
 
+#include "tests/support/full_disk.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
+#include "tests/support/special_files.h"
 #include "tests/support/wait.h"
 #include "tests/support/fake_opener.h"
 #include "velmora/backup/archive.h"
+#include "velmora/backup/leftovers.h"
 #include "velmora/backup/machine.h"
 #include "velmora/backup/restore.h"
 #include "velmora/base/log.h"
@@ -302,6 +305,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
         EXPECT_EQ(no->seen()[0].text, question);
     }
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
     EXPECT_TRUE(autos(folder).isEmpty());
     EXPECT_TRUE(w.isVisible());
 
@@ -316,6 +320,7 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
                   QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
     }
     EXPECT_TRUE(QFileInfo::exists(backup::PENDING_RESTORE()));
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
     EXPECT_EQ(test::count_rows(backup::PENDING_RESTORE(), "singers"), 3);
     const QStringList archives = autos(folder);
     ASSERT_EQ(archives.size(), 1);
@@ -424,5 +429,74 @@ TEST_F(Backups, CancelledDialogsDoNothing) {
     }
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), QString());
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
+}
+
+// A named pipe or a link to a device chosen as the backup is refused at once with the usual
+// sentence; the backups go on as before (Back Up Now writes its archive) and the close ends.
+TEST_F(Backups, ABackupThatIsNoFileIsRefusedAtOnceAndTheBackupsGoOn) {
+    test::HostWindow host;
+    fill_live_db(2);
+    const QString folder = test::make_temp_dir(QStringLiteral("after-odd"));
+    host.settings().set("backup_folder", folder.toStdString());
+    const test::SpecialFiles special = test::make_special_files(test::make_temp_dir(QStringLiteral("odd")), QStringLiteral(".zip"));
+    for (const QString& odd : special.made) {
+        const QString name = QFileInfo(odd).fileName();
+        if (name != QLatin1String("pipe.zip") && name != QLatin1String("zero.zip")) continue;
+        SCOPED_TRACE(name.toStdString());
+        auto box = choose(odd, {QStringLiteral("OK")});
+        host->show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(host->show_backups()));
+        ASSERT_EQ(box->answered(), 1);
+        EXPECT_EQ(box->seen()[0].text, QStringLiteral("That file isn't a Velmora Host backup (or it's damaged)."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
+
+    test::ModalAnswer saved(QStringLiteral("OK"));
+    host->show_backups().backup_now();
+    ASSERT_TRUE(jobs_done(host->show_backups()));
+    ASSERT_TRUE(saved.answered());
+    EXPECT_EQ(saved.seen().title, QStringLiteral("Backup saved"));
+    EXPECT_EQ(zips(folder).size(), 1);
+
+    host.settings().set("last_backup_at", 0);
+    bool closed = false;
+    ASSERT_TRUE(host->show_backups().backup_on_close(true, [&] { closed = true; }));
+    ASSERT_TRUE(test::wait_until([&] { return closed; }, 120000));
+    EXPECT_EQ(autos(folder).size(), 1);
+}
+
+// A backup folder on a full disk: Back Up Now and New Night's archive say so in the host's words
+// (the folder, that the show is safe, what to do) and leave nothing behind.
+TEST_F(Backups, AFullDiskIsToldInTheHostsWords) {
+    test::HostWindow host;
+    fill_live_db(1);
+    const QString folder = test::make_temp_dir(QStringLiteral("full"));
+    const test::FullDisk full(folder);
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
+    host.settings().set("backup_folder", folder.toStdString());
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    {
+        test::ModalAnswer box(QStringLiteral("OK"));
+        host->show_backups().backup_now();
+        ASSERT_TRUE(jobs_done(host->show_backups()));
+        ASSERT_TRUE(box.answered());
+        EXPECT_EQ(box.seen().title, QStringLiteral("Back Up Now"));
+        EXPECT_EQ(box.seen().text, backup::disk_full_text(folder));
+        EXPECT_EQ(host->statusBar()->currentMessage(), backup::disk_full_line(folder));
+    }
+    // New Night's archive, with Documents on the same full disk.
+    backup::set_documents_dir([folder] { return folder; });
+    {
+        test::ModalAnswer box(QStringLiteral("OK"));
+        host->show_backups()._auto_backup(QStringLiteral("before New Night"));
+        ASSERT_TRUE(jobs_done(host->show_backups()));
+        ASSERT_TRUE(box.answered());
+        EXPECT_EQ(box.seen().title, QStringLiteral("Disk full"));
+        EXPECT_EQ(box.seen().text, backup::disk_full_text(folder));
+    }
+    backup::set_documents_dir({});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QDir(backup::work_root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -17,7 +17,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -62,4 +65,30 @@ TEST(ShowBackupsAlone, TheClosesArchiveGoesToDocumentsWhenTheChosenFolderIsGone)
     log::shutdown_logging();
 }
 
+
+// The close's archive never ends (a drive that stopped answering): the close waits no longer
+// than its limit, says so in the log and goes on; the late answer changes nothing.
+TEST(ShowBackupsAlone, TheCloseStopsWaitingAfterItsLimit) {
+    log::setup_logging(config::LOG_DIR());
+    db::init_db(config::DB_PATH());
+    const QString dir = test::make_temp_dir(QStringLiteral("close-limit"));
+    config::Settings settings(dir + QStringLiteral("/settings.json"));
+    settings.set("backup_folder", (dir + QStringLiteral("/backups")).toStdString());
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    test::ContextParts parts({.settings = &settings});
+    parts.hooks.on_close_backup = [released] { released.wait(); };
+    ui::ShowBackups backups(ui::ShowBackups::Host{parts.ctx()});
+    backups.set_close_wait_limit(std::chrono::milliseconds(300));
+    const test::LogMark mark;
+
+    bool done = false;
+    ASSERT_TRUE(backups.backup_on_close(true, [&] { done = true; }));
+    ASSERT_TRUE(test::wait_until([&] { return done; }));
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("The close stopped waiting for the backup after 0 s")))
+        << mark.text().toStdString();
+    EXPECT_FALSE(backups.busy());
+    release->set_value();
+    log::shutdown_logging();
+}
 }  // namespace VELMORA_UNITY_ID

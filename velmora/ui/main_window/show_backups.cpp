@@ -47,29 +47,33 @@ const QString SAVING_LINE = QStringLiteral("Saving a backup of your show...");
 
 QString grouped(qint64 n) { return text::group_thousands(n); }
 
-// The staged restore taken back; one that can't be removed is left for the next start's check.
+// The staged restore taken back; one that can't be removed is left for the next start, which
+// removes it.
 void unstage_restore() {
     try {
-        backup::detail::remove_db_files(backup::PENDING_RESTORE());
+        backup::unstage_restore();
     } catch (const OSError&) {
-        // Left for the next start's check.
+        log::exception(lcBackups(), QStringLiteral("staged restore left for the next start"));
     }
 }
 
 // An automatic archive into the chosen folder (Documents when none is chosen); when the chosen
 // folder fails (a drive not plugged in), the same archive goes to Documents. The archive
-// written, or empty when none was (each failure logged). Touches no settings: runs anywhere.
-QString write_auto_backup(const QString& chosen, const QString& reason) {
+// written, or empty when none was (each failure logged); with no archive, `full` is the error of
+// an attempt that met a full disk (null when none did). Touches no settings: runs anywhere.
+QString write_auto_backup(const QString& chosen, const QString& reason, std::exception_ptr& full) {
     try {
         return backup::write_backup(chosen.isEmpty() ? backup::default_dir() : chosen, true, reason);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
+        if (!backup::full_disk_of(std::current_exception()).isEmpty()) full = std::current_exception();
     }
     if (chosen.isEmpty()) return {};
     try {
         return backup::write_backup(backup::default_dir(), true, reason);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
+        if (!full && !backup::full_disk_of(std::current_exception()).isEmpty()) full = std::current_exception();
     }
     return {};
 }
@@ -98,6 +102,8 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
         return false;
     }
     _busy = true;
+    _job_thread = thread;
+    const quint64 id = ++_job_id;
     if (!doing.isEmpty()) _host.ctx.status(doing);
     threads::run_then<JobResult>(
         thread, this,
@@ -111,7 +117,12 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
             }
             return r;
         },
-        [this, done = std::move(done)](JobResult r) {
+        [this, id, done = std::move(done)](JobResult r) {
+            if (id != _job_id) {
+                // A job the close stopped waiting for: only what it staged is taken back.
+                if (r.staged) unstage_restore();
+                return;
+            }
             _busy = false;
             threads::run_guarded([&] { done(std::move(r)); });
             Q_EMIT job_finished();
@@ -133,7 +144,7 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
         QStringLiteral("Backup"), SAVING_LINE,
         [folder, reason] {
             JobResult r;
-            r.archive = write_auto_backup(folder, reason);
+            r.archive = write_auto_backup(folder, reason, r.error);
             return r;
         },
         [this, then = std::move(then)](JobResult r) {
@@ -144,6 +155,11 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
                 _host.ctx.status(QStringLiteral("Backup saved: ") + r.archive);
+            } else if (const QString full = backup::full_disk_of(r.error); !full.isEmpty()) {
+                _host.ctx.status(backup::disk_full_line(full));
+                if (!_closing)
+                    plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Disk full"),
+                              backup::disk_full_text(full));
             } else {
                 _host.ctx.status(QStringLiteral("The automatic backup couldn't be saved. The details are in the log "
                                             "(Help > Open Log Folder)."));
@@ -153,15 +169,22 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
 }
 
 bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
-    if (!due && !_busy) return false;
     _closing = true;
+    // A restore's check under way is not waited for: nothing of it is kept once the window closes
+    // (what it staged is taken back, or removed by the next start).
+    if (_busy && _job_thread == QLatin1String("RestoreCheck")) {
+        log::info(lcBackups(), QStringLiteral("The close doesn't wait for the check of a backup under way"));
+        _busy = false;
+        ++_job_id;
+    }
+    if (!due && !_busy) return false;
     if (!_busy) {
         _close_archive(std::move(done));
         return true;
     }
-    // The job under way ends first, its line in the wait; then the close's own archive.
+    // The backup under way ends first, its line in the wait; then the close's own archive.
     _show_close_wait(SAVING_LINE);
-    _after_job = [this, due, done = std::move(done)]() mutable {
+    _after_job = [this, due, done]() mutable {
         if (due) {
             _close_archive(std::move(done));
             return;
@@ -169,7 +192,25 @@ bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
         _close_wait.reset();
         if (done) done();
     };
+    _limit_close_wait(done);
     return true;
+}
+
+void ShowBackups::_limit_close_wait(std::function<void()> done) {
+    const quint64 id = _job_id;
+    QTimer::singleShot(_close_wait_limit, this, threads::guard([this, id, done] {
+        // Still the wait it was set for: the close ends without what is still being written (a
+        // partial archive the next start removes).
+        if (id != _job_id || !_busy) return;
+        log::warning(lcBackups(), QStringLiteral("The close stopped waiting for the backup after %1 s; what it was "
+                                                 "writing is removed at the next start")
+                                      .arg(_close_wait_limit.count() / 1000));
+        _busy = false;
+        ++_job_id;
+        _after_job = {};
+        _close_wait.reset();
+        if (done) done();
+    }));
 }
 
 void ShowBackups::_show_close_wait(const QString& line) {
@@ -188,7 +229,7 @@ void ShowBackups::_close_archive(std::function<void()> done) {
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     _show_close_wait(QStringLiteral("Saving your show..."));
     std::function<void()> before = _host.ctx.hooks.on_close_backup;
-    _start_job(
+    if (!_start_job(
         QStringLiteral("CloseBackup"), QString(),
         [folder, before] {
             // An error escaping here is reported as any other of a worker, and the close goes on
@@ -196,14 +237,14 @@ void ShowBackups::_close_archive(std::function<void()> done) {
             try {
                 if (before) before();
                 JobResult r;
-                r.archive = write_auto_backup(folder, QStringLiteral("on close"));
+                r.archive = write_auto_backup(folder, QStringLiteral("on close"), r.error);
                 return r;
             } catch (...) {
                 threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
             }
             return JobResult{};
         },
-        [this, done = std::move(done)](JobResult r) {
+        [this, done](JobResult r) {
             _close_wait.reset();
             if (!r.archive.isEmpty()) {
                 try {
@@ -211,9 +252,16 @@ void ShowBackups::_close_archive(std::function<void()> done) {
                 } catch (...) {
                     log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
                 }
+            } else if (const QString full = backup::full_disk_of(r.error); !full.isEmpty()) {
+                log::warning(lcBackups(), backup::disk_full_line(full));
             }
             if (done) done();
-        });
+        })) {
+        _close_wait.reset();
+        if (done) done();
+        return;
+    }
+    _limit_close_wait(done);
 }
 
 bool ShowBackups::_manual_backup(const QString& reason, bool count,
@@ -244,7 +292,8 @@ bool ShowBackups::_manual_backup(const QString& reason, bool count,
 
 bool ShowBackups::backup_first(const QString& reason, std::function<void(std::exception_ptr)> done) {
     const auto failed = [this, done](std::exception_ptr e) {
-        _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
+        const QString full = backup::full_disk_of(e);
+        _host.ctx.status(full.isEmpty() ? QStringLiteral("The backup couldn't be saved.") : backup::disk_full_line(full));
         done(e);
     };
     return _manual_backup(
@@ -268,13 +317,17 @@ void ShowBackups::backup_now() {
     const auto failed = [this](std::exception_ptr e) {
         log::exception(lcBackups(), QStringLiteral("backup failed"), e);
         if (_closing) return;  // the status line has said it
+        const QString full = backup::full_disk_of(e);
         plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Back Up Now"),
-                  QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
-                      QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's plugged in."));
+                  !full.isEmpty() ? backup::disk_full_text(full)
+                                  : QStringLiteral("The backup couldn't be saved:\n") + error_message(e) +
+                                        QStringLiteral("\n\nIf you picked a USB stick or network folder, check it's "
+                                                       "plugged in."));
     };
     _manual_backup(QStringLiteral("Back Up Now"), true, failed, [this, failed](JobResult r) {
         if (r.error) {
-            _host.ctx.status(QStringLiteral("The backup couldn't be saved."));
+            const QString full = backup::full_disk_of(r.error);
+            _host.ctx.status(full.isEmpty() ? QStringLiteral("The backup couldn't be saved.") : backup::disk_full_line(full));
             failed(r.error);
             return;
         }
@@ -312,8 +365,9 @@ void ShowBackups::choose_backup_folder() {
         backup_now();
 }
 
-// Checks the chosen backup and stages it on the "RestoreCheck" worker; the next start swaps it
-// in. Declined, or failing before the host answered, nothing stays staged.
+// Checks the chosen backup and stages it on the "RestoreCheck" worker; the host's Yes makes it the
+// restore the next start swaps in. Declined, or failing before the host answered, nothing stays
+// staged (and a staged file a crash left is removed by the next start).
 void ShowBackups::restore_backup() {
     if (_busy) {
         _host.ctx.status(backup::busy_line());
@@ -376,6 +430,17 @@ void ShowBackups::_restore_checked(JobResult checked) {
         return;
     }
 
+    // Only now is it the restore the next start applies.
+    try {
+        backup::confirm_restore();
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        log::exception(lcBackups(), QStringLiteral("restore couldn't be made pending"), e);
+        unstage_restore();
+        plain_box(&_host.ctx.window, QMessageBox::Warning, RESTORE_TITLE,
+                  QStringLiteral("The backup couldn't be set up for the restore:\n") + error_message(e));
+        return;
+    }
     _auto_backup(QStringLiteral("before restore"), [this] {
         // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
         _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -50,8 +51,14 @@ public:
     // is being written; once all of it is written (the close's archive noted as the last
     // backup) or has failed (logged), hides the wait and runs `done` on the GUI thread. The event
     // loop runs meanwhile, and the job's answer is given without a box. False, and `done` never
-    // runs, when nothing is due or under way.
+    // runs, when nothing is due or under way. A restore's check under way is not waited for, and
+    // no wait lasts longer than the close's limit: past it the close goes on (`done` runs) without
+    // what is still being written.
     bool backup_on_close(bool due, std::function<void()> done);
+    // How long the close waits for a backup under way and again for its own archive.
+    static constexpr std::chrono::milliseconds CLOSE_WAIT_LIMIT{std::chrono::minutes(3)};
+    // Tests: a shorter limit.
+    void set_close_wait_limit(std::chrono::milliseconds limit) { _close_wait_limit = limit; }
     // A backup into the backup folder that a window makes before its change (the Singer
     // Cleaner's), written on the "Backup" worker and noted as the last backup; `done` runs on
     // the GUI thread with the error that stopped it (null once written), never before this
@@ -95,9 +102,16 @@ private:
     void _close_archive(std::function<void()> done);
     // The wait window of the close, saying `line`.
     void _show_close_wait(const QString& line);
+    // Ends the close's wait for the job under way after the limit, running `done`.
+    void _limit_close_wait(std::function<void()> done);
 
     Host _host;
     bool _busy = false;
+    // The worker's name of the job under way, and the number of the latest job: an answer of an
+    // older one (a job the close stopped waiting for) is dropped.
+    QString _job_thread;
+    quint64 _job_id = 0;
+    std::chrono::milliseconds _close_wait_limit = CLOSE_WAIT_LIMIT;
     // The close, waiting for the job under way.
     std::function<void()> _after_job;
     // True once the window closes: answers go to the status line, never a box.

@@ -126,10 +126,8 @@ TEST(BackupKills, AKilledBackupLeavesNothingHalfDoneAndTheNextSweepLeavesNothing
         ASSERT_TRUE(hand.waitForFinished(10000));
 
         EXPECT_EQ(open_to_others(backup::work_root()), QStringList());
-        QStringList hidden;
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (name.startsWith(u'.')) hidden << name;
-        for (const QString& name : hidden) {
+        for (const QString& name : leftovers(folder)) {
+            if (!QFileInfo::exists(QDir(folder).filePath(name))) continue;  // a job folder's name
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & 077, 0u) << name.toStdString();

@@ -9,6 +9,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
+#include "velmora/db/schema.h"
 
 #include <QDate>
 #include <QCoreApplication>
@@ -367,6 +368,71 @@ TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
     run_and_close();
     SQLite::Database check(live.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
+}
+
+// The first start after an upgrade takes its day's copy before the schema step changes the file:
+// killed while it copies, it leaves the file as the older version left it, and the next start
+// copies that. A start also removes what runs cut short left (a restore staged while its question
+// was open, a backup's folder and its partial archive, the unfinished copy), and tonight's show
+// stays as it was.
+TEST_F(HostRun, TheDaysCopyOfAnUpgradeHoldsTheOlderSchemaEvenAfterAKill) {
+    quiet_settings();
+    const QString live = data_dir() + QStringLiteral("/velmorahost.db");
+    db::init_db(live);
+    // Large enough that its copy takes a while.
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE)
+        .exec("INSERT INTO singers(name) VALUES ('Came tonight'); DROP TABLE wanted; CREATE TABLE ballast(b BLOB);"
+              "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<160) "
+              "INSERT INTO ballast SELECT zeroblob(1048576) FROM c; PRAGMA user_version=1");
+    db::init_db(data_dir() + QStringLiteral("/restore-staged.db"));
+    const QString job = data_dir() + QStringLiteral("/backup-work/job-00000000000000a1");
+    const QString partial = profile + QStringLiteral("/Documents/Velmora Host Backups/.Velmora Host Backup 2026-01-01 2000.zip.part");
+    test::write_file(job + QStringLiteral("/velmorahost.db"), "a copy of the show");
+    test::write_file(job + QStringLiteral("/partial-archive"), partial.toUtf8());
+    test::write_file(partial, "half an archive");
+    const QString today = QStringLiteral("velmorahost-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                          QStringLiteral(".db");
+    const QString copy = data_dir() + QStringLiteral("/backups/") + today;
+    const QString part = data_dir() + QStringLiteral("/backups/.") + today + QStringLiteral(".part");
+
+    auto first = start();
+    bool killed = false;
+    QElapsedTimer t;
+    t.start();
+    while (!killed && t.elapsed() < 30000 && first->state() == QProcess::Running) {
+        if (QFileInfo(part).size() > 0) {
+            ::kill(pid_t(first->processId()), SIGKILL);
+            killed = true;
+        }
+        // The kill must land while the copy runs: look again almost at once (no file event tells
+        // a growing copy sooner, and the unfinished copy left behind proves the timing below).
+        QThread::msleep(2);
+    }
+    finish(*first);
+    ASSERT_TRUE(killed);
+    ASSERT_FALSE(QFileInfo::exists(copy)) << "the copy ended before the kill";
+    EXPECT_EQ(SQLite::Database(live.toStdString(), SQLite::OPEN_READONLY).execAndGet("PRAGMA user_version").getInt(), 1);
+
+    auto second = start();
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
+    ::kill(pid_t(second->processId()), SIGTERM);
+    finish(*second);
+    EXPECT_EQ(second->exitCode(), 0);
+
+    {
+        SQLite::Database old(copy.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(old.execAndGet("PRAGMA user_version").getInt(), 1);
+        EXPECT_EQ(old.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE name = 'wanted'").getInt(), 0);
+        EXPECT_EQ(old.execAndGet("SELECT COUNT(*) FROM singers WHERE name = 'Came tonight'").getInt(), 1);
+    }
+    SQLite::Database now(live.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(now.execAndGet("PRAGMA user_version").getInt(), db::SCHEMA_VERSION);
+    EXPECT_EQ(now.execAndGet("SELECT COUNT(*) FROM singers WHERE name = 'Came tonight'").getInt(), 1);
+    EXPECT_FALSE(log().contains(QStringLiteral("Backup restored")));
+    EXPECT_EQ(QDir(data_dir()).entryList({QStringLiteral("restore-*")}, QDir::Files), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(job));
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_FALSE(QFileInfo::exists(part));
 }
 
 namespace {

@@ -66,8 +66,13 @@ QFileInfoList plain_files(const QString& folder) {
     return out;
 }
 
+// What a sweep removed, for its log line.
+thread_local int t_removed = 0;
+
 void remove_quietly(const QString& path) {
-    if (!QFile::remove(path) && QFileInfo::exists(path))
+    if (QFile::remove(path))
+        ++t_removed;
+    else if (QFileInfo::exists(path))
         log::warning(lcBackup(), QStringLiteral("Couldn't remove the leftover %1").arg(log::plain(path)));
 }
 
@@ -95,8 +100,17 @@ QString noted_partial(const QString& job) {
 }
 
 void remove_folder(const QString& folder) {
-    if (!QDir(folder).removeRecursively())
+    if (QDir(folder).removeRecursively())
+        ++t_removed;
+    else
         log::warning(lcBackup(), QStringLiteral("Couldn't remove the leftover %1").arg(log::plain(folder)));
+}
+
+// Logs how much a sweep found to remove, when it found any.
+void log_removed(const char* what) {
+    if (t_removed > 0)
+        log::info(lcBackup(), QStringLiteral("Removed %1 leftovers of unfinished %2").arg(t_removed).arg(QLatin1String(what)));
+    t_removed = 0;
 }
 
 // Whether `name` is that of a file `prefix`...`marker`... (with a leading dot for the hidden form).
@@ -194,6 +208,7 @@ void BackupWork::make_partial(const QString& partial) {
 }
 
 void sweep_backup_leftovers(const QString& folder) {
+    t_removed = 0;
     try {
         const QString root = work_root();
         for (const QFileInfo& fi : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -213,13 +228,19 @@ void sweep_backup_leftovers(const QString& folder) {
     } catch (...) {
         log::exception(lcBackup(), QStringLiteral("Couldn't remove what an unfinished backup left"));
     }
+    log_removed("backups");
 }
 
 void sweep_start_leftovers() {
+    t_removed = 0;
     try {
         for (const QString& name : {QStringLiteral("restore-staged.db"), QStringLiteral("restore-check.db"),
-                                    QStringLiteral("restore-own.db")})
-            detail::remove_db_files(config::join(config::DATA_DIR(), name));
+                                    QStringLiteral("restore-own.db")}) {
+            for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+                const QString path = config::join(config::DATA_DIR(), name + QLatin1String(side));
+                if (QFileInfo::exists(path)) remove_quietly(path);
+            }
+        }
         for (const QFileInfo& fi : plain_files(backups_folder())) {
             const QString name = fi.fileName();
             if (leftover_name(name, QStringLiteral("velmorahost-"), QStringLiteral(".db.part")) ||
@@ -238,6 +259,7 @@ void sweep_start_leftovers() {
     } catch (...) {
         log::exception(lcBackup(), QStringLiteral("Couldn't remove what an unfinished restore or copy left"));
     }
+    log_removed("restores and copies");
 }
 
 }  // namespace velmora::backup

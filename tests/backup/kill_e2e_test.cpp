@@ -133,8 +133,12 @@ TEST(BackupKills, AKilledBackupLeavesNothingHalfDoneAndTheNextSweepLeavesNothing
             EXPECT_EQ(st.st_mode & 077, 0u) << name.toStdString();
         }
         if (!leftovers(folder).isEmpty()) ++cut_short;
-        for (const QString& name : QDir(folder).entryList({QStringLiteral("Velmora Host Backup *.zip")}, QDir::Files))
+        // What a file dialog lists (no hidden file) is whole archives only.
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System)) {
+            EXPECT_TRUE(name.startsWith(QStringLiteral("Velmora Host Backup ")) && name.endsWith(QStringLiteral(".zip")))
+                << name.toStdString();
             EXPECT_EQ(whole(QDir(folder).filePath(name)), QString()) << name.toStdString();
+        }
         EXPECT_EQ(backup::counts().singers, SINGERS);
         EXPECT_EQ(SQLite::Database(config::DB_PATH().toStdString(), SQLite::OPEN_READONLY)
                       .execAndGet("PRAGMA integrity_check")

@@ -420,6 +420,12 @@ void ShowBackups::_restore_checked(JobResult checked) {
             QStringLiteral(" songs of history.\n\nRestoring replaces your singers, history, key changes and saved "
                            "rotation with the backup. What you have now is saved first, so this can be undone."
                            "\n\nVelmora Host needs to restart to finish. Restore and close now?"));
+    if (_closing) {
+        // The window began to close while the question was open (an end request): no restore
+        // the host could not finish agreeing to.
+        unstage_restore();
+        return;
+    }
     if (!yes) {
         // The staged copy is as big as the show: removed on a worker, as one more job, so that a
         // restore chosen next never meets it half-removed.

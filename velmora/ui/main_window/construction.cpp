@@ -317,7 +317,8 @@ void MainWindow::_make_menus() {
 
 void MainWindow::_make_engine() {
     engine->setParent(this);
-    engine->set_volume(config::clamp_volume(settings[std::string("volume")], 100));
+    engine->set_volume(
+        config::clamp_volume(settings[std::string("volume")], config::DEFAULT_SETTINGS().at("volume").get<int>()));
     engine->set_audio_delay(host_logic::sync_offset_ms(settings[std::string("sync_ms")]));
     {
         json::Json flag = settings.get("loudness_default_v2");

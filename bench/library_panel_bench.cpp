@@ -67,7 +67,7 @@ struct Panel {
     void type(const QString& text) {
         ui::MainWindow& w = *window;
         w.widgets().search->setText(text);
-        w.timer_for("refresh_library")->stop();
+        w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
         const int before = applied;
         w.library_panel().refresh_library();
         while (applied == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -118,7 +118,7 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
     w.widgets().search->setText(QStringLiteral("love"));
-    w.timer_for("refresh_library")->stop();
+    w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
     w.widgets().lib_model->set_rows(r.rows);
     for (auto _ : state) {
         state.PauseTiming();

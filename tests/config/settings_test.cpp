@@ -248,7 +248,7 @@ TEST_F(SettingsTest, TypedReadsTakeTheDefaultFromTheTable) {
     s->set("auto_play_delay", std::numeric_limits<double>::quiet_NaN());
     s->edit([](Json& d) { d.erase("qr_caption_color"); d.erase("confirm_interrupt"); });
     struct Case { const char* key; double want; };
-    for (const Case& c : {Case{"qr_size", 150}, Case{"break_video_dim", 35}, Case{"long_song_seconds", 300},
+    for (const Case& c : {Case{"qr_size", 100}, Case{"break_video_dim", 35}, Case{"long_song_seconds", 300},
                           Case{"auto_play_delay", 15}, Case{"max_key_steps", 4}})
         EXPECT_EQ(s->get_number(c.key), c.want) << c.key;
     EXPECT_FALSE(s->get_bool("tip_show_qr"));
@@ -260,6 +260,56 @@ TEST_F(SettingsTest, TypedReadsTakeTheDefaultFromTheTable) {
     // A key without a default, or a number read of a key whose default is no number, is a fault.
     EXPECT_THROW(s->get_bool("not_a_setting"), ValueError);
     EXPECT_THROW(s->get_number("qr_side"), ValueError);
+}
+
+// The one reading of a number setting, for the show and the Settings dialog alike: a number or
+// a text that reads as one, held to the table's range and kept to its decimals; anything else,
+// a missing key included, is the table's default.
+TEST_F(SettingsTest, NumberSettingsReadOneWayWithTheTablesDefaultAndRange) {
+    struct Case {
+        const char* stored;  // null: the key is missing
+        double delay;        // auto_play_delay: 15, 3..300
+        double fade;         // stop_fade_seconds: 4.0, 0..10, one decimal
+        double key;          // max_key_steps: 4, 1..12
+        double font;         // font_size: 10, 8..18
+    };
+    const Case cases[] = {
+        {R"("20")", 20, 10, 12, 18},  {"20", 20, 10, 12, 18},       {R"("abc")", 15, 4, 4, 10},
+        {R"("")", 15, 4, 4, 10},      {R"("   ")", 15, 4, 4, 10},    {"true", 15, 4, 4, 10},
+        {"false", 15, 4, 4, 10},      {"null", 15, 4, 4, 10},        {nullptr, 15, 4, 4, 10},
+        {"[]", 15, 4, 4, 10},         {"-5", 3, 0, 1, 8},            {"1e9", 300, 10, 12, 18},
+        {R"("1e999")", 15, 4, 4, 10}, {"2.26", 3, 2.3, 2, 8},        {"12.7", 12, 10, 12, 12},
+        {R"(" 7.5 ")", 7, 7.5, 7, 8}, {"0.04", 3, 0.0, 1, 8},
+    };
+    const config::NumberSetting* settings[] = {&config::AUTO_PLAY_DELAY, &config::STOP_FADE_SECONDS,
+                                               &config::MAX_KEY_STEPS, &config::FONT_SIZE};
+    for (const Case& c : cases) {
+        Json stored = Json::object();
+        if (c.stored)
+            for (const config::NumberSetting* n : settings) stored[n->key] = Json::parse(c.stored);
+        auto s = from_file(QByteArray::fromStdString(stored.dump()));
+        if (!c.stored) s->edit([&](Json& d) {
+            for (const config::NumberSetting* n : settings) d.erase(n->key);
+        });
+        const double want[] = {c.delay, c.fade, c.key, c.font};
+        for (int i = 0; i < 4; ++i) {
+            const config::NumberSetting& n = *settings[i];
+            const std::string what = std::string(n.key) + " = " + (c.stored ? c.stored : "missing");
+            EXPECT_DOUBLE_EQ(s->number(n), want[i]) << what;
+            EXPECT_DOUBLE_EQ(s->get_number(n.key), want[i]) << what;  // the reading by name is the same
+            EXPECT_DOUBLE_EQ(config::number_setting((*s)[n.key], n), want[i]) << what;
+            if (n.decimals == 0) {
+                EXPECT_EQ(s->whole(n), int(want[i])) << what;
+            }
+        }
+    }
+    EXPECT_THROW(config::whole_setting(Json(2), config::STOP_FADE_SECONDS), ValueError);
+    // Every number setting is in the table at its default, a whole one as a JSON integer.
+    for (const config::NumberSetting& n : config::NUMBER_SETTINGS) {
+        const Json& d = config::DEFAULT_SETTINGS().at(n.key);
+        EXPECT_EQ(d.get<double>(), n.fallback) << n.key;
+        EXPECT_EQ(d.is_number_integer(), n.decimals == 0) << n.key;
+    }
 }
 
 // Keys the program stores later are not in a fresh file, yet read their defaults from their own

@@ -68,6 +68,15 @@ Json pad_list() {
     return pads;
 }
 
+// A number setting at its place in the table: a whole number as a JSON integer, so a fresh file
+// lists it as it always has.
+void put(Json& d, const NumberSetting& s) {
+    if (s.decimals == 0)
+        d[s.key] = static_cast<long long>(s.fallback);
+    else
+        d[s.key] = s.fallback;
+}
+
 Json build_settings() {
     const std::string first_preset = THEME_PRESETS().begin().key();
     // clang-format off
@@ -77,20 +86,20 @@ Json build_settings() {
     d["category_source"] = "folder";
     d["prefer_tags"] = false;
     d["skip_plain_audio"] = false;
-    d["long_song_seconds"] = 300;
-    d["max_key_steps"] = 4;
+    put(d, LONG_SONG_SECONDS);
+    put(d, MAX_KEY_STEPS);
     d["volume"] = 100;
     d["auto_show_singer_display"] = true;
     d["auto_play_next"] = false;
-    d["auto_play_delay"] = 15;
-    d["sung_threshold_seconds"] = 30;
-    d["stop_fade_seconds"] = 4.0;
+    put(d, AUTO_PLAY_DELAY);
+    put(d, SUNG_THRESHOLD_SECONDS);
+    put(d, STOP_FADE_SECONDS);
     d["stop_fade_picture"] = true;
     d["marquee_during_songs"] = true;
-    d["marquee_speed"] = 2;
-    d["break_name_scale"] = 130;
-    d["marquee_size_break"] = 10;
-    d["marquee_size_song"] = 8;
+    put(d, MARQUEE_SPEED);
+    put(d, BREAK_NAME_SCALE);
+    put(d, MARQUEE_SIZE_BREAK);
+    put(d, MARQUEE_SIZE_SONG);
     d["marquee_prefix"] = "SINGER ROTATION:";
     d["marquee_wait_times"] = true;
     d["changeover_seconds"] = 75;
@@ -113,21 +122,21 @@ Json build_settings() {
     d["tip_show_qr"] = true;
     d["tip_in_marquee"] = true;
     d["qr_side"] = "right";
-    d["qr_size"] = 100;
+    put(d, QR_SIZE);
     d["break_title"] = "UP NEXT";
     d["break_message"] = "Request slips at the KJ booth";
     d["break_logo"] = "";
     d["break_video"] = "";
     d["break_video_fit"] = "fill";
-    d["break_video_dim"] = 35;
+    put(d, BREAK_VIDEO_DIM);
     d["outputs"] = Json::array();
     for (int i = 0; i < OUTPUT_COUNT; ++i) d["outputs"].push_back({{"enabled", i == 0}, {"screen", -1}});
     d["soundboard"] = pad_list();
     d["memes"] = pad_list();
-    d["soundboard_volume"] = 90;
+    put(d, SOUNDBOARD_VOLUME);
     d["theme_name"] = first_preset;
     d["theme"] = DEFAULT_THEME();
-    d["font_size"] = 10;
+    put(d, FONT_SIZE);
     d["mpv_path"] = "";
     d["ffmpeg_path"] = "";
     d["window_geometry"] = "";

@@ -114,8 +114,8 @@ Json repaired_eq(const Json& stored) {
 // without further tests.
 void overlay_and_repair(Json& data, const Json& stored) {
     for (auto it = stored.begin(); it != stored.end(); ++it) data[it.key()] = it.value();
-    data["volume"] = clamp_volume(data["volume"], 100);
-    data["soundboard_volume"] = clamp_volume(data["soundboard_volume"], 90);
+    data["volume"] = clamp_volume(data["volume"], DEFAULT_SETTINGS().at("volume").get<int>());
+    data[SOUNDBOARD_VOLUME.key] = clamp_volume(data[SOUNDBOARD_VOLUME.key], int(SOUNDBOARD_VOLUME.fallback));
     if (data.contains("bgm") && data["bgm"].is_object() && data["bgm"].contains("bgm_volume"))
         data["bgm"]["bgm_volume"] = clamp_volume(data["bgm"]["bgm_volume"], 60);
     data["theme"] = repaired_theme(data["theme"]);
@@ -286,7 +286,27 @@ bool Settings::get_bool(const std::string& key) const { return json::truthy(get(
 
 QString Settings::get_string(const std::string& key) const { return json::to_qstring(get(key, default_of(key))); }
 
+double number_setting(const json::Json& stored, const NumberSetting& s) {
+    const std::optional<double> n = json::number(stored);
+    if (!n || !std::isfinite(*n)) return s.fallback;
+    const double held = std::clamp(*n, s.lo, s.hi);
+    if (s.decimals == 0) return std::trunc(held);
+    const double scale = std::pow(10.0, s.decimals);
+    return std::clamp(std::round(held * scale) / scale, s.lo, s.hi);
+}
+
+int whole_setting(const json::Json& stored, const NumberSetting& s) {
+    if (s.decimals != 0)
+        throw ValueError(QStringLiteral("The setting %1 is not a whole number").arg(QString::fromLatin1(s.key)));
+    return static_cast<int>(number_setting(stored, s));
+}
+
+double Settings::number(const NumberSetting& s) const { return number_setting(get(s.key, default_of(s.key)), s); }
+
+int Settings::whole(const NumberSetting& s) const { return whole_setting(get(s.key, default_of(s.key)), s); }
+
 double Settings::get_number(const std::string& key) const {
+    if (const NumberSetting* s = number_setting_of(key)) return number(*s);
     const Json& fallback = default_of(key);
     if (!fallback.is_number())
         throw ValueError(QStringLiteral("The setting %1 is not a number").arg(QString::fromStdString(key)));

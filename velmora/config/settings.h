@@ -7,6 +7,7 @@
 // Owns one worker thread, "SettingsWriter", started at the first save_async and joined by the
 // destructor.
 
+#include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
 #include "velmora/base/json.h"
 
@@ -51,9 +52,14 @@ public:
     // (json::truthy), as text ("" for a value that is not text), or as a number (a stored value
     // that holds no finite number, json::number, gives the default's). The default is the
     // table's, so it is written nowhere else; a key without one throws ValueError.
+    // A key of NUMBER_SETTINGS reads as number() reads it.
     bool get_bool(const std::string& key) const;
     QString get_string(const std::string& key) const;
     double get_number(const std::string& key) const;
+    // A number setting as the show uses it and the Settings dialog shows it: number_setting() of
+    // the stored value (the default when none is stored). whole() is for a whole-number setting.
+    double number(const NumberSetting& s) const;
+    int whole(const NumberSetting& s) const;
     // Stores a value in memory only: nothing is written, nothing is validated. A new key
     // goes to the end of the key order.
     void set(const std::string& key, json::Json value);
@@ -130,6 +136,14 @@ private:
     bool _stop = false;
     std::thread _writer;
 };
+
+// The one reading of a number setting: a stored number, or text that reads as one once stripped
+// ("20", " 2.5 "; json::number), held to the setting's range and kept to its decimals (a whole
+// number cut toward zero, a decimal rounded to its decimals); anything else (missing, null, blank,
+// a truth value, a list, a number that is not finite) is the setting's default.
+double number_setting(const json::Json& stored, const NumberSetting& s);
+// The same for a whole-number setting (decimals 0), as an int.
+int whole_setting(const json::Json& stored, const NumberSetting& s);
 
 // A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).
 int clamp_volume(const json::Json& v, int default_value = 100);

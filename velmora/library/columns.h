@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 namespace velmora::library {
 
@@ -22,6 +23,15 @@ static_assert(int(LibraryColumn::EXT) + 1 == LIBRARY_COLUMN_COUNT, "LIBRARY_COLU
 template <class T>
 using PerColumn = std::array<T, LIBRARY_COLUMN_COUNT>;
 constexpr std::size_t index_of(LibraryColumn c) { return std::size_t(c); }
+
+// A PerColumn table written out value by value, in the order of the columns. It takes exactly
+// one value per column: a table written with a value too few (or too many) does not compile,
+// where a plain `PerColumn<T> t = {...}` would leave a column added later at 0.
+template <class T, class... V>
+    requires(sizeof...(V) == LIBRARY_COLUMN_COUNT && (std::is_convertible_v<V, T> && ...))
+constexpr PerColumn<T> per_column(V... values) {
+    return PerColumn<T>{static_cast<T>(values)...};
+}
 
 // The column at a header section; none for any other number.
 constexpr std::optional<LibraryColumn> column_at(int section) {

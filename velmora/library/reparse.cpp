@@ -27,7 +27,7 @@ struct NameUpdate {
 }  // namespace
 
 void LibraryManager::_reparse(SQLite::Database& con) {
-    const QString pattern = text_setting(settings["filename_pattern"], QStringLiteral("auto"));
+    const QString pattern = text_setting(settings["filename_pattern"], default_pattern());
     std::vector<NameUpdate> updates;
     db::guarded([&] {
         SQLite::Statement st(con, "SELECT id, path, category FROM songs");

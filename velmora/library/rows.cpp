@@ -1,5 +1,6 @@
 #include "velmora/library/rows.h"
 
+#include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/media_ext.h"
@@ -24,6 +25,8 @@ QString text_setting(const json::Json& v, const QString& fallback) {
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fallback;
     return QString::fromStdString(v.get<std::string>());
 }
+
+QString default_pattern() { return json::to_qstring(config::DEFAULT_SETTINGS().at("filename_pattern")); }
 
 std::optional<FileStat> read_stat(const QString& path) {
     const platform::EntryInfo info = platform::entry_info(path);
@@ -51,7 +54,7 @@ QString folder_category(const QString& path, const QString& root) {
 
 LibraryManager::RecordSettings LibraryManager::_record_settings() const {
     RecordSettings out;
-    out.pattern = text_setting(settings["filename_pattern"], QStringLiteral("auto"));
+    out.pattern = text_setting(settings["filename_pattern"], default_pattern());
     out.prefer_tags = json::truthy(settings["prefer_tags"]);
     const json::Json source = settings["category_source"];
     out.tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";

@@ -40,6 +40,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -216,7 +219,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
         const QString after = test::read_text(settings_path(*host));
         for (const char* key : {"\"window_geometry\"", "\"window_state\"", "\"library_header\""})
             EXPECT_TRUE(after.contains(QString::fromLatin1(key))) << key;
-        EXPECT_FALSE(w.timer_for("_tick")->isActive());
+        EXPECT_FALSE(w.timer_for(ui::WindowTimer::Tick)->isActive());
         if (pid) {
             EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); })) << "the player still runs";
         }
@@ -228,14 +231,14 @@ TEST_F(CloseResume, CloseSettlesThePlayingSongByTheSungThreshold) {
     struct Case {
         const char* name;
         bool queued;     // a queue row plays (else a song loaded straight into the engine)
-        double over;    // the threshold set this far above the song's position
+        int over;       // the threshold (whole seconds) this far above the song's last whole second
         bool sung;
     };
     const Case cases[] = {
-        {"a tenth short of the threshold", true, 0.1, false},
-        {"exactly at the threshold", true, 0.0, true},
-        {"past the threshold", true, -5.0, true},
-        {"no queue row playing", false, -5.0, false},
+        {"short of the threshold", true, 1, false},
+        {"at the threshold", true, 0, true},
+        {"past the threshold", true, -5, true},
+        {"no queue row playing", false, -5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,7 +253,7 @@ TEST_F(CloseResume, CloseSettlesThePlayingSongByTheSungThreshold) {
             ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
         }
         const double pos = pause_still(w);
-        host->settings().set("sung_threshold_seconds", pos + c.over);
+        host->settings().set("sung_threshold_seconds", std::max(0.0, std::floor(pos) + c.over));
         const qint64 ann = host->show().rotation().value(0, -1);
 
         test::ModalAnswer yes(QStringLiteral("Yes"));

@@ -10,6 +10,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/library_model.h"
@@ -34,6 +35,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
+#include <QSet>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -128,6 +131,40 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
             EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
         }
     }
+}
+
+// Every notice of the context (its signals without arguments; the status line is connected on
+// its own) has exactly one row in the window's notice table, and every timer one row in the timer
+// table: a notice or a timer added without its row fails here.
+TEST(Construction, EveryNoticeAndEveryTimerHasOneRow) {
+    const QMetaObject& mo = ui::HostContext::staticMetaObject;
+    QSet<int> notices;
+    for (int i = mo.methodOffset(); i < mo.methodCount(); ++i)
+        if (mo.method(i).methodType() == QMetaMethod::Signal && mo.method(i).parameterCount() == 0) notices.insert(i);
+    EXPECT_GE(notices.size(), 8);
+    QList<int> rows;
+    for (const MainWindow::NoticeRow& row : MainWindow::notice_table()) {
+        EXPECT_NE(row.answer, nullptr);
+        rows << QMetaMethod::fromSignal(row.notice).methodIndex();
+    }
+    EXPECT_EQ(QSet<int>(rows.begin(), rows.end()), notices);
+    EXPECT_EQ(rows.size(), notices.size());  // none twice
+
+    std::array<int, ui::WINDOW_TIMER_COUNT> seen{};
+    for (const MainWindow::TimerRow& row : MainWindow::timer_table()) {
+        const bool deferred = row.kind == MainWindow::TimerRow::Deferred;
+        EXPECT_EQ(row.timer == nullptr, deferred) << row.name;
+        EXPECT_EQ(row.id == ui::WindowTimer::None, deferred) << row.name;
+        if (!deferred && row.id != ui::WindowTimer::None) ++seen[std::size_t(row.id)];
+    }
+    for (int i = 0; i < ui::WINDOW_TIMER_COUNT; ++i) EXPECT_EQ(seen[std::size_t(i)], 1) << "timer " << i;
+
+    test::HostWindow host;
+    QSet<QTimer*> timers;
+    for (int i = 0; i < ui::WINDOW_TIMER_COUNT; ++i) timers << host.window().timer_for(ui::WindowTimer(i));
+    EXPECT_FALSE(timers.contains(nullptr));
+    EXPECT_EQ(timers.size(), ui::WINDOW_TIMER_COUNT);
+    EXPECT_EQ(host.window().timer_for(ui::WindowTimer::None), nullptr);
 }
 
 TEST(Construction, ShowRunningFollowsTheEngineState) {
@@ -265,10 +302,10 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_EQ(w.widgets().lib_view->verticalHeader()->defaultSectionSize(), 24);
     EXPECT_FALSE(w.library_panel().default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
-    EXPECT_FALSE(w.timer_for("refresh_library")->isActive());
+    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
     w.widgets().search->setText(QStringLiteral("abc"));
-    EXPECT_TRUE(w.timer_for("refresh_library")->isActive());
-    EXPECT_EQ(w.timer_for("refresh_library")->interval(), 180);
+    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
+    EXPECT_EQ(w.timer_for(ui::WindowTimer::RefreshLibrary)->interval(), 180);
 }
 
 TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {

@@ -130,6 +130,9 @@ TEST(QueueItemSteps, KeyLimitAndTempoRange) {
     EXPECT_EQ(hl::key_limit(json::Json("many")), 4);
     EXPECT_EQ(hl::key_limit(json::Json()), 4);
     EXPECT_EQ(hl::key_limit(json::Json::array()), 4);
+    EXPECT_EQ(hl::key_limit(json::Json(true)), 4);
+    EXPECT_EQ(hl::key_limit(json::Json("20")), 12);  // held to the range the Settings page offers
+    EXPECT_EQ(hl::key_limit(json::Json(0)), 1);
 }
 
 TEST(DroppedFileNames, NamesFromTheFileName) {

@@ -17,11 +17,13 @@ TEST(ShowLogic, SettingsReadAsFadeAndCountdownLengths) {
         double stop;
         int countdown;
     };
+    // Through the one reader of each setting: stop_fade_seconds 4.0 within 0..10 to one decimal,
+    // auto_play_delay 15 within 3..300.
     const Case cases[] = {
-        {"10", 2.0, 10.0, 10},       {"0", 0.0, 0.0, 0},          {"-1", -1.0, -1.0, -1},
-        {"\"abc\"", 2.0, 4.0, 15},   {"\"1.5\"", 1.5, 1.5, 1},   {"1.5", 1.5, 1.5, 1},
-        {"null", 2.0, 4.0, 15},      {"15.9", 2.0, 15.9, 15},     {"[]", 2.0, 4.0, 15},
-        {"\" 3 \"", 2.0, 3.0, 3},    {"-0.5", -0.5, -0.5, 0},
+        {"10", 2.0, 10.0, 10},     {"0", 0.0, 0.0, 3},        {"-1", 0.0, 0.0, 3},       {"\"abc\"", 2.0, 4.0, 15},
+        {"\"1.5\"", 1.5, 1.5, 3}, {"1.5", 1.5, 1.5, 3},      {"null", 2.0, 4.0, 15},    {"15.9", 2.0, 10.0, 15},
+        {"[]", 2.0, 4.0, 15},      {"\" 3 \"", 2.0, 3.0, 3}, {"-0.5", 0.0, 0.0, 3},     {"true", 2.0, 4.0, 15},
+        {"\"20\"", 2.0, 10.0, 20}, {"2.26", 2.0, 2.3, 3},    {"999", 2.0, 10.0, 300},
     };
     for (const Case& c : cases) {
         const Json v = Json::parse(c.stored);
@@ -29,7 +31,7 @@ TEST(ShowLogic, SettingsReadAsFadeAndCountdownLengths) {
         EXPECT_DOUBLE_EQ(stop_fade(v), c.stop) << c.stored;
         EXPECT_EQ(countdown_seconds(v), c.countdown) << c.stored;
     }
-    EXPECT_EQ(countdown_seconds(Json(1e12)), std::numeric_limits<int>::max());
+    EXPECT_EQ(countdown_seconds(Json(1e12)), 300);
 }
 
 TEST(ShowLogic, StatusLines) {

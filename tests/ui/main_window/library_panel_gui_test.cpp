@@ -250,7 +250,7 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
     EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("0 songs found"));
     EXPECT_FALSE(w.widgets().btn_wanted->isHidden());
-    EXPECT_TRUE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
+    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(artists(w), QStringList{"Abba"});
@@ -262,15 +262,15 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 2; }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("0 songs found"));
-    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
+    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
 
     // Typing again inside the 450 ms stops the retry of the older text.
     forgiving.clear();
     w.widgets().search->setText(QStringLiteral("qqxzzw"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 1; }));
-    ASSERT_TRUE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
+    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     w.widgets().search->setText(QStringLiteral("yesterday"));
-    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
+    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, false}));
     EXPECT_TRUE(w.widgets().btn_wanted->isHidden());
@@ -298,9 +298,9 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
     const int gen = w.library_panel().lib_gen();
     w.library_panel()._library_changed();
-    ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
+    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     w.library_panel()._library_changed();  // a burst of changes: one refresh
-    w.timer_for("refresh_library(keep_view)")->stop();
+    w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
@@ -340,7 +340,7 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] {
         return w.library_panel().lib_search()->searched() > searched &&
-               w.timer_for("refresh_library(keep_view)")->isActive();
+               w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
     EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("2 songs found"));
@@ -348,7 +348,7 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(w.widgets().lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
-    w.timer_for("refresh_library(keep_view)")->stop();
+    w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"Aye", "Bee", "Cee"}; }));
     EXPECT_EQ(selected_paths(w), QStringList{"/k/1.zip"});

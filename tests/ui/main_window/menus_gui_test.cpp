@@ -5,6 +5,7 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
+#include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -251,6 +252,34 @@ TEST(MenuBar, OpenBackupsFolderOpensTheFolderChosenLater) {
 }
 
 // Every command the window's table answers is reachable: by a menu entry, a key or both.
+// The check the command table compiles with: a table that misses a command, the last one
+// included (a command added at the end of HostCommand, above its Count), has a row left empty
+// and fails to compile.
+namespace {
+
+struct ProbeRow {
+    ui::HostCommand command;
+    void (*answer)();
+};
+
+constexpr void probe_answer() {}
+
+// Every command's row but `missing`'s (none: -1), the rest of the table left empty as a
+// forgotten row leaves it.
+constexpr std::array<ProbeRow, ui::HOST_COMMAND_COUNT> rows_without(int missing) {
+    std::array<ProbeRow, ui::HOST_COMMAND_COUNT> rows{};
+    std::size_t n = 0;
+    for (int i = 0; i < ui::HOST_COMMAND_COUNT; ++i)
+        if (i != missing) rows[n++] = ProbeRow{ui::HostCommand(i), &probe_answer};
+    return rows;
+}
+
+static_assert(ui::each_command_once(rows_without(-1)));
+static_assert(!ui::each_command_once(rows_without(ui::HOST_COMMAND_COUNT - 1)), "the last command without a row");
+static_assert(!ui::each_command_once(rows_without(0)), "the first command without a row");
+
+}  // namespace
+
 TEST(MenuBar, EveryCommandHasAnEntryOrAKey) {
     test::HostWindow host;
     ui::HostMenus& menus = host->menus();
@@ -260,6 +289,9 @@ TEST(MenuBar, EveryCommandHasAnEntryOrAKey) {
     }
     EXPECT_EQ(menus.entry(ui::HostCommand::Settings), entry(host.window(), "Settings..."));
     EXPECT_EQ(menus.key(ui::HostCommand::FindSong)->key(), QKeySequence(QStringLiteral("Ctrl+F")));
+    // The sentinel is no command: asking for its entry or key is refused, never read past the tables.
+    EXPECT_THROW(menus.entry(ui::HostCommand::Count), ValueError);
+    EXPECT_THROW(menus.key(ui::HostCommand::Count), ValueError);
 }
 
 TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {

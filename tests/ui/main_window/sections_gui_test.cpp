@@ -208,9 +208,9 @@ TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown
 
     w.widgets().btn_display->setChecked(true);
     w.turns().set_countdown_left(9);
-    w.timer_for("_countdown_tick")->start();
+    w.timer_for(ui::WindowTimer::CountdownTick)->start();
     w.widgets().btn_display->setChecked(false);
-    EXPECT_FALSE(w.timer_for("_countdown_tick")->isActive());
+    EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_EQ(w.turns().countdown_left(), 0);
 }
 

@@ -115,13 +115,16 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
     EXPECT_EQ(w.widgets().lbl_tempo->text(), QStringLiteral("149%"));
 
-    // Limit 0: whatever is pressed, the key goes to 0 and stays there.
+    // Limit 0 is below the range the Settings page offers: it counts as 1, so the key is held to
+    // one step either way.
     host.settings().set("max_key_steps", 0);
     w.song_controls().adjust_live_key(1);
-    EXPECT_EQ(w.playback()->key(), 0);
+    EXPECT_EQ(w.playback()->key(), 1);
     w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key(), 0);
-    EXPECT_EQ(stored().key, 0);
+    w.song_controls().adjust_live_key(-1);
+    w.song_controls().adjust_live_key(-1);
+    EXPECT_EQ(w.playback()->key(), -1);
+    EXPECT_EQ(stored().key, -1);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
     for (int i = 0; i < 6; ++i) w.song_controls().adjust_live_key(-1);

@@ -55,16 +55,16 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         bool running;
     };
     const Row rows[] = {
-        {"ui_timer", w.timer_for("_tick"), 100, false, true},
-        {"_pos_timer", w.timer_for("_save_play_position"), 3000, false, true},
-        {"_next_timer", w.timer_for("_check_next_song"), 8000, false, true},
-        {"count_timer", w.timer_for("_countdown_tick"), 1000, false, false},
-        {"_lib_timer", w.timer_for("refresh_library"), 180, true, false},
-        {"_fuzzy_timer", w.timer_for("refresh_library(fuzzy_ok)"), 450, true, false},
-        {"_req_timer", w.timer_for("poll_requests"), 30000, false, true},
-        {"_wait_timer", w.timer_for("refresh_display_content"), 30000, false, true},
-        {"_bg_lib_timer", w.timer_for("refresh_library(keep_view)"), 4000, true, false},
-        {"_onscreen_timer", w.timer_for("_keep_on_screen"), 3000, false, true},
+        {"ui_timer", w.timer_for(ui::WindowTimer::Tick), 100, false, true},
+        {"_pos_timer", w.timer_for(ui::WindowTimer::SavePlayPosition), 3000, false, true},
+        {"_next_timer", w.timer_for(ui::WindowTimer::CheckNextSong), 8000, false, true},
+        {"count_timer", w.timer_for(ui::WindowTimer::CountdownTick), 1000, false, false},
+        {"_lib_timer", w.timer_for(ui::WindowTimer::RefreshLibrary), 180, true, false},
+        {"_fuzzy_timer", w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy), 450, true, false},
+        {"_req_timer", w.timer_for(ui::WindowTimer::PollRequests), 30000, false, true},
+        {"_wait_timer", w.timer_for(ui::WindowTimer::RefreshDisplayContent), 30000, false, true},
+        {"_bg_lib_timer", w.timer_for(ui::WindowTimer::RefreshLibraryKeepView), 4000, true, false},
+        {"_onscreen_timer", w.timer_for(ui::WindowTimer::KeepOnScreen), 3000, false, true},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.timer, nullptr) << r.name;
@@ -184,18 +184,19 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
 
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
-    ASSERT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
+    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
-    const int first_left = w.timer_for("refresh_library(keep_view)")->remainingTime();
+    const int first_left = w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
     EXPECT_GT(first_left, 3000);
 
     QTimer::singleShot(300, &context, [&] { std::thread([&] { Q_EMIT host.library().changed(); }).join(); });
     ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }));
     // Still the first start: the second change did not push the refresh back.
-    EXPECT_TRUE(w.timer_for("refresh_library(keep_view)")->isActive());
-    EXPECT_LE(w.timer_for("refresh_library(keep_view)")->remainingTime(), first_left - since_first.elapsed() + 50);
+    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
+    EXPECT_LE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(),
+              first_left - since_first.elapsed() + 50);
 }
 
 TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
@@ -217,10 +218,10 @@ TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
 TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.timer_for("refresh_library(fuzzy_ok)")->start();
+    w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->start();
     w.widgets().search->setText(QStringLiteral("abba"));
-    EXPECT_FALSE(w.timer_for("refresh_library(fuzzy_ok)")->isActive());
-    EXPECT_TRUE(w.timer_for("refresh_library")->isActive());
+    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
 }
 
 TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
@@ -235,7 +236,7 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
         MainWindow& w = host.window();
         EXPECT_EQ(w.crash_report(), nullptr);
         EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
-        EXPECT_TRUE(w.timer_for("_tick")->isActive());
+        EXPECT_TRUE(w.timer_for(ui::WindowTimer::Tick)->isActive());
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));
         EXPECT_EQ(logged(QStringLiteral("crash reports")), 1);
     }

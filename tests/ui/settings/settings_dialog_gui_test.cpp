@@ -12,6 +12,8 @@
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/main_window/host_logic_queueing.h"
+#include "velmora/ui/main_window/host_logic_show.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -37,6 +39,7 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::ui::dialogs::ColorButton;
 using velmora::ui::dialogs::SettingsDialog;
+namespace host_logic = velmora::ui::host_logic;
 using json::Json;
 
 namespace {
@@ -132,6 +135,53 @@ TEST(SettingsDialogFrame, SaveHoldsTheValuesOfUnopenedPagesAsTheirControlsWould)
     EXPECT_EQ(out["new_singer_position"], "bottom");
     for (const auto& [key, value] : stored.items()) EXPECT_EQ(out[key], all_pages[key]) << key;
     EXPECT_EQ(out, all_pages);
+}
+
+// What the show uses of a stored number is what Save writes, whether the page was opened or not:
+// a text that reads as a number is that number, a truth value or junk is the default, and a value
+// out of range is held to it, for the show and the dialog alike. A later start reads the saved
+// file the same way, so Save never changes what the show does.
+TEST(SettingsDialogFrame, SaveWritesWhatTheShowUsesOfEveryStoredNumber) {
+    struct Use {
+        const char* key;
+        double (*show)(const config::Settings&);
+    };
+    const Use uses[] = {
+        {"auto_play_delay",
+         [](const config::Settings& s) { return double(host_logic::countdown_seconds(s["auto_play_delay"])); }},
+        {"stop_fade_seconds", [](const config::Settings& s) { return host_logic::stop_fade(s["stop_fade_seconds"]); }},
+        {"max_key_steps", [](const config::Settings& s) { return double(host_logic::key_limit(s["max_key_steps"])); }},
+        {"sung_threshold_seconds", [](const config::Settings& s) { return s.get_number("sung_threshold_seconds"); }},
+        {"long_song_seconds", [](const config::Settings& s) { return s.get_number("long_song_seconds"); }},
+        {"qr_size", [](const config::Settings& s) { return s.get_number("qr_size"); }},
+        {"marquee_speed", [](const config::Settings& s) { return s.get_number("marquee_speed"); }},
+        {"soundboard_volume", [](const config::Settings& s) { return double(s.whole(config::SOUNDBOARD_VOLUME)); }},
+        {"font_size", [](const config::Settings& s) { return double(s.whole(config::FONT_SIZE)); }},
+    };
+    // null: the key is missing from the data.
+    const char* values[] = {R"("20")", R"("abc")", R"("")", R"("  ")", "true", "null", nullptr, "20", "999", "-3",
+                            "7.6", R"(" 2.25 ")"};
+    for (const char* v : values) {
+        Json stored = Json::object();
+        if (v)
+            for (const Use& u : uses) stored[u.key] = Json::parse(v);
+        auto s = settings_with(stored);
+        if (!v) s->edit([&](Json& d) {
+            for (const Use& u : uses) d.erase(u.key);
+        });
+        for (bool opened : {false, true}) {
+            SettingsDialog d(*s, nullptr, nullptr, QStringLiteral("Songbook"));
+            if (opened) d.ensure_all_pages();
+            const Json out = saved(d);
+            auto again = settings_with(out);
+            for (const Use& u : uses) {
+                const std::string what = std::string(u.key) + " = " + (v ? v : "missing") + (opened ? " (opened)" : "");
+                const double before = u.show(*s);
+                EXPECT_EQ(json::number(out[u.key]), before) << what;
+                EXPECT_EQ(u.show(*again), before) << what;
+            }
+        }
+    }
 }
 
 TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {

@@ -6,9 +6,11 @@
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/settings/stored_values.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -86,9 +88,27 @@ TEST(DialogConstants, FiltersAndThemeLabelsFollowTheirSources) {
     EXPECT_EQ(label_keys, theme_keys);
 }
 
-TEST(StoredValues, TruthAndNumbersOfHandEditedValues) {
-    EXPECT_EQ(number_or("12", 7.0), 7.0);
-    EXPECT_EQ(number_or(2.5, 7.0), 2.5);
+// The pages show every number setting and list from the settings' own tables: each number
+// setting has one page, each list's default is its first entry (what a control shows for a value
+// it doesn't list), and a key missing from the data reads as the table's default.
+TEST(StoredValues, PagesCoverTheTablesAndTakeTheirDefaults) {
+    std::vector<std::string> shown;
+    for (const PageNumber& n : PAGE_NUMBERS()) shown.push_back(n.setting->key);
+    std::vector<std::string> table;
+    for (const config::NumberSetting& n : config::NUMBER_SETTINGS) table.push_back(n.key);
+    std::sort(shown.begin(), shown.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(shown, table);
+    ASSERT_EQ(PAGE_LISTS().size(), 8u);
+    for (const auto& [page, key] : PAGE_LISTS()) {
+        const QStringList entries = list_entries(key);
+        ASSERT_FALSE(entries.isEmpty()) << key;
+        EXPECT_EQ(json::from_qstring(entries.front()), config::DEFAULT_SETTINGS().at(key)) << key;
+    }
+    EXPECT_EQ(stored_value(json::Json{{"qr_side", "left"}}, "qr_side"), "left");
+    EXPECT_EQ(stored_value(json::Json::object(), "qr_side"), "right");
+    EXPECT_EQ(stored_value(json::Json::object(), "layout_locked"), false);
+    EXPECT_TRUE(stored_value(json::Json::object(), "not_a_setting").is_null());
 }
 
 TEST(BrowseInto, StartFolderIsTheBoxsFolderPartAndBareNamesHaveNone) {

@@ -75,7 +75,7 @@ void AudienceScreens::_start_players() {
         engine->add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
         _host.outputs[i]->start_fx_player();
     }
-    engine->create_sfx(config::clamp_volume(settings[std::string("soundboard_volume")], 90));
+    engine->create_sfx(settings.whole(config::SOUNDBOARD_VOLUME));
     if (engine->sfx()) {
         Soundboard* pads = &_host.soundboard;
         connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads,

@@ -82,7 +82,7 @@ void MainWindow::_build_library_panel() {
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(40);
-    const library::PerColumn<int> widths = {240, 320, 120, 120, 70, 70};
+    const auto widths = library::per_column<int>(240, 320, 120, 120, 70, 70);
     for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);

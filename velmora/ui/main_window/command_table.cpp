@@ -24,23 +24,6 @@
 
 namespace velmora::ui {
 
-namespace {
-
-// Whether every command has exactly one row, with an answer.
-template <typename Rows>
-constexpr bool each_command_once(const Rows& rows) {
-    std::array<int, HOST_COMMAND_COUNT> seen{};
-    for (const auto& row : rows) {
-        if (!row.answer) return false;
-        ++seen[static_cast<int>(row.command)];
-    }
-    for (int n : seen)
-        if (n != 1) return false;
-    return true;
-}
-
-}  // namespace
-
 std::span<const MainWindow::CommandRow> MainWindow::command_table() {
     using C = HostCommand;
     using W = MainWindow;

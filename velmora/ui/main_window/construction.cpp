@@ -317,7 +317,8 @@ void MainWindow::_make_menus() {
 
 void MainWindow::_make_engine() {
     engine->setParent(this);
-    engine->set_volume(config::clamp_volume(settings[std::string("volume")], 100));
+    engine->set_volume(
+        config::clamp_volume(settings[std::string("volume")], config::DEFAULT_SETTINGS().at("volume").get<int>()));
     engine->set_audio_delay(host_logic::sync_offset_ms(settings[std::string("sync_ms")]));
     {
         json::Json flag = settings.get("loudness_default_v2");
@@ -366,34 +367,40 @@ MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_sl
 const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
-        {"_tick", 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->_tick(); }},
-        {"_save_play_position", 3000, TimerRow::Repeating, &W::_pos_timer,
+        {"_tick", WindowTimer::Tick, 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->_tick(); }},
+        {"_save_play_position", WindowTimer::SavePlayPosition, 3000, TimerRow::Repeating, &W::_pos_timer,
          [](W& w) { w._turns->_save_play_position(); }},
-        {"_check_next_song", 8000, TimerRow::Repeating, &W::_next_timer,
+        {"_check_next_song", WindowTimer::CheckNextSong, 8000, TimerRow::Repeating, &W::_next_timer,
          [](W& w) { w._next_check->_check_next_song(); }},
-        {"_countdown_tick", 1000, TimerRow::Idle, &W::count_timer, [](W& w) { w._turns->_countdown_tick(); }},
-        {"refresh_library", 180, TimerRow::IdleSingleShot, &W::_lib_timer,
+        {"_countdown_tick", WindowTimer::CountdownTick, 1000, TimerRow::Idle, &W::count_timer,
+         [](W& w) { w._turns->_countdown_tick(); }},
+        {"refresh_library", WindowTimer::RefreshLibrary, 180, TimerRow::IdleSingleShot, &W::_lib_timer,
          [](W& w) { w._library_panel->refresh_library(); }},
-        {"refresh_library(fuzzy_ok)", 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
+        {"refresh_library(fuzzy_ok)", WindowTimer::RefreshLibraryFuzzy, 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
          [](W& w) { w._library_panel->refresh_library(false, true); }},
-        {"poll_requests", requests::POLL_SECONDS * 1000, TimerRow::Repeating, &W::_req_timer,
+        {"poll_requests", WindowTimer::PollRequests, requests::POLL_SECONDS * 1000, TimerRow::Repeating, &W::_req_timer,
          [](W& w) { w.poll_requests(); }},
-        {"refresh_display_content", 30000, TimerRow::Repeating, &W::_wait_timer,
+        {"refresh_display_content", WindowTimer::RefreshDisplayContent, 30000, TimerRow::Repeating, &W::_wait_timer,
          [](W& w) { w._audience_texts->refresh_display_content(); }},
-        {"refresh_library(keep_view)", 4000, TimerRow::IdleSingleShot, &W::_bg_lib_timer,
-         [](W& w) { w._library_panel->refresh_library(true); }},
-        {"_keep_on_screen", 3000, TimerRow::Repeating, &W::_onscreen_timer, [](W& w) { w._layout->_keep_on_screen(); }},
+        {"refresh_library(keep_view)", WindowTimer::RefreshLibraryKeepView, 4000, TimerRow::IdleSingleShot,
+         &W::_bg_lib_timer, [](W& w) { w._library_panel->refresh_library(true); }},
+        {"_keep_on_screen", WindowTimer::KeepOnScreen, 3000, TimerRow::Repeating, &W::_onscreen_timer,
+         [](W& w) { w._layout->_keep_on_screen(); }},
         // One-time start-up work, by delay; the two 0 ms tasks run in this order.
-        {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
-        {"_start_players", 0, TimerRow::Deferred, nullptr,
+        {"update_requests_badge", WindowTimer::None, 0, TimerRow::Deferred, nullptr,
+         [](W& w) { w.update_requests_badge(); }},
+        {"_start_players", WindowTimer::None, 0, TimerRow::Deferred, nullptr,
          [](W& w) {
              if (w._screens->players_on_open()) w.safe("_start_players", [&] { w._screens->_start_players(); });
          }},
-        {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._night->_maybe_new_night(); }},
-        {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._turns->_offer_resume(); }},
-        {"poll_requests", 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
-        {"_follow_renames_bg", 4000, TimerRow::Deferred, nullptr, [](W& w) { w._imports->_follow_renames_bg(); }},
-        {"retry_pending_optin", 8000, TimerRow::Deferred, nullptr,
+        {"_maybe_new_night", WindowTimer::None, 900, TimerRow::Deferred, nullptr,
+         [](W& w) { w._night->_maybe_new_night(); }},
+        {"_offer_resume", WindowTimer::None, 2500, TimerRow::Deferred, nullptr,
+         [](W& w) { w._turns->_offer_resume(); }},
+        {"poll_requests", WindowTimer::None, 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
+        {"_follow_renames_bg", WindowTimer::None, 4000, TimerRow::Deferred, nullptr,
+         [](W& w) { w._imports->_follow_renames_bg(); }},
+        {"retry_pending_optin", WindowTimer::None, 8000, TimerRow::Deferred, nullptr,
          [](W& w) {
              try {
                  retry_pending_optin(w.settings);
@@ -401,8 +408,9 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
                  log::exception(lcWindow(), QStringLiteral("optin retry"));
              }
          }},
-        {"_warm_library", 10000, TimerRow::Deferred, nullptr, [](W& w) { w._library_panel->_warm_library(); }},
-        {"_index_music", 45000, TimerRow::Deferred, nullptr, [](W& w) { w._maker->_index_music(); }},
+        {"_warm_library", WindowTimer::None, 10000, TimerRow::Deferred, nullptr,
+         [](W& w) { w._library_panel->_warm_library(); }},
+        {"_index_music", WindowTimer::None, 45000, TimerRow::Deferred, nullptr, [](W& w) { w._maker->_index_music(); }},
     };
     return rows;
 }
@@ -423,9 +431,9 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
 }
 
 
-QTimer* MainWindow::timer_for(const char* task) const {
+QTimer* MainWindow::timer_for(WindowTimer t) const {
     for (const TimerRow& row : timer_table())
-        if (row.timer && std::strcmp(row.name, task) == 0) return this->*row.timer;
+        if (row.timer && row.id == t) return this->*row.timer;
     return nullptr;
 }
 

@@ -31,7 +31,7 @@ bool show_wanted(const QString& typed, qint64 total, bool fuzzy) {
 
 std::optional<library::PerColumn<int>> fit_widths(int viewport) {
     if (viewport < 300) return std::nullopt;
-    constexpr library::PerColumn<double> shares = {0.32, 0.42, 0.13, 0.0, 0.07, 0.06};
+    constexpr auto shares = library::per_column<double>(0.32, 0.42, 0.13, 0.0, 0.07, 0.06);
     library::PerColumn<int> out{};
     for (size_t i = 0; i < out.size(); ++i) out[i] = std::max(50, int(double(viewport) * shares[i]));
     return out;

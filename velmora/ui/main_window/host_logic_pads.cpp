@@ -88,7 +88,7 @@ QString pad_tooltip(const json::Json& e) {
 }
 
 int pad_volume(const json::Json& soundboard_volume, const json::Json& e) {
-    const int master = config::clamp_volume(soundboard_volume, 90);
+    const int master = config::whole_setting(soundboard_volume, config::SOUNDBOARD_VOLUME);
     const int own = pad_own_volume(e);
     return config::clamp_volume(text::round_half_even(master * own / 100.0), 100);
 }

@@ -7,6 +7,7 @@
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/text.h"
+#include "velmora/config/settings.h"
 #include "velmora/library/names.h"
 #include "velmora/ui/settings/format.h"
 
@@ -99,11 +100,7 @@ QString remove_question(const QString& name, qint64 count) {
            QString::number(count) + QStringLiteral(" queued song(s) stay saved if you add them back tonight.");
 }
 
-int key_limit(const json::Json& v) {
-    const double x = setting_number(v, 4.0);
-    // Any sane limit is a few dozen semitones; the bound only keeps the conversion defined.
-    return int(std::trunc(std::clamp(x, -1000.0, 1000.0)));
-}
+int key_limit(const json::Json& v) { return config::whole_setting(v, config::MAX_KEY_STEPS); }
 
 KeyTempoStep step_item(std::optional<qint64> key, std::optional<qint64> tempo, int key_step, int tempo_step,
                        int limit) {

@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/host_logic_show.h"
 
 #include "velmora/base/text.h"
+#include "velmora/config/settings.h"
 #include "velmora/ui/settings/format.h"
 
 #include <algorithm>
@@ -33,11 +34,11 @@ QString found_elsewhere_line(const QString& title) {
     return QStringLiteral("Found '") + title + QStringLiteral("' in a different folder - playing it from there");
 }
 
-double interruption_fade(const json::Json& stop_fade_seconds) {
-    return std::min(2.0, setting_number(stop_fade_seconds, 2.0));
-}
+double interruption_fade(const json::Json& stop_fade_seconds) { return std::min(2.0, stop_fade(stop_fade_seconds)); }
 
-double stop_fade(const json::Json& stop_fade_seconds) { return setting_number(stop_fade_seconds, 4.0); }
+double stop_fade(const json::Json& stop_fade_seconds) {
+    return config::number_setting(stop_fade_seconds, config::STOP_FADE_SECONDS);
+}
 
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title) {
     if (sung)
@@ -61,12 +62,7 @@ QString song_end_disk_full_line(const QString& singer_name, const QString& title
 }
 
 int countdown_seconds(const json::Json& auto_play_delay) {
-    const double v = setting_number(auto_play_delay, 15.0);
-    // Cut toward zero, held within an int.
-    const double cut = std::trunc(v);
-    if (cut >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (cut <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(cut);
+    return config::whole_setting(auto_play_delay, config::AUTO_PLAY_DELAY);
 }
 
 QString countdown_line(const QString& singer_name, int left) {

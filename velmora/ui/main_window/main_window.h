@@ -184,6 +184,23 @@ class WindowClose;
 class WindowLaunchers;
 class WindowLayout;
 
+// The window's timers, by the task each runs (MainWindow::timer_table() has one row for each;
+// a test checks it). None is no timer: a one-time start-up task's row, and the count.
+enum class WindowTimer {
+    Tick,
+    SavePlayPosition,
+    CheckNextSong,
+    CountdownTick,
+    RefreshLibrary,
+    RefreshLibraryFuzzy,
+    PollRequests,
+    RefreshDisplayContent,
+    RefreshLibraryKeepView,
+    KeepOnScreen,
+    None,
+};
+inline constexpr int WINDOW_TIMER_COUNT = static_cast<int>(WindowTimer::None);
+
 class MainWindow : public QMainWindow,
                    public StatusTarget,
                    public requests_inbox::RequestsHost,
@@ -424,7 +441,8 @@ public:
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the
-    // interval or delay, and what the constructor does with it.
+    // timer's name in code (None for a start-up task), the interval or delay, and what the
+    // constructor does with it.
     struct TimerRow {
         enum Kind {
             Repeating,       // a repeating timer, started by the constructor
@@ -433,6 +451,7 @@ public:
             Deferred,        // a one-time task; its delay counts from the event loop's start
         };
         const char* name;
+        WindowTimer id;
         int ms;
         Kind kind;
         QTimer* MainWindow::*timer;  // the window's timer; none for a deferred task
@@ -456,8 +475,8 @@ public:
         void (*answer)(MainWindow&);
     };
     static std::span<const CommandRow> command_table();
-    // The window's timer that runs `task` (a name in the timer table), or null.
-    QTimer* timer_for(const char* task) const;
+    // The window's timer `t`, or null (None, or before the timers are made).
+    QTimer* timer_for(WindowTimer t) const;
 private:
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
@@ -533,7 +552,7 @@ private:
     QList<OneRowWheel*> _wheels;
     // The window's tick (100 ms), play-position saving (3 s), the countdown (1 s, started by the
     // countdown), the sign-up sheet polls (30 s), the audience texts' wait times (30 s) and the
-    // keep-on-screen safety net (3 s); tests find them with timer_for().
+    // keep-on-screen safety net (3 s); tests find them with timer_for(WindowTimer).
     QTimer* ui_timer = nullptr;
     QTimer* _pos_timer = nullptr;
     QTimer* count_timer = nullptr;

@@ -4,6 +4,7 @@
 #include "velmora/ui/main_window/menus.h"
 #include "velmora/config/counts.h"
 
+#include "velmora/base/errors.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
@@ -37,21 +38,27 @@ std::function<void()> HostMenus::_guarded(const char* name, std::function<void()
     return [this, name, fn = std::move(fn)] { _host.ctx.guarded(name, fn); };
 }
 
+std::size_t HostMenus::_index(HostCommand command) {
+    const int i = static_cast<int>(command);
+    if (i < 0 || i >= HOST_COMMAND_COUNT) throw ValueError(QStringLiteral("No such command: %1").arg(i));
+    return static_cast<std::size_t>(i);
+}
+
 QAction* HostMenus::_add(QMenu* menu, const QString& text, HostCommand command) {
     QAction* a = menu->addAction(text);
-    _entries[static_cast<int>(command)] << a;
+    _entries[_index(command)] << a;
     return a;
 }
 
 void HostMenus::answer(HostCommand command, const std::function<void()>& answer) {
-    for (QAction* a : _entries[static_cast<int>(command)])
+    for (QAction* a : _entries[_index(command)])
         // An error that escapes a handler is logged; it never leaves the event loop.
         QObject::connect(a, &QAction::triggered, &_host.ctx.window, [answer] { threads::run_guarded(answer); });
-    if (QShortcut* key = _keys[static_cast<int>(command)])
+    if (QShortcut* key = _keys[_index(command)])
         QObject::connect(key, &QShortcut::activated, &_host.ctx.window, answer);
 }
 
-QAction* HostMenus::entry(HostCommand command) const { return _entries[static_cast<int>(command)].value(0); }
+QAction* HostMenus::entry(HostCommand command) const { return _entries[_index(command)].value(0); }
 
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 
 class QAction;
@@ -89,9 +90,29 @@ enum class HostCommand : int {
     KeyDown,
     SyncEarlier,
     SyncLater,
+    // Not a command: the number of commands. A command goes above it, so the count, the command
+    // table's check and the menus' tables take it in.
+    Count,
 };
 // The number of commands; the command table has one row for each.
-inline constexpr int HOST_COMMAND_COUNT = static_cast<int>(HostCommand::SyncLater) + 1;
+inline constexpr int HOST_COMMAND_COUNT = static_cast<int>(HostCommand::Count);
+
+// Whether a command table has exactly one row with an answer for every command: what the window's
+// command table is checked by when it compiles. A table of HOST_COMMAND_COUNT rows that misses a
+// command has a row left empty (no answer) and fails.
+template <typename Rows>
+constexpr bool each_command_once(const Rows& rows) {
+    std::array<int, HOST_COMMAND_COUNT> seen{};
+    for (const auto& row : rows) {
+        if (!row.answer) return false;
+        const int i = static_cast<int>(row.command);
+        if (i < 0 || i >= HOST_COMMAND_COUNT) return false;
+        ++seen[static_cast<std::size_t>(i)];
+    }
+    for (int n : seen)
+        if (n != 1) return false;
+    return true;
+}
 
 class HostMenus {
 public:
@@ -127,9 +148,12 @@ public:
     // The command's first menu entry and its key (null when it has none, or before the menus and
     // the shortcuts are built).
     QAction* entry(HostCommand command) const;
-    QShortcut* key(HostCommand command) const { return _keys[static_cast<int>(command)]; }
+    QShortcut* key(HostCommand command) const { return _keys[_index(command)]; }
 
 private:
+    // The place of `command` in the tables below; throws ValueError for HostCommand::Count or a
+    // value past it, so no entry or key lands outside them.
+    static std::size_t _index(HostCommand command);
     // Adds the entry `text` of `command` to `menu`.
     QAction* _add(QMenu* menu, const QString& text, HostCommand command);
     // A slot that runs `fn` guarded under `name`.

@@ -163,7 +163,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             break;
         case ApplyStep::SoundboardVolume: {
             if (!engine || !engine->sfx()) break;
-            engine->sfx()->set(QStringLiteral("volume"), config::clamp_volume(settings[std::string("soundboard_volume")], 90));
+            engine->sfx()->set(QStringLiteral("volume"), settings.whole(config::SOUNDBOARD_VOLUME));
             Soundboard& pads = _host.soundboard;
             for (const std::optional<PadRef>* pad : {&pads.live_sfx(), &pads.live_fx()})
                 if (*pad) pads._apply_live_pad_volume((*pad)->first, (*pad)->second);

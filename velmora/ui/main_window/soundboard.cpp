@@ -286,7 +286,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
         return;
     }
     // The added sound plays at the master level, whatever the clip's own volume.
-    if (player) player->play_sound(sound, config::clamp_volume(_host.ctx.settings["soundboard_volume"], 90));
+    if (player) player->play_sound(sound, _host.ctx.settings.whole(config::SOUNDBOARD_VOLUME));
     _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
 }
 

@@ -35,8 +35,7 @@ void MainWindow::apply_theme() {
     // The window keeps its own copy: later edits of the settings reach it only through here.
     const json::Json stored = settings[std::string("theme")];
     _theme = stored.is_object() ? stored : json::Json::object();
-    const json::Json font = settings[std::string("font_size")];
-    const int pt = font.is_number() ? font.get<int>() : 10;
+    const int pt = settings.whole(config::FONT_SIZE);
     qApp->setStyleSheet(config::build_qss(_theme, pt));
     _layout->style_blocks(pt);
     // The hover fade draws with the sheet's hover rules; it is made once for the application.

@@ -1,8 +1,10 @@
 #include "velmora/ui/settings/page_widgets.h"
 
+#include "velmora/config/settings.h"
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -10,17 +12,22 @@
 
 namespace velmora::ui::dialogs {
 
-QSpinBox* whole_box(int lo, int hi, const QString& suffix, const json::Json& stored, int step) {
+QSpinBox* whole_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data, int step) {
     auto* box = new QSpinBox;
-    box->setRange(lo, hi);
+    box->setRange(int(s.lo), int(s.hi));
     box->setSingleStep(step);
     box->setSuffix(suffix);
-    box->setValue(whole_value(lo, hi, stored));
+    box->setValue(config::whole_setting(stored_value(data, s.key), s));
     return box;
 }
 
-QSpinBox* whole_box(const WholeSetting& s, const QString& suffix, const json::Json& data, int step) {
-    return whole_box(s.lo, s.hi, suffix, value_or(data, s.key, s.fallback), step);
+QDoubleSpinBox* decimal_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(s.lo, s.hi);
+    box->setDecimals(s.decimals);
+    box->setSuffix(suffix);
+    box->setValue(config::number_setting(stored_value(data, s.key), s));
+    return box;
 }
 
 void add_choices(QComboBox* combo, const Choices& choices) {

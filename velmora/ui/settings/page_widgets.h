@@ -8,15 +8,16 @@
 #include <QString>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QSpinBox;
 
 namespace velmora::ui::dialogs {
 
-// A whole-number spin box from `lo` to `hi` showing the stored number rounded and held inside
-// the range; a value that is not a number shows `lo`.
-QSpinBox* whole_box(int lo, int hi, const QString& suffix, const json::Json& stored, int step = 1);
-// The same for the setting `s` as stored in `data`.
-QSpinBox* whole_box(const WholeSetting& s, const QString& suffix, const json::Json& data, int step = 1);
+// A spin box over the range of the whole-number setting `s`, showing its value in `data` as the
+// show reads it (config::whole_setting).
+QSpinBox* whole_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data, int step = 1);
+// A one-decimal spin box the same way, for a setting with decimals.
+QDoubleSpinBox* decimal_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data);
 
 // Adds the entries of `choices` (text shown, key as the item's data).
 void add_choices(QComboBox* combo, const Choices& choices);

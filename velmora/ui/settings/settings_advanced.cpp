@@ -21,21 +21,21 @@ QWidget* SettingsDialog::_advanced_tab() {
     auto* form = new QFormLayout(page);
     const QString auto_hint = QStringLiteral("auto (bin folder or PATH)");
 
-    mpv_path = new QLineEdit(json::to_qstring(value_or(data, "mpv_path", "")));
+    mpv_path = new QLineEdit(json::to_qstring(stored_value(data, "mpv_path")));
     mpv_path->setPlaceholderText(auto_hint);
     form->addRow(QStringLiteral("mpv.exe location:"), mpv_path);
-    ffmpeg_path = new QLineEdit(json::to_qstring(value_or(data, "ffmpeg_path", "")));
+    ffmpeg_path = new QLineEdit(json::to_qstring(stored_value(data, "ffmpeg_path")));
     ffmpeg_path->setPlaceholderText(auto_hint);
     form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
 
     hwdec = new QComboBox;
     hwdec->addItems(HWDEC_MODES());
-    hwdec->setCurrentIndex(std::max(0, hwdec->findText(json::to_qstring(value_or(data, "hwdec", "auto-safe")))));
+    hwdec->setCurrentIndex(std::max(0, hwdec->findText(json::to_qstring(stored_value(data, "hwdec")))));
     form->addRow(QStringLiteral("Video hardware decoding:"), hwdec);
 
     gpu_pref = new QComboBox;
     for (const auto& [key, text] : ::velmora::app::gpu_pref::LABELS) gpu_pref->addItem(text, key);
-    select_data(gpu_pref, json::to_qstring(value_or(data, "gpu_pref", "auto")));
+    select_data(gpu_pref, json::to_qstring(stored_value(data, "gpu_pref")));
     gpu_pref->setToolTip(
         QStringLiteral("For laptops with two graphics chips (like AMD + NVIDIA): keeps Host and all its\nvideo "
                        "players on the same chip, which avoids freezes some drivers have."));
@@ -49,7 +49,7 @@ QWidget* SettingsDialog::_advanced_tab() {
     form->addRow(QString(), gpu_hint);
 
     crash_reports = new QCheckBox(QStringLiteral("Send error reports to Velmora when something goes wrong"));
-    crash_reports->setChecked(json::truthy(value_or(data, "crash_reports", true)));
+    crash_reports->setChecked(json::truthy(stored_value(data, "crash_reports")));
     crash_reports->setToolTip(
         QStringLiteral("Helps get bugs fixed fast. Sends the Host version, Windows version and the\ntechnical error "
                        "lines only - song, singer and file names are removed first."));

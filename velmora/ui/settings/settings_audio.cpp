@@ -66,7 +66,7 @@ QWidget* SettingsDialog::_audio_tab() {
     // Without a host to ask, the show counts as idle.
     const bool show_playing = playing && playing();
     const double max_age = show_playing ? PLAYING_LISTING_AGE_S : 0.0;
-    const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(value_or(data, "mpv_path", "")));
+    const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(stored_value(data, "mpv_path")));
     const std::optional<playback::AudioDevices> fresh = playback::cached_audio_devices(mpv, max_age);
     const playback::AudioDevices shown =
         fresh ? *fresh
@@ -76,8 +76,8 @@ QWidget* SettingsDialog::_audio_tab() {
     audio_dev = new QComboBox;
     sfx_dev = new QComboBox;
     sfx_dev->addItem(QStringLiteral("Same as karaoke"), QStringLiteral("same"));
-    fill_devices(audio_dev, 0, shown, json::to_qstring(value_or(data, "audio_device", "auto")), bool(fresh));
-    fill_devices(sfx_dev, 1, shown, json::to_qstring(value_or(data, "sfx_device", "auto")), bool(fresh));
+    fill_devices(audio_dev, 0, shown, json::to_qstring(stored_value(data, "audio_device")), bool(fresh));
+    fill_devices(sfx_dev, 1, shown, json::to_qstring(stored_value(data, "sfx_device")), bool(fresh));
     if (!fresh) {
         playback::list_audio_devices_async(mpv, max_age, this, [this](const playback::AudioDevices& devices) {
             fill_devices(audio_dev, 0, devices, audio_dev->currentData().toString(), true);

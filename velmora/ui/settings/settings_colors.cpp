@@ -7,6 +7,7 @@
 #include "velmora/config/theme.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/theme_preview.h"
@@ -29,9 +30,6 @@ namespace velmora::ui::dialogs {
 namespace {
 
 VELMORA_LOGGER(lcDialogs, "velmora.ui.dialogs")
-
-constexpr int FONT_MIN = 8;
-constexpr int FONT_MAX = 18;
 
 // The colour of `key` in `theme` when it holds one, else the default colour.
 QString colour_of(const json::Json& theme, const std::string& key) {
@@ -59,7 +57,7 @@ QWidget* SettingsDialog::_colors_tab() {
     preset = new QComboBox;
     for (auto it = config::THEME_PRESETS().begin(); it != config::THEME_PRESETS().end(); ++it)
         preset->addItem(QString::fromStdString(it.key()));
-    const int stored = preset->findText(json::to_qstring(value_or(data, "theme_name", "")));  // exact, case too
+    const int stored = preset->findText(json::to_qstring(stored_value(data, "theme_name")));  // exact, case too
     if (stored >= 0) preset->setCurrentIndex(stored);
     preset->setToolTip(
         QStringLiteral("Pick a color theme: the Host changes to it right away. OK keeps it, Cancel goes back."));
@@ -68,11 +66,7 @@ QWidget* SettingsDialog::_colors_tab() {
     connect(reset, &QPushButton::clicked, this, [this] { _load_preset(); });
 
     // The text size previews nothing by itself; the next preview uses it.
-    font_size = new QSpinBox;
-    font_size->setRange(FONT_MIN, FONT_MAX);
-    const double pt = number_or(value_or(data, "font_size", 10), 10);
-    font_size->setValue(std::isfinite(pt) ? int(std::clamp(std::trunc(pt), double(FONT_MIN), double(FONT_MAX)))
-                                          : 10);
+    font_size = whole_box(config::FONT_SIZE, QString(), data);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Preset:")));

@@ -30,8 +30,8 @@ const QString BACKGROUND_FILTER = QStringLiteral(
     "Videos and pictures (*.mp4 *.mov *.mkv *.webm *.avi *.png *.jpg *.jpeg *.bmp *.webp *.gif);;"
     "Videos (*.mp4 *.mov *.mkv *.webm *.avi);;Pictures (*.png *.jpg *.jpeg *.bmp *.webp *.gif)");
 
-QString stored_text(const json::Json& data, const char* key, const char* fallback) {
-    return json::to_qstring(value_or(data, key, fallback));
+QString stored_text(const json::Json& data, const char* key) {
+    return json::to_qstring(stored_value(data, key));
 }
 
 QLineEdit* line_edit(const QString& text, const QString& placeholder = QString()) {
@@ -61,12 +61,12 @@ QWidget* SettingsDialog::_display_tab() {
     auto* form = new QFormLayout(page);
 
     // Rows 1 to 10: the break screen's words, the QR code and the tips.
-    break_title = line_edit(stored_text(data, "break_title", "UP NEXT"));
+    break_title = line_edit(stored_text(data, "break_title"));
     form->addRow(QStringLiteral("Title:"), break_title);
-    break_msg = line_edit(stored_text(data, "break_message", "Request slips at the KJ booth"));
+    break_msg = line_edit(stored_text(data, "break_message"));
     form->addRow(QStringLiteral("Message line:"), break_msg);
 
-    qr_url = line_edit(stored_text(data, "qr_url", ""),
+    qr_url = line_edit(stored_text(data, "qr_url"),
                        QStringLiteral("https://... (your songbook or sign-up form; leave blank for no QR code)"));
     auto* use_songbook = new QPushButton(QStringLiteral("Use my songbook"));
     use_songbook->setToolTip(QStringLiteral(
@@ -84,7 +84,7 @@ QWidget* SettingsDialog::_display_tab() {
     qr_hint->setObjectName(QStringLiteral("muted"));
     form->addRow(QString(), qr_hint);
 
-    qr_image = line_edit(stored_text(data, "qr_image", ""),
+    qr_image = line_edit(stored_text(data, "qr_image"),
                          QStringLiteral("Optional: your own QR picture (used instead of the link)"));
     auto* qr_browse = new QPushButton(QStringLiteral("Browse..."));
     auto* qr_clear = new QPushButton(QStringLiteral("Clear"));
@@ -96,9 +96,9 @@ QWidget* SettingsDialog::_display_tab() {
     image_row->addWidget(qr_clear);
     form->addRow(QStringLiteral("QR code image:"), image_row);
 
-    qr_caption = line_edit(stored_text(data, "qr_caption", "Scan to sign up!"),
+    qr_caption = line_edit(stored_text(data, "qr_caption"),
                            QStringLiteral("Leave blank for none (e.g. if your picture has its own words)"));
-    qr_caption_color = new ColorButton(stored_text(data, "qr_caption_color", "#e3262f"));
+    qr_caption_color = new ColorButton(stored_text(data, "qr_caption_color"));
     auto* caption_row = new QHBoxLayout;
     caption_row->addWidget(qr_caption);
     caption_row->addWidget(new QLabel(QStringLiteral("Color:")));
@@ -107,8 +107,8 @@ QWidget* SettingsDialog::_display_tab() {
 
     qr_side = new QComboBox;
     add_choices(qr_side, QR_SIDES());
-    select_data(qr_side, stored_text(data, "qr_side", "right"));
-    qr_size = whole_box(QR_SIZE, QStringLiteral(" %"), data, 5);
+    select_data(qr_side, stored_text(data, "qr_side"));
+    qr_size = whole_box(config::QR_SIZE, QStringLiteral(" %"), data, 5);
     auto* side_row = new QHBoxLayout;
     side_row->addWidget(qr_side);
     side_row->addWidget(new QLabel(QStringLiteral("Size:")));
@@ -120,30 +120,30 @@ QWidget* SettingsDialog::_display_tab() {
                                                       "Leave blank to skip an app."),
                                        Qt::RichText));
 
-    tip_venmo = line_edit(stored_text(data, "tip_venmo", ""), QStringLiteral("Venmo username, e.g. StageLark"));
-    tip_cashapp = line_edit(stored_text(data, "tip_cashapp", ""), QStringLiteral("Cash App $cashtag"));
-    tip_paypal = line_edit(stored_text(data, "tip_paypal", ""), QStringLiteral("PayPal.me name, e.g. StageLark"));
+    tip_venmo = line_edit(stored_text(data, "tip_venmo"), QStringLiteral("Venmo username, e.g. StageLark"));
+    tip_cashapp = line_edit(stored_text(data, "tip_cashapp"), QStringLiteral("Cash App $cashtag"));
+    tip_paypal = line_edit(stored_text(data, "tip_paypal"), QStringLiteral("PayPal.me name, e.g. StageLark"));
     auto* tips_row = new QHBoxLayout;
     tips_row->addWidget(tip_venmo);
     tips_row->addWidget(tip_cashapp);
     tips_row->addWidget(tip_paypal);
     form->addRow(QStringLiteral("Tip apps:"), tips_row);
-    tip_other = line_edit(stored_text(data, "tip_other", ""),
+    tip_other = line_edit(stored_text(data, "tip_other"),
                           QStringLiteral("Optional, shown as text: e.g. Zelle 816-555-0123, or Tip jar at the KJ booth"));
     form->addRow(QStringLiteral("Other tip info:"), tip_other);
 
     // Made but never placed: Save reads it, so the stored choice passes through unchanged.
     tip_show_qr = check_box(QStringLiteral("Show tip QR codes on the Up Next screen (they take turns with your "
                                            "sign-up QR)"),
-                            value_or(data, "tip_show_qr", true));
+                            stored_value(data, "tip_show_qr"));
     tip_show_qr->setParent(page);
     tip_show_qr->setVisible(false);
 
     // Rows 11 and 12.
     tip_in_marquee = check_box(QStringLiteral("Add tip info to the scrolling marquee"),
-                               value_or(data, "tip_in_marquee", true));
+                               stored_value(data, "tip_in_marquee"));
     form->addRow(QString(), tip_in_marquee);
-    logo = line_edit(stored_text(data, "break_logo", ""));
+    logo = line_edit(stored_text(data, "break_logo"));
     auto* logo_browse = new QPushButton(QStringLiteral("Browse..."));
     connect(logo_browse, &QPushButton::clicked, this, [this] { _browse_into(logo, LOGO_FILTER); });
     auto* logo_row = new QHBoxLayout;
@@ -153,7 +153,7 @@ QWidget* SettingsDialog::_display_tab() {
 
     // The background list, filled and selected before its handler is connected, so building the
     // page leaves Darken at its stored value even for a built-in loop.
-    const QString stored_video = stored_text(data, "break_video", "");
+    const QString stored_video = stored_text(data, "break_video");
     break_video = new QComboBox;
     break_video->addItem(QStringLiteral("None (plain colour)"), QString());
     for (const auto& [name, label] : display::BUILT_IN())
@@ -163,7 +163,7 @@ QWidget* SettingsDialog::_display_tab() {
     break_video->addItem(QStringLiteral("Choose a video or picture..."), PICK_ENTRY);
     select_data(break_video, stored_video);
     _last_video_i = break_video->currentIndex();
-    break_video_dim = whole_box(BREAK_VIDEO_DIM, QStringLiteral(" %"), data, 5);
+    break_video_dim = whole_box(config::BREAK_VIDEO_DIM, QStringLiteral(" %"), data, 5);
     connect(break_video, &QComboBox::currentIndexChanged, this, [this](int idx) { pick_video(idx); });
 
     auto* background_row = new QHBoxLayout;
@@ -174,7 +174,7 @@ QWidget* SettingsDialog::_display_tab() {
 
     break_video_fit = new QComboBox;
     add_choices(break_video_fit, VIDEO_FITS());
-    select_data(break_video_fit, stored_text(data, "break_video_fit", "fill"));
+    select_data(break_video_fit, stored_text(data, "break_video_fit"));
     _fit_label = new QLabel(QStringLiteral("Picture fit:"));
     form->addRow(_fit_label, break_video_fit);
     connect(break_video, &QComboBox::currentIndexChanged, this, [this] { show_fit(); });
@@ -182,23 +182,23 @@ QWidget* SettingsDialog::_display_tab() {
 
     // Rows 15 to 21: the marquee and the names' size.
     marq_songs = check_box(QStringLiteral("Show the rotation marquee at the bottom during songs too"),
-                           value_or(data, "marquee_during_songs", true));
+                           stored_value(data, "marquee_during_songs"));
     form->addRow(QString(), marq_songs);
     marq_waits = check_box(QStringLiteral("Show estimated wait time after each name, e.g. Joe - (15 minutes)"),
-                           value_or(data, "marquee_wait_times", true));
+                           stored_value(data, "marquee_wait_times"));
     form->addRow(QString(), marq_waits);
-    marq_prefix = line_edit(stored_text(data, "marquee_prefix", "SINGER ROTATION:"));
+    marq_prefix = line_edit(stored_text(data, "marquee_prefix"));
     form->addRow(QStringLiteral("Marquee starts with:"), marq_prefix);
-    name_scale = whole_box(NAME_SCALE, QStringLiteral(" %"), data, 10);
+    name_scale = whole_box(config::BREAK_NAME_SCALE, QStringLiteral(" %"), data, 10);
     form->addRow(QStringLiteral("Names size on UP NEXT screen:"), name_scale);
     const QString of_height = QStringLiteral(" % of screen height");
-    marq_size_break = whole_box(MARQUEE_SIZE_BREAK, of_height, data);
+    marq_size_break = whole_box(config::MARQUEE_SIZE_BREAK, of_height, data);
     form->addRow(QStringLiteral("Marquee size between singers:"), marq_size_break);
-    marq_size_song = whole_box(MARQUEE_SIZE_SONG, of_height, data);
+    marq_size_song = whole_box(config::MARQUEE_SIZE_SONG, of_height, data);
     marq_size_song->setToolTip(
         QStringLiteral("Bigger = easier to read, but the lyrics area gets a bit smaller during songs"));
     form->addRow(QStringLiteral("Marquee size during songs:"), marq_size_song);
-    marq_speed = whole_box(MARQUEE_SPEED, QString(), data);
+    marq_speed = whole_box(config::MARQUEE_SPEED, QString(), data);
     form->addRow(QStringLiteral("Marquee speed:"), marq_speed);
     return page;
 }

@@ -52,13 +52,13 @@ QWidget* SettingsDialog::_library_tab() {
     auto* form = new QFormLayout;
     pattern = new QComboBox;
     pattern->addItems(library::PATTERNS());
-    const int pi = pattern->findText(json::to_qstring(value_or(data, "filename_pattern", "auto")),
+    const int pi = pattern->findText(json::to_qstring(stored_value(data, "filename_pattern")),
                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (pi >= 0) pattern->setCurrentIndex(pi);
     form->addRow(QStringLiteral("File name format:"), pattern);
 
     prefer_tags = new QCheckBox(QStringLiteral("Use artist/title tags inside files when present (slower scan)"));
-    prefer_tags->setChecked(json::truthy(value_or(data, "prefer_tags", false)));
+    prefer_tags->setChecked(json::truthy(stored_value(data, "prefer_tags")));
     form->addRow(QString(), prefer_tags);
 
     skip_plain =
@@ -66,12 +66,12 @@ QWidget* SettingsDialog::_library_tab() {
     skip_plain->setToolTip(QStringLiteral(
         "MP3+G songs (an MP3 with its .cdg), zips and videos stay. Lone MP3, WAV and other audio files with no "
         "lyrics are left out of karaoke search. They still play on the Background Music tab."));
-    skip_plain->setChecked(json::truthy(value_or(data, "skip_plain_audio", false)));
+    skip_plain->setChecked(json::truthy(stored_value(data, "skip_plain_audio")));
     form->addRow(QString(), skip_plain);
 
     cat_src = new QComboBox;
     cat_src->addItems(CATEGORY_SOURCES());
-    const int ci = cat_src->findText(json::to_qstring(value_or(data, "category_source", "folder")),
+    const int ci = cat_src->findText(json::to_qstring(stored_value(data, "category_source")),
                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (ci >= 0) cat_src->setCurrentIndex(ci);
     form->addRow(QStringLiteral("Category comes from:"), cat_src);

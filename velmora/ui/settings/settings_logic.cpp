@@ -1,5 +1,7 @@
 #include "velmora/ui/settings/settings_logic.h"
 
+#include "velmora/config/defaults.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -103,9 +105,12 @@ QString label_from_file(const QString& path) {
     return name.left(end);
 }
 
-double number_or(const json::Json& v, double fallback) {
-    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    return v.is_number() ? v.get<double>() : fallback;
+json::Json stored_value(const json::Json& data, const char* key) {
+    if (data.is_object())
+        if (const auto it = data.find(key); it != data.end()) return *it;
+    for (const json::Json* table : {&config::DEFAULT_SETTINGS(), &config::STATE_DEFAULTS()})
+        if (const auto it = table->find(key); it != table->end()) return *it;
+    return nullptr;
 }
 
 json::Json value_or(const json::Json& data, const char* key, const json::Json& fallback) {

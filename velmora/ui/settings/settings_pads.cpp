@@ -77,7 +77,7 @@ QWidget* SettingsDialog::_sound_tab() {
 
     auto* vol_row = new QHBoxLayout;
     vol_row->addWidget(new QLabel(QStringLiteral("Soundboard volume:")));
-    sb_vol = whole_box(SOUNDBOARD_VOLUME, QString(), data);
+    sb_vol = whole_box(config::SOUNDBOARD_VOLUME, QString(), data);
     vol_row->addWidget(sb_vol);
     vol_row->addStretch();
     lay->addLayout(vol_row);

@@ -13,7 +13,7 @@ namespace velmora::ui::dialogs {
 void SettingsDialog::_qr_use_songbook() {
     QString name = sb_slug ? sb_slug->text().trimmed().toLower() : QString();
     if (name.isEmpty()) {
-        const json::Json saved = value_or(data, "songbook_slug", "");
+        const json::Json saved = stored_value(data, "songbook_slug");
         if (saved.is_string()) name = json::to_qstring(saved).trimmed().toLower();
     }
     if (name.isEmpty()) {

@@ -24,10 +24,10 @@ namespace velmora::ui::dialogs {
 
 namespace {
 
-// The current item's data as text, or `fallback` when it is empty or there is none.
-json::Json data_or(const QComboBox* combo, const QString& fallback) {
+// The current item's data as text, or the default of `key` when it is empty or there is none.
+json::Json data_or(const QComboBox* combo, const char* key) {
     const QString v = combo->currentData().toString();
-    return json::from_qstring(v.isEmpty() ? fallback : v);
+    return v.isEmpty() ? config::DEFAULT_SETTINGS().at(key) : json::from_qstring(v);
 }
 
 json::Json trimmed(const QLineEdit* edit) { return json::from_qstring(edit->text().trimmed()); }
@@ -101,8 +101,8 @@ void SettingsDialog::_save() {
 
     // Audio (before the Singer Display)
     if (page_built(AUDIO)) {
-        data["audio_device"] = data_or(audio_dev, QStringLiteral("auto"));
-        data["sfx_device"] = data_or(sfx_dev, QStringLiteral("same"));
+        data["audio_device"] = data_or(audio_dev, "audio_device");
+        data["sfx_device"] = data_or(sfx_dev, "sfx_device");
     }
 
     // Singer Display
@@ -125,7 +125,7 @@ void SettingsDialog::_save() {
         const QString video = break_video->currentData().toString();
         data["break_video"] = json::from_qstring(video == PICK_ENTRY ? QString() : video);
         data["break_video_dim"] = break_video_dim->value();
-        data["break_video_fit"] = data_or(break_video_fit, QStringLiteral("fill"));
+        data["break_video_fit"] = data_or(break_video_fit, "break_video_fit");
         data["marquee_during_songs"] = marq_songs->isChecked();
         data["marquee_wait_times"] = marq_waits->isChecked();
         data["marquee_prefix"] = typed(marq_prefix);
@@ -156,19 +156,19 @@ void SettingsDialog::_save() {
         data["mpv_path"] = trimmed(mpv_path);
         data["ffmpeg_path"] = trimmed(ffmpeg_path);
         data["hwdec"] = json::from_qstring(hwdec->currentText());
-        data["gpu_pref"] = data_or(gpu_pref, QStringLiteral("auto"));
+        data["gpu_pref"] = data_or(gpu_pref, "gpu_pref");
         data["crash_reports"] = crash_reports->isChecked();
     }
 
     // Songbook: the page's fields, then (only while it is on) its checks.
     if (page_built(SONGBOOK)) _sb_collect();
     auto text_at = [this](const char* key) {
-        const json::Json v = value_or(data, key, "");
+        const json::Json v = stored_value(data, key);
         return v.is_string() ? json::to_qstring(v) : QString();
     };
     const json::Json saved_link = settings["songbook_form_url"];
     const SongbookSaveCheck sb = songbook_save_check(
-        json::truthy(value_or(data, "songbook_enabled", false)), text_at("songbook_title"), text_at("songbook_slug"),
+        json::truthy(stored_value(data, "songbook_enabled")), text_at("songbook_title"), text_at("songbook_slug"),
         text_at("songbook_form_url"), saved_link.is_string() ? json::to_qstring(saved_link) : QString());
     if (!sb.problem.isEmpty()) {
         plain_box(this, QMessageBox::Warning, QString::fromLatin1(SB_TITLE), sb.problem);

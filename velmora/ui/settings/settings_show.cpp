@@ -25,53 +25,48 @@ QWidget* SettingsDialog::_show_tab() {
 
     new_pos = new QComboBox;
     add_choices(new_pos, NEW_SINGER_POSITIONS());
-    select_data(new_pos, json::to_qstring(value_or(data, "new_singer_position", "bottom")));
+    select_data(new_pos, json::to_qstring(stored_value(data, "new_singer_position")));
     form->addRow(QStringLiteral("New singers go:"), new_pos);
 
     auto_disp = new QCheckBox(QStringLiteral("Show the singer display (next up + QR) automatically after each song"));
-    auto_disp->setChecked(json::truthy(value_or(data, "auto_show_singer_display", true)));
+    auto_disp->setChecked(json::truthy(stored_value(data, "auto_show_singer_display")));
     form->addRow(QString(), auto_disp);
     auto_play = new QCheckBox(QStringLiteral("Auto-start the next singer after a countdown"));
-    auto_play->setChecked(json::truthy(value_or(data, "auto_play_next", false)));
+    auto_play->setChecked(json::truthy(stored_value(data, "auto_play_next")));
     form->addRow(QString(), auto_play);
 
-    auto_delay = whole_box(AUTO_PLAY_DELAY, secs, data);
+    auto_delay = whole_box(config::AUTO_PLAY_DELAY, secs, data);
     form->addRow(QStringLiteral("Countdown:"), auto_delay);
-    sung_thr = whole_box(SUNG_THRESHOLD, secs, data);
+    sung_thr = whole_box(config::SUNG_THRESHOLD_SECONDS, secs, data);
     form->addRow(QStringLiteral("Stopped after this long counts as sung:"), sung_thr);
 
-    stop_fade = new QDoubleSpinBox;
-    stop_fade->setRange(0.0, 10.0);
+    stop_fade = decimal_box(config::STOP_FADE_SECONDS, secs, data);
     stop_fade->setSingleStep(0.5);
-    stop_fade->setDecimals(1);
-    stop_fade->setSuffix(secs);
-    const double fade = number_or(value_or(data, "stop_fade_seconds", 4.0), 4.0);
-    stop_fade->setValue(std::isfinite(fade) ? fade : 4.0);
     stop_fade->setToolTip(QStringLiteral("How long Stop takes to fade the song out. 0 stops at once."));
     form->addRow(QStringLiteral("Stop fades out over:"), stop_fade);
 
     stop_fade_pic = new QCheckBox(QStringLiteral("Fade the picture to black along with the music"));
-    stop_fade_pic->setChecked(json::truthy(value_or(data, "stop_fade_picture", true)));
+    stop_fade_pic->setChecked(json::truthy(stored_value(data, "stop_fade_picture")));
     form->addRow(QString(), stop_fade_pic);
 
-    long_song = whole_box(LONG_SONG, secs, data);
+    long_song = whole_box(config::LONG_SONG_SECONDS, secs, data);
     form->addRow(QStringLiteral("Flag songs longer than:"), long_song);
-    max_key = whole_box(MAX_KEY, QStringLiteral(" half-steps"), data);
+    max_key = whole_box(config::MAX_KEY_STEPS, QStringLiteral(" half-steps"), data);
     form->addRow(QStringLiteral("Key change limit (up/down):"), max_key);
 
     loudness = new QComboBox;
     for (const auto& [key, text] : playback::LOUDNESS_LABELS) loudness->addItem(text, key);
-    select_data(loudness, json::to_qstring(value_or(data, "loudness_mode", "off")));
+    select_data(loudness, json::to_qstring(stored_value(data, "loudness_mode")));
     loudness->setToolTip(QStringLiteral("Evens out how loud songs play. Off leaves every file as recorded."));
     form->addRow(QStringLiteral("Loudness control:"), loudness);
 
     confirm_interrupt = new QCheckBox(QStringLiteral("Ask before interrupting a song that is playing"));
-    confirm_interrupt->setChecked(json::truthy(value_or(data, "confirm_interrupt", true)));
+    confirm_interrupt->setChecked(json::truthy(stored_value(data, "confirm_interrupt")));
     form->addRow(QString(), confirm_interrupt);
 
     skip_silent = new QCheckBox(QStringLiteral("Skip half of the silence at the start of songs"));
     skip_silent->setToolTip(QStringLiteral("Songs with a long silent start begin halfway through the silence."));
-    skip_silent->setChecked(json::truthy(value_or(data, "skip_silent_start", true)));
+    skip_silent->setChecked(json::truthy(stored_value(data, "skip_silent_start")));
     form->addRow(QString(), skip_silent);
     return page;
 }

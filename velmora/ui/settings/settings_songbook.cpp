@@ -62,7 +62,7 @@ const char* const HELP =
     "anyone who'd rather type.";
 
 QString stored_text(const json::Json& data, const char* key) {
-    const json::Json v = value_or(data, key, "");
+    const json::Json v = stored_value(data, key);
     return v.is_string() ? json::to_qstring(v) : QString();
 }
 
@@ -123,7 +123,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     lay->addWidget(rich_label(INTRO));
 
     sb_enabled = new QCheckBox(QStringLiteral("Share my song list online"));
-    sb_enabled->setChecked(json::truthy(value_or(data, "songbook_enabled", false)));
+    sb_enabled->setChecked(json::truthy(stored_value(data, "songbook_enabled")));
     lay->addWidget(sb_enabled);
 
     auto* form = new QFormLayout;

@@ -34,7 +34,7 @@ const QString MARK_NO = QStringLiteral("\u2716 ");
 const QString MARK_WARN = QStringLiteral("\u26a0 ");
 
 QString text_of(const json::Json& data, const char* key) {
-    const json::Json v = value_or(data, key, "");
+    const json::Json v = stored_value(data, key);
     return v.is_string() ? json::to_qstring(v) : QString();
 }
 

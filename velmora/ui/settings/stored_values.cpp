@@ -5,14 +5,22 @@
 #include "velmora/playback/chain.h"
 #include "velmora/ui/settings/settings_logic.h"
 
-#include <algorithm>
-#include <cmath>
+#include "velmora/config/settings.h"
+
+#include <cstring>
 
 namespace velmora::ui::dialogs {
 
-int whole_value(int lo, int hi, const json::Json& stored) {
-    const double v = number_or(stored, lo);
-    return std::isfinite(v) ? int(std::clamp(std::round(v), double(lo), double(hi))) : lo;
+const std::vector<PageNumber>& PAGE_NUMBERS() {
+    using namespace config;
+    static const std::vector<PageNumber> rows = {
+        {SHOW, &AUTO_PLAY_DELAY},         {SHOW, &SUNG_THRESHOLD_SECONDS}, {SHOW, &STOP_FADE_SECONDS},
+        {SHOW, &LONG_SONG_SECONDS},       {SHOW, &MAX_KEY_STEPS},          {DISPLAY, &QR_SIZE},
+        {DISPLAY, &BREAK_VIDEO_DIM},      {DISPLAY, &BREAK_NAME_SCALE},    {DISPLAY, &MARQUEE_SIZE_BREAK},
+        {DISPLAY, &MARQUEE_SIZE_SONG},    {DISPLAY, &MARQUEE_SPEED},       {COLORS, &FONT_SIZE},
+        {SOUND, &SOUNDBOARD_VOLUME},
+    };
+    return rows;
 }
 
 const Choices& NEW_SINGER_POSITIONS() {
@@ -54,45 +62,57 @@ QStringList keys_of(const Choices& choices) {
     return keys;
 }
 
-// A list setting: the stored text when it is one of `keys` (exactly), else the first key.
+// A list setting: the stored text when it is one of `keys` (exactly), else the first key, which
+// is the setting's default (a test checks it); its default when nothing is stored.
 struct ListSetting {
     SettingsPage page;
     const char* key;
-    const char* fallback;
     std::function<QStringList()> keys;
 };
 
+const std::vector<ListSetting>& list_settings() {
+    static const std::vector<ListSetting> lists = {
+        {SHOW, "new_singer_position", [] { return keys_of(NEW_SINGER_POSITIONS()); }},
+        {SHOW, "loudness_mode", [] { return keys_of(playback::LOUDNESS_LABELS); }},
+        {LIBRARY, "filename_pattern", [] { return library::PATTERNS(); }},
+        {LIBRARY, "category_source", [] { return CATEGORY_SOURCES(); }},
+        {DISPLAY, "qr_side", [] { return keys_of(QR_SIDES()); }},
+        {DISPLAY, "break_video_fit", [] { return keys_of(VIDEO_FITS()); }},
+        {ADVANCED, "hwdec", [] { return HWDEC_MODES(); }},
+        {ADVANCED, "gpu_pref", [] { return keys_of(app::gpu_pref::LABELS); }},
+    };
+    return lists;
+}
+
 }  // namespace
 
-void hold_unbuilt_pages(json::Json& data, const std::function<bool(SettingsPage)>& built) {
-    static const WholeSetting wholes[] = {AUTO_PLAY_DELAY, SUNG_THRESHOLD,     LONG_SONG,         MAX_KEY,
-                                          QR_SIZE,         BREAK_VIDEO_DIM,    NAME_SCALE,        MARQUEE_SIZE_BREAK,
-                                          MARQUEE_SIZE_SONG, MARQUEE_SPEED,    SOUNDBOARD_VOLUME};
-    for (const WholeSetting& w : wholes)
-        if (!built(w.page)) data[w.key] = whole_value(w.lo, w.hi, value_or(data, w.key, w.fallback));
+const std::vector<std::pair<SettingsPage, const char*>>& PAGE_LISTS() {
+    static const std::vector<std::pair<SettingsPage, const char*>> rows = [] {
+        std::vector<std::pair<SettingsPage, const char*>> out;
+        for (const ListSetting& l : list_settings()) out.emplace_back(l.page, l.key);
+        return out;
+    }();
+    return rows;
+}
 
-    static const ListSetting lists[] = {
-        {SHOW, "new_singer_position", "bottom", [] { return keys_of(NEW_SINGER_POSITIONS()); }},
-        {SHOW, "loudness_mode", "off", [] { return keys_of(playback::LOUDNESS_LABELS); }},
-        {LIBRARY, "filename_pattern", "auto", [] { return library::PATTERNS(); }},
-        {LIBRARY, "category_source", "folder", [] { return CATEGORY_SOURCES(); }},
-        {DISPLAY, "qr_side", "right", [] { return keys_of(QR_SIDES()); }},
-        {DISPLAY, "break_video_fit", "fill", [] { return keys_of(VIDEO_FITS()); }},
-        {ADVANCED, "hwdec", "auto-safe", [] { return HWDEC_MODES(); }},
-        {ADVANCED, "gpu_pref", "auto", [] { return keys_of(app::gpu_pref::LABELS); }},
-    };
-    for (const ListSetting& l : lists) {
+QStringList list_entries(const char* key) {
+    for (const ListSetting& l : list_settings())
+        if (std::strcmp(l.key, key) == 0) return l.keys();
+    return {};
+}
+
+void hold_unbuilt_pages(json::Json& data, const std::function<bool(SettingsPage)>& built) {
+    for (const PageNumber& n : PAGE_NUMBERS()) {
+        if (built(n.page)) continue;
+        const config::NumberSetting& s = *n.setting;
+        const double v = config::number_setting(stored_value(data, s.key), s);
+        data[s.key] = s.decimals == 0 ? json::Json(static_cast<long long>(v)) : json::Json(v);
+    }
+    for (const ListSetting& l : list_settings()) {
         if (built(l.page)) continue;
         const QStringList keys = l.keys();
-        const QString stored = json::to_qstring(value_or(data, l.key, l.fallback));
+        const QString stored = json::to_qstring(stored_value(data, l.key));
         data[l.key] = json::from_qstring(keys.contains(stored) ? stored : keys.value(0));
-    }
-
-    if (!built(SHOW)) {
-        // One decimal from 0 to 10, as its box shows it; not a number gives 4.
-        const double fade = number_or(value_or(data, "stop_fade_seconds", 4.0), 4.0);
-        const double held = std::isfinite(fade) ? std::clamp(fade, 0.0, 10.0) : 4.0;
-        data["stop_fade_seconds"] = std::round(held * 10.0) / 10.0;
     }
 }
 

@@ -32,7 +32,7 @@ struct Alone {
     QString dir = test::make_temp_dir(QStringLiteral("turns-alone"));
     QString db_file = dir + QStringLiteral("/velmorahost.db");
     config::Settings settings{test::write_file(dir + QStringLiteral("/settings.json"),
-                                               R"({"skip_silent_start": false, "auto_play_delay": 2})")};
+                                               R"({"skip_silent_start": false, "auto_play_delay": 3})")};
     std::unique_ptr<db::ShowDB> sdb = [this] {
         db::init_db(db_file);
         return std::make_unique<db::ShowDB>(db_file);
@@ -90,7 +90,8 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     a.turns.start_countdown();
     EXPECT_TRUE(a.count_timer->isActive());
     EXPECT_EQ(a.window.statusBar()->currentMessage(),
-              QStringLiteral("Auto-start: Ann starts in 2...  (press Stop to cancel)"));
+              QStringLiteral("Auto-start: Ann starts in 3...  (press Stop to cancel)"));
+    a.turns._countdown_tick();
     a.turns._countdown_tick();
     EXPECT_EQ(a.turns.countdown_left(), 1);
     EXPECT_FALSE(a.turns.show_started());

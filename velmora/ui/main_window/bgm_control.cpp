@@ -14,6 +14,7 @@ void MainWindow::_make_music_control() {
             .ui = _ui,
             // The section tabs, made after the control, keep the "On the screens" box.
             .preview_players = [this] { return _sections->_bgm_pv_list(); },
+            .music_window = [this] { return _sections ? _sections->bgm_win() : nullptr; },
         },
         this);
 }

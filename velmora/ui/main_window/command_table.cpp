@@ -93,6 +93,8 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::Stop, nullptr, [](W& w) { w._transport->on_stop(); }},
         {C::StopAll, "on_stop_all", [](W& w) { w._transport->on_stop_all(); }},
         {C::Restart, "on_restart", [](W& w) { w._transport->on_restart(); }},
+        {C::Mute, "toggle_mute", [](W& w) { w._song_controls->toggle_mute(); }},
+        {C::SingerDisplay, "toggle_display", [](W& w) { w._screens->toggle_display(); }},
         {C::NextSinger, "on_next_singer", [](W& w) { w._transport->on_next_singer(); }},
         {C::OpenEq, nullptr, [](W& w) { w._song_controls->open_eq(); }},
         {C::FindSong, nullptr,

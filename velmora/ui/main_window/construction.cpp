@@ -512,9 +512,11 @@ void MainWindow::_wire() {
     });
     _keys->_install_key_handlers();
 
-    // The show's concerns to those made after them: the Singer Display switched at a start, and
-    // the tick's moment for the update offer before the first song.
-    connect(_turns.get(), &TurnRunner::singer_display_switched, _screens, &AudienceScreens::set_display_on);
+    // The concerns' asks of those that own what they ask for: the Singer Display a start switches
+    // off and a song's end on, the stored mute on the players just started; and the tick's
+    // moment for the update offer before the first song.
+    connect(_turns.get(), &TurnRunner::singer_display_wanted, _screens, &AudienceScreens::set_display_on);
+    connect(_screens, &AudienceScreens::mute_restore_wanted, _song_controls.get(), &SongControls::restore_mute);
     connect(_song_controls.get(), &SongControls::ticked, _updates.get(), &UpdateOffers::offer_before_first_song);
 
     connect(qApp, &QGuiApplication::screenAdded, _screens, &AudienceScreens::screens_changed);

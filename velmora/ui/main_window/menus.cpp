@@ -107,8 +107,6 @@ void HostMenus::_build_menu() {
     _add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."), C::OnlineSongbook);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
-    _host.ui.act_lock->setCheckable(true);
     QObject::connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window,
                      [this](bool on) { _host.layout.set_layout_locked(on); });
     view->addAction(_host.ui.act_lock);
@@ -126,11 +124,8 @@ void HostMenus::_build_menu() {
     _add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), C::FullscreenOutput);
     _add(video, QStringLiteral("🖥 Reset Singer Screen Position"), C::ResetOutputWindows);
     video->addSeparator();
-    _host.ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
-                                &_host.ctx.window);
-    _host.ui.act_dpi->setCheckable(true);
-    // Set before the signal is connected: building the menu never runs the handler.
-    _host.ui.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
+    // Checked by the build from the settings before the signal is connected: building the menu
+    // never runs the handler.
     QObject::connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
     video->addAction(_host.ui.act_dpi);
 
@@ -175,8 +170,8 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+S", C::Stop);
     key("Ctrl+Shift+S", C::StopAll);
     key("Ctrl+R", C::Restart);
-    sc(QStringLiteral("Ctrl+M"), [this] { _host.ui.btn_mute->toggle(); });
-    sc(QStringLiteral("Ctrl+D"), [this] { _host.ui.btn_display->toggle(); });
+    key("Ctrl+M", C::Mute);
+    key("Ctrl+D", C::SingerDisplay);
     key("Ctrl+N", C::NextSinger);
     key("Ctrl+E", C::OpenEq);
     key("Ctrl+F", C::FindSong);

@@ -82,6 +82,8 @@ enum class HostCommand : int {
     Stop,
     StopAll,
     Restart,
+    Mute,
+    SingerDisplay,
     NextSinger,
     OpenEq,
     FindSong,
@@ -100,9 +102,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets, which the shortcuts reach; the menus make its two entries
-        // act_lock and act_dpi.
-        HostWidgets& ui;
+        // The window's named widgets: the View menu's lock entry and the Video menu's scaling
+        // entry (made by the window's build, placed and answered here) and the volume stepper
+        // the volume keys step.
+        const HostWidgets& ui;
         // The concerns the menus are built over, made before them: the docks the View menu lists,
         // the lock and the reset; whether the build has background music; the
         // pads the function keys play and the effects Escape stops.

@@ -127,7 +127,8 @@ bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
-        QWidget* parent = _host.ui.music_window ? static_cast<QWidget*>(_host.ui.music_window) : &_host.ctx.window;
+        BgmWindow* win = _host.music_window ? _host.music_window() : nullptr;
+        QWidget* parent = win ? static_cast<QWidget*>(win) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Play background music?"),
             QStringLiteral("A singer's song is on. Fade it out and play background music?"),
@@ -158,7 +159,7 @@ void MusicControl::save(const json::Json& opt) {
 void MusicControl::set_volume(int v) {
     if (!_music) return;
     _music->set_volume(v);
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.music_window ? _host.music_window() : nullptr;
     if (win && win->vol && win->vol->value() != v) {
         const QSignalBlocker quiet(win->vol);
         win->vol->setValue(v);

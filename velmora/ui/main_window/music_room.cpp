@@ -85,14 +85,14 @@ void MusicRoom::make_room(bool on) {
 // ---- tab or own window ---------------------------------------------------------------------------
 
 void MusicRoom::toggle_dock() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     if (!win) return;
     if (win->_embedded) pop_out();
     else dock_in();
 }
 
 void MusicRoom::pop_out() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     _host.sections._show_section(0);
     // Again, for when the tabs were already on Karaoke.
     _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
@@ -112,7 +112,7 @@ void MusicRoom::pop_out() {
 }
 
 void MusicRoom::dock_in() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     if (!_host.ui.section_tabs) return;  // no tab to come back to
     win->hide();
     _host.ui.center->addWidget(win);

@@ -110,11 +110,7 @@ void WindowClose::_close_steps() {
 
     _host.tick_timer->stop();
     if (_host.sections.bgm_win()) {
-        _close_step(QStringLiteral("background music window close"), [this] {
-            bgm_window::BgmWindow* win = std::exchange(_host.sections.bgm_win_slot(), nullptr);
-            win->close();
-            win->deleteLater();
-        });
+        _close_step(QStringLiteral("background music window close"), [this] { _host.sections.close_bgm_window(); });
     }
     if (_host.music.music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music.shutdown(); });
     engine->shutdown();

@@ -111,10 +111,9 @@ void AudienceScreens::_create_output(int i) {
         // Only an allocation can fail here; the window then places itself without the host's centre.
     }
     connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
-    connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
+    connect(w, &OutputWindow::surfaces_changed, this, _host.ctx.guard("_reattach_output", [this, i] { _reattach_output(i); }));
     connect(w, &OutputWindow::maximized, this, [this] {
-        QTimer::singleShot(150, this,
-                           [this] { _host.ctx.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
+        QTimer::singleShot(150, this, _host.ctx.guard("fullscreen_output_here", [this] { fullscreen_output_here(); }));
     });
     connect(w, &OutputWindow::escape, this, [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
@@ -171,7 +170,7 @@ void AudienceScreens::place_outputs() {
 
 void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
-    QTimer::singleShot(500, this, threads::guard([this] {
+    QTimer::singleShot(500, this, _host.ctx.guard("place_outputs", [this] {
         if (_host.quitting()) return;
         if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();

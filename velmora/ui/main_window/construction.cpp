@@ -303,11 +303,8 @@ void MainWindow::_make_menus() {
     _sections->_build_section_tabs();
     _menus->_build_shortcuts();
     // Every command of the entries and keys goes to the concern that answers it.
-    for (const CommandRow& row : command_table()) {
-        std::function<void()> run = [this, answer = row.answer] { answer(*this); };
-        if (row.guard) run = [this, guard = row.guard, run] { _ctx.guarded(guard, run); };
-        _menus->answer(row.command, run);
-    }
+    for (const CommandRow& row : command_table())
+        _menus->answer(row.command, row.name, [this, answer = row.answer] { answer(*this); });
     // The Song Maker's two entries show while it is available.
     _maker->songmaker_actions() = {_menus->entry(HostCommand::SongMakerJobs), _menus->entry(HostCommand::MakeSong)};
     _maker->refresh_songmaker_menu();
@@ -343,8 +340,7 @@ void MainWindow::_make_timers() {
         auto* t = new QTimer(this);
         t->setInterval(row.ms);
         t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
-        auto fire = row.fire;
-        connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
+        connect(t, &QTimer::timeout, this, _ctx.guard(row.name, [this, fire = row.fire] { fire(*this); }));
         this->*(row.timer) = t;
     }
 }
@@ -387,7 +383,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"update_requests_badge", 0, TimerRow::Deferred, nullptr, [](W& w) { w.update_requests_badge(); }},
         {"_start_players", 0, TimerRow::Deferred, nullptr,
          [](W& w) {
-             if (w._screens->players_on_open()) w.safe("_start_players", [&] { w._screens->_start_players(); });
+             if (w._screens->players_on_open()) w._screens->_start_players();
          }},
         {"_maybe_new_night", 900, TimerRow::Deferred, nullptr, [](W& w) { w._night->_maybe_new_night(); }},
         {"_offer_resume", 2500, TimerRow::Deferred, nullptr, [](W& w) { w._turns->_offer_resume(); }},
@@ -445,17 +441,19 @@ void MainWindow::_wire() {
 
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this,
-            threads::guard([this] { _transport->_on_engine_state(); }));
+            _ctx.guard("_on_engine_state", [this] { _transport->_on_engine_state(); }));
     connect(engine, &playback::PlaybackEngine::song_ended, this,
-            safe_slot("_on_song_ended",
+            _ctx.guard("_on_song_ended",
                       [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); }));
-    connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
-    connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(engine, &playback::PlaybackEngine::error, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
+    connect(engine, &playback::PlaybackEngine::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
-    connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
+            _ctx.guard("_on_wave_ready",
+                       [this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
+    connect(&show_mgr, &show::ShowManager::changed, this,
+            _ctx.guard("schedule_refresh", [this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
-            threads::guard([this] { _library_panel->_library_changed(); }));
+            _ctx.guard("_library_changed", [this] { _library_panel->_library_changed(); }));
 
     // The show administration's notices: saved colours, the close's layout save and its archive,
     // the phone client's new requests.
@@ -472,9 +470,9 @@ void MainWindow::_wire() {
     _start_songbook();
     _phone->start();
 
-    connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(&library, &library::LibraryManager::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,
-            threads::guard([this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
+            _ctx.guard("_on_duration", [this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -523,7 +521,7 @@ void MainWindow::_wire() {
     connect(qApp, &QGuiApplication::screenRemoved, _screens, &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
-    QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));
+    QTimer::singleShot(0, this, _ctx.guard("_on_event_loop_started", [this] { _on_event_loop_started(); }));
 }
 
 void MainWindow::_on_event_loop_started() {
@@ -540,9 +538,9 @@ void MainWindow::_on_event_loop_started() {
             fire(*this);
         };
         if (row.ms == 0)
-            threads::run_guarded(run);
+            _ctx.guarded(row.name, run);
         else
-            QTimer::singleShot(row.ms, this, threads::guard(run));
+            QTimer::singleShot(row.ms, this, _ctx.guard(row.name, run));
     }
 }
 

@@ -13,7 +13,7 @@
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
 //                       answer them, the wiring's first step
-//   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
+//   frame.cpp           the guard's failure report, `_esc` (frame.h); the building blocks are
 //                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         the status line, tonight's names handed on to the audience texts
@@ -119,7 +119,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -196,42 +195,12 @@ public:
                const QString& mpv_path, const QString& ffmpeg);
     ~MainWindow() override;
 
-    // ---- error-safe entry points ----------------------------------------------------------
-    // An entry point that other methods call too runs its whole body guarded like this itself
-    // (marked "safe" below), so its caller goes on after its failure; one that only a signal,
-    // shortcut, menu entry or timer starts is guarded where it is connected (safe_slot).
-    //
-    // Runs `fn`; when it throws, logs "Error in <name>" with the error's report, shows the
-    // failure line in the status bar and returns nothing. A body with a result gives an
-    // optional of it.
-    template <typename F>
-    auto safe(const char* name, F&& fn) {
-        using R = std::invoke_result_t<F&>;
-        if constexpr (std::is_void_v<R>) {
-            try {
-                fn();
-            } catch (...) {
-                _report_failure(name, std::current_exception());
-            }
-        } else {
-            try {
-                return std::optional<R>(fn());
-            } catch (...) {
-                _report_failure(name, std::current_exception());
-                return std::optional<R>();
-            }
-        }
-    }
-
-    // A slot that runs `fn` with the signal's arguments through `safe` under `name`. It takes
-    // only the arguments `fn` does, so a signal with more (clicked's bool) may connect to it.
-    template <typename F>
-    auto safe_slot(const char* name, F fn) {
-        return [this, name, fn = std::move(fn)](auto&&... args) mutable
-                   -> decltype(void(std::declval<F&>()(std::forward<decltype(args)>(args)...))) {
-            safe(name, [&] { fn(std::forward<decltype(args)>(args)...); });
-        };
-    }
+    // ---- the guard ------------------------------------------------------------------------
+    // Every command, slot, timer and start-up task of the window and its concerns runs through
+    // the context's one guard (HostContext::guarded and guard, host_context.h), which reports a
+    // failure as "Error in <name>" and on the status line; an entry point that other methods
+    // call too guards its own body (marked "safe" below), so its caller goes on after its
+    // failure.
 
     // ---- main window layout ---------------------------------------------------------------
     // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
@@ -447,12 +416,12 @@ public:
     };
     static const std::vector<NoticeRow>& notice_table();
     // One row per command of the menus and keys (menus.h): the command, the name a failure of its
-    // answer is reported under (none: as any error no handler caught), and what
-    // answers it. Every command has exactly one row (the compiler checks); _make_menus connects
-    // them once the menus are built.
+    // answer is reported under (by the guard, whether it came by an entry or a key), and what
+    // answers it. Every command has exactly one row with a name (the compiler checks);
+    // _make_menus connects them once the menus are built.
     struct CommandRow {
         HostCommand command;
-        const char* guard;
+        const char* name;
         void (*answer)(MainWindow&);
     };
     static std::span<const CommandRow> command_table();
@@ -617,8 +586,8 @@ private:
     // The wiring's first step: the blocks' and panels' buttons and lists to the concerns that
     // answer them (widget_wiring.cpp).
     void _wire_widgets();
-    // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
-    // dropped.
+    // The guard's report (HostContext::report_failure): logs "Error in <name>" with the failure's
+    // report and shows it in the status bar; a failing status report is dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
     app::FreezeWatch* _freezewatch = nullptr;

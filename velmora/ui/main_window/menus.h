@@ -123,10 +123,10 @@ public:
     // The Video menu's display-scaling switch: written at once, in force from the next start.
     void _toggle_dpi(bool on);
 
-    // Runs `answer` for every entry and key of `command` (an entry's through the guard for
-    // handlers, so no error leaves the event loop); the window connects each command once, right
-    // after the menus are built.
-    void answer(HostCommand command, const std::function<void()>& answer);
+    // Runs `answer` for every entry and key of `command`, all through the window's guard under
+    // `name` (the same report whichever way the command came); the window connects each command
+    // once, right after the menus are built.
+    void answer(HostCommand command, const char* name, const std::function<void()>& answer);
     // The command's first menu entry and its key (null when it has none, or before the menus and
     // the shortcuts are built).
     QAction* entry(HostCommand command) const;
@@ -135,8 +135,6 @@ public:
 private:
     // Adds the entry `text` of `command` to `menu`.
     QAction* _add(QMenu* menu, const QString& text, HostCommand command);
-    // A slot that runs `fn` guarded under `name`.
-    std::function<void()> _guarded(const char* name, std::function<void()> fn);
 
     Host _host;
     // Each command's menu entries and key (null: none), by command.

@@ -115,7 +115,7 @@ void MusicControl::start() {
     connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
     _glow_t = new QTimer(this);
     _glow_t->setInterval(60);
-    connect(_glow_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { glow(); }); });
+    connect(_glow_t, &QTimer::timeout, this, _host.ctx.guard("glow", [this] { glow(); }));
     _glow_t->start();
     _glow_last.reset();
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
@@ -151,7 +151,7 @@ void MusicControl::save(const json::Json& opt) {
         _save_t->setSingleShot(true);
         _save_t->setInterval(1500);
         connect(_save_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
+                _host.ctx.guard("save", [this] { _host.ctx.settings.save_async(); }));
     }
     _save_t->start();
 }

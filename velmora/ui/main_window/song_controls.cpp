@@ -97,7 +97,7 @@ void SongControls::_save_soon() {
         _save_soon_t->setSingleShot(true);
         _save_soon_t->setInterval(1500);
         connect(_save_soon_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
+                _host.ctx.guard("_save_soon", [this] { _host.ctx.settings.save_async(); }));
     }
     _save_soon_t->start();
 }

@@ -169,10 +169,9 @@ void WindowClose::close_event(QCloseEvent* e) {
         return;
     }
     // A step that is not expected to fail ends the close where it failed; the error is reported
-    // as any other the program did not catch, and the window still closes (its players end with
-    // the process).
+    // through the window's guard, and the window still closes (its players end with the process).
     _closing = true;
-    threads::run_guarded([this] { _close_steps(); });
+    _host.ctx.guarded("_close_steps", [this] { _close_steps(); });
     if (_archiving) {
         e->ignore();
         return;

@@ -298,8 +298,8 @@ void WindowLayout::reset_layout() {
     }
     _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
-    QTimer::singleShot(300, this, threads::guard([this] { Q_EMIT preview_surface_moved(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { _host.ctx.outputs_changed(); }));
+    QTimer::singleShot(300, this, _host.ctx.guard("reset_layout", [this] { Q_EMIT preview_surface_moved(); }));
+    QTimer::singleShot(350, this, _host.ctx.guard("reset_layout", [this] { _host.ctx.outputs_changed(); }));
     _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 

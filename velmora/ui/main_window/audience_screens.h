@@ -65,7 +65,7 @@ public:
     // many windows without players turn it off); the screens keep what they were made with.
     static inline bool start_players_on_open = true;
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     AudienceScreens(Host host, QObject* parent);
 
     // ---- players and windows --------------------------------------------------------------

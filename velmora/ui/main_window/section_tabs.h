@@ -58,7 +58,7 @@ public:
         MusicControl& music;
     };
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     SectionTabs(Host host, QObject* parent);
     ~SectionTabs() override;
 

@@ -19,7 +19,7 @@ void MainWindow::_start_songbook() {
     // The library reports from its worker threads: the publisher's timer starts on this thread.
     connect(&library, &library::LibraryManager::changed, pub, _ctx.guard("library_changed", [pub] { pub->library_changed(); }));
     // Saved songbook settings are published at once.
-    connect(_settings_apply, &SettingsApply::songbook_changed, pub, [pub] { pub->publish_now(false); });
+    connect(_settings_apply.get(), &SettingsApply::songbook_changed, pub, [pub] { pub->publish_now(false); });
     pub->startup();
 }
 

@@ -40,7 +40,7 @@ void MainWindow::_wire_widgets() {
     connect(_ui.btn_mute, &QPushButton::toggled, &song, g.guard("on_mute", [&song](bool on) { song.on_mute(on); }));
     connect(_ui.btn_eq, &QPushButton::clicked, &song, g.guard("open_eq", [&song] { song.open_eq(); }));
     if (QPushButton* bgm = _music->button())
-        connect(bgm, &QPushButton::clicked, _sections, g.guard("open_bgm", [s = _sections] { s->open_bgm(); }));
+        connect(bgm, &QPushButton::clicked, _sections.get(), g.guard("open_bgm", [s = _sections.get()] { s->open_bgm(); }));
     connect(_ui.vol, &StepVolume::valueChanged, &song, g.guard("on_volume", [&song](int v) { song.on_volume(v); }));
     const struct {
         QPushButton* button;
@@ -57,10 +57,10 @@ void MainWindow::_wire_widgets() {
     };
     for (const auto& s : steps)
         connect(s.button, &QPushButton::clicked, &song, g.guard(s.name, [&song, s] { (song.*s.adjust)(s.step); }));
-    connect(_ui.btn_display, &QPushButton::toggled, _screens,
-            g.guard("on_display_toggled", [s = _screens](bool on) { s->on_display_toggled(on); }));
-    connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests,
-            g.guard("open_requests", [r = _sheet_requests] { r->open_requests(); }));
+    connect(_ui.btn_display, &QPushButton::toggled, _screens.get(),
+            g.guard("on_display_toggled", [s = _screens.get()](bool on) { s->on_display_toggled(on); }));
+    connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests.get(),
+            g.guard("open_requests", [r = _sheet_requests.get()] { r->open_requests(); }));
     connect(_ui.btn_next, &QPushButton::clicked, &transport,
             g.guard("on_next_singer", [&transport] { transport.on_next_singer(); }));
     connect(_ui.wave, &WaveformWidget::seek_requested, &song,

@@ -138,7 +138,8 @@ void WindowClose::_close_steps() {
 }
 
 void WindowClose::_players_begin_stop() {
-    QList<QObject*> owners{&_host.ctx.window, _host.sections.bgm_win()};
+    // The music control owns the music engine's players; the window's concerns are not its children.
+    QList<QObject*> owners{&_host.ctx.window, &_host.music, _host.sections.bgm_win()};
     for (OutputWindow* w : _host.ctx.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {

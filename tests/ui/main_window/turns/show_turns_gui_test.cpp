@@ -25,6 +25,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
@@ -35,6 +36,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/transport.h"
@@ -46,11 +48,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -717,5 +721,34 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     expect(again.window(), false, false, "the next run, before the players");
     again->audience_screens()._start_players();
     expect(again.window(), false, true, "the next run's players started");
+}
+// The close with a song playing and the music window open as a window of its own: the turn is
+// settled, the music window let go, and the window then ends with no failure on the way (its
+// concerns end before its widgets, in the reverse of their building).
+TEST_F(Turns, ClosingWithASongPlayingAndTheMusicWindowOpenEndsCleanly) {
+    MainWindow& win = w();
+    const qsizetype log_start = test::read_log().size();
+    // No archive is due: the close is over when close() returns.
+    host->settings().set("last_backup_at", json::Json(double(QDateTime::currentSecsSinceEpoch())));
+    set("bgm_own_window", "true");
+    const QPointer<ui::BgmWindow> music = win.sections()._ensure_bgm_win();
+    ASSERT_FALSE(music.isNull());
+    ASSERT_EQ(music->parent(), nullptr);
+    music->show();
+    const qint64 qid = queue(singer("Kim"), songs().long_tone, "Long");
+    win.turns().start_item(qid);
+    ASSERT_TRUE(loaded_with(songs().long_tone));
+
+    test::ModalAnswer yes(QStringLiteral("Yes"));
+    EXPECT_TRUE(win.close());
+    EXPECT_TRUE(yes.answered());
+    EXPECT_EQ(win.sections().bgm_win(), nullptr);
+    EXPECT_FALSE(show().playing_item().has_value());
+    EXPECT_TRUE(sdb().queue_item(qid).has_value());  // stopped early: still queued
+
+    host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(music.isNull());
+    EXPECT_EQ(test::read_log().mid(log_start).count(QStringLiteral("Error in")), 0);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -13,7 +13,6 @@ ui::HostWidgets show_widgets(ShowConcerns& s) {
     w.lbl_item_key = &s.item_key;
     w.lbl_item_tempo = &s.item_tempo;
     w.wave = &s.wave;
-    w.btn_display = &s.display_button;
     return w;
 }
 
@@ -34,8 +33,6 @@ ShowConcerns::ShowConcerns(ContextParts& parts)
           .selection = selection,
           .ui = widgets,
           .turns = turns,
-      }) {
-    display_button.setCheckable(true);
-}
+      }) {}
 
 }  // namespace velmora::test

@@ -2,9 +2,8 @@
 // The show's concerns that a test of one of the host window's concerns builds on, made of real
 // parts over a test context (host_context.h) and no host window: the wait estimates, the turns
 // (over a waveform loader without ffmpeg and an idle countdown timer) and the queue, with the
-// selected singer and the named widgets they use (the queue panel's, the waveform strip and the
-// Singer Display button). A test fills the other widgets its concern reads into `widgets` before
-// it makes that concern.
+// selected singer and the named widgets they use (the queue panel's and the waveform strip). A
+// test fills the other widgets its concern reads into `widgets` before it makes that concern.
 
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/ui/main_window/lists.h"
@@ -30,7 +29,6 @@ struct ShowConcerns {
     QLabel queue_header, item_key, item_tempo;
     ui::QueueList queue_list;
     ui::WaveformWidget wave;
-    QPushButton display_button;
     ui::HostWidgets widgets;
     waveform::WaveformLoader waves{QString()};
     QTimer count_timer;

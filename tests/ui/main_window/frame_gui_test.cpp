@@ -48,23 +48,24 @@ public:
     void status(const QString&) override { throw std::runtime_error("status bar is gone"); }
 };
 
-TEST_F(FrameTest, SafeReportsEachFailureOnceUnderItsOwnNameAndGoesOn) {
-    MainWindow& w = host.window();
-    EXPECT_EQ(w.safe("queue_songs", [] { return 3; }), std::optional<int>(3));
+TEST_F(FrameTest, TheGuardReportsEachFailureOnceUnderItsOwnNameAndGoesOn) {
+    const ui::HostContext& guard = host->context();
+    bool ran = false;
+    guard.guarded("queue_songs", [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(logged(QStringLiteral("Error in")), 0);
 
-    std::optional<int> failed = w.safe("queue_songs", []() -> int { throw ValueError(QStringLiteral("bad row")); });
-    EXPECT_FALSE(failed.has_value());
+    guard.guarded("queue_songs", [] { throw ValueError(QStringLiteral("bad row")); });
     EXPECT_EQ(logged(QStringLiteral("ERROR [MainThread] velmora.ui.main_window: Error in queue_songs\n")), 1);
     EXPECT_EQ(logged(QStringLiteral("ValueError: bad row")), 1);  // the end of the trace
     const QString line = QStringLiteral("Something went wrong (queue_songs): bad row - logged, still running");
     EXPECT_EQ(logged(QStringLiteral("INFO [MainThread] velmora.ui.main_window: status: ") + line), 1);
-    EXPECT_EQ(w.statusBar()->currentMessage(), line);
+    EXPECT_EQ(host->statusBar()->currentMessage(), line);
 
-    // A failure inside a nested entry point is reported there; the outer one completes.
+    // A failure inside a nested guarded body is reported there; the outer one completes.
     bool outer_finished = false;
-    w.safe("on_songs_dropped_on_singer", [&] {
-        std::optional<int> n = w.safe("inner_call", []() -> int { throw std::runtime_error("disk full"); });
-        EXPECT_FALSE(n.has_value());
+    guard.guarded("on_songs_dropped_on_singer", [&] {
+        guard.guarded("inner_call", [] { throw std::runtime_error("disk full"); });
         outer_finished = true;
     });
     EXPECT_TRUE(outer_finished);
@@ -72,7 +73,7 @@ TEST_F(FrameTest, SafeReportsEachFailureOnceUnderItsOwnNameAndGoesOn) {
     EXPECT_EQ(logged(QStringLiteral("Error in on_songs_dropped_on_singer")), 0);
 
     // Every repeat is reported.
-    for (int i = 0; i < 10; ++i) w.safe("play_pad", [] { throw std::runtime_error("no file"); });
+    for (int i = 0; i < 10; ++i) guard.guarded("play_pad", [] { throw std::runtime_error("no file"); });
     EXPECT_EQ(logged(QStringLiteral("Error in play_pad\n")), 10);
 }
 
@@ -83,17 +84,17 @@ TEST_F(FrameTest, FailureTextsAndAFailingStatusReport) {
               QStringLiteral("Something went wrong (on_mute): 100% <b> - logged, still running"));
 
     BrokenStatusWindow w(host.settings(), host.db(), host.show(), host.library(), QString(), QString());
-    EXPECT_NO_THROW(w.safe("on_stop", [] { throw std::runtime_error("stuck"); }));
+    EXPECT_NO_THROW(w.context().guarded("on_stop", [] { throw std::runtime_error("stuck"); }));
     EXPECT_EQ(logged(QStringLiteral("Error in on_stop")), 1);
     EXPECT_EQ(logged(QStringLiteral("status bar is gone")), 0);
 }
 
-TEST_F(FrameTest, ASafeSlotReportsEachFailureUnderItsNameAndTakesOnlyItsArguments) {
+TEST_F(FrameTest, TheGuardAsASlotReportsEachFailureUnderItsNameAndTakesOnlyItsArguments) {
     MainWindow& w = host.window();
     QPushButton button;
     int runs = 0;
     // clicked carries a bool the slot does not take.
-    QObject::connect(&button, &QPushButton::clicked, &w, w.safe_slot("on_play_pause", [&] {
+    QObject::connect(&button, &QPushButton::clicked, &w, w.context().guard("on_play_pause", [&] {
         ++runs;
         throw std::runtime_error("no player");
     }));
@@ -105,7 +106,7 @@ TEST_F(FrameTest, ASafeSlotReportsEachFailureUnderItsNameAndTakesOnlyItsArgument
               QStringLiteral("Something went wrong (on_play_pause): no player - logged, still running"));
 }
 
-TEST_F(FrameTest, EntryPointsRunThroughSafe) {
+TEST_F(FrameTest, EntryPointsRunGuarded) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));
     host->refresher().refresh_all();

@@ -4,8 +4,11 @@
 #include "tests/support/fake_opener.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
+#include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +264,7 @@ namespace {
 struct ProbeRow {
     ui::HostCommand command;
     void (*answer)();
+    const char* name;
 };
 
 constexpr void probe_answer() {}
@@ -270,7 +275,7 @@ constexpr std::array<ProbeRow, ui::HOST_COMMAND_COUNT> rows_without(int missing)
     std::array<ProbeRow, ui::HOST_COMMAND_COUNT> rows{};
     std::size_t n = 0;
     for (int i = 0; i < ui::HOST_COMMAND_COUNT; ++i)
-        if (i != missing) rows[n++] = ProbeRow{ui::HostCommand(i), &probe_answer};
+        if (i != missing) rows[n++] = ProbeRow{ui::HostCommand(i), &probe_answer, "probe"};
     return rows;
 }
 
@@ -292,6 +297,26 @@ TEST(MenuBar, EveryCommandHasAnEntryOrAKey) {
     // The sentinel is no command: asking for its entry or key is refused, never read past the tables.
     EXPECT_THROW(menus.entry(ui::HostCommand::Count), ValueError);
     EXPECT_THROW(menus.key(ui::HostCommand::Count), ValueError);
+}
+
+// A command's failure reads the same whichever way it came, by an entry or by a key: the one
+// guard, "Error in <name>", never the last net's "Unhandled error".
+TEST(MenuBar, AFailingCommandReadsTheSameByItsEntryAndByItsKey) {
+    log::setup_logging(config::LOG_DIR());
+    test::HostWindow host;
+    ui::HostMenus& menus = host->menus();
+    const qsizetype start = test::read_log().size();
+    const auto fail = [] { throw ValueError(QStringLiteral("gone")); };
+    menus.answer(ui::HostCommand::PlaceOutputs, "place_outputs", fail);  // an entry only
+    menus.answer(ui::HostCommand::KeyUp, "adjust_live_key", fail);       // a key only
+    menus.entry(ui::HostCommand::PlaceOutputs)->trigger();
+    EXPECT_NO_THROW(Q_EMIT menus.key(ui::HostCommand::KeyUp)->activated());
+    const QString log = test::read_log().mid(start);
+    EXPECT_EQ(log.count(QStringLiteral("Error in place_outputs\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Error in adjust_live_key\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Unhandled error")), 0);
+    EXPECT_EQ(host->statusBar()->currentMessage(),
+              QStringLiteral("Something went wrong (adjust_live_key): gone - logged, still running"));
 }
 
 TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {

@@ -482,6 +482,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
             .ctx = parts.ctx(),
             .ui = widgets,
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
+            .music_window = {},
         },
         nullptr);
     QSignalSpy restyled(&control, &ui::MusicControl::tab_glow_changed);

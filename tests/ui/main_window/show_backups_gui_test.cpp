@@ -330,8 +330,8 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     QFile::remove(backup::PENDING_RESTORE());
 }
 
-// The live database can't be counted after the backup was staged: the error goes on to the
-// program's error hook, and nothing the host never agreed to stays staged.
+// The live database can't be counted after the backup was staged: the error is reported through
+// the window's guard, and nothing the host never agreed to stays staged.
 TEST_F(Backups, RestoreLeavesNothingStagedWhenTheLiveCountFails) {
     test::HostWindow host;
     fill_live_db(2);
@@ -342,7 +342,8 @@ TEST_F(Backups, RestoreLeavesNothingStagedWhenTheLiveCountFails) {
     const qsizetype log_start = test::read_log().size();
     host->show_backups().restore_backup();
     ASSERT_TRUE(jobs_done(host->show_backups()));
-    EXPECT_EQ(logged_since(log_start, QStringLiteral("Unhandled error")), 1);
+    EXPECT_EQ(logged_since(log_start, QStringLiteral("Error in _start_job\n")), 1);
+    EXPECT_EQ(logged_since(log_start, QStringLiteral("Unhandled error")), 0);
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
     ASSERT_TRUE(QFile::rename(away, config::DB_PATH()));
 }

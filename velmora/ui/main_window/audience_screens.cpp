@@ -90,9 +90,7 @@ void AudienceScreens::_start_players() {
             log::exception(lcScreens(), QStringLiteral("Background music didn't start"));
         }
     }
-    const bool muted = json::truthy(settings[std::string("muted")]);
-    engine->set_muted(muted);
-    _host.ui.btn_mute->setChecked(muted);
+    Q_EMIT mute_restore_wanted();
     place_outputs();
     _configure_outputs_content();
     update_outputs();
@@ -113,10 +111,9 @@ void AudienceScreens::_create_output(int i) {
         // Only an allocation can fail here; the window then places itself without the host's centre.
     }
     connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
-    connect(w, &OutputWindow::surfaces_changed, this, threads::guard([this, i] { _reattach_output(i); }));
+    connect(w, &OutputWindow::surfaces_changed, this, _host.ctx.guard("_reattach_output", [this, i] { _reattach_output(i); }));
     connect(w, &OutputWindow::maximized, this, [this] {
-        QTimer::singleShot(150, this,
-                           [this] { _host.ctx.guarded("fullscreen_output_here", [this] { fullscreen_output_here(); }); });
+        QTimer::singleShot(150, this, _host.ctx.guard("fullscreen_output_here", [this] { fullscreen_output_here(); }));
     });
     connect(w, &OutputWindow::escape, this, [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
@@ -173,7 +170,7 @@ void AudienceScreens::place_outputs() {
 
 void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
-    QTimer::singleShot(500, this, threads::guard([this] {
+    QTimer::singleShot(500, this, _host.ctx.guard("place_outputs", [this] {
         if (_host.quitting()) return;
         if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
@@ -199,8 +196,8 @@ void AudienceScreens::reset_output_windows() {
     bool any_visible = false;
     for (OutputWindow* w : _host.outputs)
         if (w && w->isVisible()) any_visible = true;
-    if (n > 0 && !any_visible) _host.ui.btn_display->setChecked(true);
-    update_outputs();
+    if (n > 0 && !any_visible) set_display_on(true);
+    else update_outputs();
     _host.ctx.status(host_logic::reset_status(n));
 }
 
@@ -282,10 +279,9 @@ std::pair<QString, QString> AudienceScreens::_audio_devices() {
                                      json::to_qstring(settings[std::string("sfx_device")]));
 }
 
-void AudienceScreens::on_display_toggled(bool on) {
+void AudienceScreens::set_display_on(bool on) {
     _display_on = on;
-    _host.ui.btn_display->setText(QStringLiteral("Singer Display: ") +
-                                  (on ? QStringLiteral("ON") : QStringLiteral("OFF")));
+    _sync_display_button();
     if (!on) _host.ctx.countdown_cancel_wanted();
     update_outputs();
 }
@@ -294,7 +290,7 @@ void AudienceScreens::_sync_display_button() {
     QPushButton* btn_display = _host.ui.btn_display;
     if (btn_display == nullptr) return;
     const bool on = _display_on;
-    const QString want = QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    const QString want = host_logic::display_button_text(on);
     if (btn_display->isChecked() == on && btn_display->text() == want) return;
     // Signals stay blocked so the correction doesn't run the button's own toggle handler.
     const bool was = btn_display->blockSignals(true);

@@ -47,8 +47,8 @@ public:
         // The window's slots of the audience windows, which the screens open and close (the
         // context reads the same slots).
         ScreenSlots& outputs;
-        // The window's named widgets: the Singer Display and mute buttons, the preview's surface,
-        // its pages and idle text.
+        // The window's named widgets: the Singer Display button (which the screens write), the
+        // preview's surface, its pages and idle text.
         const HostWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
@@ -65,7 +65,7 @@ public:
     // many windows without players turn it off); the screens keep what they were made with.
     static inline bool start_players_on_open = true;
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     AudienceScreens(Host host, QObject* parent);
 
     // ---- players and windows --------------------------------------------------------------
@@ -93,12 +93,21 @@ public:
     void update_outputs();
     // The UP NEXT screen's settings, colours, tips and background on every screen.
     void _configure_outputs_content();
-    // The Singer Display button's handler: the state, its label, the countdown, the screens.
-    void on_display_toggled(bool on);
-    // Sets the button's check and label to the state without running its handler.
+    // ---- the Singer Display ------------------------------------------------------------------
+    // The screens own it: whether it is on, and the button's check and text, which always say
+    // so. Everything else asks here: the button's own toggle (on_display_toggled), Ctrl+D
+    // (toggle_display), a start and a song's end (the turns' singer_display_wanted).
+    //
+    // Switches the Singer Display on or off: its button, the countdown's end when it goes off,
+    // then what every screen shows.
+    void set_display_on(bool on);
+    void toggle_display() { set_display_on(!_display_on); }
+    // The button's handler (the host clicked it).
+    void on_display_toggled(bool on) { set_display_on(on); }
+    // Sets the button's check and text to the state without running its handler; the one place
+    // the button is written.
     void _sync_display_button();
     bool display_on() const { return _display_on; }
-    void set_display_on(bool on) { _display_on = on; }
 
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1; null where one is not open).
     const ScreenSlots& outputs() const { return _host.outputs; }
@@ -108,6 +117,8 @@ public:
 Q_SIGNALS:
     // The UP NEXT background should be shown afresh on every screen (their settings changed).
     void break_video_wanted();
+    // The players are up: the stored mute should go on them (the song controls own the mute).
+    void mute_restore_wanted();
 
 private:
     Host _host;

@@ -8,14 +8,15 @@
 namespace velmora::ui {
 
 void MainWindow::_make_music_control() {
-    _music = new MusicControl(
+    _music = std::make_unique<MusicControl>(
         MusicHost{
             .ctx = _ctx,
             .ui = _ui,
             // The section tabs, made after the control, keep the "On the screens" box.
             .preview_players = [this] { return _sections->_bgm_pv_list(); },
+            .music_window = [this] { return _sections ? _sections->bgm_win() : nullptr; },
         },
-        this);
+        nullptr);
 }
 
 }  // namespace velmora::ui

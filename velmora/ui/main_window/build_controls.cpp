@@ -5,6 +5,7 @@
 
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/library_model.h"
 
 #include "velmora/config/settings.h"
@@ -24,6 +25,7 @@
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/width_watch.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -54,6 +56,14 @@ void MainWindow::_build_ui() {
     _ui.center = new QStackedWidget;
     _ui.center->addWidget(_ui.lib_panel);
     _wheels = {new OneRowWheel(_ui.lib_view), new OneRowWheel(_ui.queue_list)};
+    // The menus' two entries with a state (the menus place and answer them), the scaling one
+    // checked as stored; the section tab bar with background music for the run.
+    _ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), this);
+    _ui.act_lock->setCheckable(true);
+    _ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
+    _ui.act_dpi->setCheckable(true);
+    _ui.act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
+    if (_music->enabled()) _ui.section_tabs = SectionTabs::make_tab_bar(*this);
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
 
@@ -186,7 +196,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
     live_row->add_layout(last_div);
     live_row->add_stretch();
 
-    _ui.btn_display = make_button(QStringLiteral("Singer Display: OFF"), QStringLiteral("showbtn"),
+    _ui.btn_display = make_button(host_logic::display_button_text(false), QStringLiteral("showbtn"),
                               QStringLiteral("Show the next-up singers + QR code full screen (Ctrl+D)"));
     _ui.btn_display->setCheckable(true);
     _ui.btn_display->setMinimumWidth(175);

@@ -21,11 +21,11 @@ namespace velmora::ui {
 QWidget* MainWindow::_build_pads() {
     _ui.wave = new WaveformWidget;
 
-    _soundboard = new Soundboard(
+    _soundboard = std::make_unique<Soundboard>(
         Soundboard::Host{
             .ctx = _ctx,
         },
-        this);
+        nullptr);
     QWidget* pads = _soundboard->build_block();
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {

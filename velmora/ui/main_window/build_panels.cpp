@@ -87,12 +87,12 @@ void MainWindow::_build_library_panel() {
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,
-            [this](const QPoint& p) { _library_panel->_header_menu(p); });
+            _ctx.guard("_header_menu", [this](const QPoint& p) { _library_panel->_header_menu(p); }));
     connect(_ui.lib_view, &QTableView::doubleClicked, this,
-            safe_slot("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
+            _ctx.guard("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
     _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_ui.lib_view, &QTableView::customContextMenuRequested, this,
-            [this](const QPoint& p) { _library_panel->on_library_menu(p); });
+            _ctx.guard("on_library_menu", [this](const QPoint& p) { _library_panel->on_library_menu(p); }));
 
     lay->addWidget(_ui.lib_view, 1);
     auto* tip = new QLabel(

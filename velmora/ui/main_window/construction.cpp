@@ -26,6 +26,7 @@
 #include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/song_maker_link.h"
 #include "velmora/ui/main_window/songbook_export.h"
+#include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/main_window/transport.h"
 #include "velmora/ui/main_window/turn_runner.h"
 #include "velmora/ui/main_window/update_offers.h"
@@ -147,11 +148,10 @@ void MainWindow::_make_frame_concerns() {
     // (its docks hold the blocks and panels), the audience screens (placed through the layout;
     // the soundboard and the music control show on their windows) and the section tabs (the
     // music window joins the central stack, the music control's engine fills it).
-    _layout = new WindowLayout(
-        WindowLayout::Host{.ctx = _ctx, .ui = _ui, .soundboard = *_soundboard},
-        this);
+    _layout = std::make_unique<WindowLayout>(
+        WindowLayout::Host{.ctx = _ctx, .ui = _ui, .soundboard = *_soundboard});
     _layout->_build_docks();
-    _screens = new AudienceScreens(
+    _screens = std::make_unique<AudienceScreens>(
         AudienceScreens::Host{
             .ctx = _ctx,
             .outputs = _outputs,
@@ -161,10 +161,10 @@ void MainWindow::_make_frame_concerns() {
             .layout = *_layout,
             .quitting = [this] { return _close->quitting(); },
         },
-        this);
+        nullptr);
     // The tabs themselves are built with the menus.
-    _sections = new SectionTabs(
-        SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, this);
+    _sections = std::make_unique<SectionTabs>(
+        SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, nullptr);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
     engine->set_audio_devices(main_device, sfx_device);
     engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
@@ -264,14 +264,12 @@ void MainWindow::_make_show_concerns() {
 
 void MainWindow::_make_admin_concerns() {
     // The Settings dialog and its changes' application, which the menus below call.
-    _settings_apply = new SettingsApply(
-        SettingsApply::Host{
-            .ctx = _ctx,
-            .screens = *_screens,
-            .soundboard = *_soundboard,
-            .music = *_music,
-        },
-        this);
+    _settings_apply = std::make_unique<SettingsApply>(SettingsApply::Host{
+        .ctx = _ctx,
+        .screens = *_screens,
+        .soundboard = *_soundboard,
+        .music = *_music,
+    });
 
     // Show administration, which the menus below call and the close and start-up work use.
     _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx});
@@ -279,16 +277,16 @@ void MainWindow::_make_admin_concerns() {
     _night = std::make_unique<NightAdmin>(NightAdmin::Host{_ctx, _selection, *_backups});
     _songbook_export = std::make_unique<SongbookExport>(SongbookExport::Host{_ctx});
     // The close, over what it ends or waits for; the window's timers stop by its signal (_wire).
-    _close = new WindowClose(
-        WindowClose::Host{
-            .ctx = _ctx,
-            .tick_timer = ui_timer,
-            .sections = *_sections,
-            .music = *_music,
-            .phone = *_phone,
-            .backups = *_backups,
-        },
-        this);
+    _close = std::make_unique<WindowClose>(WindowClose::Host{
+        .ctx = _ctx,
+        .tick_timer = ui_timer,
+        .sections = *_sections,
+        .music = *_music,
+        .phone = *_phone,
+        .backups = *_backups,
+    });
+    // The update checks and offers, over the turns and the close (their status bar button).
+    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{_ctx, *_turns, *_close});
 }
 
 void MainWindow::_make_menus() {
@@ -302,12 +300,20 @@ void MainWindow::_make_menus() {
     _menus->_build_menu();
     _sections->_build_section_tabs();
     _menus->_build_shortcuts();
+    // The keys of the search box, the library table and both lists, once they and what the keys
+    // reach are made.
+    _keys = std::make_unique<HostKeys>(HostKeys::Host{
+        .ctx = _ctx,
+        .soundboard = *_soundboard,
+        .library_panel = *_library_panel,
+        .rotation = *_rotation,
+        .queue = *_queue,
+        .ui = _ui,
+    });
+    _keys->_install_key_handlers();
     // Every command of the entries and keys goes to the concern that answers it.
-    for (const CommandRow& row : command_table()) {
-        std::function<void()> run = [this, answer = row.answer] { answer(*this); };
-        if (row.guard) run = [this, guard = row.guard, run] { _ctx.guarded(guard, run); };
-        _menus->answer(row.command, run);
-    }
+    for (const CommandRow& row : command_table())
+        _menus->answer(row.command, row.name, [this, answer = row.answer] { answer(*this); });
     // The Song Maker's two entries show while it is available.
     _maker->songmaker_actions() = {_menus->entry(HostCommand::SongMakerJobs), _menus->entry(HostCommand::MakeSong)};
     _maker->refresh_songmaker_menu();
@@ -344,8 +350,7 @@ void MainWindow::_make_timers() {
         auto* t = new QTimer(this);
         t->setInterval(row.ms);
         t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
-        auto fire = row.fire;
-        connect(t, &QTimer::timeout, this, [this, fire] { threads::run_guarded([this, fire] { fire(*this); }); });
+        connect(t, &QTimer::timeout, this, _ctx.guard(row.name, [this, fire = row.fire] { fire(*this); }));
         this->*(row.timer) = t;
     }
 }
@@ -391,7 +396,7 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
          [](W& w) { w.update_requests_badge(); }},
         {"_start_players", WindowTimer::None, 0, TimerRow::Deferred, nullptr,
          [](W& w) {
-             if (w._screens->players_on_open()) w.safe("_start_players", [&] { w._screens->_start_players(); });
+             if (w._screens->players_on_open()) w._screens->_start_players();
          }},
         {"_maybe_new_night", WindowTimer::None, 900, TimerRow::Deferred, nullptr,
          [](W& w) { w._night->_maybe_new_night(); }},
@@ -442,47 +447,50 @@ void MainWindow::_wire() {
     // control's to the section tabs and the library table, the screens' to the UP NEXT
     // background, the music window's feedback button to the form.
     _wire_widgets();
-    connect(_layout, &WindowLayout::section_wanted, _sections, &SectionTabs::_show_section);
-    connect(_layout, &WindowLayout::preview_surface_moved, _sections, &SectionTabs::_check_preview_surface);
-    connect(_layout, &WindowLayout::columns_widen_wanted, _library_panel.get(), &LibraryPanel::widen_columns_to_titles);
-    connect(_layout, &WindowLayout::columns_fit_wanted, _library_panel.get(), &LibraryPanel::_fit_columns_to_width);
-    connect(_music, &MusicControl::tab_glow_changed, _sections, &SectionTabs::_style_section_tabs);
-    connect(_screens, &AudienceScreens::break_video_wanted, _break_bg.get(), &BreakBackground::_apply_break_video);
-    connect(_sections, &SectionTabs::feedback_wanted, this,
+    connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), &SectionTabs::_show_section);
+    connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), &SectionTabs::_check_preview_surface);
+    connect(_layout.get(), &WindowLayout::columns_widen_wanted, _library_panel.get(),
+            &LibraryPanel::widen_columns_to_titles);
+    connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), &LibraryPanel::_fit_columns_to_width);
+    connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), &SectionTabs::_style_section_tabs);
+    connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), &BreakBackground::_apply_break_video);
+    connect(_sections.get(), &SectionTabs::feedback_wanted, this,
             [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
 
     // The engine and the waveform loader; the loader answers from its worker thread.
     connect(engine, &playback::PlaybackEngine::state_changed, this,
-            threads::guard([this] { _transport->_on_engine_state(); }));
+            _ctx.guard("_on_engine_state", [this] { _transport->_on_engine_state(); }));
     connect(engine, &playback::PlaybackEngine::song_ended, this,
-            safe_slot("_on_song_ended",
+            _ctx.guard("_on_song_ended",
                       [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); }));
-    connect(engine, &playback::PlaybackEngine::error, this, threads::guard([this](const QString& t) { status(t); }));
-    connect(engine, &playback::PlaybackEngine::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(engine, &playback::PlaybackEngine::error, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
+    connect(engine, &playback::PlaybackEngine::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
     connect(waveloader, &waveform::WaveformLoader::ready, this,
-            threads::guard([this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
-    connect(&show_mgr, &show::ShowManager::changed, this, threads::guard([this] { _refresh->schedule_refresh(); }));
+            _ctx.guard("_on_wave_ready",
+                       [this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
+    connect(&show_mgr, &show::ShowManager::changed, this,
+            _ctx.guard("schedule_refresh", [this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
-            threads::guard([this] { _library_panel->_library_changed(); }));
+            _ctx.guard("_library_changed", [this] { _library_panel->_library_changed(); }));
 
     // The show administration's notices: saved colours, the close's layout save and its archive,
     // the phone client's new requests.
-    connect(_settings_apply, &SettingsApply::theme_changed, this, &MainWindow::apply_theme);
-    connect(_close, &WindowClose::saving_layout, _library_panel.get(), &LibraryPanel::save_library_header);
-    connect(_close, &WindowClose::archiving_started, this, [this] {
+    connect(_settings_apply.get(), &SettingsApply::theme_changed, this, &MainWindow::apply_theme);
+    connect(_close.get(), &WindowClose::saving_layout, _library_panel.get(), &LibraryPanel::save_library_header);
+    connect(_close.get(), &WindowClose::archiving_started, this, [this] {
         for (const TimerRow& row : timer_table())
             if (row.timer) (this->*(row.timer))->stop();
     });
-    connect(_phone.get(), &PhoneRequestsHost::badge_stale, _sheet_requests, &SheetRequests::update_requests_badge);
-    connect(_phone.get(), &PhoneRequestsHost::inbox_stale, _sheet_requests, &SheetRequests::refresh_inbox);
+    connect(_phone.get(), &PhoneRequestsHost::badge_stale, _sheet_requests.get(), &SheetRequests::update_requests_badge);
+    connect(_phone.get(), &PhoneRequestsHost::inbox_stale, _sheet_requests.get(), &SheetRequests::refresh_inbox);
 
     // The online songbook follows the library in the background.
     _start_songbook();
     _phone->start();
 
-    connect(&library, &library::LibraryManager::status, this, threads::guard([this](const QString& t) { status(t); }));
+    connect(&library, &library::LibraryManager::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
     connect(&library, &library::LibraryManager::duration_ready, this,
-            threads::guard([this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
+            _ctx.guard("_on_duration", [this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -507,29 +515,18 @@ void MainWindow::_wire() {
     _refresh->refresh_all();
     _library_panel->refresh_library();
 
-    _updates = std::make_unique<UpdateOffers>(UpdateOffers::Host{_ctx, *_turns, *_close});
-    // The keys of the search box, the library table and both lists, once they and what the keys
-    // reach are made.
-    _keys = std::make_unique<HostKeys>(HostKeys::Host{
-        .ctx = _ctx,
-        .soundboard = *_soundboard,
-        .library_panel = *_library_panel,
-        .rotation = *_rotation,
-        .queue = *_queue,
-        .ui = _ui,
-    });
-    _keys->_install_key_handlers();
-
-    // The show's concerns to those made after them: the Singer Display switched at a start, and
-    // the tick's moment for the update offer before the first song.
-    connect(_turns.get(), &TurnRunner::singer_display_switched, _screens, &AudienceScreens::set_display_on);
+    // The concerns' asks of those that own what they ask for: the Singer Display a start switches
+    // off and a song's end on, the stored mute on the players just started; and the tick's
+    // moment for the update offer before the first song.
+    connect(_turns.get(), &TurnRunner::singer_display_wanted, _screens.get(), &AudienceScreens::set_display_on);
+    connect(_screens.get(), &AudienceScreens::mute_restore_wanted, _song_controls.get(), &SongControls::restore_mute);
     connect(_song_controls.get(), &SongControls::ticked, _updates.get(), &UpdateOffers::offer_before_first_song);
 
-    connect(qApp, &QGuiApplication::screenAdded, _screens, &AudienceScreens::screens_changed);
-    connect(qApp, &QGuiApplication::screenRemoved, _screens, &AudienceScreens::screens_changed);
+    connect(qApp, &QGuiApplication::screenAdded, _screens.get(), &AudienceScreens::screens_changed);
+    connect(qApp, &QGuiApplication::screenRemoved, _screens.get(), &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
-    QTimer::singleShot(0, this, threads::guard([this] { _on_event_loop_started(); }));
+    QTimer::singleShot(0, this, _ctx.guard("_on_event_loop_started", [this] { _on_event_loop_started(); }));
 }
 
 void MainWindow::_on_event_loop_started() {
@@ -546,9 +543,9 @@ void MainWindow::_on_event_loop_started() {
             fire(*this);
         };
         if (row.ms == 0)
-            threads::run_guarded(run);
+            _ctx.guarded(row.name, run);
         else
-            QTimer::singleShot(row.ms, this, threads::guard(run));
+            QTimer::singleShot(row.ms, this, _ctx.guard(row.name, run));
     }
 }
 
@@ -564,7 +561,8 @@ MainWindow::~MainWindow() {
     // The crash reporter reads the settings the window was made over, which may go with it: it
     // stops listening to the log here, though the crash reports keep it for the run.
     if (crash_reporter) crash_reporter->uninstall();
-    // The library panel's search worker ends first.
+    // The library panel's search worker ends first; the other concerns end in the reverse of
+    // the building order (main_window.h), before the widgets.
     _library_panel.reset();
     // The music window as its own window has no parent to take it along.
     if (BgmWindow* win = _sections->bgm_win(); win && !win->parent()) delete win;

@@ -1,10 +1,10 @@
 #pragma once
 // What every concern of the host window shares: the show's four core objects, the karaoke engine,
 // the colours in use, the helper programs' paths, the audience windows, the window itself, the
-// status line, the guard for bodies that may fail, the clocks, the diagnostics hooks, and the
-// outward notices a concern gives without knowing who answers them (the window connects them to
-// the concerns that do, in one table in construction.cpp). The window makes one and hands it to
-// each concern by reference; everything it names outlives the concerns.
+// status line, the window's one guard for bodies that may fail, the clocks, the diagnostics
+// hooks, and the outward notices a concern gives without knowing who answers them (the window
+// connects them to the concerns that do, in one table in construction.cpp). The window makes one
+// and hands it to each concern by reference; everything it names outlives the concerns.
 //
 // Main (GUI) thread only.
 
@@ -18,6 +18,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace velmora {
 namespace config { class Settings; }
@@ -83,13 +84,28 @@ public:
     // Opens a file or folder in the system's own program; a failure is said on the status line.
     void open_path(const QString& path);
 
-    // Runs `body`; a failure is reported under `name`, never thrown on.
+    // ---- the window's guard ---------------------------------------------------------------
+    // The one guard of the host window's commands, slots, timers and start-up work (a worker's
+    // body is guarded by threads::start_thread instead; Application::notify is the last net for
+    // what slips past both). Runs `body`; a failure is logged as "Error in <name>" with its
+    // report and said on the status line (report_failure), never thrown on into the event loop.
+    // A body that others call too guards itself under its own name, so its caller goes on.
     void guarded(const char* name, const std::function<void()>& body) const {
         try {
             body();
         } catch (...) {
             report_failure(name, std::current_exception());
         }
+    }
+    // The same guard as a slot: runs `fn` with the signal's arguments through guarded under
+    // `name`. It takes only the arguments `fn` does, so a signal with more (clicked's bool) may
+    // connect to it.
+    template <typename F>
+    auto guard(const char* name, F fn) const {
+        return [this, name, fn = std::move(fn)](auto&&... args) mutable
+                   -> decltype(void(std::declval<F&>()(std::forward<decltype(args)>(args)...))) {
+            guarded(name, [&] { fn(std::forward<decltype(args)>(args)...); });
+        };
     }
 
 private:

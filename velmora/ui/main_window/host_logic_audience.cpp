@@ -102,6 +102,10 @@ FullscreenPlan fullscreen_plan(const std::vector<WindowSpot>& windows, const std
     return plan;
 }
 
+QString display_button_text(bool on) {
+    return QStringLiteral("Singer Display: ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
 QString reset_status(int n) {
     return QStringLiteral("Singer screen") + (n > 1 ? QStringLiteral("s") : QString()) +
            QStringLiteral(

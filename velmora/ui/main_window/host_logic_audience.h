@@ -47,6 +47,9 @@ struct OutputDecision {
 // preview's page and idle text.
 OutputDecision decide_outputs(const OutputInputs& in);
 
+// The Singer Display button's text: "Singer Display: ON" or "Singer Display: OFF".
+QString display_button_text(bool on);
+
 // The (karaoke, sound-effects) device pair from the two device settings: empty karaoke gives
 // "auto"; an empty or "same" effects choice follows the karaoke device.
 std::pair<QString, QString> audio_devices(const QString& audio_device, const QString& sfx_device);

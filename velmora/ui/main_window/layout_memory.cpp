@@ -51,9 +51,9 @@ void WindowLayout::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             _host.ui.lib_view->setColumnHidden(3, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, threads::guard([this] { Q_EMIT columns_widen_wanted(); }));
+            QTimer::singleShot(0, this, _host.ctx.guard("widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); }));
         } else {
-            QTimer::singleShot(0, this, threads::guard([this] {
+            QTimer::singleShot(0, this, _host.ctx.guard("_fit_columns_to_width", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 Q_EMIT columns_fit_wanted();
             }));
@@ -63,7 +63,7 @@ void WindowLayout::_restore_geometry() {
         if (!plan.keep_docks) {
             state.clear();
             settings.set("layout_version", plan.layout_version);
-            QTimer::singleShot(800, this, threads::guard([this] {
+            QTimer::singleShot(800, this, _host.ctx.guard("_refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 _refit_to_screen();
             }));

@@ -33,10 +33,12 @@ namespace velmora::ui {
 
 namespace {
 
-// A menu entry whose action runs guarded: an error is reported, never thrown into the menu.
-QAction* add_entry(QMenu* menu, const QString& text, QObject* context, std::function<void()> fn) {
+// A menu entry whose action runs through the window's guard under `name`: an error is reported,
+// never thrown into the menu.
+QAction* add_entry(QMenu* menu, const QString& text, QObject* context, const HostContext& ctx, const char* name,
+                   std::function<void()> fn) {
     QAction* a = menu->addAction(text);
-    QObject::connect(a, &QAction::triggered, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
+    QObject::connect(a, &QAction::triggered, context, ctx.guard(name, [fn = std::move(fn)] { fn(); }));
     return a;
 }
 
@@ -48,7 +50,7 @@ LibraryPanel::LibraryPanel(Host host)
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
     connect(this, &LibraryPanel::_lib_found, this,
-            threads::guard([this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
+            _host.ctx.guard("_on_lib_found", [this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
 }
@@ -168,10 +170,10 @@ void LibraryPanel::save_library_header() {
 
 void LibraryPanel::_header_menu(const QPoint& pos) {
     QMenu menu(&_host.ctx.window);
-    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, [this] { _fit_columns_to_width(); });
-    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this,
+    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, _host.ctx, "_fit_columns_to_width", [this] { _fit_columns_to_width(); });
+    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this, _host.ctx, "resizeColumnsToContents",
               [this] { _host.ui.lib_view->resizeColumnsToContents(); });
-    add_entry(&menu, QStringLiteral("Reset Columns"), this, [this] { _reset_columns(); });
+    add_entry(&menu, QStringLiteral("Reset Columns"), this, _host.ctx, "_reset_columns", [this] { _reset_columns(); });
     menu.exec(_host.ui.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
@@ -227,18 +229,20 @@ SongList LibraryPanel::_selected_songs() {
 QMenu* LibraryPanel::library_menu(const SongList& songs) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (_host.selection.singer()) {
-        add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this,
+        add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this, _host.ctx,
+                  "queue_songs",
                   [this, songs] {
                       if (_host.selection.singer()) _host.queue.queue_songs(*_host.selection.singer(), songs);
                   });
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
     for (qint64 sid : _host.ctx.show.rotation())
-        add_entry(to, _host.ctx.sdb.singer_name(sid), this, [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
-    add_entry(menu, QStringLiteral("Add to new singer..."), this, [this, songs] { _host.queue._queue_new_singer(songs); });
+        add_entry(to, _host.ctx.sdb.singer_name(sid), this, _host.ctx, "queue_songs",
+                  [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
+    add_entry(menu, QStringLiteral("Add to new singer..."), this, _host.ctx, "_queue_new_singer", [this, songs] { _host.queue._queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
-    add_entry(menu, QStringLiteral("Open file location"), this,
+    add_entry(menu, QStringLiteral("Open file location"), this, _host.ctx, "open_path",
               [this, first] { _host.ctx.open_path(QFileInfo(first).path()); });
     return menu;
 }

@@ -13,7 +13,7 @@
 //   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
 //                       answer them, the wiring's first step
-//   frame.cpp           `safe`'s failure report, `_esc` (frame.h); the building blocks are
+//   frame.cpp           the guard's failure report, `_esc` (frame.h); the building blocks are
 //                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   refresh.cpp         the status line, tonight's names handed on to the audience texts
@@ -82,7 +82,7 @@
 //   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
 //                       night_admin.h)
 //   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
-//                       host_keys.h), made by the wiring
+//                       host_keys.h), made with the menus
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
 //                       made by the constructor
@@ -119,7 +119,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -213,42 +212,12 @@ public:
                const QString& mpv_path, const QString& ffmpeg);
     ~MainWindow() override;
 
-    // ---- error-safe entry points ----------------------------------------------------------
-    // An entry point that other methods call too runs its whole body guarded like this itself
-    // (marked "safe" below), so its caller goes on after its failure; one that only a signal,
-    // shortcut, menu entry or timer starts is guarded where it is connected (safe_slot).
-    //
-    // Runs `fn`; when it throws, logs "Error in <name>" with the error's report, shows the
-    // failure line in the status bar and returns nothing. A body with a result gives an
-    // optional of it.
-    template <typename F>
-    auto safe(const char* name, F&& fn) {
-        using R = std::invoke_result_t<F&>;
-        if constexpr (std::is_void_v<R>) {
-            try {
-                fn();
-            } catch (...) {
-                _report_failure(name, std::current_exception());
-            }
-        } else {
-            try {
-                return std::optional<R>(fn());
-            } catch (...) {
-                _report_failure(name, std::current_exception());
-                return std::optional<R>();
-            }
-        }
-    }
-
-    // A slot that runs `fn` with the signal's arguments through `safe` under `name`. It takes
-    // only the arguments `fn` does, so a signal with more (clicked's bool) may connect to it.
-    template <typename F>
-    auto safe_slot(const char* name, F fn) {
-        return [this, name, fn = std::move(fn)](auto&&... args) mutable
-                   -> decltype(void(std::declval<F&>()(std::forward<decltype(args)>(args)...))) {
-            safe(name, [&] { fn(std::forward<decltype(args)>(args)...); });
-        };
-    }
+    // ---- the guard ------------------------------------------------------------------------
+    // Every command, slot, timer and start-up task of the window and its concerns runs through
+    // the context's one guard (HostContext::guarded and guard, host_context.h), which reports a
+    // failure as "Error in <name>" and on the status line; an entry point that other methods
+    // call too guards its own body (marked "safe" below), so its caller goes on after its
+    // failure.
 
     // ---- main window layout ---------------------------------------------------------------
     // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
@@ -268,9 +237,6 @@ public:
     // window on screen and the saved layout (window_layout.h); made by the constructor after the
     // widgets, the keep-on-screen timer is the window's.
     WindowLayout& window_layout() const { return *_layout; }
-private:
-    WindowLayout* _layout = nullptr;  // a child of the window
-public:
 
     // ---- menus, sections and launchers ----------------------------------------------------
     // The menu bar, the shortcuts and the display-scaling switch (menus.h); made by the
@@ -313,10 +279,6 @@ public:
     // constructor, its 8 s timer is the window's.
     NextSongCheck& next_song_check() { return *_next_check; }
     QStringList singer_names_tonight() override;
-private:
-    std::unique_ptr<ShowRefresh> _refresh;
-    std::unique_ptr<AudienceTexts> _audience_texts;
-public:
 
     // ---- requests and Song Maker ----------------------------------------------------------
     // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
@@ -350,9 +312,6 @@ public:
     // The wait estimates, the changeover they are built on and the song end it is learned from;
     // made by the constructor.
     WaitEstimates& wait_estimates() { return *_waits; }
-private:
-    std::unique_ptr<WaitEstimates> _waits;
-public:
 
     // ---- show control ---------------------------------------------------------------------
     // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
@@ -362,18 +321,11 @@ public:
     // The transport buttons, the answer to the engine's state changes and the song state the
     // music index reads (transport.h); made by the constructor with the engine.
     Transport& transport() { return *_transport; }
-private:
-    std::unique_ptr<SongControls> _song_controls;
-    std::unique_ptr<Transport> _transport;
-public:
 
     // ---- library panel (library_panel.h) --------------------------------------------------
     // Search while typing, the table's columns and menus, queueing from it and the warm-up;
     // made by the constructor over the panel's widgets, after the queue it queues through.
     LibraryPanel& library_panel() { return *_library_panel; }
-private:
-    std::unique_ptr<LibraryPanel> _library_panel;
-public:
 
     // ---- rotation and queue ---------------------------------------------------------------
     // The rotation's singers: its rows, adding and selecting singers, their order, the list's
@@ -388,11 +340,6 @@ public:
     // apply_key_to_last hand on to it.
     QueueControl& queue_control() { return *_queue; }
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
-private:
-    std::unique_ptr<RotationControl> _rotation;
-    std::unique_ptr<SongbookExport> _songbook_export;
-    std::unique_ptr<QueueControl> _queue;
-public:
 
     // ---- show administration --------------------------------------------------------------
     // The Settings dialog and the application of its changes (settings_apply.h); open_settings
@@ -408,36 +355,20 @@ public:
     ShowBackups& show_backups() { return *_backups; }
     HistoryImports& history_imports() { return *_imports; }
     NightAdmin& night_admin() { return *_night; }
-private:
-    SettingsApply* _settings_apply = nullptr;  // a child of the window
-    std::unique_ptr<WindowLaunchers> _launchers;
-    std::unique_ptr<ShowBackups> _backups;
-    std::unique_ptr<HistoryImports> _imports;
-    std::unique_ptr<NightAdmin> _night;
-public:
 
     // ---- sound pads and clips (soundboard.h) ----------------------------------------------
     // The pads, their entries and what they play; made with the soundboard block by _build_ui.
     Soundboard& soundboard() { return *_soundboard; }
-private:
-    Soundboard* _soundboard = nullptr;  // a child of the window
-public:
 
     // ---- keys -----------------------------------------------------------------------------
-    // The keys of the search box, the library table and both lists (host_keys.h); made by the
-    // wiring. The shortcuts are the menus' (menus.h).
+    // The keys of the search box, the library table and both lists (host_keys.h); made with the
+    // menus. The shortcuts are the menus' (menus.h).
     HostKeys& keys() { return *_keys; }
-private:
-    std::unique_ptr<HostKeys> _keys;
-public:
 
     // ---- updates --------------------------------------------------------------------------
     // The update checks, the offers and the status bar's update button (update_offers.h); made
-    // by the wiring.
+    // with the show administration, after the close.
     UpdateOffers& updates() { return *_updates; }
-private:
-    std::unique_ptr<UpdateOffers> _updates;
-public:
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the
@@ -466,12 +397,12 @@ public:
     };
     static const std::vector<NoticeRow>& notice_table();
     // One row per command of the menus and keys (menus.h): the command, the name a failure of its
-    // answer is reported under (none: as any error no handler caught), and what
-    // answers it. Every command has exactly one row (the compiler checks); _make_menus connects
-    // them once the menus are built.
+    // answer is reported under (by the guard, whether it came by an entry or a key), and what
+    // answers it. Every command has exactly one row with a name (the compiler checks);
+    // _make_menus connects them once the menus are built.
     struct CommandRow {
         HostCommand command;
-        const char* guard;
+        const char* name;
         void (*answer)(MainWindow&);
     };
     static std::span<const CommandRow> command_table();
@@ -566,20 +497,58 @@ private:
     QTimer* _lib_timer = nullptr;
     QTimer* _fuzzy_timer = nullptr;
     QTimer* _bg_lib_timer = nullptr;
-    // ---- look-ahead (next_song_check.h): the next-song check and its 8 s timer ----
-    std::unique_ptr<NextSongCheck> _next_check;
+    // The next-song check's 8 s timer.
     QTimer* _next_timer = nullptr;
-    // ---- requests and Song Maker (requests.cpp) ----
+
+    // ---- the concerns, in building order ----------------------------------------------------
+    // One rule for every concern: a member the window owns by unique_ptr, none a child of the
+    // window, each declared here in the order the constructor makes it, after everything it
+    // holds by reference (the core objects, the context, the selection, the named widgets and
+    // the timers, all above). So the concerns end in the reverse of the building order, each
+    // before the concerns it was handed and the context, and all of them before the widgets and
+    // the timers, which the window's QObject base deletes last. A child of the window would end
+    // only there, in the order of creation, after the context and the concerns it holds.
+    // (The destructor lets the library panel go first, so its search worker ends before the rest.)
+    //
+    // _build_ui: the music control (bgm_control.cpp) and the soundboard with its block.
+    std::unique_ptr<MusicControl> _music;
+    std::unique_ptr<Soundboard> _soundboard;
+    // _make_frame_concerns: those that arrange the widgets.
+    std::unique_ptr<WindowLayout> _layout;
+    std::unique_ptr<AudienceScreens> _screens;
+    std::unique_ptr<SectionTabs> _sections;
+    // _make_show_concerns.
+    std::unique_ptr<WaitEstimates> _waits;
+    std::unique_ptr<BreakBackground> _break_bg;
+    std::unique_ptr<TurnRunner> _turns;
+    std::unique_ptr<Transport> _transport;
+    std::unique_ptr<QueueControl> _queue;
+    std::unique_ptr<NextSongCheck> _next_check;
+    std::unique_ptr<SongControls> _song_controls;
+    std::unique_ptr<WindowLaunchers> _launchers;
+    std::unique_ptr<RotationControl> _rotation;
+    std::unique_ptr<LibraryPanel> _library_panel;
+    std::unique_ptr<AudienceTexts> _audience_texts;
+    std::unique_ptr<ShowRefresh> _refresh;
+    // _make_sheet_requests (requests.cpp).
+    std::unique_ptr<PhoneRequestsHost> _phone;
+    std::unique_ptr<SongMakerLink> _maker;
+    std::unique_ptr<SheetRequests> _sheet_requests;
+    // _make_admin_concerns.
+    std::unique_ptr<SettingsApply> _settings_apply;
+    std::unique_ptr<ShowBackups> _backups;
+    std::unique_ptr<HistoryImports> _imports;
+    std::unique_ptr<NightAdmin> _night;
+    std::unique_ptr<SongbookExport> _songbook_export;
+    std::unique_ptr<WindowClose> _close;
+    std::unique_ptr<UpdateOffers> _updates;
+    // _make_menus.
+    std::unique_ptr<HostMenus> _menus;
+    std::unique_ptr<HostKeys> _keys;
+
     // Makes the phone requests, the Song Maker link and the sheet's requests over what they may
     // use of the window; a building step that runs after the show's concerns.
     void _make_sheet_requests();
-    SheetRequests* _sheet_requests = nullptr;  // a child of the window
-    std::unique_ptr<PhoneRequestsHost> _phone;
-    std::unique_ptr<SongMakerLink> _maker;
-
-    // ---- audience screens (audience_screens.h, break_background.h) ------------------------
-    AudienceScreens* _screens = nullptr;  // a child of the window
-    std::unique_ptr<BreakBackground> _break_bg;
 public:
 
     // ---- running turns (turn_runner.h, show_tick.cpp) --------------------------------------
@@ -587,20 +556,13 @@ public:
     // (turn_runner.h); made by the constructor, the countdown's and the position's timers are the
     // window's.
     TurnRunner& turns() { return *_turns; }
-private:
-    std::unique_ptr<TurnRunner> _turns;
-public:
 
     // The orderly close: the question, the steps, the close's archive written while the event
     // loop runs, and the wall clock the backup rule and the resume offer read (window_close.h);
     // made by the constructor with the show administration, after the requests. closeEvent hands
     // on to it.
     WindowClose& closing() const { return *_close; }
-private:
-    WindowClose* _close = nullptr;  // a child of the window
-public:
 
-public:
     // Background music control
     // The music engine, its start, volume, options' save, opener and indicator (music_control.h);
     // made by _build_ui.
@@ -608,7 +570,6 @@ public:
 private:
     // Makes the music control over what it may use of the window (bgm_control.cpp).
     void _make_music_control();
-    MusicControl* _music = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -624,8 +585,9 @@ private:
     // tabs) with the engine's devices and the waveform loader; the show's concerns (waits, UP
     // NEXT background, turns, transport, queue, next-song check, song controls, launchers,
     // rotation, library panel, audience texts, refresh chain); the requests and the Song Maker
-    // link (_make_sheet_requests, requests.cpp); the show administration and the close; then the
-    // menus and shortcuts, with the commands of command_table() connected.
+    // link (_make_sheet_requests, requests.cpp); the show administration, the close and the update
+    // offers; then the menus and shortcuts, with the commands of command_table() connected, and
+    // the keys of the lists.
     void _make_frame_concerns();
     void _make_show_concerns();
     void _make_admin_concerns();
@@ -636,16 +598,11 @@ private:
     // The wiring's first step: the blocks' and panels' buttons and lists to the concerns that
     // answer them (widget_wiring.cpp).
     void _wire_widgets();
-    // Logs a failure caught by `safe` and shows it in the status bar; a failing status report is
-    // dropped.
+    // The guard's report (HostContext::report_failure): logs "Error in <name>" with the failure's
+    // report and shows it in the status bar; a failing status report is dropped.
     void _report_failure(const char* name, std::exception_ptr e);
 
     app::FreezeWatch* _freezewatch = nullptr;
-
-    // Menu bar and section tabs
-private:
-    std::unique_ptr<HostMenus> _menus;
-    SectionTabs* _sections = nullptr;  // a child of the window
 };
 
 }  // namespace velmora::ui

@@ -5,7 +5,6 @@
 #include "velmora/config/counts.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
@@ -34,10 +33,6 @@ namespace velmora::ui {
 
 HostMenus::HostMenus(Host host) : _host(std::move(host)) {}
 
-std::function<void()> HostMenus::_guarded(const char* name, std::function<void()> fn) {
-    return [this, name, fn = std::move(fn)] { _host.ctx.guarded(name, fn); };
-}
-
 std::size_t HostMenus::_index(HostCommand command) {
     const int i = static_cast<int>(command);
     if (i < 0 || i >= HOST_COMMAND_COUNT) throw ValueError(QStringLiteral("No such command: %1").arg(i));
@@ -50,12 +45,13 @@ QAction* HostMenus::_add(QMenu* menu, const QString& text, HostCommand command) 
     return a;
 }
 
-void HostMenus::answer(HostCommand command, const std::function<void()>& answer) {
-    for (QAction* a : _entries[_index(command)])
-        // An error that escapes a handler is logged; it never leaves the event loop.
-        QObject::connect(a, &QAction::triggered, &_host.ctx.window, [answer] { threads::run_guarded(answer); });
+// The entries and the key run the same guarded answer: a failure reads the same whichever way
+// the command came.
+void HostMenus::answer(HostCommand command, const char* name, const std::function<void()>& answer) {
+    const auto run = _host.ctx.guard(name, answer);
+    for (QAction* a : _entries[_index(command)]) QObject::connect(a, &QAction::triggered, &_host.ctx.window, run);
     if (QShortcut* key = _keys[_index(command)])
-        QObject::connect(key, &QShortcut::activated, &_host.ctx.window, answer);
+        QObject::connect(key, &QShortcut::activated, &_host.ctx.window, run);
 }
 
 QAction* HostMenus::entry(HostCommand command) const { return _entries[_index(command)].value(0); }
@@ -65,10 +61,10 @@ QAction* HostMenus::entry(HostCommand command) const { return _entries[_index(co
 void HostMenus::_build_menu() {
     using C = HostCommand;
     QMenuBar* bar = _host.ctx.window.menuBar();
-    const auto add = [this](QMenu* m, const QString& text, std::function<void()> fn) {
+    // An entry the menus answer, through the window's guard under `name`.
+    const auto add = [this](QMenu* m, const QString& text, const char* name, std::function<void()> fn) {
         QAction* a = m->addAction(text);
-        // An error that escapes a handler is logged; it never leaves the event loop.
-        QObject::connect(a, &QAction::triggered, &_host.ctx.window, [fn = std::move(fn)] { threads::run_guarded(fn); });
+        QObject::connect(a, &QAction::triggered, &_host.ctx.window, _host.ctx.guard(name, std::move(fn)));
         return a;
     };
 
@@ -100,11 +96,11 @@ void HostMenus::_build_menu() {
     show->addSeparator();
     _add(show, QStringLiteral("Settings..."), C::Settings)->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
     show->addSeparator();
-    add(show, QStringLiteral("Exit"), [this] { _host.ctx.window.close(); });
+    add(show, QStringLiteral("Exit"), "close", [this] { _host.ctx.window.close(); });
 
     QMenu* lib = bar->addMenu(QStringLiteral("&Library"));
     _add(lib, QStringLiteral("Library Folders && Settings..."), C::Settings);
-    add(lib, QStringLiteral("Rescan All Folders Now"), [this] { _host.ctx.library.rescan_all(); });
+    add(lib, QStringLiteral("Rescan All Folders Now"), "rescan_all", [this] { _host.ctx.library.rescan_all(); });
     _add(lib, QStringLiteral("Export Song Book (CSV)..."), C::ExportSongbook);
     lib->addSeparator();
     _add(lib, QStringLiteral("🩺 Library Health Check..."), C::HealthCheck);
@@ -114,12 +110,10 @@ void HostMenus::_build_menu() {
     _add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."), C::OnlineSongbook);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.ui.act_lock = new QAction(QStringLiteral("Lock Layout (no accidental dragging)"), &_host.ctx.window);
-    _host.ui.act_lock->setCheckable(true);
     QObject::connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window,
-                     [this](bool on) { _host.layout.set_layout_locked(on); });
+                     _host.ctx.guard("set_layout_locked", [this](bool on) { _host.layout.set_layout_locked(on); }));
     view->addAction(_host.ui.act_lock);
-    add(view, QStringLiteral("Reset Layout"), [this] { _host.layout.reset_layout(); });
+    add(view, QStringLiteral("Reset Layout"), "reset_layout", [this] { _host.layout.reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})
         if (QDockWidget* dock = _host.layout.docks().value(QString::fromLatin1(key)))
@@ -127,18 +121,16 @@ void HostMenus::_build_menu() {
 
     QMenu* video = bar->addMenu(QStringLiteral("&Video"));
     _add(video, QStringLiteral("Re-place Video Outputs on Monitors"), C::PlaceOutputs);
-    add(video, QStringLiteral("Show Vid 1 Window (for checking)"), [this] {
+    add(video, QStringLiteral("Show Vid 1 Window (for checking)"), "show_vid1", [this] {
         if (OutputWindow* vid1 = _host.ctx.outputs[0]) vid1->set_live(true);
     });
     _add(video, QStringLiteral("🖵 Singer Screen Full Screen (hide its title bar)"), C::FullscreenOutput);
     _add(video, QStringLiteral("🖥 Reset Singer Screen Position"), C::ResetOutputWindows);
     video->addSeparator();
-    _host.ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"),
-                                &_host.ctx.window);
-    _host.ui.act_dpi->setCheckable(true);
-    // Set before the signal is connected: building the menu never runs the handler.
-    _host.ui.act_dpi->setChecked(json::truthy(_host.ctx.settings[std::string("dpi_whole_steps")]));
-    QObject::connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, [this](bool on) { _toggle_dpi(on); });
+    // Checked by the build from the settings before the signal is connected: building the menu
+    // never runs the handler.
+    QObject::connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window,
+                     _host.ctx.guard("_toggle_dpi", [this](bool on) { _toggle_dpi(on); }));
     video->addAction(_host.ui.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -154,7 +146,7 @@ void HostMenus::_build_menu() {
     _add(help, QStringLiteral("Check for Updates..."), C::CheckForUpdates);
     help->addSeparator();
     _add(help, QStringLiteral("Hotkeys..."), C::Hotkeys);
-    add(help, QStringLiteral("Open Log Folder"), [this] { _host.ctx.open_path(config::LOG_DIR()); });
+    add(help, QStringLiteral("Open Log Folder"), "open_log_folder", [this] { _host.ctx.open_path(config::LOG_DIR()); });
     _add(help, QStringLiteral("About"), C::About);
 }
 
@@ -170,11 +162,12 @@ void HostMenus::_build_shortcuts() {
         s->setContext(seq == QLatin1String("Escape") ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         return s;
     };
-    const auto sc = [&](const QString& seq, std::function<void()> fn) {
-        QObject::connect(make(seq), &QShortcut::activated, &_host.ctx.window, std::move(fn));
+    // A key the menus answer, through the window's guard under `name`.
+    const auto sc = [&](const QString& seq, const char* name, std::function<void()> fn) {
+        QObject::connect(make(seq), &QShortcut::activated, &_host.ctx.window, _host.ctx.guard(name, std::move(fn)));
     };
     const auto key = [&](const char* seq, HostCommand command) {
-        _keys[static_cast<int>(command)] = make(QString::fromLatin1(seq));
+        _keys[_index(command)] = make(QString::fromLatin1(seq));
     };
     // The section switch exists only with the section tabs (background music on for the run).
     const bool with_tabs = _host.ctx.window.findChild<QTabBar*>(QStringLiteral("sectionTabs")) != nullptr;
@@ -182,8 +175,8 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+S", C::Stop);
     key("Ctrl+Shift+S", C::StopAll);
     key("Ctrl+R", C::Restart);
-    sc(QStringLiteral("Ctrl+M"), [this] { _host.ui.btn_mute->toggle(); });
-    sc(QStringLiteral("Ctrl+D"), [this] { _host.ui.btn_display->toggle(); });
+    key("Ctrl+M", C::Mute);
+    key("Ctrl+D", C::SingerDisplay);
     key("Ctrl+N", C::NextSinger);
     key("Ctrl+E", C::OpenEq);
     key("Ctrl+F", C::FindSong);
@@ -192,12 +185,12 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+Down", C::KeyDown);
     key("Ctrl+[", C::SyncEarlier);
     key("Ctrl+]", C::SyncLater);
-    sc(QStringLiteral("Ctrl+Shift+Up"), [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); });
-    sc(QStringLiteral("Ctrl+Shift+Down"), [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); });
-    sc(QStringLiteral("Escape"), [this] { _host.soundboard.stop_all_effects(); });
+    sc(QStringLiteral("Ctrl+Shift+Up"), "volume_up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); });
+    sc(QStringLiteral("Ctrl+Shift+Down"), "volume_down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); });
+    sc(QStringLiteral("Escape"), "stop_all_effects", [this] { _host.soundboard.stop_all_effects(); });
     for (int n = 1; n <= config::PAD_COUNT; ++n) {
-        sc(QStringLiteral("F%1").arg(n), _guarded("play_pad", [this, n] { _host.soundboard.play_pad(n - 1); }));
-        sc(QStringLiteral("Shift+F%1").arg(n), _guarded("play_meme", [this, n] { _host.soundboard.play_meme(n - 1); }));
+        sc(QStringLiteral("F%1").arg(n), "play_pad", [this, n] { _host.soundboard.play_pad(n - 1); });
+        sc(QStringLiteral("Shift+F%1").arg(n), "play_meme", [this, n] { _host.soundboard.play_meme(n - 1); });
     }
 }
 

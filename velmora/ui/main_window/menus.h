@@ -83,6 +83,8 @@ enum class HostCommand : int {
     Stop,
     StopAll,
     Restart,
+    Mute,
+    SingerDisplay,
     NextSinger,
     OpenEq,
     FindSong,
@@ -104,7 +106,7 @@ template <typename Rows>
 constexpr bool each_command_once(const Rows& rows) {
     std::array<int, HOST_COMMAND_COUNT> seen{};
     for (const auto& row : rows) {
-        if (!row.answer) return false;
+        if (!row.answer || !row.name || !*row.name) return false;
         const int i = static_cast<int>(row.command);
         if (i < 0 || i >= HOST_COMMAND_COUNT) return false;
         ++seen[static_cast<std::size_t>(i)];
@@ -121,9 +123,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets, which the shortcuts reach; the menus make its two entries
-        // act_lock and act_dpi.
-        HostWidgets& ui;
+        // The window's named widgets: the View menu's lock entry and the Video menu's scaling
+        // entry (made by the window's build, placed and answered here) and the volume stepper
+        // the volume keys step.
+        const HostWidgets& ui;
         // The concerns the menus are built over, made before them: the docks the View menu lists,
         // the lock and the reset; whether the build has background music; the
         // pads the function keys play and the effects Escape stops.
@@ -141,10 +144,10 @@ public:
     // The Video menu's display-scaling switch: written at once, in force from the next start.
     void _toggle_dpi(bool on);
 
-    // Runs `answer` for every entry and key of `command` (an entry's through the guard for
-    // handlers, so no error leaves the event loop); the window connects each command once, right
-    // after the menus are built.
-    void answer(HostCommand command, const std::function<void()>& answer);
+    // Runs `answer` for every entry and key of `command`, all through the window's guard under
+    // `name` (the same report whichever way the command came); the window connects each command
+    // once, right after the menus are built.
+    void answer(HostCommand command, const char* name, const std::function<void()>& answer);
     // The command's first menu entry and its key (null when it has none, or before the menus and
     // the shortcuts are built).
     QAction* entry(HostCommand command) const;
@@ -156,8 +159,6 @@ private:
     static std::size_t _index(HostCommand command);
     // Adds the entry `text` of `command` to `menu`.
     QAction* _add(QMenu* menu, const QString& text, HostCommand command);
-    // A slot that runs `fn` guarded under `name`.
-    std::function<void()> _guarded(const char* name, std::function<void()> fn);
 
     Host _host;
     // Each command's menu entries and key (null: none), by command.

@@ -115,7 +115,7 @@ void MusicControl::start() {
     connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
     _glow_t = new QTimer(this);
     _glow_t->setInterval(60);
-    connect(_glow_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { glow(); }); });
+    connect(_glow_t, &QTimer::timeout, this, _host.ctx.guard("glow", [this] { glow(); }));
     _glow_t->start();
     _glow_last.reset();
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
@@ -127,7 +127,8 @@ bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     const bool playing = engine.loaded() && !engine.paused();
     if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
-        QWidget* parent = _host.ui.music_window ? static_cast<QWidget*>(_host.ui.music_window) : &_host.ctx.window;
+        BgmWindow* win = _host.music_window ? _host.music_window() : nullptr;
+        QWidget* parent = win ? static_cast<QWidget*>(win) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
             parent, QStringLiteral("Play background music?"),
             QStringLiteral("A singer's song is on. Fade it out and play background music?"),
@@ -150,7 +151,7 @@ void MusicControl::save(const json::Json& opt) {
         _save_t->setSingleShot(true);
         _save_t->setInterval(1500);
         connect(_save_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
+                _host.ctx.guard("save", [this] { _host.ctx.settings.save_async(); }));
     }
     _save_t->start();
 }
@@ -158,7 +159,7 @@ void MusicControl::save(const json::Json& opt) {
 void MusicControl::set_volume(int v) {
     if (!_music) return;
     _music->set_volume(v);
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.music_window ? _host.music_window() : nullptr;
     if (win && win->vol && win->vol->value() != v) {
         const QSignalBlocker quiet(win->vol);
         win->vol->setValue(v);

@@ -42,12 +42,13 @@ class StepVolume;
 struct MusicHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
-    // The window's named widgets: the music window (null before the section tabs make it) and
-    // the section tab bar (null without one).
+    // The window's named widgets: the section tab bar (null without one).
     const HostWidgets& ui;
     // The "On the screens" players the screens' follower feeds now (none while out of view); the
     // section tabs' (made after the control, which the tabs read).
     std::function<QList<mpvplayer::MpvProcess*>()> preview_players;
+    // The music window (null before the section tabs make it, or without them); the tabs'.
+    std::function<bgm_window::BgmWindow*()> music_window;
 };
 
 class MusicControl : public QObject {

@@ -34,7 +34,7 @@ void MusicRoom::make_room(bool on) {
     QMainWindow& window = _host.ctx.window;
     const QHash<QString, QDockWidget*>& docks = _host.docks;
     BgmPreview* pv = _host.sections.bgm_preview();
-    const auto later = [this](auto fn) { QTimer::singleShot(300, this, threads::guard(fn)); };
+    const auto later = [this](auto fn) { QTimer::singleShot(300, this, _host.ctx.guard("make_room", fn)); };
     if (on) {
         if (_room) return;  // already given: the layout saved then stays
         _room_state = window.saveState();
@@ -85,14 +85,14 @@ void MusicRoom::make_room(bool on) {
 // ---- tab or own window ---------------------------------------------------------------------------
 
 void MusicRoom::toggle_dock() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     if (!win) return;
     if (win->_embedded) pop_out();
     else dock_in();
 }
 
 void MusicRoom::pop_out() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     _host.sections._show_section(0);
     // Again, for when the tabs were already on Karaoke.
     _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
@@ -106,13 +106,13 @@ void MusicRoom::pop_out() {
     win->showNormal();
     win->raise();
     win->activateWindow();
-    QTimer::singleShot(300, this, threads::guard([this] { _host.sections._bgm_pv_reattach(); }));
+    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
     _host.ctx.settings.set("bgm_own_window", true);
     _host.ctx.settings.save_async();
 }
 
 void MusicRoom::dock_in() {
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _host.sections.bgm_win();
     if (!_host.ui.section_tabs) return;  // no tab to come back to
     win->hide();
     _host.ui.center->addWidget(win);
@@ -126,7 +126,7 @@ void MusicRoom::dock_in() {
     _host.ui.center->setCurrentWidget(win);
     win->show();
     win->refresh(true);
-    QTimer::singleShot(300, this, threads::guard([this] { _host.sections._bgm_pv_reattach(); }));
+    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
 }
 
 }  // namespace velmora::ui

@@ -43,10 +43,9 @@ struct MusicRoomHost {
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
     // The window's named widgets: the central stack and the library page in it, the host's video
-    // preview and the panel it comes from, the section tab bar (null without one) and the music
-    // window (null before it is made).
+    // preview and the panel it comes from, the section tab bar (null without one).
     const HostWidgets& ui;
-    // The section tabs: showing a section (0 Karaoke, 1 Background Music), the "On the screens"
+    // The section tabs: the music window (null before it is made), showing a section (0 Karaoke, 1 Background Music), the "On the screens"
     // box (null before it is made), the preview surface check, View > Video Preview greyed while
     // the preview is in the box, and moving the box's player to its surface's new native window.
     SectionTabs& sections;

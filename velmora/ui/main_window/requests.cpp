@@ -25,7 +25,7 @@ void MainWindow::_make_sheet_requests() {
         .queue_songs = [this](qint64 sid, const SongList& songs, bool ask) { return queue_songs(sid, songs, ask); },
         .singer_names = [this] { return singer_names_tonight(); },
     });
-    _sheet_requests = new SheetRequests(
+    _sheet_requests = std::make_unique<SheetRequests>(
         SheetRequests::Host{
             .ctx = _ctx,
             .button = _ui.btn_requests,
@@ -41,7 +41,7 @@ void MainWindow::_make_sheet_requests() {
                     return inbox;
                 },
         },
-        this);
+        nullptr);
 }
 
 void MainWindow::poll_requests() { _sheet_requests->poll_requests(); }

@@ -44,15 +44,8 @@ SectionTabs::~SectionTabs() = default;
 
 // ---- section tabs ------------------------------------------------------------------------------
 
-// Only with background music for this run; the shortcuts, built next, look for the bar. The
-// music tab's room comes first, made once, with or without the bar.
-void SectionTabs::_build_section_tabs() {
-    _host.ui.section_tabs = nullptr;
-    if (!_music_room) {
-        _music_room = new MusicRoom(
-            MusicRoomHost{.ctx = _host.ctx, .docks = _host.docks, .ui = _host.ui, .sections = *this}, &_host.ctx.window);
-    }
-    if (!_host.music.enabled()) return;
+// Only with background music for this run; the shortcuts look for the bar.
+QTabBar* SectionTabs::make_tab_bar(QMainWindow& window) {
     auto* tabs = new QTabBar;
     tabs->setObjectName(QStringLiteral("sectionTabs"));
     tabs->setDrawBase(false);
@@ -64,12 +57,22 @@ void SectionTabs::_build_section_tabs() {
     tabs->setTabToolTip(0, QStringLiteral("The song library and everything for your singers (Ctrl+B switches)"));
     tabs->setTabToolTip(1, QStringLiteral("Background music between singers (beta). The singer rotation stays in view. "
                                           "(Ctrl+B switches)"));
+    window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
+    return tabs;
+}
+
+// The music tab's room comes first, made once, with or without the bar.
+void SectionTabs::_build_section_tabs() {
+    if (!_music_room) {
+        _music_room = new MusicRoom(
+            MusicRoomHost{.ctx = _host.ctx, .docks = _host.docks, .ui = _host.ui, .sections = *this}, &_host.ctx.window);
+    }
+    QTabBar* tabs = _host.ui.section_tabs;
+    if (!tabs) return;
     // Karaoke is current and the centre already shows the library: nothing runs now.
     connect(tabs, &QTabBar::currentChanged, this,
             [this](int i) { _host.ctx.guarded("_section_changed", [this, i] { _section_changed(i); }); });
-    _host.ui.section_tabs = tabs;
     _style_section_tabs();
-    _host.ctx.window.menuBar()->setCornerWidget(tabs, Qt::TopRightCorner);
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
@@ -119,7 +122,7 @@ void SectionTabs::open_bgm() {
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
         return;
     }
-    const bool fresh = _host.ui.music_window == nullptr;
+    const bool fresh = _music_window == nullptr;
     BgmWindow* win = _ensure_bgm_win();
     if (!win) return;
     if (win->_embedded) {
@@ -138,7 +141,7 @@ void SectionTabs::open_bgm() {
 }
 
 BgmWindow* SectionTabs::_ensure_bgm_win() {
-    if (_host.ui.music_window) return _host.ui.music_window;
+    if (_music_window) return _music_window;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
         _host.music.music(), nullptr, [this](const json::Json& opt) { _host.music.save(opt); },
@@ -147,7 +150,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
         _host.ctx.guarded("open_feedback", [this] { Q_EMIT feedback_wanted(QStringLiteral("Background Music (beta)")); });
     };
     win->on_dock = [this] { _music_room->toggle_dock(); };
-    _host.ui.music_window = win;
+    _music_window = win;
     try {
         win->preview_slot->addWidget(_bgm_pv_widget()->box);
     } catch (...) {
@@ -162,6 +165,13 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
         win->set_embedded(false);
     }
     return win;
+}
+
+void SectionTabs::close_bgm_window() {
+    BgmWindow* win = std::exchange(_music_window, nullptr);
+    if (!win) return;
+    win->close();
+    win->deleteLater();
 }
 
 // ---- "On the screens" ----------------------------------------------------------------------------
@@ -201,7 +211,7 @@ BgmPreview* SectionTabs::_bgm_pv_widget() {
 // only reads flags.
 QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     BgmPreview* pv = _bgm_pv.get();
-    BgmWindow* win = _host.ui.music_window;
+    BgmWindow* win = _music_window;
     if (!pv || !win || !pv->box) return {};
     const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
     if (in_view) {

@@ -50,20 +50,23 @@ public:
         // The docks by key ("preview", "queue", ...), as the window's layout keeps them.
         const QHash<QString, QDockWidget*>& docks;
         // The window's named widgets: the central stack and the library page in it, the preview
-        // panel with its stack and surface, and the tab bar (null without one) and the music
-        // window (null before it is made), which the tabs make and set.
-        HostWidgets& ui;
+        // panel with its stack and surface, and the tab bar (null without one), which the tabs
+        // answer and style.
+        const HostWidgets& ui;
         // The music control, made with the window's controls: its engine, its screens' follower
         // and its options' save.
         MusicControl& music;
     };
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     SectionTabs(Host host, QObject* parent);
     ~SectionTabs() override;
 
     // ---- section tabs -----------------------------------------------------------------------
-    // Makes the music tab's room (once), then the tab bar when background music is on.
+    // The tab bar, Karaoke current, in `window`'s menu bar corner; the window's build makes it
+    // when background music is on for the run (named widget section_tabs).
+    static QTabBar* make_tab_bar(QMainWindow& window);
+    // Makes the music tab's room (once), then answers and styles the tab bar when there is one.
     void _build_section_tabs();
     void _style_section_tabs();
     void _show_section(int i);
@@ -83,12 +86,12 @@ public:
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
     void _bgm_pv_reattach();
-    // The music window as made (null before; the named widget music_window); the setter is a
-    // seam for tests that put a window of their own in its place, and the slot the close's as it
-    // lets the window go.
-    bgm_window::BgmWindow* bgm_win() const { return _host.ui.music_window; }
-    void set_bgm_win(bgm_window::BgmWindow* win) { _host.ui.music_window = win; }
-    bgm_window::BgmWindow*& bgm_win_slot() { return _host.ui.music_window; }
+    // The music window as made (null before, and once the close let it go); the tabs own it. The
+    // setter is a seam for tests that put a window of their own in its place.
+    bgm_window::BgmWindow* bgm_win() const { return _music_window; }
+    void set_bgm_win(bgm_window::BgmWindow* win) { _music_window = win; }
+    // The close's step: closes the music window and lets it go (deleted from the event loop).
+    void close_bgm_window();
 
     // Moves the preview player to the preview surface's present native window.
     void _check_preview_surface();
@@ -99,6 +102,9 @@ Q_SIGNALS:
 
 private:
     Host _host;
+    // The music window, made by the first _ensure_bgm_win: a page of the central stack, or a
+    // window of its own without a parent, deleted with the host window.
+    bgm_window::BgmWindow* _music_window = nullptr;
     // Background Music tab: its room, made by the first _build_section_tabs (a child of the window).
     MusicRoom* _music_room = nullptr;
     // The "On the screens" box, made with the music window; none before.

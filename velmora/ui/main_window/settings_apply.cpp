@@ -96,9 +96,8 @@ void SettingsApply::open_settings(const QString& tab) {
             QMetaObject::invokeMethod(
                 app,
                 [target, ok] {
-                    threads::run_guarded([&] {
-                        if (SettingsApply* apply = *target) apply->_settings_save_done(ok);
-                    });
+                    if (SettingsApply* apply = *target)
+                        apply->_host.ctx.guarded("_settings_save_done", [&] { apply->_settings_save_done(ok); });
                 },
                 Qt::QueuedConnection);
         });

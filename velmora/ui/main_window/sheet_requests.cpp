@@ -75,7 +75,7 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 SheetRequests::SheetRequests(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
     _req_fetcher = new requests::Fetcher(this);
     connect(_req_fetcher, &requests::Fetcher::done, this,
-            threads::guard([this](const QString& text, const QString& err, const QString& url) {
+            _host.ctx.guard("_on_requests_fetched", [this](const QString& text, const QString& err, const QString& url) {
                 _on_requests_fetched(text, err, url);
             }));
 }

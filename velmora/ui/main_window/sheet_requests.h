@@ -52,7 +52,7 @@ public:
         QString error;
     };
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     SheetRequests(Host host, QObject* parent);
 
     // Starts reading the sheet unless a read runs; without a link, a form to read shows the

@@ -124,7 +124,7 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
                 return;
             }
             _busy = false;
-            threads::run_guarded([&] { done(std::move(r)); });
+            _host.ctx.guarded("_start_job", [&] { done(std::move(r)); });
             Q_EMIT job_finished();
             // A job its answer started is waited for too.
             if (_busy) return;
@@ -300,7 +300,7 @@ bool ShowBackups::backup_first(const QString& reason, std::function<void(std::ex
         reason, false,
         [this, failed](std::exception_ptr e) {
             // Told as a failure on the worker is, once this has returned.
-            QTimer::singleShot(0, this, threads::guard([failed, e] { failed(e); }));
+            QTimer::singleShot(0, this, _host.ctx.guard("backup_first", [failed, e] { failed(e); }));
         },
         [this, done, failed](JobResult r) {
             if (r.error) {

@@ -72,6 +72,16 @@ void SongControls::on_mute(bool on) {
     _save_soon();
 }
 
+// The button's toggle runs on_mute.
+void SongControls::toggle_mute() { _host.ui.btn_mute->toggle(); }
+
+void SongControls::restore_mute() {
+    const bool muted = json::truthy(_host.ctx.settings[std::string("muted")]);
+    _host.ctx.engine.set_muted(muted);
+    // A change of the button runs on_mute, which writes its text.
+    _host.ui.btn_mute->setChecked(muted);
+}
+
 void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
     _host.ctx.engine.set_volume(v);
@@ -87,7 +97,7 @@ void SongControls::_save_soon() {
         _save_soon_t->setSingleShot(true);
         _save_soon_t->setInterval(1500);
         connect(_save_soon_t, &QTimer::timeout, this,
-                [this] { threads::run_guarded([this] { _host.ctx.settings.save_async(); }); });
+                _host.ctx.guard("_save_soon", [this] { _host.ctx.settings.save_async(); }));
     }
     _save_soon_t->start();
 }

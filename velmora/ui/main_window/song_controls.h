@@ -68,7 +68,13 @@ public:
     void adjust_sync(int delta);
 
     // ---- volume and mute ------------------------------------------------------------------
+    // The controls own the mute: the engine's and the button's check and text, which always say
+    // the same. The button's toggle runs on_mute; Ctrl+M asks toggle_mute, the players' start
+    // restore_mute.
     void on_mute(bool on);
+    void toggle_mute();
+    // Puts the stored mute on the players just started, and the button with it.
+    void restore_mute();
     void on_volume(int v);
     void _save_soon();
     // Writes the settings 1500 ms after the last volume or mute change (null before the first).

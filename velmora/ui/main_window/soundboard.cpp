@@ -226,7 +226,7 @@ void Soundboard::_flash(QPushButton* b) {
     };
     b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
     keep();
-    QTimer::singleShot(FLASH_MS, b, threads::guard([held, keep] {
+    QTimer::singleShot(FLASH_MS, b, _host.ctx.guard("flash_pad", [held, keep] {
                            if (!held) return;
                            held->setStyleSheet(QString());
                            keep();
@@ -297,7 +297,7 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     }
     const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.ctx.mono_now()) * 1000.0);
     if (wait > 0) {
-        QTimer::singleShot(wait, this, threads::guard([this, path, volume, loop] { _play_clip(path, volume, loop); }));
+        QTimer::singleShot(wait, this, _host.ctx.guard("_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); }));
         return;
     }
     for (OutputWindow* out : _host.ctx.outputs) {

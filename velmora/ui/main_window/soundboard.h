@@ -41,7 +41,7 @@ public:
         HostContext& ctx;
     };
 
-    // A child of `parent` (the host window).
+    // The host window owns it and gives no parent; `parent` is for tests that make one alone.
     Soundboard(Host host, QObject* parent);
 
     // Makes the soundboard block: the two rows of nine pads and the stop button beside them, in a

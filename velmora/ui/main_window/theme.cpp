@@ -44,7 +44,7 @@ void MainWindow::apply_theme() {
         _ui.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
                          color_of(_theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
-    if (!_layout->docks().isEmpty()) QTimer::singleShot(0, _layout, &WindowLayout::_apply_block_heights);
+    if (!_layout->docks().isEmpty()) QTimer::singleShot(0, _layout.get(), &WindowLayout::_apply_block_heights);
     // Columns left at a smaller text size would cut their titles.
     if (_ui.lib_view) QTimer::singleShot(0, _library_panel.get(), &LibraryPanel::widen_columns_to_titles);
     _screens->_configure_outputs_content();

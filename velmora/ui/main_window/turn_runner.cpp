@@ -34,7 +34,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -186,13 +185,7 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
     _host.waits._learn_changeover();
     _wave_token = _host.waves.load(_wave_source(row.path));
     _host.ui.wave->clear();
-    {
-        QPushButton* btn_display = _host.ui.btn_display;
-        const QSignalBlocker quiet(btn_display);
-        btn_display->setChecked(false);
-        Q_EMIT singer_display_switched(false);
-        btn_display->setText(QStringLiteral("Singer Display: OFF"));
-    }
+    Q_EMIT singer_display_wanted(false);
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();
     if (resume) _host.ctx.status(resume->line);
@@ -254,7 +247,7 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
         _host.ctx.status(
             host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));
     if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
-        _host.ui.btn_display->setChecked(true);
+        Q_EMIT singer_display_wanted(true);
     if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();

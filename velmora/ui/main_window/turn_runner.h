@@ -49,7 +49,7 @@ public:
         WaitEstimates& waits;
         // The countdown's 1 s timer (the window's timer table makes it).
         QTimer* count_timer;
-        // The window's named widgets: the waveform strip and the Singer Display button.
+        // The window's named widgets: the waveform strip.
         const HostWidgets& ui;
     };
 
@@ -106,9 +106,9 @@ public:
     int wave_token() const { return _wave_token; }
 
 Q_SIGNALS:
-    // The Singer Display was switched here (each start switches it off, quietly on its button);
-    // the audience screens keep the state.
-    void singer_display_switched(bool on);
+    // The Singer Display should go off (each start) or on (a song's end, by the settings); the
+    // audience screens own it and its button.
+    void singer_display_wanted(bool on);
 
 private:
     // Steps of a start after the row is marked playing and its file is known: silent start,

@@ -42,22 +42,22 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     const json::Json feed = settings["update_feed"];
     updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
     connect(updater, &net::UpdateChecker::update_available, this,
-            threads::guard([this](const json::Json& f) { _on_update_available(f); }));
+            _host.ctx.guard("_on_update_available", [this](const json::Json& f) { _on_update_available(f); }));
     connect(updater, &net::UpdateChecker::up_to_date, this,
-            threads::guard([this](const QString& c) { _on_up_to_date(c); }));
-    connect(updater, &net::UpdateChecker::failed, this, threads::guard([this](const QString& m) { _on_update_failed(m); }));
+            _host.ctx.guard("_on_up_to_date", [this](const QString& c) { _on_up_to_date(c); }));
+    connect(updater, &net::UpdateChecker::failed, this, _host.ctx.guard("_on_update_failed", [this](const QString& m) { _on_update_failed(m); }));
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
     btn_update->setToolTip(
         QStringLiteral("A new version of Velmora Host is ready. Click to see what's new and install (after the show is fine)."));
     btn_update->setStyleSheet(
         QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
-    connect(btn_update, &QPushButton::clicked, this, threads::guard([this](bool) { _update_button_clicked(); }));
+    connect(btn_update, &QPushButton::clicked, this, _host.ctx.guard("_update_button_clicked", [this] { _update_button_clicked(); }));
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 
     if (settings.get_bool("check_updates"))
-        QTimer::singleShot(4000, this, threads::guard([this] { check_for_updates(false); }));
+        QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
 }
 
 // The button stays with the window's status bar; the checker goes with this object.

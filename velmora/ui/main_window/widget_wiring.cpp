@@ -16,8 +16,6 @@
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/waveform.h"
 
-#include "velmora/base/threads.h"
-
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -30,65 +28,77 @@ void MainWindow::_wire_widgets() {
     RotationControl& rotation = *_rotation;
     QueueControl& queue = *_queue;
     WindowLaunchers& launchers = *_launchers;
+    // Every button and list answers through the window's guard, under the answer's name.
+    const HostContext& g = _ctx;
 
     // The transport bar and the song-controls row.
     connect(_ui.btn_restart, &QPushButton::clicked, &transport,
-            safe_slot("on_restart", [&transport] { transport.on_restart(); }));
+            g.guard("on_restart", [&transport] { transport.on_restart(); }));
     connect(_ui.btn_play, &QPushButton::clicked, &transport,
-            safe_slot("on_play_pause", [&transport] { transport.on_play_pause(); }));
-    connect(_ui.btn_stop, &QPushButton::clicked, &transport, &Transport::on_stop);
-    connect(_ui.btn_mute, &QPushButton::toggled, &song, safe_slot("on_mute", [&song](bool on) { song.on_mute(on); }));
-    connect(_ui.btn_eq, &QPushButton::clicked, &song, &SongControls::open_eq);
+            g.guard("on_play_pause", [&transport] { transport.on_play_pause(); }));
+    connect(_ui.btn_stop, &QPushButton::clicked, &transport, g.guard("on_stop", [&transport] { transport.on_stop(); }));
+    connect(_ui.btn_mute, &QPushButton::toggled, &song, g.guard("on_mute", [&song](bool on) { song.on_mute(on); }));
+    connect(_ui.btn_eq, &QPushButton::clicked, &song, g.guard("open_eq", [&song] { song.open_eq(); }));
     if (QPushButton* bgm = _music->button())
-        connect(bgm, &QPushButton::clicked, _sections, safe_slot("open_bgm", [s = _sections] { s->open_bgm(); }));
-    connect(_ui.vol, &StepVolume::valueChanged, &song, &SongControls::on_volume);
+        connect(bgm, &QPushButton::clicked, _sections.get(), g.guard("open_bgm", [s = _sections.get()] { s->open_bgm(); }));
+    connect(_ui.vol, &StepVolume::valueChanged, &song, g.guard("on_volume", [&song](int v) { song.on_volume(v); }));
     const struct {
         QPushButton* button;
+        const char* name;
         void (SongControls::*adjust)(int);
         int step;
     } steps[] = {
-        {_ui.btn_key_down, &SongControls::adjust_live_key, -1},
-        {_ui.btn_key_up, &SongControls::adjust_live_key, 1},
-        {_ui.btn_tempo_down, &SongControls::adjust_live_tempo, -1},
-        {_ui.btn_tempo_up, &SongControls::adjust_live_tempo, 1},
-        {_ui.btn_sync_down, &SongControls::adjust_sync, -25},
-        {_ui.btn_sync_up, &SongControls::adjust_sync, 25},
+        {_ui.btn_key_down, "adjust_live_key", &SongControls::adjust_live_key, -1},
+        {_ui.btn_key_up, "adjust_live_key", &SongControls::adjust_live_key, 1},
+        {_ui.btn_tempo_down, "adjust_live_tempo", &SongControls::adjust_live_tempo, -1},
+        {_ui.btn_tempo_up, "adjust_live_tempo", &SongControls::adjust_live_tempo, 1},
+        {_ui.btn_sync_down, "adjust_sync", &SongControls::adjust_sync, -25},
+        {_ui.btn_sync_up, "adjust_sync", &SongControls::adjust_sync, 25},
     };
     for (const auto& s : steps)
-        connect(s.button, &QPushButton::clicked, &song, threads::guard([&song, s](bool) { (song.*s.adjust)(s.step); }));
-    connect(_ui.btn_display, &QPushButton::toggled, _screens,
-            safe_slot("on_display_toggled", [s = _screens](bool on) { s->on_display_toggled(on); }));
-    connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests, &SheetRequests::open_requests);
+        connect(s.button, &QPushButton::clicked, &song, g.guard(s.name, [&song, s] { (song.*s.adjust)(s.step); }));
+    connect(_ui.btn_display, &QPushButton::toggled, _screens.get(),
+            g.guard("on_display_toggled", [s = _screens.get()](bool on) { s->on_display_toggled(on); }));
+    connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests.get(),
+            g.guard("open_requests", [r = _sheet_requests.get()] { r->open_requests(); }));
     connect(_ui.btn_next, &QPushButton::clicked, &transport,
-            safe_slot("on_next_singer", [&transport] { transport.on_next_singer(); }));
-    connect(_ui.wave, &WaveformWidget::seek_requested, &song, &SongControls::on_wave_seek);
+            g.guard("on_next_singer", [&transport] { transport.on_next_singer(); }));
+    connect(_ui.wave, &WaveformWidget::seek_requested, &song,
+            g.guard("on_wave_seek", [&song](double t) { song.on_wave_seek(t); }));
 
     // The library panel's button for a song it doesn't have.
-    connect(_ui.btn_wanted, &QPushButton::clicked, this, [&launchers] { launchers.log_wanted(); });
+    connect(_ui.btn_wanted, &QPushButton::clicked, this, g.guard("log_wanted", [&launchers] { launchers.log_wanted(); }));
 
     // The rotation panel.
     connect(_ui.rotation_list, &QListWidget::currentItemChanged, this,
-            [&rotation](QListWidgetItem* cur, QListWidgetItem* prev) { rotation.on_rotation_select(cur, prev); });
+            g.guard("on_rotation_select", [&rotation](QListWidgetItem* cur, QListWidgetItem* prev) {
+                rotation.on_rotation_select(cur, prev);
+            }));
     connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this,
-            [&rotation](const QPoint& p) { rotation.on_rotation_menu(p); });
+            g.guard("on_rotation_menu", [&rotation](const QPoint& p) { rotation.on_rotation_menu(p); }));
     connect(_ui.rotation_list, &RotationList::songs_dropped, this,
-            [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); });
-    connect(_ui.rotation_list, &RotationList::files_dropped, this, [&queue](qint64 sid, const QStringList& paths) {
-        queue._songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
-    });
+            g.guard("on_songs_dropped_on_singer",
+                    [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); }));
+    connect(_ui.rotation_list, &RotationList::files_dropped, this,
+            g.guard("_songs_from_files", [&queue](qint64 sid, const QStringList& paths) {
+                queue._songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
+            }));
     connect(_ui.rotation_list, &RotationList::order_changed, this,
-            safe_slot("on_rotation_reordered", [&rotation] { rotation.on_rotation_reordered(); }));
-    connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this, [&launchers](QListWidgetItem* item) {
-        launchers.open_history(item->data(Qt::UserRole).toLongLong());
-    });
+            g.guard("on_rotation_reordered", [&rotation] { rotation.on_rotation_reordered(); }));
+    connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this,
+            g.guard("open_history", [&launchers](QListWidgetItem* item) {
+                launchers.open_history(item->data(Qt::UserRole).toLongLong());
+            }));
     connect(_ui.add_singer_edit, &QLineEdit::returnPressed, this,
-            safe_slot("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
+            g.guard("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
     connect(_ui.btn_add_singer, &QPushButton::clicked, this,
-            safe_slot("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
-    connect(_ui.btn_saved_singers, &QPushButton::clicked, this, [&launchers] { launchers.open_singers_dialog(); });
+            g.guard("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
+    connect(_ui.btn_saved_singers, &QPushButton::clicked, this,
+            g.guard("open_singers_dialog", [&launchers] { launchers.open_singers_dialog(); }));
 
     // The queue panel: its history and the selected queued song's key and tempo.
-    connect(_ui.btn_history, &QPushButton::clicked, this, [&launchers] { launchers.open_history_selected(); });
+    connect(_ui.btn_history, &QPushButton::clicked, this,
+            g.guard("open_history_selected", [&launchers] { launchers.open_history_selected(); }));
     const struct {
         QPushButton* button;
         int key, tempo;
@@ -98,7 +108,7 @@ void MainWindow::_wire_widgets() {
     };
     for (const auto& i : items)
         connect(i.button, &QPushButton::clicked, &queue,
-                threads::guard([&queue, i](bool) { queue.adjust_item(i.key, i.tempo); }));
+                g.guard("adjust_item", [&queue, i] { queue.adjust_item(i.key, i.tempo); }));
 }
 
 }  // namespace velmora::ui

@@ -110,11 +110,7 @@ void WindowClose::_close_steps() {
 
     _host.tick_timer->stop();
     if (_host.sections.bgm_win()) {
-        _close_step(QStringLiteral("background music window close"), [this] {
-            bgm_window::BgmWindow* win = std::exchange(_host.sections.bgm_win_slot(), nullptr);
-            win->close();
-            win->deleteLater();
-        });
+        _close_step(QStringLiteral("background music window close"), [this] { _host.sections.close_bgm_window(); });
     }
     if (_host.music.music()) _close_step(QStringLiteral("background music shutdown"), [this] { _host.music.shutdown(); });
     engine->shutdown();
@@ -142,7 +138,8 @@ void WindowClose::_close_steps() {
 }
 
 void WindowClose::_players_begin_stop() {
-    QList<QObject*> owners{&_host.ctx.window, _host.sections.bgm_win()};
+    // The music control owns the music engine's players; the window's concerns are not its children.
+    QList<QObject*> owners{&_host.ctx.window, &_host.music, _host.sections.bgm_win()};
     for (OutputWindow* w : _host.ctx.outputs) owners << w;
     QSet<mpvplayer::MpvProcess*> told;
     for (QObject* owner : owners) {
@@ -173,10 +170,9 @@ void WindowClose::close_event(QCloseEvent* e) {
         return;
     }
     // A step that is not expected to fail ends the close where it failed; the error is reported
-    // as any other the program did not catch, and the window still closes (its players end with
-    // the process).
+    // through the window's guard, and the window still closes (its players end with the process).
     _closing = true;
-    threads::run_guarded([this] { _close_steps(); });
+    _host.ctx.guarded("_close_steps", [this] { _close_steps(); });
     if (_archiving) {
         e->ignore();
         return;

@@ -8,6 +8,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/host_logic_layout.h"
 #include "velmora/ui/main_window/pad_button.h"
 #include "velmora/ui/main_window/soundboard.h"
@@ -247,7 +248,7 @@ void WindowLayout::_fix_live_widths() {
         for (QPushButton* b : {btn_restart, btn_play, btn_stop, btn_mute, btn_next, btn_display}) b->ensurePolished();
         int wt = 0;
         for (QPushButton* b : transport) wt = std::max(wt, widest(b, {b->text()}));
-        const int ws = std::max({widest(btn_display, {QStringLiteral("Singer Display: OFF"), QStringLiteral("Singer Display: ON")}),
+        const int ws = std::max({widest(btn_display, {host_logic::display_button_text(false), host_logic::display_button_text(true)}),
                                  widest(btn_next, {btn_next->text()}), widest(btn_display, {btn_display->text()})});
         int hb = 0;
         for (QPushButton* b : transport) hb = std::max(hb, b->sizeHint().height());
@@ -297,8 +298,8 @@ void WindowLayout::reset_layout() {
     }
     _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
-    QTimer::singleShot(300, this, threads::guard([this] { Q_EMIT preview_surface_moved(); }));
-    QTimer::singleShot(350, this, threads::guard([this] { _host.ctx.outputs_changed(); }));
+    QTimer::singleShot(300, this, _host.ctx.guard("reset_layout", [this] { Q_EMIT preview_surface_moved(); }));
+    QTimer::singleShot(350, this, _host.ctx.guard("reset_layout", [this] { _host.ctx.outputs_changed(); }));
     _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 

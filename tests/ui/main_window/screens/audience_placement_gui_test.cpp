@@ -156,8 +156,7 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
     audience()._create_output(1);
     ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
     w->widgets().btn_display->setChecked(false);
-    // The button's own handler switches the Singer Display on; what reaches it is its toggle.
-    QSignalSpy toggled(w->widgets().btn_display, &QPushButton::toggled);
+    ASSERT_FALSE(audience().display_on());
     audience().reset_output_windows();
     for (int i = 0; i < 2; ++i) {
         OutputWindow* o = audience().outputs()[i];
@@ -165,8 +164,9 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
         EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(o->geometry())) << i;
         EXPECT_FALSE(o->windowFlags() & Qt::FramelessWindowHint) << i;
     }
-    ASSERT_GE(toggled.count(), 1);
-    EXPECT_EQ(toggled.first().first().toBool(), true);
+    EXPECT_TRUE(audience().display_on());
+    EXPECT_TRUE(w->widgets().btn_display->isChecked());
+    EXPECT_EQ(w->widgets().btn_display->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("Singer screens moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));

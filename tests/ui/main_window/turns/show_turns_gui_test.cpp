@@ -25,14 +25,18 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/audience_screens.h"
 #include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_live.h"
 #include "velmora/ui/main_window/library_panel.h"
 #include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/night_admin.h"
 #include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/rotation_control.h"
 #include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/main_window/transport.h"
@@ -44,12 +48,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
@@ -660,5 +668,89 @@ TEST_F(Turns, PutTheLastSongBack) {
     EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));
     EXPECT_EQ(sdb().queue(ola).size(), 1);
     EXPECT_TRUE(sdb().history(ola).isEmpty());
+}
+// The Singer Display button and the mute button say what the screens and the engine do, whoever
+// asked: the buttons themselves, Ctrl+D and Ctrl+M, a start, a song's real end, and the players'
+// start at the next run of the program.
+TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
+    set("auto_show_singer_display", "true");
+    set("auto_play_next", "false");
+    const auto key = [](MainWindow& in, const char* seq) {
+        for (QShortcut* s : in.findChildren<QShortcut*>())
+            if (s->key() == QKeySequence(QString::fromLatin1(seq))) {
+                Q_EMIT s->activated();
+                return;
+            }
+        ADD_FAILURE() << "no shortcut " << seq;
+    };
+    // The owners' state is as expected, and both buttons show it.
+    const auto expect = [](MainWindow& in, bool display_on, bool muted, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(in.audience_screens().display_on(), display_on);
+        EXPECT_EQ(in.widgets().btn_display->isChecked(), display_on);
+        EXPECT_EQ(in.widgets().btn_display->text(), ui::host_logic::display_button_text(display_on));
+        EXPECT_EQ(in.playback()->muted(), muted);
+        EXPECT_EQ(in.widgets().btn_mute->isChecked(), muted);
+        EXPECT_EQ(in.widgets().btn_mute->text(), ui::host_logic::mute_text(muted));
+    };
+    MainWindow& win = w();
+    expect(win, false, false, "at the start");
+    key(win, "Ctrl+D");
+    key(win, "Ctrl+M");
+    expect(win, true, true, "Ctrl+D and Ctrl+M");
+    win.widgets().btn_display->click();
+    expect(win, false, true, "the button clicked");
+    key(win, "Ctrl+D");
+
+    const qint64 kim = singer("Kim");
+    queue(kim, songs().short_tone, "Short");
+    win.turns().start_next();
+    ASSERT_TRUE(loaded_with(songs().short_tone));
+    expect(win, false, true, "a start");
+    key(win, "Ctrl+D");
+    expect(win, true, true, "Ctrl+D while the song plays");
+    key(win, "Ctrl+D");
+    QSignalSpy ended(win.playback(), &playback::PlaybackEngine::song_ended);
+    ASSERT_TRUE(ended.wait(LONG_WAIT_MS));
+    expect(win, true, true, "the song's end");
+    EXPECT_EQ(ended.first().first().toString(), QStringLiteral("eof"));
+
+    // The next run: nothing muted until the players start, then the stored mute on both.
+    const QString folder = host->folder();
+    host->settings().save();
+    host.reset();
+    test::HostWindow again(QByteArray(), tool("mpv"), tool("ffmpeg"), false, folder);
+    expect(again.window(), false, false, "the next run, before the players");
+    again->audience_screens()._start_players();
+    expect(again.window(), false, true, "the next run's players started");
+}
+// The close with a song playing and the music window open as a window of its own: the turn is
+// settled, the music window let go, and the window then ends with no failure on the way (its
+// concerns end before its widgets, in the reverse of their building).
+TEST_F(Turns, ClosingWithASongPlayingAndTheMusicWindowOpenEndsCleanly) {
+    MainWindow& win = w();
+    const qsizetype log_start = test::read_log().size();
+    // No archive is due: the close is over when close() returns.
+    host->settings().set("last_backup_at", json::Json(double(QDateTime::currentSecsSinceEpoch())));
+    set("bgm_own_window", "true");
+    const QPointer<ui::BgmWindow> music = win.sections()._ensure_bgm_win();
+    ASSERT_FALSE(music.isNull());
+    ASSERT_EQ(music->parent(), nullptr);
+    music->show();
+    const qint64 qid = queue(singer("Kim"), songs().long_tone, "Long");
+    win.turns().start_item(qid);
+    ASSERT_TRUE(loaded_with(songs().long_tone));
+
+    test::ModalAnswer yes(QStringLiteral("Yes"));
+    EXPECT_TRUE(win.close());
+    EXPECT_TRUE(yes.answered());
+    EXPECT_EQ(win.sections().bgm_win(), nullptr);
+    EXPECT_FALSE(show().playing_item().has_value());
+    EXPECT_TRUE(sdb().queue_item(qid).has_value());  // stopped early: still queued
+
+    host.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(music.isNull());
+    EXPECT_EQ(test::read_log().mid(log_start).count(QStringLiteral("Error in")), 0);
 }
 }  // namespace VELMORA_UNITY_ID

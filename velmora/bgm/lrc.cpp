@@ -89,10 +89,6 @@ qsizetype word_count(const QString& s) {
     return n;
 }
 
-}  // namespace
-
-namespace {
-
 // Timed lines gathered one text line at a time, within the caps.
 class Gathered {
 public:

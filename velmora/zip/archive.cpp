@@ -33,6 +33,8 @@ std::uint64_t le(const char* p, int bytes) {
 // A central directory larger than this is not read here (libzip's own checks stand then).
 constexpr qint64 MAX_DIRECTORY = qint64(256) << 20;
 constexpr qint64 EOCD = 22, EOCD_SEARCH = EOCD + 0xFFFF, ZIP64_LOCATOR = 20, ZIP64_EOCD = 56;
+// How many end records that fit the file are tried, last first.
+constexpr int EOCD_TRIES = 8;
 
 }  // namespace
 
@@ -63,9 +65,10 @@ namespace detail {
 namespace {
 
 // The local header offsets of the central directory that the end record at `eocd` in `tail`
-// (the end of the file `f` of `size` bytes) points at; nothing when it can't be read whole.
+// (the end of the file `f` of `size` bytes) points at; nothing when it can't be read whole, or
+// when it has another count of members than `wanted` asks for.
 std::optional<std::vector<std::uint64_t>> directory_offsets(QFile& f, qint64 size, const QByteArray& tail,
-                                                             qsizetype eocd) {
+                                                             qsizetype eocd, std::optional<std::uint64_t> wanted) {
     const char* e = tail.constData() + eocd;
     std::uint64_t entries = le(e + 10, 2), dir_size = le(e + 12, 4), dir_at = le(e + 16, 4);
     if (entries == 0xFFFF || dir_size == 0xFFFFFFFF || dir_at == 0xFFFFFFFF) {
@@ -78,7 +81,9 @@ std::optional<std::vector<std::uint64_t>> directory_offsets(QFile& f, qint64 siz
         dir_size = le(record.constData() + 40, 8);
         dir_at = le(record.constData() + 48, 8);
     }
-    if (dir_size > std::uint64_t(MAX_DIRECTORY) || dir_at > std::uint64_t(size) || !f.seek(qint64(dir_at)))
+    if (wanted && entries != *wanted) return std::nullopt;
+    if (dir_size > std::uint64_t(MAX_DIRECTORY) || dir_at > std::uint64_t(size) ||
+        dir_at + dir_size > std::uint64_t(size) || !f.seek(qint64(dir_at)))
         return std::nullopt;
     const QByteArray dir = f.read(qint64(dir_size));
     if (dir.size() != qsizetype(dir_size)) return std::nullopt;
@@ -128,12 +133,14 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& pa
     // the last EOCD_SEARCH bytes, where a record whose own comment fits in the file counts
     // (bytes after the comment are allowed); the first whose central directory reads, with as
     // many members as asked for, answers.
+    // Only the last few records that fit are tried, so a tail full of them costs little.
     const qsizetype lowest = std::max<qsizetype>(0, tail.size() - EOCD_SEARCH);
-    for (qsizetype at = tail.lastIndexOf("PK\x05\x06"); at >= lowest;
+    int tries = 0;
+    for (qsizetype at = tail.lastIndexOf("PK\x05\x06"); at >= lowest && tries < EOCD_TRIES;
          at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
         if (at + EOCD > tail.size() || at + EOCD + qsizetype(le(tail.constData() + at + 20, 2)) > tail.size()) continue;
-        auto offsets = directory_offsets(f, size, tail, at);
-        if (offsets && (!entries || offsets->size() == *entries)) return offsets;
+        ++tries;
+        if (auto offsets = directory_offsets(f, size, tail, at, entries)) return offsets;
     }
     return std::nullopt;
 }

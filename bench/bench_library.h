@@ -3,6 +3,7 @@
 // (people and bands), titles of one to five common words, most files on numbered discs of a
 // dozen makers, the rest singles. The same seed gives the same library in every benchmark.
 
+#include "bench/scratch.h"
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
 
@@ -19,7 +20,7 @@ namespace velmora::bench {
 
 // The databases and the log go to a throw-away profile, never the real home.
 inline QTemporaryDir& scratch() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX"));
+    static ScratchDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX"));
     return dir;
 }
 inline const bool profile_set = [] {

@@ -32,7 +32,7 @@ const QByteArray& song() {
 }
 
 QTemporaryDir& temp() {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX"));
+    static bench::ScratchDir dir(QDir::tempPath() + QStringLiteral("/velmora-bench-XXXXXX"));
     return dir;
 }
 

@@ -3,8 +3,10 @@
 // display is given), then Google Benchmark. Use once per program: VELMORA_GUI_BENCHMARK_MAIN().
 // It ends as the program does, with a hard exit once the results are out: the host window's
 // detached workers (a database checkpoint among them) may still run, and static destructors run
-// under them would crash the run at its very end.
+// under them would crash the run at its very end. The scratch folders (ScratchDir) are removed
+// before that exit.
 
+#include "bench/scratch.h"
 #include "velmora/platform/process.h"
 
 #include <QApplication>
@@ -24,5 +26,6 @@
         benchmark::Shutdown();                                                                 \
         std::cout.flush();                                                                     \
         std::fflush(nullptr);                                                                  \
+        velmora::bench::remove_scratch_dirs();                                                 \
         velmora::platform::hard_exit(0);                                                       \
     }

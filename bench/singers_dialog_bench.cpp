@@ -27,7 +27,7 @@ const char* const SYLLABLES[] = {"ka", "ri", "to", "ma", "len", "dor", "sa", "vi
 
 // One show database for the whole run.
 struct Fixture {
-    QTemporaryDir dir;
+    bench::ScratchDir dir;  // kept to the end of the run
     std::unique_ptr<SQLite::Database> con;
     std::unique_ptr<db::ShowDB> sdb;
 

@@ -77,7 +77,7 @@ BENCHMARK(BM_ReduceSong)->Unit(benchmark::kMillisecond);
 
 // ffmpeg decoding a 4-minute MP3 with the loader's arguments: the part the reduction sits beside.
 void BM_FfmpegDecodeSong(benchmark::State& state) {
-    static QTemporaryDir dir;
+    static bench::ScratchDir dir;
     static const QString song = test::make_tone(dir.path() + QStringLiteral("/song.mp3"), 240.0);
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (song.isEmpty() || ffmpeg.isEmpty()) {

@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
+
+#include <malloc.h>
+#include <sys/stat.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -392,6 +396,104 @@ TEST_F(LyricsLookup, ManyStampsPerLineStayWithinTheCaps) {
     for (int i = 0; i < 3; ++i) wordy.push_back(json::Json::array({1.0, std::string(MAX_TEXT / 2, 'w')}));
     test::write_file(file, QByteArray::fromStdString(json::dumps(json::Json{{"at", 1.0}, {"lines", wordy}})));
     EXPECT_EQ(int(read_entry(file, wall_now()).kind), int(EntryKind::None));
+}
+
+namespace {
+
+// One field of /proc/self/status, in kB: "VmRSS" (held now) or "VmHWM" (the most held since the
+// last reset_peak).
+qint64 status_kb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':')) return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+bool reset_peak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+}  // namespace
+
+// An ".lrc" beside the song far larger than lyrics are: only what the caps can use is read, so
+// memory grows no more than for an ordinary one, and its first lines are shown. One that is a
+// pipe is not opened.
+TEST_F(LyricsLookup, ABigLrcFileIsReadOnlyAsFarAsTheCapsGo) {
+    if (!reset_peak() || status_kb("VmHWM") < 0) GTEST_SKIP() << "no peak memory figure here";
+    QByteArray head;
+    Lines first;
+    for (int i = 0; i < 40; ++i) {
+        head += QStringLiteral("[00:%1.00]Line number %2 of the song\r\n").arg(i, 2, 10, QLatin1Char('0')).arg(i).toUtf8();
+        first.emplace_back(double(i), QStringLiteral("Line number %1 of the song").arg(i));
+    }
+    const QString lrc = lrc_path(song);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        qsizetype lines;     // how many timed lines come back
+        QString logged;      // a line the reading logs, or empty
+    };
+    const Case cases[] = {
+        {"ordinary", [&] { test::write_file(lrc, head); }, 40, {}},
+        {"256 MB, a hole after the lyrics",
+         [&] {
+             test::write_file(lrc, head);
+             QFile f(lrc);
+             ASSERT_TRUE(f.resize(qint64(256) << 20));
+         },
+         40, QStringLiteral("lyrics file too large: read its first %1 bytes of Band - Song.lrc").arg(MAX_LRC_BYTES)},
+        {"50 MB of real lyrics",
+         [&] {
+             QFile f(lrc);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             ASSERT_EQ(f.write(head), head.size());
+             QByteArray block;
+             for (int i = 0; block.size() < (1 << 20); ++i)
+                 block += QStringLiteral("[%1:%2.00]And the chorus comes round again, verse %3\r\n")
+                              .arg(1 + i / 60 % 99, 2, 10, QLatin1Char('0'))
+                              .arg(i % 60, 2, 10, QLatin1Char('0'))
+                              .arg(i)
+                              .toUtf8();
+             for (qint64 at = head.size(); at < qint64(50) << 20; at += block.size()) ASSERT_EQ(f.write(block), block.size());
+         },
+         MAX_LINES, QStringLiteral("lyrics cut at %1 timed lines").arg(MAX_LINES)},
+        {"text past the bound on one line",
+         [&] { test::write_file(lrc, head + "[00:59.00]" + QByteArray(MAX_LRC_BYTES, 'w') + "\n[01:00.00]late\n"); }, 40,
+         QStringLiteral("lyrics file too large: read its first %1 bytes of Band - Song.lrc").arg(MAX_LRC_BYTES)},
+    };
+    qint64 ordinary = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::mutex m;
+        QStringList logged;
+        const int sink = log::add_sink([&](const log::Record& r) {
+            std::lock_guard<std::mutex> lock(m);
+            if (r.logger == "velmora.bgm_lyrics") logged << r.text;
+        });
+        ::malloc_trim(0);  // what the fixture freed is not counted as already held
+        ASSERT_TRUE(reset_peak());
+        const qint64 before = status_kb("VmRSS");
+        const Lines got = lookup(song, "Song", "Band", 0.0, cache, false);
+        const qint64 grew = status_kb("VmHWM") - before;
+        log::remove_sink(sink);
+        QFile::remove(lrc);
+
+        ASSERT_EQ(qsizetype(got.size()), c.lines);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), got.begin(),
+                               [](const Line& a, const Line& b) { return a.second == b.second; }));
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(logged.contains(c.logged)) << logged.join('|').toStdString();
+        }
+        if (ordinary < 0) ordinary = grew;
+        // Within a few MB of the ordinary file (reading all of these took hundreds of MB).
+        EXPECT_LT(grew, ordinary + 8 * 1024) << grew << " kB";
+    }
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lrc).constData(), 0600), 0);
+    EXPECT_TRUE(lookup(song, "Song", "Band", 0.0, cache, false).empty());
+    QFile::remove(lrc);
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -2,7 +2,11 @@
 
 #include "velmora/bgm/lyrics.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -45,6 +49,34 @@ TEST(BgmLyricsText, ParseLrcTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parse_lrc(c.text), c.want);
+    }
+}
+
+// Read from a file a piece at a time, each line decoded on its own, the lines are those of the
+// whole text decoded at once: wherever a piece ends (inside a CR LF, a three-byte line break or
+// a character cut short), with bytes that are not UTF-8 and with a byte order mark.
+TEST(BgmLyricsText, ReadLrcSplitsAsTheWholeTextDoes) {
+    const QByteArray texts[] = {
+        "[ar:Someone]\n[00:10.00]one two three\n[00:14.00] four\n\n[00:40.00]<00:40.00>five <00:41.00>six",
+        "[00:01]a\r\n[00:02]b\r[00:03]c\x0b[00:04]d\x0c[00:05]e\x1c[00:06]f\x1d[00:07]g\x1e[00:08]h"
+        "\xC2\x85[00:09]i\xE2\x80\xA8[00:10]j\xE2\x80\xA9[00:11]k\r",
+        "[00:01]a\xE2\x80\n[00:02]b\xE2\xE2\x80\xA8[00:03]c\xC2\xC2\x85[00:04]d\xF0\x9F\x8E\xA4 e\xFF[00:05]f\xC2",
+        "[00:01]one\xE2\x80\xA8\xE2\x80\xA8[00:02]two\r\r\n[00:03]three\xE2\x80",
+        "\xEF\xBB\xBF[00:01]Caf\xE9 one\n[00:02]\xEF\xBB\xBFtwo\n",
+    };
+    for (const QByteArray& text : texts) {
+        // A piece is 64 KiB: the text's every byte in turn lands at the end of the first one.
+        for (qsizetype shift = -1; shift < text.size(); ++shift) {
+            SCOPED_TRACE(text.toStdString() + " at " + std::to_string(shift));
+            const QByteArray bytes = shift < 0 ? text : QByteArray(65536 - 1 - shift, 'p') + text;
+            QBuffer in;
+            in.setData(bytes);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const QByteArray whole = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+            const Lines want = parse_lrc(QString::fromUtf8(whole));
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(read_lrc(in, QStringLiteral("x.lrc")), want);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using bgm::BackgroundMusic;
@@ -123,7 +125,13 @@ TEST(BgmPlaylistFiles, LoadKeepsBadSongsAndThePlayOrderAndFailuresChangeNothing)
     const QStringList before = m.tracks();
     const auto bad_before = m.bad();
     const auto opt_before = m.opt();
-    for (const QString& p : {dir + "/none.m3u", dir}) {
+    // A pipe (the open would wait for a writer) and a file far larger than any playlist too.
+    const QString pipe = dir + "/pipe.m3u";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = dir + "/big.m3u";
+    write_all(big, "/m/x.mp3\n");
+    ASSERT_TRUE(QFile(big).resize((qint64(64) << 20) + 1));
+    for (const QString& p : {dir + "/none.m3u", dir, pipe, big}) {
         EXPECT_THROW(m.load_playlist(p), OSError) << p.toStdString();
         EXPECT_EQ(m.tracks(), before);
         EXPECT_EQ(m.bad(), bad_before);

@@ -2,12 +2,15 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/db/sql.h"
+#include "velmora/history_import/csv.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -179,6 +182,15 @@ TEST(RenameLists, ReadForgivingly) {
               (QList<RenamePair>{rp("/a/one.mp3", "/b/one.mp3"), rp("/a/x, y.mp3", "/b/x \"y\".mp3"),
                                  rp("/a/bad\xEF\xBF\xBD.mp3", "/b/bad.mp3"), rp("/a/multi\nline.mp3", "/b/m.mp3")}));
     EXPECT_THROW(read_rename_list(dir + QStringLiteral("/missing.csv")), OSError);
+
+    // A pipe is not opened (the open would wait for a writer), a file past the history files'
+    // size is not read.
+    const QString pipe = dir + QStringLiteral("/pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_THROW(read_rename_list(pipe), OSError);
+    const QString big = write_file(dir, QStringLiteral("big.csv"), "/a/one.mp3,/b/one.mp3\n");
+    ASSERT_TRUE(QFile(big).resize(MAX_CSV_BYTES + 1));
+    EXPECT_THROW(read_rename_list(big), OSError);
 }
 
 TEST(RenameLists, ImportedTwiceStoredTwice) {

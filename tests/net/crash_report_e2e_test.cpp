@@ -85,7 +85,8 @@ TEST(CrashReportRun, AFaultIsReportedOnceAtTheNextStart) {
     json::Json body = json::loads(got[0].body);
     EXPECT_EQ(body["kind"], "crash");
     EXPECT_EQ(body["summary"], "Host closed unexpectedly last time");
-    EXPECT_NE(std::string(body["detail"]).find("Fatal error: Segmentation fault"), std::string::npos);
+    // However deep in its stack the fault found the program, the report starts with what crashed.
+    EXPECT_EQ(std::string(body["detail"]).rfind("Fatal error: Segmentation fault\n", 0), 0u) << std::string(body["detail"]);
     EXPECT_EQ(std::string(body["machine_name"]).rfind("pc-", 0), 0u);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -196,10 +196,18 @@ TEST_F(Reporter, StartupChecksFollowTheCrashLog) {
     };
     const QByteArray grown = dump(1000, 'o') + dump(500, 'n');
     const QByteArray big = dump(1000, 'o') + dump(20000, 'b');
+    // A fault deep in the call stack: the newest record's backtrace alone is longer than what is
+    // sent, and an older record comes before it.
+    QByteArray deep = "Fatal error: Segmentation fault\n\nCurrent thread (most recent call first):\n";
+    for (int i = 0; i < 64; ++i)
+        deep += "velmorahost(_ZN7velmora8playback14PlaybackEngine" + QByteArray(200, char('a' + i % 26)) +
+                "Ev+0x1f) [0x55d0c0ffee" + QByteArray::number(i) + "]\n";
+    const QByteArray deeper = dump(1000, 'o') + dump(700, 'e') + deep;
     const Case cases[] = {
         {"first start", nullptr, nullptr, dump(5000, 'f'), true, nullptr, {}},
         {"grew by 500", 1000, true, grown, false, "crash", grown.mid(1000)},
-        {"grew by 20000", 1000, true, big, false, "crash", big.right(8000).left(6000)},  // scrubbing keeps 6000
+        {"grew by 20000", 1000, true, big, false, "crash", big.mid(1000, 6000)},  // scrubbing keeps 6000
+        {"two records, the newest longer than the cap", 1000, true, deeper, false, "crash", deep.left(6000)},
         {"grew by blank lines", 1000, true, dump(1000, 'o') + QByteArray(300, '\n'), true, nullptr, {}},
         {"interrupted and a dump", 1000, true, grown, true, "crash", grown.mid(1000)},
         {"interrupted, no dump", 1000, true, dump(1000, 'o'), true, "unclean_close", ""},

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -64,9 +65,23 @@ TEST(PrivateRuntimeDir, MadeInTheTemporaryFolderWhenThereIsNoRuntimeFolder) {
     EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
-TEST(PrivateRuntimeDir, UsesTheUsersRuntimeFolder) {
-    const QString run = test::make_temp_dir(QStringLiteral("run"));
+// A runtime folder whose "velmorahost" leaves `spare` bytes of the socket names' room (negative:
+// too few), made in /tmp whatever TMPDIR is. The folder is private to the user.
+QString runtime_folder_leaving(const QTemporaryDir& tmp, int spare) {
+    const int longest = platform::MAX_SOCKET_PATH - 1 - platform::SOCKET_NAME_ROOM - int(qstrlen("/velmorahost"));
+    const QString run = tmp.path() + QLatin1Char('/') + QString(longest - spare - tmp.path().size() - 1, QLatin1Char('r'));
+    QDir().mkpath(run);
     QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return run;
+}
+
+TEST(PrivateRuntimeDir, UsesTheUsersRuntimeFolder) {
+    QTemporaryDir tmp(QStringLiteral("/tmp/vr-XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    // As long as a socket path may be.
+    const QString run = runtime_folder_leaving(tmp, 0);
+    ASSERT_EQ(QFile::encodeName(run + QStringLiteral("/velmorahost")).size() + 1 + platform::SOCKET_NAME_ROOM,
+              platform::MAX_SOCKET_PATH);
     // A folder of that name left open to others is closed again.
     QDir().mkpath(run + QStringLiteral("/velmorahost"));
     ::chmod(QFile::encodeName(run + QStringLiteral("/velmorahost")).constData(), 0755);
@@ -74,6 +89,20 @@ TEST(PrivateRuntimeDir, UsesTheUsersRuntimeFolder) {
     const QString dir = platform::private_runtime_dir();
     EXPECT_EQ(dir, run + QStringLiteral("/velmorahost"));
     EXPECT_EQ(mode_of(dir) & 0777, 0700u);
+}
+
+// One byte longer and the sockets would not fit: a folder in the temporary folder instead.
+TEST(PrivateRuntimeDir, PassesOverARuntimeFolderTooLongForSockets) {
+    QTemporaryDir tmp(QStringLiteral("/tmp/vr-XXXXXX"));
+    ASSERT_TRUE(tmp.isValid());
+    const QString run = runtime_folder_leaving(tmp, -1);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
+    const QString dir = platform::private_runtime_dir();
+    EXPECT_FALSE(dir.startsWith(run));
+    EXPECT_TRUE(QFileInfo(dir).fileName().startsWith(QStringLiteral("velmorahost-")));
+    EXPECT_EQ(mode_of(dir) & 0777, 0700u);
+    EXPECT_LE(QFile::encodeName(dir).size() + 1 + platform::SOCKET_NAME_ROOM, platform::MAX_SOCKET_PATH);
+    platform::remove_private_runtime_dir();
 }
 
 TEST(PrivateRuntimeDir, IgnoresARuntimeFolderOthersCanWrite) {

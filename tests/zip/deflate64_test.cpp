@@ -609,6 +609,36 @@ TEST(ReadMember, DamagedDeflate64Members) {
     }
 }
 
+// Bytes after the end record (a download's padding, a stranger's tail) leave the local header
+// checked: unzip and 7-Zip find that record too, and libzip opens the archive all the same.
+TEST(ReadMember, BytesAfterTheEndRecordKeepTheLocalHeaderChecked) {
+    QByteArray content;
+    const QByteArray stream = small_stream(content);
+    const auto good = test::deflate64_member(stream, content);
+    auto damaged = good;
+    damaged.local_signature = QByteArray("PK\x03\x05", 4);
+    for (const QByteArray& after : {QByteArray(1, '\n'), test::make_random(100)}) {
+        for (const bool broken : {false, true}) {
+            SCOPED_TRACE(std::to_string(after.size()) + (broken ? " bytes after, damaged" : " bytes after"));
+            const QString path = test::write_zip(test::make_temp_dir() + "/tail.zip", {broken ? damaged : good});
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                ASSERT_EQ(f.write(after), after.size());
+            }
+            int err = 0;
+            ZipPtr z = open_archive(path, err);
+            ASSERT_TRUE(z) << "libzip refused the archive (" << err << ")";
+            if (broken) {
+                EXPECT_EQ(error_of([&] { read_member(z.get(), 0); }), "bad local header");
+                EXPECT_EQ(error_of([&] { raw_member(z.get(), 0); }), "bad local header");
+            } else {
+                EXPECT_EQ(read_member(z.get(), 0), content);
+            }
+        }
+    }
+}
+
 // One changed byte in the data of a real member that still decodes to the right size.
 TEST(ReadMember, FlippedDataByteFailsTheCrc) {
     const QByteArray content = test::make_random(3000);

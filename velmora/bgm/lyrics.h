@@ -9,6 +9,7 @@
 
 #include "velmora/base/json.h"
 
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,9 @@ inline constexpr qint64 MAX_REPLY_BYTES = 2 * 1024 * 1024;
 // lines, the cache file or the work on them grow past these. Real lyrics stay far below.
 inline constexpr qsizetype MAX_LINES = 20000;
 inline constexpr qsizetype MAX_TEXT = 1024 * 1024;
+// The most of an ".lrc" file that is read: MAX_TEXT characters of four UTF-8 bytes each, and for
+// each of MAX_LINES lines its stamp, blanks and line break. A longer file is read that far only.
+inline constexpr qint64 MAX_LRC_BYTES = 4 * MAX_TEXT + 32 * MAX_LINES;
 // The largest cache file read: what MAX_LINES lines of MAX_TEXT text make at most.
 inline constexpr qint64 MAX_ENTRY_BYTES = 6 * MAX_TEXT + 64 * MAX_LINES + 64;
 // The time-out of each request, in seconds.
@@ -57,6 +61,13 @@ inline constexpr double REQUEST_TIMEOUT = 8.0;
 // one line share its text. Reading stops (logged) before the lines would pass MAX_LINES or their
 // text MAX_TEXT. Never throws.
 Lines parse_lrc(const QString& text);
+
+// The timed lines of the LRC text (UTF-8, a leading byte order mark skipped) that `in` holds
+// from where it stands, as parse_lrc gives them, read a piece at a time and each line decoded
+// on its own: at most MAX_LRC_BYTES are read, and no more once the caps are reached. Past
+// MAX_LRC_BYTES the lines end with the last whole one read, logged ("lyrics file too large:
+// read its first N bytes of <name>"). Nothing on a read error. Never throws.
+Lines read_lrc(QIODevice& in, const QString& name);
 
 // Where the singing is, worked out from timed lines: a line lasts until the next one, unless the
 // gap is over 8 s, when it lasts about as long as its words take; spans less than 1 s apart join.

@@ -5,9 +5,9 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/lyrics.h"
+#include "velmora/platform/outside_files.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
@@ -28,16 +28,15 @@ qsizetype name_start(const QString& path) {
     return sep + 1;
 }
 
-// The lines of the song's ".lrc" file; none when it is missing, unreadable or has no timed line.
+// The lines of the song's ".lrc" file; none when it is missing, unreadable, not a plain file or
+// has no timed line. Only as much of it is read as the caps can use.
 Lines lrc_lines(const QString& path) {
     const QString lrc = lrc_path(path);
-    if (!QFileInfo(lrc).isFile()) return {};
+    // A pipe would block the open and a device never end the read.
+    if (!platform::is_regular_file(lrc)) return {};
     QFile in(lrc);
     if (!in.open(QIODevice::ReadOnly)) return {};
-    QByteArray data = in.readAll();
-    if (in.error() != QFileDevice::NoError) return {};
-    if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    return parse_lrc(QString::fromUtf8(data));
+    return read_lrc(in, lrc.mid(name_start(lrc)));
 }
 
 QString what_failed() {

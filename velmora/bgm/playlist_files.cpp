@@ -2,6 +2,7 @@
 // replaces the whole playlist once the file has been read; saving replaces the file in one step.
 
 #include "velmora/base/errors.h"
+#include "velmora/base/read_up_to.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/platform/cache_files.h"
@@ -15,6 +16,13 @@
 
 namespace velmora::bgm {
 
+namespace {
+
+// The largest playlist file read: some 200,000 songs, each its path and its #EXTINF line.
+constexpr qint64 MAX_PLAYLIST_BYTES = qint64(64) << 20;
+
+}  // namespace
+
 qsizetype BackgroundMusic::load_playlist(const QString& path) {
     QFileInfo fi(path);
     if (fi.isDir()) throw OSError(QStringLiteral("can't read playlist %1: it is a folder").arg(path));
@@ -24,9 +32,13 @@ qsizetype BackgroundMusic::load_playlist(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("can't read playlist %1: %2").arg(path, f.errorString()));
-    const QByteArray data = f.readAll();
+    const QByteArray data = read_up_to(f, MAX_PLAYLIST_BYTES);
     if (f.error() != QFileDevice::NoError)
         throw OSError(QStringLiteral("can't read playlist %1: %2").arg(path, f.errorString()));
+    if (data.size() > MAX_PLAYLIST_BYTES)
+        throw OSError(QStringLiteral("can't read playlist %1: it is larger than %2 MB")
+                          .arg(path)
+                          .arg(MAX_PLAYLIST_BYTES >> 20));
     f.close();
 
     const QStringList list = parse_playlist(data, fi.absolutePath());

@@ -3,8 +3,11 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
+#include "velmora/base/read_up_to.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/history_import/csv.h"
+#include "velmora/platform/outside_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -200,14 +203,25 @@ QList<RenamePair> imported_moves(SQLite::Database& con) {
 }
 
 QList<RenamePair> read_rename_list(const QString& path) {
+    // A pipe would block the open and a device never end the read.
+    if (QFileInfo::exists(path) && !platform::is_regular_file(path))
+        throw OSError(QStringLiteral("Couldn't read the rename list %1: not a plain file").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         throw OSError(QStringLiteral("Couldn't read the rename list %1: %2").arg(path, f.errorString()));
     }
-    QByteArray bytes = f.readAll();
+    // No longer than the history files it goes with.
+    const auto too_large = [&] {
+        return OSError(QStringLiteral("Couldn't read the rename list %1: it is larger than %2 MB")
+                           .arg(path)
+                           .arg(MAX_CSV_BYTES / 1000000));
+    };
+    if (f.size() > MAX_CSV_BYTES) throw too_large();
+    QByteArray bytes = read_up_to(f, MAX_CSV_BYTES);
     if (f.error() != QFileDevice::NoError) {
         throw OSError(QStringLiteral("Couldn't read the rename list %1: %2").arg(path, f.errorString()));
     }
+    if (bytes.size() > MAX_CSV_BYTES) throw too_large();
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString data = utf8.decode(bytes);

@@ -33,6 +33,8 @@ std::uint64_t le(const char* p, int bytes) {
 // A central directory larger than this is not read here (libzip's own checks stand then).
 constexpr qint64 MAX_DIRECTORY = qint64(256) << 20;
 constexpr qint64 EOCD = 22, EOCD_SEARCH = EOCD + 0xFFFF, ZIP64_LOCATOR = 20, ZIP64_EOCD = 56;
+// How many end records that fit the file are tried, last first.
+constexpr int EOCD_TRIES = 8;
 
 }  // namespace
 
@@ -60,21 +62,13 @@ ArchivePtr open_archive(const QString& path, int& code) {
 
 namespace detail {
 
-std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = f.size();
-    const qint64 tail_at = std::max<qint64>(0, size - EOCD_SEARCH - ZIP64_LOCATOR);
-    if (!f.seek(tail_at)) return std::nullopt;
-    const QByteArray tail = f.read(size - tail_at);
-    // The last end record whose comment ends with the file.
-    qsizetype eocd = -1;
-    for (qsizetype at = tail.lastIndexOf("PK\x05\x06"); at >= 0; at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1)
-        if (at + EOCD <= tail.size() && at + EOCD + qsizetype(le(tail.constData() + at + 20, 2)) == tail.size()) {
-            eocd = at;
-            break;
-        }
-    if (eocd < 0) return std::nullopt;
+namespace {
+
+// The local header offsets of the central directory that the end record at `eocd` in `tail`
+// (the end of the file `f` of `size` bytes) points at; nothing when it can't be read whole, or
+// when it has another count of members than `wanted` asks for.
+std::optional<std::vector<std::uint64_t>> directory_offsets(QFile& f, qint64 size, const QByteArray& tail,
+                                                             qsizetype eocd, std::optional<std::uint64_t> wanted) {
     const char* e = tail.constData() + eocd;
     std::uint64_t entries = le(e + 10, 2), dir_size = le(e + 12, 4), dir_at = le(e + 16, 4);
     if (entries == 0xFFFF || dir_size == 0xFFFFFFFF || dir_at == 0xFFFFFFFF) {
@@ -87,7 +81,9 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& pa
         dir_size = le(record.constData() + 40, 8);
         dir_at = le(record.constData() + 48, 8);
     }
-    if (dir_size > std::uint64_t(MAX_DIRECTORY) || dir_at > std::uint64_t(size) || !f.seek(qint64(dir_at)))
+    if (wanted && entries != *wanted) return std::nullopt;
+    if (dir_size > std::uint64_t(MAX_DIRECTORY) || dir_at > std::uint64_t(size) ||
+        dir_at + dir_size > std::uint64_t(size) || !f.seek(qint64(dir_at)))
         return std::nullopt;
     const QByteArray dir = f.read(qint64(dir_size));
     if (dir.size() != qsizetype(dir_size)) return std::nullopt;
@@ -124,6 +120,31 @@ std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& pa
     return offsets;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& path, std::optional<std::uint64_t> entries) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 size = f.size();
+    const qint64 tail_at = std::max<qint64>(0, size - EOCD_SEARCH - ZIP64_LOCATOR);
+    if (!f.seek(tail_at)) return std::nullopt;
+    const QByteArray tail = f.read(size - tail_at);
+    // The end record, as unzip and 7-Zip find it: searched back from the end of the file through
+    // the last EOCD_SEARCH bytes, where a record whose own comment fits in the file counts
+    // (bytes after the comment are allowed); the first whose central directory reads, with as
+    // many members as asked for, answers.
+    // Only the last few records that fit are tried, so a tail full of them costs little.
+    const qsizetype lowest = std::max<qsizetype>(0, tail.size() - EOCD_SEARCH);
+    int tries = 0;
+    for (qsizetype at = tail.lastIndexOf("PK\x05\x06"); at >= lowest && tries < EOCD_TRIES;
+         at = at > 0 ? tail.lastIndexOf("PK\x05\x06", at - 1) : -1) {
+        if (at + EOCD > tail.size() || at + EOCD + qsizetype(le(tail.constData() + at + 20, 2)) > tail.size()) continue;
+        ++tries;
+        if (auto offsets = directory_offsets(f, size, tail, at, entries)) return offsets;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> local_header_offset(zip_t* z, zip_uint64_t index) {
     QString path;
     {
@@ -138,9 +159,9 @@ std::optional<std::uint64_t> local_header_offset(zip_t* z, zip_uint64_t index) {
         path = it->second.path;
     }
     // Read outside the lock; the archive is used by this thread only.
-    std::optional<std::vector<std::uint64_t>> offsets = local_header_offsets(path);
-    // Another directory than the one libzip read (the file changed since): no answer.
-    if (offsets && offsets->size() != zip_uint64_t(zip_get_num_entries(z, 0))) offsets.reset();
+    // None with as many members as libzip read (the file changed since): no answer.
+    std::optional<std::vector<std::uint64_t>> offsets =
+        local_header_offsets(path, std::uint64_t(std::max<zip_int64_t>(0, zip_get_num_entries(z, 0))));
     const std::lock_guard hold(lock());
     const auto it = opened().find(z);
     if (it == opened().end()) return std::nullopt;

@@ -27,8 +27,10 @@ ArchivePtr open_archive(const QString& path, int& code);
 namespace detail {
 
 // Where the local header of each member lies in the archive at `path`, by index, as its central
-// directory (zip64 records included) says; none when the directory can't be read here.
-std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& path);
+// directory (zip64 records included) says; none when the directory can't be read here. With
+// `entries`, only a directory of that many members answers (the one libzip read).
+std::optional<std::vector<std::uint64_t>> local_header_offsets(const QString& path,
+                                                               std::optional<std::uint64_t> entries = std::nullopt);
 
 // The local header offset of member `index` of an archive opened with open_archive, read once
 // per archive; none for any other archive, or when its directory can't be read here.

@@ -19,7 +19,10 @@ namespace velmora::net::crash_report {
 
 namespace {
 
-constexpr qint64 CRASH_TAIL_BYTES = 8000;
+// The most of one crash record that is sent, from its first line.
+constexpr qint64 CRASH_RECORD_BYTES = 8000;
+// How far back from the end of crash.log the newest record's first line is looked for.
+constexpr qint64 CRASH_SEARCH_BYTES = 1 << 20;
 constexpr qint64 LOG_TAIL_BYTES = 60000;
 constexpr int LOG_LINES = 40;
 
@@ -30,12 +33,29 @@ qint64 stored_size(const json::Json& v) {
     throw ValueError(QStringLiteral("crash_log_seen is not a whole number"));
 }
 
-// The bytes of `path` from `from` to its end.
-QByteArray read_from(const QString& path, qint64 from) {
+// The newest crash record that crash.log (`size` bytes) gained past `seen`: from its first line
+// ("Fatal error: ...", as the fault handler writes it) on, cut to CRASH_RECORD_BYTES at the end of
+// a line (or of a character) when longer. When the new part holds no such line (not written by
+// the fault handler), its last CRASH_RECORD_BYTES.
+QByteArray newest_record(const QString& path, qint64 seen, qint64 size) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("cannot open %1").arg(path));
+    const qint64 from = std::max(seen, size - CRASH_SEARCH_BYTES);
     if (!f.seek(from)) throw OSError(QStringLiteral("cannot seek in %1").arg(path));
-    return f.readAll();
+    const QByteArray added = f.read(size - from);
+    // A first line that starts where the new part starts counts when nothing of its line is older.
+    const QByteArray look = (from == seen ? QByteArray("\n") : QByteArray()) + added;
+    const qsizetype head = look.lastIndexOf("\nFatal error: ");
+    if (head < 0) return added.right(CRASH_RECORD_BYTES);
+    QByteArray record = look.mid(head + 1);
+    if (record.size() <= CRASH_RECORD_BYTES) return record;
+    qsizetype cut = record.lastIndexOf('\n', CRASH_RECORD_BYTES - 1) + 1;
+    if (cut <= 0) {
+        cut = CRASH_RECORD_BYTES;
+        while (cut > 0 && (static_cast<unsigned char>(record[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    }
+    record.truncate(cut);
+    return record;
 }
 
 }  // namespace
@@ -47,7 +67,7 @@ void CrashReporter::startup_checks(bool interrupted) {
         const qint64 size = info.exists() ? info.size() : 0;
         const qint64 seen = stored_size(settings["crash_log_seen"]);
         if (size > seen) {
-            QString text = QString::fromUtf8(read_from(crash_log, std::max(seen, size - CRASH_TAIL_BYTES)));
+            QString text = QString::fromUtf8(newest_record(crash_log, seen, size));
             // The first check on an installation never reports what the file held before.
             if (seen == 0 && !json::truthy(settings.get("crash_log_seen_init"))) text.clear();
             if (!text.trimmed().isEmpty())

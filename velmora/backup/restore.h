@@ -4,6 +4,7 @@
 // anything opens the database, the old database is saved and the pending one takes its place.
 
 #include "velmora/backup/copies.h"
+#include "velmora/backup/progress.h"
 
 #include <QString>
 
@@ -22,7 +23,8 @@ inline constexpr qint64 RESTORE_MEMBER_LIMIT = qint64(2) * 1024 * 1024 * 1024;
 // program's own tables holding the backup's rows (made as DATA_DIR/"restore-own.db" and
 // renamed); returns the backup's counts. Refusals raise UserError with a sentence for the
 // host; other failures raise the underlying error. Never touches the live database.
-Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT);
+// `progress` is told how far the check and staging have come.
+Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT, const Progress& progress = {});
 
 // At start-up, before any connection exists: checks the pending restore again (a damaged one is
 // moved aside to DATA_DIR/"restore-damaged.db" and not applied), saves the live database to

@@ -206,6 +206,7 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason,
         content.readme = readme_text(now(), reason, singers, songs).toUtf8();
         content.settings = read_settings_file();
         write_zip(part, content, [&](double done) { steps.at(2, done); });
+        steps.at(2, 1.0);
         // The archive holds the singers and their history: this user's only.
         QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         detail::replace_file(part, target);

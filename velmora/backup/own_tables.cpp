@@ -214,17 +214,19 @@ std::vector<TableCopy> plan_copies(SQLite::Database& con,
             copy.columns.push_back(c.name);
         }
         if (picked.empty()) refuse(refusal, QString::fromStdString(table + " has none of the program's columns"));
-        copy.insert = "INSERT INTO main." + quoted(table) + " (" + picked + ") SELECT " + values + " FROM backup." +
-                      quoted(table);
+        // Read from the table itself, never one of its indexes: an index entry is read whole,
+        // past the length limit, to find its row.
+        const std::string source = " FROM backup." + quoted(table) + " NOT INDEXED";
+        copy.insert = "INSERT INTO main." + quoted(table) + " (" + picked + ") SELECT " + values + source;
         try {
             // Row ids come in order; a table without them (never one of the program's) just
             // counts as small.
-            SQLite::Statement range(con, "SELECT min(rowid), max(rowid) FROM backup." + quoted(table));
-            if (range.executeStep() && !range.getColumn(0).isNull()) {
-                copy.first = range.getColumn(0).getInt64();
-                copy.rows = double(range.getColumn(1).getInt64()) - double(copy.first) + 1.0;
-            }
+            const sqlite3_int64 first = con.execAndGet("SELECT rowid" + source + " ORDER BY rowid LIMIT 1").getInt64();
+            const sqlite3_int64 last = con.execAndGet("SELECT rowid" + source + " ORDER BY rowid DESC LIMIT 1").getInt64();
+            copy.first = first;
+            copy.rows = double(last) - double(first) + 1.0;
         } catch (const SQLite::Exception&) {
+            // No rows, or no row ids.
         }
         copies.push_back(std::move(copy));
     }
@@ -261,7 +263,8 @@ int watch(void* p) {
 std::string too_long_column(SQLite::Database& con, const TableCopy& copy) {
     for (const std::string& c : copy.columns) {
         try {
-            con.exec("SELECT count(*) FROM backup." + quoted(copy.table) + " WHERE " + quoted(c) + " IS NULL");
+            con.exec("SELECT count(*) FROM backup." + quoted(copy.table) + " NOT INDEXED WHERE substr(" + quoted(c) +
+                     ", 1, 1) IS NULL");
         } catch (const SQLite::Exception& e) {
             if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG) return copy.table + "." + c;
         }
@@ -287,19 +290,23 @@ void copy_into_own_tables(const QString& from, const QString& dest, const QStrin
     w.moved_on = &moved_on;
     sqlite3_progress_handler(h, 4096, watch, &w);
     const int default_limit = sqlite3_limit(h, SQLITE_LIMIT_LENGTH, -1);
+    std::vector<TableCopy> copies;
     const TableCopy* running = nullptr;
     try {
         db::guarded([&] {
             // The backup's schema is distrusted: nothing in it runs a function of the program's
             // (the check function is for top-level statements only) or an unsafe one of SQLite's.
             out.exec("PRAGMA trusted_schema=OFF");
+            // Room for the new file's indexes while the rows go in (they come in row id order,
+            // the indexes' entries do not): a fixed amount, whatever the backup holds.
+            out.exec("PRAGMA main.cache_size=-65536");
             if (sqlite3_create_function_v2(h, "velmora_fits", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                            &breach, fits, nullptr, nullptr, nullptr) != SQLITE_OK)
                 throw SQLite::Exception(h);
             SQLite::Statement attach(out, "ATTACH DATABASE ? AS backup");
             attach.bind(1, QUrl::fromLocalFile(from).toString(QUrl::FullyEncoded).toStdString() + "?mode=ro");
             attach.exec();
-            const std::vector<TableCopy> copies = plan_copies(out, tables, refusal);
+            copies = plan_copies(out, tables, refusal);
             for (const TableCopy& c : copies) w.total += c.rows;
             SQLite::Transaction tx(out);
             for (const TableCopy& c : copies) {
@@ -319,6 +326,7 @@ void copy_into_own_tables(const QString& from, const QString& dest, const QStrin
             out.exec("DETACH DATABASE backup");
         });
     } catch (const DatabaseError& e) {
+        w.copy = nullptr;
         if (!breach.where.empty()) refuse(refusal, QString::fromStdString(breach.where + " " + breach.why));
         if (e.code() == SQLITE_TOOBIG && running) {
             const std::string where = db::guarded([&] { return too_long_column(out, *running); });

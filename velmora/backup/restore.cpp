@@ -260,6 +260,7 @@ Counts stage_restore(const QString& path, qint64 member_limit, const Progress& p
     steps.at(1, 1.0);
     try {
         copy_into_own_tables(check, own, NOT_A_BACKUP, OUTSIDE_DB_TIME_LIMIT, [&](double part) { steps.at(2, part); });
+        steps.at(2, 1.0);
     } catch (const DatabaseError& e) {
         if (e.code() == SQLITE_INTERRUPT) throw UserError(DAMAGED_BACKUP);
         throw;

@@ -178,7 +178,7 @@ TEST_F(RestoredValues, AHugeValueIsRefusedWithoutTakingItsSizeInMemory) {
         ASSERT_GT(before, 0);
         EXPECT_THROW(backup::stage_restore(chosen), UserError);
         EXPECT_LT(test::peak_kib() - before, value_kib / 2);
-        EXPECT_TRUE(mark.text().contains("Backup refused: singers.name is longer than 1048576 bytes\n"))
+        EXPECT_TRUE(mark.text().contains("Backup refused: singers.name is longer than 32767 characters\n"))
             << mark.text().toStdString();
     }
 }

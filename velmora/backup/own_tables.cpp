@@ -13,7 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,25 +68,28 @@ int max_bytes(Kind kind) {
     return RESTORED_TEXT_MAX;
 }
 
+// What is wrong with a value of the kind past its length.
+std::string too_long(Kind kind) {
+    if (kind == Kind::name) return "is longer than " + std::to_string(RESTORED_NAME_MAX) + " characters";
+    return "is longer than " + std::to_string(max_bytes(kind)) + " bytes";
+}
+
 // Why a text of the kind is not one the program would store; nothing when it is.
 std::optional<std::string> breach_of(Kind kind, std::string_view v) {
-    if (v.size() > size_t(max_bytes(kind)))
-        return "is longer than " + std::to_string(max_bytes(kind)) + " bytes";
-    switch (kind) {
-    case Kind::name: {
-        if (v.find('\0') != std::string_view::npos) return std::string("holds a NUL character");
-        if (std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            if (v.size() > size_t(RESTORED_NAME_MAX)) break;
-            return std::nullopt;
+    if (v.size() > size_t(max_bytes(kind))) return too_long(kind);
+    if ((kind == Kind::name || kind == Kind::path) && v.find('\0') != std::string_view::npos)
+        return std::string("holds a NUL character");
+    if (kind == Kind::name) {
+        qsizetype units = qsizetype(v.size());
+        if (!std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString s = utf8(QByteArrayView(v.data(), qsizetype(v.size())));
+            units = s.size();
+            if (utf8.hasError()) return std::string("is not valid UTF-8");
         }
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString s = utf8(QByteArrayView(v.data(), qsizetype(v.size())));
-        if (utf8.hasError()) return std::string("is not valid UTF-8");
-        if (s.size() <= RESTORED_NAME_MAX) return std::nullopt;
-        break;
+        if (units > RESTORED_NAME_MAX) return too_long(kind);
     }
-    case Kind::path: {
-        if (v.find('\0') != std::string_view::npos) return std::string("holds a NUL character");
+    if (kind == Kind::path) {
         // Parts end at either slash: a path written on Windows keeps its backslashes.
         size_t part = 0;
         for (char c : v) {
@@ -94,12 +97,8 @@ std::optional<std::string> breach_of(Kind kind, std::string_view v) {
             if (part > size_t(RESTORED_PATH_PART_MAX))
                 return "has a part longer than " + std::to_string(RESTORED_PATH_PART_MAX) + " bytes";
         }
-        return std::nullopt;
     }
-    case Kind::kept:
-    case Kind::text: return std::nullopt;
-    }
-    return "is longer than " + std::to_string(RESTORED_NAME_MAX) + " characters";
+    return std::nullopt;
 }
 
 // The first value a copy refused: where it was and why.
@@ -174,7 +173,7 @@ struct TableCopy {
     std::string table;
     std::vector<std::string> columns;  // the program's columns the backup has
     std::string insert;
-    int limit = 0;                     // the longest value any of its columns takes
+    int limit = 0;                     // the longest row it may hold, in bytes
     double rows = 0;                   // about how many rows it has, and their first and last row id
     sqlite3_int64 first = 0;
 };
@@ -189,8 +188,11 @@ std::vector<TableCopy> plan_copies(SQLite::Database& con,
         if (theirs.empty()) continue;  // an older file without this table: it stays empty
         TableCopy copy;
         copy.table = table;
+        // A row may hold every value at its cap (SQLite's length limit holds whole rows too).
+        qint64 limit = 0;
         for (const OwnColumn& c : columns)
-            if (theirs.count(c.name)) copy.limit = std::max(copy.limit, max_bytes(kind_of(table, c.name)));
+            if (theirs.count(c.name)) limit += max_bytes(kind_of(table, c.name));
+        copy.limit = int(std::min<qint64>(limit, std::numeric_limits<int>::max()));
         std::string picked, values;
         for (const OwnColumn& c : columns) {
             const auto it = theirs.find(c.name);
@@ -203,11 +205,10 @@ std::vector<TableCopy> plan_copies(SQLite::Database& con,
             std::string value = c.type.empty() ? col
                                                : "CASE typeof(" + col + ") WHEN 'blob' THEN CAST(" + col + " AS " +
                                                      c.type + ") ELSE " + col + " END";
-            // The length limit of the statement holds every value to the largest cap of the
-            // table; a column with a smaller cap, or rules of its own, is checked on its own.
-            const Kind kind = kind_of(table, c.name);
-            if (kind == Kind::name || kind == Kind::path || max_bytes(kind) < copy.limit)
-                value = "velmora_fits(" + value + ", " + std::to_string(int(kind)) + ", " + literal(table + "." + c.name) + ")";
+            // SQLite's length limit stops a value past the row's room before reading it; each
+            // value read is held to its own column's cap and rules.
+            value = "velmora_fits(" + value + ", " + std::to_string(int(kind_of(table, c.name))) + ", " +
+                    literal(table + "." + c.name) + ")";
             const std::string sep = picked.empty() ? "" : ", ";
             picked += sep + col;
             values += sep + value;
@@ -266,10 +267,10 @@ std::string too_long_column(SQLite::Database& con, const TableCopy& copy) {
             con.exec("SELECT count(*) FROM backup." + quoted(copy.table) + " NOT INDEXED WHERE substr(" + quoted(c) +
                      ", 1, 1) IS NULL");
         } catch (const SQLite::Exception& e) {
-            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG) return copy.table + "." + c;
+            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG) return copy.table + "." + c + " " + too_long(kind_of(copy.table, c));
         }
     }
-    return copy.table;
+    return copy.table + " has a row longer than " + std::to_string(copy.limit) + " bytes";
 }
 
 }  // namespace
@@ -306,6 +307,8 @@ void copy_into_own_tables(const QString& from, const QString& dest, const QStrin
             SQLite::Statement attach(out, "ATTACH DATABASE ? AS backup");
             attach.bind(1, QUrl::fromLocalFile(from).toString(QUrl::FullyEncoded).toStdString() + "?mode=ro");
             attach.exec();
+            // No value longer than the general cap is read but in a table's own copy.
+            sqlite3_limit(h, SQLITE_LIMIT_LENGTH, RESTORED_TEXT_MAX);
             copies = plan_copies(out, tables, refusal);
             for (const TableCopy& c : copies) w.total += c.rows;
             SQLite::Transaction tx(out);
@@ -316,22 +319,21 @@ void copy_into_own_tables(const QString& from, const QString& dest, const QStrin
                 out.exec("DELETE FROM main." + quoted(c.table));
                 sqlite3_limit(h, SQLITE_LIMIT_LENGTH, c.limit);
                 out.exec(c.insert);
-                sqlite3_limit(h, SQLITE_LIMIT_LENGTH, default_limit);
+                sqlite3_limit(h, SQLITE_LIMIT_LENGTH, RESTORED_TEXT_MAX);
                 w.before += c.rows;
                 if (moved_on && w.total > 0) moved_on(w.before / w.total);
             }
             running = nullptr;
             w.copy = nullptr;
             tx.commit();
+            sqlite3_limit(h, SQLITE_LIMIT_LENGTH, default_limit);
             out.exec("DETACH DATABASE backup");
         });
     } catch (const DatabaseError& e) {
         w.copy = nullptr;
         if (!breach.where.empty()) refuse(refusal, QString::fromStdString(breach.where + " " + breach.why));
-        if (e.code() == SQLITE_TOOBIG && running) {
-            const std::string where = db::guarded([&] { return too_long_column(out, *running); });
-            refuse(refusal, QString::fromStdString(where + " is longer than " + std::to_string(running->limit) + " bytes"));
-        }
+        if (e.code() == SQLITE_TOOBIG && running)
+            refuse(refusal, QString::fromStdString(db::guarded([&] { return too_long_column(out, *running); })));
         // Rows a table of the program can't hold (a missing value, a duplicate): not a backup
         // the program made.
         if (e.code() == SQLITE_CONSTRAINT || e.code() == SQLITE_MISMATCH) refuse(refusal, e.message());

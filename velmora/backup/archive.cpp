@@ -5,6 +5,7 @@
 #include "velmora/backup/history_csv.h"
 #include "velmora/backup/leftovers.h"
 #include "velmora/backup/machine.h"
+#include "velmora/backup/progress.h"
 #include "velmora/backup/util.h"
 #include "velmora/base/json.h"
 #include "velmora/db/sql.h"
@@ -105,8 +106,18 @@ struct ArchiveContent {
     QByteArray readme;
 };
 
+// libzip's word on how far the archive's writing has come.
+void zip_moved_on(zip_t*, double part, void* state) {
+    const auto& moved_on = *static_cast<const std::function<void(double)>*>(state);
+    try {
+        moved_on(part);
+    } catch (...) {
+        // Telling how far it has come never stops the writing.
+    }
+}
+
 // Writes the archive's members in their fixed order: database, history, settings, read-me.
-void write_zip(const QString& path, const ArchiveContent& c) {
+void write_zip(const QString& path, const ArchiveContent& c, const std::function<void(double)>& moved_on) {
     int code = 0;
     zip_t* z = zip_open(detail::zip_path(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) {
@@ -127,6 +138,7 @@ void write_zip(const QString& path, const ArchiveContent& c) {
                    zip_source_buffer(z, c.settings->constData(), zip_uint64_t(c.settings->size()), 0));
     }
     add_member(z, path, "READ ME.txt", zip_source_buffer(z, c.readme.constData(), zip_uint64_t(c.readme.size()), 0));
+    if (moved_on) zip_register_progress_callback_with_state(z, 0.01, zip_moved_on, nullptr, const_cast<std::function<void(double)>*>(&moved_on));
     if (zip_close(z) < 0) zip_failed(path, z);
 }
 
@@ -229,7 +241,7 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
     return target;
 }
 
-QString write_backup(const QString& folder, bool is_auto, const QString& reason) {
+QString write_backup(const QString& folder, bool is_auto, const QString& reason, const Progress& progress) {
     try {
         detail::make_dirs(folder);
     } catch (...) {
@@ -245,7 +257,9 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason)
             ArchiveContent content;
             content.db_file = work->make_file(QStringLiteral("velmorahost.db"));
             content.csv_file = work->make_file(QStringLiteral("singer-history.csv"));
-            _copy_db(content.db_file);
+            // The shares of the whole a venue's show takes: the copy, the history, the archive.
+            ProgressSteps steps(progress, {10, 10, 80});
+            _copy_db(content.db_file, [&](double done) { steps.at(0, done); });
             qint64 songs = 0;
             qint64 singers = 0;
             {
@@ -253,11 +267,13 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason)
                 songs = _write_history_csv(con, content.csv_file);
                 singers = db::guarded([&] { return con.execAndGet("SELECT COUNT(*) FROM singers").getInt64(); });
             }
+            steps.at(1, 1.0);
             content.readme = readme_text(now(), reason, singers, songs).toUtf8();
             content.settings = read_settings_file();
             const QString part = partial_path(target);
             work->make_partial(part);
-            write_zip(part, content);
+            write_zip(part, content, [&](double done) { steps.at(2, done); });
+            steps.at(2, 1.0);
             detail::replace_file(part, target);
         } catch (...) {
             rethrow_backup_failure(std::current_exception(), folder, work_root());

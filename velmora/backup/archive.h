@@ -3,6 +3,7 @@
 // as CSV, the settings file and a read-me; written on demand or automatically, the
 // automatic ones pruned to the newest thirty.
 
+#include "velmora/backup/progress.h"
 #include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
 
@@ -66,7 +67,8 @@ QString make_backup(config::Settings& settings, bool is_auto = false, const QStr
 // settings (callable from any thread; whoever starts it flushes the settings first so the archive
 // holds their latest save); note_backup then sets `last_backup_at`, saves the
 // settings and logs the archive, on the settings' thread. Failures raise as in make_backup.
-QString write_backup(const QString& folder, bool is_auto, const QString& reason);
+// `progress`, when given, is told how far the archive has come.
+QString write_backup(const QString& folder, bool is_auto, const QString& reason, const Progress& progress = {});
 void note_backup(config::Settings& settings, const QString& archive);
 
 }  // namespace velmora::backup

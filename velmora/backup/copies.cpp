@@ -27,10 +27,11 @@ const QString DAILY_PREFIX = QStringLiteral("velmorahost-");
 const QString DAILY_SUFFIX = QStringLiteral(".db");
 
 // Opens the source, then the destination (creating it), copies, and closes the source first.
-void copy_db_file(const QString& src_path, int src_busy_ms, const QString& dest) {
+void copy_db_file(const QString& src_path, int src_busy_ms, const QString& dest,
+                  const std::function<void(double)>& moved_on) {
     std::optional<SQLite::Database> src(detail::open_db(src_path, SQLite::OPEN_READWRITE, src_busy_ms));
     SQLite::Database out = detail::open_db(dest, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
-    detail::online_copy(*src, out);
+    detail::online_copy(*src, out, moved_on);
     src.reset();
 }
 
@@ -122,7 +123,9 @@ void backup_db() {
     if (const std::function<void()> copy = start_daily_copy()) copy();
 }
 
-void _copy_db(const QString& dest) { copy_db_file(config::DB_PATH(), 10000, dest); }
+void _copy_db(const QString& dest, const std::function<void(double)>& moved_on) {
+    copy_db_file(config::DB_PATH(), 10000, dest, moved_on);
+}
 
 Counts counts(const QString& db_path) {
     // Read-write without creating: a missing file is an error, and closing the last

@@ -41,7 +41,8 @@ std::function<void()> start_daily_copy();
 
 // A consistent copy of the live database DB_PATH into `dest` (replacing its whole content).
 // Safe while the program's connections write; callable from any thread. Throws on failure.
-void _copy_db(const QString& dest);
+// `moved_on`, when given, is told the part copied (0 to 1).
+void _copy_db(const QString& dest, const std::function<void(double)>& moved_on = {});
 
 // Singers and history rows of a show database file. Throws a database error when the file
 // is missing, not a database, lacks either table or stays locked beyond 10 seconds.

@@ -4,6 +4,7 @@
 #include "velmora/backup/machine.h"
 #include "velmora/backup/outside_db.h"
 #include "velmora/backup/own_tables.h"
+#include "velmora/backup/progress.h"
 #include "velmora/backup/util.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
@@ -69,7 +70,7 @@ void write_all(QFile& out, const char* data, qint64 size) {
 }
 
 // Streams the archive's database member into `dest`, refusing a member over `limit` bytes.
-void extract_member(zip_t* z, const QString& dest, qint64 limit) {
+void extract_member(zip_t* z, const QString& dest, qint64 limit, const std::function<void(double)>& moved_on) {
     zip_int64_t index = zip_name_locate(z, DB_MEMBER, 0);
     if (index < 0) throw UserError(NOT_A_ZIP_BACKUP);
     zip_stat_t st;
@@ -95,13 +96,14 @@ void extract_member(zip_t* z, const QString& dest, qint64 limit) {
         total += n;
         if (total > limit) throw UserError(TOO_LARGE_BACKUP);
         write_all(out, buf.data(), n);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > 0) moved_on(double(total) / double(st.size));
     }
     out.close();
 }
 
 // Copies a file's content only (no time stamps or attributes), refusing a file over `limit`
 // bytes (also one that grows while it is copied).
-void copy_content(const QString& from, const QString& dest, qint64 limit) {
+void copy_content(const QString& from, const QString& dest, qint64 limit, const std::function<void(double)>& moved_on) {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         throw OSError(QStringLiteral("Couldn't read %1: %2").arg(from, in.errorString()));
@@ -118,6 +120,7 @@ void copy_content(const QString& from, const QString& dest, qint64 limit) {
         total += n;
         if (total > limit) throw UserError(TOO_LARGE_BACKUP);
         write_all(out, buf.data(), n);
+        if (in.size() > 0) moved_on(double(total) / double(in.size()));
     }
     out.close();
 }
@@ -231,7 +234,7 @@ void unstage_restore() {
     detail::remove_db_files(staged);
 }
 
-Counts stage_restore(const QString& path, qint64 member_limit) {
+Counts stage_restore(const QString& path, qint64 member_limit, const Progress& progress) {
     const QString check = restore_check_path();
     const QString own = config::join(config::DATA_DIR(), QStringLiteral("restore-own.db"));
     struct Cleanup {
@@ -251,16 +254,20 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     platform::make_private_file(check);
     // The show's own database, or its log or index, is read through SQLite only: any other open
     // and close of them in this process would drop the show's locks on them.
+    // The shares of the whole a venue's show takes: taking the file in, checking it, copying its rows.
+    ProgressSteps steps(progress, {20, 20, 60});
+    const auto taken_in = [&](double part) { steps.at(0, part); };
     const LiveFile live = live_file(path);
     if (live == LiveFile::side) throw UserError(NOT_A_BACKUP);
     if (live == LiveFile::database) {
-        _copy_db(check);
+        _copy_db(check, taken_in);
         if (QFileInfo(check).size() > member_limit) throw UserError(TOO_LARGE_BACKUP);
     } else if (ZipHandle z = open_archive(path)) {
-        extract_member(z.get(), check, member_limit);
+        extract_member(z.get(), check, member_limit, taken_in);
     } else {
-        copy_content(path, check, member_limit);
+        copy_content(path, check, member_limit, taken_in);
     }
+    steps.at(0, 1.0);
 
     Counts result;
     try {
@@ -270,9 +277,10 @@ Counts stage_restore(const QString& path, qint64 member_limit) {
     }
     // What is restored is the program's own tables with the backup's rows: the backup's table
     // definitions (CHECK constraints, DEFAULTs, generated columns) would run in the live database.
+    steps.at(1, 1.0);
     try {
-        OutsideDb candidate(check, OUTSIDE_DB_TIME_LIMIT);
-        copy_into_own_tables(candidate, own, NOT_A_BACKUP);
+        copy_into_own_tables(check, own, NOT_A_BACKUP, OUTSIDE_DB_TIME_LIMIT, [&](double part) { steps.at(2, part); });
+        steps.at(2, 1.0);
     } catch (const DatabaseError& e) {
         if (e.code() == SQLITE_INTERRUPT) throw UserError(DAMAGED_BACKUP);
         throw;

@@ -6,6 +6,7 @@
 // next start (sweep_start_leftovers) and never applied.
 
 #include "velmora/backup/copies.h"
+#include "velmora/backup/progress.h"
 
 #include <QString>
 
@@ -27,7 +28,8 @@ inline constexpr qint64 RESTORE_MEMBER_LIMIT = qint64(2) * 1024 * 1024 * 1024;
 // returns the backup's counts. Anything but a plain file (a named pipe, a device, a socket, a
 // link to one) is refused before it is opened. Refusals raise UserError with a sentence for the
 // host; other failures raise the underlying error. Never touches the live database.
-Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT);
+// `progress` is told how far the check and staging have come.
+Counts stage_restore(const QString& path, qint64 member_limit = RESTORE_MEMBER_LIMIT, const Progress& progress = {});
 
 // The host said Yes: the staged restore becomes the pending one. Throws OSError when nothing is
 // staged or it cannot be renamed.

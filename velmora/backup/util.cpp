@@ -17,11 +17,34 @@ SQLite::Database open_db(const QString& path, int flags, int busy_ms) {
     return db::guarded([&] { return SQLite::Database(path.toStdString(), flags, busy_ms); });
 }
 
-void online_copy(SQLite::Database& src, SQLite::Database& dest) {
+void online_copy(SQLite::Database& src, SQLite::Database& dest, const std::function<void(double)>& moved_on) {
+    sqlite3* from = src.getHandle();
     sqlite3* to = dest.getHandle();
-    sqlite3_backup* job = sqlite3_backup_init(to, "main", src.getHandle(), "main");
+    // The copy's content is fixed by the read transaction, whatever is written between its steps.
+    const bool own_read = sqlite3_get_autocommit(from) != 0;
+    if (own_read) {
+        db::guarded([&] {
+            src.exec("BEGIN");
+            src.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        });
+    }
+    struct EndRead {
+        sqlite3* con;
+        bool own;
+        ~EndRead() {
+            if (own) sqlite3_exec(con, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    } end_read{from, own_read};
+    sqlite3_backup* job = sqlite3_backup_init(to, "main", from, "main");
     if (!job) db::raise_db_error(SQLite::Exception(to, sqlite3_errcode(to)));
-    int step = sqlite3_backup_step(job, -1);
+    constexpr int PAGES_A_STEP = 4096;
+    int step = SQLITE_OK;
+    while (step == SQLITE_OK) {
+        step = sqlite3_backup_step(job, PAGES_A_STEP);
+        const int total = sqlite3_backup_pagecount(job);
+        if (moved_on && step == SQLITE_OK && total > 0)
+            moved_on(1.0 - double(sqlite3_backup_remaining(job)) / double(total));
+    }
     int finish = sqlite3_backup_finish(job);
     if (step != SQLITE_DONE || finish != SQLITE_OK) {
         int code = step != SQLITE_DONE ? step : finish;
@@ -30,6 +53,7 @@ void online_copy(SQLite::Database& src, SQLite::Database& dest) {
             message = QString::fromUtf8(sqlite3_errstr(code));
         db::raise_db_error(SQLite::Exception(message.toStdString(), code));
     }
+    if (moved_on) moved_on(1.0);
 }
 
 std::filesystem::path fs_path(const QString& path) { return std::filesystem::path(path.toStdU16String()); }

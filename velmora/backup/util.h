@@ -7,15 +7,18 @@
 #include <SQLiteCpp/Database.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace velmora::backup::detail {
 
 // A connection of its own to a database file. Throws the program's database errors.
 SQLite::Database open_db(const QString& path, int flags, int busy_ms);
 
-// Copies the whole main database of `src` onto `dest` in a single backup step.
-// Throws a database error (a busy or locked source counts as a failure).
-void online_copy(SQLite::Database& src, SQLite::Database& dest);
+// Copies the whole main database of `src` onto `dest` as it is at the start, in steps of a few
+// megabytes, telling `moved_on` (when given) the part done (0 to 1); `src` keeps one read
+// transaction over all of them (its own when none is open), so other connections' writes meanwhile
+// stay out of the copy. Throws a database error (a busy or locked source counts as a failure).
+void online_copy(SQLite::Database& src, SQLite::Database& dest, const std::function<void(double)>& moved_on = {});
 
 // A file name as libzip takes it.
 QByteArray zip_path(const QString& path);

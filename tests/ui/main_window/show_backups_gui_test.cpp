@@ -34,6 +34,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -328,6 +329,54 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     EXPECT_GE(host.settings().get("last_backup_at").get<double>(), before);
     EXPECT_FALSE(w.isVisible());
     QFile::remove(backup::PENDING_RESTORE());
+}
+
+// A job still running two seconds after it started tells on the status line how far it has
+// come, as its worker says; a quicker one only says what it does. The clock the window reads
+// says how long the jobs took.
+TEST_F(Backups, LongJobsTellHowFarTheyHaveCome) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    const QString folder = test::make_temp_dir(QStringLiteral("progress"));
+    host.settings().set("backup_folder", folder.toStdString());
+    fill_live_db(20, {sung(0, QStringLiteral("2024-01-01 20:00:00"), QStringLiteral("A"), QStringLiteral("T"))});
+    QStringList lines;
+    QObject::connect(w.statusBar(), &QStatusBar::messageChanged, &w, [&](const QString& m) { lines << m; });
+    QList<int> told;
+    QObject::connect(&w.show_backups(), &ui::ShowBackups::job_progress, &w, [&](int p) { told << p; });
+    const auto back_up_and_check = [&] {
+        lines.clear();
+        told.clear();
+        QDir(folder).removeRecursively();
+        bool saved = false;
+        ASSERT_TRUE(w.show_backups().backup_first(QStringLiteral("test"), [&](std::exception_ptr e) { saved = !e; }));
+        ASSERT_TRUE(jobs_done(w.show_backups()));
+        ASSERT_TRUE(saved);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), 100);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        const QStringList made = zips(folder);
+        ASSERT_EQ(made.size(), 1);
+        told.clear();
+        auto no = choose(QDir(folder).filePath(made[0]), {QStringLiteral("No")});
+        w.show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(w.show_backups()));
+        ASSERT_EQ(no->answered(), 1);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_EQ(told.back(), 100);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    };
+
+    w.context().set_mono_clock([] { return 100.0; });
+    back_up_and_check();
+    EXPECT_TRUE(lines.filter(QStringLiteral("%")).isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
+
+    double now = 100.0;
+    w.context().set_mono_clock([&now] { return now += 10.0; });
+    back_up_and_check();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Saving a backup of your show... 100%"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Checking the backup... 100%"))) << lines.join(QLatin1Char('|')).toStdString();
+    w.context().set_mono_clock({});
 }
 
 // The live database can't be counted after the backup was staged: the error is reported through

@@ -66,4 +66,8 @@ QString bring_back_line(int brought) {
     return QStringLiteral("Everyone from the last rotation is already in tonight's rotation");
 }
 
+QString backup_progress_line(const QString& doing, int percent) {
+    return doing + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%');
+}
+
 }  // namespace velmora::ui::host_logic

@@ -1,6 +1,6 @@
 #pragma once
 // The host window's texts and decisions as pure functions of plain values:
-// Show administration: renamed files, history import, New Night (host_logic_admin.cpp).
+// Show administration: renamed files, history import, New Night, backups (host_logic_admin.cpp).
 
 #include <QString>
 #include <QtGlobal>
@@ -26,5 +26,11 @@ QString import_summary(qint64 singers_new, qint64 singers_existing, qint64 histo
 std::optional<QString> new_night_offer(qsizetype count, const QString& last_activity, const QDateTime& now);
 // The status line after Bring Back Last Rotation.
 QString bring_back_line(int brought);
+
+// A backup job's line on the status bar once it has taken a while: what it does and how far it
+// has come ("Checking the backup... 42%").
+QString backup_progress_line(const QString& doing, int percent);
+// Seconds a backup job runs before its line tells how far it has come.
+inline constexpr double BACKUP_PROGRESS_AFTER = 2.0;
 
 }  // namespace velmora::ui::host_logic

@@ -6,6 +6,7 @@
 
 #include "velmora/ui/main_window/show_backups.h"
 #include "velmora/ui/main_window/host_hooks.h"
+#include "velmora/ui/main_window/host_logic_admin.h"
 
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
@@ -22,14 +23,18 @@
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <utility>
@@ -61,16 +66,17 @@ void unstage_restore() {
 // folder fails (a drive not plugged in), the same archive goes to Documents. The archive
 // written, or empty when none was (each failure logged); with no archive, `full` is the error of
 // an attempt that met a full disk (null when none did). Touches no settings: runs anywhere.
-QString write_auto_backup(const QString& chosen, const QString& reason, std::exception_ptr& full) {
+QString write_auto_backup(const QString& chosen, const QString& reason, const backup::Progress& progress,
+                          std::exception_ptr& full) {
     try {
-        return backup::write_backup(chosen.isEmpty() ? backup::default_dir() : chosen, true, reason);
+        return backup::write_backup(chosen.isEmpty() ? backup::default_dir() : chosen, true, reason, progress);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup failed"));
         if (!backup::full_disk_of(std::current_exception()).isEmpty()) full = std::current_exception();
     }
     if (chosen.isEmpty()) return {};
     try {
-        return backup::write_backup(backup::default_dir(), true, reason);
+        return backup::write_backup(backup::default_dir(), true, reason, progress);
     } catch (...) {
         log::exception(lcBackups(), QStringLiteral("automatic backup to Documents failed too"));
         if (!full && !backup::full_disk_of(std::current_exception()).isEmpty()) full = std::current_exception();
@@ -104,6 +110,8 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
     _busy = true;
     _job_thread = thread;
     const quint64 id = ++_job_id;
+    _doing = doing;
+    _job_started = _host.ctx.mono_now();
     if (!doing.isEmpty()) _host.ctx.status(doing);
     threads::run_then<JobResult>(
         thread, this,
@@ -133,6 +141,33 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
     return true;
 }
 
+backup::Progress ShowBackups::_progress_relay() {
+    // The pointer is read on the GUI thread only; the worker merely carries it.
+    auto target = std::make_shared<QPointer<ShowBackups>>(this);
+    return [target](int percent) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app, [target, percent] {
+                if (*target) (*target)->_show_progress(percent);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void ShowBackups::_show_progress(int percent) {
+    if (!_busy) return;
+    Q_EMIT job_progress(percent);
+    if (_host.ctx.mono_now() - _job_started < host_logic::BACKUP_PROGRESS_AFTER) return;
+    if (_close_wait) {
+        _close_wait->setRange(0, 100);
+        _close_wait->setValue(percent);
+    }
+    // Straight onto the status bar: the job's own line is in the log already.
+    if (!_doing.isEmpty())
+        _host.ctx.window.statusBar()->showMessage(host_logic::backup_progress_line(_doing, percent), 10000);
+}
+
 // The show goes on meanwhile; the status line says the backup is under way. When the chosen
 // folder fails (a drive not plugged in), the same archive goes to the default folder in
 // Documents; the host's choice stays as it is.
@@ -142,9 +177,9 @@ bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then
     const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
     return _start_job(
         QStringLiteral("Backup"), SAVING_LINE,
-        [folder, reason] {
+        [folder, reason, progress = _progress_relay()] {
             JobResult r;
-            r.archive = write_auto_backup(folder, reason, r.error);
+            r.archive = write_auto_backup(folder, reason, progress, r.error);
             return r;
         },
         [this, then = std::move(then)](JobResult r) {
@@ -231,13 +266,13 @@ void ShowBackups::_close_archive(std::function<void()> done) {
     std::function<void()> before = _host.ctx.hooks.on_close_backup;
     if (!_start_job(
         QStringLiteral("CloseBackup"), QString(),
-        [folder, before] {
+        [folder, before, progress = _progress_relay()] {
             // An error escaping here is reported as any other of a worker, and the close goes on
             // without its archive.
             try {
                 if (before) before();
                 JobResult r;
-                r.archive = write_auto_backup(folder, QStringLiteral("on close"), r.error);
+                r.archive = write_auto_backup(folder, QStringLiteral("on close"), progress, r.error);
                 return r;
             } catch (...) {
                 threads::thread_excepthook(QStringLiteral("CloseBackup"), std::current_exception());
@@ -281,9 +316,9 @@ bool ShowBackups::_manual_backup(const QString& reason, bool count,
     }
     return _start_job(
         QStringLiteral("Backup"), SAVING_LINE,
-        [folder, reason, count] {
+        [folder, reason, count, progress = _progress_relay()] {
             JobResult r;
-            r.archive = backup::write_backup(folder, false, reason);
+            r.archive = backup::write_backup(folder, false, reason, progress);
             if (count) r.counts = backup::counts();
             return r;
         },
@@ -379,9 +414,9 @@ void ShowBackups::restore_backup() {
     if (chosen.isEmpty()) return;
     _start_job(
         QStringLiteral("RestoreCheck"), QStringLiteral("Checking the backup..."),
-        [chosen] {
+        [chosen, progress = _progress_relay()] {
             JobResult r;
-            r.counts = backup::stage_restore(chosen);
+            r.counts = backup::stage_restore(chosen, backup::RESTORE_MEMBER_LIMIT, progress);
             r.staged = true;
             // What the host has now, for the question; counted here too.
             try {

@@ -5,9 +5,11 @@
 //
 // GUI thread only; every archive and a restore's check run on a worker, one at a time ("Backup",
 // "RestoreCheck", and "CloseBackup" while a small window shows the close's wait), the status
-// line saying what is under way, and the answer comes back here.
+// line saying what is under way (and, once it takes a while, how far it has come: the worker's
+// word comes by queued calls), and the answer comes back here.
 
 #include "velmora/backup/copies.h"
+#include "velmora/backup/progress.h"
 #include "velmora/ui/main_window/host_context.h"
 
 #include <QObject>
@@ -73,6 +75,8 @@ public:
 Q_SIGNALS:
     // A backup job has ended and its answer has been given.
     void job_finished();
+    // The backup job under way has come this far (0 to 100), as its worker said.
+    void job_progress(int percent);
 
 private:
     // What a backup job hands back: the archive written, the counts it read, and the error that
@@ -102,6 +106,13 @@ private:
     void _close_archive(std::function<void()> done);
     // The wait window of the close, saying `line`.
     void _show_close_wait(const QString& line);
+    // What a job's worker calls as it moves on: hands the percentage to the GUI thread, where
+    // _show_progress shows it (nothing once the backups are gone).
+    backup::Progress _progress_relay();
+    // The job under way has come `percent` far: once it has run BACKUP_PROGRESS_AFTER seconds,
+    // the status line (and the close's wait, as a bar) says so.
+    void _show_progress(int percent);
+
     // Ends the close's wait for the job under way after the limit, running `done`.
     void _limit_close_wait(std::function<void()> done);
 
@@ -112,6 +123,9 @@ private:
     QString _job_thread;
     quint64 _job_id = 0;
     std::chrono::milliseconds _close_wait_limit = CLOSE_WAIT_LIMIT;
+    // The status line of the job under way, and when it started (monotonic seconds).
+    QString _doing;
+    double _job_started = 0;
     // The close, waiting for the job under way.
     std::function<void()> _after_job;
     // True once the window closes: answers go to the status line, never a box.

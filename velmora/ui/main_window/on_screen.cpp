@@ -90,9 +90,9 @@ void WindowLayout::_free_host_screen(const QString& why) {
             ow->bring_into_view();
             if (visible) {
                 ow->show();
+                // In front, but the keyboard stays with the host window.
                 if (double_click) {
                     ow->raise();
-                    ow->activateWindow();
                     QTimer::singleShot(150, ow, [ow] { ow->raise(); });
                 }
             }

@@ -1,18 +1,22 @@
 // Escape on a real X server, pressed as a keyboard does (xdotool): in the library search box it
-// clears the search (or stops the effects while they run), in the background music's window of
-// its own it hides that window and leaves the effects alone, and anywhere else in the host window
-// it stops the effects; while something else has taken Escape over (the tour), it leaves the key
+// clears the search (or stops the effects while they run); in a window of its own (the background
+// music's window, the EQ tool window, Settings) it hides or closes that window and leaves the
+// effects alone; anywhere else in the host window it stops the effects; while something else has taken Escape over (the tour), it leaves the key
 // to that.
 
 #include "tests/support/host_window.h"
+#include "tests/support/modal.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
+#include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/main_window/library_model.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/music_control.h"
 #include "velmora/ui/main_window/music_room.h"
+#include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/song_controls.h"
 #include "velmora/ui/main_window/section_tabs.h"
 #include "velmora/ui/main_window/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
@@ -24,6 +28,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -97,6 +102,42 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, 20000)) << "the effect went on";
+
+    // The EQ, a tool window over the host window: Escape closes it; the effect plays on.
+    w.song_controls().open_eq();
+    ui::EqPanel* eq = w.song_controls().eq_panel();
+    ASSERT_NE(eq, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(eq));
+    eq->activateWindow();
+    ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == eq; }, 20000));
+    play_effect();
+    escape();
+    ASSERT_TRUE(test::wait_until([&] { return !eq->isVisible(); }, 20000)) << "the EQ stayed open";
+    EXPECT_TRUE(pads._effects_running());
+    pads.stop_all_effects();
+
+    // Settings, a modal dialog: Escape closes it (its exec() returns) and the effect plays on.
+    bool pressed = false;
+    test::answer_modal_widget([&](QWidget* dialog) {
+        if (!dialog->inherits("velmora::ui::dialogs::SettingsDialog")) return false;
+        dialog->activateWindow();
+        if (!test::wait_until([&] { return QApplication::activeWindow() == dialog; }, 20000)) return false;
+        escape();
+        pressed = true;
+        // Should the key go astray, the dialog still closes, and the test fails below.
+        QTimer::singleShot(20000, dialog, [dialog, &pressed] {
+            pressed = false;
+            dialog->close();
+        });
+        return true;
+    });
+    play_effect();
+    w.settings_apply().open_settings(QString());
+    EXPECT_TRUE(pressed) << "Escape did not close Settings";
+    EXPECT_TRUE(pads._effects_running());
+    pads.stop_all_effects();
+    w.activateWindow();
+    ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
 
     // While something else takes Escape over (the tour pauses the window's own and makes one of
     // its own), the search box leaves the key to it.

@@ -78,6 +78,59 @@ TEST(ListsLogic, RotationRows) {
     }
 }
 
+// A row too wide for its list gives way piece by piece, the name last of all but the place and
+// the marker. Every character is 10 px wide here, so a room of N0 px holds N characters.
+TEST(ListsLogic, RotationRowsGiveWayBeforeTheName) {
+    const auto width = [](const QString& t) { return int(t.size()) * 10; };
+    auto with = [](RotationRowInputs in, auto&& change) {
+        change(in);
+        return in;
+    };
+    const RotationRowInputs ann = with(singer(1, "Ann", 0, 1), [](auto& r) { r.next = true; });
+    const RotationRowInputs long_name =
+        with(singer(2, "Maximilian Alexander Featherstonehaugh", 3, 2), [](auto& r) { r.on_stage = true; });
+    const RotationRowInputs problem = with(singer(3, "Di", 2, 0), [](auto& r) {
+        r.next = true;
+        r.problem = QStringLiteral("gone");
+    });
+    struct Case {
+        const RotationRowInputs& in;
+        int chars;  // the room, in characters
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {ann, 60, " 1.  Ann   ▶ NEXT  (no song yet)      (0 songs)   ★1 sung"},
+        {ann, 56, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)   ★1 sung"},
+        {ann, 52, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)  ★1"},
+        {ann, 44, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)"},
+        // "(0)" would say what "(no song yet)" says: the count goes whole.
+        {ann, 43, " 1.  Ann   ▶ NEXT  (no song yet)"},
+        {ann, 32, " 1.  Ann   ▶ NEXT  (no song yet)"},
+        {ann, 31, " 1.  Ann   ▶ NEXT"},
+        {ann, 17, " 1.  Ann   ▶ NEXT"},
+        {ann, 16, " 1.  A…   ▶ NEXT"},
+        {ann, 10, " 1.  A…  …"},
+        // A long name is cut towards 20 characters first, then the rest gives way.
+        {long_name, 70, " 2.  Maximilian Alexander Feathe…   ♪ SINGING      (3 songs)   ★2 sung"},
+        {long_name, 60, " 2.  Maximilian Alexander…   ♪ SINGING   (3 songs)   ★2 sung"},
+        {long_name, 50, " 2.  Maximilian Alexander…   ♪ SINGING   (3 songs)"},
+        {long_name, 44, " 2.  Maximilian Alexander…   ♪ SINGING   (3)"},
+        {long_name, 39, " 2.  Maximilian Alexander…   ♪ SINGING"},
+        {long_name, 30, " 2.  Maximilian A…   ♪ SINGING"},
+        {problem, 40, " 3.  Di   ▶ NEXT   ⚠ CHECK SONG FILE"},
+        {problem, 20, " 3.  Di   ▶ NEXT   ⚠"},
+    };
+    for (const Case& c : cases) {
+        const RotationRowLook look = rotation_row(c.in);
+        const QString drawn = fit_rotation_row(look.parts, c.chars * 10, width);
+        EXPECT_EQ(drawn, QString::fromUtf8(c.drawn)) << c.in.name.toStdString() << " in " << c.chars;
+        EXPECT_LE(width(drawn), c.chars * 10) << drawn.toStdString();
+        // Kept in the row's data and read back, the parts give the same row.
+        EXPECT_EQ(fit_rotation_row(*rotation_row_from_data(rotation_row_data(look.parts)), c.chars * 10, width), drawn);
+    }
+    EXPECT_FALSE(rotation_row_from_data({QStringLiteral("only one")}));
+}
+
 TEST(ListsLogic, RotationWaitLinesAndTooltips) {
     EXPECT_EQ(wait_line(0, 0, false), QStringLiteral("Up next"));
     EXPECT_EQ(wait_line(2, 179, false), QStringLiteral("Wait: 2 singer(s), about 2 min"));

@@ -70,7 +70,7 @@ TEST(MenuBar, EveryEntryInOrderWithItsKey) {
         got << QStringLiteral("[") + top->text() + QStringLiteral("]");
         walk(top->menu(), got);
     }
-    EXPECT_EQ(titles, (QStringList{"&Show", "&Library", "&View", "&Video", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&Show", "&Library", "&View", "V&ideo", "&Help"}));
     const QStringList want = {
         "[&Show]",
         "New Night (clear rotation && queues)...|",
@@ -119,7 +119,7 @@ TEST(MenuBar, EveryEntryInOrderWithItsKey) {
         "Singer Queue|",
         "Waveform|",
         "Soundboard + Memes|",
-        "[&Video]",
+        "[V&ideo]",
         "Re-place Video Outputs on Monitors|",
         "Show Vid 1 Window (for checking)|",
         "🖵 Singer Screen Full Screen (hide its title bar)|",
@@ -185,6 +185,34 @@ TEST(MenuBar, CtrlIAndCtrlCommaTriggerTheirEntries) {
         QTest::keyClick(&host.window(), Qt::Key(row.key), Qt::ControlModifier);
         EXPECT_EQ(spy.count(), 1) << row.text;
         EXPECT_TRUE(test::wait_until([&] { return closed; }, 20000)) << row.text;
+    }
+}
+
+// Each menu has a mnemonic of its own: Alt+V opens the View menu every time (with "&Video"
+// beside it, each press opened the other of the two).
+TEST(MenuBar, EachMenuHasItsOwnMnemonicAndAltVOpensViewEachTime) {
+    test::HostWindow host;
+    QMenuBar* bar = host->menuBar();
+    QList<QChar> marks;
+    for (QAction* top : bar->actions()) {
+        const qsizetype at = top->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << top->text().toStdString();
+        const QChar mark = top->text().at(at + 1).toLower();
+        EXPECT_FALSE(marks.contains(mark)) << top->text().toStdString();
+        marks << mark;
+    }
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window()));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::keyClick(&host.window(), Qt::Key_V, Qt::AltModifier);
+        ASSERT_TRUE(test::wait_until([] { return QApplication::activePopupWidget() != nullptr; }, 20000));
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->title(), QStringLiteral("&View"));
+        open->close();
+        ASSERT_TRUE(test::wait_until([] { return QApplication::activePopupWidget() == nullptr; }, 20000));
     }
 }
 

@@ -13,7 +13,7 @@ using namespace velmora::ui::onboarding;
 TEST(SpotlightOverlay, DimsAllButTheHoleAndOutlinesIt) {
     QWidget win;
     Colours t = _theme(velmora::json::Json{{"accent", "#2050c0"}});
-    auto* ov = new detail::Overlay(&win, t);
+    auto* ov = new detail::Overlay(&win, t, false);
     EXPECT_TRUE(ov->isWindow());
     EXPECT_EQ(ov->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -58,5 +58,28 @@ TEST(SpotlightOverlay, DimsAllButTheHoleAndOutlinesIt) {
     ov->show();
     ov->resize(800, 600);
     EXPECT_EQ(ov->mask(), QRegion(0, 0, 800, 600).subtracted(QRegion(hole)));
+}
+// Without a compositor the overlay is a child of the window, drawn in the window's own picture
+// over its widgets: the window shows through the dimming, and the hole is the window itself.
+TEST(SpotlightOverlay, InsideTheWindowTheWindowShowsThrough) {
+    QWidget win;
+    win.resize(400, 300);
+    win.setStyleSheet(QStringLiteral("background:#40a040;"));
+    win.setAutoFillBackground(true);
+    auto* ov = new detail::Overlay(&win, _theme(velmora::json::Json{{"accent", "#2050c0"}}), true);
+    EXPECT_FALSE(ov->isWindow());
+    EXPECT_EQ(ov->parentWidget(), &win);
+    EXPECT_EQ(ov->focusPolicy(), Qt::NoFocus);
+    ov->setGeometry(win.rect());
+    const QRect hole(100, 100, 120, 60);
+    ov->set_hole(hole);
+    ov->show();
+    EXPECT_EQ(ov->mask(), QRegion(0, 0, 400, 300).subtracted(QRegion(hole)));
+    const QImage img = win.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Dimmed: the window's green, darker, not black; in the hole: the green as it is.
+    const QRgb dimmed = img.pixel(20, 20);
+    EXPECT_GT(qGreen(dimmed), 20);
+    EXPECT_LT(qGreen(dimmed), 0xa0);
+    EXPECT_EQ(img.pixel(hole.center()), qRgb(0x40, 0xa0, 0x40));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -110,4 +110,27 @@ TEST(TourCardPosition, BesideTheHoleInsideTheMargins) {
     };
     for (const Case& c : cases) EXPECT_EQ(card_position(c.W, c.H, c.cw, c.ch, c.hole), c.want) << c.name;
 }
+
+// The card leaves in sight the widget the step sends the host to, besides the hole: a library
+// hole on the left with the rotation on its right put the card over the rotation.
+TEST(TourCardPosition, LeavesTheStepsOtherTargetInSight) {
+    struct Case {
+        const char* name;
+        QRect hole, in_sight;
+        QPoint want;
+    };
+    const QRect library(10, 60, 900, 600);
+    const Case cases[] = {
+        {"right of the hole covered the rotation: below it", library, QRect(930, 60, 560, 400), {10, 673}},
+        {"below at the start covers it: below at the hole's end", library, QRect(10, 680, 400, 200), {530, 673}},
+        {"no side is free of it: the side that leaves the hole alone", QRect(10, 10, 1480, 600),
+         QRect(10, 620, 1480, 270), {10, 623}},
+        {"no free side at all: the corner inside the hole that leaves it clear", QRect(10, 10, 1480, 880),
+         QRect(1000, 500, 400, 300), {34, 715}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = card_position(1500, 900, 380, 150, c.hole, c.in_sight);
+        EXPECT_EQ(at, c.want) << c.name;
+    }
+}
 }  // namespace VELMORA_UNITY_ID

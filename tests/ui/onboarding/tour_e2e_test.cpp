@@ -6,13 +6,20 @@
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
+#include "velmora/platform/compositing.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show_refresh.h"
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QSet>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,8 +75,10 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
     ui::start_tour(&w);
     QPointer<Tour> tour = ui::onboarding::running_tour(&w);
     ASSERT_TRUE(tour);
-    ASSERT_TRUE(test::wait_until([&] { return tour->ov->windowHandle() && tour->ov->windowHandle()->isExposed(); },
-                                 10000));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return tour->ov->isWindow() ? tour->ov->windowHandle() && tour->ov->windowHandle()->isExposed()
+                                          : tour->ov->isVisible(); },
+        10000));
     shot("tour-step1.png");
 
     tour->next();
@@ -112,11 +121,76 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
     EXPECT_TRUE(test::wait_until([&] { return !tour || tour->stopped(); }));
 }
 
+// Each step's card against the rectangles of what the step is about, at the first-start size on
+// a 1920 x 1080 screen: it covers neither the spotlighted widget nor, in step 4, the rotation the
+// song is dragged onto (with a singer in it). Without a compositor the dimming is drawn inside the
+// host window, which stays visible under it (the screen shows the window's own pixels, not black).
+TEST(TourInXServer, CardsLeaveTheirTargetsInSight) {
+    if (qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP() << "runs inside TourOnScreen.OnAPrivateXServer";
+    const bool composited = qEnvironmentVariable("VELMORA_TEST_TOUR_COMPOSITED") == QStringLiteral("1");
+    // The compositor started before this run owns its selection once it is up.
+    ASSERT_TRUE(test::wait_until([&] { return platform::translucent_windows() == composited; }, 20000));
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    host.show().add_singer(QStringLiteral("Ada"));
+    w.refresher().refresh_all();
+    w.setGeometry(0, 0, 1500, 900);
+    w.show();
+    ASSERT_TRUE(test::wait_until([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 20000));
+    ui::start_tour(&w);
+    QPointer<Tour> tour = ui::onboarding::running_tour(&w);
+    ASSERT_TRUE(tour);
+    EXPECT_EQ(tour->ov->isWindow(), composited);
+    ASSERT_TRUE(test::wait_until([&] { return tour->ov->isVisible(); }, 20000));
+    // The overlay's coordinates are the window's inside either way.
+    const auto in_overlay = [&](QWidget* widget) {
+        return QRect(tour->ov->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
+    };
+    const ui::HostWidgets& ui = w.widgets();
+    for (int step = 0; step < int(tour->steps.size()); ++step) {
+        SCOPED_TRACE(step + 1);
+        ASSERT_TRUE(test::wait_for_zero_timers());
+        const QRect card = tour->card->geometry();
+        const QRect hole = tour->ov->hole();
+        ASSERT_FALSE(hole.isNull());
+        EXPECT_FALSE(card.intersects(hole)) << "card " << card.x() << "," << card.y() << " " << card.width() << "x"
+                                            << card.height() << " hole " << hole.x() << "," << hole.y() << " "
+                                            << hole.width() << "x" << hole.height();
+        EXPECT_TRUE(QRect(QPoint(0, 0), tour->ov->size()).contains(card));
+        if (step == 3) {
+            // The singer's row and the whole rotation list stay in sight.
+            EXPECT_FALSE(card.intersects(in_overlay(ui.rotation_list)));
+            EXPECT_FALSE(card.intersects(in_overlay(ui.lib_view)));
+            if (!composited) {
+                const QImage screen = test::screen_shot(QDir::temp().filePath(
+                    QStringLiteral("velmora-tour-%1.png").arg(QCoreApplication::applicationPid())));
+                ASSERT_FALSE(screen.isNull());
+                // The dimmed controls block shows its buttons, not one flat black.
+                QPushButton* dimmed = ui.btn_restart;
+                const QRect r(dimmed->mapToGlobal(QPoint(0, 0)), dimmed->size());
+                QSet<QRgb> colours;
+                for (int y = r.top(); y <= r.bottom(); y += 2)
+                    for (int x = r.left(); x <= r.right(); x += 2) colours.insert(screen.pixel(x, y));
+                EXPECT_GT(colours.size(), 3) << "the dimmed window is drawn as one colour";
+                const QString dir = qEnvironmentVariable("VELMORA_TOUR_SHOTS");
+                if (!dir.isEmpty()) screen.save(QDir(dir).filePath(QStringLiteral("tour-step4-plain-wm.png")));
+            }
+        }
+        if (step + 1 < int(tour->steps.size())) tour->next();
+    }
+    tour->stop(false);
+}
+
 TEST(TourOnScreen, OnAPrivateXServer) {
     if (!qEnvironmentVariableIsEmpty(ON_SCREEN)) GTEST_SKIP();
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    // Without a compositor X draws the see-through dimming opaque black; the test holds either way.
+    QStringList extra;
+    if (qEnvironmentVariableIsSet("VELMORA_TOUR_SHOTS"))
+        extra << QStringLiteral("VELMORA_TOUR_SHOTS=") + qEnvironmentVariable("VELMORA_TOUR_SHOTS");
+    // First with no compositor, then with one.
+    test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("TourInXServer.CardsLeaveTheirTargetsInSight"),
+                                   120000, extra + QStringList{QStringLiteral("VELMORA_TEST_TOUR_COMPOSITED=0")});
     QProcess compositor;
     if (!QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -125,11 +199,12 @@ TEST(TourOnScreen, OnAPrivateXServer) {
         compositor.start(QStringLiteral("xcompmgr"), QStringList());
         compositor.waitForStarted(5000);
     }
-    QStringList extra;
-    if (qEnvironmentVariableIsSet("VELMORA_TOUR_SHOTS"))
-        extra << QStringLiteral("VELMORA_TOUR_SHOTS=") + qEnvironmentVariable("VELMORA_TOUR_SHOTS");
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
                                    QStringLiteral("TourInXServer.ClicksAndKeysReachOnlyTheSpotlight"), 120000, extra);
+    if (compositor.state() == QProcess::Running)
+        test::expect_passes_on_display(
+            xvfb.display(), ON_SCREEN, QStringLiteral("TourInXServer.CardsLeaveTheirTargetsInSight"), 120000,
+            extra + QStringList{QStringLiteral("VELMORA_TEST_TOUR_COMPOSITED=1")});
     if (compositor.state() != QProcess::NotRunning) {
         compositor.terminate();
         if (!compositor.waitForFinished(3000)) compositor.kill();

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +136,25 @@ TEST(WelcomeDialog, LooksFollowTheThemeTheTableAndTheIcon) {
     EXPECT_TRUE(plain.icon->pixmap().isNull());
     EXPECT_EQ(plain.btn_videos->text(), "Watch the video tutorials  (5 short videos, no internet needed)");
     EXPECT_TRUE(plain.title->styleSheet().contains("color:#f0a020;"));
+    // The button says what this copy holds.
+    EXPECT_EQ(WelcomeDialog(&owner, t, icon, 5, 2).btn_videos->text(),
+              "Watch the video tutorials  (2 of 5 in this copy, no internet needed for those)");
+    EXPECT_EQ(WelcomeDialog(&owner, t, icon, 5, 0).btn_videos->text(),
+              "Video tutorials  (not in this copy: a list and their web page)");
+}
+
+// The tutorials counted are the files that are there.
+TEST(WelcomeDialog, CountsTheTutorialsThisCopyHolds) {
+    const QString dir = test::make_temp_dir(QStringLiteral("tutorials"));
+    ui::set_tutorials_dir(dir);
+    EXPECT_EQ(ui::onboarding::tutorials_in_copy(), 0);
+    for (int k : {0, 2}) {
+        QFile f(QDir(dir).filePath(ui::TUTORIALS[k].file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir).mkpath(ui::TUTORIALS[1].file);  // a folder of that name is no video
+    EXPECT_EQ(ui::onboarding::tutorials_in_copy(), 2);
+    ui::set_tutorials_dir(QString());
 }
 
 // ---- the first start and the Help menu's welcome --------------------------------------------

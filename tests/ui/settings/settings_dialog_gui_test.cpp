@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -257,6 +258,39 @@ TEST(SettingsDialogLibrary, AddFolderNormalisesAndSkipsExactDuplicatesRemoveTake
     d._remove_folder();
     EXPECT_EQ(saved(d)["library_folders"], Json::array());
     EXPECT_EQ((*s)["library_folders"].size(), 1u);  // the live settings are untouched
+}
+
+// The folder box opens in the folder chosen last while it is there, else in the host's Music
+// folder if there is one, else at home: never in the program's working folder.
+TEST(SettingsDialogLibrary, AddFolderOpensInTheLastFolderTheMusicFolderOrHome) {
+    const QString home = QDir::homePath();
+    ASSERT_NE(QDir(home).canonicalPath(), QDir::current().canonicalPath());
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    ASSERT_TRUE(music.startsWith(home)) << music.toStdString();
+    QDir(music).removeRecursively();
+    const QString songs = test::make_temp_dir(QStringLiteral("songs"));
+    const auto opens_in = [](SettingsDialog& d) {
+        QString seen;
+        test::answer_modal<QFileDialog>([&seen](QFileDialog* box) {
+            seen = box->directory().absolutePath();
+            box->reject();
+        });
+        d._add_folder();
+        return seen;
+    };
+    auto none = settings_with({{"library_folders", Json::array()}});
+    SettingsDialog no_music(*none, nullptr);
+    EXPECT_EQ(opens_in(no_music), QDir(home).absolutePath());
+    ASSERT_TRUE(QDir().mkpath(music));
+    SettingsDialog with_music(*none, nullptr);
+    EXPECT_EQ(opens_in(with_music), QDir(music).absolutePath());
+    auto listed = settings_with({{"library_folders", {"/no/such/folder", songs.toStdString()}}});
+    SettingsDialog with_folders(*listed, nullptr);
+    EXPECT_EQ(opens_in(with_folders), QDir(songs).absolutePath());
+    auto gone = settings_with({{"library_folders", {songs.toStdString(), "/no/such/folder"}}});
+    SettingsDialog last_gone(*gone, nullptr);
+    EXPECT_EQ(opens_in(last_gone), QDir(music).absolutePath());
+    QDir(music).removeRecursively();
 }
 
 TEST(SettingsDialogLibrary, RescanEmitsAtOnceAndTheDialogStaysOpen) {

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,20 @@ EqPrompts EqPrompts::standard() {
         return plain_question(parent, title, text);
     };
     return p;
+}
+
+// Qt counts a tool window as part of the window it stands over for that window's shortcuts, so
+// the host window's Escape (stop the effects) would take the key here. The key is claimed before
+// any shortcut sees it; the dialog's own Escape then closes the window.
+bool EqPanel::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<const QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            e->accept();
+            return true;
+        }
+    }
+    return QDialog::event(e);
 }
 
 EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& presets)

@@ -44,6 +44,10 @@ public:
     // saved presets, name -> EQ record (null or empty: none). Emits nothing.
     explicit EqPanel(const json::Json& eq, QWidget* parent = nullptr, const json::Json& presets = json::Json());
 
+protected:
+    // Escape is this window's own: it closes the EQ, whatever the window beneath binds to it.
+    bool event(QEvent* e) override;
+
 private:
     // ---- presets ----------------------------------------------------------------------------
     std::vector<eq::Preset> _all_presets() const;

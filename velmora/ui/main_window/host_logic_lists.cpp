@@ -10,6 +10,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,7 +25,98 @@ QString bold_accent(const QString& accent) {
     return QStringLiteral("color:") + accent + QStringLiteral("; font-weight:bold;");
 }
 
+// How far a rotation row has given way (fit_rotation_row), from nothing cut.
+struct RowCut {
+    std::optional<QString> name;  // the name as cut; none: whole
+    bool narrow_gap = false;
+    int sung = 0;    // 0: "★N sung", 1: "★N", 2: gone
+    int counts = 0;  // 0: "(N songs)", 1: "(N)", 2: gone
+    bool note_gone = false;
+    bool problem_short = false;
+};
+
+QString row_text(const RotationRowParts& p, const RowCut& cut) {
+    QString t = p.head + cut.name.value_or(p.name) + p.marker;
+    if (!cut.note_gone) t += p.note;
+    if (!p.problem.isEmpty()) t += cut.problem_short ? QStringLiteral("   ⚠") : p.problem;
+    const QString gap = cut.narrow_gap ? QStringLiteral("   ") : QStringLiteral("      ");
+    if (cut.counts == 0)
+        t += gap + QStringLiteral("(%1 song").arg(p.waiting) + (p.waiting == 1 ? QString() : QStringLiteral("s")) +
+             QStringLiteral(")");
+    else if (cut.counts == 1)
+        t += gap + QStringLiteral("(%1)").arg(p.waiting);
+    if (p.sung > 0 && cut.sung == 0) t += QStringLiteral("   ★%1 sung").arg(p.sung);
+    if (p.sung > 0 && cut.sung == 1) t += QStringLiteral("  ★%1").arg(p.sung);
+    return t;
+}
+
+const QChar kEllipsis(0x2026);
+
+// The longest start of `text` that, with "…" after it, is at most `room` wide, keeping at least
+// `keep` characters; `text` itself when it fits whole.
+QString cut_end(const QString& text, int room, qsizetype keep, const std::function<int(const QString&)>& width) {
+    if (width(text) <= room) return text;
+    if (keep >= text.size()) return text;
+    qsizetype lo = keep;
+    qsizetype hi = text.size() - 1;
+    // The widths of a text's starts grow with their length: the longest start that fits.
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (width(text.left(mid) + kEllipsis) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return text.left(lo) + kEllipsis;
+}
+
 }  // namespace
+
+QString fit_rotation_row(const RotationRowParts& p, int room, const std::function<int(const QString&)>& width) {
+    RowCut cut;
+    const auto fits = [&] { return width(row_text(p, cut)) <= room; };
+    if (fits()) return row_text(p, cut);
+    // The room the name has beside the rest of the row as it stands now.
+    const auto name_room = [&] {
+        RowCut bare = cut;
+        bare.name = QString();
+        return room - width(row_text(p, bare));
+    };
+    const qsizetype kept = std::min<qsizetype>(p.name.size(), ROTATION_NAME_KEPT);
+    if (p.name.size() > kept) {
+        cut.name = cut_end(p.name, name_room(), kept, width);
+        if (fits()) return row_text(p, cut);
+        cut.name = p.name.left(kept) + kEllipsis;
+    }
+    const std::function<void()> steps[] = {
+        [&] { cut.narrow_gap = true; },
+        [&] { cut.sung = 1; },
+        [&] { cut.sung = 2; },
+        [&] { cut.counts = p.note.isEmpty() ? 1 : 2; },
+        [&] { cut.counts = 2; },
+        [&] { cut.note_gone = true; },
+        [&] { cut.problem_short = true; },
+    };
+    for (const auto& step : steps) {
+        step();
+        if (fits()) return row_text(p, cut);
+    }
+    cut.name = cut_end(p.name, name_room(), std::min<qsizetype>(p.name.size(), 1), width);
+    return cut_end(row_text(p, cut), room, 0, width);
+}
+
+QStringList rotation_row_data(const RotationRowParts& p) {
+    return {p.head, p.name, p.marker, p.note, p.problem, QString::number(p.waiting), QString::number(p.sung)};
+}
+
+std::optional<RotationRowParts> rotation_row_from_data(const QStringList& d) {
+    if (d.size() != 7) return std::nullopt;
+    bool ok_waiting = false;
+    bool ok_sung = false;
+    RotationRowParts p{d[0], d[1], d[2], d[3], d[4], d[5].toLongLong(&ok_waiting), d[6].toLongLong(&ok_sung)};
+    if (!ok_waiting || !ok_sung) return std::nullopt;
+    return p;
+}
 
 QString wait_line(int ahead, double seconds, bool on_break) {
     if (ahead == 0) return QStringLiteral("Up next");
@@ -46,17 +138,18 @@ RotationRowLook rotation_row(const RotationRowInputs& in) {
     else if (in.on_stage)
         marker = QStringLiteral("   ♪ SINGING");
     else if (in.next)
-        marker = QStringLiteral("   ▶ NEXT") + (in.waiting == 0 ? QStringLiteral("  (no song yet)") : QString());
-    if (in.problem) marker += QStringLiteral("   ⚠ CHECK SONG FILE");
+        marker = QStringLiteral("   ▶ NEXT");
 
-    const QString star = in.sung > 0 ? QStringLiteral("   ★%1 sung").arg(in.sung) : QString();
     RotationRowLook look;
-    const QString head = QStringLiteral("%1").arg(in.place, 2) + QStringLiteral(".  ");
-    look.name_at = head.size();
-    look.name_length = in.name.size();
-    look.text = head + in.name + marker +
-                QStringLiteral("      (%1 song").arg(in.waiting) + (in.waiting == 1 ? QString() : QStringLiteral("s")) +
-                QStringLiteral(")") + star;
+    RotationRowParts& p = look.parts;
+    p.head = QStringLiteral("%1").arg(in.place, 2) + QStringLiteral(".  ");
+    p.name = in.name;
+    p.marker = marker;
+    if (!in.on_break && !in.on_stage && in.next && in.waiting == 0) p.note = QStringLiteral("  (no song yet)");
+    if (in.problem) p.problem = QStringLiteral("   ⚠ CHECK SONG FILE");
+    p.waiting = in.waiting;
+    p.sung = in.sung;
+    look.text = row_text(p, RowCut{});
 
     if (in.on_stage) {
         look.background = in.current_singer_colour;

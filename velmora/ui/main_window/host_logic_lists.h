@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <optional>
 #include <utility>
@@ -30,17 +33,39 @@ struct RotationRowInputs {
     double seconds = 0.0;  // estimated seconds until this singer goes up
     QString current_singer_colour, next_singer_colour, muted_colour;
 };
+// The pieces of a rotation row, in the order they are drawn; `text` of the row is all of them
+// at their longest.
+struct RotationRowParts {
+    QString head;     // " 1.  "
+    QString name;     // the singer's name, whole
+    QString marker;   // "   ▶ NEXT", "   ♪ SINGING", "   ☕ ON BREAK" or empty
+    QString note;     // "  (no song yet)" for the singer up next with no song, else empty
+    QString problem;  // "   ⚠ CHECK SONG FILE" or empty
+    qint64 waiting = 0;
+    qint64 sung = 0;
+};
 struct RotationRowLook {
     QString text;
-    // Where the singer's name stands in text: a row too wide for its list cuts the name short,
-    // so that the marker and the counts after it stay in sight.
-    qsizetype name_at = 0;
-    qsizetype name_length = 0;
+    // What a row too wide for its list is made of again, shorter (fit_rotation_row).
+    RotationRowParts parts;
     QString background;  // empty: not set
     QString foreground;  // empty: not set
     QString tooltip;
 };
 RotationRowLook rotation_row(const RotationRowInputs& in);
+// The names up to this many characters are never cut while anything else of the row can give.
+inline constexpr int ROTATION_NAME_KEPT = 20;
+// The row as drawn in `room` pixels, where `width` measures a text in the list's font. The row
+// gives way in this order until it fits: a name longer than ROTATION_NAME_KEPT characters is cut
+// towards that length; the gap before the counts narrows; "★N sung" becomes "★N", then goes; the
+// song count becomes "(N)" (and goes at once where "(no song yet)" says the same), then goes;
+// "(no song yet)" goes; "⚠ CHECK SONG FILE" becomes "⚠"; then the name is cut further; a row that
+// still does not fit is cut at its end. The place and the marker (▶ NEXT, ♪ SINGING, ☕ ON BREAK)
+// are never cut while the name can give. A cut ends in "…".
+QString fit_rotation_row(const RotationRowParts& parts, int room, const std::function<int(const QString&)>& width);
+// The parts as the list keeps them in a row's data, and back (an unreadable list gives no parts).
+QStringList rotation_row_data(const RotationRowParts& parts);
+std::optional<RotationRowParts> rotation_row_from_data(const QStringList& data);
 // "Up next", "Wait: 2 singer(s), about 2 min", "On break" or "Singing now".
 QString wait_line(int ahead, double seconds, bool on_break);
 // "0 singers", "1 singer", "12 singers".

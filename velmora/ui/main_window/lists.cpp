@@ -3,6 +3,7 @@
 
 #include "velmora/ui/main_window/lists.h"
 
+#include "velmora/ui/main_window/host_logic_lists.h"
 #include "velmora/ui/main_window/library_model.h"
 
 #include <QDragEnterEvent>
@@ -16,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -45,9 +47,9 @@ void order_changed_later(List* list) {
     QTimer::singleShot(0, list, [list] { Q_EMIT list->order_changed(); });
 }
 
-// Draws each rotation row within the list's width: a row too wide for it has the singer's name
-// cut short first, so the marker after it (▶ NEXT, ♪ SINGING) and the song counts stay in sight;
-// a row that still does not fit is cut at its end. No row asks for more than the list's width.
+// Draws each rotation row within the list's width: a row too wide for it gives way as
+// host_logic::fit_rotation_row says (the counts and notes before the name, the name before the
+// marker). No row asks for more than the list's width.
 class RotationRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -69,9 +71,10 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(opt, index);
-        const QPoint span = index.data(RotationList::NAME_SPAN_ROLE).toPoint();
+        const std::optional<host_logic::RotationRowParts> parts =
+            host_logic::rotation_row_from_data(index.data(RotationList::PARTS_ROLE).toStringList());
         const auto* view = qobject_cast<const QAbstractItemView*>(opt->widget);
-        if (!view || span.y() <= 0 || span.x() + span.y() > opt->text.size()) return;
+        if (!view || !parts) return;
         QRect in_view = opt->rect;
         in_view.setRight(std::min(in_view.right(), view->viewport()->rect().right()));
         QStyleOptionViewItem fitted = *opt;
@@ -81,12 +84,8 @@ protected:
         const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &fitted, view).width() - 2 * margin;
         const QFontMetrics& fm = opt->fontMetrics;
         if (fm.horizontalAdvance(opt->text) <= room) return;
-        const QString head = opt->text.left(span.x());
-        const QString name = opt->text.mid(span.x(), span.y());
-        const QString tail = opt->text.mid(span.x() + span.y());
-        const int left = room - fm.horizontalAdvance(head) - fm.horizontalAdvance(tail);
-        const QString cut = head + fm.elidedText(name, Qt::ElideRight, std::max(left, fm.horizontalAdvance(QChar(0x2026)))) + tail;
-        opt->text = fm.elidedText(cut, Qt::ElideRight, room);
+        opt->text =
+            host_logic::fit_rotation_row(*parts, room, [&fm](const QString& t) { return fm.horizontalAdvance(t); });
     }
 };
 

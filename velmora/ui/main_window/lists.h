@@ -18,12 +18,12 @@ namespace velmora::ui {
 class RotationList : public QListWidget {
     Q_OBJECT
 public:
-    // A row's data in this role, QPoint(start, length), marks the singer's name in its text: a row
-    // wider than the list cuts that name short (ellipsis) and keeps the rest of the row whole.
-    static constexpr int NAME_SPAN_ROLE = Qt::UserRole + 1;
+    // A row's data in this role holds the pieces of its text (host_logic::rotation_row_data): a
+    // row wider than the list is drawn shorter from them (host_logic::fit_rotation_row).
+    static constexpr int PARTS_ROLE = Qt::UserRole + 1;
 
     RotationList();
-    // The text of the row as it is drawn now (its name cut short where the row is too wide).
+    // The text of the row as it is drawn now (shortened where the row is too wide).
     QString drawn_text(int row) const;
 
 Q_SIGNALS:

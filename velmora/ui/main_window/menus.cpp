@@ -16,7 +16,9 @@
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,6 +32,52 @@
 #include <utility>
 
 namespace velmora::ui {
+
+namespace {
+
+// Whether `widget` belongs to the host window `win`: inside it, or inside one of its panels
+// floating on its own.
+bool in_host_window(const QWidget* widget, const QWidget* win) {
+    const QWidget* top = widget->window();
+    if (top == win) return true;
+    return qobject_cast<const QDockWidget*>(top) && top->parentWidget() == win;
+}
+
+// A line edit (and any other widget) claims the keys it also knows before shortcuts see them:
+// Ctrl+E is the end of the line, Ctrl+Up the start of the text. In the host window the
+// program's own keys come first, so every key of its table works whichever widget has the focus.
+// Escape is left alone: the search box and the table have their own (host_keys.h).
+class HostKeysFirst : public QObject {
+public:
+    HostKeysFirst(QWidget* win, QList<const QShortcut*> shortcuts, QList<const QAction*> entries)
+        : QObject(win), _win(win), _shortcuts(std::move(shortcuts)), _entries(std::move(entries)) {}
+
+    bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (ev->type() != QEvent::ShortcutOverride || !obj->isWidgetType()) return false;
+        const QKeySequence seq(static_cast<const QKeyEvent*>(ev)->keyCombination());
+        if (!_live(seq) || !in_host_window(static_cast<QWidget*>(obj), _win)) return false;
+        // Not claimed, and the widget never sees it: the shortcut runs.
+        ev->ignore();
+        return true;
+    }
+
+private:
+    // One of the program's keys, enabled now (the tour pauses some).
+    bool _live(const QKeySequence& seq) const {
+        for (const QShortcut* s : _shortcuts)
+            if (s->key() == seq) return s->isEnabled();
+        for (const QAction* a : _entries)
+            if (a->shortcut() == seq) return a->isEnabled();
+        return false;
+    }
+
+    QWidget* _win;
+    // Children of the window, as this filter is.
+    QList<const QShortcut*> _shortcuts;
+    QList<const QAction*> _entries;
+};
+
+}  // namespace
 
 HostMenus::HostMenus(Host host) : _host(std::move(host)) {}
 
@@ -119,7 +167,7 @@ void HostMenus::_build_menu() {
         if (QDockWidget* dock = _host.layout.docks().value(QString::fromLatin1(key)))
             view->addAction(dock->toggleViewAction());
 
-    QMenu* video = bar->addMenu(QStringLiteral("&Video"));
+    QMenu* video = bar->addMenu(QStringLiteral("V&ideo"));
     _add(video, QStringLiteral("Re-place Video Outputs on Monitors"), C::PlaceOutputs);
     add(video, QStringLiteral("Show Vid 1 Window (for checking)"), "show_vid1", [this] {
         if (OutputWindow* vid1 = _host.ctx.outputs[0]) vid1->set_live(true);
@@ -192,6 +240,16 @@ void HostMenus::_build_shortcuts() {
         sc(QStringLiteral("F%1").arg(n), "play_pad", [this, n] { _host.soundboard.play_pad(n - 1); });
         sc(QStringLiteral("Shift+F%1").arg(n), "play_meme", [this, n] { _host.soundboard.play_meme(n - 1); });
     }
+
+    // The keys of these shortcuts and of the menu entries (Ctrl+I, Ctrl+,) win over the widgets
+    // of the host window that would take them for editing.
+    QList<const QShortcut*> shortcuts;
+    for (const QShortcut* s : _host.ctx.window.findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        if (s->key() != QKeySequence(Qt::Key_Escape)) shortcuts << s;
+    QList<const QAction*> entries;
+    for (const QAction* a : _host.ctx.window.menuBar()->findChildren<QAction*>())
+        if (!a->shortcut().isEmpty()) entries << a;
+    qApp->installEventFilter(new HostKeysFirst(&_host.ctx.window, std::move(shortcuts), std::move(entries)));
 }
 
 // The scaling mode is chosen while the program starts, before its first window, so the change

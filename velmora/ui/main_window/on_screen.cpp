@@ -71,10 +71,14 @@ int WindowLayout::_host_screen_index() {
 int WindowLayout::_safe_screen(int idx) {
     if (idx < 0) return -1;
     const int safe = host_logic::safe_screen(idx, _host_screen_index());
-    if (safe < 0)
+    if (safe < 0) {
         log::info(lcScreen(),
                   QStringLiteral("Singer screen was set to Host's own monitor (%1) - opening it as a window instead")
                       .arg(idx));
+        _host.ctx.status(QStringLiteral("The singer screen's monitor is the one Host is on, so it opens as a window "
+                                        "instead of full screen. Drag it onto the TV and maximize it there, or "
+                                        "choose the TV's monitor on the \"Video Outputs\" page of Settings."));
+    }
     return safe;
 }
 
@@ -90,9 +94,9 @@ void WindowLayout::_free_host_screen(const QString& why) {
             ow->bring_into_view();
             if (visible) {
                 ow->show();
+                // In front, but the keyboard stays with the host window.
                 if (double_click) {
                     ow->raise();
-                    ow->activateWindow();
                     QTimer::singleShot(150, ow, [ow] { ow->raise(); });
                 }
             }

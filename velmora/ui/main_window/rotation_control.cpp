@@ -93,7 +93,7 @@ void RotationControl::refresh_rotation() {
             // Each setter leaves a role that already holds the value alone.
             item->setText(look.text);
             item->setData(Qt::UserRole, sid);
-            item->setData(RotationList::NAME_SPAN_ROLE, QPoint(int(look.name_at), int(look.name_length)));
+            item->setData(RotationList::PARTS_ROLE, host_logic::rotation_row_data(look.parts));
             item->setData(Qt::BackgroundRole,
                           look.background.isEmpty() ? QVariant() : QVariant(QBrush(QColor(look.background))));
             item->setData(Qt::ForegroundRole,

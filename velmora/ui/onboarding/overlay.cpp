@@ -6,8 +6,16 @@
 
 namespace velmora::ui::onboarding::detail {
 
-Overlay::Overlay(QWidget* win, const Colours& theme)
-    : QWidget(win, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), _theme(theme) {
+Overlay::Overlay(QWidget* win, const Colours& theme, bool inside)
+    : QWidget(win, inside ? Qt::WindowFlags() : Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      _theme(theme) {
+    if (inside) {
+        // Drawn over its siblings in the window's own picture: nothing of it is opaque but the dimming.
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+        hide();
+        return;
+    }
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
 }

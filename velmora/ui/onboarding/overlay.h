@@ -9,12 +9,16 @@
 
 namespace velmora::ui::onboarding::detail {
 
-// A frameless, see-through tool window owned by the host window. It dims everything but `hole`
-// and outlines the hole in the accent colour; its window mask leaves the hole out, so clicks
-// there reach the host window's control. It never takes the focus and handles no input.
+// Dims everything of the host window but `hole` and outlines the hole in the accent colour; its
+// mask leaves the hole out, so clicks there reach the host window's control. It never takes the
+// focus and handles no input. Where see-through windows are drawn see-through (a compositor
+// runs), it is a frameless tool window owned by the host window; where they are not (a plain
+// window manager on X11, which would draw it black), it is a child widget laid over the window's
+// whole inside, so the window stays visible under the dimming.
 class Overlay : public QWidget {
 public:
-    Overlay(QWidget* win, const Colours& theme);
+    // inside: a child widget of `win` instead of a window of its own.
+    Overlay(QWidget* win, const Colours& theme, bool inside);
 
     // Makes `r` (overlay coordinates; null: no spotlight) the hole, cuts it out of the window
     // mask and repaints.

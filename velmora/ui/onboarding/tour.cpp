@@ -2,6 +2,7 @@
 
 #include "velmora/ui/onboarding/tour.h"
 
+#include "velmora/platform/compositing.h"
 #include "velmora/ui/onboarding/overlay.h"
 
 #include <QFrame>
@@ -32,7 +33,9 @@ Tour::Tour(TourTargets* h)
     : QObject(h->services().window), host(h), win(h->services().window), t(_theme(h->services().colours())) {
     _start_singers = int(_rotation().size());
     steps = _build_steps();
-    ov = new detail::Overlay(win, t);
+    // Without a compositor a see-through window is drawn black: the dimming is then drawn inside
+    // the window.
+    ov = new detail::Overlay(win, t, !platform::translucent_windows());
 
     card = new QFrame(ov);
     card->setObjectName(QStringLiteral("tourCard"));

@@ -42,6 +42,9 @@ struct Step {
     std::function<bool()> done = {};
     // Move on by itself 1400 ms after the poll first finds `done` true.
     bool auto_next = false;
+    // The widget the step's text sends the host to, when it is not the spotlighted one: the card
+    // is laid where it leaves this in sight too.
+    std::function<QWidget*()> in_sight = {};
 };
 
 }  // namespace detail
@@ -77,6 +80,8 @@ private:
     // The current target in overlay coordinates grown by 6 px; null when there is none, it
     // failed, or it is hidden, under 4 px wide or in another top-level window.
     QRect _target_rect() const;
+    // The same for any widget of the window, as a step names it.
+    QRect _rect_of(const std::function<QWidget*()>& widget) const;
 public:
     // Lays the overlay over the window, cuts the hole, puts the card beside it; steps aside while
     // the window is out of sight or a popup, modal or other dialog is up.

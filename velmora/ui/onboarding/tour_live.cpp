@@ -67,12 +67,13 @@ void Tour::_style_next(bool strong) {
                                    : QStringLiteral("padding:6px 16px;"));
 }
 
-QRect Tour::_target_rect() const {
-    const detail::Step& step = steps[std::size_t(i)];
-    if (!step.target) return {};
+QRect Tour::_target_rect() const { return _rect_of(steps[std::size_t(i)].target); }
+
+QRect Tour::_rect_of(const std::function<QWidget*()>& widget) const {
+    if (!widget) return {};
     QWidget* w = nullptr;
     try {
-        w = step.target();
+        w = widget();
     } catch (...) {
         return {};
     }

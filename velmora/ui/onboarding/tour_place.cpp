@@ -34,13 +34,15 @@ void Tour::_place() {
         if (ov->isVisible()) ov->hide();
         return;
     }
-    const QRect want(win->mapToGlobal(QPoint(0, 0)), win->size());
+    // A window of its own lies over the window's inside on the screen; a child widget fills it.
+    const QRect want = ov->isWindow() ? QRect(win->mapToGlobal(QPoint(0, 0)), win->size()) : win->rect();
     if (ov->geometry() != want) ov->setGeometry(want);
     const QRect own(QPoint(0, 0), want.size());
     const QRect hole = _target_rect() & own;
     if (hole != ov->hole()) ov->set_hole(hole);
     card->adjustSize();
-    card->move(card_position(want.width(), want.height(), card->width(), card->height(), ov->hole()));
+    card->move(card_position(want.width(), want.height(), card->width(), card->height(), ov->hole(),
+                             _rect_of(steps[std::size_t(i)].in_sight) & own));
     ov->keep_clear(card->geometry());
     if (!ov->isVisible()) ov->show();
     ov->raise();

@@ -64,6 +64,11 @@ std::vector<detail::Step> Tour::_build_steps() {
         QStringLiteral("<b>Drag a song</b> from the library onto the singer's name, or select the singer and "
                        "<b>double-click</b> a song. Their picks line up in the Singer Queue in order."),
         spot(TourSpot::library),
+        std::nullopt,
+        {},
+        false,
+        // The singer's name the song is dragged onto.
+        dock(TourSpot::rotation),
     });
     out.push_back({
         QStringLiteral("Run a fair rotation"),

@@ -4,6 +4,8 @@
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -12,16 +14,26 @@
 
 namespace velmora::ui::onboarding {
 
-QString videos_label(int count) {
-    return QStringLiteral("Watch the video tutorials  (") + QString::number(count) +
-           QStringLiteral(" short videos, no internet needed)");
+QString videos_label(int count, int in_copy) {
+    const QString head = QStringLiteral("Watch the video tutorials  (");
+    if (in_copy >= count) return head + QString::number(count) + QStringLiteral(" short videos, no internet needed)");
+    if (in_copy > 0)
+        return head + QStringLiteral("%1 of %2 in this copy, no internet needed for those)").arg(in_copy).arg(count);
+    return QStringLiteral("Video tutorials  (not in this copy: a list and their web page)");
+}
+
+int tutorials_in_copy() {
+    const QDir dir(TUTORIALS_DIR());
+    int n = 0;
+    for (const Tutorial& row : TUTORIALS) n += QFileInfo(dir.filePath(row.file)).isFile() ? 1 : 0;
+    return n;
 }
 
 WelcomeDialog::WelcomeDialog(OnboardingHost* win)
     : WelcomeDialog(win->services().window, _theme(win), config::join(config::ASSETS_DIR(), QStringLiteral("icon.png")),
-                    int(TUTORIALS.size())) {}
+                    int(TUTORIALS.size()), tutorials_in_copy()) {}
 
-WelcomeDialog::WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials)
+WelcomeDialog::WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials, int in_copy)
     : QDialog(parent) {
     const QString muted = t.value(QStringLiteral("muted_text"));
     setWindowTitle(QStringLiteral("Welcome to ") + config::APP_NAME);
@@ -60,7 +72,7 @@ WelcomeDialog::WelcomeDialog(QWidget* parent, const Colours& t, const QString& i
     hint->setStyleSheet(QStringLiteral("color:") + muted + QStringLiteral("; font-size:9pt; margin-left:4px;"));
     lay->addWidget(hint);
 
-    btn_videos = new QPushButton(videos_label(tutorials));
+    btn_videos = new QPushButton(videos_label(tutorials, in_copy < 0 ? tutorials : in_copy));
     btn_videos->setCursor(Qt::PointingHandCursor);
     btn_videos->setStyleSheet(QStringLiteral("padding:9px 16px;"));
     lay->addWidget(btn_videos);

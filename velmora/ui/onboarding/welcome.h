@@ -21,11 +21,12 @@ public:
     static constexpr int VIDEOS = 2;
     static constexpr int SKIP = 3;
 
-    // Over the host's window, in its colours, with the program's icon and tutorial count.
+    // Over the host's window, in its colours, with the program's icon, its tutorial count and
+    // how many of the tutorials' files this copy holds.
     explicit WelcomeDialog(OnboardingHost* win);
     // The same over any parent; `icon_path` may name no readable picture (the header then
-    // shows none).
-    WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials);
+    // shows none). `in_copy`: the tutorials whose files are there (-1: all of them).
+    WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials, int in_copy = -1);
 
     // Records `c` and closes the dialog (accepted).
     void _pick(int c);
@@ -40,7 +41,11 @@ public:
     QPushButton* btn_skip = nullptr;
 };
 
-// The videos button's label for a table of `count` tutorials.
-QString videos_label(int count);
+// The videos button's label for a table of `count` tutorials of which `in_copy` are there:
+// "(5 short videos, no internet needed)" with all of them, "(2 of 5 in this copy)" with some,
+// "(not in this copy: a list and their web page)" with none.
+QString videos_label(int count, int in_copy);
+// How many of the program's tutorials have their file in TUTORIALS_DIR().
+int tutorials_in_copy();
 
 }  // namespace velmora::ui::onboarding

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,8 +82,25 @@ QWidget* SettingsDialog::_library_tab() {
     return page;
 }
 
+namespace {
+
+// Where the folder box opens: in the folder chosen last (the list's last entry) while it is
+// there, else in the host's Music folder if there is one, else in the home folder; never in the
+// program's working folder.
+QString folder_box_start(const QListWidget* listed) {
+    if (listed->count() > 0) {
+        const QString last = listed->item(listed->count() - 1)->text();
+        if (QFileInfo(last).isDir()) return last;
+    }
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir()) return music;
+    return QDir::homePath();
+}
+
+}  // namespace
+
 QString SettingsDialog::_ask_folder() {
-    QFileDialog box(this, QStringLiteral("Choose a karaoke song folder"));
+    QFileDialog box(this, QStringLiteral("Choose a karaoke song folder"), folder_box_start(folder_list));
     box.setOption(QFileDialog::DontUseNativeDialog, true);
     box.setOption(QFileDialog::ShowDirsOnly, true);
     box.setFileMode(QFileDialog::Directory);

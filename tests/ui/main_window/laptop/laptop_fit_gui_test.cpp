@@ -7,6 +7,8 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
+#include "velmora/show/manager.h"
+#include "velmora/db/showdb.h"
 #include "velmora/ui/main_window/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show_refresh.h"
@@ -104,6 +106,73 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
             EXPECT_LE(dock->titleBarWidget()->height(), 8);
         }
         EXPECT_EQ(w.widgets().wave->height(), w.widgets().wave->minimumHeight());
+    }
+    QApplication::setFont(before);
+    log::shutdown_logging();
+}
+
+// The rotation as drawn, at the first-start size and on the laptop screen at the default and the
+// largest text size: the names stay whole up to 20 characters (a longer one keeps its first 20),
+// the ▶ NEXT and ♪ SINGING markers stay, and every row fits the list; the counts give way first.
+TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
+    log::setup_logging(config::LOG_DIR());
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    const QString twenty = QStringLiteral("Bartholomew Jenkins");  // 19, and an "s" after it
+    const QString long_name = QStringLiteral("Maximilian Alexander Featherstonehaugh");
+    struct Case {
+        const char* what;
+        const char* settings;
+        QSize size;  // empty: the first size the window takes on this screen
+    };
+    const Case cases[] = {
+        {"first-start size", R"({})", QSize(1500, 900)},
+        {"1366 x 768", R"({})", QSize()},
+        {"1366 x 768 at 18 pt", R"({"font_size": 18})", QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HostWindow host(c.settings);
+        const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
+        const qint64 bart = *host.show().add_singer(twenty + QStringLiteral("s"));
+        const qint64 max = *host.show().add_singer(long_name);
+        for (const qint64 sid : {bart})
+            for (int k = 0; k < 3; ++k)
+                host.show().add_song(sid, db::SongRecord{QStringLiteral("/songs/%1-%2.mp4").arg(sid).arg(k),
+                                                         QStringLiteral("Artist"), QStringLiteral("Title"), QString(),
+                                                         200.0});
+        qint64 on_stage = 0;
+        for (int k = 0; k < 2; ++k)
+            on_stage = host.show().add_song(max, db::SongRecord{QStringLiteral("/songs/max-%1.mp4").arg(k),
+                                                                QStringLiteral("Artist"), QStringLiteral("Title"),
+                                                                QString(), 200.0});
+        ASSERT_TRUE(host.show().start_item(on_stage).has_value());
+        ui::MainWindow& w = host.window();
+        if (!c.size.isEmpty()) w.resize(c.size);
+        w.refresher().refresh_all();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(test::wait_for_zero_timers());
+        ASSERT_TRUE(test::wait_for_zero_timers());
+        ui::RotationList* rotation = w.widgets().rotation_list;
+        ASSERT_EQ(rotation->count(), 3);
+        QStringList drawn;
+        for (int row = 0; row < 3; ++row) drawn << rotation->drawn_text(row);
+        const std::string all = drawn.join(QStringLiteral(" | ")).toStdString();
+        for (const QString& row : drawn) EXPECT_LE(rotation->fontMetrics().horizontalAdvance(row), rotation->viewport()->width()) << all;
+        EXPECT_TRUE(drawn[0].startsWith(QStringLiteral(" 1.  Ann   ▶ NEXT"))) << all;
+        EXPECT_TRUE(drawn[2].contains(QStringLiteral("♪ SINGING"))) << all;
+        // A name loses its first 20 characters only once nothing but the place and the marker is
+        // left beside it.
+        const QString names[] = {QStringLiteral("Ann"), twenty + QStringLiteral("s"), long_name};
+        for (int row = 0; row < 3; ++row)
+            if (!drawn[row].startsWith(QStringLiteral(" %1.  ").arg(row + 1) + names[row].left(20)))
+                EXPECT_FALSE(drawn[row].contains(QLatin1Char('('))) << all;
+        if (!c.size.isEmpty() || !QByteArray(c.settings).contains("18")) {
+            EXPECT_TRUE(drawn[1].startsWith(QStringLiteral(" 2.  ") + twenty + QStringLiteral("s"))) << all;
+            EXPECT_TRUE(drawn[2].startsWith(QStringLiteral(" 3.  ") + long_name.left(20))) << all;
+        }
+        (void)ann;
     }
     QApplication::setFont(before);
     log::shutdown_logging();

@@ -79,6 +79,10 @@ TEST_F(OnScreenTest, HostMonitorDecidesWhereSingerScreensMayGoFullScreen) {
     EXPECT_EQ(w.window_layout()._host_screen_index(), 0);
     EXPECT_EQ(w.window_layout()._safe_screen(0), -1);
     EXPECT_EQ(logged(QStringLiteral("Singer screen was set to Host's own monitor (0) - opening it as a window instead")), 1);
+    // The host is told too, not only the log.
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(
+        QStringLiteral("The singer screen's monitor is the one Host is on, so it opens as a window")))
+        << w.statusBar()->currentMessage().toStdString();
     EXPECT_EQ(w.window_layout()._safe_screen(1), 1);
     EXPECT_EQ(w.window_layout()._safe_screen(-3), -1);
     EXPECT_EQ(w.window_layout()._safe_screen(4), 4);  // beyond the list: placement deals with it

@@ -34,7 +34,9 @@ namespace {
 
 constexpr Qt::WindowFlags FULL_SCREEN_FLAGS =
     Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus;
-constexpr Qt::WindowFlags WINDOWED_FLAGS = Qt::Window;
+// The audience's screens never take the keyboard from the host: not when they appear, not when
+// they change mode, not as a window.
+constexpr Qt::WindowFlags WINDOWED_FLAGS = Qt::Window | Qt::WindowDoesNotAcceptFocus;
 constexpr int SEEN_CHECK_MS = 350;
 constexpr int OWNER_AFTER_MOVE_MS = 400;
 constexpr int MIN_WINDOWED_WIDTH = 200;

@@ -26,6 +26,9 @@ constexpr int FX_WATCH_MS = 700;
 OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString& mpv_path, const QString& hwdec)
     : QWidget(nullptr), index(index_), set_owner(platform::set_window_owner) {
     setWindowTitle(QStringLiteral("Velmora Host - Vid %1").arg(index + 1));
+    // The audience's screen: shown, raised or changed, it leaves the keyboard with the host.
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
     setStyleSheet(QStringLiteral("background: black;"));
     resize(960, 540);
     auto* layout = new QVBoxLayout(this);

@@ -9,12 +9,12 @@
 #include "tests/support/xvfb.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/music_room.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/frame/music_room.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/show_refresh.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>

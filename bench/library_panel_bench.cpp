@@ -12,9 +12,9 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/search.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/library_panel.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/library_panel.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QCoreApplication>

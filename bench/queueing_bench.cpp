@@ -10,8 +10,8 @@
 #include "tests/support/host_window.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/queueing.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/queueing.h"
 
 #include <QProcess>
 #include <SQLiteCpp/Statement.h>

@@ -11,7 +11,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/requests/tables.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 

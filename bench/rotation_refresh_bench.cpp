@@ -10,12 +10,12 @@
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/rotation_control.h"
-#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
 
 #include <QDateTime>
 #include <SQLiteCpp/Database.h>

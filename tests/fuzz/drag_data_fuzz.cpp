@@ -3,7 +3,7 @@
 // offer either, so what is read back must be well formed.
 
 #include "tests/fuzz/fuzz_support.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/show/library_model.h"
 
 #include <QMimeData>
 

@@ -52,8 +52,8 @@ if(VELMORA_FUZZ)
     velmora/platform/memory.h velmora/platform/private_files.cpp velmora/platform/private_files.h
     velmora/platform/process.cpp velmora/platform/process.h
     velmora/requests/sheet.cpp velmora/requests/sheet.h
-    velmora/ui/main_window/host_logic_library.cpp velmora/ui/main_window/library_model.cpp
-    velmora/ui/main_window/library_model.h
+    velmora/ui/main_window/show/host_logic_library.cpp velmora/ui/main_window/show/library_model.cpp
+    velmora/ui/main_window/show/library_model.h
     velmora/ui/settings/format.cpp velmora/ui/settings/format.h
     velmora/ui/widgets/tooltip.cpp velmora/ui/widgets/tooltip.h
     velmora/zip/archive.cpp velmora/zip/archive.h
@@ -77,7 +77,7 @@ if(VELMORA_FUZZ)
     Threads::Threads ${CMAKE_DL_LIBS})
   # The library model's checked casts would need the host window's type information, which
   # lives with the whole window.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/velmora/ui/main_window/library_model.cpp
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/velmora/ui/main_window/show/library_model.cpp
     PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
   add_custom_target(fuzz_targets)
   foreach(name ${VELMORA_FUZZ_TARGETS})

@@ -13,7 +13,7 @@
 #include "velmora/library/zips.h"
 #include "velmora/marquee/protocol.h"
 #include "velmora/mpvplayer/protocol.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/zip/members.h"
 
 #include <QCoreApplication>

@@ -17,9 +17,9 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/rotation_control.h"
-#include "velmora/ui/main_window/transport.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
+#include "velmora/ui/main_window/show/transport.h"
 #include "velmora/ui/startup.h"
 
 #include <QAbstractButton>

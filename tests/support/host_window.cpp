@@ -4,7 +4,7 @@
 #include "tests/support/wait.h"
 #include "velmora/db/connection.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/audience/output_window.h"
 
 #include <QTimer>

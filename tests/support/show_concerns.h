@@ -6,11 +6,11 @@
 // test fills the other widgets its concern reads into `widgets` before it makes that concern.
 
 #include "velmora/ui/main_window/host_widgets.h"
-#include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
-#include "velmora/ui/main_window/turn_runner.h"
-#include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/show/wait_estimates.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
 

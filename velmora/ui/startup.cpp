@@ -24,7 +24,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_close.h"
+#include "velmora/ui/main_window/admin/window_close.h"
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/widgets/tooltip.h"
 

@@ -16,8 +16,8 @@
 #include "velmora/ui/bgm_window/module.h"
 #include "velmora/ui/bgm_window/song_table.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
+#include "velmora/ui/main_window/engines/music_control.h"
 
 #include <QDir>
 #include <QFile>

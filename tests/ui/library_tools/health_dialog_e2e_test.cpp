@@ -9,7 +9,7 @@
 #include "tests/support/xvfb.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -14,9 +14,9 @@
 #include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/section_tabs.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
 #include "velmora/ui/widgets/hoverfx.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,9 +9,9 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/admin/settings_apply.h"
 
 #include <QStandardPaths>
 #include <QStatusBar>

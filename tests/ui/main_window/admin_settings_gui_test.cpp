@@ -15,10 +15,10 @@
 #include "velmora/library/roots.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/show/library_search.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
-#include "velmora/ui/main_window/settings_apply.h"
+#include "velmora/ui/main_window/admin/settings_apply.h"
 
 #include <QApplication>
 #include <QCheckBox>

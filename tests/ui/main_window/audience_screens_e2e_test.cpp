@@ -17,9 +17,9 @@
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
 
 #include <QEvent>
 #include <QGuiApplication>

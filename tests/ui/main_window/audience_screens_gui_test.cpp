@@ -13,11 +13,11 @@
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
-#include "velmora/ui/main_window/audience_texts.h"
-#include "velmora/ui/main_window/break_background.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
+#include "velmora/ui/main_window/show/audience_texts.h"
+#include "velmora/ui/main_window/frame/break_background.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
 
 #include <QImage>
 #include <QLabel>

@@ -19,9 +19,9 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/transport.h"
-#include "velmora/ui/main_window/turn_runner.h"
-#include "velmora/ui/main_window/window_close.h"
+#include "velmora/ui/main_window/show/transport.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/admin/window_close.h"
 
 #include <QDateTime>
 #include <QDir>

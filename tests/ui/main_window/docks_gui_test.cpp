@@ -8,8 +8,8 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/soundboard.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>

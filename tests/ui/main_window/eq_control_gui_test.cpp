@@ -5,8 +5,8 @@
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/eq/eq_panel.h"
-#include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/song_controls.h"
+#include "velmora/ui/main_window/show/host_logic_live.h"
+#include "velmora/ui/main_window/show/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QFile>

@@ -9,9 +9,9 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/host_logic_frame.h"
-#include "velmora/ui/main_window/library_panel.h"
+#include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
 #include "velmora/ui/widgets/blocks.h"
 
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "tests/support/song_files.h"
 #include "tests/support/wait.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
-#include "velmora/ui/main_window/history_imports.h"
-#include "velmora/ui/main_window/host_logic_admin.h"
+#include "velmora/ui/main_window/admin/history_imports.h"
+#include "velmora/ui/main_window/admin/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAbstractButton>

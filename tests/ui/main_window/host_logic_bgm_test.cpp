@@ -1,7 +1,7 @@
 // The background-music indicator: its state from the engine's fields, the pulse, the pill's and
 // the tab's style sheets per state and alpha step, the tooltip, and the stepper's value.
 
-#include "velmora/ui/main_window/host_logic_bgm.h"
+#include "velmora/ui/main_window/engines/host_logic_bgm.h"
 
 #include <gtest/gtest.h>
 

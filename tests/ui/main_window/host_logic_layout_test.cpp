@@ -2,7 +2,7 @@
 // heights from the font height, and the geometry of keeping windows on screen.
 
 #include "velmora/base/errors.h"
-#include "velmora/ui/main_window/host_logic_layout.h"
+#include "velmora/ui/main_window/frame/host_logic_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The library panel's texts and decisions: the Type column, the count line, when "+ Didn't have
 // it" shows, and the column widths fitted to the table's width.
 
-#include "velmora/ui/main_window/host_logic_library.h"
+#include "velmora/ui/main_window/show/host_logic_library.h"
 
 #include <gtest/gtest.h>
 

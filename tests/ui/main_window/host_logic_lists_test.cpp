@@ -2,7 +2,7 @@
 // widths, wait lines, tooltips), queue rows (extras, lengths, the LONG mark), the changeover's
 // bounds and learning step, the marquee's wait texts and the key and tempo pills.
 
-#include "velmora/ui/main_window/host_logic_lists.h"
+#include "velmora/ui/main_window/show/host_logic_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Limits of the live key, tempo and sync steps, and the song controls' texts.
 
-#include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/host_logic_queueing.h"
+#include "velmora/ui/main_window/show/host_logic_live.h"
+#include "velmora/ui/main_window/show/host_logic_queueing.h"
 
 #include <gtest/gtest.h>
 

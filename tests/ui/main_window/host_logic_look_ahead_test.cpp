@@ -3,7 +3,7 @@
 // the key-from-note line.
 
 #include "velmora/base/errors.h"
-#include "velmora/ui/main_window/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/show/host_logic_look_ahead.h"
 
 #include <QDir>
 #include <QFile>

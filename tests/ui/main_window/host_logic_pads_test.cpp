@@ -1,7 +1,7 @@
 // The sound pads' texts: button texts and tooltips per kind of entry, the volume a pad plays at,
 // the right-click menu per entry, and the labels given on assigning and renaming.
 
-#include "velmora/ui/main_window/host_logic_pads.h"
+#include "velmora/ui/main_window/engines/host_logic_pads.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // notes and status, the remove question, key and tempo steps, songs named from file names and
 // the song book's lines.
 
-#include "velmora/ui/main_window/host_logic_queueing.h"
+#include "velmora/ui/main_window/show/host_logic_queueing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What a Save of the Settings dialog changes and which steps it runs, and the Hotkeys box's text.
 
-#include "velmora/ui/main_window/host_logic_settings.h"
+#include "velmora/ui/main_window/admin/host_logic_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // settings, the status lines, the time label's modes, colours and GET READY, the sync pill and
 // the now-playing line.
 
-#include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/show/host_logic_show.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // drag, local file drags and web-address paths.
 
 #include "tests/support/profile.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/show/library_model.h"
 
 #include <QDir>
 #include <QMimeData>

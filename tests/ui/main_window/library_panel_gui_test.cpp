@@ -16,10 +16,10 @@
 #include "tests/support/profile.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic_library.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/library_panel.h"
-#include "velmora/ui/main_window/library_search.h"
+#include "velmora/ui/main_window/show/host_logic_library.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/library_panel.h"
+#include "velmora/ui/main_window/show/library_search.h"
 #include "velmora/ui/main_window/show_selection.h"
 
 #include <QAction>

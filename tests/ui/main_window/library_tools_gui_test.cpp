@@ -7,7 +7,7 @@
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/wanted_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -6,11 +6,11 @@
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,11 +10,11 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/show_refresh.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/widgets/elided_text.h"
 
 #include <QApplication>

@@ -10,11 +10,11 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/menus.h"
-#include "velmora/ui/main_window/song_maker_link.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/frame/menus.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QAction>
 #include <QApplication>

@@ -11,9 +11,9 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/music_control.h"
+#include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/widgets/stepper.h"
 
 #include <QFile>

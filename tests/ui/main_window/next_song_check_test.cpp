@@ -10,7 +10,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/next_song_check.h"
+#include "velmora/ui/main_window/show/next_song_check.h"
 
 #include <QByteArray>
 #include <QSignalSpy>

@@ -13,10 +13,10 @@
 #include "velmora/db/song_records.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic_admin.h"
+#include "velmora/ui/main_window/admin/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/night_admin.h"
-#include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/admin/night_admin.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/night_admin.h"
-#include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/admin/night_admin.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/zip/members.h"
 

@@ -10,11 +10,11 @@
 #include "velmora/db/showdb.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/rotation_control.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -14,8 +14,8 @@
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/queue_control.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show_selection.h"
 
 #include <QLabel>

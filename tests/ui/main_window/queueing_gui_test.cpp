@@ -13,9 +13,9 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/song_rows.h"
-#include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/queueing.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/queueing.h"
 
 #include <QDir>
 #include <QFile>

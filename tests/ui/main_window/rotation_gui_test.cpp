@@ -14,12 +14,12 @@
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/next_song_check.h"
-#include "velmora/ui/main_window/rotation_control.h"
-#include "velmora/ui/main_window/show_refresh.h"
-#include "velmora/ui/main_window/wait_estimates.h"
+#include "velmora/ui/main_window/show/next_song_check.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/show/wait_estimates.h"
 
 #include <QBrush>
 #include <QFile>

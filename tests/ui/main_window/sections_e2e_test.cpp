@@ -12,12 +12,12 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/bgm_preview.h"
+#include "velmora/ui/main_window/frame/bgm_preview.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/music_room.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/frame/music_room.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>

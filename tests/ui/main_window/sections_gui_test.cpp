@@ -12,14 +12,14 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
-#include "velmora/ui/main_window/bgm_preview.h"
-#include "velmora/ui/main_window/host_logic_sections.h"
+#include "velmora/ui/main_window/frame/bgm_preview.h"
+#include "velmora/ui/main_window/frame/host_logic_sections.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/music_room.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/turn_runner.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/frame/music_room.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QAction>
 #include <QDockWidget>

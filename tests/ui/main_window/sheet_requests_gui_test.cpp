@@ -11,9 +11,9 @@
 #include "velmora/db/showdb.h"
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/requests/tables.h"
-#include "velmora/ui/main_window/host_logic_look_ahead.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/show/host_logic_look_ahead.h"
+#include "velmora/ui/main_window/admin/phone_requests_host.h"
+#include "velmora/ui/main_window/admin/sheet_requests.h"
 #include "velmora/ui/status_target.h"
 
 #include <QDateTime>

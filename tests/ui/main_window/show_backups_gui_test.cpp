@@ -20,7 +20,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
 
 #include <QApplication>
 #include <QDateTime>

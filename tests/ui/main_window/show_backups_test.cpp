@@ -10,7 +10,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
-#include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
 
 #include <QDir>
 #include <QThread>

@@ -10,7 +10,7 @@
 #include "velmora/show/manager.h"
 #include "tests/support/host_context.h"
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QApplication>

@@ -10,10 +10,10 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/lists.h"
-#include "velmora/ui/main_window/queue_control.h"
-#include "velmora/ui/main_window/rotation_control.h"
-#include "velmora/ui/main_window/show_refresh.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
 
 #include <QAction>
 #include <QApplication>

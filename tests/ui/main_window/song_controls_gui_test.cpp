@@ -19,16 +19,16 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/host_logic_live.h"
-#include "velmora/ui/main_window/song_controls.h"
+#include "velmora/ui/main_window/show/host_logic_live.h"
+#include "velmora/ui/main_window/show/song_controls.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/menus.h"
-#include "velmora/ui/main_window/next_song_check.h"
-#include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/frame/menus.h"
+#include "velmora/ui/main_window/show/next_song_check.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/waveform.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QDateTime>
 #include <QFile>

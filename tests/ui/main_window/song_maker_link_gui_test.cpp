@@ -8,7 +8,7 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/banner.h"
 #include "velmora/ui/song_maker/jobs_window.h"
 #include "velmora/ui/song_maker/song_maker.h"

@@ -12,8 +12,8 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/ui/main_window/queueing.h"
-#include "velmora/ui/main_window/songbook_export.h"
+#include "velmora/ui/main_window/show/queueing.h"
+#include "velmora/ui/main_window/admin/songbook_export.h"
 
 #include <QDir>
 #include <QFile>

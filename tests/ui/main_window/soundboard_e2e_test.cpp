@@ -15,9 +15,9 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

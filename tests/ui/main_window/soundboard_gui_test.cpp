@@ -8,9 +8,9 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/soundboard.h"
+#include "velmora/ui/main_window/engines/soundboard.h"
 
 #include <QAction>
 #include <QFile>

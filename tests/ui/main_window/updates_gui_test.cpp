@@ -11,9 +11,9 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/turn_runner.h"
-#include "velmora/ui/main_window/update_offers.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -19,11 +19,11 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/host_hooks.h"
 #include "velmora/ui/main_window/host_widgets.h"
-#include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/section_tabs.h"
-#include "velmora/ui/main_window/show_backups.h"
-#include "velmora/ui/main_window/window_close.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/admin/phone_requests_host.h"
+#include "velmora/ui/main_window/frame/section_tabs.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
+#include "velmora/ui/main_window/admin/window_close.h"
 #include "velmora/ui/status_target.h"
 
 #include <QApplication>

@@ -14,8 +14,8 @@
 #include "velmora/playback/engine.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/sheet_requests.h"
+#include "velmora/ui/main_window/admin/phone_requests_host.h"
+#include "velmora/ui/main_window/admin/sheet_requests.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

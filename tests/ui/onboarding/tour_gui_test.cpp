@@ -7,7 +7,7 @@
 #include "tests/support/wait.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/finish.h"
 #include "velmora/ui/onboarding/overlay.h"

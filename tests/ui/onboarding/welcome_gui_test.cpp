@@ -16,7 +16,7 @@
 #include "velmora/ui/onboarding/videos.h"
 #include "velmora/ui/onboarding/welcome.h"
 #include "velmora/ui/settings/settings_dialog.h"
-#include "velmora/ui/main_window/window_launchers.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QDir>
 #include <QFile>

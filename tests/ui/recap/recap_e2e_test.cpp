@@ -10,7 +10,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/night_admin.h"
+#include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/recap/recap_dialog.h"
 
 #include <QClipboard>

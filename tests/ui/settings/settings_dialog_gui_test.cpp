@@ -12,8 +12,8 @@
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_dialog.h"
-#include "velmora/ui/main_window/host_logic_queueing.h"
-#include "velmora/ui/main_window/host_logic_show.h"
+#include "velmora/ui/main_window/show/host_logic_queueing.h"
+#include "velmora/ui/main_window/show/host_logic_show.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

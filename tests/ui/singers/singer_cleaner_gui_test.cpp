@@ -14,7 +14,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/write_lock.h"
 #include "velmora/db/connection.h"
-#include "velmora/ui/main_window/show_backups.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
 
 #include <QApplication>
 #include <QComboBox>

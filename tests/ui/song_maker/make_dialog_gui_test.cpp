@@ -14,7 +14,7 @@
 #include "velmora/song_maker/files.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/songbook/wanted.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/jobs_window.h"
 #include "velmora/ui/song_maker/make_dialog.h"

@@ -9,7 +9,7 @@
 #include "tests/support/wait.h"
 #include "velmora/song_maker/files.h"
 #include "velmora/song_maker/frame.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 

@@ -12,7 +12,7 @@
 #include "velmora/base/log.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"
 

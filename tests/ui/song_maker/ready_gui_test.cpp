@@ -6,7 +6,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/jobs.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/notice.h"
 #include "velmora/ui/song_maker/song_maker.h"
 

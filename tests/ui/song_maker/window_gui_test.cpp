@@ -5,7 +5,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
 #include "velmora/song_maker/jobs.h"
-#include "velmora/ui/main_window/song_maker_link.h"
+#include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/banner.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/jobs_window.h"

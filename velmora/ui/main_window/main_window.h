@@ -3,22 +3,25 @@
 // concerns (a class per concern beside it, each handed the shared HostContext, complete widgets and
 // the concerns it calls) in the order they depend on each other, and connects their notices in one
 // table. What the host can do lives in those concerns, reached through the accessors below; the
-// window keeps the interfaces other windows reach it by and hands them on. By file, in
-// velmora/ui/main_window/:
+// window keeps the interfaces other windows reach it by and hands them on. By folder and file,
+// under velmora/ui/main_window/:
 //
+// the top (the composition root):
 //   construction.cpp    constructor, the notice and timer tables, wiring, deferred start-up, the
 //                       first show
-//   build_controls.cpp  the order of the blocks; the transport bar and song controls
-//   build_panels.cpp    the library, preview, rotation and queue panels
-//   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
 //                       answer them, the wiring's first step
 //   frame.cpp           the guard's failure report, `_esc` (frame.h); the building blocks are
 //                       velmora/ui/widgets/blocks.h
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
-//   refresh.cpp         the status line, tonight's names handed on to the audience texts
-//   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
-//                       show_refresh.h)
+//   command_table.cpp   what answers each command of the menus and keys (command_table())
+//   host_context.cpp    what every concern shares: opening a file or folder in the system's own
+//                       program, the clocks, what the other windows get (HostContext)
+//
+// frame/ (the frame: layout, docks, menus, section tabs, audience screens, theme, the widgets' building):
+//   build_controls.cpp  the order of the blocks; the transport bar and song controls
+//   build_panels.cpp    the library, preview, rotation and queue panels
+//   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
 //   theme.cpp           the colours in use and the style sheet
 //   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
 //                       window_layout.h), made by the constructor
@@ -26,13 +29,20 @@
 //                       them (WindowLayout)
 //   layout_memory.cpp   bringing back the saved window layout (WindowLayout)
 //   menus.cpp           menu bar, shortcuts, the display-scaling switch (HostMenus, menus.h)
-//   command_table.cpp   what answers each command of the menus and keys (command_table())
 //   section_tabs.cpp    section tabs, the music window and its opener, "On the screens", the
 //                       music tab's room (music_room.h) and the preview surface check
 //                       (SectionTabs, section_tabs.h)
 //   audience_screens.cpp the players, the audience output windows and placing them on monitors,
 //                       what they show, the Singer Display button (AudienceScreens, audience_screens.h)
 //   break_background.cpp the UP NEXT screen's background picture (BreakBackground, break_background.h)
+//   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
+//                       host_keys.h), made with the menus
+//
+// show/ (the show: rotation, queue, turns, transport, song controls, the next song check, waits,
+//   audience texts, the library panel, the refresh):
+//   refresh.cpp         the status line, tonight's names handed on to the audience texts
+//   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
+//                       show_refresh.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
 //                       tonight's names (AudienceTexts, audience_texts.h)
 //   rotation_control.cpp the rotation list, adding, selecting, reordering, renaming and removing
@@ -58,6 +68,9 @@
 //                       (SongControls, song_controls.h), made with the engine
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
 //                       strip's seek (SongControls)
+//
+// admin/ (the administration: backups, imports, the night, settings, launchers, update offers, the
+//   close, the requests, the Song Maker link, the songbook):
 //   requests.cpp        making the phone requests, the Song Maker link and the SheetRequests,
 //                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
@@ -66,30 +79,31 @@
 //                       dialog (PhoneRequestsHost, phone_requests_host.h)
 //   song_maker_link.cpp what the Song Maker's job owner and windows read and call, its menu
 //                       entries and launchers (SongMakerLink, song_maker_link.h)
-//   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
-//   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
 //   settings_apply.cpp  the Settings dialog and handing its changes to the running show
 //                       (SettingsApply, settings_apply.h)
 //   window_launchers.cpp the windows the host opens: singer windows, the Library menu's tools,
 //                       About, Hotkeys, the guides, the feedback form (WindowLaunchers,
 //                       window_launchers.h)
 //   admin_launchers.cpp open_settings, handed on to the settings' application
-//   host_context.cpp    what every concern shares: opening a file or folder in the system's own
-//                       program, the clocks, what the other windows get (HostContext)
 //   show_backups.cpp    backups, restore, the close's archive, the history CSV (ShowBackups,
 //                       show_backups.h)
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
 //   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
 //                       night_admin.h)
-//   host_keys.cpp       the keys of the search box, the library table and both lists (HostKeys,
-//                       host_keys.h), made with the menus
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
 //                       made by the constructor
 //   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
 //
-// Texts and decisions it shows live in host_logic_<concern>.h as pure functions; its free helpers
+// engines/ (the engines' wiring: background music, the soundboard):
+//   music_control.cpp   the background-music engine, its start, volume, options' save and the
+//                       transport bar's pill (MusicControl, music_control.h)
+//   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
+//   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
+//
+// Texts and decisions it shows live in host_logic_<concern>.h as pure functions, in the folder of
+// their concern; its free helpers
 // in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
 // what the concerns share and the notices they give in host_context.h (context()), its named
 // widgets in host_widgets.h (widgets()).
@@ -558,9 +572,9 @@ public:
     TurnRunner& turns() { return *_turns; }
 
     // The orderly close: the question, the steps, the close's archive written while the event
-    // loop runs, and the wall clock the backup rule and the resume offer read (window_close.h);
-    // made by the constructor with the show administration, after the requests. closeEvent hands
-    // on to it.
+    // loop runs (window_close.h; the clocks are the context's, HostContext::wall_now and
+    // mono_now); made by the constructor with the show administration, after the requests.
+    // closeEvent hands on to it.
     WindowClose& closing() const { return *_close; }
 
     // Background music control

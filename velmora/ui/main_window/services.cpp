@@ -5,13 +5,13 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/library_model.h"
-#include "velmora/ui/main_window/music_control.h"
-#include "velmora/ui/main_window/phone_requests_host.h"
-#include "velmora/ui/main_window/sheet_requests.h"
-#include "velmora/ui/main_window/show_backups.h"
-#include "velmora/ui/main_window/show_refresh.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/admin/phone_requests_host.h"
+#include "velmora/ui/main_window/admin/sheet_requests.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QDockWidget>
 #include <QFrame>

@@ -4,7 +4,7 @@
 // the event loop.
 
 #include "tests/support/gtest_qt.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/lists.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -9,10 +9,10 @@
 #include "velmora/config/paths.h"
 #include "velmora/show/manager.h"
 #include "velmora/db/showdb.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/show_refresh.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/widgets/waveform.h"
 
 #include <QApplication>
@@ -165,9 +165,11 @@ TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
         // A name loses its first 20 characters only once nothing but the place and the marker is
         // left beside it.
         const QString names[] = {QStringLiteral("Ann"), twenty + QStringLiteral("s"), long_name};
-        for (int row = 0; row < 3; ++row)
-            if (!drawn[row].startsWith(QStringLiteral(" %1.  ").arg(row + 1) + names[row].left(20)))
+        for (int row = 0; row < 3; ++row) {
+            if (!drawn[row].startsWith(QStringLiteral(" %1.  ").arg(row + 1) + names[row].left(20))) {
                 EXPECT_FALSE(drawn[row].contains(QLatin1Char('('))) << all;
+            }
+        }
         if (!c.size.isEmpty() || !QByteArray(c.settings).contains("18")) {
             EXPECT_TRUE(drawn[1].startsWith(QStringLiteral(" 2.  ") + twenty + QStringLiteral("s"))) << all;
             EXPECT_TRUE(drawn[2].startsWith(QStringLiteral(" 3.  ") + long_name.left(20))) << all;

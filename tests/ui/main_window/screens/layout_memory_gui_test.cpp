@@ -7,9 +7,9 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/library_model.h"
+#include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QDockWidget>
 #include <QFile>

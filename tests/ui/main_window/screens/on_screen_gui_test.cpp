@@ -9,9 +9,9 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
-#include "velmora/ui/main_window/audience_screens.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/window_layout.h"
+#include "velmora/ui/main_window/frame/window_layout.h"
 
 #include <QDockWidget>
 #include <QGuiApplication>

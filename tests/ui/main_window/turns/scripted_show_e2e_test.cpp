@@ -23,11 +23,11 @@
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/audience_screens.h"
-#include "velmora/ui/main_window/lists.h"
+#include "velmora/ui/main_window/frame/audience_screens.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/night_admin.h"
-#include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/admin/night_admin.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
 
 #include <QApplication>
 #include <QDateTime>

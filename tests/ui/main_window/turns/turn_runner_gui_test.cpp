@@ -13,7 +13,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/turn_runner.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
 
 #include <QEventLoop>
 #include <QMainWindow>

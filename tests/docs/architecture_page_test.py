@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""docs/architecture.md holds what the code does: the floors, and the host window's files.
+
+floors: every `#include "velmora/<room>/..."` of a room's files goes to the same room or to one
+on a lower floor of the page's floors table (`| floor | room | owns |`), every room under
+velmora/ stands in that table, and only ui/main_window/ and ui/startup.cpp include
+main_window.h.
+
+files: every `*.h` or `*.cpp` the page's host-window section names in backticks is there: a
+name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
+velmora/ui/main_window/; one starting with `ui/` under velmora/ (and inside ui/main_window/).
+
+Run with `floors` or `files`; exits 1 with a line for each fault.
+"""
+
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PAGE = os.path.join(ROOT, "docs", "architecture.md")
+SOURCES = os.path.join(ROOT, "velmora")
+HOST_WINDOW = os.path.join(SOURCES, "ui", "main_window")
+INCLUDE = re.compile(r'^\s*#\s*include\s+"velmora/([^"]+)"', re.M)
+
+
+def page():
+    with open(PAGE, encoding="utf-8") as f:
+        return f.read()
+
+
+def floors_table(text):
+    """Room name -> floor, from the rows of the floors table."""
+    floors = {}
+    in_table = False
+    for line in text.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if not in_table:
+            in_table = cells[:3] == ["floor", "room", "owns"]
+            continue
+        if not line.startswith("|"):
+            break
+        if set(cells[0]) <= set("-") or not cells[0].isdigit():
+            continue
+        for room in re.findall(r"`([^`]+)/`", cells[1]):
+            floors[room] = int(cells[0])
+    return floors
+
+
+def sources():
+    for folder, _, names in os.walk(SOURCES):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                path = os.path.join(folder, name)
+                yield os.path.relpath(path, SOURCES), path
+
+
+def check_floors(text):
+    floors = floors_table(text)
+    faults = []
+    if not floors:
+        return ["the page has no floors table (| floor | room | owns |)"]
+    for room in sorted(os.listdir(SOURCES)):
+        if os.path.isdir(os.path.join(SOURCES, room)) and room not in floors:
+            faults.append(f"velmora/{room}/ stands on no floor of the page's table")
+    for rel, path in sources():
+        room = rel.split(os.sep)[0]
+        with open(path, encoding="utf-8", errors="replace") as f:
+            body = f.read()
+        for target in INCLUDE.findall(body):
+            to = target.split("/")[0]
+            if to == room or room not in floors:
+                pass
+            elif to not in floors:
+                faults.append(f"velmora/{rel} includes velmora/{target}: {to}/ stands on no floor")
+            elif floors[to] >= floors[room]:
+                faults.append(
+                    f"velmora/{rel} (floor {floors[room]}) includes velmora/{target} "
+                    f"(floor {floors[to]}): a room includes only rooms on lower floors")
+            if (target == "ui/main_window/main_window.h"
+                    and not rel.startswith(os.path.join("ui", "main_window") + os.sep)
+                    and rel != os.path.join("ui", "startup.cpp")):
+                faults.append(f"velmora/{rel} includes main_window.h: only ui/main_window/ and "
+                              "ui/startup.cpp do")
+    return faults
+
+
+def host_window_section(text):
+    match = re.search(r"^## The host window\n(.*?)(?=^## )", text, re.M | re.S)
+    return match.group(1) if match else None
+
+
+def check_files(text):
+    section = host_window_section(text)
+    if section is None:
+        return ["the page has no section \"## The host window\""]
+    faults = []
+    named = sorted(set(re.findall(r"`([A-Za-z0-9_./]+\.(?:h|cpp))`", section)))
+    if not named:
+        return ["the host-window section names no file"]
+    for name in named:
+        if name.startswith("ui/"):
+            path = os.path.normpath(os.path.join(SOURCES, name))
+        else:
+            path = os.path.normpath(os.path.join(HOST_WINDOW, name))
+        if not path.startswith(HOST_WINDOW + os.sep):
+            faults.append(f"`{name}` is not a file of velmora/ui/main_window/")
+        elif not os.path.isfile(path):
+            faults.append(f"`{name}` is named by the host-window section but "
+                          f"{os.path.relpath(path, ROOT)} does not exist")
+    return faults
+
+
+def main():
+    checks = {"floors": check_floors, "files": check_files}
+    if len(sys.argv) != 2 or sys.argv[1] not in checks:
+        print("usage: architecture_page_test.py floors|files", file=sys.stderr)
+        return 2
+    faults = checks[sys.argv[1]](page())
+    for fault in faults:
+        print(fault)
+    print(f"{sys.argv[1]}: {len(faults)} fault(s)")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

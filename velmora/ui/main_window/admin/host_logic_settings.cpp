@@ -1,0 +1,164 @@
+// What a Save of the Settings dialog changes and which parts of the running show hear of it;
+// the Hotkeys box's text.
+
+#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/admin/host_logic_settings.h"
+
+#include "velmora/base/text.h"
+#include "velmora/songbook/publisher.h"
+
+#include <algorithm>
+#include <set>
+
+namespace velmora::ui::host_logic {
+
+namespace {
+
+// The value under `key`, or null when the key is missing (or the map is no map).
+json::Json value_of(const json::Json& obj, const std::string& key) {
+    if (!obj.is_object()) return json::Json();
+    auto it = obj.find(key);
+    return it == obj.end() ? json::Json() : *it;
+}
+
+bool differs(const json::Json& before, const json::Json& after, const std::string& key) {
+    const bool had = before.is_object() && before.contains(key);
+    const bool has = after.is_object() && after.contains(key);
+    return had != has || (has && before[key] != after[key]);
+}
+
+// The folder texts of a `library_folders` value; anything that is not a text is left out.
+QStringList folders_of(const json::Json& v) {
+    QStringList out;
+    if (!v.is_array()) return out;
+    for (const json::Json& f : v)
+        if (f.is_string()) out << QString::fromStdString(f.get<std::string>());
+    return out;
+}
+
+bool starts_with(const std::string& key, const char* prefix) { return key.rfind(prefix, 0) == 0; }
+
+bool is_screen_content(const std::string& key) {
+    return starts_with(key, "break_") || starts_with(key, "qr_") || starts_with(key, "tip") ||
+           starts_with(key, "marquee");
+}
+
+}  // namespace
+
+std::vector<std::string> changed_keys(const json::Json& before, const json::Json& after) {
+    std::set<std::string> keys;  // std::string orders by byte, which is code-point order in UTF-8
+    for (const json::Json* side : {&before, &after})
+        if (side->is_object())
+            for (auto it = side->begin(); it != side->end(); ++it) keys.insert(it.key());
+    std::vector<std::string> out;
+    for (const std::string& k : keys)
+        if (differs(before, after, k)) out.push_back(k);
+    return out;
+}
+
+QString settings_saved_log(const std::vector<std::string>& keys) {
+    QStringList names;
+    for (const std::string& k : keys) names << QString::fromStdString(k);
+    return QStringLiteral("settings saved, changed: ") +
+           (names.isEmpty() ? QStringLiteral("nothing") : names.join(QStringLiteral(", ")));
+}
+
+bool ApplyPlan::has(ApplyStep s) const { return std::find(steps.begin(), steps.end(), s) != steps.end(); }
+
+ApplyPlan apply_plan(const json::Json& before, const json::Json& after) {
+    const std::vector<std::string> keys = changed_keys(before, after);
+    const std::set<std::string> changed(keys.begin(), keys.end());
+    const auto is_changed = [&](const char* k) { return changed.count(k) > 0; };
+    ApplyPlan plan;
+    auto& steps = plan.steps;
+
+    steps.push_back(ApplyStep::SingerPosition);
+    if (is_changed("loudness_mode")) steps.push_back(ApplyStep::Loudness);
+    if (is_changed("audio_device") || is_changed("sfx_device")) steps.push_back(ApplyStep::AudioDevices);
+
+    const QStringList old_folders = folders_of(value_of(before, "library_folders"));
+    const QStringList new_folders = folders_of(value_of(after, "library_folders"));
+    for (const QString& f : old_folders)
+        if (!new_folders.contains(f) && !plan.removed_folders.contains(f)) plan.removed_folders << f;
+    for (const QString& f : new_folders)
+        if (!old_folders.contains(f) && !plan.added_folders.contains(f)) plan.added_folders << f;
+    if (!plan.removed_folders.isEmpty() || !plan.added_folders.isEmpty()) steps.push_back(ApplyStep::LibraryFolders);
+
+    if (is_changed("filename_pattern")) steps.push_back(ApplyStep::Reparse);
+    if (is_changed("prefer_tags") || is_changed("category_source")) steps.push_back(ApplyStep::TagRescan);
+
+    const bool plain_before = json::truthy(value_of(before, "skip_plain_audio"));
+    const bool plain_after = json::truthy(value_of(after, "skip_plain_audio"));
+    if (plain_before != plain_after) steps.push_back(plain_after ? ApplyStep::PlainAudioOn : ApplyStep::PlainAudioOff);
+
+    if (is_changed("soundboard_volume")) steps.push_back(ApplyStep::SoundboardVolume);
+    if (is_changed("memes") || is_changed("soundboard")) steps.push_back(ApplyStep::PadLabels);
+    if (is_changed("outputs")) steps.push_back(ApplyStep::OutputSet);
+
+    if (is_changed("font_size") || is_changed("theme")) {
+        steps.push_back(ApplyStep::Theme);
+    } else if (is_changed("outputs") || std::any_of(keys.begin(), keys.end(), is_screen_content)) {
+        steps.push_back(ApplyStep::ScreenContent);
+    } else if (!keys.empty()) {
+        steps.push_back(ApplyStep::RefreshAll);
+    }
+
+    steps.push_back(ApplyStep::UpdateOutputs);
+    if (velmora::songbook::publish_after_settings(before, after)) steps.push_back(ApplyStep::Songbook);
+    steps.push_back(ApplyStep::SavedStatus);
+    return plan;
+}
+
+QString plain_audio_status(qint64 removed) {
+    return QStringLiteral("Left ") + text::group_thousands(removed) +
+           QStringLiteral(" plain audio files out of the karaoke library");
+}
+
+QString settings_unsaved_status() {
+    return QStringLiteral("Settings are in use, but couldn't be written to disk");
+}
+
+QString settings_unsaved_warning() {
+    return QStringLiteral(
+        "Your changes are in use now, but they couldn't be written to disk, so they will be lost when "
+        "Velmora Host closes.\n\nCheck that the settings folder still exists and can be written to, then "
+        "open Settings and press Save again.");
+}
+
+QString settings_disk_full_status() {
+    return QStringLiteral("Settings are in use, but the disk is full, so they weren't saved");
+}
+
+QString settings_disk_full_warning(const QString& folder) {
+    return QStringLiteral(
+               "The disk is full, so your changes to the settings couldn't be saved. They are in use now, but "
+               "will be lost when Velmora Host closes.\n\nFree some space on the disk that holds:\n") +
+           folder + QStringLiteral("\n\nThen open Settings and press Save again.");
+}
+
+QString hotkeys_text() {
+    static const char* const lines[] = {
+        "Ctrl+Space   Play / Pause (starts next singer if nothing is loaded)",
+        "Ctrl+S       Stop (between singers: stops the background music)",
+        "Ctrl+Shift+S Stop everything (song and background music)",
+        "Ctrl+R       Start over",
+        "Ctrl+M       Mute",
+        "Ctrl+N       Next singer now",
+        "Ctrl+D       Singer display on/off",
+        "Ctrl+F       Search library",
+        "Ctrl+Up/Down  Key up/down (song playing)",
+        "Ctrl+[ / ]   Lyric sync earlier/later",
+        "Ctrl+Shift+Up/Down  Volume",
+        "Ctrl+E       EQ",
+        "F1-F9        Soundboard",
+        "Shift+F1-F9  Meme videos",
+        "Esc          Stop sound effects / memes",
+        "",
+        "Right-click a soundboard pad to assign a file to it.",
+    };
+    QStringList out;
+    for (const char* line : lines) out << QString::fromUtf8(line);
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace velmora::ui::host_logic

@@ -1,0 +1,87 @@
+// Show administration, the night: the start-up New Night offer, New Night, bringing the
+// cleared rotation back, putting the last sung song back and the Night Recap.
+
+#include "velmora/ui/main_window/admin/night_admin.h"
+
+#include "velmora/base/log.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/host_services.h"
+#include "velmora/ui/main_window/admin/host_logic_admin.h"
+#include "velmora/ui/main_window/show/host_logic_show.h"
+#include "velmora/ui/main_window/admin/show_backups.h"
+#include "velmora/ui/main_window/show_selection.h"
+#include "velmora/ui/recap/recap_dialog.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcNight, "velmora.ui.main_window")
+
+NightAdmin::NightAdmin(Host host) : _host(std::move(host)) {}
+
+void NightAdmin::_maybe_new_night() {
+    std::optional<QString> question;
+    try {
+        question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), _host.ctx.show.last_activity(),
+                                               QDateTime::currentDateTime());
+    } catch (...) {
+        log::exception(lcNight(), QStringLiteral("new night check"));
+        return;
+    }
+    if (!question) return;
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+        new_night_steps();
+}
+
+void NightAdmin::new_night_steps() {
+    // The archive is written on a worker while the show goes on; the rotation is cleared only
+    // once it holds tonight's.
+    _host.backups._auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
+}
+
+bool NightAdmin::_song_loaded() {
+    const playback::PlaybackEngine* engine = &_host.ctx.engine;
+    if (!engine || !engine->loaded()) return false;
+    QMessageBox::information(&_host.ctx.window, QStringLiteral("New night"), QStringLiteral("Stop the current song first."));
+    return true;
+}
+
+void NightAdmin::_clear_night() {
+    // A song started while the archive was written stays the host's to stop first.
+    if (_song_loaded()) return;
+    _host.ctx.show.new_night();
+    _host.selection.clear();
+    _host.ctx.status(QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
+}
+
+void NightAdmin::on_new_night() {
+    if (_song_loaded()) return;
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night"),
+                              QStringLiteral("Clear tonight's rotation and all queued songs?\n(Saved singers, history "
+                                             "and key settings are kept.)"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        new_night_steps();
+}
+
+void NightAdmin::on_bring_back_rotation() {
+    if (!_host.ctx.show.has_prev_night()) {
+        QMessageBox::information(&_host.ctx.window, QStringLiteral("Bring Back Last Rotation"),
+                                 QStringLiteral("There's no cleared rotation to bring back yet.\n\n(Older backups: "
+                                                "Show > Backups > Restore From Backup.)"));
+        return;
+    }
+    _host.ctx.status(host_logic::bring_back_line(_host.ctx.show.restore_prev_night()));
+}
+
+void NightAdmin::on_undo_last() { _host.ctx.status(host_logic::undo_line(_host.ctx.show.undo_last())); }
+
+void NightAdmin::on_night_recap() {
+    recap::RecapDialog dlg(_host.ctx.services());
+    dlg.exec();
+}
+
+}  // namespace velmora::ui

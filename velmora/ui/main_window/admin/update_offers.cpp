@@ -1,0 +1,153 @@
+// Update checks and offers: the window's one update checker, what each result shows, and the
+// offer of a found update only between songs, up to starting the installer and closing.
+
+#include "velmora/ui/main_window/admin/update_offers.h"
+
+#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/admin/window_close.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/base/version.h"
+#include "velmora/config/settings.h"
+#include "velmora/net/updater.h"
+#include "velmora/platform/installer.h"
+#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/widgets/tooltip.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace velmora::ui {
+
+namespace {
+
+QString version_text(const json::Json& feed) {
+    if (!feed.is_object() || !feed.contains("version")) return QString();
+    const json::Json& v = feed["version"];
+    if (v.is_string()) return json::to_qstring(v);
+    return v.is_null() ? QString() : QString::fromStdString(json::dumps(v));
+}
+
+}  // namespace
+
+UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
+    config::Settings& settings = _host.ctx.settings;
+    QMainWindow* window = &_host.ctx.window;
+    const json::Json feed = settings["update_feed"];
+    updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
+    connect(updater, &net::UpdateChecker::update_available, this,
+            _host.ctx.guard("_on_update_available", [this](const json::Json& f) { _on_update_available(f); }));
+    connect(updater, &net::UpdateChecker::up_to_date, this,
+            _host.ctx.guard("_on_up_to_date", [this](const QString& c) { _on_up_to_date(c); }));
+    connect(updater, &net::UpdateChecker::failed, this, _host.ctx.guard("_on_update_failed", [this](const QString& m) { _on_update_failed(m); }));
+
+    btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
+    btn_update->setToolTip(
+        QStringLiteral("A new version of Velmora Host is ready. Click to see what's new and install (after the show is fine)."));
+    btn_update->setStyleSheet(
+        QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
+    connect(btn_update, &QPushButton::clicked, this, _host.ctx.guard("_update_button_clicked", [this] { _update_button_clicked(); }));
+    btn_update->hide();
+    window->statusBar()->addPermanentWidget(btn_update);
+
+    if (settings.get_bool("check_updates"))
+        QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
+}
+
+// The button stays with the window's status bar; the checker goes with this object.
+UpdateOffers::~UpdateOffers() = default;
+
+void UpdateOffers::check_for_updates(bool manual) {
+    if (!updater) return;
+    _manual_update_check = manual;
+    if (manual) _host.ctx.status(QStringLiteral("Checking for updates..."));
+    updater->check();
+}
+
+void UpdateOffers::offer_before_first_song() {
+    if (_pending_update && !_host.ctx.engine.loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
+}
+
+void UpdateOffers::_on_up_to_date(const QString& current) {
+    if (_manual_update_check)
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"),
+                  QStringLiteral("You have the latest version (") + current + QStringLiteral(")."));
+}
+
+void UpdateOffers::_on_update_failed(const QString& msg) {
+    if (_manual_update_check) plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
+}
+
+void UpdateOffers::_on_update_available(const json::Json& feed) {
+    const QString version = version_text(feed);
+    if (!_manual_update_check) {
+        const json::Json skip = _host.ctx.settings["skip_version"];
+        if (skip.is_string() && json::to_qstring(skip) == version) return;
+    }
+    _pending_update = feed;
+    btn_update->setText(QStringLiteral("⬆ Update ") + version + QStringLiteral(" ready"));
+    if (_manual_update_check || !_host.turns.show_started()) {
+        _offer_update_when_idle();
+        // An offer that could not open once the show has begun would wait unseen (the tick
+        // offers only before the first song): the button carries it instead.
+        if (_pending_update && _host.turns.show_started()) btn_update->show();
+    } else {
+        btn_update->show();
+    }
+}
+
+void UpdateOffers::_offer_update_when_idle() {
+    if (!_pending_update || _host.ctx.engine.loaded() || QApplication::activeModalWidget()) return;
+    const json::Json feed = *_pending_update;
+    _pending_update.reset();
+    btn_update->hide();
+
+    QPointer<dialogs::UpdateDialog> dlg =
+        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window);
+    dlg->exec();
+    if (!dlg) return;
+    const QString action = dlg->result_action;
+    const std::optional<QString> path = dlg->path;
+    delete dlg;
+
+    if (action == QStringLiteral("later")) {
+        _pending_update = feed;
+        _update_snoozed = true;
+        btn_update->show();
+    } else if (action == QStringLiteral("skip")) {
+        _host.ctx.settings.set("skip_version", version_text(feed).toStdString());
+        _host.ctx.settings.save_async();
+    } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
+        if (_host.ctx.engine.loaded()) {
+            plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
+                      QStringLiteral("A song started - the update will install after the show. Use Help > Check for Updates."));
+            return;
+        }
+        try {
+            platform::start_installer(*path);
+        } catch (const std::exception& e) {
+            plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"),
+                      QStringLiteral("Couldn't start the installer:\n") + QString::fromUtf8(e.what()) +
+                          QStringLiteral("\n\nYou can run it yourself from:\n") + *path);
+            return;
+        }
+        _host.close.quit_without_asking();
+    }
+}
+
+void UpdateOffers::_update_button_clicked() {
+    if (_host.ctx.engine.loaded()) {
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
+                  QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));
+        return;
+    }
+    _offer_update_when_idle();
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,157 @@
+// Texts and decisions of the sound pads: button texts and tooltips, the volume a pad plays at,
+// the right-click menu's items and the labels a pad is given.
+
+#include "velmora/ui/main_window/engines/host_logic_pads.h"
+#include "velmora/config/theme.h"
+
+#include "velmora/base/text.h"
+#include "velmora/config/settings.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/settings/settings_logic.h"
+
+#include <QList>
+
+namespace velmora::ui::host_logic {
+
+namespace {
+
+// A text field of an entry; anything that is not a text counts as empty.
+QString field(const json::Json& e, const char* key) {
+    if (!e.is_object()) return QString();
+    auto it = e.find(key);
+    return it == e.end() ? QString() : json::to_qstring(*it);
+}
+
+// The first `n` characters of `s`, counted by code points so that no character is split.
+QString first_chars(const QString& s, int n) {
+    const QList<uint> cps = s.toUcs4();
+    if (cps.size() <= n) return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), n);
+}
+
+
+PadMenuItem menu_item(const QString& text, PadAction action, json::Json changes = json::Json::object()) {
+    PadMenuItem item;
+    item.text = text;
+    item.action = action;
+    item.changes = std::move(changes);
+    return item;
+}
+
+}  // namespace
+
+bool pad_loops(const json::Json& e) { return e.is_object() && e.contains("loop") && json::truthy(e["loop"]); }
+
+QString pad_key_text(const QString& bank, int n) {
+    return (bank == QLatin1String("memes") ? QStringLiteral("Shift+F") : QStringLiteral("F")) + QString::number(n + 1);
+}
+
+int pad_label_width(const QString& bank) { return bank == QLatin1String("memes") ? 12 : 14; }
+
+int pad_own_volume(const json::Json& e) {
+    if (!e.is_object()) return 100;
+    auto it = e.find("volume");
+    return it == e.end() ? 100 : config::clamp_volume(*it, 100);
+}
+
+QString pad_text(const QString& prefix, const json::Json& e, int width) {
+    const QString path = field(e, "path");
+    const QString label = field(e, "label");
+    QString name;
+    if (!label.isEmpty())
+        name = label;
+    else if (!path.isEmpty())
+        name = first_chars(dialogs::file_part(path), width);
+    else
+        name = QStringLiteral("(empty)");
+    QString marks;
+    if (!path.isEmpty()) {
+        const bool video = _is_video(path);
+        if (video) marks += QStringLiteral("🎬 ");
+        if (pad_own_volume(e) == 0) marks += QStringLiteral("🔇 ");
+        if (video && pad_loops(e)) marks += QStringLiteral("🔁 ");
+    }
+    const QString added = field(e, "sound").isEmpty() ? QString() : QStringLiteral(" +♪");
+    return prefix + QStringLiteral("  ") + marks + name + added;
+}
+
+QString pad_tooltip(const json::Json& e) {
+    const QString path = field(e, "path");
+    const QString sound = field(e, "sound");
+    QString tip = path.isEmpty() ? QStringLiteral("Nothing assigned") : path;
+    if (!path.isEmpty()) tip += QStringLiteral("\nVolume: ") + QString::number(pad_own_volume(e)) + QStringLiteral("%");
+    if (!sound.isEmpty()) tip += QStringLiteral("\nPlus sound: ") + sound;
+    if (pad_loops(e) && !path.isEmpty() && _is_video(path))
+        tip += QStringLiteral("\nLoops until stopped (Esc, or press the pad again)");
+    tip += QStringLiteral("\nRight-click for options (assign, add a sound, volume, loop)");
+    return tip;
+}
+
+int pad_volume(const json::Json& soundboard_volume, const json::Json& e) {
+    const int master = config::whole_setting(soundboard_volume, config::SOUNDBOARD_VOLUME);
+    const int own = pad_own_volume(e);
+    return config::clamp_volume(text::round_half_even(master * own / 100.0), 100);
+}
+
+QString pad_assigned_label(const QString& path) {
+    return first_chars(text::file_stem(dialogs::file_part(path)), 16);
+}
+
+QString pad_renamed_label(const QString& typed) { return first_chars(text::strip(typed), 20); }
+
+QString pad_flash_css(const json::Json& theme) {
+    return QStringLiteral("background:") + config::theme_colour(theme, "accent") + QStringLiteral("; color:") +
+           theme_colour(theme, "accent_text", "#15171c") + QStringLiteral(";");
+}
+
+PadMenu pad_menu_items(const json::Json& e) {
+    PadMenu menu;
+    const QString path = field(e, "path");
+    menu.items.append(menu_item(QStringLiteral("Assign sound or video clip..."), PadAction::Assign));
+    if (path.isEmpty()) return menu;
+    const bool video = _is_video(path);
+    const bool has_sound = !field(e, "sound").isEmpty();
+    const int vol = pad_own_volume(e);
+    if (video) {
+        menu.items.append(menu_item(has_sound ? QStringLiteral("Change the added sound...")
+                                              : QStringLiteral("Add a sound to play with this clip..."),
+                                    PadAction::PickSound));
+        if (has_sound)
+            menu.items.append(
+                menu_item(QStringLiteral("Remove the added sound"), PadAction::Set, json::Json{{"sound", ""}}));
+    }
+    menu.volume_title = QStringLiteral("Volume (") +
+                        (vol == 0 ? QStringLiteral("muted") : QString::number(vol) + QStringLiteral("%")) +
+                        QStringLiteral(")");
+    for (const int level : {100, 75, 50, 25}) {
+        PadMenuItem item =
+            menu_item(QString::number(level) + QStringLiteral("%"), PadAction::Set, json::Json{{"volume", level}});
+        item.checkable = true;
+        item.checked = level == vol;
+        item.volume_menu = true;
+        menu.items.append(item);
+    }
+    PadMenuItem mute = menu_item(video ? QStringLiteral("Mute the clip's own sound") : QStringLiteral("Mute"),
+                                 PadAction::Set, json::Json{{"volume", vol == 0 ? 100 : 0}});
+    mute.checkable = true;
+    mute.checked = vol == 0;
+    mute.separator_before = true;
+    mute.volume_menu = true;
+    menu.items.append(mute);
+    if (video) {
+        const bool loop = pad_loops(e);
+        PadMenuItem item = menu_item(QStringLiteral("🔁 Loop until stopped"), PadAction::Set, json::Json{{"loop", !loop}});
+        item.checkable = true;
+        item.checked = loop;
+        item.tooltip = QStringLiteral(
+            "For a 'starting soon' screen: plays over and over until you press Esc or the pad again");
+        menu.items.append(item);
+    }
+    menu.items.append(menu_item(QStringLiteral("Rename..."), PadAction::Rename));
+    PadMenuItem clear = menu_item(QStringLiteral("Clear this pad"), PadAction::Clear);
+    clear.separator_before = true;
+    menu.items.append(clear);
+    return menu;
+}
+
+}  // namespace velmora::ui::host_logic

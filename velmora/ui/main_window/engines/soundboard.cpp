@@ -1,0 +1,346 @@
+// Sound pads and clips: the soundboard block, the eighteen pad buttons' texts, their entries in
+// the settings, the right-click menu that edits them, and firing them: sounds on the effects
+// player, video clips over every audience screen.
+
+#include "velmora/ui/main_window/engines/soundboard.h"
+#include "velmora/config/counts.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/engines/host_logic_pads.h"
+#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/settings/dialogs.h"
+#include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/widgets/tooltip.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+namespace velmora::ui {
+
+namespace {
+
+const QString SOUNDBOARD = QStringLiteral("soundboard");
+const QString MEMES = QStringLiteral("memes");
+
+// How long a started sound counts as playing when its end is never reported.
+constexpr double SFX_MAX_S = 30.0;
+// A clip never starts sooner than this after all effects were stopped.
+constexpr double CLIP_GUARD_S = 0.25;
+constexpr int FLASH_MS = 250;
+
+QString text_of(const json::Json& e, const char* key) {
+    if (!e.is_object()) return QString();
+    auto it = e.find(key);
+    return it == e.end() ? QString() : json::to_qstring(*it);
+}
+
+bool is_pad_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+}  // namespace
+
+Soundboard::Soundboard(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+QWidget* Soundboard::build_block() {
+    _pad_buttons.clear();
+    _meme_buttons.clear();
+    auto* grid = new QGridLayout;
+    grid->setSpacing(4);
+    for (int n = 0; n < config::PAD_COUNT; ++n) {
+        auto* pad = new PadButton;
+        pad->setObjectName(QStringLiteral("pad"));
+        pad->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pad, &QPushButton::clicked, this,
+                [this, n](bool) { _host.ctx.guarded("play_pad", [&] { play_pad(n); }); });
+        connect(pad, &QPushButton::customContextMenuRequested, this,
+                [this, n](const QPoint&) { pad_menu(SOUNDBOARD, n); });
+        grid->addWidget(pad, 0, n);
+        _pad_buttons.append(pad);
+
+        auto* meme = new PadButton;
+        meme->setObjectName(QStringLiteral("meme"));
+        meme->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(meme, &QPushButton::clicked, this,
+                [this, n](bool) { _host.ctx.guarded("play_meme", [&] { play_meme(n); }); });
+        connect(meme, &QPushButton::customContextMenuRequested, this,
+                [this, n](const QPoint&) { pad_menu(MEMES, n); });
+        grid->addWidget(meme, 1, n);
+        _meme_buttons.append(meme);
+    }
+    _btn_fx_stop = new QPushButton(QStringLiteral("■ Stop\n(Esc)"));
+    _btn_fx_stop->setObjectName(QStringLiteral("pad"));
+    _btn_fx_stop->setToolTip(QStringLiteral("Stop any sound effect or video clip that is playing (Esc)"));
+    connect(_btn_fx_stop, &QPushButton::clicked, this, [this] { stop_all_effects(); });
+    _btn_fx_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    _btn_fx_stop->setFixedWidth(64);
+    grid->addWidget(_btn_fx_stop, 0, config::PAD_COUNT, 2, 1);
+    for (QPushButton* b : _pad_buttons + _meme_buttons) {
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setMinimumWidth(70);
+    }
+    for (int c = 0; c < config::PAD_COUNT; ++c) {
+        grid->setColumnStretch(c, 1);
+        grid->setColumnMinimumWidth(c, 70);
+    }
+    auto* block = new QWidget;
+    block->setLayout(grid);
+    return block;
+}
+
+QString Soundboard::_pad_text(const QString& prefix, const json::Json& e, int width) {
+    return host_logic::pad_text(prefix, e, width);
+}
+
+void Soundboard::_update_pad_labels() {
+    for (const QString& bank : {SOUNDBOARD, MEMES}) {
+        const json::Json list = _host.ctx.settings[bank.toStdString()];
+        const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
+        for (int n = 0; n < buttons.size(); ++n) {
+            const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
+            buttons[n]->setText(_pad_text(host_logic::pad_key_text(bank, n), e, host_logic::pad_label_width(bank)));
+            buttons[n]->setToolTip(plain_tooltip(host_logic::pad_tooltip(e)));
+        }
+    }
+}
+
+json::Json Soundboard::_pad_entry(const QString& bank, int n) {
+    const json::Json list = _host.ctx.settings[bank.toStdString()];
+    if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
+    return json::Json{{"path", ""}, {"label", ""}};
+}
+
+void Soundboard::_save_pad(const QString& bank, int n, const json::Json& entry) {
+    json::Json list = _host.ctx.settings[bank.toStdString()];
+    if (!list.is_array()) list = json::Json::array();
+    while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
+    list[size_t(n)] = entry;
+    _host.ctx.settings.set(bank.toStdString(), std::move(list));
+    _host.ctx.settings.save_async();
+    _update_pad_labels();
+}
+
+QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
+    const host_logic::PadMenu items = host_logic::pad_menu_items(_pad_entry(bank, n));
+    auto* menu = new QMenu(&_host.ctx.window);
+    QMenu* volume = nullptr;
+    for (const host_logic::PadMenuItem& item : items.items) {
+        QMenu* into = menu;
+        if (item.volume_menu) {
+            if (!volume) volume = menu->addMenu(items.volume_title);
+            into = volume;
+        }
+        if (item.separator_before) into->addSeparator();
+        QAction* act = into->addAction(item.text);
+        act->setCheckable(item.checkable);
+        act->setChecked(item.checked);
+        if (!item.tooltip.isEmpty()) act->setToolTip(item.tooltip);
+        std::function<void()> run;
+        switch (item.action) {
+            case host_logic::PadAction::Assign: run = [this, bank, n] { assign_pad(bank, n); }; break;
+            case host_logic::PadAction::PickSound: run = [this, bank, n] { _pick_pad_sound(bank, n); }; break;
+            case host_logic::PadAction::Set:
+                run = [this, bank, n, changes = item.changes] { _set_pad(bank, n, changes); };
+                break;
+            case host_logic::PadAction::Rename: run = [this, bank, n] { _rename_pad(bank, n); }; break;
+            case host_logic::PadAction::Clear:
+                run = [this, bank, n] { _save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
+                break;
+        }
+        connect(act, &QAction::triggered, this, [run = std::move(run)](bool) { run(); });
+    }
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+void Soundboard::pad_menu(const QString& bank, int n) {
+    const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
+    QPushButton* button = buttons.value(n);
+    if (!button) return;
+    const std::unique_ptr<QMenu> menu(_pad_menu(bank, n));
+    menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+}
+
+void Soundboard::_set_pad(const QString& bank, int n, const json::Json& changes) {
+    json::Json e = _pad_entry(bank, n);
+    if (changes.is_object())
+        for (auto it = changes.begin(); it != changes.end(); ++it) e[it.key()] = it.value();
+    if (text_of(e, "sound").isEmpty()) e.erase("sound");
+    _save_pad(bank, n, e);
+    if (changes.is_object() && changes.contains("volume")) _apply_live_pad_volume(bank, n);
+}
+
+void Soundboard::_rename_pad(const QString& bank, int n) {
+    const json::Json e = _pad_entry(bank, n);
+    bool ok = false;
+    const QString typed = QInputDialog::getText(&_host.ctx.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
+                                                QLineEdit::Normal, text_of(e, "label"), &ok);
+    if (!ok) return;
+    _set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
+}
+
+void Soundboard::_pick_pad_sound(const QString& bank, int n) {
+    const QString path =
+        dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
+    if (path.isEmpty()) return;
+    _set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
+}
+
+void Soundboard::assign_pad(const QString& bank, int n) {
+    const QString path =
+        dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
+    if (path.isEmpty()) return;
+    const QString stored = dialogs::normalise_folder(path);
+    _save_pad(bank, n,
+              json::Json{{"path", stored.toStdString()},
+                         {"label", host_logic::pad_assigned_label(stored).toStdString()},
+                         {"volume", 100}});
+}
+
+void Soundboard::_flash(QPushButton* b) {
+    if (!b) return;
+    const QSize min = b->minimumSize();
+    const QSize max = b->maximumSize();
+    const QPointer<QPushButton> held(b);
+    // The flash must never change the button's size.
+    const auto keep = [held, min, max] {
+        if (!held) return;
+        if (held->minimumSize() != min || held->maximumSize() != max) {
+            held->setMinimumSize(min);
+            held->setMaximumSize(max);
+        }
+    };
+    b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
+    keep();
+    QTimer::singleShot(FLASH_MS, b, _host.ctx.guard("flash_pad", [held, keep] {
+                           if (!held) return;
+                           held->setStyleSheet(QString());
+                           keep();
+                       }));
+}
+
+int Soundboard::_pad_volume(const json::Json& e) {
+    return host_logic::pad_volume(_host.ctx.settings["soundboard_volume"], e);
+}
+
+void Soundboard::play_pad(int n) {
+    _fire_pad(SOUNDBOARD, n, _pad_buttons.value(n), host_logic::pad_key_text(SOUNDBOARD, n));
+}
+
+void Soundboard::play_meme(int n) {
+    _fire_pad(MEMES, n, _meme_buttons.value(n), host_logic::pad_key_text(MEMES, n));
+}
+
+void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
+    const json::Json e = _pad_entry(bank, n);
+    const QString path = text_of(e, "path");
+    if (path.isEmpty()) {
+        status(key + QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
+        return;
+    }
+    if (!is_pad_file(path)) {
+        status(QStringLiteral("File not found for ") + key + QStringLiteral(": ") + path);
+        return;
+    }
+    const PadRef me{bank, n};
+    const bool video = _is_video(path);
+    const bool loop = video && host_logic::pad_loops(e);
+    // A looping clip's pad pressed again ends the loop.
+    if (loop && _looping == me && _effects_running()) {
+        stop_all_effects();
+        status(QStringLiteral("Stopped the ") + key + QStringLiteral(" loop"));
+        return;
+    }
+    _flash(button);
+    const int volume = _pad_volume(e);
+    playback::PlaybackEngine* const player = engine();
+    if (!video) {
+        if (player) player->play_sound(path, volume);
+        _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
+        _live_sfx = me;
+        return;
+    }
+    _play_clip(path, volume, loop);
+    _live_fx = me;
+    _live_sfx.reset();
+    _looping = loop ? std::optional<PadRef>(me) : std::nullopt;
+    if (loop) status(key + QStringLiteral(" is looping - press Esc or ") + key + QStringLiteral(" again to stop it"));
+    const QString sound = text_of(e, "sound");
+    if (sound.isEmpty()) return;
+    if (!is_pad_file(sound)) {
+        status(QStringLiteral("Added sound for ") + key + QStringLiteral(" not found: ") + sound);
+        return;
+    }
+    // The added sound plays at the master level, whatever the clip's own volume.
+    if (player) player->play_sound(sound, _host.ctx.settings.whole(config::SOUNDBOARD_VOLUME));
+    _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
+}
+
+void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
+    if (!is_pad_file(path)) {
+        status(QStringLiteral("Clip not found: ") + path);
+        return;
+    }
+    const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.ctx.mono_now()) * 1000.0);
+    if (wait > 0) {
+        QTimer::singleShot(wait, this, _host.ctx.guard("_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); }));
+        return;
+    }
+    for (OutputWindow* out : _host.ctx.outputs) {
+        if (!out) continue;
+        out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, 100));
+        out->fx->set(QStringLiteral("loop-file"), loop ? "inf" : "no");
+        out->play_fx(path);
+        out->set_live(true);
+        out->bring_up();
+    }
+}
+
+void Soundboard::_apply_live_pad_volume(const QString& bank, int n) {
+    const PadRef me{bank, n};
+    const int volume = _pad_volume(_pad_entry(bank, n));
+    playback::PlaybackEngine* const player = engine();
+    if (_live_sfx == me && _effects_running() && player && player->sfx())
+        player->sfx()->set(QStringLiteral("volume"), volume);
+    if (_live_fx == me)
+        for (OutputWindow* out : _host.ctx.outputs)
+            if (out && out->fx_playing) out->fx->set(QStringLiteral("volume"), volume);
+}
+
+void Soundboard::effects_player_ended(const QString& reason) {
+    if (reason != QLatin1String("stop")) _sfx_until = 0.0;
+}
+
+bool Soundboard::_effects_running() {
+    for (OutputWindow* out : _host.ctx.outputs)
+        if (out && out->fx_playing) return true;
+    return _sfx_until > _host.ctx.wall_now();
+}
+
+void Soundboard::stop_all_effects() {
+    _fx_stopped_at = _host.ctx.mono_now();
+    _sfx_until = 0.0;
+    _looping.reset();
+    _live_sfx.reset();
+    _live_fx.reset();
+    if (playback::PlaybackEngine* const player = engine()) player->stop_sound();
+    for (OutputWindow* out : _host.ctx.outputs)
+        if (out) out->stop_fx();
+    _host.ctx.outputs_changed();
+}
+
+}  // namespace velmora::ui

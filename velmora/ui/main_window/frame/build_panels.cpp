@@ -1,0 +1,234 @@
+// Building the host window's library, preview, rotation and queue panels.
+
+#include "velmora/ui/main_window/main_window.h"
+
+#include "velmora/playback/engine.h"
+#include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/cdg_view.h"
+#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/library_panel.h"
+#include "velmora/ui/main_window/show/lists.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/main_window/show/rotation_control.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+#include "velmora/ui/main_window/admin/window_launchers.h"
+#include "velmora/ui/widgets/blocks.h"
+#include "velmora/ui/widgets/elided_text.h"
+#include "velmora/ui/widgets/wrap_row.h"
+#include "velmora/ui/widgets/tooltip.h"
+
+#include <QBoxLayout>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringListModel>
+#include <QTableView>
+#include <QTimer>
+
+namespace velmora::ui {
+
+void MainWindow::_build_library_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    auto* row = new QHBoxLayout;
+
+    _ui.search = new QLineEdit;
+    _ui.search->setObjectName(QStringLiteral("search"));
+    _ui.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
+    _ui.search->setClearButtonEnabled(true);
+    connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) {
+        _lib_timer->start();
+        _fuzzy_timer->stop();
+    });
+    connect(_ui.search, &QLineEdit::returnPressed, this, [this] { _library_panel->refresh_library(); });
+    row->addWidget(_ui.search, 1);
+
+    _ui.lbl_count = new QLabel(QStringLiteral("0 songs"));
+    _ui.lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    row->addWidget(_ui.lbl_count);
+
+    _ui.btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
+    _ui.btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
+                                          "(Library > Songs We Didn't Have)"));
+    _ui.btn_wanted->hide();
+    row->addWidget(_ui.btn_wanted);
+    lay->addLayout(row);
+
+    _ui.lib_model = new LibraryModel(settings, _theme, this);
+    _ui.lib_view = new LibraryView;
+    _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _ui.lib_view->setModel(_ui.lib_model);
+    _ui.lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _ui.lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _ui.lib_view->setDragEnabled(true);
+    _ui.lib_view->setDragDropMode(QAbstractItemView::DragOnly);
+    _ui.lib_view->setAlternatingRowColors(true);
+    _ui.lib_view->setSortingEnabled(false);
+    _ui.lib_view->verticalHeader()->setVisible(false);
+    _ui.lib_view->verticalHeader()->setDefaultSectionSize(24);
+    _ui.lib_view->setWordWrap(false);
+
+    QHeaderView* header = _ui.lib_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int, Qt::SortOrder) { _library_panel->refresh_library(); });
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionsMovable(true);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    const auto widths = library::per_column<int>(240, 320, 120, 120, 70, 70);
+    for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
+    header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            _ctx.guard("_header_menu", [this](const QPoint& p) { _library_panel->_header_menu(p); }));
+    connect(_ui.lib_view, &QTableView::doubleClicked, this,
+            _ctx.guard("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
+    _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_ui.lib_view, &QTableView::customContextMenuRequested, this,
+            _ctx.guard("on_library_menu", [this](const QPoint& p) { _library_panel->on_library_menu(p); }));
+
+    lay->addWidget(_ui.lib_view, 1);
+    auto* tip = new QLabel(
+        QStringLiteral("Tip: drag songs onto a singer's name to queue them • double-click adds to the selected singer"));
+    tip->setObjectName(QStringLiteral("muted"));
+    // A narrow library panel takes the tip on two lines rather than widening the window.
+    tip->setWordWrap(true);
+    lay->addWidget(tip);
+    _ui.lib_panel = panel;
+}
+
+void MainWindow::_build_preview_panel() {
+    _ui.preview_panel = new QWidget;
+    auto* row = new QHBoxLayout(_ui.preview_panel);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    _ui.preview_stack = new QStackedWidget;
+    _ui.preview_stack->setMinimumSize(128, 72);
+    _ui.preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
+    _ui.preview_idle = new QLabel(QStringLiteral("Nothing playing"));
+    _ui.preview_idle->setAlignment(Qt::AlignCenter);
+    _ui.preview_idle->setTextFormat(Qt::PlainText);
+    _ui.preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
+    _ui.preview_video = new VideoSurface;
+    _ui.preview_cdg = new CdgView(*engine->cdg());
+    _ui.preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
+    _ui.preview_audio->setAlignment(Qt::AlignCenter);
+    _ui.preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
+    _ui.preview_stack->addWidget(_ui.preview_idle);
+    _ui.preview_stack->addWidget(_ui.preview_video);
+    _ui.preview_stack->addWidget(_ui.preview_cdg);
+    _ui.preview_stack->addWidget(_ui.preview_audio);
+
+    _ui.lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
+    _ui.lbl_next->setObjectName(QStringLiteral("nextUp"));
+    _ui.lbl_next->setTextFormat(Qt::RichText);
+    _ui.lbl_next->setWordWrap(true);
+    _ui.lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    _ui.lbl_next->setMinimumWidth(170);
+    // The wrapped text asks for several lines; it does not set the dock's least height (that is the
+    // preview's): on a short dock the lines at the top stay, the last ones are cut.
+    _ui.lbl_next->setSizePolicy(_ui.lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+
+    row->addWidget(_ui.preview_stack, 3);
+    row->addWidget(_ui.lbl_next, 2);
+}
+
+void MainWindow::_build_rotation_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    // The count goes under the Requests button when the panel is too narrow for both.
+    auto* head = new WrapRow(6);
+    head->add_widget(_ui.btn_requests, WrapRow::Stretch);
+    _ui.lbl_rot_count = new QLabel;
+    _ui.lbl_rot_count->setObjectName(QStringLiteral("muted"));
+    _ui.lbl_rot_count->setTextFormat(Qt::PlainText);
+    head->add_widget(_ui.lbl_rot_count);
+    lay->addLayout(head);
+
+    _ui.rotation_list = new RotationList;
+    _ui.rotation_list->setMinimumHeight(60);
+    lay->addWidget(_ui.rotation_list, 1);
+
+    auto* buttons = new QHBoxLayout;
+    _ui.add_singer_edit = new QLineEdit;
+    _ui.add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
+    _ui.singer_completer_model = new QStringListModel(this);
+    auto* completer = new QCompleter(_ui.singer_completer_model, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    _ui.add_singer_edit->setCompleter(completer);
+    _ui.btn_add_singer = new QPushButton(QStringLiteral("Add"));
+    _ui.btn_saved_singers = new QPushButton(QStringLiteral("Saved Singers..."));
+    lay->addWidget(_ui.add_singer_edit);
+    buttons->addWidget(_ui.btn_add_singer, 1);
+    buttons->addWidget(_ui.btn_saved_singers, 1);
+    lay->addLayout(buttons);
+    _ui.rot_panel = panel;
+}
+
+void MainWindow::_build_queue_panel() {
+    QFrame* panel = _panel();
+    auto* lay = new QVBoxLayout(panel);
+    auto* top = new QHBoxLayout;
+    // The singer's name changes all night: the header takes the row's free width and cuts a long
+    // name short rather than widening the panel.
+    _ui.lbl_queue = new QLabel;
+    _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    set_elided_text(_ui.lbl_queue, QStringLiteral("QUEUE"));
+    top->addWidget(_ui.lbl_queue, 1);
+    _ui.btn_history = new QPushButton(QStringLiteral("History"));
+    top->addWidget(_ui.btn_history);
+    lay->addLayout(top);
+
+    _ui.queue_list = new QueueList;
+    _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // The queue control, made with the list, answers the list's own signals.
+    _ui.queue_list->setMinimumHeight(30);
+    lay->addWidget(_ui.queue_list, 1);
+
+    auto* items = new QHBoxLayout;
+    auto caption = [](const char* text) {
+        auto* l = new QLabel(QString::fromUtf8(text));
+        l->setObjectName(QStringLiteral("muted"));
+        return l;
+    };
+    items->addWidget(caption("KEY"));
+    _ui.btn_item_key_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"), {});
+    items->addWidget(_ui.btn_item_key_down);
+    _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
+    _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
+    items->addWidget(_ui.lbl_item_key);
+    _ui.btn_item_key_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"), {});
+    items->addWidget(_ui.btn_item_key_up);
+    items->addSpacing(8);
+    items->addWidget(_vdiv(22));
+    items->addSpacing(8);
+    items->addWidget(caption("TEMPO"));
+    _ui.btn_item_tempo_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), {});
+    items->addWidget(_ui.btn_item_tempo_down);
+    _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
+    _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
+    items->addWidget(_ui.lbl_item_tempo);
+    _ui.btn_item_tempo_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), {});
+    items->addWidget(_ui.btn_item_tempo_up);
+    // The note takes the row's free width itself (a stretch beside it would take all of it: an
+    // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
+    // is cut short before the controls.
+    auto* note = new QLabel;
+    note->setObjectName(QStringLiteral("muted"));
+    note->setToolTip(QStringLiteral("Key and tempo changes are saved for this singer + song"));
+    set_elided_text(note, QStringLiteral("✓ saved for next time"));
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    items->addWidget(note, 1);
+    lay->addLayout(items);
+    _ui.queue_panel = panel;
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,46 @@
+#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+
+#include <cmath>
+
+namespace velmora::ui::host_logic {
+
+OutputSlot output_slot(const json::Json& outputs, int i) {
+    OutputSlot slot;
+    if (!outputs.is_array() || i < 0 || i >= int(outputs.size())) return slot;
+    const json::Json& rec = outputs[std::size_t(i)];
+    if (!rec.is_object()) return slot;
+    if (rec.contains("enabled")) slot.enabled = json::truthy(rec["enabled"]);
+    if (rec.contains("screen") && rec["screen"].is_number()) {
+        const double s = rec["screen"].get<double>();
+        if (std::isfinite(s) && s == std::floor(s) && s >= -1.0 && s < 1000.0) slot.screen = int(s);
+    }
+    return slot;
+}
+
+QString mirror_name(int i) { return QStringLiteral("vid") + QString::number(i + 1); }
+
+QString quoted(const QString& s) {
+    const QChar q = (s.contains(QLatin1Char('\'')) && !s.contains(QLatin1Char('"'))) ? QLatin1Char('"')
+                                                                                      : QLatin1Char('\'');
+    QString out(q);
+    for (const QChar c : s) {
+        if (c == QLatin1Char('\\') || c == q) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\t')) {
+            out += QStringLiteral("\\t");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    out += q;
+    return out;
+}
+
+}  // namespace velmora::ui::host_logic

@@ -1,0 +1,80 @@
+// Bringing back the window layout the host left: the window's size and place, its docks, the
+// library table's columns and the lock, with older saved layouts carried forward.
+
+#include "velmora/ui/main_window/frame/window_layout.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/settings.h"
+#include "velmora/library/rows.h"
+#include "velmora/ui/main_window/frame/host_logic_layout.h"
+#include "velmora/ui/main_window/host_hooks.h"
+#include "velmora/ui/main_window/show/library_model.h"
+
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTimer>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcLayout, "velmora.ui.main_window")
+
+namespace {
+
+// A stored Base64 text as bytes; a value that is not text fails the restore.
+QByteArray stored_bytes(const json::Json& v) {
+    if (v.is_null()) return {};
+    if (!v.is_string()) throw ValueError(QStringLiteral("saved layout value is not text"));
+    return QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()));
+}
+
+}  // namespace
+
+void WindowLayout::_restore_geometry() {
+    config::Settings& settings = _host.ctx.settings;
+    try {
+        const QByteArray geometry = stored_bytes(settings["window_geometry"]);
+        if (!geometry.isEmpty()) _host.ctx.window.restoreGeometry(geometry);
+
+        QByteArray header = stored_bytes(settings["library_header"]);
+        // The markers: an old layout generation drops what it covers and is raised at once, so a
+        // failure further on leaves the raised markers behind.
+        const int layout_version = host_logic::layout_marker(settings["layout_version"]);
+        if (layout_version < 2) settings.set("layout_version", 2);
+        const int columns_version = host_logic::layout_marker(settings["columns_version"]);
+        const host_logic::RestorePlan plan = host_logic::restore_plan(layout_version, columns_version);
+        if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
+        if (!plan.keep_header) header.clear();
+        if (!header.isEmpty()) {
+            _host.ui.lib_view->horizontalHeader()->restoreState(header);
+            // Category stays hidden whatever the saved state said.
+            _host.ui.lib_view->setColumnHidden(3, true);
+            // Once the sheet's text size has reached the header.
+            QTimer::singleShot(0, this, _host.ctx.guard("widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); }));
+        } else {
+            QTimer::singleShot(0, this, _host.ctx.guard("_fit_columns_to_width", [this] {
+                if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
+                Q_EMIT columns_fit_wanted();
+            }));
+        }
+
+        QByteArray state = stored_bytes(settings["window_state"]);
+        if (!plan.keep_docks) {
+            state.clear();
+            settings.set("layout_version", plan.layout_version);
+            QTimer::singleShot(800, this, _host.ctx.guard("_refit_to_screen", [this] {
+                if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
+                _refit_to_screen();
+            }));
+        }
+        if (!state.isEmpty()) _host.ctx.window.restoreState(state);
+
+        // A missing lock means unlocked.
+        if (settings.get_bool("layout_locked")) set_layout_locked(true);
+    } catch (...) {
+        log::exception(lcLayout(), QStringLiteral("restore layout"));
+    }
+}
+
+}  // namespace velmora::ui

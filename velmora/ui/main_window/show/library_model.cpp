@@ -1,0 +1,187 @@
+// The library table's model and the song drag data.
+
+#include "velmora/ui/main_window/show/library_model.h"
+
+#include "velmora/base/json.h"
+#include "velmora/base/text.h"
+#include "velmora/config/settings.h"
+#include "velmora/config/theme.h"
+#include "velmora/ui/main_window/show/host_logic_library.h"
+#include "velmora/ui/settings/format.h"
+#include "velmora/ui/widgets/tooltip.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <string>
+
+namespace velmora::ui {
+
+namespace {
+
+// A text of a drag's record: the text, or "" for anything else.
+QString text_or_empty(const json::Json& v) { return v.is_string() ? json::to_qstring(v) : QStringLiteral(""); }
+
+std::optional<double> length_or_none(const json::Json& v) {
+    if (v.is_number() && !v.is_boolean() && v.get<double>() > 0) return v.get<double>();
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool is_web_path(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QString p = text::strip(path).toLower();
+    return p.startsWith(QLatin1String("http://")) || p.startsWith(QLatin1String("https://"));
+}
+
+QMimeData* song_mime_data(const SongList& songs) {
+    json::Json list = json::Json::array();
+    QStringList lines;
+    for (const db::SongRecord& s : songs) {
+        // The keys in this order, the way other copies of the program read them.
+        json::Json d = json::Json::object();
+        d["path"] = json::from_qstring(s.path);
+        d["artist"] = json::from_qstring(s.artist);
+        d["title"] = json::from_qstring(s.title);
+        d["discid"] = json::from_qstring(s.discid);
+        d["duration"] = s.duration ? json::Json(*s.duration) : json::Json(nullptr);
+        list.push_back(std::move(d));
+        lines << s.artist + QStringLiteral(" - ") + s.title;
+    }
+    auto* md = new QMimeData;
+    md->setData(SONG_MIME, QByteArray::fromStdString(json::dumps(list)));
+    md->setText(lines.join(QLatin1Char('\n')));
+    return md;
+}
+
+SongList songs_from_mime(const QMimeData* md) {
+    if (!md || !md->hasFormat(SONG_MIME)) return {};
+    json::Json parsed;
+    try {
+        // Invalid UTF-8 inside a JSON text is a parse error; outside texts any non-ASCII byte is.
+        parsed = json::loads(md->data(SONG_MIME));
+    } catch (...) {
+        return {};
+    }
+    if (!parsed.is_array()) return {};
+    SongList out;
+    for (const json::Json& item : parsed) {
+        if (!item.is_object()) continue;
+        const auto path = item.find("path");
+        if (path == item.end() || !path->is_string() || path->get<std::string>().empty()) continue;
+        auto field = [&item](const char* key) {
+            const auto it = item.find(key);
+            return it == item.end() ? json::Json() : *it;
+        };
+        out << db::SongRecord{json::to_qstring(*path), text_or_empty(field("artist")), text_or_empty(field("title")),
+                              text_or_empty(field("discid")), length_or_none(field("duration"))};
+    }
+    return out;
+}
+
+QStringList _local_files(const QMimeData* md) {
+    if (!md || md->hasFormat(SONG_MIME) || !md->hasUrls()) return {};
+    QStringList out;
+    for (const QUrl& url : md->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (path.isEmpty() || QFileInfo(path).isDir()) continue;
+        out << path;
+    }
+    return out;
+}
+
+namespace {
+QString column_title(library::LibraryColumn c) {
+    using library::LibraryColumn;
+    switch (c) {
+        case LibraryColumn::ARTIST: return QStringLiteral("Artist");
+        case LibraryColumn::TITLE: return QStringLiteral("Title");
+        case LibraryColumn::DISCID: return QStringLiteral("DiscID");
+        case LibraryColumn::CATEGORY: return QStringLiteral("Category");
+        case LibraryColumn::DURATION: return QStringLiteral("Length");
+        case LibraryColumn::EXT: return QStringLiteral("Type");
+    }
+    return QString();
+}
+}  // namespace
+
+const QStringList& LibraryModel::HEADERS() {
+    static const QStringList headers = [] {
+        QStringList out;
+        for (library::LibraryColumn c : library::LIBRARY_COLUMNS) out << column_title(c);
+        return out;
+    }();
+    return headers;
+}
+
+LibraryModel::LibraryModel(const config::Settings& settings, const json::Json& theme, QObject* parent)
+    : QAbstractTableModel(parent), _settings(settings), _theme(theme) {}
+
+void LibraryModel::set_rows(const QList<library::SongRow>& rows) {
+    beginResetModel();
+    _rows = rows;
+    endResetModel();
+}
+
+int LibraryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+int LibraryModel::columnCount(const QModelIndex&) const { return library::LIBRARY_COLUMN_COUNT; }
+
+QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < HEADERS().size())
+        return HEADERS().at(section);
+    return QVariant();
+}
+
+QVariant LibraryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= _rows.size()) return QVariant();
+    const library::SongRow& r = _rows.at(index.row());
+    using library::LibraryColumn;
+    const std::optional<LibraryColumn> c = library::column_at(index.column());
+    if (!c) return QVariant();
+    if (role == Qt::DisplayRole) {
+        switch (*c) {
+            case LibraryColumn::ARTIST: return r.artist;
+            case LibraryColumn::TITLE: return r.title;
+            case LibraryColumn::DISCID: return r.discid;
+            case LibraryColumn::CATEGORY: return r.category;
+            case LibraryColumn::DURATION: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
+            case LibraryColumn::EXT: return host_logic::type_text(r.ext);
+        }
+        return QVariant();
+    }
+    if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
+        if (!r.duration || *r.duration == 0) return QVariant();
+        if (!(*r.duration > _settings.get_number("long_song_seconds"))) return QVariant();
+        return QBrush(QColor(config::theme_colour(_theme, "long_song")));
+    }
+    if (role == Qt::ToolTipRole) return plain_tooltip(r.path);
+    return QVariant();
+}
+
+Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags base = QAbstractTableModel::flags(index);
+    return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList LibraryModel::mimeTypes() const { return {SONG_MIME}; }
+
+QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> rows;
+    for (const QModelIndex& i : indexes) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    SongList songs;
+    for (int row : rows)
+        if (row >= 0 && row < _rows.size()) songs << song_record(_rows.at(row));
+    return song_mime_data(songs);
+}
+
+}  // namespace velmora::ui
+
+#include "moc_library_model.cpp"

@@ -1,0 +1,42 @@
+// The refresh chain: one pass over every view per turn of the event loop, and the lengths the
+// library learns.
+
+#include "velmora/ui/main_window/show/show_refresh.h"
+#include "velmora/ui/main_window/host_hooks.h"
+
+#include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
+
+#include <QTimer>
+
+namespace velmora::ui {
+
+ShowRefresh::ShowRefresh(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+void ShowRefresh::schedule_refresh() {
+    if (_refresh_pending) return;
+    _refresh_pending = true;
+    QTimer::singleShot(0, this, _host.ctx.guard("refresh_all", [this] { refresh_all(); }));
+}
+
+void ShowRefresh::refresh_all() try {
+    // Cleared first, so a change made while the views are redrawn schedules one more pass.
+    _refresh_pending = false;
+    if (_host.ctx.hooks.on_refresh_pass) _host.ctx.hooks.on_refresh_pass();
+    _host.ctx.rotation_changed();  // may clear the selected singer, which the queue then follows
+    _host.ctx.queue_changed();
+    _host.ctx.next_up_changed();
+    _host.ctx.display_content_changed();
+    _host.ctx.live_labels_changed();
+} catch (...) {
+    _host.ctx.report_failure("refresh_all", std::current_exception());
+}
+
+void ShowRefresh::_on_duration(const QString& path, double dur) {
+    _host.ctx.sdb.update_durations_for_path(path, dur);
+    schedule_refresh();
+}
+
+}  // namespace velmora::ui
+
+#include "moc_show_refresh.cpp"

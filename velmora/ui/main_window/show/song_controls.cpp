@@ -1,0 +1,148 @@
+// Song controls: key, tempo and sync of the playing song, the karaoke volume and mute (saved a
+// moment after a burst of changes), and the house EQ panel with its button (SongControls,
+// song_controls.h; its tick and read-outs are show_tick.cpp's).
+
+#include "velmora/ui/main_window/show/song_controls.h"
+
+#include "velmora/base/log.h"
+#include "velmora/config/settings.h"
+#include "velmora/base/threads.h"
+#include "velmora/playback/engine.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/eq/eq_panel.h"
+#include "velmora/ui/main_window/show/host_logic_live.h"
+#include "velmora/ui/main_window/show/host_logic_queueing.h"
+#include "velmora/ui/main_window/show/queue_control.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+namespace velmora::ui {
+
+VELMORA_LOGGER(lcLive, "velmora.ui.main_window")
+
+SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+// ---- key, tempo and sync ----------------------------------------------------------------------
+// The step reaches the player first; the queue row and the singer's saved key and tempo follow.
+// With nothing loaded, key and tempo steps go to the queued song selected instead.
+
+void SongControls::adjust_live_key(int delta) {
+    playback::PlaybackEngine& engine = _host.ctx.engine;
+    if (!engine.loaded()) {
+        _host.queue.adjust_item(delta, 0);
+        return;
+    }
+    const int limit = host_logic::key_limit(_host.ctx.settings[std::string("max_key_steps")]);
+    const int k = host_logic::live_key(engine.key(), delta, limit);
+    engine.set_key(k);
+    if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
+        _host.ctx.show.set_item_settings(*qid, k, std::nullopt);
+    _update_live_labels();
+}
+
+void SongControls::adjust_live_tempo(int delta) {
+    playback::PlaybackEngine& engine = _host.ctx.engine;
+    if (!engine.loaded()) {
+        _host.queue.adjust_item(0, delta);
+        return;
+    }
+    const int t = host_logic::live_tempo(engine.tempo(), delta);
+    engine.set_tempo(t);
+    if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
+        _host.ctx.show.set_item_settings(*qid, std::nullopt, t);
+    _update_live_labels();
+}
+
+// One offset for the whole show, between songs too. It is kept in memory only and reaches the
+// file with the next save of the settings, whoever makes it.
+void SongControls::adjust_sync(int delta) {
+    const int v = host_logic::live_sync(_host.ctx.engine.audio_delay_ms(), delta);
+    _host.ctx.engine.set_audio_delay(v);
+    _host.ctx.settings.set("sync_ms", v);
+    _update_live_labels();
+}
+
+// ---- volume and mute ---------------------------------------------------------------------------
+
+void SongControls::on_mute(bool on) {
+    _host.ctx.engine.set_muted(on);
+    _host.ui.btn_mute->setText(host_logic::mute_text(on));
+    _host.ctx.settings.set("muted", on);
+    _save_soon();
+}
+
+// The button's toggle runs on_mute.
+void SongControls::toggle_mute() { _host.ui.btn_mute->toggle(); }
+
+void SongControls::restore_mute() {
+    const bool muted = json::truthy(_host.ctx.settings[std::string("muted")]);
+    _host.ctx.engine.set_muted(muted);
+    // A change of the button runs on_mute, which writes its text.
+    _host.ui.btn_mute->setChecked(muted);
+}
+
+void SongControls::on_volume(int v) {
+    v = config::clamp_volume(v, 100);
+    _host.ctx.engine.set_volume(v);
+    _host.ctx.settings.set("volume", v);
+    _save_soon();
+}
+
+// A held button or a turned wheel writes the settings file once, 1500 ms after its last step;
+// a crash or a power cut after that keeps the volume and mute.
+void SongControls::_save_soon() {
+    if (!_save_soon_t) {
+        _save_soon_t = new QTimer(this);
+        _save_soon_t->setSingleShot(true);
+        _save_soon_t->setInterval(1500);
+        connect(_save_soon_t, &QTimer::timeout, this,
+                _host.ctx.guard("_save_soon", [this] { _host.ctx.settings.save_async(); }));
+    }
+    _save_soon_t->start();
+}
+
+// ---- house EQ ----------------------------------------------------------------------------------
+
+void SongControls::open_eq() {
+    if (!_eq_panel) {
+        json::Json presets = _host.ctx.settings.get("eq_presets");
+        if (!presets.is_object() || presets.empty()) presets = json::Json::object();
+        _eq_panel = new EqPanel(_host.ctx.engine.eq(), &_host.ctx.window, presets);
+        connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
+        connect(_eq_panel, &EqPanel::presets_changed, this, [this](const json::Json& p) { _on_eq_presets(p); });
+    }
+    _eq_panel->show();
+    _eq_panel->raise();
+    _eq_panel->activateWindow();
+}
+
+void SongControls::_on_eq_changed(const json::Json& eq) {
+    _host.ctx.engine.set_eq(eq);
+    _host.ctx.settings.set("eq", _host.ctx.engine.eq());
+    try {
+        _host.ctx.settings.save_async();
+    } catch (...) {
+        log::exception(lcLive(), QStringLiteral("save EQ"));
+    }
+    _update_eq_button();
+}
+
+void SongControls::_on_eq_presets(const json::Json& presets) {
+    _host.ctx.settings.set("eq_presets", presets);
+    try {
+        _host.ctx.settings.save_async();
+    } catch (...) {
+        log::exception(lcLive(), QStringLiteral("save EQ presets"));
+    }
+}
+
+void SongControls::_update_eq_button() {
+    QPushButton* const btn_eq = _host.ui.btn_eq;
+    if (!btn_eq) return;
+    const auto look = host_logic::eq_button_look(_host.ctx.engine.eq(), _host.ctx.theme);
+    btn_eq->setText(look.text);
+    btn_eq->setStyleSheet(look.style);
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,68 @@
+// The transport from the host window: Next Singer, Play/Pause, Stop, Stop All and Start Over,
+// and the window's answer to the engine's state (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
+
+#include "velmora/ui/main_window/show/transport.h"
+
+#include "velmora/bgm/engine.h"
+#include "velmora/config/settings.h"
+#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/show/host_logic_show.h"
+#include "velmora/ui/main_window/engines/music_control.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
+
+#include <utility>
+
+namespace velmora::ui {
+
+Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+    // The music index asks from its worker thread: it reads the two flags, never the engine.
+    connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, [this] {
+        _song_loaded.store(_host.ctx.engine.loaded());
+        _song_paused.store(_host.ctx.engine.paused());
+    });
+}
+
+// ---- the transport ---------------------------------------------------------------------------
+
+void Transport::on_next_singer() { _host.turns.start_next(); }
+
+void Transport::_on_engine_state() {
+    _host.ctx.live_labels_changed();
+    _host.ctx.outputs_changed();
+}
+
+void Transport::on_play_pause() {
+    if (_host.ctx.engine.loaded())
+        _host.ctx.engine.toggle_pause();
+    else
+        _host.turns.start_next();
+}
+
+void Transport::on_stop() try {
+    _host.turns.cancel_countdown();
+    playback::PlaybackEngine& engine = _host.ctx.engine;
+    const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
+    bgm::BackgroundMusic* music = _host.music.music();
+    if (!engine.loaded() && music != nullptr && (music->level() > 0.5 || music->audible_target() > 0)) {
+        music->stop();
+        _host.ctx.status(QStringLiteral(
+            "Background music stopped. It comes back after the next singer, or press Play on the BGM box."));
+        return;
+    }
+    if (engine.loaded()) {
+        engine.set_fade_picture(_host.ctx.settings.get_bool("stop_fade_picture"));
+        engine.fade_stop(secs);
+    }
+} catch (...) {
+    _host.ctx.report_failure("on_stop", std::current_exception());
+}
+
+void Transport::on_stop_all() {
+    if (_host.ctx.engine.loaded()) on_stop();
+    if (_host.music.music() != nullptr) _host.music.music()->stop();
+    _host.ctx.status(QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
+}
+
+void Transport::on_restart() { _host.ctx.engine.restart(); }
+
+}  // namespace velmora::ui

@@ -1,0 +1,338 @@
+// Running turns from the host window: starting a singer's song (with the question before an
+// interruption, whose fade playback::Interruption runs, and the search for a queued file that
+// moved), closing the turn when the song ends, the auto-play countdown, and crash resume.
+
+#include "velmora/ui/main_window/show/turn_runner.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/log.h"
+#include "velmora/base/run_then.h"
+#include "velmora/base/threads.h"
+#include "velmora/config/paths.h"
+#include "velmora/config/settings.h"
+#include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
+#include "velmora/library/relocate.h"
+#include "velmora/library/silence.h"
+#include "velmora/playback/engine.h"
+#include "velmora/playback/interruption.h"
+#include "velmora/show/manager.h"
+#include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/audience/output_window.h"
+#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/show/host_logic_show.h"
+#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/library_search.h"
+#include "velmora/ui/main_window/show/wait_estimates.h"
+#include "velmora/ui/startup.h"
+#include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/widgets/waveform.h"
+#include "velmora/waveform/loader.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <utility>
+
+namespace velmora::ui {
+
+namespace {
+VELMORA_LOGGER(lcTurnRunner, "velmora.ui.main_window")
+}  // namespace
+
+TurnRunner::TurnRunner(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+
+// ---- starting a turn -----------------------------------------------------------------------
+
+void TurnRunner::start_next() {
+    const show::NextUp next = _host.ctx.show.next_up();
+    if (!next.item) {
+        _status_next_has_no_song(next.singer);
+        return;
+    }
+    start_item(next.item->id);
+}
+
+void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
+    _host.ctx.status(host_logic::no_song_line(sid, sid ? _host.ctx.sdb.singer_name(*sid) : QString()));
+}
+
+void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
+    _host.ctx.guarded("start_item", [&] {
+        _show_started = true;
+        cancel_countdown();
+        playback::PlaybackEngine& engine = _host.ctx.engine;
+        if (engine.loaded()) {
+            if (_host.ctx.settings.get_bool("confirm_interrupt")) {
+                const auto answer =
+                    QMessageBox::question(&_host.ctx.window, QStringLiteral("Interrupt song?"),
+                                          QStringLiteral("A song is playing. Stop it and start this one?"),
+                                          QMessageBox::Yes | QMessageBox::No);
+                if (answer != QMessageBox::Yes) return;
+            }
+            // The engine's state is read again after the question: the song may have ended meanwhile.
+            const double secs = host_logic::interruption_fade(_host.ctx.settings["stop_fade_seconds"]);
+            if (_interruption_fade().begin(qid, secs)) return;
+            // Stopping reports the song's end, which closes the interrupted turn first.
+            engine.stop();
+        }
+        if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(qid); row && is_web_path(row->path)) {
+            _host.ctx.status(host_logic::old_web_song_line(row->title));
+            return;
+        }
+        const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
+        if (!row) return;
+        ++_start_gen;
+        // The one file test on this thread; any search for a moved file runs on a worker.
+        if (!row->path.isEmpty() && QFileInfo::exists(row->path)) {
+            _start_row(*row, resume);
+            return;
+        }
+        _relocate_then_start(*row, resume);
+    });
+}
+
+void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume) {
+    const int gen = _start_gen;
+    QString db_file;
+    try {
+        db_file = database_file(_host.ctx.sdb.con());
+    } catch (...) {
+        db_file.clear();
+    }
+    if (db_file.isEmpty()) {
+        // A database without a file: no other connection can read it, so it is searched here.
+        _relocated(gen, row, library::find_moved_song(row, _host.ctx.sdb.con()), QString(), resume);
+        return;
+    }
+    // The search's answer, or the reason it could not be made.
+    using Search = std::pair<std::optional<QString>, QString>;
+    threads::run_then<Search>(
+        QStringLiteral("relocate"), this,
+        [db_file, row]() -> Search {
+            try {
+                const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
+                return {library::find_moved_song(row, *con), QString()};
+            } catch (const std::exception& e) {
+                return {std::nullopt, QString::fromUtf8(e.what())};
+            } catch (...) {
+                return {std::nullopt, QStringLiteral("the library could not be searched")};
+            }
+        },
+        [this, gen, row, resume](Search result) { _relocated(gen, row, result.first, result.second, resume); });
+}
+
+void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
+                            const QString& error, const std::optional<Resume>& resume) {
+    _host.ctx.guarded("start_item", [&] {
+        // A newer start marked another row meanwhile, or the turn was closed another way.
+        if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
+            log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
+                                          .arg(log::plain(row.path)));
+            return;
+        }
+        if (!error.isEmpty()) {
+            // The search failed: nothing plays, so the row goes back to the queue as after any
+            // start that could not play, and the failure is reported.
+            _host.ctx.show.finish_item(false);
+            throw Error(error);
+        }
+        const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
+        if (!now || !_host.ctx.sdb.queue_item(row.id)) {
+            // The row went while its file was looked for: nothing plays, so it is not playing.
+            _host.ctx.show.finish_item(false);
+            return;
+        }
+        _start_row(*now, resume);
+    });
+}
+
+std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow& row,
+                                                             const std::optional<QString>& found) {
+    if (!found) {
+        log::warning(lcTurnRunner(),
+                     QStringLiteral("Queued song not found anywhere in the library: %1").arg(log::plain(row.path)));
+        return row;
+    }
+    log::info(lcTurnRunner(),
+              QStringLiteral("Relocated queued song %1 -> %2").arg(log::plain(row.path), log::plain(*found)));
+    _host.ctx.show.relocate_item(row.id, *found);
+    _host.ctx.status(host_logic::found_elsewhere_line(row.title));
+    return _host.ctx.sdb.queue_item(row.id);
+}
+
+void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume) {
+    double start = 0.0;
+    if (resume && resume->at) {
+        start = *resume->at;
+    } else if (_host.ctx.settings.get_bool("skip_silent_start")) {
+        try {
+            start = library::silence::skip_for(row.path);
+        } catch (...) {
+            start = 0.0;
+        }
+    }
+    if (!_host.ctx.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+        _host.ctx.show.finish_item(false);
+        _host.ctx.status(host_logic::could_not_play_line(row.title));
+        return;
+    }
+    _host.waits._learn_changeover();
+    _wave_token = _host.waves.load(_wave_source(row.path));
+    _host.ui.wave->clear();
+    Q_EMIT singer_display_wanted(false);
+    _host.ctx.outputs_changed();
+    _host.ctx.refresh_wanted();
+    if (resume) _host.ctx.status(resume->line);
+}
+
+playback::Interruption& TurnRunner::_interruption_fade() {
+    if (!_interruption) {
+        _interruption = new playback::Interruption(_host.ctx.engine, this);
+        connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
+    }
+    return *_interruption;
+}
+
+std::optional<qint64> TurnRunner::pending_start() const {
+    return _interruption ? _interruption->pending() : std::nullopt;
+}
+
+void TurnRunner::_on_wave_ready(int tok, const QList<double>& peaks) {
+    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
+}
+
+QString TurnRunner::_wave_source(const QString& path) {
+    const playback::PlaybackEngine& engine = _host.ctx.engine;
+    if (!engine.media()) return path;
+    return engine.media()->second ? *engine.media()->second : engine.media()->first;
+}
+
+// ---- the end of a song -----------------------------------------------------------------------
+
+void TurnRunner::_on_song_ended(const QString& reason, double played) {
+    const std::optional<qint64> playing = _host.ctx.show.playing_item();
+    if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped")))
+        _host.waits.set_last_song_end(_host.ctx.mono_now());
+    if (!playing) {
+        _host.ctx.outputs_changed();
+        return;
+    }
+    config::Settings& settings = _host.ctx.settings;
+    const double threshold = settings.get_number("sung_threshold_seconds");
+    // Read first: the host is told which song the end of a turn on a full disk left queued.
+    const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing);
+    std::optional<show::EndedTurn> ended;
+    try {
+        ended = _host.ctx.show.end_turn(reason, played, threshold);
+    } catch (...) {
+        const std::exception_ptr e = std::current_exception();
+        if (!row || !disk_full(e, free_bytes(config::DATA_DIR()))) throw;
+        log::exception(lcTurnRunner(), QStringLiteral("The end of a song couldn't be saved: the disk is full"), e);
+        const QString who = _host.ctx.sdb.singer_name(row->singer_id);
+        _host.ctx.status(host_logic::song_end_disk_full_line(who, row->title));
+        _host.ctx.outputs_changed();
+        _host.ctx.refresh_wanted();
+        plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Disk full"),
+                  host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
+        return;
+    }
+    _host.ui.wave->clear();
+    if (ended && ended->row)
+        _host.ctx.status(
+            host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));
+    if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
+        Q_EMIT singer_display_wanted(true);
+    if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
+    _host.ctx.outputs_changed();
+    _host.ctx.refresh_wanted();
+}
+
+// ---- the auto-play countdown -----------------------------------------------------------------
+
+void TurnRunner::start_countdown() {
+    const show::NextUp next = _host.ctx.show.next_up();
+    if (!next.item) {
+        if (next.singer) _status_next_has_no_song(next.singer);
+        return;
+    }
+    _countdown_left = host_logic::countdown_seconds(_host.ctx.settings[std::string("auto_play_delay")]);
+    _host.count_timer->start();
+    _countdown_tick(true);
+}
+
+void TurnRunner::_countdown_tick(bool initial) {
+    if (!initial) --_countdown_left;
+    if (_countdown_left <= 0) {
+        cancel_countdown();
+        if (!_host.ctx.engine.loaded()) start_next();
+        return;
+    }
+    const show::NextUp next = _host.ctx.show.next_up();
+    const QString line =
+        host_logic::countdown_line(next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString(), _countdown_left);
+    for (OutputWindow* w : _host.ctx.outputs)
+        if (w != nullptr) w->break_screen->set_countdown(line);
+    _host.ctx.window.statusBar()->showMessage(host_logic::countdown_status(line));
+}
+
+void TurnRunner::cancel_countdown() {
+    if (_host.count_timer->isActive()) _host.count_timer->stop();
+    _countdown_left = 0;
+    for (OutputWindow* w : _host.ctx.outputs)
+        if (w != nullptr) w->break_screen->set_countdown(QString());
+}
+
+// ---- crash resume: the play position kept every 3 s, and the one offer after an unclean end ----
+
+void TurnRunner::_save_play_position() {
+    try {
+        if (_host.ctx.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.ctx.engine.time_pos());
+    } catch (...) {
+        log::exception(lcTurnRunner(), QStringLiteral("save play position"));
+    }
+}
+
+void TurnRunner::_offer_resume() {
+    try {
+        show::ShowManager& show_mgr = _host.ctx.show;
+        playback::PlaybackEngine& engine = _host.ctx.engine;
+        const std::optional<qint64> qid = show_mgr.interrupted_item();
+        const double pos = show_mgr.interrupted_pos();
+        // Whatever follows, the offer is made at most once.
+        show_mgr.set_interrupted_item(std::nullopt);
+        if (!qid || engine.loaded() || show_mgr.playing_item()) return;
+        const double age = host_logic::resume_age(show_mgr.interrupted_at(), _host.ctx.wall_now());
+        const std::optional<db::QueueRow> it = _host.ctx.sdb.queue_item(*qid);
+        if (!it || !host_logic::resume_offered(age, it->path)) return;
+        const QString who = _host.ctx.sdb.singer_name(it->singer_id);
+        const host_logic::ResumeOffer offer = host_logic::resume_offer(it->title, who, pos);
+        log::warning(lcTurnRunner(), QStringLiteral("Host was closed during '%1' (%2)%3 - offering to resume")
+                                    .arg(log::plain(it->title), log::plain(who), offer.at));
+
+        QMessageBox box(&_host.ctx.window);
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("Pick the song back up?"));
+        box.setTextFormat(Qt::RichText);
+        box.setText(offer.box_text);
+        QPushButton* resume = box.addButton(QStringLiteral("Resume the song"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("Not now"), QMessageBox::NoRole);
+        box.setDefaultButton(resume);
+        box.exec();
+        if (box.clickedButton() != resume) {
+            _host.ctx.status(offer.declined_line);
+            return;
+        }
+        // The song is loaded at its place, once its file is found; the line comes when it plays.
+        start_item(*qid, Resume{offer.seek_to, offer.resumed_line});
+    } catch (...) {
+        log::exception(lcTurnRunner(), QStringLiteral("offer resume"));
+    }
+}
+
+}  // namespace velmora::ui

@@ -69,6 +69,10 @@ public:
 
     // While the backup before a change is written the window stays open.
     void done(int r) override;
+    // Takes the closed window apart a few pieces per turn of the event loop (its keep boxes, then
+    // its lists), deletes it, then calls `after`: a window of a venue's size destroyed in one go
+    // stalls the host window. The window must have been made with new.
+    void dismantle(std::function<void()> after);
     // True while the backup before a change is written.
     bool saving() const { return _saving; }
 
@@ -95,6 +99,18 @@ private:
     // the last keep box).
     void _enable_actions();
     void _keep_boxes_in_steps(int reading);
+    // Takes the keep boxes out of their cells into the spares, which the next keep boxes are
+    // made from; those left over go a few per turn of the event loop.
+    void _spare_keep_boxes();
+    void _drop_spares_in_steps();
+    void _dismantle_step();
+    std::function<void()> _after_dismantle;
+    static constexpr int DROP_STEP = 25;
+    // The rows of a list taken away per turn when the window is taken apart.
+    static constexpr int ROWS_STEP = 1000;
+    QWidget* _spares = nullptr;
+    QList<QComboBox*> _spare;
+    bool _dropping = false;
     // Makes row r's keep box and its "Merge into it" cell.
     void _keep_box(int r);
     void _others(int r);

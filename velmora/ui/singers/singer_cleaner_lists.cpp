@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velmora::ui::singers {
 
@@ -94,7 +96,9 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     caps = lists.caps;
     old = lists.old;
 
-    // Old rows, their keep boxes included, go before the new ones are made.
+    // Old rows go before the new ones are made; their keep boxes are taken out first and kept
+    // for the new rows (hundreds of boxes deleted in one turn would stall the window).
+    _spare_keep_boxes();
     t_dupes->setRowCount(0);
     t_dupes->setRowCount(int(groups.size()));
     keep_boxes.clear();
@@ -137,6 +141,7 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     // a few per turn of the event loop (Merge waits for the last).
     if (!in_steps) {
         while (keep_boxes.size() < groups.size()) _keep_box(int(keep_boxes.size()));
+        _drop_spares_in_steps();
         _enable_actions();
         ++refreshes;
         return;
@@ -160,16 +165,46 @@ void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
         QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
         return;
     }
+    _drop_spares_in_steps();
     _enable_actions();
     ++refreshes;
 }
 
+void SingerCleanerDialog::_spare_keep_boxes() {
+    for (QComboBox* box : std::as_const(keep_boxes)) {
+        // Out of its cell (the empty cell goes with its row, cheaply) and into the spares.
+        box->hide();
+        box->disconnect(this);
+        box->setParent(_spares);
+        _spare.append(box);
+    }
+    keep_boxes.clear();
+}
+
+void SingerCleanerDialog::_drop_spares_in_steps() {
+    if (_dropping) return;
+    _dropping = true;
+    QTimer::singleShot(0, this, threads::guard([this] {
+        _dropping = false;
+        // Only the spares no keep box is being made from any more.
+        if (keep_boxes.size() < groups.size()) return;
+        for (int i = 0; i < DROP_STEP && !_spare.isEmpty(); ++i) delete _spare.takeLast();
+        if (!_spare.isEmpty()) _drop_spares_in_steps();
+    }));
+}
+
 void SingerCleanerDialog::_keep_box(int r) {
     const sc::LookalikeGroup& g = groups[r];
-    auto* box = new QComboBox;
-    for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
+    QComboBox* box = _spare.isEmpty() ? new QComboBox : _spare.takeLast();
+    {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
+        box->setCurrentIndex(0);
+    }
     connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
     t_dupes->setCellWidget(r, 1, box);
+    box->show();
     // The row as tall as the box and the grid line under it: a line of text's height cut the
     // box at a large text size.
     box->ensurePolished();

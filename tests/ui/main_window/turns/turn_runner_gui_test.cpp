@@ -7,6 +7,7 @@
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_concerns.h"
+#include "tests/support/wait.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -15,12 +16,20 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/turn_runner.h"
 
+#include "velmora/base/log.h"
+
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -99,8 +108,9 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     EXPECT_FALSE(a.count_timer->isActive());
     EXPECT_EQ(a.turns.countdown_left(), 0);
     EXPECT_TRUE(a.turns.show_started());
-    EXPECT_EQ(a.said,
-              QStringList{QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")});
+    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, (QStringList{QStringLiteral("Starting Ann's song\u2026"),
+                                   QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")}));
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.sdb->queue_item(qid).has_value());
     EXPECT_TRUE(a.failures.isEmpty());
@@ -114,12 +124,13 @@ TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
                                QStringLiteral("Long"));
 
     a.turns.start_item(qid);
-    // Marked at once; the search runs on the worker and answers here.
+    // Marked at once; the file test and the search run on workers and answer here.
     EXPECT_EQ(a.show.playing_item(), qid);
-    EXPECT_TRUE(a.said.isEmpty());
-    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bo's song\u2026")});
+    ASSERT_TRUE(a.said_at_least(3)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said,
-              (QStringList{QStringLiteral("Found 'Long' in a different folder - playing it from there"),
+              (QStringList{QStringLiteral("Starting Bo's song\u2026"),
+                           QStringLiteral("Found 'Long' in a different folder - playing it from there"),
                            QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
     EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
@@ -142,7 +153,68 @@ TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
     EXPECT_EQ(a.sdb->get_state(QStringLiteral("playing_item")), std::nullopt);
     ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
     EXPECT_FALSE(a.engine.loaded());
-    EXPECT_TRUE(a.said.isEmpty()) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Cy's song\u2026")});
+}
+
+// The next singer's song lies where every read hangs (a named pipe in the song's place: opening
+// it blocks until the test lets it go, as a share that stopped answering does). The window's
+// event loop goes on serving while the start waits, the host is told the folder does not answer,
+// and Next Singer starts the singer after; the hung read's late answer changes nothing.
+TEST(TurnRunnerAlone, ASongWhoseFolderHangsLeavesTheWindowFreeAndTheNextSingerCanStart) {
+    Alone a;
+    const QString hang = a.dir + QStringLiteral("/Band - Hang.zip");
+    const QByteArray fifo = QFile::encodeName(hang);
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Lets a read still blocked in the pipe's open go (it then reads an empty file).
+    const auto release = [&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    };
+    struct Release {
+        std::function<void()> f;
+        ~Release() { f(); }
+    } at_end{release};
+    std::atomic<int> late{0};
+    struct Sink {
+        int id;
+        ~Sink() { log::remove_sink(id); }
+    } sink{log::add_sink([&](const log::Record& r) {
+        if (r.text.contains(QStringLiteral("answered after another start"))) ++late;
+    })};
+    const QString good = test::write_file(a.dir + QStringLiteral("/Band - Good.mp3"), QByteArray(4096, 'x'));
+    const qint64 hung = a.queue(QStringLiteral("Bob"), hang, QStringLiteral("Hang"));
+    a.queue(QStringLiteral("Cy"), good, QStringLiteral("Good"));
+
+    a.turns.start_item(hung);
+    EXPECT_TRUE(a.turns.starting());
+    EXPECT_EQ(a.show.playing_item(), hung);
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bob's song\u2026")});
+    // A timer of the window's event loop keeps firing while the start waits.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said.last(), QStringLiteral("The folder of Bob's song 'Hang' does not answer (a drive or share that "
+                                            "stopped responding?) - press Next Singer to go on with the next singer."));
+    EXPECT_GE(ticks, 10);
+    EXPECT_TRUE(a.turns.starting());
+
+    a.turns.start_next();
+    EXPECT_EQ(a.said.last(), QStringLiteral("Starting Cy's song\u2026"));
+    // Without players the start ends in "Couldn't play", as any start here does: it was tried.
+    ASSERT_TRUE(a.said_at_least(4)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said.last(), QStringLiteral("Couldn't play 'Good' - it was left in the queue. Pick another song."));
+    EXPECT_FALSE(a.turns.starting());
+
+    // The hung read answers at last: nothing of it reaches the show.
+    release();
+    const int before = int(a.said.size());
+    ASSERT_TRUE(test::wait_until([&] { return late.load() > 0; }));
+    EXPECT_EQ(int(a.said.size()), before);
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_TRUE(a.sdb->queue_item(hung).has_value());
+    EXPECT_TRUE(a.failures.isEmpty());
 }
 
 }  // namespace VELMORA_UNITY_ID

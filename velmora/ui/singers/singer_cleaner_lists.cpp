@@ -12,7 +12,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -31,6 +33,25 @@ namespace sc = velmora::singer_clean;
 
 namespace {
 VELMORA_LOGGER(lcCleanerLists, "velmora.ui.singer_cleaner")
+
+// The cell that holds a keep box. The table owns the cell and deletes it with its row; the box
+// inside can be taken out first and kept for a later row (a plain empty cell is cheap to delete,
+// a box is not).
+class KeepCell : public QWidget {
+public:
+    explicit KeepCell(QWidget* box) : _box(box) { box->setParent(this); }
+    QSize sizeHint() const override { return _box ? _box->sizeHint() : QSize(); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (_box && _box->parentWidget() == this) _box->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> _box;
+};
+
 // How long one turn of the event loop may spend making keep boxes.
 constexpr int STEP_MS = 30;
 }  // namespace
@@ -203,12 +224,14 @@ void SingerCleanerDialog::_keep_box(int r) {
         box->setCurrentIndex(0);
     }
     connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
-    t_dupes->setCellWidget(r, 1, box);
+    auto* cell = new KeepCell(box);
+    t_dupes->setCellWidget(r, 1, cell);
     box->show();
     // The row as tall as the box and the grid line under it: a line of text's height cut the
     // box at a large text size.
     box->ensurePolished();
     t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
+    box->setGeometry(cell->rect());
     keep_boxes.append(box);
     _others(r);
 }

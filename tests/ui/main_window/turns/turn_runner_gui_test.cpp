@@ -18,17 +18,22 @@
 
 #include "velmora/base/log.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <signal.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace VELMORA_UNITY_ID {
@@ -156,24 +161,65 @@ TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
     EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Cy's song\u2026")});
 }
 
-// The next singer's song lies where every read hangs (a named pipe in the song's place: opening
-// it blocks until the test lets it go, as a share that stopped answering does). The window's
-// event loop goes on serving while the start waits, the host is told the folder does not answer,
-// and Next Singer starts the singer after; the hung read's late answer changes nothing.
-TEST(TurnRunnerAlone, ASongWhoseFolderHangsLeavesTheWindowFreeAndTheNextSingerCanStart) {
+// A share that stops answering, mounted for one test by the hang file system
+// (tests/support/hang_fs): `why_not` says why it could not be mounted here.
+struct HangShare {
+    QString mount;
+    QString song;
+    QProcess fs;
+    QString why_not;
+    explicit HangShare(const QString& at) : mount(at), song(at + QStringLiteral("/Band - Hang.mp3")) {
+        const QString program = QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_hang_fs");
+        if (!QFileInfo::exists(program)) {
+            why_not = QStringLiteral("velmora_hang_fs was not built (FUSE is not installed)");
+            return;
+        }
+        QDir().mkpath(at);
+        fs.start(program, {at});
+        if (!said(QStringLiteral("ready")))
+            why_not = QStringLiteral("a FUSE file system cannot be mounted here: ") +
+                      QString::fromLocal8Bit(fs.readAllStandardError()).trimmed();
+    }
+    // Waits (20 s at most) for a line of the file system's output.
+    bool said(const QString& line) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            while (fs.canReadLine())
+                if (QString::fromUtf8(fs.readLine()).trimmed() == line) return true;
+            if (fs.state() == QProcess::NotRunning) return false;
+            fs.waitForReadyRead(500);
+        }
+        return false;
+    }
+    bool hang() {
+        ::kill(pid_t(fs.processId()), SIGUSR1);
+        return said(QStringLiteral("hanging"));
+    }
+    void answer() {
+        if (fs.state() != QProcess::NotRunning) ::kill(pid_t(fs.processId()), SIGUSR2);
+    }
+    ~HangShare() {
+        if (fs.state() != QProcess::NotRunning) {
+            answer();
+            ::kill(pid_t(fs.processId()), SIGTERM);
+            if (!fs.waitForFinished(10000)) {
+                fs.kill();
+                fs.waitForFinished(5000);
+            }
+        }
+        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+    }
+};
+
+// The next singer's song lies on a share that stops answering (every call into it hangs until
+// the test lets it go). The window's event loop goes on serving while the start waits, the host
+// is told the folder does not answer, and Next Singer starts the singer after; the hung read's
+// late answer changes nothing.
+TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerCanStart) {
     Alone a;
-    const QString hang = a.dir + QStringLiteral("/Band - Hang.zip");
-    const QByteArray fifo = QFile::encodeName(hang);
-    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // Lets a read still blocked in the pipe's open go (it then reads an empty file).
-    const auto release = [&] {
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-    };
-    struct Release {
-        std::function<void()> f;
-        ~Release() { f(); }
-    } at_end{release};
+    HangShare share(a.dir + QStringLiteral("/share"));
+    if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
     std::atomic<int> late{0};
     struct Sink {
         int id;
@@ -182,22 +228,29 @@ TEST(TurnRunnerAlone, ASongWhoseFolderHangsLeavesTheWindowFreeAndTheNextSingerCa
         if (r.text.contains(QStringLiteral("answered after another start"))) ++late;
     })};
     const QString good = test::write_file(a.dir + QStringLiteral("/Band - Good.mp3"), QByteArray(4096, 'x'));
-    const qint64 hung = a.queue(QStringLiteral("Bob"), hang, QStringLiteral("Hang"));
+    const qint64 hung = a.queue(QStringLiteral("Bob"), share.song, QStringLiteral("Hang"));
     a.queue(QStringLiteral("Cy"), good, QStringLiteral("Good"));
+    ASSERT_TRUE(share.hang());
 
+    // A timer of the event loop: the longest gap between its ticks is how long the window froze.
+    QElapsedTimer since;
+    since.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.elapsed() - last);
+        last = since.elapsed();
+    });
+    tick.start(20);
     a.turns.start_item(hung);
     EXPECT_TRUE(a.turns.starting());
     EXPECT_EQ(a.show.playing_item(), hung);
     EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bob's song\u2026")});
-    // A timer of the window's event loop keeps firing while the start waits.
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(20);
     ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said.last(), QStringLiteral("The folder of Bob's song 'Hang' does not answer (a drive or share that "
                                             "stopped responding?) - press Next Singer to go on with the next singer."));
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(since.elapsed(), TurnRunner::SILENT_FOLDER_MS);
+    EXPECT_LT(longest, 2000);
     EXPECT_TRUE(a.turns.starting());
 
     a.turns.start_next();
@@ -206,12 +259,13 @@ TEST(TurnRunnerAlone, ASongWhoseFolderHangsLeavesTheWindowFreeAndTheNextSingerCa
     ASSERT_TRUE(a.said_at_least(4)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said.last(), QStringLiteral("Couldn't play 'Good' - it was left in the queue. Pick another song."));
     EXPECT_FALSE(a.turns.starting());
+    EXPECT_LT(longest, 2000);
 
-    // The hung read answers at last: nothing of it reaches the show.
-    release();
-    const int before = int(a.said.size());
+    // The share answers at last: nothing of the stale start reaches the show.
+    share.answer();
+    const qsizetype before = a.said.size();
     ASSERT_TRUE(test::wait_until([&] { return late.load() > 0; }));
-    EXPECT_EQ(int(a.said.size()), before);
+    EXPECT_EQ(a.said.size(), before);
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.sdb->queue_item(hung).has_value());
     EXPECT_TRUE(a.failures.isEmpty());

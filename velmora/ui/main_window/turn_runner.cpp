@@ -88,7 +88,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
         }
         const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
         if (!row) return;
-        ++_start_gen;
+        _pending = ++_start_gen;
         // The song's file is read on a worker: it may lie on a share that stopped answering.
         _read_then_start(*row, resume, true);
     });
@@ -126,6 +126,7 @@ void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optiona
         // A newer start marked another row meanwhile (the host went on while the folder was
         // silent), or the turn was closed another way: this answer is no longer wanted.
         if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
+            if (gen == _start_gen) _pending = -1;
             log::info(lcTurnRunner(),
                       QStringLiteral("Reading of %1 answered after another start").arg(log::plain(row.path)));
             return;
@@ -146,17 +147,17 @@ QTimer* TurnRunner::_silent_folder_timer() {
         _silent_timer->setSingleShot(true);
         connect(_silent_timer, &QTimer::timeout, this, [this] {
             threads::run_guarded([this] {
-                    if (!_reading || _reading->gen != _start_gen) return;
-                    log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
-                                                     .arg(log::plain(_reading->who), log::plain(_reading->title)));
-                    _host.ctx.status(host_logic::song_folder_silent_line(_reading->who, _reading->title));
+                if (!_reading || _reading->gen != _start_gen) return;
+                log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
+                                                 .arg(log::plain(_reading->who), log::plain(_reading->title)));
+                _host.ctx.status(host_logic::song_folder_silent_line(_reading->who, _reading->title));
             });
         });
     }
     return _silent_timer;
 }
 
-bool TurnRunner::starting() const { return _reading && _reading->gen == _start_gen; }
+bool TurnRunner::starting() const { return _pending == _start_gen; }
 
 void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume) {
     const int gen = _start_gen;
@@ -193,6 +194,7 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
     _host.ctx.guarded("start_item", [&] {
         // A newer start marked another row meanwhile, or the turn was closed another way.
         if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
+            if (gen == _start_gen) _pending = -1;
             log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
                                           .arg(log::plain(row.path)));
             return;
@@ -200,12 +202,14 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
         if (!error.isEmpty()) {
             // The search failed: nothing plays, so the row goes back to the queue as after any
             // start that could not play, and the failure is reported.
+            _pending = -1;
             _host.ctx.show.finish_item(false);
             throw Error(error);
         }
         const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
         if (!now || !_host.ctx.sdb.queue_item(row.id)) {
             // The row went while its file was looked for: nothing plays, so it is not playing.
+            _pending = -1;
             _host.ctx.show.finish_item(false);
             return;
         }
@@ -229,6 +233,7 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
 
 void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume,
                             const playback::PreparedSong& song, double silent_start) {
+    _pending = -1;  // the start has its outcome here, whatever it is
     const double start = resume && resume->at ? *resume->at : silent_start;
     if (!_host.ctx.engine.play_prepared(song, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
         _host.ctx.show.finish_item(false);

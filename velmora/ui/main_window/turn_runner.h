@@ -71,7 +71,8 @@ public:
     // song is loaded at its position once its file is found (also when it moved). Guarded
     // ("start_item").
     void start_item(qint64 qid, const std::optional<Resume>& resume = std::nullopt);  // safe
-    // A start waits for its song's file to be read (the status line says "Starting Bob's song…").
+    // The latest start waits for its song's file to be read or looked for (the status line says
+    // "Starting Bob's song…"); false once it plays or could not.
     bool starting() const;
     // How long a start waits for the song's folder before the host is told it does not answer.
     static constexpr int SILENT_FOLDER_MS = 5000;
@@ -157,6 +158,8 @@ private:
         QString who, title;
     };
     std::optional<Reading> _reading;
+    // The count of the start that waits for its outcome (-1: none).
+    int _pending = -1;
     QTimer* _silent_timer = nullptr;
     // Counts the starts that marked a row; a relocation result of an older one is dropped.
     int _start_gen = 0;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velmora::ui::singers {
 
@@ -100,9 +101,6 @@ SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, std::function<void()>
     bottom->addWidget(close);
     lay->addLayout(bottom);
 
-    _spares = new QWidget(this);
-    _spares->hide();
-
     _load_in_background();
     _show(0);
 }
@@ -111,15 +109,16 @@ void SingerCleanerDialog::dismantle(std::function<void()> after) {
     hide();
     ++_reading;  // a reading under way is dropped
     groups.clear();
-    _spare_keep_boxes();
+    for (QComboBox* box : std::exchange(keep_boxes, {})) _doomed << box;
+    _reused.clear();
     _after_dismantle = std::move(after);
     QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
 }
 
 void SingerCleanerDialog::_dismantle_step() {
     // One piece per turn: a few keep boxes, else some of one list's rows, else the window itself.
-    if (!_spare.isEmpty()) {
-        for (int i = 0; i < DROP_STEP && !_spare.isEmpty(); ++i) delete _spare.takeLast();
+    if (!_doomed.isEmpty()) {
+        for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
     } else if (QTableWidget* t = [&]() -> QTableWidget* {
                    for (QTableWidget* table : {t_dupes, t_unsung, t_caps, t_old})
                        if (table->rowCount() > 0) return table;
@@ -212,7 +211,9 @@ void SingerCleanerDialog::_tick(QTableWidget* table, bool on) {
 QList<int> SingerCleanerDialog::_checked_rows(QTableWidget* table) const {
     QList<int> rows;
     for (int r = 0; r < table->rowCount(); ++r)
-        if (const QTableWidgetItem* it = table->item(r, 0); it && it->checkState() == Qt::Checked) rows.append(r);
+        if (const QTableWidgetItem* it = table->item(r, 0);
+            it && !table->isRowHidden(r) && it->checkState() == Qt::Checked)
+            rows.append(r);
     return rows;
 }
 

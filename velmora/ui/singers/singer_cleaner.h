@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -99,18 +100,18 @@ private:
     // the last keep box).
     void _enable_actions();
     void _keep_boxes_in_steps(int reading);
-    // Takes the keep boxes out of their cells into the spares, which the next keep boxes are
-    // made from; those left over go a few per turn of the event loop.
-    void _spare_keep_boxes();
-    void _drop_spares_in_steps();
+    // Deletes the keep boxes of the rows past the list a few per turn, then those rows; the
+    // lists count as drawn then.
+    void _trim_in_steps(int reading);
     void _dismantle_step();
     std::function<void()> _after_dismantle;
     static constexpr int DROP_STEP = 25;
     // The rows of a list taken away per turn when the window is taken apart.
     static constexpr int ROWS_STEP = 1000;
-    QWidget* _spares = nullptr;
-    QList<QComboBox*> _spare;
-    bool _dropping = false;
+    // The keep boxes of the rows a reading fills anew, and those of the rows past its list.
+    QList<QComboBox*> _reused;
+    // (guarded: a row made anew over a doomed box's row takes the box along with its cell)
+    QList<QPointer<QComboBox>> _doomed;
     // Makes row r's keep box and its "Merge into it" cell.
     void _keep_box(int r);
     void _others(int r);

@@ -117,12 +117,14 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     caps = lists.caps;
     old = lists.old;
 
-    // Old rows go before the new ones are made; their keep boxes are taken out first and kept
-    // for the new rows (hundreds of boxes deleted in one turn would stall the window).
-    _spare_keep_boxes();
-    t_dupes->setRowCount(0);
-    t_dupes->setRowCount(int(groups.size()));
+    // The rows that hold a keep box stay and their boxes are filled anew; rows past the new
+    // list are hidden and go with their boxes a few per turn (hundreds of boxes deleted, or
+    // moved, in one turn stall the window).
+    _reused = keep_boxes.mid(0, std::min(keep_boxes.size(), groups.size()));
+    for (QComboBox* box : keep_boxes.mid(_reused.size())) _doomed << box;
     keep_boxes.clear();
+    t_dupes->setRowCount(std::max(int(groups.size()), t_dupes->rowCount()));
+    for (int r = 0; r < t_dupes->rowCount(); ++r) t_dupes->setRowHidden(r, r >= groups.size());
     for (int r = 0; r < groups.size(); ++r) {
         const sc::LookalikeGroup& g = groups[r];
         t_dupes->setItem(r, 0, _item(QString(), g.sure));
@@ -162,7 +164,9 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     // a few per turn of the event loop (Merge waits for the last).
     if (!in_steps) {
         while (keep_boxes.size() < groups.size()) _keep_box(int(keep_boxes.size()));
-        _drop_spares_in_steps();
+        _reused.clear();
+        for (const QPointer<QComboBox>& box : std::exchange(_doomed, {})) delete box.data();
+        t_dupes->setRowCount(int(groups.size()));
         _enable_actions();
         ++refreshes;
         return;
@@ -186,37 +190,28 @@ void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
         QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
         return;
     }
-    _drop_spares_in_steps();
+    _reused.clear();
+    _trim_in_steps(reading);
+}
+
+void SingerCleanerDialog::_trim_in_steps(int reading) {
+    if (reading != _reading) return;  // a later reading took over the trimming
+    for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
+    if (!_doomed.isEmpty()) {
+        QTimer::singleShot(0, this, threads::guard([this, reading] { _trim_in_steps(reading); }));
+        return;
+    }
+    // Only empty cells are left past the list: cheap to delete.
+    t_dupes->setRowCount(int(groups.size()));
     _enable_actions();
     ++refreshes;
 }
 
-void SingerCleanerDialog::_spare_keep_boxes() {
-    for (QComboBox* box : std::as_const(keep_boxes)) {
-        // Out of its cell (the empty cell goes with its row, cheaply) and into the spares.
-        box->hide();
-        box->disconnect(this);
-        box->setParent(_spares);
-        _spare.append(box);
-    }
-    keep_boxes.clear();
-}
-
-void SingerCleanerDialog::_drop_spares_in_steps() {
-    if (_dropping) return;
-    _dropping = true;
-    QTimer::singleShot(0, this, threads::guard([this] {
-        _dropping = false;
-        // Only the spares no keep box is being made from any more.
-        if (keep_boxes.size() < groups.size()) return;
-        for (int i = 0; i < DROP_STEP && !_spare.isEmpty(); ++i) delete _spare.takeLast();
-        if (!_spare.isEmpty()) _drop_spares_in_steps();
-    }));
-}
-
 void SingerCleanerDialog::_keep_box(int r) {
     const sc::LookalikeGroup& g = groups[r];
-    QComboBox* box = _spare.isEmpty() ? new QComboBox : _spare.takeLast();
+    const bool reused = r < _reused.size();
+    QComboBox* box = reused ? _reused[r] : new QComboBox;
+    if (reused) box->disconnect(this);
     {
         const QSignalBlocker quiet(box);
         box->clear();
@@ -224,14 +219,13 @@ void SingerCleanerDialog::_keep_box(int r) {
         box->setCurrentIndex(0);
     }
     connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
-    auto* cell = new KeepCell(box);
-    t_dupes->setCellWidget(r, 1, cell);
-    box->show();
+    if (!reused) t_dupes->setCellWidget(r, 1, new KeepCell(box));
+    QWidget* cell = t_dupes->cellWidget(r, 1);
     // The row as tall as the box and the grid line under it: a line of text's height cut the
     // box at a large text size.
     box->ensurePolished();
     t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
-    box->setGeometry(cell->rect());
+    if (cell) box->setGeometry(cell->rect());
     keep_boxes.append(box);
     _others(r);
 }

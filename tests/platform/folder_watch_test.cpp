@@ -127,8 +127,9 @@ TEST(FolderWatch, AWatchedFolderThatGoesIsWatchedAgainWhenItReturns) {
     Recorder rec;
     auto watch = FolderWatch::start(top, rec.handler(), FolderWatch::Mode::Native, std::chrono::seconds(20),
                                     std::chrono::milliseconds(50));
-    write(top + QStringLiteral("/Sub/First.mp3"));
-    ASSERT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/Sub/First.mp3")));
+    // The top folder is watched once start returns (the folders below a moment later).
+    write(top + QStringLiteral("/First.mp3"));
+    ASSERT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/First.mp3")));
     ASSERT_FALSE(watch->away());
 
     ASSERT_TRUE(QDir(top).removeRecursively());
@@ -136,8 +137,8 @@ TEST(FolderWatch, AWatchedFolderThatGoesIsWatchedAgainWhenItReturns) {
     write(top + QStringLiteral("/Sub/Back.mp3"));
     ASSERT_TRUE(rec.wait_for(QStringLiteral("rescan"), top));
     EXPECT_FALSE(watch->away());
-    write(top + QStringLiteral("/Sub/Later.mp3"));
-    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/Sub/Later.mp3")));
+    write(top + QStringLiteral("/Later.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/Later.mp3")));
     EXPECT_EQ(rec.count(QStringLiteral("gone"), top), 1);
     watch->stop();
 }

@@ -211,9 +211,7 @@ void SingerCleanerDialog::_tick(QTableWidget* table, bool on) {
 QList<int> SingerCleanerDialog::_checked_rows(QTableWidget* table) const {
     QList<int> rows;
     for (int r = 0; r < table->rowCount(); ++r)
-        if (const QTableWidgetItem* it = table->item(r, 0);
-            it && !table->isRowHidden(r) && it->checkState() == Qt::Checked)
-            rows.append(r);
+        if (const QTableWidgetItem* it = table->item(r, 0); it && it->checkState() == Qt::Checked) rows.append(r);
     return rows;
 }
 

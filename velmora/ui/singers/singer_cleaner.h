@@ -105,7 +105,7 @@ private:
     void _trim_in_steps(int reading);
     void _dismantle_step();
     std::function<void()> _after_dismantle;
-    static constexpr int DROP_STEP = 25;
+    static constexpr int DROP_STEP = 40;
     // The rows of a list taken away per turn when the window is taken apart.
     static constexpr int ROWS_STEP = 1000;
     // The keep boxes of the rows a reading fills anew, and those of the rows past its list.

@@ -118,13 +118,19 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     old = lists.old;
 
     // The rows that hold a keep box stay and their boxes are filled anew; rows past the new
-    // list are hidden and go with their boxes a few per turn (hundreds of boxes deleted, or
+    // list go with their boxes a few per turn (hundreds of boxes deleted, or
     // moved, in one turn stall the window).
     _reused = keep_boxes.mid(0, std::min(keep_boxes.size(), groups.size()));
     for (QComboBox* box : keep_boxes.mid(_reused.size())) _doomed << box;
     keep_boxes.clear();
     t_dupes->setRowCount(std::max(int(groups.size()), t_dupes->rowCount()));
-    for (int r = 0; r < t_dupes->rowCount(); ++r) t_dupes->setRowHidden(r, r >= groups.size());
+    // Rows past the new list are emptied now (hiding rows one by one relays the table out each
+    // time); their boxes are hidden here and deleted a few per turn.
+    for (int r = int(groups.size()); r < t_dupes->rowCount(); ++r) {
+        for (int c : {0, 2, 3}) delete t_dupes->takeItem(r, c);
+    }
+    for (const QPointer<QComboBox>& box : std::as_const(_doomed))
+        if (box) box->hide();
     for (int r = 0; r < groups.size(); ++r) {
         const sc::LookalikeGroup& g = groups[r];
         t_dupes->setItem(r, 0, _item(QString(), g.sure));

@@ -180,7 +180,7 @@ TEST(SingerCleaner, PagesListTheRightSingers) {
     ASSERT_EQ(d->t_dupes->rowCount(), 2);
     EXPECT_EQ(combo_texts(d->keep_boxes[0]), QStringList({"Dana R.  (3 songs)", "DANA R  (1 songs)"}));
     EXPECT_EQ(combo_texts(d->keep_boxes[1]), QStringList({"Kristine  (2 songs)", "Kristina  (1 songs)"}));
-    EXPECT_EQ(d->t_dupes->cellWidget(1, 1), d->keep_boxes[1]->parentWidget());
+    EXPECT_EQ(d->t_dupes->cellWidget(1, 1), d->keep_boxes[1]);
     EXPECT_EQ(column(d->t_dupes, 2), QStringList({"DANA R (1)", "Kristina (1)"}));
     EXPECT_EQ(column(d->t_dupes, 3),
               QStringList({"Same name, written differently", "Possible typo - check it's the same person"}));

@@ -110,7 +110,6 @@ void SingerCleanerDialog::dismantle(std::function<void()> after) {
     ++_reading;  // a reading under way is dropped
     groups.clear();
     for (QComboBox* box : std::exchange(keep_boxes, {})) _doomed << box;
-    _reused.clear();
     _after_dismantle = std::move(after);
     QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
 }

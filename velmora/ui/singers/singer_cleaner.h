@@ -22,6 +22,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QComboBox;
@@ -100,17 +101,15 @@ private:
     // the last keep box).
     void _enable_actions();
     void _keep_boxes_in_steps(int reading);
-    // Deletes the keep boxes of the rows past the list a few per turn, then those rows; the
-    // lists count as drawn then.
-    void _trim_in_steps(int reading);
+    // Deletes the old keep boxes a few per turn, then draws `lists`.
+    void _drop_then_fill(int reading, const std::shared_ptr<const CleanerLists>& lists, const QString& message);
     void _dismantle_step();
     std::function<void()> _after_dismantle;
     static constexpr int DROP_STEP = 40;
     // The rows of a list taken away per turn when the window is taken apart.
     static constexpr int ROWS_STEP = 1000;
-    // The keep boxes of the rows a reading fills anew, and those of the rows past its list.
-    QList<QComboBox*> _reused;
-    // (guarded: a row made anew over a doomed box's row takes the box along with its cell)
+    // The keep boxes deleted a few per turn before the lists are drawn again and when the
+    // window is taken apart (guarded: a box may go with its row meanwhile).
     QList<QPointer<QComboBox>> _doomed;
     // Makes row r's keep box and its "Merge into it" cell.
     void _keep_box(int r);

@@ -12,10 +12,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -33,25 +30,6 @@ namespace sc = velmora::singer_clean;
 
 namespace {
 VELMORA_LOGGER(lcCleanerLists, "velmora.ui.singer_cleaner")
-
-// The cell that holds a keep box. The table owns the cell and deletes it with its row; the box
-// inside can be taken out first and kept for a later row (a plain empty cell is cheap to delete,
-// a box is not).
-class KeepCell : public QWidget {
-public:
-    explicit KeepCell(QWidget* box) : _box(box) { box->setParent(this); }
-    QSize sizeHint() const override { return _box ? _box->sizeHint() : QSize(); }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QWidget::resizeEvent(e);
-        if (_box && _box->parentWidget() == this) _box->setGeometry(rect());
-    }
-
-private:
-    QPointer<QWidget> _box;
-};
-
 // How long one turn of the event loop may spend making keep boxes.
 constexpr int STEP_MS = 30;
 }  // namespace
@@ -111,26 +89,25 @@ void SingerCleanerDialog::_load_in_background(const QString& message) {
 }
 
 void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const QString& message) {
+    if (in_steps && !keep_boxes.isEmpty()) {
+        // The old keep boxes go a few per turn first: hundreds of them deleted with their rows
+        // in one turn stall the window. The lists are drawn once the last has gone.
+        for (QComboBox* box : std::exchange(keep_boxes, {})) _doomed << box;
+        _loading = true;  // the actions wait for the new lists
+        _enable_actions();
+        _drop_then_fill(_reading, std::make_shared<const CleanerLists>(lists), message);
+        return;
+    }
     const sc::Snapshot& snap = lists.snap;
     groups = lists.groups;
     unsung = lists.unsung;
     caps = lists.caps;
     old = lists.old;
 
-    // The rows that hold a keep box stay and their boxes are filled anew; rows past the new
-    // list go with their boxes a few per turn (hundreds of boxes deleted, or
-    // moved, in one turn stall the window).
-    _reused = keep_boxes.mid(0, std::min(keep_boxes.size(), groups.size()));
-    for (QComboBox* box : keep_boxes.mid(_reused.size())) _doomed << box;
+    // Old rows, their keep boxes included, go before the new ones are made.
+    t_dupes->setRowCount(0);
+    t_dupes->setRowCount(int(groups.size()));
     keep_boxes.clear();
-    t_dupes->setRowCount(std::max(int(groups.size()), t_dupes->rowCount()));
-    // Rows past the new list are emptied now (hiding rows one by one relays the table out each
-    // time); their boxes are hidden here and deleted a few per turn.
-    for (int r = int(groups.size()); r < t_dupes->rowCount(); ++r) {
-        for (int c : {0, 2, 3}) delete t_dupes->takeItem(r, c);
-    }
-    for (const QPointer<QComboBox>& box : std::as_const(_doomed))
-        if (box) box->hide();
     for (int r = 0; r < groups.size(); ++r) {
         const sc::LookalikeGroup& g = groups[r];
         t_dupes->setItem(r, 0, _item(QString(), g.sure));
@@ -170,15 +147,24 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     // a few per turn of the event loop (Merge waits for the last).
     if (!in_steps) {
         while (keep_boxes.size() < groups.size()) _keep_box(int(keep_boxes.size()));
-        _reused.clear();
-        for (const QPointer<QComboBox>& box : std::exchange(_doomed, {})) delete box.data();
-        t_dupes->setRowCount(int(groups.size()));
         _enable_actions();
         ++refreshes;
         return;
     }
     _enable_actions();
     _keep_boxes_in_steps(_reading);
+}
+
+void SingerCleanerDialog::_drop_then_fill(int reading, const std::shared_ptr<const CleanerLists>& lists,
+                                          const QString& message) {
+    if (reading != _reading) return;  // a later reading draws the lists (and drops the rest)
+    for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
+    if (_doomed.isEmpty()) {
+        _loading = false;
+        _fill(*lists, true, message);
+        return;
+    }
+    QTimer::singleShot(0, this, threads::guard([this, reading, lists, message] { _drop_then_fill(reading, lists, message); }));
 }
 
 void SingerCleanerDialog::_enable_actions() {
@@ -196,42 +182,20 @@ void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
         QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
         return;
     }
-    _reused.clear();
-    _trim_in_steps(reading);
-}
-
-void SingerCleanerDialog::_trim_in_steps(int reading) {
-    if (reading != _reading) return;  // a later reading took over the trimming
-    for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
-    if (!_doomed.isEmpty()) {
-        QTimer::singleShot(0, this, threads::guard([this, reading] { _trim_in_steps(reading); }));
-        return;
-    }
-    // Only empty cells are left past the list: cheap to delete.
-    t_dupes->setRowCount(int(groups.size()));
     _enable_actions();
     ++refreshes;
 }
 
 void SingerCleanerDialog::_keep_box(int r) {
     const sc::LookalikeGroup& g = groups[r];
-    const bool reused = r < _reused.size();
-    QComboBox* box = reused ? _reused[r] : new QComboBox;
-    if (reused) box->disconnect(this);
-    {
-        const QSignalBlocker quiet(box);
-        box->clear();
-        for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
-        box->setCurrentIndex(0);
-    }
+    auto* box = new QComboBox;
+    for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
     connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
-    if (!reused) t_dupes->setCellWidget(r, 1, new KeepCell(box));
-    QWidget* cell = t_dupes->cellWidget(r, 1);
+    t_dupes->setCellWidget(r, 1, box);
     // The row as tall as the box and the grid line under it: a line of text's height cut the
     // box at a large text size.
     box->ensurePolished();
     t_dupes->setRowHeight(r, std::max(t_dupes->rowHeight(r), box->sizeHint().height() + 1));
-    if (cell) box->setGeometry(cell->rect());
     keep_boxes.append(box);
     _others(r);
 }

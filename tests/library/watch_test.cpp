@@ -272,7 +272,10 @@ TEST_F(WatchTest, AFolderWhoseDriveWasUnmountedIsWatchedAgainWhenItIsBack) {
     touch(root, QStringLiteral("Before.mp4"));
     ASSERT_TRUE(rows_become({QStringLiteral("Before.mp4")}));
 
-    ASSERT_EQ(::umount2(at.constData(), 0), 0) << std::strerror(errno);
+    // Pulled: a worker may still hold the new song open, so the drive goes as a pulled one does,
+    // at once from the folder tree and whole once nothing holds it.
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    ASSERT_EQ(::umount2(at.constData(), MNT_DETACH), 0) << std::strerror(errno);
     ASSERT_TRUE(test::wait_until([&] { return !gone.isEmpty(); }));
     EXPECT_EQ(gone, QStringList{root});
 

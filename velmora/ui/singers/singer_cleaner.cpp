@@ -109,7 +109,10 @@ void SingerCleanerDialog::dismantle(std::function<void()> after) {
     hide();
     ++_reading;  // a reading under way is dropped
     groups.clear();
-    for (QComboBox* box : std::exchange(keep_boxes, {})) _doomed << box;
+    for (QComboBox* box : std::exchange(keep_boxes, {})) {
+        box->disconnect(this);
+        _doomed << box;
+    }
     _after_dismantle = std::move(after);
     QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
 }
@@ -125,7 +128,8 @@ void SingerCleanerDialog::_dismantle_step() {
                }()) {
         t->setRowCount(std::max(0, t->rowCount() - ROWS_STEP));
     } else {
-        if (_after_dismantle) QTimer::singleShot(0, parentWidget() ? static_cast<QObject*>(parentWidget()) : qApp, _after_dismantle);
+        QObject* context = parentWidget() ? static_cast<QObject*>(parentWidget()) : qApp;
+        if (_after_dismantle) QTimer::singleShot(0, context, _after_dismantle);
         deleteLater();
         return;
     }

@@ -92,7 +92,10 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     if (in_steps && !keep_boxes.isEmpty()) {
         // The old keep boxes go a few per turn first: hundreds of them deleted with their rows
         // in one turn stall the window. The lists are drawn once the last has gone.
-        for (QComboBox* box : std::exchange(keep_boxes, {})) _doomed << box;
+        for (QComboBox* box : std::exchange(keep_boxes, {})) {
+            box->disconnect(this);  // a pick in a box on its way out changes nothing
+            _doomed << box;
+        }
         _loading = true;  // the actions wait for the new lists
         _enable_actions();
         _drop_then_fill(_reading, std::make_shared<const CleanerLists>(lists), message);
@@ -164,7 +167,8 @@ void SingerCleanerDialog::_drop_then_fill(int reading, const std::shared_ptr<con
         _fill(*lists, true, message);
         return;
     }
-    QTimer::singleShot(0, this, threads::guard([this, reading, lists, message] { _drop_then_fill(reading, lists, message); }));
+    QTimer::singleShot(0, this,
+                       threads::guard([this, reading, lists, message] { _drop_then_fill(reading, lists, message); }));
 }
 
 void SingerCleanerDialog::_enable_actions() {
@@ -201,6 +205,7 @@ void SingerCleanerDialog::_keep_box(int r) {
 }
 
 void SingerCleanerDialog::_others(int r) {
+    if (r >= keep_boxes.size() || r >= groups.size()) return;
     const qint64 keep = keep_boxes[r]->currentData().toLongLong();
     t_dupes->setItem(r, 2, _item(others_text(groups[r].members, keep)));
 }

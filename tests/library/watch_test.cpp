@@ -12,6 +12,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using velmora::test::LibraryTest;
@@ -243,6 +248,53 @@ TEST_F(WatchTest, MissingFolderIsWatchedOnceItExists) {
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
     touch(later, QStringLiteral("Arrived.mp4"));
     EXPECT_TRUE(test::wait_until([&] { return paths() == QStringList{later + QStringLiteral("/Arrived.mp4")}; }));
+}
+
+// A drive pulled and plugged back in: a tmpfs mounted on the library folder, unmounted while the
+// library runs and mounted again. The host is told at once that the folder went, and a song
+// copied onto the drive after its return is listed through the watcher (not a manual rescan).
+TEST_F(WatchTest, AFolderWhoseDriveWasUnmountedIsWatchedAgainWhenItIsBack) {
+    const QByteArray at = QFile::encodeName(root);
+    if (::mount("velmora-test", at.constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() {
+            while (::umount2(at.constData(), MNT_DETACH) == 0) {
+            }
+        }
+    } unmount{at};
+    QStringList gone;
+    QObject::connect(mgr.get(), &library::LibraryManager::folder_gone, mgr.get(),
+                     [&](const QString& folder) { gone << folder; });
+    mgr->return_interval = std::chrono::milliseconds(100);
+    start(false);
+    touch(root, QStringLiteral("Before.mp4"));
+    ASSERT_TRUE(rows_become({QStringLiteral("Before.mp4")}));
+
+    // Pulled: a worker may still hold the new song open, so the drive goes as a pulled one does,
+    // at once from the folder tree and whole once nothing holds it.
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    ASSERT_EQ(::umount2(at.constData(), MNT_DETACH), 0) << std::strerror(errno);
+    ASSERT_TRUE(test::wait_until([&] { return !gone.isEmpty(); }));
+    EXPECT_EQ(gone, QStringList{root});
+
+    ASSERT_EQ(::mount("velmora-test", at.constData(), "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
+    ASSERT_TRUE(test::wait_until([&] {
+        return test::read_log().contains(QStringLiteral("Watched folder is back: %1").arg(root)) && mgr->tasks.empty();
+    }));
+    touch(root, QStringLiteral("After.mp4"));
+    EXPECT_TRUE(test::wait_until([&] { return paths().contains(root + QStringLiteral("/After.mp4")); }));
+}
+
+// Rescan All Folders Now sets every watch anew, and observers replaced that way do not pile up.
+TEST_F(WatchTest, ARescanSetsTheWatchesAgain) {
+    start(false);
+    for (int i = 0; i < 3; ++i) mgr->rescan_all();
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    EXPECT_EQ(test::read_log().count(QStringLiteral("Watching %1 for new songs").arg(root)), 4);
+    touch(root, QStringLiteral("Seen.mp4"));
+    EXPECT_TRUE(rows_become({QStringLiteral("Seen.mp4")}));
 }
 
 }  // namespace

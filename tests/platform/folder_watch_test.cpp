@@ -118,6 +118,31 @@ INSTANTIATE_TEST_SUITE_P(Modes, FolderWatchTest,
                              return std::string(p.param == FolderWatch::Mode::Native ? "Native" : "Polling");
                          });
 
+// The watched folder itself deleted and made again: "gone" once, then, once it is back, a
+// "rescan" and the changes in the new folder as before.
+TEST(FolderWatch, AWatchedFolderThatGoesIsWatchedAgainWhenItReturns) {
+    const QString base = velmora::test::make_temp_dir(QStringLiteral("watch-return"));
+    const QString top = base + QStringLiteral("/Stick");
+    write(top + QStringLiteral("/Sub/Old.mp3"));
+    Recorder rec;
+    auto watch = FolderWatch::start(top, rec.handler(), FolderWatch::Mode::Native, std::chrono::seconds(20),
+                                    std::chrono::milliseconds(50));
+    // The top folder is watched once start returns (the folders below a moment later).
+    write(top + QStringLiteral("/First.mp3"));
+    ASSERT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/First.mp3")));
+    ASSERT_FALSE(watch->away());
+
+    ASSERT_TRUE(QDir(top).removeRecursively());
+    ASSERT_TRUE(rec.wait_for(QStringLiteral("gone"), top));
+    write(top + QStringLiteral("/Sub/Back.mp3"));
+    ASSERT_TRUE(rec.wait_for(QStringLiteral("rescan"), top));
+    EXPECT_FALSE(watch->away());
+    write(top + QStringLiteral("/Later.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/Later.mp3")));
+    EXPECT_EQ(rec.count(QStringLiteral("gone"), top), 1);
+    watch->stop();
+}
+
 TEST(FolderWatch, MissingFolderCannotBeWatchedAndLocalFoldersAreNotNetworkFolders) {
     EXPECT_THROW(FolderWatch::start(QStringLiteral("/no/such/folder"), [](const WatchEvent&) {}, FolderWatch::Mode::Native),
                  velmora::OSError);

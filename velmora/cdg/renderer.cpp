@@ -47,6 +47,15 @@ CdgRenderer::CdgRenderer(MonoClock mono) : _mono_clock(std::move(mono)), _timer(
 CdgRenderer::~CdgRenderer() = default;
 
 bool CdgRenderer::load(const QString& path) {
+    std::optional<QByteArray> bytes = read_file(path);
+    if (!bytes) {
+        _dec.reset();
+        return false;
+    }
+    return load_bytes(std::move(*bytes));
+}
+
+std::optional<QByteArray> CdgRenderer::read_file(const QString& path) {
     QByteArray bytes;
     QString reason;
     QFile f(path);
@@ -67,6 +76,14 @@ bool CdgRenderer::load(const QString& path) {
     }
     if (!reason.isEmpty()) {
         log::error(lcCdg(), QStringLiteral("CDG load failed: %1").arg(reason));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool CdgRenderer::load_bytes(QByteArray bytes) {
+    if (bytes.size() < MIN_BYTES) {
+        log::error(lcCdg(), QStringLiteral("CDG load failed: CDG file is empty or too small"));
         _dec.reset();
         return false;
     }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velmora::cdg {
@@ -53,6 +54,12 @@ public:
     // as "CDG load failed: ...") when the file cannot be read, holds fewer than ten packets, or
     // is larger than MAX_BYTES (never read then).
     bool load(const QString& path);
+    // The first half of load, safe on any thread (the file may lie on a share that stops
+    // answering, so a song start reads it on a worker): the file's bytes, or none (logged as
+    // "CDG load failed: ...") for the same reasons as load.
+    static std::optional<QByteArray> read_file(const QString& path);
+    // The second half of load: shows bytes read by read_file. False for fewer than ten packets.
+    bool load_bytes(QByteArray bytes);
     // Forgets the file and asks every view, shown or not, to repaint.
     void unload();
     // One position sample of the audio player: position in seconds, whether it advances, speed.

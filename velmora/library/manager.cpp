@@ -40,7 +40,6 @@ void LibraryManager::start(const std::optional<QString>& ffprobe_) {
     _dur_worker = threads::start_thread(QStringLiteral("DurationWorker"), [this] { _run_urgent(); });
     _debounce_thread = threads::start_thread(QStringLiteral("LibraryChanges"), [this] { _run_debounce(); });
     rescan_all();
-    restart_watchers();
 }
 
 void LibraryManager::stop() {
@@ -100,6 +99,8 @@ void LibraryManager::rescan_all() {
     tasks.put(Task{QStringLiteral("sync_roots"), {}, {}});
     for (const QString& folder : roots()) tasks.put(Task{QStringLiteral("scan"), folder, {}});
     _queue_durations();
+    // A folder whose drive came back is watched again by this, whatever its observer saw.
+    if (_started) restart_watchers(true);
 }
 
 void LibraryManager::_check_versions(SQLite::Database& con) {

@@ -114,7 +114,8 @@ public:
     QStringList roots() const;
 
     // Queues "versions" (the name-parser and zip-length checks), "sync_roots", a scan per folder
-    // and a length fill. Touches no database itself.
+    // and a length fill, and sets every folder's watch anew once the workers run. Touches no
+    // database itself. Main thread only.
     void rescan_all();
     // Lists the folder (when new), scans and watches it.
     void add_root(const QString& folder);
@@ -125,8 +126,9 @@ public:
     // The listed folder that holds the path (the innermost of nested folders), or none.
     std::optional<QString> _root_for(const QString& path) const;
 
-    // Brings the folder observers in line with the folder list (main thread only).
-    void restart_watchers();
+    // Brings the folder observers in line with the folder list (main thread only); `anew`
+    // replaces the observers that run, too.
+    void restart_watchers(bool anew = false);
     // Notes a changed path; 1.5 s after the last note the noted paths go to the worker as one
     // "paths" task. Any thread.
     void _note_change(const QString& path);
@@ -192,6 +194,8 @@ public:
     std::chrono::milliseconds debounce_interval{1500};
     // How often network folders are compared with their last snapshot (20 s; tests shorten it).
     std::chrono::milliseconds poll_interval{20000};
+    // How often a folder that went away is looked for (2 s; tests shorten it).
+    std::chrono::milliseconds return_interval{2000};
     // Which folders are watched by polling rather than by the system's notifications.
     std::function<bool(const QString&)> is_network;
 
@@ -202,6 +206,9 @@ Q_SIGNALS:
     void status(const QString& text);
     // The length in seconds of a song asked for with request_duration.
     void duration_ready(const QString& path, double seconds);
+    // A library folder went away (its drive unplugged or unmounted, or the folder deleted); its
+    // observer looks for its return and reads it again then. Emitted on the observer's thread.
+    void folder_gone(const QString& folder);
 
 private:
     void _run();

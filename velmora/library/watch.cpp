@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -38,10 +39,19 @@ bool polls(const QString& folder) {
            platform::is_network_folder(folder);
 }
 
-void LibraryManager::restart_watchers() {
+void LibraryManager::restart_watchers(bool anew) {
+    // Observers that have ended hold nothing a thread still uses: they go now (each holds a
+    // notification handle of the system's, and the system allows a user only so many).
+    std::erase_if(_retired, [](const std::unique_ptr<platform::FolderWatch>& w) { return w->finished(); });
     const QStringList wanted = watched_folders(roots());
+    QSet<QString> present;
+    for (const QString& folder : wanted)
+        if (QFileInfo(folder).isDir()) present.insert(folder);
     for (auto it = _observers.begin(); it != _observers.end();) {
-        if (wanted.contains(it->first)) {
+        // Replaced only by one that can start: the observer of a folder that is away keeps
+        // looking for its return (an unplugged drive leaves its mount point behind, which a new
+        // observer would watch in the drive's place).
+        if (wanted.contains(it->first) && (!anew || !present.contains(it->first) || it->second->away())) {
             ++it;
             continue;
         }
@@ -54,12 +64,13 @@ void LibraryManager::restart_watchers() {
         it = _observers.erase(it);
     }
     for (const QString& folder : wanted) {
-        if (_observers.count(folder) || !QFileInfo(folder).isDir()) continue;
+        if (_observers.count(folder) || !present.contains(folder)) continue;
         try {
             const bool polling = is_network(folder);
             auto observer = platform::FolderWatch::start(
                 folder, [this](const platform::WatchEvent& e) { _on_watch_event(e); },
-                polling ? platform::FolderWatch::Mode::Polling : platform::FolderWatch::Mode::Native, poll_interval);
+                polling ? platform::FolderWatch::Mode::Polling : platform::FolderWatch::Mode::Native, poll_interval,
+                return_interval);
             _observers.emplace(folder, std::move(observer));
             log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(log::plain(folder)));
         } catch (...) {
@@ -76,6 +87,13 @@ void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
             if (const auto root = _root_for(event.src_path)) {
                 tasks.put(Task{QStringLiteral("scan"), *root, {}});
                 _queue_durations();  // songs the scan finds get their lengths too
+            }
+            return;
+        }
+        if (kind == QLatin1String("gone")) {
+            if (const auto root = _root_for(event.src_path)) {
+                log::warning(lcLibrary(), QStringLiteral("Library folder went away: %1").arg(log::plain(*root)));
+                Q_EMIT folder_gone(*root);
             }
             return;
         }

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,7 +89,10 @@ public:
     PollingWatch(const QString& folder, Handler handler, std::chrono::milliseconds interval)
         : _folder(folder), _handler(std::move(handler)), _interval(interval) {
         _snapshot = take_snapshot(_folder, _stopping);
-        _thread = threads::start_thread(QStringLiteral("FolderPoll"), [this] { _run(); });
+        _thread = threads::start_thread(QStringLiteral("FolderPoll"), [this] {
+            _run();
+            _finished = true;
+        });
     }
     ~PollingWatch() override {
         stop();
@@ -101,6 +105,8 @@ public:
         }
         _wake.notify_all();
     }
+    bool finished() const override { return _finished; }
+    bool away() const override { return _away; }
 
 private:
     void _run() {
@@ -111,8 +117,13 @@ private:
             }
             Snapshot now = take_snapshot(_folder, _stopping);
             if (_stopping) return;
-            // A folder that vanished whole (an unplugged drive, a share away) reports nothing.
-            if (!QFileInfo(_folder).isDir()) continue;
+            // A folder that vanished whole (an unplugged drive, a share away) reports that once and
+            // nothing more; once back, the comparison with the last snapshot brings the changes.
+            if (!QFileInfo(_folder).isDir()) {
+                if (!_away.exchange(true)) deliver(_handler, WatchEvent{QStringLiteral("gone"), true, _folder, {}});
+                continue;
+            }
+            _away = false;
             _compare(now);
             _snapshot = std::move(now);
         }
@@ -152,6 +163,8 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::atomic<bool> _stopping{false};
+    std::atomic<bool> _finished{false};
+    std::atomic<bool> _away{false};
     std::thread _thread;
 };
 
@@ -165,7 +178,8 @@ constexpr uint32_t WATCH_MASK = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRI
 
 class InotifyWatch : public FolderWatch {
 public:
-    InotifyWatch(const QString& folder, Handler handler) : _folder(folder), _handler(std::move(handler)) {
+    InotifyWatch(const QString& folder, Handler handler, std::chrono::milliseconds return_interval)
+        : _folder(folder), _handler(std::move(handler)), _return_interval(return_interval) {
         _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (_fd < 0) throw OSError(QStringLiteral("inotify: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         _wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -187,6 +201,7 @@ public:
             // Events that come meanwhile wait in the queue until the tree is watched.
             if (!_wds.isEmpty()) _add_tree(_folder, true);
             _run();
+            _finished = true;
         });
     }
     ~InotifyWatch() override {
@@ -200,8 +215,44 @@ public:
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(_wake_fd, &one, sizeof one);
     }
+    bool finished() const override { return _finished; }
+    bool away() const override { return _gone; }
 
 private:
+    // What stands at the watched folder's path: none when nothing does, else its device and
+    // inode (an unmounted drive leaves its mount point behind, on the device below).
+    std::optional<std::pair<quint64, quint64>> _identity() const {
+        struct stat st;
+        if (stat(QFile::encodeName(_folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        return std::pair{quint64(st.st_dev), quint64(st.st_ino)};
+    }
+
+    // The watched folder went away: every watch is dropped, and what stands at its path now is
+    // kept to tell its return by.
+    void _lost() {
+        for (auto it = _wds.cbegin(); it != _wds.cend(); ++it) inotify_rm_watch(_fd, it.key());
+        _wds.clear();
+        _moves.clear();
+        _gone = true;
+        _left_behind = _identity();
+        log::warning(lcWatch(), QStringLiteral("Watched folder went away: %1").arg(log::plain(_folder)));
+        deliver(_handler, WatchEvent{QStringLiteral("gone"), true, _folder, {}});
+    }
+
+    // While the folder is away: once a folder stands at its path again that is not what was left
+    // behind (a drive mounted anew, a folder made again), it is watched again and read whole.
+    void _look_for_return() {
+        const auto now = _identity();
+        if (!now || now == _left_behind) return;
+        const int wd = inotify_add_watch(_fd, QFile::encodeName(_folder).constData(), WATCH_MASK);
+        if (wd < 0) return;
+        _wds.insert(wd, _folder);
+        _gone = false;
+        log::info(lcWatch(), QStringLiteral("Watched folder is back: %1").arg(log::plain(_folder)));
+        if (!_add_tree(_folder, true)) log::warning(lcWatch(), QStringLiteral("Watch limit reached again"));
+        _rescan();
+    }
+
     // Watches a folder and every folder below it (links to folders are not followed). Returns
     // false when the system's watch limit stopped it; the caller then asks for a full rescan.
     // `top_watched`: the top folder has its watch already, only the folders below are added.
@@ -286,8 +337,19 @@ private:
         }
         const auto folder = _wds.constFind(ev->wd);
         if (folder == _wds.constEnd()) return;
-        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF)) {
-            if (ev->mask & IN_IGNORED) _wds.remove(ev->wd);
+        if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+            // The watched folder itself: deleted, or its file system unmounted.
+            if (*folder == _folder) {
+                _lost();
+                return;
+            }
+            // A folder below: its file system unmounted takes the folders below it along.
+            if (ev->mask & IN_UNMOUNT) {
+                const QString below = *folder;  // the entry goes with the tree
+                _drop_tree(below, true);
+            } else if (ev->mask & IN_IGNORED) {
+                _wds.remove(ev->wd);
+            }
             return;
         }
         const bool is_dir = ev->mask & IN_ISDIR;
@@ -321,10 +383,14 @@ private:
         while (!_stopping) {
             pollfd fds[2] = {{_fd, POLLIN, 0}, {_wake_fd, POLLIN, 0}};
             // A rename's second half follows at once; an unpaired first half is a move out.
-            const int ready = poll(fds, 2, _moves.empty() ? -1 : 50);
+            const int wait = _gone ? int(_return_interval.count()) : _moves.empty() ? -1 : 50;
+            const int ready = poll(fds, 2, wait);
             if (_stopping) return;
             if (ready == 0) {
-                _flush_moves();
+                if (_gone)
+                    _look_for_return();
+                else
+                    _flush_moves();
                 continue;
             }
             if (ready < 0 || !(fds[0].revents & POLLIN)) continue;
@@ -346,7 +412,13 @@ private:
     int _wake_fd = -1;
     QHash<int, QString> _wds;  // watch descriptor -> folder (watcher thread only after start)
     std::vector<MoveFrom> _moves;
+    std::chrono::milliseconds _return_interval;
+    // The folder went away (set on the watcher thread); what stood at its path then (watcher
+    // thread only).
+    std::atomic<bool> _gone{false};
+    std::optional<std::pair<quint64, quint64>> _left_behind;
     std::atomic<bool> _stopping{false};
+    std::atomic<bool> _finished{false};
     std::thread _thread;
 };
 
@@ -355,11 +427,13 @@ private:
 }  // namespace
 
 std::unique_ptr<FolderWatch> FolderWatch::start(const QString& folder, Handler handler, Mode mode,
-                                                std::chrono::milliseconds poll_interval) {
+                                                std::chrono::milliseconds poll_interval,
+                                                std::chrono::milliseconds return_interval) {
     if (!QFileInfo(folder).isDir()) throw OSError(QStringLiteral("not a folder: %1").arg(folder));
 #ifndef Q_OS_WIN
-    if (mode == Mode::Native) return std::make_unique<InotifyWatch>(folder, std::move(handler));
+    if (mode == Mode::Native) return std::make_unique<InotifyWatch>(folder, std::move(handler), return_interval);
 #else
+    Q_UNUSED(return_interval);
     // The native Windows watcher (ReadDirectoryChangesW) is not built yet; polling serves instead.
     Q_UNUSED(mode);
 #endif

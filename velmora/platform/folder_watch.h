@@ -19,7 +19,10 @@ namespace velmora::platform {
 // One change. event_type is "created", "deleted", "modified" or "moved"; dest_path is set for
 // "moved" only. A "rescan" event (is_directory true, src_path the watched folder) means that
 // changes were lost (the system's queue overflowed or its watch limit was reached) and the
-// whole tree should be read again.
+// whole tree should be read again. A "gone" event (is_directory true, src_path the watched
+// folder) means that the watched folder itself went away (its drive was unmounted or unplugged,
+// or it was deleted): the watcher then looks for its return every few seconds, and once it is
+// back watches it again and asks for a "rescan".
 struct WatchEvent {
     QString event_type;
     bool is_directory = false;
@@ -33,11 +36,17 @@ public:
     enum class Mode { Native, Polling };
 
     // Starts watching `folder` and everything below it; throws OSError when it cannot.
+    // `return_interval`: how often a native watcher whose folder went away looks for its return.
     static std::unique_ptr<FolderWatch> start(const QString& folder, Handler handler, Mode mode,
-                                              std::chrono::milliseconds poll_interval = std::chrono::seconds(20));
+                                              std::chrono::milliseconds poll_interval = std::chrono::seconds(20),
+                                              std::chrono::milliseconds return_interval = std::chrono::seconds(2));
     virtual ~FolderWatch() = default;
     // Asks the watcher to end; returns at once. Safe to call more than once.
     virtual void stop() = 0;
+    // The watcher's thread has ended (after stop): destroying it waits for nothing.
+    virtual bool finished() const = 0;
+    // The watched folder went away and the watcher looks for its return.
+    virtual bool away() const = 0;
 };
 
 // True when the folder lies on a network or user-space file system (NFS, CIFS/SMB, FUSE...),

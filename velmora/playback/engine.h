@@ -52,6 +52,26 @@ inline const QSet<QString> AUDIO_ONLY_EXTS = {
 // Seconds on the engine's monotonic clock.
 using Clock = mpvplayer::Clock;
 
+// A song read for playing. The reading touches the song's file (its existence, a zip unpacked,
+// the CD+G graphics read whole), and the file may lie on a share that stops answering, so a
+// song start makes it on a worker (prepare_song) and plays it on the GUI thread (play_prepared).
+struct PreparedSong {
+    // The path asked for, the file the players open (absolute) and its separate sound file.
+    QString path;
+    QString main_file;
+    std::optional<QString> audio_file;
+    // "cdg", "audio" or "video".
+    QString mode;
+    // The CD+G graphics, read whole; none when they could not be read.
+    std::optional<QByteArray> cdg;
+    // Why the song cannot be played, as the host reads it after "Can't play 'name': "; empty
+    // when it can be.
+    QString error;
+};
+
+// Reads the song at path for play_prepared. Safe on any thread; never throws.
+PreparedSong prepare_song(const QString& path);
+
 // Also what the background music reads of the karaoke side (bgm::KaraokeView).
 class PlaybackEngine : public QObject, public bgm::KaraokeView {
     Q_OBJECT
@@ -128,7 +148,10 @@ public:
     // Loads and starts a song at start seconds with the singer's key (semitones) and tempo
     // (percent), replacing one that is loaded (which then gets no song_ended). False, with a
     // text on error and the loaded song untouched, when the song can't be opened.
+    // The song's file is read here, on the calling thread: a turn start uses play_prepared.
     bool play_file(const QString& path, int key = 0, int tempo = 100, double start = 0.0);
+    // As play_file, for a song prepare_song read (on any thread); touches no file.
+    bool play_prepared(const PreparedSong& song, int key = 0, int tempo = 100, double start = 0.0);
     // Stops the song; the seconds played (0.0 with nothing loaded, which emits nothing).
     double stop();
     // Jumps to t, held to 0.0 .. the length less half a second once the length is known.

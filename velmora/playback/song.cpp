@@ -34,38 +34,53 @@ QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(
 
 }  // namespace
 
-bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double start) {
-    start = std::max(0.0, start);
-    const QString name = QFileInfo(path).fileName();
-
-    // Everything that can refuse the song runs before anything of the loaded song changes, so
-    // a refused song leaves a song that is on (and a fade that is ending it) as they were.
+PreparedSong prepare_song(const QString& path) {
+    PreparedSong song;
+    song.path = path;
     library::MediaPair pair;
     try {
         pair = library::prepare_media(path);
     } catch (...) {
-        Q_EMIT error(QStringLiteral("Can't play '") + name + QStringLiteral("': ") +
-                     error_message(std::current_exception()));
+        song.error = error_message(std::current_exception());
+        return song;
+    }
+    song.main_file = absolute(pair.media);
+    if (pair.audio && !pair.audio->isEmpty()) song.audio_file = absolute(*pair.audio);
+    const QString ext = text::file_ext(song.main_file).toLower();
+    if (ext == QLatin1String(".cdg")) {
+        song.mode = QStringLiteral("cdg");
+        song.cdg = cdg::CdgRenderer::read_file(song.main_file);
+    } else {
+        song.mode = AUDIO_ONLY_EXTS.contains(ext) ? QStringLiteral("audio") : QStringLiteral("video");
+    }
+    return song;
+}
+
+bool PlaybackEngine::play_file(const QString& path, int key_, int tempo_, double start) {
+    return play_prepared(prepare_song(path), key_, tempo_, start);
+}
+
+bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo_, double start) {
+    start = std::max(0.0, start);
+    const QString name = QFileInfo(song.path).fileName();
+
+    // Everything that can refuse the song runs before anything of the loaded song changes, so
+    // a refused song leaves a song that is on (and a fade that is ending it) as they were.
+    if (!song.error.isEmpty()) {
+        Q_EMIT error(QStringLiteral("Can't play '") + name + QStringLiteral("': ") + song.error);
         return false;
     }
     if (!_master) {
         Q_EMIT error(QStringLiteral("Video engine isn't running"));
         return false;
     }
-    const QString main_file = absolute(pair.media);
-    const std::optional<QString> audio_file =
-        pair.audio && !pair.audio->isEmpty() ? std::optional<QString>(absolute(*pair.audio)) : std::nullopt;
-    const QString ext = text::file_ext(main_file).toLower();
-    QString new_mode;
-    if (ext == QLatin1String(".cdg")) {
-        if (!_cdg->load(main_file)) {
-            Q_EMIT error(QStringLiteral("Can't play '") + name +
-                         QStringLiteral("': the CDG graphics file is damaged or empty"));
-            return false;
-        }
-        new_mode = QStringLiteral("cdg");
-    } else {
-        new_mode = AUDIO_ONLY_EXTS.contains(ext) ? QStringLiteral("audio") : QStringLiteral("video");
+    const QString& main_file = song.main_file;
+    const std::optional<QString>& audio_file = song.audio_file;
+    const QString& new_mode = song.mode;
+    if (new_mode == QLatin1String("cdg") && (!song.cdg || !_cdg->load_bytes(*song.cdg))) {
+        Q_EMIT error(QStringLiteral("Can't play '") + name +
+                     QStringLiteral("': the CDG graphics file is damaged or empty"));
+        return false;
     }
 
     // A fade in progress would stop the new song when it reached silence.

@@ -544,6 +544,7 @@ TEST_F(CloseResume, ResumingTakesTheSongBackJustBeforeWhereItWas) {
         });
         w.turns()._offer_resume();
         ASSERT_TRUE(resume.answered());
+        ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
         const QString who = QString(QString::fromUtf8(c.singer)).replace(QStringLiteral("&"), QStringLiteral("&amp;"));
         EXPECT_EQ(resume.seen().title, QStringLiteral("Pick the song back up?"));
         EXPECT_EQ(resume.seen().text,
@@ -580,6 +581,7 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     test::ModalAnswer resume(QStringLiteral("Resume the song"));
     w.turns()._offer_resume();
     ASSERT_TRUE(resume.answered());
+    ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
     ASSERT_TRUE(w.playback()->loaded());
     w.transport().on_stop();
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
@@ -627,6 +629,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         MainWindow& w = host->window();
         const qint64 bo = *host->show().add_singer(QStringLiteral("Bo"));
         w.turns().start_item(host->show().add_song(bo, record(song(), QStringLiteral("Other"))));
+        ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
         ASSERT_TRUE(w.playback()->loaded());
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
         w.turns()._offer_resume();

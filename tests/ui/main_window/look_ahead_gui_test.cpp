@@ -153,6 +153,29 @@ TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
     EXPECT_EQ(w.next_song_check().next_checked(), (ui::NextCheckKey{qid, good}));
 }
 
+// The next singer's song is on a library folder that goes away (a stick pulled) after its check
+// passed: the watcher's report alone brings the NEXT UP warning, with no Next pressed and no
+// tick of the 8 s check.
+TEST(LookAheadWindow, AQueuedSongWhoseFolderGoesAwayIsWarnedAboutAtOnce) {
+    test::HostWindow host(QByteArray(R"({"skip_silent_start": false})"));
+    MainWindow& w = host.window();
+    const QString stick = QDir(host.folder()).filePath(QStringLiteral("Stick"));
+    ASSERT_TRUE(QDir().mkpath(stick));
+    const QString path = write_file(stick + QStringLiteral("/Band - Here.mp3"), 4096);
+    host.settings().set("library_folders", json::Json::array({stick.toStdString()}));
+    host.library().restart_watchers();
+    const qint64 sid = *host.show().add_singer(QStringLiteral("Cy"));
+    const qint64 qid = host.show().add_song(sid, song(path, QStringLiteral("Here")));
+    w.next_song_check()._check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return w.next_song_check().next_checked() == ui::NextCheckKey{qid, path}; }));
+    ASSERT_FALSE(w.next_song_check().next_problem().has_value());
+
+    ASSERT_TRUE(QDir(stick).removeRecursively());
+    ASSERT_TRUE(test::wait_until([&] { return w.next_song_check().next_problem().has_value(); }));
+    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    EXPECT_TRUE(w.widgets().lbl_next->text().contains(QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+}
+
 TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     test::HostWindow host(QByteArray(R"({"songbook_form_url": "https://forms.example.invalid/f"})"));
     MainWindow& w = host.window();

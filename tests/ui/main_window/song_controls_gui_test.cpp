@@ -90,6 +90,7 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     const qint64 qid = host.show().add_song(ann, record(song, QStringLiteral("Long")));
     host.show().set_item_settings(qid, 6, 150);
     w.turns().start_item(qid);
+    ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }));
     ASSERT_TRUE(w.playback()->loaded());
     ASSERT_EQ(w.playback()->key(), 6);
     const auto stored = [&] {

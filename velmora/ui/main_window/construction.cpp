@@ -472,6 +472,10 @@ void MainWindow::_wire() {
             _ctx.guard("schedule_refresh", [this] { _refresh->schedule_refresh(); }));
     connect(&library, &library::LibraryManager::changed, this,
             _ctx.guard("_library_changed", [this] { _library_panel->_library_changed(); }));
+    // A library folder that went away may hold the next singer's song: the NEXT UP panel warns
+    // now, not when Next is pressed.
+    connect(&library, &library::LibraryManager::folder_gone, this,
+            _ctx.guard("recheck", [this](const QString&) { _next_check->recheck(); }));
 
     // The show administration's notices: saved colours, the close's layout save and its archive,
     // the phone client's new requests.

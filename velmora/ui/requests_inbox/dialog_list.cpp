@@ -4,6 +4,7 @@
 #include "velmora/ui/requests_inbox/log.h"
 
 #include "velmora/base/json.h"
+#include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
@@ -15,6 +16,11 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace velmora::ui::requests_inbox {
 
@@ -30,32 +36,88 @@ QTableWidgetItem* item_for(const Cell& cell, const QString& background) {
 
 }  // namespace
 
+RequestsDialog::RowWho RequestsDialog::_who(const requests::RequestRow& r, const QStringList& tonight) {
+    RowWho out;
+    const std::optional<qint64> linked = requests::linked_singer(con, r);
+    out.duet = duet_pick(r.name);
+    if (out.duet) {
+        out.who = out.duet->turn;
+    } else if (linked) {
+        out.who = host.sdb.singer_name(*linked);
+    } else {
+        out.who = signup_name(r.name, tonight);
+    }
+    return out;
+}
+
 void RequestsDialog::refresh() {
+    ++_refresh_gen;  // a refresh in steps under way is overtaken
     _stale = false;
     // Kept for this call only: whatever it ends with, the next call reads afresh.
     _lookups = std::make_unique<Lookups>();
     const auto drop = qScopeGuard([this] { _lookups.reset(); });
-    const std::optional<qint64> keep = _current_id();
     const QList<requests::RequestRow> rows = requests::pending(con);
+    QList<RowWho> whos;
+    whos.reserve(rows.size());
+    const QStringList tonight = _tonight_names();
+    for (const requests::RequestRow& r : rows) whos << _who(r, tonight);
+    _show_rows(rows, whos);
+}
+
+void RequestsDialog::_refresh_in_steps() {
+    const int gen = ++_refresh_gen;
+    _stale = false;
+    auto job = std::make_shared<StepJob>();
+    job->lookups = std::make_unique<Lookups>();
+    {
+        std::swap(_lookups, job->lookups);
+        const auto back = qScopeGuard([&] { std::swap(_lookups, job->lookups); });
+        job->rows = requests::pending(con);
+        job->tonight = _tonight_names();
+    }
+    if (job->rows.size() <= STEP_ROWS) {
+        refresh();
+        return;
+    }
+    lbl->setText(QStringLiteral("Reading %1 requests...").arg(job->rows.size()));
+    _refresh_step(gen, job);
+}
+
+void RequestsDialog::_refresh_step(int gen, const std::shared_ptr<StepJob>& job) {
+    if (gen != _refresh_gen) return;  // a later refresh has drawn the list
+    {
+        // The look-ups of the whole refresh carry over from step to step.
+        std::swap(_lookups, job->lookups);
+        const auto back = qScopeGuard([&] { std::swap(_lookups, job->lookups); });
+        const qsizetype end = std::min(job->rows.size(), qsizetype(job->whos.size()) + STEP_ROWS);
+        for (qsizetype i = job->whos.size(); i < end; ++i) job->whos << _who(job->rows[i], job->tonight);
+        if (job->whos.size() == job->rows.size()) {
+            _show_rows(job->rows, job->whos);
+            // The columns were fitted to the empty list when the window showed.
+            if (isVisible()) {
+                _fitted_pt = 0.0;
+                _fit_columns();
+            }
+            return;
+        }
+    }
+    QTimer::singleShot(0, this, threads::guard([this, gen, job] { _refresh_step(gen, job); }));
+}
+
+void RequestsDialog::_show_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos) {
+    const std::optional<qint64> keep = _current_id();
     {
         // One panel update follows the rebuild; the rows changing under the selection give none.
         const QSignalBlocker quiet(table);
+        table->setUpdatesEnabled(false);
+        const auto redraw = qScopeGuard([this] { table->setUpdatesEnabled(true); });
         table->setRowCount(int(rows.size()));
         _row_of.clear();
-        const QStringList tonight = _tonight_names();
         const QString panel = json::to_qstring(host.colours().value("panel_bg", json::Json("#1d2028")));
         for (int i = 0; i < rows.size(); ++i) {
             const requests::RequestRow& r = rows[i];
-            const std::optional<qint64> linked = requests::linked_singer(con, r);
-            const std::optional<DuetAnswer> duet = duet_pick(r.name);
-            QString who;
-            if (duet) {
-                who = duet->turn;
-            } else if (linked) {
-                who = host.sdb.singer_name(*linked);
-            } else {
-                who = signup_name(r.name, tonight);
-            }
+            const QString& who = whos[i].who;
+            const std::optional<DuetAnswer>& duet = whos[i].duet;
             if (!_matches.count(r.id) && !_looking.contains(r.id)) {
                 _looking.insert(r.id);
                 _matcher->add(int(r.id), who, r.query);

@@ -77,7 +77,30 @@ public:
     // Rebuilds the table and the status line from the waiting requests, hands every request not
     // yet searched to the worker, keeps the selection by request id and redraws the panel.
     void refresh();
+    // As refresh, for the opening of a large inbox: the singer of each request is worked out
+    // STEP_ROWS requests per turn of the event loop, then the list is drawn in one go. An inbox
+    // of at most STEP_ROWS requests is drawn at once. A refresh meanwhile overtakes it.
+    void _refresh_in_steps();
+    static constexpr qsizetype STEP_ROWS = 250;
 private:
+    // Under which singer a request is offered, and the duet's answer.
+    struct RowWho {
+        QString who;
+        std::optional<DuetAnswer> duet;
+    };
+    RowWho _who(const requests::RequestRow& r, const QStringList& tonight);
+    // Redraws the list and the status line from the rows and their singers; keeps the selection.
+    void _show_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos);
+    struct Lookups;
+    struct StepJob {
+        QList<requests::RequestRow> rows;
+        QStringList tonight;
+        QList<RowWho> whos;
+        std::unique_ptr<Lookups> lookups;
+    };
+    void _refresh_step(int gen, const std::shared_ptr<StepJob>& job);
+    // Counts the refreshes, so that one in steps overtaken by a later one stops.
+    int _refresh_gen = 0;
     // Runs one change the host asked for. When it fails (the show database stayed busy past the
     // wait, or any other error), the error is logged and the status line says so until the next
     // change goes through; the list shows the database as it is now.

@@ -7,6 +7,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/ui/host_services.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,11 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace velmora::ui::singers {
 
@@ -97,6 +103,37 @@ SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, std::function<void()>
 
     _load_in_background();
     _show(0);
+}
+
+void SingerCleanerDialog::dismantle(std::function<void()> after) {
+    hide();
+    ++_reading;  // a reading under way is dropped
+    groups.clear();
+    for (QComboBox* box : std::exchange(keep_boxes, {})) {
+        box->disconnect(this);
+        _doomed << box;
+    }
+    _after_dismantle = std::move(after);
+    QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
+}
+
+void SingerCleanerDialog::_dismantle_step() {
+    // One piece per turn: a few keep boxes, else some of one list's rows, else the window itself.
+    if (!_doomed.isEmpty()) {
+        for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
+    } else if (QTableWidget* t = [&]() -> QTableWidget* {
+                   for (QTableWidget* table : {t_dupes, t_unsung, t_caps, t_old})
+                       if (table->rowCount() > 0) return table;
+                   return nullptr;
+               }()) {
+        t->setRowCount(std::max(0, t->rowCount() - ROWS_STEP));
+    } else {
+        QObject* context = parentWidget() ? static_cast<QObject*>(parentWidget()) : qApp;
+        if (_after_dismantle) QTimer::singleShot(0, context, _after_dismantle);
+        deleteLater();
+        return;
+    }
+    QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
 }
 
 QTableWidget* SingerCleanerDialog::_table(const QStringList& headers) {

@@ -16,11 +16,13 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QComboBox;
@@ -69,6 +71,10 @@ public:
 
     // While the backup before a change is written the window stays open.
     void done(int r) override;
+    // Takes the closed window apart a few pieces per turn of the event loop (its keep boxes, then
+    // its lists), deletes it, then calls `after`: a window of a venue's size destroyed in one go
+    // stalls the host window. The window must have been made with new.
+    void dismantle(std::function<void()> after);
     // True while the backup before a change is written.
     bool saving() const { return _saving; }
 
@@ -95,6 +101,16 @@ private:
     // the last keep box).
     void _enable_actions();
     void _keep_boxes_in_steps(int reading);
+    // Deletes the old keep boxes a few per turn, then draws `lists`.
+    void _drop_then_fill(int reading, const std::shared_ptr<const CleanerLists>& lists, const QString& message);
+    void _dismantle_step();
+    std::function<void()> _after_dismantle;
+    static constexpr int DROP_STEP = 40;
+    // The rows of a list taken away per turn when the window is taken apart.
+    static constexpr int ROWS_STEP = 1000;
+    // The keep boxes deleted a few per turn before the lists are drawn again and when the
+    // window is taken apart (guarded: a box may go with its row meanwhile).
+    QList<QPointer<QComboBox>> _doomed;
     // Makes row r's keep box and its "Merge into it" cell.
     void _keep_box(int r);
     void _others(int r);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace velmora::ui::singers {
 
@@ -88,6 +89,18 @@ void SingerCleanerDialog::_load_in_background(const QString& message) {
 }
 
 void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const QString& message) {
+    if (in_steps && !keep_boxes.isEmpty()) {
+        // The old keep boxes go a few per turn first: hundreds of them deleted with their rows
+        // in one turn stall the window. The lists are drawn once the last has gone.
+        for (QComboBox* box : std::exchange(keep_boxes, {})) {
+            box->disconnect(this);  // a pick in a box on its way out changes nothing
+            _doomed << box;
+        }
+        _loading = true;  // the actions wait for the new lists
+        _enable_actions();
+        _drop_then_fill(_reading, std::make_shared<const CleanerLists>(lists), message);
+        return;
+    }
     const sc::Snapshot& snap = lists.snap;
     groups = lists.groups;
     unsung = lists.unsung;
@@ -145,6 +158,19 @@ void SingerCleanerDialog::_fill(const CleanerLists& lists, bool in_steps, const 
     _keep_boxes_in_steps(_reading);
 }
 
+void SingerCleanerDialog::_drop_then_fill(int reading, const std::shared_ptr<const CleanerLists>& lists,
+                                          const QString& message) {
+    if (reading != _reading) return;  // a later reading draws the lists (and drops the rest)
+    for (int i = 0; i < DROP_STEP && !_doomed.isEmpty(); ++i) delete _doomed.takeLast().data();
+    if (_doomed.isEmpty()) {
+        _loading = false;
+        _fill(*lists, true, message);
+        return;
+    }
+    QTimer::singleShot(0, this,
+                       threads::guard([this, reading, lists, message] { _drop_then_fill(reading, lists, message); }));
+}
+
 void SingerCleanerDialog::_enable_actions() {
     const bool free = !_saving && !_loading;
     for (QPushButton* b : {b_unsung, b_caps, b_old}) b->setEnabled(free);
@@ -179,6 +205,7 @@ void SingerCleanerDialog::_keep_box(int r) {
 }
 
 void SingerCleanerDialog::_others(int r) {
+    if (r >= keep_boxes.size() || r >= groups.size()) return;
     const qint64 keep = keep_boxes[r]->currentData().toLongLong();
     t_dupes->setItem(r, 2, _item(others_text(groups[r].members, keep)));
 }

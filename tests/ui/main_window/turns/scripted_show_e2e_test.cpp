@@ -199,6 +199,7 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
 
     // Next Singer: Ann's CD+G song on the audience window.
     w.widgets().btn_next->click();
+    ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }));
     ASSERT_TRUE(w.playback()->loaded());
     EXPECT_EQ(w.playback()->mode(), QStringLiteral("cdg"));
     EXPECT_EQ(host.show().playing_item(), ann_song);

@@ -139,7 +139,9 @@ protected:
     qint64 queue(qint64 sid, const QString& path, const char* title) {
         return show().add_song(sid, record(path, QString::fromUtf8(title)));
     }
+    // After the start under way, if any, has its outcome (the song's file is read on a worker).
     bool loaded_with(const QString& path) {
+        EXPECT_TRUE(test::wait_until([&] { return !w().turns().starting(); }, LONG_WAIT_MS));
         return w().playback()->loaded() && w().playback()->media() && QFileInfo(w().playback()->media()->first) == QFileInfo(path);
     }
     // Stops whatever plays (closing its turn) and empties tonight's show.
@@ -201,6 +203,7 @@ TEST_F(Turns, StartingATurn) {
         win.turns().start_item(qid);
         EXPECT_TRUE(win.turns().show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
+        ASSERT_TRUE(test::wait_until([&] { return !win.turns().starting(); }, LONG_WAIT_MS));
         if (!c.start) {
             EXPECT_FALSE(win.playback()->loaded());
             EXPECT_EQ(bar(), c.line);
@@ -229,7 +232,7 @@ TEST_F(Turns, StartingATurn) {
     const qint64 qid = queue(sid, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=NULL, tempo=0 WHERE id=?", qid);
     win.turns().start_item(qid);
-    ASSERT_TRUE(win.playback()->loaded());
+    ASSERT_TRUE(loaded_with(songs().long_tone));
     EXPECT_EQ(win.playback()->key(), 0);
     EXPECT_EQ(win.playback()->tempo(), 100);
     Q_UNUSED(ann);
@@ -259,7 +262,7 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
     const qint64 other = queue(fa, songs().long_b, "Other");
     const test::LogLineWait answered(
-        QStringLiteral("Search for moved song /gone/x/Nowhere.mp3 answered after another start"));
+        QStringLiteral("Reading of /gone/x/Nowhere.mp3 answered after another start"));
     win.turns().start_item(lost);
     win.turns().start_item(other);
     ASSERT_TRUE(loaded_with(songs().long_b));
@@ -499,7 +502,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     // Stop All: the song fades and the line says everything stopped.
     set("stop_fade_seconds", "0.5");
     win.turns().start_item(l1);
-    ASSERT_TRUE(win.playback()->loaded());
+    ASSERT_TRUE(loaded_with(songs().long_tone));
     win.transport().on_stop_all();
     EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
     EXPECT_TRUE(win.playback()->fade_running());

@@ -7,6 +7,7 @@
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_concerns.h"
+#include "tests/support/wait.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
@@ -15,12 +16,25 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
 
+#include "velmora/base/log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStringList>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -100,8 +114,9 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     EXPECT_FALSE(a.count_timer->isActive());
     EXPECT_EQ(a.turns.countdown_left(), 0);
     EXPECT_TRUE(a.turns.show_started());
-    EXPECT_EQ(a.said,
-              QStringList{QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")});
+    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, (QStringList{QStringLiteral("Starting Ann's song\u2026"),
+                                   QStringLiteral("Couldn't play 'Song' - it was left in the queue. Pick another song.")}));
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.sdb->queue_item(qid).has_value());
     EXPECT_TRUE(a.failures.isEmpty());
@@ -115,12 +130,13 @@ TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
                                QStringLiteral("Long"));
 
     a.turns.start_item(qid);
-    // Marked at once; the search runs on the worker and answers here.
+    // Marked at once; the file test and the search run on workers and answer here.
     EXPECT_EQ(a.show.playing_item(), qid);
-    EXPECT_TRUE(a.said.isEmpty());
-    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bo's song\u2026")});
+    ASSERT_TRUE(a.said_at_least(3)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said,
-              (QStringList{QStringLiteral("Found 'Long' in a different folder - playing it from there"),
+              (QStringList{QStringLiteral("Starting Bo's song\u2026"),
+                           QStringLiteral("Found 'Long' in a different folder - playing it from there"),
                            QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
     EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
@@ -143,7 +159,118 @@ TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
     EXPECT_EQ(a.sdb->get_state(QStringLiteral("playing_item")), std::nullopt);
     ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
     EXPECT_FALSE(a.engine.loaded());
-    EXPECT_TRUE(a.said.isEmpty()) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Cy's song\u2026")});
+}
+
+// A share that stops answering, mounted for one test by the hang file system
+// (tests/support/hang_fs): `why_not` says why it could not be mounted here.
+struct HangShare {
+    QString mount;
+    QString song;
+    QProcess fs;
+    QString why_not;
+    explicit HangShare(const QString& at) : mount(at), song(at + QStringLiteral("/Band - Hang.mp3")) {
+        const QString program = QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_hang_fs");
+        if (!QFileInfo::exists(program)) {
+            why_not = QStringLiteral("velmora_hang_fs was not built (FUSE is not installed)");
+            return;
+        }
+        QDir().mkpath(at);
+        fs.start(program, {at});
+        if (!said(QStringLiteral("ready")))
+            why_not = QStringLiteral("a FUSE file system cannot be mounted here: ") +
+                      QString::fromLocal8Bit(fs.readAllStandardError()).trimmed();
+    }
+    // Waits (20 s at most) for a line of the file system's output.
+    bool said(const QString& line) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            while (fs.canReadLine())
+                if (QString::fromUtf8(fs.readLine()).trimmed() == line) return true;
+            if (fs.state() == QProcess::NotRunning) return false;
+            fs.waitForReadyRead(500);
+        }
+        return false;
+    }
+    bool hang() {
+        ::kill(pid_t(fs.processId()), SIGUSR1);
+        return said(QStringLiteral("hanging"));
+    }
+    void answer() {
+        if (fs.state() != QProcess::NotRunning) ::kill(pid_t(fs.processId()), SIGUSR2);
+    }
+    ~HangShare() {
+        if (fs.state() != QProcess::NotRunning) {
+            answer();
+            ::kill(pid_t(fs.processId()), SIGTERM);
+            if (!fs.waitForFinished(10000)) {
+                fs.kill();
+                fs.waitForFinished(5000);
+            }
+        }
+        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
+    }
+};
+
+// The next singer's song lies on a share that stops answering (every call into it hangs until
+// the test lets it go). The window's event loop goes on serving while the start waits, the host
+// is told the folder does not answer, and Next Singer starts the singer after; the hung read's
+// late answer changes nothing.
+TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerCanStart) {
+    Alone a;
+    HangShare share(a.dir + QStringLiteral("/share"));
+    if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
+    std::atomic<int> late{0};
+    struct Sink {
+        int id;
+        ~Sink() { log::remove_sink(id); }
+    } sink{log::add_sink([&](const log::Record& r) {
+        if (r.text.contains(QStringLiteral("answered after another start"))) ++late;
+    })};
+    const QString good = test::write_file(a.dir + QStringLiteral("/Band - Good.mp3"), QByteArray(4096, 'x'));
+    const qint64 hung = a.queue(QStringLiteral("Bob"), share.song, QStringLiteral("Hang"));
+    a.queue(QStringLiteral("Cy"), good, QStringLiteral("Good"));
+    ASSERT_TRUE(share.hang());
+
+    // A timer of the event loop: the longest gap between its ticks is how long the window froze.
+    QElapsedTimer since;
+    since.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.elapsed() - last);
+        last = since.elapsed();
+    });
+    tick.start(20);
+    a.turns.start_item(hung);
+    EXPECT_TRUE(a.turns.starting());
+    EXPECT_EQ(a.show.playing_item(), hung);
+    EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bob's song\u2026")});
+    ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said.last(), QStringLiteral("The folder of Bob's song 'Hang' does not answer (a drive or share that "
+                                            "stopped responding?) - press Next Singer to go on with the next singer."));
+    // Told after the wait (a coarse timer may fire up to 5 % early), not at once.
+    EXPECT_GE(since.elapsed(), TurnRunner::SILENT_FOLDER_MS * 95 / 100);
+    EXPECT_LT(longest, 2000);
+    EXPECT_TRUE(a.turns.starting());
+
+    a.turns.start_next();
+    EXPECT_EQ(a.said.last(), QStringLiteral("Starting Cy's song\u2026"));
+    // Without players the start ends in "Couldn't play", as any start here does: it was tried.
+    ASSERT_TRUE(a.said_at_least(4)) << a.said.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(a.said.last(), QStringLiteral("Couldn't play 'Good' - it was left in the queue. Pick another song."));
+    EXPECT_FALSE(a.turns.starting());
+    EXPECT_LT(longest, 2000);
+
+    // The share answers at last: nothing of the stale start reaches the show.
+    share.answer();
+    const qsizetype before = a.said.size();
+    ASSERT_TRUE(test::wait_until([&] { return late.load() > 0; }));
+    EXPECT_EQ(a.said.size(), before);
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_TRUE(a.sdb->queue_item(hung).has_value());
+    EXPECT_TRUE(a.failures.isEmpty());
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -233,7 +233,7 @@ bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
 
 void ShowBackups::_limit_close_wait(std::function<void()> done) {
     const quint64 id = _job_id;
-    QTimer::singleShot(_close_wait_limit, this, threads::guard([this, id, done] {
+    QTimer::singleShot(_close_wait_limit, this, _host.ctx.guard("_limit_close_wait", [this, id, done] {
         // Still the wait it was set for: the close ends without what is still being written (a
         // partial archive the next start removes).
         if (id != _job_id || !_busy) return;

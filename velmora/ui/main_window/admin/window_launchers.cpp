@@ -39,11 +39,11 @@ WindowLaunchers::WindowLaunchers(Host host) : _host(std::move(host)) {}
 
 // However the Singer Cleaner was closed, every list is redrawn from the show.
 void WindowLaunchers::open_singer_cleaner() {
-    {
-        singers::SingerCleanerDialog dlg(_host.ctx.services());
-        dlg.exec();
-    }
-    _host.ctx.refresh_wanted();
+    auto* dlg = new singers::SingerCleanerDialog(_host.ctx.services());
+    dlg->exec();
+    // Taken apart a piece per turn, and the window redrawn after: at a venue's size the
+    // cleaner's lists and boxes destroyed in one go, and the redraw with them, stall the window.
+    dlg->dismantle([ctx = &_host.ctx] { ctx->refresh_wanted(); });
 }
 
 // Saved singers go back into tonight's rotation by name, placed by the host's new-singer policy;

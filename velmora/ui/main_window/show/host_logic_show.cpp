@@ -30,6 +30,25 @@ QString could_not_play_line(const QString& title) {
     return QStringLiteral("Couldn't play '") + title + QStringLiteral("' - it was left in the queue. Pick another song.");
 }
 
+namespace {
+
+// "Bob's", or "the singer's" for a row whose singer has no name.
+QString possessive(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("the singer's") : name + QStringLiteral("'s");
+}
+
+}  // namespace
+
+QString starting_song_line(const QString& singer_name) {
+    return QStringLiteral("Starting ") + possessive(singer_name) + QStringLiteral(" song\u2026");
+}
+
+QString song_folder_silent_line(const QString& singer_name, const QString& title) {
+    return QStringLiteral("The folder of ") + possessive(singer_name) + QStringLiteral(" song '") + title +
+           QStringLiteral("' does not answer (a drive or share that stopped responding?) - press Next Singer to "
+                          "go on with the next singer.");
+}
+
 QString found_elsewhere_line(const QString& title) {
     return QStringLiteral("Found '") + title + QStringLiteral("' in a different folder - playing it from there");
 }

@@ -17,6 +17,11 @@ QString no_song_line(std::optional<qint64> singer, const QString& singer_name);
 QString old_web_song_line(const QString& title);
 // "Couldn't play 'Title' - it was left in the queue. Pick another song."
 QString could_not_play_line(const QString& title);
+// "Starting Bob's song…": the status line while the song's file is read for its start.
+QString starting_song_line(const QString& singer_name);
+// The status line when that reading has not answered for a few seconds: the song's folder does
+// not answer, and the host may go on with the next singer.
+QString song_folder_silent_line(const QString& singer_name, const QString& title);
 // "Found 'Title' in a different folder - playing it from there"
 QString found_elsewhere_line(const QString& title);
 // How long an interruption fades the playing song: the setting `stop_fade_seconds` as Stop reads

@@ -20,6 +20,9 @@
 #include "velmora/ui/main_window/show/turn_runner.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace velmora::ui {
 
@@ -82,6 +85,9 @@ void NextSongCheck::_check_next_song() {
                         try {
                             const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
                             c.found = library::find_moved_song(row, *con).value_or(QString());
+                            // Tested here, not where the answer is taken: the GUI thread
+                            // touches no song file.
+                            if (!c.found.isEmpty() && !QFileInfo(c.found).isFile()) c.found.clear();
                         } catch (...) {
                             log::exception(lcNext(), QStringLiteral("next song search"));
                         }
@@ -107,9 +113,22 @@ void NextSongCheck::_check_next_song() {
     }
 }
 
+void NextSongCheck::recheck() {
+    _next_checked.reset();
+    if (_next_checking) {
+        // The check under way may have looked before the change: one more follows it.
+        _again = true;
+        return;
+    }
+    _check_next_song();
+}
+
 void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in,
                                      const QString& found_path) {
     _next_checking = false;
+    const auto again = qScopeGuard([this] {
+        if (std::exchange(_again, false)) recheck();
+    });
     try {
         QString problem = problem_in;
         if (problem == QLatin1String("missing")) {
@@ -117,8 +136,7 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
                 found_path.isEmpty() ? std::nullopt : std::optional<QString>(found_path);
             const std::optional<db::QueueRow> found = _host.turns._relocate_if_missing(row, where);
             if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
-            const QFileInfo info(found->path);
-            if (found->path != row.path && !found->path.isEmpty() && info.exists() && info.isFile()) {
+            if (where && !found->path.isEmpty() && found->path != row.path) {
                 log::info(lcNext(), QStringLiteral("Next song found at its new place"));
                 _next_checked.reset();
                 _host.ctx.next_up_changed();

@@ -53,6 +53,9 @@ public:
     // Starts the check of the next song unless one runs or this row and path were checked; a
     // web address is never checked and clears the problem shown.
     void _check_next_song();
+    // Checks the next song again now, whatever was checked before (a library folder went
+    // away); a check under way is followed by one more.
+    void recheck();
     // `found`: where the check's worker found a missing file in the library (empty: nowhere).
     void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
@@ -75,6 +78,8 @@ private:
     Host _host;
     // True while a "NextSongCheck" thread runs.
     bool _next_checking = false;
+    // A recheck was asked for while a check ran.
+    bool _again = false;
     // The key whose result was last taken.
     std::optional<NextCheckKey> _next_checked;
     // The last problem found: (queue item id, text).

@@ -87,15 +87,74 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
         }
         const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
         if (!row) return;
-        ++_start_gen;
-        // The one file test on this thread; any search for a moved file runs on a worker.
-        if (!row->path.isEmpty() && QFileInfo::exists(row->path)) {
-            _start_row(*row, resume);
-            return;
-        }
-        _relocate_then_start(*row, resume);
+        _pending = ++_start_gen;
+        // The song's file is read on a worker: it may lie on a share that stopped answering.
+        _read_then_start(*row, resume, true);
     });
 }
+
+void TurnRunner::_read_then_start(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate) {
+    const int gen = _start_gen;
+    const bool skip_silence = !(resume && resume->at) && _host.ctx.settings.get_bool("skip_silent_start");
+    const QString who = _host.ctx.sdb.singer_name(row.singer_id);
+    _reading = Reading{gen, who, row.title};
+    if (may_relocate) _host.ctx.status(host_logic::starting_song_line(who));  // once per start
+    _silent_folder_timer()->start(SILENT_FOLDER_MS);
+    const QString path = row.path;
+    threads::run_then<SongRead>(
+        QStringLiteral("SongStart"), this,
+        [path, skip_silence]() -> SongRead {
+            SongRead read;
+            read.found = !path.isEmpty() && QFileInfo::exists(path);
+            read.song = playback::prepare_song(path);
+            if (read.found && read.song.error.isEmpty() && skip_silence) {
+                try {
+                    read.skip = library::silence::skip_for(path);
+                } catch (...) {
+                    read.skip = 0.0;
+                }
+            }
+            return read;
+        },
+        [this, gen, row, resume, may_relocate](SongRead read) { _song_read(gen, row, resume, may_relocate, read); });
+}
+
+void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
+                            const SongRead& read) {
+    _host.ctx.guarded("start_item", [&] {
+        // A newer start marked another row meanwhile (the host went on while the folder was
+        // silent), or the turn was closed another way: this answer is no longer wanted.
+        if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
+            if (gen == _start_gen) _pending = -1;
+            log::info(lcTurnRunner(),
+                      QStringLiteral("Reading of %1 answered after another start").arg(log::plain(row.path)));
+            return;
+        }
+        _reading.reset();
+        _silent_folder_timer()->stop();
+        if (!read.found && may_relocate) {
+            _relocate_then_start(row, resume);
+            return;
+        }
+        _start_row(row, resume, read.song, read.skip);
+    });
+}
+
+QTimer* TurnRunner::_silent_folder_timer() {
+    if (!_silent_timer) {
+        _silent_timer = new QTimer(this);
+        _silent_timer->setSingleShot(true);
+        connect(_silent_timer, &QTimer::timeout, this, _host.ctx.guard("_silent_folder", [this] {
+            if (!_reading || _reading->gen != _start_gen) return;
+            log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
+                                             .arg(log::plain(_reading->who), log::plain(_reading->title)));
+            _host.ctx.status(host_logic::song_folder_silent_line(_reading->who, _reading->title));
+        }));
+    }
+    return _silent_timer;
+}
+
+bool TurnRunner::starting() const { return _pending == _start_gen; }
 
 void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume) {
     const int gen = _start_gen;
@@ -132,6 +191,7 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
     _host.ctx.guarded("start_item", [&] {
         // A newer start marked another row meanwhile, or the turn was closed another way.
         if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
+            if (gen == _start_gen) _pending = -1;
             log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
                                           .arg(log::plain(row.path)));
             return;
@@ -139,16 +199,18 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
         if (!error.isEmpty()) {
             // The search failed: nothing plays, so the row goes back to the queue as after any
             // start that could not play, and the failure is reported.
+            _pending = -1;
             _host.ctx.show.finish_item(false);
             throw Error(error);
         }
         const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
         if (!now || !_host.ctx.sdb.queue_item(row.id)) {
             // The row went while its file was looked for: nothing plays, so it is not playing.
+            _pending = -1;
             _host.ctx.show.finish_item(false);
             return;
         }
-        _start_row(*now, resume);
+        _read_then_start(*now, resume, false);
     });
 }
 
@@ -166,18 +228,11 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
     return _host.ctx.sdb.queue_item(row.id);
 }
 
-void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume) {
-    double start = 0.0;
-    if (resume && resume->at) {
-        start = *resume->at;
-    } else if (_host.ctx.settings.get_bool("skip_silent_start")) {
-        try {
-            start = library::silence::skip_for(row.path);
-        } catch (...) {
-            start = 0.0;
-        }
-    }
-    if (!_host.ctx.engine.play_file(row.path, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume,
+                            const playback::PreparedSong& song, double silent_start) {
+    _pending = -1;  // the start has its outcome here, whatever it is
+    const double start = resume && resume->at ? *resume->at : silent_start;
+    if (!_host.ctx.engine.play_prepared(song, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
         _host.ctx.show.finish_item(false);
         _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;

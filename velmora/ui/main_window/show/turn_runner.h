@@ -8,11 +8,13 @@
 // window makes it in its constructor and hands it only what it uses (TurnRunner::Host); the
 // countdown's and the position's timers are the window's.
 //
-// GUI thread only; the search for a moved file runs on a "relocate" worker and answers here.
+// GUI thread only; the reading of a song's file for its start runs on a "SongStart" worker and
+// the search for a moved file on a "relocate" worker, and both answer here.
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/db/records.h"
+#include "velmora/playback/engine.h"
 
 #include <QList>
 #include <QObject>
@@ -69,6 +71,11 @@ public:
     // song is loaded at its position once its file is found (also when it moved). Guarded
     // ("start_item").
     void start_item(qint64 qid, const std::optional<Resume>& resume = std::nullopt);  // safe
+    // The latest start waits for its song's file to be read or looked for (the status line says
+    // "Starting Bob's song…"); false once it plays or could not.
+    bool starting() const;
+    // How long a start waits for the song's folder before the host is told it does not answer.
+    static constexpr int SILENT_FOLDER_MS = 5000;
     // The row chosen while the playing song fades out for an interruption, or none.
     std::optional<qint64> pending_start() const;
     // After the search for a missing queued file (`found`: the library copy, or none): points
@@ -111,9 +118,25 @@ Q_SIGNALS:
     void singer_display_wanted(bool on);
 
 private:
-    // Steps of a start after the row is marked playing and its file is known: silent start,
-    // play, changeover, waveform, Singer Display off, redraw.
-    void _start_row(const db::QueueRow& row, const std::optional<Resume>& resume);
+    // What the "SongStart" worker read of a song's file.
+    struct SongRead {
+        // The file was there.
+        bool found = false;
+        playback::PreparedSong song;
+        // Where the song starts by the silent-start setting (0.0: from the top).
+        double skip = 0.0;
+    };
+    // Reads the marked row's file on the "SongStart" worker, then starts it (or, when it is
+    // missing and `may_relocate`, looks for it) unless a newer start took over meanwhile.
+    void _read_then_start(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate);
+    void _song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
+                    const SongRead& read);
+    // The single-shot timer that tells the host the song's folder does not answer.
+    QTimer* _silent_folder_timer();
+    // Steps of a start after the row is marked playing and its file is read: play, changeover,
+    // waveform, Singer Display off, redraw.
+    void _start_row(const db::QueueRow& row, const std::optional<Resume>& resume, const playback::PreparedSong& song,
+                    double silent_start);
     // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
     // the result unless a newer start took over meanwhile.
     void _relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume);
@@ -129,6 +152,15 @@ private:
 
     Host _host;
     playback::Interruption* _interruption = nullptr;
+    // The start whose song's file is being read: its count, singer and title.
+    struct Reading {
+        int gen = 0;
+        QString who, title;
+    };
+    std::optional<Reading> _reading;
+    // The count of the start that waits for its outcome (-1: none).
+    int _pending = -1;
+    QTimer* _silent_timer = nullptr;
     // Counts the starts that marked a row; a relocation result of an older one is dropped.
     int _start_gen = 0;
     int _countdown_left = 0;

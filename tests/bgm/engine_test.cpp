@@ -94,7 +94,7 @@ TEST(BgmPlayers, OptionListBufferAndDevice) {
     EXPECT_EQ(a[6], "--audio-buffer=0.50");
     m.seam().opt["bgm_level"] = true;
     EXPECT_EQ(m._args().size(), 11);
-    EXPECT_EQ(m._args().last(), QStringLiteral("--af=lavfi=[dynaudnorm=f=500:g=31:p=0.5:m=6]"));
+    EXPECT_EQ(m._args().last(), QStringLiteral("--af=lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.5:m=6]"));
 
     struct Case { Json buffer; double want; };
     for (const Case& c : {Case{5, 2.0}, Case{0, 0.5}, Case{"0.05", 0.1}, Case{"lots", 0.5}, Case{nullptr, 0.5},

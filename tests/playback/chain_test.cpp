@@ -99,7 +99,7 @@ TEST(Chain, ChainTexts) {
          rb + "0.840896,@loud:lavfi=[acompressor=threshold=0.25:ratio=3:attack=20:release=250:knee=4,"
               "alimiter=limit=0.89:attack=5:release=150:level=0]",
          false},
-        {0, EQ_FLAT, "level", rb + "1.000000,@loud:lavfi=[dynaudnorm=f=500:g=31:p=0.9:m=8]", false},
+        {0, EQ_FLAT, "level", rb + "1.000000,@loud:lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8]", false},
         {0, EQ_FLAT, "loud", rb + "1.000000", false},
         {2, {{"low", 3}, {"mid", -2}, {"mid_f", 1000}, {"high", 0}}, "limit",
          rb + "1.122462,@eq:lavfi=[bass@low=g=3:f=100:t=s:w=0.7,equalizer@mid=f=1000:t=o:w=1.4:g=-2,"

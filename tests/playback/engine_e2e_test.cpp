@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -215,7 +216,27 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     EXPECT_EQ(afs, std::vector<Json>{rb.toStdString()});
     EXPECT_TRUE(cmds.empty());
     std::tie(afs, cmds) = step([&] { engine->set_loudness(QStringLiteral("level")); });
-    EXPECT_EQ(afs, std::vector<Json>{(rb + QStringLiteral(",@loud:lavfi=[dynaudnorm=f=500:g=31:p=0.9:m=8]")).toStdString()});
+    EXPECT_EQ(afs, std::vector<Json>{(rb + QStringLiteral(",@loud:lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8]")).toStdString()});
+
+    // The song opened again a moment before its end, as a resume after a restart does: mpv builds
+    // the leveller anew and it gets less than one frame before the end. mpv plays on round to the
+    // start of the tone, and nothing restarts.
+    {
+        QObject watch;
+        int phase = 0;  // 1: the file is open again, 2: a position at its end, 3: one back at its start
+        QObject::connect(master, &MpvProcess::file_loaded, &watch, [&] { phase = std::max(phase, 1); });
+        QObject::connect(master, &MpvProcess::property_changed, &watch, [&](const QString& name, const Json& v) {
+            if (name != QLatin1String("time-pos") || !v.is_number() || phase == 0) return;
+            const double t = v.get<double>();
+            if (phase == 1 && t >= 1.85) phase = 2;
+            if (phase == 2 && t < 1.0) phase = 3;
+        });
+        master->load(tone, std::nullopt, 1.9);
+        ASSERT_TRUE(test::wait_until([&] { return phase == 3; }, LONG_WAIT_MS)) << "phase " << phase;
+    }
+    log.reload();
+    EXPECT_TRUE(log.of(QStringLiteral("vid1"), QStringLiteral("exit")).empty());
+    EXPECT_EQ(rec.count(QStringLiteral("crashed")), 0);
 
     // Key nudges go live and mpv carries them out: no rebuild.
     std::tie(afs, cmds) = step([&] {
@@ -248,7 +269,7 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     Json last5(std::vector<Json>(sets.end() - 5, sets.end()));
     EXPECT_EQ(last5, Json::array({
                          Json::array({"set_property", "af", (QStringLiteral("@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=0.890899,"
-                                                                            "@loud:lavfi=[dynaudnorm=f=500:g=31:p=0.9:m=8]")).toStdString()}),
+                                                                            "@loud:lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8]")).toStdString()}),
                          Json::array({"set_property", "speed", 0.9}),
                          Json::array({"set_property", "volume", 100}),
                          Json::array({"set_property", "mute", false}),

@@ -37,7 +37,11 @@ namespace velmora::bgm {
 const QSet<QString>& SOUND_EXT();
 const QSet<QString>& VIDEO_EXT();
 const QSet<QString>& AUDIO_EXT();
-inline constexpr const char* LEVEL_FILTER = "lavfi=[dynaudnorm=f=500:g=31:p=0.5:m=6]";
+// The padding keeps FFmpeg 5's dynaudnorm from reading past its buffers (and so mpv from
+// crashing) when a track ends less than one 500 ms frame after the graph was built: leveling
+// switched on in a track's last half second, or a track shorter than that. It fills only such
+// a short input; a longer one passes unchanged.
+inline constexpr const char* LEVEL_FILTER = "lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.5:m=6]";
 inline constexpr int TICK_MS = 40;
 inline constexpr int REFRESH_AFTER = 20;
 inline constexpr bool BUILD_ON = true;

@@ -28,12 +28,17 @@ inline constexpr int EQ_MID_F_MIN = 150;
 inline constexpr int EQ_MID_F_MAX = 6000;
 
 // Loudness mode -> the FFmpeg graph of the loudness stage ("" = no stage), in menu order.
+// FFmpeg 5's dynaudnorm reads past its buffers when its input ends before one whole frame
+// (500 ms) went in, and mpv crashes. mpv builds the stage anew whenever its text changes and for
+// every file it opens, so "level" chosen in a song's last half second, a song resumed there or
+// a sound shorter than that would end the player. "apad=whole_dur" fills only such a short
+// input up to one frame; a longer one passes unchanged.
 inline const std::vector<std::pair<QString, QString>> LOUDNESS_FILTERS = {
     {QStringLiteral("off"), QString()},
     {QStringLiteral("limit"), QStringLiteral("alimiter=limit=0.89:attack=5:release=150:level=0")},
     {QStringLiteral("tame"), QStringLiteral("acompressor=threshold=0.25:ratio=3:attack=20:release=250:knee=4,"
                                             "alimiter=limit=0.89:attack=5:release=150:level=0")},
-    {QStringLiteral("level"), QStringLiteral("dynaudnorm=f=500:g=31:p=0.9:m=8")},
+    {QStringLiteral("level"), QStringLiteral("apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8")},
 };
 
 // Loudness mode -> the label the settings dialog offers, in menu order.

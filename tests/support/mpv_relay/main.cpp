@@ -158,13 +158,19 @@ int main(int argc, char** argv) {
             new Pipe(client, upstream, name, drop, client);
         }
     });
+    // The connection that finds mpv's channel up stays open until the relay ends, reading and
+    // dropping what comes: mpv writes its events to every client, and one closed at once makes
+    // mpv log a write error of its own (a broken pipe) that a real player never causes.
     QTimer probe;
     probe.setInterval(20);
     QObject::connect(&probe, &QTimer::timeout, &app, [&] {
-        QLocalSocket s;
-        s.connectToServer(sibling);
-        if (!s.waitForConnected(50)) return;
-        s.abort();
+        auto* s = new QLocalSocket(&app);
+        s->connectToServer(sibling);
+        if (!s->waitForConnected(50)) {
+            delete s;
+            return;
+        }
+        QObject::connect(s, &QLocalSocket::readyRead, s, [s] { s->readAll(); });
         probe.stop();
         QLocalServer::removeServer(channel);
         if (!server.listen(channel)) ::_exit(4);

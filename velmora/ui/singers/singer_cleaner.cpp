@@ -109,6 +109,12 @@ void SingerCleanerDialog::dismantle(std::function<void()> after) {
     hide();
     ++_reading;  // a reading under way is dropped
     groups.clear();
+    // A hidden list neither draws nor measures its rows again as they go: a column sized to its
+    // contents would measure every row left at each step.
+    for (QTableWidget* table : {t_dupes, t_unsung, t_caps, t_old}) {
+        table->setUpdatesEnabled(false);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    }
     for (QComboBox* box : std::exchange(keep_boxes, {})) {
         box->disconnect(this);
         _doomed << box;

@@ -107,7 +107,7 @@ private:
     std::function<void()> _after_dismantle;
     static constexpr int DROP_STEP = 40;
     // The rows of a list taken away per turn when the window is taken apart.
-    static constexpr int ROWS_STEP = 1000;
+    static constexpr int ROWS_STEP = 250;
     // The keep boxes deleted a few per turn before the lists are drawn again and when the
     // window is taken apart (guarded: a box may go with its row meanwhile).
     QList<QPointer<QComboBox>> _doomed;

@@ -89,32 +89,56 @@ void RequestsDialog::_refresh_step(int gen, const std::shared_ptr<StepJob>& job)
         // The look-ups of the whole refresh carry over from step to step.
         std::swap(_lookups, job->lookups);
         const auto back = qScopeGuard([&] { std::swap(_lookups, job->lookups); });
-        const qsizetype end = std::min(job->rows.size(), qsizetype(job->whos.size()) + STEP_ROWS);
-        for (qsizetype i = job->whos.size(); i < end; ++i) job->whos << _who(job->rows[i], job->tonight);
-        if (job->whos.size() == job->rows.size()) {
-            _show_rows(job->rows, job->whos);
-            // The columns were fitted to the empty list when the window showed.
-            if (isVisible()) {
-                _fitted_pt = 0.0;
-                _fit_columns();
+        if (job->drawn < 0) {
+            const qsizetype end = std::min(job->rows.size(), qsizetype(job->whos.size()) + STEP_ROWS);
+            for (qsizetype i = job->whos.size(); i < end; ++i) job->whos << _who(job->rows[i], job->tonight);
+            if (job->whos.size() == job->rows.size()) {
+                job->keep = _begin_rows(job->rows.size());
+                job->drawn = 0;
             }
-            return;
+        } else {
+            // The rows too are drawn a step at a time: thousands of cells made in one turn stall
+            // the window as long as the look-ups did.
+            const qsizetype end = std::min(job->rows.size(), job->drawn + STEP_ROWS);
+            _fill_rows(job->rows, job->whos, job->drawn, end);
+            job->drawn = end;
+            if (job->drawn == job->rows.size()) {
+                _end_rows(job->rows, job->keep);
+                // The columns were fitted to the empty list when the window showed.
+                if (isVisible()) {
+                    _fitted_pt = 0.0;
+                    _fit_columns();
+                }
+                return;
+            }
         }
     }
     QTimer::singleShot(0, this, threads::guard([this, gen, job] { _refresh_step(gen, job); }));
 }
 
 void RequestsDialog::_show_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos) {
+    const std::optional<qint64> keep = _begin_rows(rows.size());
+    _fill_rows(rows, whos, 0, rows.size());
+    _end_rows(rows, keep);
+}
+
+std::optional<qint64> RequestsDialog::_begin_rows(qsizetype count) {
     const std::optional<qint64> keep = _current_id();
+    const QSignalBlocker quiet(table);
+    table->setRowCount(int(count));
+    _row_of.clear();
+    return keep;
+}
+
+void RequestsDialog::_fill_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos, qsizetype from,
+                                qsizetype to) {
     {
         // One panel update follows the rebuild; the rows changing under the selection give none.
         const QSignalBlocker quiet(table);
         table->setUpdatesEnabled(false);
         const auto redraw = qScopeGuard([this] { table->setUpdatesEnabled(true); });
-        table->setRowCount(int(rows.size()));
-        _row_of.clear();
         const QString panel = json::to_qstring(host.colours().value("panel_bg", json::Json("#1d2028")));
-        for (int i = 0; i < rows.size(); ++i) {
+        for (int i = int(from); i < to; ++i) {
             const requests::RequestRow& r = rows[i];
             const QString& who = whos[i].who;
             const std::optional<DuetAnswer>& duet = whos[i].duet;
@@ -135,7 +159,9 @@ void RequestsDialog::_show_rows(const QList<requests::RequestRow>& rows, const Q
             table->setItem(i, 4, item_for(note_cell(r.note), panel));
         }
     }
+}
 
+void RequestsDialog::_end_rows(const QList<requests::RequestRow>& rows, const std::optional<qint64>& keep) {
     StatusInputs in;
     in.requests_url = host.settings.get_string("requests_url");
     in.form_url = host.settings.get_string("songbook_form_url");

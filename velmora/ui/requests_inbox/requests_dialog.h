@@ -91,12 +91,21 @@ private:
     RowWho _who(const requests::RequestRow& r, const QStringList& tonight);
     // Redraws the list and the status line from the rows and their singers; keeps the selection.
     void _show_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos);
+    // The three parts of _show_rows, so that a long list is drawn a few rows per turn: the list
+    // made `count` rows long (the selected request, to keep), rows [from, to) drawn, and the
+    // status line and the selection.
+    std::optional<qint64> _begin_rows(qsizetype count);
+    void _fill_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos, qsizetype from, qsizetype to);
+    void _end_rows(const QList<requests::RequestRow>& rows, const std::optional<qint64>& keep);
     struct Lookups;
     struct StepJob {
         QList<requests::RequestRow> rows;
         QStringList tonight;
         QList<RowWho> whos;
         std::unique_ptr<Lookups> lookups;
+        // Once every singer is known: the rows drawn so far and the selection to keep.
+        qsizetype drawn = -1;
+        std::optional<qint64> keep;
     };
     void _refresh_step(int gen, const std::shared_ptr<StepJob>& job);
     // Counts the refreshes, so that one in steps overtaken by a later one stops.

@@ -5,6 +5,8 @@ JOBS ?= $(shell nproc)
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The precompiled headers are cached too (no source reads __DATE__ or __TIME__).
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 
 .PHONY: all deps configure build run test bench fuzz clean
 

@@ -108,6 +108,7 @@ target_compile_options(fuzz_corpus_check PRIVATE ${VELMORA_WARNINGS}
   "$<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og;-g0>")
 set_target_properties(fuzz_corpus_check PROPERTIES AUTOMOC OFF)
 target_link_libraries(fuzz_corpus_check PRIVATE velmora_ui)
+velmora_pch(fuzz_corpus_check ${VELMORA_PCH_CORE} ${VELMORA_PCH_WIDGETS})
 set_target_properties(fuzz_corpus_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 foreach(name ${VELMORA_FUZZ_TARGETS})
   add_test(NAME fuzz_corpus.${name}

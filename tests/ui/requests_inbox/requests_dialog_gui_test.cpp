@@ -17,6 +17,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/show/manager.h"
+#include "velmora/ui/main_window/admin/sheet_requests.h"
 #include "velmora/ui/main_window/main_window.h"
 
 #include <QAbstractItemModel>
@@ -242,6 +243,65 @@ TEST_F(Inbox, NotFoundIsSearchedAgainOnceAfterABurstOfLibraryChanges) {
 
 // An answer redraws its own row's match, and the panel when that row is selected; nothing is
 // rebuilt. A hidden window is not rebuilt after library changes: its next showing is.
+// Whenever the window refreshes a large inbox by itself (its opening, a new read of the sheet, a
+// host's change), the list is redrawn a step of rows per turn: the call returns with the list
+// as it was, and the list ends as a whole refresh would draw it, the selection kept.
+TEST_F(Inbox, ALargeInboxIsRedrawnInStepsAndEndsAsAWholeRefreshWould) {
+    const int n = int(RequestsDialog::STEP_ROWS) * 2 + 10;
+    QList<qint64> waiting;
+    {
+        db::Transaction tx(con());
+        for (int i = 0; i < n; ++i)
+            waiting << add_request(QStringLiteral("t%1").arg(i), QStringLiteral("Singer %1").arg(i),
+                                   QStringLiteral("song %1").arg(i));
+        tx.commit();
+    }
+    win().sheet_requests().open_requests();
+    RequestsDialog* d = win().findChild<RequestsDialog*>();
+    ASSERT_NE(d, nullptr);
+    const auto listed = [d] {
+        QList<qint64> ids;
+        for (int r = 0; r < d->table->rowCount(); ++r) {
+            const QTableWidgetItem* it = d->table->item(r, 0);
+            ids << (it ? it->data(Qt::UserRole).toLongLong() : -1);
+        }
+        return ids;
+    };
+    const auto drawn = [&] { return test::wait_until([&] { return listed() == waiting; }); };
+    EXPECT_EQ(d->lbl->text(), QStringLiteral("Reading %1 requests...").arg(n));
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(d->_current_id(), waiting.front());
+    EXPECT_EQ(d->table->item(n - 1, 1)->text(), QStringLiteral("Singer %1").arg(n - 1));
+    const QString status = d->lbl->text();
+    EXPECT_FALSE(status.startsWith(QStringLiteral("Reading")));
+
+    // A read of the sheet: the list on show stays whole until the new one is drawn over it.
+    d->_select_id(waiting[400]);
+    requests::set_status(con(), waiting.front(), QStringLiteral("dismissed"));
+    win().sheet_requests()._requests_updated();
+    EXPECT_EQ(listed().front(), waiting.front());
+    EXPECT_EQ(d->lbl->text(), status);
+    waiting.removeFirst();
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(d->_current_id(), waiting[399]);
+
+    // A host's change: the selected request goes, the selection falls to the first row.
+    d->_select_id(waiting[5]);
+    d->_close_selected(QStringLiteral("dismissed"));
+    waiting.removeAt(5);
+    ASSERT_TRUE(drawn());
+    EXPECT_EQ(d->_current_id(), waiting.front());
+
+    // A whole refresh overtakes one in steps: what the steps read is never drawn over it.
+    d->refresh_in_steps();
+    requests::set_status(con(), waiting[7], QStringLiteral("dismissed"));
+    waiting.removeAt(7);
+    d->refresh();
+    EXPECT_EQ(listed(), waiting);
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_EQ(listed(), waiting);
+}
+
 TEST_F(Inbox, AnAnswerRedrawsOnlyItsRowAndAHiddenListWaitsForItsShowing) {
     const qint64 first = add_request(QStringLiteral("t1"), QStringLiteral("Sam"), QStringLiteral("crown"));
     const qint64 second = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("zzqx unknown"));

@@ -49,7 +49,7 @@ void RequestsDialog::add_selected() {
     if (const int key = requests::key_change(r->note); key != 0) win->apply_key_to_last(*sid, key);
     requests::set_status(con, r->id, QStringLiteral("added"));
     win->update_requests_badge();
-    refresh();
+    refresh_in_steps();
 }
 
 void RequestsDialog::_unlink() {

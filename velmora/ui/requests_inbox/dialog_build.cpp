@@ -179,7 +179,7 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     // Emitted on the library's worker: queued to this window, so the timer starts here.
     if (host.library) connect(host.library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
 
-    _refresh_in_steps();
+    refresh_in_steps();
 }
 
 RequestsDialog::~RequestsDialog() = default;
@@ -237,7 +237,7 @@ void RequestsDialog::showEvent(QShowEvent* e) {
             _start_matcher();
             _stale = true;
         }
-        if (_stale) _refresh_in_steps();
+        if (_stale) refresh_in_steps();
         // Once the window has its size.
         QTimer::singleShot(0, this, threads::guard([this] { _fit_columns(); }));
     });

@@ -20,7 +20,7 @@ namespace velmora::ui::requests_inbox {
 void RequestsDialog::_closed(qint64 rid, const QString& status) {
     requests::set_status(con, rid, status);
     win->update_requests_badge();
-    refresh();
+    refresh_in_steps();
 }
 
 int RequestsDialog::_logged_wanted(const requests::RequestRow& r, const QString& artist, const QString& title,
@@ -31,7 +31,7 @@ int RequestsDialog::_logged_wanted(const requests::RequestRow& r, const QString&
     requests::set_status(con, r.id, status);
     tx.commit();
     win->update_requests_badge();
-    refresh();
+    refresh_in_steps();
     return count;
 }
 

@@ -64,7 +64,7 @@ void RequestsDialog::refresh() {
     _show_rows(rows, whos);
 }
 
-void RequestsDialog::_refresh_in_steps() {
+void RequestsDialog::refresh_in_steps() {
     const int gen = ++_refresh_gen;
     _stale = false;
     auto job = std::make_shared<StepJob>();
@@ -79,7 +79,8 @@ void RequestsDialog::_refresh_in_steps() {
         refresh();
         return;
     }
-    lbl->setText(QStringLiteral("Reading %1 requests...").arg(job->rows.size()));
+    // A list on show stays as it is until its new rows are drawn over it.
+    if (table->rowCount() == 0) lbl->setText(QStringLiteral("Reading %1 requests...").arg(job->rows.size()));
     _refresh_step(gen, job);
 }
 

@@ -41,7 +41,7 @@ void RequestsDialog::_library_changed() {
         _stale = true;
         return;
     }
-    refresh();
+    refresh_in_steps();
 }
 
 }  // namespace velmora::ui::requests_inbox

@@ -77,10 +77,12 @@ public:
     // Rebuilds the table and the status line from the waiting requests, hands every request not
     // yet searched to the worker, keeps the selection by request id and redraws the panel.
     void refresh();
-    // As refresh, for the opening of a large inbox: the singer of each request is worked out
-    // STEP_ROWS requests per turn of the event loop, then the list is drawn in one go. An inbox
-    // of at most STEP_ROWS requests is drawn at once. A refresh meanwhile overtakes it.
-    void _refresh_in_steps();
+    // As refresh, for every refresh the window makes by itself (its opening, a host's change,
+    // a new sheet read, a library change): the singer of each request is worked out, and then
+    // the list drawn, STEP_ROWS requests per turn of the event loop, so a large inbox never
+    // holds the window. An inbox of at most STEP_ROWS requests is drawn at once. A refresh
+    // meanwhile overtakes it.
+    void refresh_in_steps();
     static constexpr qsizetype STEP_ROWS = 250;
 private:
     // Under which singer a request is offered, and the duet's answer.

@@ -201,7 +201,7 @@ void SheetRequests::_requests_updated() {
 }
 
 void SheetRequests::refresh_inbox() {
-    if (_req_dialog && _req_dialog->isVisible()) _req_dialog->refresh();
+    if (_req_dialog && _req_dialog->isVisible()) _req_dialog->refresh_in_steps();
 }
 
 void SheetRequests::update_requests_badge() {
@@ -229,7 +229,7 @@ void SheetRequests::open_requests() {
     }
     // A new inbox has just read the requests; one made before reads them again.
     if (!_req_dialog) _req_dialog = _host.make_inbox();
-    else _req_dialog->refresh();
+    else _req_dialog->refresh_in_steps();
     _req_dialog->show();
     _req_dialog->raise();
     _req_dialog->activateWindow();

@@ -236,18 +236,26 @@ TEST_F(WatchTest, PollingWatcherServesFoldersForcedToPoll) {
     EXPECT_TRUE(rows_become({QStringLiteral("Keep.mp4")}));
 }
 
-TEST_F(WatchTest, MissingFolderIsWatchedOnceItExists) {
+// A library folder that isn't there at the start (a stick plugged in later) is watched for: the
+// songs on it when it arrives are read, and a song copied there afterwards is listed.
+TEST_F(WatchTest, AMissingFolderIsWatchedOnceItArrives) {
     const QString later = dir + QStringLiteral("/Later");
     settings->set("library_folders", json::Json::array({root.toStdString(), later.toStdString()}));
     mgr->debounce_interval = std::chrono::milliseconds(150);
+    mgr->return_interval = std::chrono::milliseconds(100);
     mgr->start(std::nullopt);
+    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Library folder %1 isn't there: watching for it").arg(later)));
     EXPECT_FALSE(test::read_log().contains(QStringLiteral("Watching %1 ").arg(later)));
-    QDir().mkpath(later);
-    mgr->add_root(later);  // already listed: scanned again and watched now
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Watching %1 for new songs").arg(later)));
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
     touch(later, QStringLiteral("Arrived.mp4"));
-    EXPECT_TRUE(test::wait_until([&] { return paths() == QStringList{later + QStringLiteral("/Arrived.mp4")}; }));
+    ASSERT_TRUE(test::wait_until([&] { return paths() == QStringList{later + QStringLiteral("/Arrived.mp4")}; }));
+    ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
+    touch(later, QStringLiteral("Copied.mp4"));
+    EXPECT_TRUE(test::wait_until([&] { return paths().contains(later + QStringLiteral("/Copied.mp4")); }));
+
+    // Added again by the host: nothing changes, its watcher stays.
+    mgr->add_root(later);
+    EXPECT_EQ(test::read_log().count(QStringLiteral("Watching %1 for new songs").arg(later)), 0);
 }
 
 // A drive pulled and plugged back in: a tmpfs mounted on the library folder, unmounted while the

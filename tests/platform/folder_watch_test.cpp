@@ -143,8 +143,23 @@ TEST(FolderWatch, AWatchedFolderThatGoesIsWatchedAgainWhenItReturns) {
     watch->stop();
 }
 
-TEST(FolderWatch, MissingFolderCannotBeWatchedAndLocalFoldersAreNotNetworkFolders) {
-    EXPECT_THROW(FolderWatch::start(QStringLiteral("/no/such/folder"), [](const WatchEvent&) {}, FolderWatch::Mode::Native),
+// A folder not there yet (a stick plugged in after the start) is waited for natively: no "gone",
+// and once it is made it is watched and read whole. Polling needs the folder there.
+TEST(FolderWatch, AMissingFolderIsWaitedForAndLocalFoldersAreNotNetworkFolders) {
+    const QString top = velmora::test::make_temp_dir(QStringLiteral("watch-arrival")) + QStringLiteral("/Stick");
+    Recorder rec;
+    auto watch = FolderWatch::start(top, rec.handler(), FolderWatch::Mode::Native, std::chrono::seconds(20),
+                                    std::chrono::milliseconds(50));
+    EXPECT_TRUE(watch->away());
+    write(top + QStringLiteral("/Sub/Arrived.mp3"));
+    ASSERT_TRUE(rec.wait_for(QStringLiteral("rescan"), top));
+    EXPECT_FALSE(watch->away());
+    write(top + QStringLiteral("/Sub/Later.mp3"));
+    EXPECT_TRUE(rec.wait_for(QStringLiteral("created"), top + QStringLiteral("/Sub/Later.mp3")));
+    EXPECT_EQ(rec.count(QStringLiteral("gone"), top), 0);
+    watch->stop();
+
+    EXPECT_THROW(FolderWatch::start(QStringLiteral("/no/such/folder"), [](const WatchEvent&) {}, FolderWatch::Mode::Polling),
                  velmora::OSError);
     EXPECT_FALSE(velmora::platform::is_network_folder(velmora::test::profile_dir()));
 }

@@ -64,15 +64,23 @@ void LibraryManager::restart_watchers(bool anew) {
         it = _observers.erase(it);
     }
     for (const QString& folder : wanted) {
-        if (_observers.count(folder) || !present.contains(folder)) continue;
+        if (_observers.count(folder)) continue;
         try {
+            // A folder that isn't there (its drive not plugged in yet) is waited for, natively: once
+            // it arrives it is watched and read whole. A network folder away is found again by a
+            // rescan or the next start, when it is there to tell what it is.
+            const bool here = present.contains(folder);
             const bool polling = is_network(folder);
+            if (!here && polling) continue;
             auto observer = platform::FolderWatch::start(
                 folder, [this](const platform::WatchEvent& e) { _on_watch_event(e); },
                 polling ? platform::FolderWatch::Mode::Polling : platform::FolderWatch::Mode::Native, poll_interval,
                 return_interval);
             _observers.emplace(folder, std::move(observer));
-            log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(log::plain(folder)));
+            if (here)
+                log::info(lcLibrary(), QStringLiteral("Watching %1 for new songs").arg(log::plain(folder)));
+            else
+                log::info(lcLibrary(), QStringLiteral("Library folder %1 isn't there: watching for it").arg(log::plain(folder)));
         } catch (...) {
             log::exception(lcLibrary(), QStringLiteral("Could not watch %1 (manual rescan still works)").arg(log::plain(folder)));
         }

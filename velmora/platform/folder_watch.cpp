@@ -196,7 +196,12 @@ public:
             close(_wake_fd);
             throw OSError(QStringLiteral("cannot watch %1").arg(_folder));
         }
-        if (wd >= 0) _wds.insert(wd, _folder);
+        if (wd >= 0) {
+            _wds.insert(wd, _folder);
+        } else {
+            // Not there (a drive not plugged in yet): waited for as one that went away is.
+            _gone = true;
+        }
         _thread = threads::start_thread(QStringLiteral("FolderWatch"), [this] {
             // Events that come meanwhile wait in the queue until the tree is watched.
             if (!_wds.isEmpty()) _add_tree(_folder, true);
@@ -429,7 +434,6 @@ private:
 std::unique_ptr<FolderWatch> FolderWatch::start(const QString& folder, Handler handler, Mode mode,
                                                 std::chrono::milliseconds poll_interval,
                                                 std::chrono::milliseconds return_interval) {
-    if (!QFileInfo(folder).isDir()) throw OSError(QStringLiteral("not a folder: %1").arg(folder));
 #ifndef Q_OS_WIN
     if (mode == Mode::Native) return std::make_unique<InotifyWatch>(folder, std::move(handler), return_interval);
 #else
@@ -437,6 +441,7 @@ std::unique_ptr<FolderWatch> FolderWatch::start(const QString& folder, Handler h
     // The native Windows watcher (ReadDirectoryChangesW) is not built yet; polling serves instead.
     Q_UNUSED(mode);
 #endif
+    if (!QFileInfo(folder).isDir()) throw OSError(QStringLiteral("not a folder: %1").arg(folder));
     return std::make_unique<PollingWatch>(folder, std::move(handler), poll_interval);
 }
 

@@ -35,7 +35,10 @@ public:
     using Handler = std::function<void(const WatchEvent&)>;
     enum class Mode { Native, Polling };
 
-    // Starts watching `folder` and everything below it; throws OSError when it cannot.
+    // Starts watching `folder` and everything below it; throws OSError when it cannot. A native
+    // watcher of a folder that isn't there starts away: it looks for the folder's arrival as for
+    // its return (no "gone" event), then watches it and asks for a "rescan". A polling watcher
+    // needs the folder there.
     // `return_interval`: how often a native watcher whose folder went away looks for its return.
     static std::unique_ptr<FolderWatch> start(const QString& folder, Handler handler, Mode mode,
                                               std::chrono::milliseconds poll_interval = std::chrono::seconds(20),

@@ -20,6 +20,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
+#include "velmora/platform/priority.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
@@ -116,6 +117,8 @@ bool ShowBackups::_start_job(const QString& thread, const QString& doing, std::f
     threads::run_then<JobResult>(
         thread, this,
         [work = std::move(work)] {
+            // A show's worth of copying and checking yields to the window on a machine of two cores.
+            platform::lower_thread_priority();
             // The answer comes however the work ends.
             JobResult r;
             try {

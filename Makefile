@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Tests mostly wait on players, programs and timers, and each holds on a machine loaded at twice
+# its cores: twice as many run at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
@@ -32,7 +35,7 @@ run: build
 	fi
 
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
 # Every benchmark in turn, then a table of each figure beside its floor, their ratio and its goal.
 # Ends non-zero when a benchmark fails to run. BENCH_MIN_TIME (seconds) shortens the runs, e.g.

@@ -2,6 +2,7 @@
 // program, and putting the theme into effect.
 
 #include "tests/support/fake_opener.h"
+#include "tests/support/hang_share.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -123,14 +124,34 @@ TEST(OpenPath, HandsTheAbsolutePathToXdgOpenAsItsOnlyArgument) {
         EXPECT_EQ(opener.next_run(), QStringList{folder + QStringLiteral("/-n songs")});
 
         host->context().open_path(QStringLiteral("/no/such/folder"));
-        EXPECT_EQ(host->statusBar()->currentMessage(), "Couldn't open /no/such/folder: No such file or directory");
+        EXPECT_TRUE(test::wait_until([&] {
+            return host->statusBar()->currentMessage() == "Couldn't open /no/such/folder: No such file or directory";
+        }));
     }
     // No opener at all: the status line says why.
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QByteArray("/nonexistent"));
     host->context().open_path(folder);
+    EXPECT_TRUE(test::wait_until([&] {
+        return host->statusBar()->currentMessage().startsWith(QStringLiteral("Couldn't open ") + folder + ": ");
+    }));
     qputenv("PATH", old_path);
-    EXPECT_TRUE(host->statusBar()->currentMessage().startsWith(QStringLiteral("Couldn't open ") + folder + ": "));
+}
+
+// A song on a share that stopped answering: asking to open it returns at once (the look at it
+// waits on a worker), and the opener gets it once the share answers.
+TEST(OpenPath, APathOnAShareThatHangsIsOpenedWithoutHoldingTheWindow) {
+    test::HostWindow host;
+    test::HangShare share(test::make_temp_dir(QStringLiteral("open-hung")) + QStringLiteral("/share"));
+    if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
+    test::FakeOpener opener;
+    ASSERT_TRUE(share.hang());
+    QElapsedTimer call;
+    call.start();
+    host->context().open_path(share.song);
+    EXPECT_LT(call.elapsed(), 2000);  // the share hangs for up to 30 s
+    share.answer();
+    EXPECT_EQ(opener.next_run(), QStringList{share.song});
 }
 
 TEST(Theme, AppliedTwiceKeepsOneHoverEffectAndItsOwnCopyOfTheColours) {

@@ -684,7 +684,8 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     menu->actions().at(1)->menu()->actions().at(1)->trigger();
     menu->actions().at(4)->trigger();
     EXPECT_EQ(queued(bob), QStringList{QStringLiteral("/k/abba/w.zip")});
-    EXPECT_EQ(parts.said.last(), "Couldn't open /k/abba: No such file or directory");
+    // The folder is looked at on a worker; the answer comes back to the status line.
+    EXPECT_TRUE(test::wait_until([&] { return parts.said.last() == "Couldn't open /k/abba: No such file or directory"; }));
 
     panel.save_library_header();
     EXPECT_EQ(json::to_qstring(settings.get("library_header")), QString::fromLatin1(header_state.toBase64()));

@@ -81,7 +81,8 @@ public:
     void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
     void set_mono_clock(std::function<double()> clock) { _mono_clock = std::move(clock); }
 
-    // Opens a file or folder in the system's own program; a failure is said on the status line.
+    // Opens a file or folder in the system's own program, from a worker; a failure is said on the
+    // status line.
     void open_path(const QString& path);
 
     // ---- the window's guard ---------------------------------------------------------------

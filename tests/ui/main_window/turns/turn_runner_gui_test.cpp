@@ -4,6 +4,7 @@
 // or, when the search fails, the row goes back to the queue.
 // Without players every start ends in "Couldn't play", which leaves the row queued.
 
+#include "tests/support/hang_share.h"
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_concerns.h"
@@ -162,64 +163,13 @@ TEST(TurnRunnerAlone, AFailedSearchForAMovedFilePutsTheRowBackInTheQueue) {
     EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Cy's song\u2026")});
 }
 
-// A share that stops answering, mounted for one test by the hang file system
-// (tests/support/hang_fs): `why_not` says why it could not be mounted here.
-struct HangShare {
-    QString mount;
-    QString song;
-    QProcess fs;
-    QString why_not;
-    explicit HangShare(const QString& at) : mount(at), song(at + QStringLiteral("/Band - Hang.mp3")) {
-        const QString program = QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_hang_fs");
-        if (!QFileInfo::exists(program)) {
-            why_not = QStringLiteral("velmora_hang_fs was not built (FUSE is not installed)");
-            return;
-        }
-        QDir().mkpath(at);
-        fs.start(program, {at});
-        if (!said(QStringLiteral("ready")))
-            why_not = QStringLiteral("a FUSE file system cannot be mounted here: ") +
-                      QString::fromLocal8Bit(fs.readAllStandardError()).trimmed();
-    }
-    // Waits (20 s at most) for a line of the file system's output.
-    bool said(const QString& line) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            while (fs.canReadLine())
-                if (QString::fromUtf8(fs.readLine()).trimmed() == line) return true;
-            if (fs.state() == QProcess::NotRunning) return false;
-            fs.waitForReadyRead(500);
-        }
-        return false;
-    }
-    bool hang() {
-        ::kill(pid_t(fs.processId()), SIGUSR1);
-        return said(QStringLiteral("hanging"));
-    }
-    void answer() {
-        if (fs.state() != QProcess::NotRunning) ::kill(pid_t(fs.processId()), SIGUSR2);
-    }
-    ~HangShare() {
-        if (fs.state() != QProcess::NotRunning) {
-            answer();
-            ::kill(pid_t(fs.processId()), SIGTERM);
-            if (!fs.waitForFinished(10000)) {
-                fs.kill();
-                fs.waitForFinished(5000);
-            }
-        }
-        ::umount2(QFile::encodeName(mount).constData(), MNT_DETACH);
-    }
-};
-
 // The next singer's song lies on a share that stops answering (every call into it hangs until
 // the test lets it go). The window's event loop goes on serving while the start waits, the host
 // is told the folder does not answer, and Next Singer starts the singer after; the hung read's
 // late answer changes nothing.
 TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerCanStart) {
     Alone a;
-    HangShare share(a.dir + QStringLiteral("/share"));
+    test::HangShare share(a.dir + QStringLiteral("/share"));
     if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
     std::atomic<int> late{0};
     struct Sink {

@@ -1,6 +1,7 @@
 // Folder watching and changed-path updates: single batches applied to the table, and real file
 // operations under a watched library folder reaching it through the quiet period.
 
+#include "tests/support/hang_share.h"
 #include "tests/support/special_files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/profile.h"
@@ -10,6 +11,7 @@
 #include "velmora/library/watch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/mount.h>
@@ -168,10 +170,11 @@ protected:
         mgr->poll_interval = std::chrono::milliseconds(200);
         if (poll) mgr->is_network = [](const QString&) { return true; };
         mgr->start(std::nullopt);
-        // The first scan has finished: files made from here on reach the library through the
-        // watcher alone.
+        // The first scan has finished and the folder is watched: files made from here on reach
+        // the library through the watcher alone.
         ASSERT_TRUE(test::wait_until([&] {
-            return mgr->tasks.empty() && !statuses.filter(QStringLiteral("Library ready: ")).isEmpty();
+            return mgr->tasks.empty() && !statuses.filter(QStringLiteral("Library ready: ")).isEmpty() &&
+                   test::read_log().contains(QStringLiteral("Watching %1 for new songs").arg(root));
         }));
     }
     bool rows_become(const QStringList& rels) {
@@ -244,7 +247,9 @@ TEST_F(WatchTest, AMissingFolderIsWatchedOnceItArrives) {
     mgr->debounce_interval = std::chrono::milliseconds(150);
     mgr->return_interval = std::chrono::milliseconds(100);
     mgr->start(std::nullopt);
-    EXPECT_TRUE(test::read_log().contains(QStringLiteral("Library folder %1 isn't there: watching for it").arg(later)));
+    ASSERT_TRUE(test::wait_until([&] {
+        return test::read_log().contains(QStringLiteral("Library folder %1 isn't there: watching for it").arg(later));
+    }));
     EXPECT_FALSE(test::read_log().contains(QStringLiteral("Watching %1 ").arg(later)));
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
     touch(later, QStringLiteral("Arrived.mp4"));
@@ -295,12 +300,36 @@ TEST_F(WatchTest, AFolderWhoseDriveWasUnmountedIsWatchedAgainWhenItIsBack) {
     EXPECT_TRUE(test::wait_until([&] { return paths().contains(root + QStringLiteral("/After.mp4")); }));
 }
 
+// A library folder on a share that stopped answering: the start and Rescan All Folders Now
+// return at once (the folder is looked at on LibraryWatch, and read on the worker), and once the
+// share answers the folder is watched for.
+TEST_F(WatchTest, AFolderOnAShareThatHangsHoldsNeitherTheStartNorARescan) {
+    test::HangShare share(dir + QStringLiteral("/share"));
+    if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
+    const QString hung = share.mount + QStringLiteral("/Sub");  // each look at it waits on the share
+    settings->set("library_folders", json::Json::array({hung.toStdString()}));
+    ASSERT_TRUE(share.hang());
+    QElapsedTimer calls;
+    calls.start();
+    mgr->start(std::nullopt);
+    mgr->rescan_all();
+    EXPECT_LT(calls.elapsed(), 2000);  // the share hangs for up to 30 s
+    share.answer();
+    EXPECT_TRUE(test::wait_until([&] {
+        return test::read_log().contains(QStringLiteral("Library folder %1 isn't there: watching for it").arg(hung));
+    }));
+}
+
 // Rescan All Folders Now sets every watch anew, and observers replaced that way do not pile up.
 TEST_F(WatchTest, ARescanSetsTheWatchesAgain) {
     start(false);
-    for (int i = 0; i < 3; ++i) mgr->rescan_all();
+    const QString watching = QStringLiteral("Watching %1 for new songs").arg(root);
+    for (int i = 0; i < 3; ++i) {
+        mgr->rescan_all();
+        ASSERT_TRUE(test::wait_until([&] { return test::read_log().count(watching) == i + 2; }));
+    }
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
-    EXPECT_EQ(test::read_log().count(QStringLiteral("Watching %1 for new songs").arg(root)), 4);
+    EXPECT_EQ(test::read_log().count(watching), 4);
     touch(root, QStringLiteral("Seen.mp4"));
     EXPECT_TRUE(rows_become({QStringLiteral("Seen.mp4")}));
 }

@@ -26,6 +26,7 @@ LibraryManager::~LibraryManager() {
         std::lock_guard lock(_pending_lock);
         _pending_wake.notify_all();
     }
+    if (_watch_thread.joinable()) _watch_thread.join();
     _observers.clear();
     _retired.clear();
     for (std::thread* t : {&_worker, &_dur_worker, &_debounce_thread}) {
@@ -39,6 +40,7 @@ void LibraryManager::start(const std::optional<QString>& ffprobe_) {
     _worker = threads::start_thread(QStringLiteral("LibraryWorker"), [this] { _run(); });
     _dur_worker = threads::start_thread(QStringLiteral("DurationWorker"), [this] { _run_urgent(); });
     _debounce_thread = threads::start_thread(QStringLiteral("LibraryChanges"), [this] { _run_debounce(); });
+    _watch_thread = threads::start_thread(QStringLiteral("LibraryWatch"), [this] { _run_watch(); });
     rescan_all();
 }
 
@@ -50,6 +52,16 @@ void LibraryManager::stop() {
         std::lock_guard lock(_pending_lock);
         _pending_wake.notify_all();
     }
+    {
+        std::lock_guard lock(_watch_lock);
+        _watch_quit = true;
+    }
+    _watch_wake.notify_all();
+    // Once started, LibraryWatch stops them as it ends.
+    if (!_watch_thread.joinable()) _stop_observers();
+}
+
+void LibraryManager::_stop_observers() {
     for (auto& [folder, observer] : _observers) {
         try {
             observer->stop();

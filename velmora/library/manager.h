@@ -6,8 +6,9 @@
 // behind a scan. Results reach the windows through the three signals (emitted on the workers,
 // delivered queued on the main thread) and through the table itself.
 //
-// Owns the threads "LibraryWorker", "DurationWorker" and "LibraryChanges" (the quiet-period
-// timer of folder watching); the object itself belongs to the main thread.
+// Owns the threads "LibraryWorker", "DurationWorker", "LibraryChanges" (the quiet-period timer
+// of folder watching) and "LibraryWatch" (the folder observers); the object itself belongs to
+// the main thread.
 
 #include "velmora/config/settings.h"
 #include "velmora/library/roots.h"
@@ -127,7 +128,9 @@ public:
     std::optional<QString> _root_for(const QString& path) const;
 
     // Brings the folder observers in line with the folder list (main thread only); `anew`
-    // replaces the observers that run, too.
+    // replaces the observers that run, too. Once started, the work is done on "LibraryWatch"
+    // (a folder on a share that stopped answering holds that thread, never the window): calls
+    // made meanwhile come to one more pass, with the folder list of the last.
     void restart_watchers(bool anew = false);
     // Notes a changed path; 1.5 s after the last note the noted paths go to the worker as one
     // "paths" task. Any thread.
@@ -214,6 +217,10 @@ private:
     void _run();
     void _run_urgent();
     void _run_debounce();
+    void _run_watch();
+    void _stop_observers();
+    // restart_watchers's work, for the folders given (LibraryWatch once started).
+    void _set_watchers(const QStringList& folders, bool anew);
     void _on_watch_event(const platform::WatchEvent& event);
 
     QString _db_path;
@@ -239,6 +246,17 @@ private:
     // (LibraryWorker only).
     QHash<QString, bool> _mounted;
 
+    // The next pass of LibraryWatch: the folder list, and whether it replaces running observers.
+    struct WatchPass {
+        QStringList folders;
+        bool anew = false;
+    };
+    std::mutex _watch_lock;
+    std::condition_variable _watch_wake;
+    std::optional<WatchPass> _watch_pass;
+    bool _watch_quit = false;
+
+    // The observers (LibraryWatch once started).
     std::map<QString, std::unique_ptr<platform::FolderWatch>> _observers;
     // Observers asked to stop, kept until the manager goes so that nothing waits for their threads.
     std::vector<std::unique_ptr<platform::FolderWatch>> _retired;
@@ -246,6 +264,7 @@ private:
     std::thread _worker;
     std::thread _dur_worker;
     std::thread _debounce_thread;
+    std::thread _watch_thread;
 };
 
 }  // namespace velmora::library

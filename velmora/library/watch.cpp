@@ -40,10 +40,43 @@ bool polls(const QString& folder) {
 }
 
 void LibraryManager::restart_watchers(bool anew) {
+    if (!_watch_thread.joinable()) {
+        _set_watchers(roots(), anew);
+        return;
+    }
+    {
+        std::lock_guard lock(_watch_lock);
+        WatchPass& pass = _watch_pass ? *_watch_pass : _watch_pass.emplace();
+        pass.folders = roots();
+        pass.anew = pass.anew || anew;
+    }
+    _watch_wake.notify_all();
+}
+
+void LibraryManager::_run_watch() {
+    for (;;) {
+        WatchPass pass;
+        {
+            std::unique_lock lock(_watch_lock);
+            _watch_wake.wait(lock, [this] { return _watch_quit || _watch_pass.has_value(); });
+            if (_watch_quit) break;
+            pass = std::move(*_watch_pass);
+            _watch_pass.reset();
+        }
+        try {
+            _set_watchers(pass.folders, pass.anew);
+        } catch (...) {
+            log::exception(lcLibrary(), QStringLiteral("folder watching"));
+        }
+    }
+    _stop_observers();
+}
+
+void LibraryManager::_set_watchers(const QStringList& folders, bool anew) {
     // Observers that have ended hold nothing a thread still uses: they go now (each holds a
     // notification handle of the system's, and the system allows a user only so many).
     std::erase_if(_retired, [](const std::unique_ptr<platform::FolderWatch>& w) { return w->finished(); });
-    const QStringList wanted = watched_folders(roots());
+    const QStringList wanted = watched_folders(folders);
     QSet<QString> present;
     for (const QString& folder : wanted)
         if (QFileInfo(folder).isDir()) present.insert(folder);

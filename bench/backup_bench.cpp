@@ -1,7 +1,7 @@
 // Back Up Now and a restore's check and staging at a busy venue's size: the show database that
 // scripts/venue-profile makes (250,000 songs, 3,000 saved singers, 200,000 sung songs; about
-// 200 MB), made by that script into VELMORA_VENUE (default /tmp/velmora-venue) when it is not
-// there yet. Each iteration times the program's work and its floor in turn, the command-line
+// 200 MB), made by that script into VELMORA_VENUE (default: the script's own, velmora-venue in the
+// user's cache folder) when it is not there yet. Each iteration times the program's work and its floor in turn, the command-line
 // tools doing the same work, so machine load hits both alike:
 //   BM_BackUpNow   the "Backup" worker's Back Up Now (the archive, then the counts) beside
 //                  sqlite3's .backup of the database and zip -6 of that copy
@@ -50,7 +50,13 @@ const bool profile_set = [] {
 QString venue_db() {
     static const QString db = [] {
         QString out = qEnvironmentVariable("VELMORA_VENUE");
-        if (out.isEmpty()) out = QStringLiteral("/tmp/velmora-venue");
+        if (out.isEmpty()) {
+            // Where scripts/venue-profile makes it by default: a folder of the user's own, not
+            // one in the shared temporary folder that another account could have made first.
+            QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+            if (!QDir::isAbsolutePath(cache)) cache = QDir::homePath() + QStringLiteral("/.cache");
+            out = cache + QStringLiteral("/velmora-venue");
+        }
         const QString file = out + QStringLiteral("/profile/VelmoraHost/velmorahost.db");
         if (QFileInfo::exists(file)) return file;
         const QString build =
@@ -101,15 +107,22 @@ QString floor_script(const QString& backup) {
     return sql;
 }
 
-void BM_BackUpNow(benchmark::State& state) {
+// The venue's database as the program's own, before a benchmark; false (the benchmark skipped)
+// when there is no venue profile.
+bool take_venue(benchmark::State& state) {
     const QString venue = venue_db();
     if (venue.isEmpty()) {
         state.SkipWithError("no venue profile (scripts/venue-profile)");
-        return;
+        return false;
     }
     remove_db(config::DB_PATH());
     QDir().mkpath(config::DATA_DIR());
     QFile::copy(venue, config::DB_PATH());
+    return true;
+}
+
+void BM_BackUpNow(benchmark::State& state) {
+    if (!take_venue(state)) return;
     const QString folder = scratch().filePath(QStringLiteral("archives"));
     const QString copy = scratch().filePath(QStringLiteral("floor-copy.db"));
     const QString zip = scratch().filePath(QStringLiteral("floor.zip"));
@@ -141,14 +154,8 @@ void BM_BackUpNow(benchmark::State& state) {
 }
 
 void BM_Restore(benchmark::State& state) {
+    if (!take_venue(state)) return;
     const QString venue = venue_db();
-    if (venue.isEmpty()) {
-        state.SkipWithError("no venue profile (scripts/venue-profile)");
-        return;
-    }
-    remove_db(config::DB_PATH());
-    QDir().mkpath(config::DATA_DIR());
-    QFile::copy(venue, config::DB_PATH());
     const QString folder = scratch().filePath(QStringLiteral("restore-archives"));
     QDir(folder).removeRecursively();
     const QString archive = backup::write_backup(folder, false, QStringLiteral("Back Up Now"));

@@ -200,7 +200,7 @@ TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerC
     ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said.last(), QStringLiteral("The folder of Bob's song 'Hang' does not answer (a drive or share that "
                                             "stopped responding?) - press Next Singer to go on with the next singer."));
-    // Told after the wait (a coarse timer may fire up to 5 % early), not at once.
+    // Told after the wait, not at once.
     EXPECT_GE(since.elapsed(), TurnRunner::SILENT_FOLDER_MS * 95 / 100);
     EXPECT_LT(longest, 2000);
     EXPECT_TRUE(a.turns.starting());

@@ -144,6 +144,8 @@ QTimer* TurnRunner::_silent_folder_timer() {
     if (!_silent_timer) {
         _silent_timer = new QTimer(this);
         _silent_timer->setSingleShot(true);
+        // The host is told after the whole wait: a coarse timer may end it a twentieth early.
+        _silent_timer->setTimerType(Qt::PreciseTimer);
         connect(_silent_timer, &QTimer::timeout, this, _host.ctx.guard("_silent_folder", [this] {
             if (!_reading || _reading->gen != _start_gen) return;
             log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")

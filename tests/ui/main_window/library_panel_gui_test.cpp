@@ -289,6 +289,10 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     auto con = songs_db(host);
     test::insert_songs(*con, many);
     ASSERT_TRUE(refreshed(w, QStringLiteral("120 songs found")));
+    // The count shows at once; the table lays out its new rows a turn later, and only then can
+    // it be scrolled.
+    QScrollBar* bar = w.widgets().lib_view->verticalScrollBar();
+    ASSERT_TRUE(test::wait_until([&] { return bar->maximum() >= 30; }));
     select_rows(w, {10, 20, 60});
     w.widgets().lib_view->verticalScrollBar()->setValue(30);
     ASSERT_EQ(w.widgets().lib_view->verticalScrollBar()->value(), 30);

@@ -294,8 +294,8 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     QScrollBar* bar = w.widgets().lib_view->verticalScrollBar();
     ASSERT_TRUE(test::wait_until([&] { return bar->maximum() >= 30; }));
     select_rows(w, {10, 20, 60});
-    w.widgets().lib_view->verticalScrollBar()->setValue(30);
-    ASSERT_EQ(w.widgets().lib_view->verticalScrollBar()->value(), 30);
+    bar->setValue(30);
+    ASSERT_EQ(bar->value(), 30);
 
     // The library changes: one selected song goes, a new one sorts first.
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
@@ -311,7 +311,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     ASSERT_TRUE(test::wait_until([&] { return artists(w).value(0) == QStringLiteral("AAA First"); }));
     EXPECT_EQ(w.library_panel().lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
-    EXPECT_EQ(w.widgets().lib_view->verticalScrollBar()->value(), 30);
+    EXPECT_EQ(bar->value(), 30);
     EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("120 songs found"));
     EXPECT_TRUE(w.widgets().lib_view->selectionModel()->isRowSelected(11, QModelIndex()));
 }

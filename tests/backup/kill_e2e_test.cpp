@@ -147,7 +147,7 @@ TEST(BackupKills, AKilledBackupLeavesNothingHalfDoneAndTheNextSweepLeavesNothing
 
         // What the next start does first.
         backup::sweep_start_leftovers();
-        backup::sweep_backup_leftovers(folder);
+        backup::sweep_backup_leftovers();
         EXPECT_EQ(leftovers(folder), QStringList());
     }
     // The kills did land while backups were written.

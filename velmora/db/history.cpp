@@ -3,7 +3,6 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/song_keys.h"
 #include "velmora/db/sql.h"
-#include "velmora/db/value_caps.h"
 
 #include <QHash>
 
@@ -18,8 +17,8 @@ KeyTempo read_key_tempo(const SQLite::Statement& st) {
 void insert_history(SQLite::Database& con, qint64 singer_id, const QueueRow& item) {
     exec(con,
          "INSERT INTO history(singer_id, path, artist, title, discid, key, tempo, sung_at) VALUES (?,?,?,?,?,?,?,?)",
-         singer_id, nullable_text(hold_path(item.path)), nullable_text(hold_field(item.artist)),
-         nullable_text(hold_field(item.title)), nullable_text(hold_field(item.discid)), item.key, item.tempo, now_str());
+         singer_id, nullable_text(item.path), nullable_text(item.artist), nullable_text(item.title), nullable_text(item.discid), item.key,
+         item.tempo, now_str());
 }
 
 }  // namespace

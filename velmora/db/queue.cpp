@@ -2,7 +2,6 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/db/value_caps.h"
 
 #include <string>
 #include <vector>
@@ -19,8 +18,8 @@ qint64 ShowDB::add_to_queue(qint64 singer_id, const SongRecord& song) {
         exec(con(),
              "INSERT INTO queue(singer_id, path, artist, title, discid, duration, key, tempo, pos, added) "
              "VALUES (?,?,?,?,?,?,?,?,?,?)",
-             singer_id, hold_path(song.path), hold_field(song.artist), hold_field(song.title), hold_field(song.discid),
-             song.duration, settings.key, settings.tempo, pos, now_str());
+             singer_id, song.path, song.artist, song.title, song.discid, song.duration, settings.key, settings.tempo, pos,
+             now_str());
         return static_cast<qint64>(con().getLastInsertRowid());
     });
 }
@@ -55,7 +54,7 @@ void ShowDB::update_queue_item(qint64 item_id, const QueueItemUpdate& values) {
         if (values.key) bind_value(st, ++index, *values.key);
         if (values.tempo) bind_value(st, ++index, *values.tempo);
         if (values.duration) bind_value(st, ++index, *values.duration);
-        if (values.path) bind_value(st, ++index, hold_path(*values.path));
+        if (values.path) bind_value(st, ++index, *values.path);
         bind_value(st, ++index, item_id);
         st.exec();
     });
@@ -71,8 +70,8 @@ qint64 ShowDB::insert_queue_top(qint64 singer_id, const QueueRow& row) {
     exec(con(),
          "INSERT INTO queue(singer_id, path, artist, title, discid, duration, key, tempo, pos, added) "
          "VALUES (?,?,?,?,?,?,?,?,0,?)",
-         singer_id, hold_path(row.path), nullable_text(hold_field(row.artist)), nullable_text(hold_field(row.title)),
-         nullable_text(hold_field(row.discid)), row.duration, row.key, row.tempo, now_str());
+         singer_id, row.path, nullable_text(row.artist), nullable_text(row.title), nullable_text(row.discid), row.duration, row.key,
+         row.tempo, now_str());
     const qint64 id = con().getLastInsertRowid();
     tx.commit();
     return id;

@@ -194,6 +194,9 @@ TEST_F(Archive, AutomaticBackupsPruneTheirOwnArchivesInTheOrderWritten) {
                                 backup::mark_comment({"0f0f0f0f-1111-2222-3333-444455556666", 9'000'000'000'000})));
     const QString stuck = config::join(folder, "Velmora Host Backup stuck (auto).zip");
     QDir().mkpath(config::join(stuck, "inside"));
+    // Entries no look at an archive may open: a pipe would hold it for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(config::join(folder, "Velmora Host Backup pipe (auto).zip")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", config::join(folder, "Velmora Host Backup zero (auto).zip")));
     for (const char* other : {"Velmora Host Backup 2023-01-01 1000.zip", "Velmora Host Backup 2023-01-01 1000 (auto).zip.part",
                               "Velmora Host Backup (auto).zip", "notes.txt"})
         set_mtime(test::write_file(config::join(folder, other), "x"), WHEN.addDays(-90));

@@ -57,12 +57,6 @@ Kind kind_of(const std::string& table, const std::string& column) {
     return Kind::text;
 }
 
-// What is wrong with a value of the kind past its length.
-std::string too_long(Kind kind) {
-    if (kind == Kind::name) return "is longer than " + std::to_string(RESTORED_NAME_MAX) + " characters";
-    return "is longer than " + std::to_string(max_bytes(kind)) + " bytes";
-}
-
 // The first value a copy refused: where it was and why.
 struct Breach {
     std::string where;
@@ -229,7 +223,8 @@ std::string too_long_column(SQLite::Database& con, const TableCopy& copy) {
             con.exec("SELECT count(*) FROM backup." + quoted(copy.table) + " NOT INDEXED WHERE substr(" + quoted(c) +
                      ", 1, 1) IS NULL");
         } catch (const SQLite::Exception& e) {
-            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG) return copy.table + "." + c + " " + too_long(kind_of(copy.table, c));
+            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG)
+                return copy.table + "." + c + " " + db::length_breach(kind_of(copy.table, c));
         }
     }
     return copy.table + " has a row longer than " + std::to_string(copy.limit) + " bytes";

@@ -33,12 +33,12 @@ qsizetype utf8_size(QStringView s) {
     return n;
 }
 
-std::string too_long(ValueKind kind) {
+}  // namespace
+
+std::string length_breach(ValueKind kind) {
     if (kind == ValueKind::name) return "is longer than " + std::to_string(NAME_UNITS_MAX) + " characters";
     return "is longer than " + std::to_string(max_bytes(kind)) + " bytes";
 }
-
-}  // namespace
 
 int max_bytes(ValueKind kind) {
     switch (kind) {
@@ -51,7 +51,7 @@ int max_bytes(ValueKind kind) {
 }
 
 std::optional<std::string> breach_of(ValueKind kind, std::string_view v) {
-    if (v.size() > size_t(max_bytes(kind))) return too_long(kind);
+    if (v.size() > size_t(max_bytes(kind))) return length_breach(kind);
     if ((kind == ValueKind::name || kind == ValueKind::path) && v.find('\0') != std::string_view::npos)
         return std::string("holds a NUL character");
     if (kind == ValueKind::name) {
@@ -62,7 +62,7 @@ std::optional<std::string> breach_of(ValueKind kind, std::string_view v) {
             units = s.size();
             if (utf8.hasError()) return std::string("is not valid UTF-8");
         }
-        if (units > NAME_UNITS_MAX) return too_long(kind);
+        if (units > NAME_UNITS_MAX) return length_breach(kind);
     }
     if (kind == ValueKind::path) {
         // Parts end at either slash: a path written on Windows keeps its backslashes. A part's

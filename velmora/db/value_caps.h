@@ -37,6 +37,8 @@ enum class ValueKind { name = 1, path, kept, text };
 // The most UTF-8 bytes a value of the kind may take (for a name: NAME_UNITS_MAX units of three bytes).
 int max_bytes(ValueKind kind);
 
+// What breach_of says of a value of the kind past its length.
+std::string length_breach(ValueKind kind);
 // Why the UTF-8 text `v` is not a value of the kind the program stores ("holds a NUL
 // character", "is longer than 32767 characters" ...); nothing when it is one.
 std::optional<std::string> breach_of(ValueKind kind, std::string_view v);

@@ -23,6 +23,7 @@ QString run_tool(const QString& tool, const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(tool, args);
+    if (!p.waitForStarted(10000)) return tool + QStringLiteral(" could not be started: ") + p.errorString();
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished(5000);

@@ -9,6 +9,9 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/song_files.h"
+#include "velmora/backup/owned_archives.h"
+#include "velmora/backup/util.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -162,45 +166,101 @@ TEST_F(Archive, AutomaticArchivesAreNamedApartAndSameKindSameMinuteReplaces) {
     EXPECT_EQ(backup::counts(copy).singers, 3);
 }
 
-TEST_F(Archive, AutomaticBackupsPruneTheOldestAutomaticArchivesByAge) {
-    QDir().mkpath(folder);
-    // Dated names run against their ages: the age decides.
+// Automatic backups prune this profile's own automatic archives, the first written first:
+// neither the date in a name nor a file's time decides, and nothing else in the folder goes or
+// counts, however new its name or time says it is (a clock that once ran ahead, another host's
+// archives, files planted there).
+TEST_F(Archive, AutomaticBackupsPruneTheirOwnArchivesInTheOrderWritten) {
+    config::Settings settings;
+    settings.set("backup_folder", folder.toStdString());
+    QStringList own;
     for (int i = 0; i < 30; ++i) {
-        const QString p = test::write_file(
-            config::join(folder, QStringLiteral("Velmora Host Backup 2024-04-%1 2000 (auto).zip").arg(30 - i, 2, 10, QLatin1Char('0'))), "a");
-        set_mtime(p, WHEN.addDays(-40 + i));
+        clock = WHEN.addSecs(60 * i);
+        own << backup::make_backup(settings, true, "on close");
+        set_mtime(own.last(), WHEN.addDays(-i));  // their file times run backwards
     }
-    set_mtime(test::write_file(config::join(folder, "Velmora Host Backup old (auto).zip"), "o"), WHEN.addDays(-60));
+    // A renamed archive of this profile's still takes part.
+    const QString renamed = config::join(folder, "Velmora Host Backup old (auto).zip");
+    ASSERT_TRUE(QFile::rename(own[1], renamed));
+    own[1] = renamed;
+    for (int i = 1; i <= 30; ++i) {
+        const QString p = test::write_file(
+            config::join(folder, QStringLiteral("Velmora Host Backup 2031-01-%1 1200 (auto).zip").arg(i, 2, 10, QLatin1Char('0'))), "x");
+        set_mtime(p, WHEN.addDays(400));
+    }
+    // Another host's archive, marked as its own and newer than anything.
+    const QString theirs = config::join(folder, "Velmora Host Backup 2024-05-01 2000 (auto).zip");
+    ASSERT_TRUE(test::write_zip(theirs, {{"READ ME.txt", "theirs"}}, false,
+                                backup::mark_comment({"0f0f0f0f-1111-2222-3333-444455556666", 9'000'000'000'000})));
     const QString stuck = config::join(folder, "Velmora Host Backup stuck (auto).zip");
     QDir().mkpath(config::join(stuck, "inside"));
-    set_mtime(stuck, WHEN.addDays(-70));
+    // Entries no look at an archive may open: a pipe would hold it for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(config::join(folder, "Velmora Host Backup pipe (auto).zip")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", config::join(folder, "Velmora Host Backup zero (auto).zip")));
     for (const char* other : {"Velmora Host Backup 2023-01-01 1000.zip", "Velmora Host Backup 2023-01-01 1000 (auto).zip.part",
                               "Velmora Host Backup (auto).zip", "notes.txt"})
         set_mtime(test::write_file(config::join(folder, other), "x"), WHEN.addDays(-90));
     const QStringList untouched = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    config::Settings settings;
-    settings.set("backup_folder", folder.toStdString());
+    clock = WHEN.addSecs(60 * 30);
     const QString made = backup::make_backup(settings, true, "before New Night");
 
     QStringList gone;
     for (const QString& name : untouched)
         if (!QFileInfo::exists(config::join(folder, name))) gone << name;
-    // A partial archive an older version's cut-short run left goes too.
-    EXPECT_EQ(gone, (QStringList{"Velmora Host Backup 2023-01-01 1000 (auto).zip.part",
-                                 "Velmora Host Backup 2024-04-30 2000 (auto).zip", "Velmora Host Backup old (auto).zip"}));
+    EXPECT_EQ(gone, QStringList{QFileInfo(own[0]).fileName()});
     EXPECT_TRUE(QFileInfo::exists(made));
-    EXPECT_TRUE(QFileInfo(stuck).isDir());
+    EXPECT_EQ(read_zip(theirs)[0].data, "theirs");
     settings.flush();
-    EXPECT_EQ(config::Settings(config::SETTINGS_PATH())["last_backup_at"], double(WHEN.toMSecsSinceEpoch()) / 1000.0);
+    EXPECT_EQ(config::Settings(config::SETTINGS_PATH())["last_backup_at"], double(clock.toMSecsSinceEpoch()) / 1000.0);
 
-    // On demand never prunes, however many automatic archives there are.
-    for (int i = 0; i < 5; ++i)
-        set_mtime(test::write_file(config::join(folder, QStringLiteral("Velmora Host Backup x%1 (auto).zip").arg(i)), "x"), WHEN.addDays(-100));
+    // The archive just written stays whatever the folder holds; on demand never prunes.
+    for (int i = 0; i < 5; ++i) {
+        clock = WHEN.addSecs(60 * (31 + i));
+        EXPECT_TRUE(QFileInfo::exists(backup::make_backup(settings, true, "on close")));
+    }
+    EXPECT_EQ(backup::own_archives(folder, "Velmora Host Backup ", " (auto).zip").size(), backup::AUTO_KEEP);
     const qsizetype before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
-    clock = WHEN.addSecs(60);
+    clock = WHEN.addSecs(60 * 40);
     backup::make_backup(settings);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), before + 1);
+}
+
+// A name something else holds (another host's archive in a shared folder, a folder, a link,
+// any file) is never written over: the archive takes the minute's next name.
+TEST_F(Archive, ANameSomethingElseHoldsIsNeverReplaced) {
+    QDir().mkpath(folder);
+    const QString first = config::join(folder, backup::archive_name(WHEN, true));
+    const QString second = config::join(folder, backup::archive_name(WHEN, true, 2));
+    EXPECT_EQ(QFileInfo(second).fileName(), "Velmora Host Backup 2024-05-03 2130 (2) (auto).zip");
+    EXPECT_EQ(backup::archive_name(WHEN, false, 3), "Velmora Host Backup 2024-05-03 2130 (3).zip");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another host's archive",
+         [&] { test::write_zip(first, {{"READ ME.txt", "theirs"}}, false, backup::mark_comment({"0f0f0f0f-1111-2222-3333-444455556666", 1})); }},
+        {"a file that isn't an archive", [&] { test::write_file(first, "the host's own notes"); }},
+        {"a folder", [&] { QDir().mkpath(first + "/inside"); }},
+        {"a link that leads nowhere", [&] { QFile::link(config::join(folder, "gone"), first); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        const QFileInfo planted(first);
+        const QByteArray bytes = planted.isFile() ? read_bytes(first) : QByteArray();
+        EXPECT_EQ(backup::write_backup(folder, true, "on close"), second);
+        EXPECT_EQ(QFileInfo(first).isSymLink(), planted.isSymLink());
+        EXPECT_EQ(QFileInfo(first).isDir(), planted.isDir());
+        if (planted.isFile()) {
+            EXPECT_EQ(read_bytes(first), bytes);
+        }
+        EXPECT_EQ(read_zip(second).size(), 3);
+        // The next backup of the minute replaces this profile's own archive under that name.
+        EXPECT_EQ(backup::write_backup(folder, true, "on close"), second);
+        QFile::remove(second);
+        std::filesystem::remove_all(backup::detail::fs_path(first));
+    }
 }
 
 TEST_F(Archive, TheDefaultFolderIsInDocuments) {
@@ -229,13 +289,14 @@ TEST_F(Archive, AFailedBackupLeavesNoArchiveAndKeepsTheLastTime) {
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(settings["last_backup_at"], 0);
 
-    // Written whole, but the archive's name is taken by a folder: the move fails, and the
+    // Written whole, but every name of the minute is someone else's: the move fails, and the
     // half-way file goes with it.
     test::open_show_db(config::DB_PATH());
-    const QString taken = backup::archive_name(WHEN, false);
-    ASSERT_TRUE(QDir(folder).mkpath(taken + "/inside"));
+    QStringList taken;
+    for (int n = 1; n < 100; ++n) taken << QFileInfo(test::write_file(config::join(folder, backup::archive_name(WHEN, false, n)), "x")).fileName();
+    taken.sort();
     EXPECT_THROW(backup::make_backup(settings), OSError);
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{taken});
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), taken);
     EXPECT_EQ(settings["last_backup_at"], 0);
 }
 
@@ -260,41 +321,58 @@ TEST_F(Archive, NeverHoldsTheStudioKey) {
     QFile::remove(settings.secret_path());
 }
 
-// What cut-short backups left goes with the next finished backup (the start sweeps the same way):
-// job folders with the partial archives they name, wherever those are, and the partial archives
-// of the backup folder, also those of older versions; what a backup writes now, and everything
-// else in the folder, stays.
+// What a job's note says it made of a file: its identity.
+QString made_by(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    return QStringLiteral("made %1 %2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+}
+
+// A job folder as a kill leaves it: its copy, and the note of its partial archive.
+void leave_job(const QString& name, const QString& partial, const QString& made) {
+    const QString job = config::join(backup::work_root(), name);
+    test::write_file(config::join(job, "velmorahost.db"), "copy");
+    test::write_file(config::join(job, "partial-archive"), (made.isEmpty() ? partial : partial + "\n" + made).toUtf8());
+}
+
+// What cut-short jobs left goes with the next finished backup (the start sweeps the same way):
+// job folders with the partial archives they made, wherever those are. Only what a job made goes:
+// a partial archive no note names (another host's being written in a shared folder, one an older
+// version left) stays, and so does a file at the name a note gives that the job didn't make.
 TEST_F(Archive, AFinishedBackupSweepsWhatCutShortOnesLeft) {
     QDir().mkpath(folder);
     const QString elsewhere = test::make_temp_dir("documents-fallback");
-    // A job folder a kill left, naming its partial archive in another folder (the close's fallback).
-    const QString job = config::join(backup::work_root(), "job-0123456789abcdef");
-    test::write_file(config::join(job, "velmorahost.db"), "copy");
-    const QString far_partial = config::join(elsewhere, ".Velmora Host Backup 2024-05-01 2000 (auto).zip.part");
-    test::write_file(config::join(job, "partial-archive"), far_partial.toUtf8());
-    test::write_file(far_partial, "");
+    // A job a kill left, with the partial archive it made in another folder (the close's
+    // fallback) and the zip library's temporary beside it.
+    const QString far_partial = test::write_file(config::join(elsewhere, ".Velmora Host Backup 2024-05-01 2000 (auto).zip.part"), "");
     test::write_file(far_partial + ".a1B2c3", "zip library's own");
-    // A note that names a file not ours is no reason to remove it.
-    const QString stray_job = config::join(backup::work_root(), "job-fedcba9876543210");
+    leave_job("job-0123456789abcdef", far_partial, made_by(far_partial));
+    // A job cut short before it made its partial archive, whose name another host's holds.
+    const QString held = test::write_file(config::join(folder, ".Velmora Host Backup 2024-05-02 1900 (auto).zip.part"), "theirs");
+    leave_job("job-00000000000000aa", held, QString());
+    // A note that names a file no backup makes is no reason to remove it.
     const QString host_file = test::write_file(config::join(elsewhere, "taxes.xlsx"), "host's");
-    test::write_file(config::join(stray_job, "partial-archive"), host_file.toUtf8());
-    for (const char* name : {".Velmora Host Backup 2024-05-02 2000.zip.part", ".Velmora Host Backup 2024-05-02 2000.zip.part.Zz9Yy8",
-                             "Velmora Host Backup 2024-05-02 2100 (auto).zip.part",
-                             "Velmora Host Backup 2024-05-02 2100 (auto).zip.part.Qq1Ww2"})
-        test::write_file(config::join(folder, name), "left");
+    leave_job("job-fedcba9876543210", host_file, made_by(host_file));
+    // Partial archives no note names, the first at the very name this backup writes under.
+    const QStringList unnamed{".Velmora Host Backup 2024-05-03 2130.zip.part", ".Velmora Host Backup 2024-05-02 2000.zip.part.Zz9Yy8",
+                              "Velmora Host Backup 2024-05-02 2100 (auto).zip.part"};
+    for (const QString& name : unnamed) test::write_file(config::join(folder, name), "theirs");
     const QStringList kept{"Velmora Host Backup 2024-05-01 2000.zip", "notes.txt", ".hidden-by-the-host"};
     for (const QString& name : kept) test::write_file(config::join(folder, name), "kept");
     // A backup being written now, by this process.
     backup::BackupWork writing;
-    const QString writing_partial = backup::partial_path(config::join(folder, "Velmora Host Backup 2024-05-03 2129.zip"));
-    writing.make_partial(writing_partial);
+    const QString writing_partial = writing.make_partial(config::join(folder, "Velmora Host Backup 2024-05-03 2129.zip"));
+    EXPECT_EQ(writing_partial, backup::partial_path(config::join(folder, "Velmora Host Backup 2024-05-03 2129.zip")));
 
     const QString made = backup::write_backup(folder, false, QString());
 
-    QStringList expected = kept;
-    expected << QFileInfo(made).fileName() << QFileInfo(writing_partial).fileName();
+    QStringList expected = kept + unnamed;
+    expected << QFileInfo(made).fileName() << QFileInfo(writing_partial).fileName() << QFileInfo(held).fileName();
     expected.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& name : unnamed + QStringList{QFileInfo(held).fileName()})
+        EXPECT_EQ(read_bytes(config::join(folder, name)), "theirs") << name.toStdString();
+    EXPECT_EQ(read_zip(made).size(), 3);
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"taxes.xlsx"});
     EXPECT_EQ(QDir(backup::work_root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);  // `writing`'s
     // Every temporary of a backup is this user's only, whatever the process's mask.

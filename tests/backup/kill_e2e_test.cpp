@@ -5,6 +5,7 @@
 
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
+#include "tests/support/song_files.h"
 #include "velmora/backup/archive.h"
 #include "velmora/backup/copies.h"
 #include "velmora/backup/leftovers.h"
@@ -26,6 +27,7 @@
 #include <random>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -147,11 +149,51 @@ TEST(BackupKills, AKilledBackupLeavesNothingHalfDoneAndTheNextSweepLeavesNothing
 
         // What the next start does first.
         backup::sweep_start_leftovers();
-        backup::sweep_backup_leftovers(folder);
+        backup::sweep_backup_leftovers();
         EXPECT_EQ(leftovers(folder), QStringList());
     }
     // The kills did land while backups were written.
     EXPECT_GT(cut_short, 0);
+    log::shutdown_logging();
+}
+
+// A history import killed while it unpacks another program's backup: what it unpacked lies in the
+// program's private work folder, never in the shared temporary folder, and the next start leaves
+// nothing of it, nor of what older versions left in the temporary folder.
+TEST(BackupKills, AnImportKilledWhileItUnpacksLeavesNothingAfterTheNextStart) {
+    log::setup_logging(config::LOG_DIR());
+    const QString zip = test::make_temp_dir(QStringLiteral("import")) + QStringLiteral("/hoster-backup.zip");
+    ASSERT_TRUE(test::write_zip(zip, {{QStringLiteral("Backup/Singers.mdb"), QByteArray(8 * 1024 * 1024, 's')}}));
+    const QString older = QDir::temp().filePath(QStringLiteral("vlm-hoster-%1").arg(::getpid() % 1000000, 6, 10, QLatin1Char('0')));
+    test::write_file(older + QStringLiteral("/singers.mdb"), "an older version's");
+    const auto ours_in_temp = [] {
+        QStringList out;
+        for (const QFileInfo& fi : QDir::temp().entryInfoList({QStringLiteral("vlm-hoster-*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+            if (fi.ownerId() == ::geteuid()) out << fi.fileName();
+        return out;
+    };
+    const QStringList temp_before = ours_in_temp();
+
+    QProcess hand;
+    hand.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    hand.start(QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_backup_hand"), {zip, QStringLiteral("unpack")});
+    ASSERT_TRUE(hand.waitForStarted(10000));
+    ASSERT_TRUE(hand.waitForFinished(60000));
+    ASSERT_EQ(hand.exitStatus(), QProcess::CrashExit) << "the unpacking ended before the kill";
+    const QStringList said = QString::fromLocal8Bit(hand.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(said.size(), 2);
+    ASSERT_TRUE(said[1].startsWith(QStringLiteral("unpacking "))) << said.join(u'|').toStdString();
+    const QString job = said[1].mid(10);
+    EXPECT_EQ(QFileInfo(job).absolutePath(), backup::work_root());
+    EXPECT_TRUE(QFileInfo(job + QStringLiteral("/singers.mdb")).isFile());
+    EXPECT_EQ(open_to_others(backup::work_root()), QStringList());
+    EXPECT_EQ(ours_in_temp(), temp_before);
+
+    // What the next start does first.
+    backup::sweep_start_leftovers();
+    backup::sweep_backup_leftovers();
+    EXPECT_EQ(QDir(backup::work_root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(older));
     log::shutdown_logging();
 }
 

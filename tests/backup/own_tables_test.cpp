@@ -141,7 +141,7 @@ TEST_F(RestoredValues, ValuesTheProgramNeverStoresAreRefused) {
          "history.path is longer than 4096 bytes"},
         {"a part of a path past the file system's limit",
          "UPDATE queue SET path = '/music/' || printf('%.*c', 256, 'a') || '.mp3'",
-         "queue.path has a part longer than 255 bytes"},
+         "queue.path has a part longer than 255 characters"},
         {"a title past the general cap", "UPDATE history SET title = printf('%.*c', 1048577, 't')",
          "history.title is longer than 1048576 bytes"},
         {"a kept state value past its cap", "INSERT INTO state (k, v) VALUES ('x', printf('%.*c', 16777217, 'v'))",

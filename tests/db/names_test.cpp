@@ -1,4 +1,5 @@
 #include "velmora/db/names.h"
+#include "velmora/db/value_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -118,10 +119,18 @@ TEST(SameName, IgnoresCapitalsAccentsPunctuationAndSpacing) {
     EXPECT_FALSE(same_name(u("Jerry Smith"), u("Smith Jerry")));
 }
 
-TEST(CleanName, CollapsesWhiteSpaceOnly) {
+TEST(CleanName, CollapsesWhiteSpaceDropsControlsAndStopsAtANameFieldsLength) {
     EXPECT_EQ(clean_name(u("  Jerry   S \u00a0")), QStringLiteral("Jerry S"));
     EXPECT_EQ(clean_name(u("\tJos\u00e9\u001fN\u00fa\u00f1ez!\u2028")), u("Jos\u00e9 N\u00fa\u00f1ez!"));
     EXPECT_EQ(clean_name(u(" \u3000 ")), QString());
     EXPECT_EQ(clean_name(u("a\u200bb")), u("a\u200bb"));  // a zero-width space is no white space
+    // Control characters (a NUL from a phone among them) go; white space among them stays a blank.
+    EXPECT_EQ(clean_name(QStringLiteral("Jes") + QChar(0) + u("sie\u0007 \u001b[1mB\u0085o\u009b\u007f")), u("Jessie [1mB o"));
+    EXPECT_EQ(clean_name(QString(3, QChar(0))), QString());
+    // At most a name field's length, never ending in half a character or a blank.
+    const QString mic = u("\U0001F3A4");
+    EXPECT_EQ(clean_name(QString(NAME_UNITS_MAX - 1, QLatin1Char('x')) + mic), QString(NAME_UNITS_MAX - 1, QLatin1Char('x')));
+    EXPECT_EQ(clean_name(QString(NAME_UNITS_MAX - 1, QLatin1Char('x')) + u(" y")), QString(NAME_UNITS_MAX - 1, QLatin1Char('x')));
+    EXPECT_EQ(clean_name(QString(40000, QLatin1Char('x'))).size(), NAME_UNITS_MAX);
 }
 }  // namespace VELMORA_UNITY_ID

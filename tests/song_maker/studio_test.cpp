@@ -1,4 +1,5 @@
 #include "tests/support/https_server.h"
+#include "tests/support/other_account.h"
 #include "tests/support/profile.h"
 #include "tests/song_maker/error_of.h"
 #include "velmora/song_maker/studio.h"
@@ -8,6 +9,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -183,5 +193,106 @@ TEST(LocalStudio, DownloadReplacesDestOnlyWhenWholeAndLeavesNoPartFile) {
     const int before = server.received().size();
     EXPECT_THROW(studio.download("p", dir + "/missing/song.mp4"), OSError);
     EXPECT_EQ(server.received().size(), before);
+}
+
+namespace {
+
+// A listener on 127.0.0.1 run as `account` (this one's own when none) in a process of its own:
+// it takes every connection and counts what reaches it until stop() asks.
+class Listener {
+public:
+    explicit Listener(const test::OtherAccount* account) {
+        if (::pipe2(_to, O_CLOEXEC) != 0 || ::pipe2(_from, O_CLOEXEC) != 0) return;
+        const uid_t uid = account ? account->uid() : ::geteuid();
+        const gid_t gid = account ? account->gid() : ::getegid();
+        _pid = ::fork();
+        if (_pid == 0) serve(uid, gid);  // system calls only from here on
+        if (_pid > 0 && ::read(_from[0], &_port, sizeof _port) != sizeof _port) _port = 0;
+    }
+    ~Listener() { stop(); }
+    quint16 port() const { return _port; }
+    // The bytes that reached it.
+    long long stop() {
+        if (_pid <= 0) return -1;
+        long long total = -1;
+        if (::write(_to[1], "x", 1) != 1 || ::read(_from[0], &total, sizeof total) != sizeof total) total = -1;
+        ::waitpid(_pid, nullptr, 0);
+        _pid = 0;
+        return total;
+    }
+
+private:
+    [[noreturn]] void serve(uid_t uid, gid_t gid) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(s, 16) != 0 ||
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            ::_exit(1);
+        const quint16 port = ntohs(at.sin_port);
+        if (::write(_from[1], &port, sizeof port) != sizeof port) ::_exit(1);
+        long long total = 0;
+        for (;;) {
+            pollfd fds[2] = {{_to[0], POLLIN, 0}, {s, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (fds[0].revents) break;
+            const int c = ::accept(s, nullptr, nullptr);
+            if (c < 0) continue;
+            // What comes within a moment, then the door shuts without an answer.
+            char buf[65536];
+            pollfd in{c, POLLIN, 0};
+            while (::poll(&in, 1, 500) > 0) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                total += n;
+            }
+            ::close(c);
+        }
+        if (::write(_from[1], &total, sizeof total) != sizeof total) ::_exit(1);
+        ::_exit(0);
+    }
+
+    int _to[2] = {-1, -1};
+    int _from[2] = {-1, -1};
+    pid_t _pid = -1;
+    quint16 _port = 0;
+};
+
+}  // namespace
+
+// A program of another account holding the offline studio's address is refused before anything
+// is sent: the host's song never reaches it, and nothing it could answer is saved. The host's own
+// listener there is spoken to.
+TEST(LocalStudio, AListenerOfAnotherAccountAtTheStudiosAddressIsSentNothing) {
+    test::OtherAccount other;
+    if (!other.ok()) GTEST_SKIP() << other.why().toStdString();
+    const QString dir = test::make_temp_dir();
+    const QString song = test::write_file(dir + "/song.mp3", QByteArray(40723, 's'));
+    const QString dest = dir + "/New Song.mp4";
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        Listener theirs(&other);
+        ASSERT_NE(theirs.port(), 0);
+        const QString address = QStringLiteral("http://%1:%2").arg(QLatin1String(host)).arg(theirs.port());
+        Studio studio(address);
+        const QString refusal = foreign_listener_text(address);
+        EXPECT_EQ(error_of([&] { studio.create(song, QStringLiteral("T"), QStringLiteral("la la"), false); }), refusal);
+        EXPECT_EQ(error_of([&] { studio.download(QStringLiteral("p-1"), dest); }), refusal);
+        EXPECT_FALSE(studio.alive());
+        EXPECT_EQ(theirs.stop(), 0);
+        EXPECT_FALSE(QFileInfo::exists(dest));
+        EXPECT_FALSE(QFileInfo::exists(dest + ".part"));
+    }
+    // The same listener of this user's own gets the song (and, answering nothing, makes the
+    // studio unreachable).
+    Listener mine(nullptr);
+    ASSERT_NE(mine.port(), 0);
+    Studio studio(QStringLiteral("http://127.0.0.1:%1").arg(mine.port()));
+    EXPECT_EQ(error_of([&] { studio.create(song, QStringLiteral("T"), QStringLiteral("la la"), false); }),
+              QStringLiteral("Can't reach Velmora Studio on this PC. Start 'Velmora Offline' and try again."));
+    EXPECT_GT(mine.stop(), 40723);
 }
 }  // namespace VELMORA_UNITY_ID

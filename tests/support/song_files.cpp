@@ -64,7 +64,7 @@ bool make_zip(const QString& zip_path, const QString& folder, const QStringList&
     return true;
 }
 
-bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored) {
+bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored, const QByteArray& comment) {
     QFile::remove(zip_path);
     if (members.isEmpty()) {
         // libzip writes no file for an empty archive: an end record alone is an empty zip.
@@ -95,6 +95,8 @@ bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>&
         }
         if (i < 0) return zip_discard(z), false;
     }
+    if (!comment.isEmpty() && zip_set_archive_comment(z, comment.constData(), zip_uint16_t(comment.size())) < 0)
+        return zip_discard(z), false;
     return zip_close(z) == 0;
 }
 

@@ -25,8 +25,9 @@ bool make_zip(const QString& zip_path, const QString& folder, const QStringList&
               const QString& method = QStringLiteral("zip"));
 
 // Writes a zip with libzip: members in the given order, with exactly the given names (folder
-// entries end in "/"), Deflate-compressed unless stored is set.
-bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored = false);
+// entries end in "/"), Deflate-compressed unless stored is set, with the archive comment given.
+bool write_zip(const QString& zip_path, const QList<QPair<QString, QByteArray>>& members, bool stored = false,
+               const QByteArray& comment = {});
 
 // A member of a zip read whole; empty when the zip or the member can't be read.
 QByteArray read_zip_member(const QString& zip_path, const QString& name);

@@ -31,6 +31,7 @@
 
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace VELMORA_UNITY_ID {
@@ -388,8 +389,12 @@ TEST_F(HostRun, TheDaysCopyOfAnUpgradeHoldsTheOlderSchemaEvenAfterAKill) {
     const QString job = data_dir() + QStringLiteral("/backup-work/job-00000000000000a1");
     const QString partial = profile + QStringLiteral("/Documents/Velmora Host Backups/.Velmora Host Backup 2026-01-01 2000.zip.part");
     test::write_file(job + QStringLiteral("/velmorahost.db"), "a copy of the show");
-    test::write_file(job + QStringLiteral("/partial-archive"), partial.toUtf8());
     test::write_file(partial, "half an archive");
+    // The job's note names the partial archive and the very file it made.
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(partial).constData(), &made), 0);
+    test::write_file(job + QStringLiteral("/partial-archive"),
+                     (partial + QStringLiteral("\nmade %1 %2").arg(qulonglong(made.st_dev)).arg(qulonglong(made.st_ino))).toUtf8());
     const QString today = QStringLiteral("velmorahost-") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                           QStringLiteral(".db");
     const QString copy = data_dir() + QStringLiteral("/backups/") + today;

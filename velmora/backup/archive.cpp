@@ -5,6 +5,7 @@
 #include "velmora/backup/history_csv.h"
 #include "velmora/backup/leftovers.h"
 #include "velmora/backup/machine.h"
+#include "velmora/backup/owned_archives.h"
 #include "velmora/backup/progress.h"
 #include "velmora/backup/util.h"
 #include "velmora/base/json.h"
@@ -12,6 +13,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/platform/private_files.h"
 
 #include <QDir>
@@ -104,6 +106,7 @@ struct ArchiveContent {
     QString csv_file;
     std::optional<QByteArray> settings;
     QByteArray readme;
+    QByteArray comment;  // this profile's mark (owned_archives.h)
 };
 
 // libzip's word on how far the archive's writing has come.
@@ -138,6 +141,7 @@ void write_zip(const QString& path, const ArchiveContent& c, const std::function
                    zip_source_buffer(z, c.settings->constData(), zip_uint64_t(c.settings->size()), 0));
     }
     add_member(z, path, "READ ME.txt", zip_source_buffer(z, c.readme.constData(), zip_uint64_t(c.readme.size()), 0));
+    if (zip_set_archive_comment(z, c.comment.constData(), zip_uint16_t(c.comment.size())) < 0) zip_failed(path, z);
     if (moved_on) zip_register_progress_callback_with_state(z, 0.01, zip_moved_on, nullptr, const_cast<std::function<void(double)>*>(&moved_on));
     if (zip_close(z) < 0) zip_failed(path, z);
 }
@@ -188,9 +192,10 @@ QString full_disk_of(const std::exception_ptr& e) {
     return {};
 }
 
-QString archive_name(const QDateTime& when, bool is_auto) {
+QString archive_name(const QDateTime& when, bool is_auto, int n) {
     return QStringLiteral("Velmora Host Backup ") + when.toString(QStringLiteral("yyyy-MM-dd HHmm")) +
-           (is_auto ? QStringLiteral(" (auto)") : QString()) + QStringLiteral(".zip");
+           (n > 1 ? QStringLiteral(" (%1)").arg(n) : QString()) + (is_auto ? QStringLiteral(" (auto)") : QString()) +
+           QStringLiteral(".zip");
 }
 
 QString readme_text(const QDateTime& when, const QString& reason, qint64 singers, qint64 songs) {
@@ -222,16 +227,16 @@ QString backup_dir(const config::Settings& settings) {
     return folder;
 }
 
-void prune_auto_backups(const QString& folder) {
-    QFileInfoList autos;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& fi : entries) {
-        if (detail::name_matches(fi.fileName(), AUTO_PREFIX, AUTO_SUFFIX)) autos << fi;
+void prune_auto_backups(const QString& folder, const QString& written) {
+    // This profile's own only, in the order it wrote them: another host's archives, and a file
+    // whose name or time says it is newer, neither go nor count.
+    const QList<OwnArchive> own = own_archives(folder, AUTO_PREFIX, AUTO_SUFFIX);
+    qsizetype extra = own.size() - AUTO_KEEP;
+    for (qsizetype i = 0; i < own.size() && extra > 0; ++i) {
+        if (own[i].path == written) continue;
+        QFile::remove(own[i].path);
+        --extra;
     }
-    std::stable_sort(autos.begin(), autos.end(),
-                     [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
-    for (qsizetype i = 0; i + AUTO_KEEP < autos.size(); ++i) QFile::remove(autos[i].filePath());
 }
 
 QString make_backup(config::Settings& settings, bool is_auto, const QString& reason, const QString& in_folder) {
@@ -241,13 +246,42 @@ QString make_backup(config::Settings& settings, bool is_auto, const QString& rea
     return target;
 }
 
+namespace {
+
+// Whether anything (a dangling link too) is at `path`.
+bool taken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Moves the whole archive `part` to the archive's name in `folder`: over an archive this profile
+// wrote in the same minute of the same kind, never over anything else (another host's archive in
+// a shared folder), which gives it the next free name, " (2)" ... Returns its path.
+QString place_archive(const QString& part, const QString& folder, const QDateTime& when, bool is_auto) {
+    for (int n = 1; n < 100; ++n) {
+        const QString target = QDir(folder).filePath(archive_name(when, is_auto, n));
+        if (taken(target)) {
+            if (!own_mark(target)) continue;
+            detail::replace_file(part, target);
+            return target;
+        }
+        QString why;
+        if (platform::rename_noreplace(part, target, &why)) return target;
+        if (!taken(target)) throw OSError(QStringLiteral("Couldn't move %1 to %2: %3").arg(part, target, why));
+    }
+    throw OSError(QStringLiteral("Couldn't find a free name for the backup in %1").arg(folder));
+}
+
+}  // namespace
+
 QString write_backup(const QString& folder, bool is_auto, const QString& reason, const Progress& progress) {
     try {
         detail::make_dirs(folder);
     } catch (...) {
         rethrow_backup_failure(std::current_exception(), folder, work_root());
     }
-    const QString target = QDir(folder).filePath(archive_name(now(), is_auto));
+    const QDateTime when = now();
+    QString target;
     {
         // Every temporary is this user's only from its creation, and goes with `work` whichever
         // step fails; a run cut short leaves them where the next sweep finds them.
@@ -270,17 +304,17 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason,
             steps.at(1, 1.0);
             content.readme = readme_text(now(), reason, singers, songs).toUtf8();
             content.settings = read_settings_file();
-            const QString part = partial_path(target);
-            work->make_partial(part);
+            content.comment = mark_comment(new_mark());
+            const QString part = work->make_partial(QDir(folder).filePath(archive_name(when, is_auto)));
             write_zip(part, content, [&](double done) { steps.at(2, done); });
             steps.at(2, 1.0);
-            detail::replace_file(part, target);
+            target = place_archive(part, folder, when, is_auto);
         } catch (...) {
             rethrow_backup_failure(std::current_exception(), folder, work_root());
         }
     }
-    sweep_backup_leftovers(folder);
-    if (is_auto) prune_auto_backups(folder);
+    sweep_backup_leftovers();
+    if (is_auto) prune_auto_backups(folder, target);
     return target;
 }
 

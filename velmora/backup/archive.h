@@ -37,8 +37,10 @@ QString full_disk_of(const std::exception_ptr& e);
 // Automatic archives kept after an automatic backup.
 inline constexpr int AUTO_KEEP = 30;
 
-// "Velmora Host Backup 2024-05-03 2130.zip", with " (auto)" before ".zip" for automatic ones.
-QString archive_name(const QDateTime& when, bool is_auto);
+// "Velmora Host Backup 2024-05-03 2130.zip", with " (auto)" before ".zip" for automatic ones;
+// the `n`th name of that minute and kind (n > 1) has " (n)" after the time, for an archive whose
+// first name another host's file holds.
+QString archive_name(const QDateTime& when, bool is_auto, int n = 1);
 
 // The read-me: seven lines, each ended by "\n" (English names whatever the locale).
 QString readme_text(const QDateTime& when, const QString& reason, qint64 singers, qint64 songs);
@@ -50,12 +52,15 @@ QString default_dir();
 // Throws OSError when it cannot be created.
 QString backup_dir(const config::Settings& settings);
 
-// Keeps the newest AUTO_KEEP automatic archives in `folder` by modification time; an entry
-// that cannot be removed is passed over.
-void prune_auto_backups(const QString& folder);
+// Keeps the newest AUTO_KEEP automatic archives this profile wrote in `folder`, in the order it
+// wrote them (owned_archives.h), and `written` (the archive just written) whatever its place;
+// nothing else in the folder goes or counts. An entry that cannot be removed is passed over.
+void prune_auto_backups(const QString& folder, const QString& written = QString());
 
-// Writes one archive and returns its path; sets `last_backup_at` and saves the settings. The
-// settings' queued saves reach the file before the archive takes it.
+// Writes one archive, marked as this profile's (owned_archives.h), and returns its path; sets
+// `last_backup_at` and saves the settings. The settings' queued saves reach the file before the
+// archive takes it. An archive of this profile of the same minute and kind is replaced; a file
+// of anyone else's at that name never is: the archive takes the next free name.
 // Every failure raises (DiskFullError when a disk it writes to is full); a failed backup never
 // leaves a file under the final ".zip" name, nor any temporary (leftovers.h).
 // `folder`, when given, is used (and made) in place of the settings' backup folder.

@@ -2,6 +2,7 @@
 #include "velmora/backup/log.h"
 
 #include "velmora/backup/copies.h"
+#include "velmora/backup/owned_archives.h"
 #include "velmora/backup/restore.h"
 #include "velmora/backup/util.h"
 #include "velmora/base/errors.h"
@@ -17,6 +18,9 @@
 #include <QSet>
 #include <QRandomGenerator>
 
+#include <optional>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -76,27 +80,76 @@ void remove_quietly(const QString& path) {
         log::warning(lcBackup(), QStringLiteral("Couldn't remove the leftover %1").arg(log::plain(path)));
 }
 
-// A partial archive of ours, or the zip library's temporary beside one: removed unless this
-// process writes it now.
-void remove_partial(const QString& partial) {
-    if (used(partial)) return;
+#ifndef Q_OS_WIN
+// Whether the entry at `path` (never followed as a link) is this account's own plain file, and
+// its identity.
+std::optional<struct stat> own_plain_file(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return std::nullopt;
+    return st;
+}
+#endif
+
+// What a job folder's note says of its partial archive: its path, and once the job made it, the
+// file it made ("made <device> <inode>").
+struct Note {
+    QString partial;
+    QString made;
+};
+
+// Whether the partial archive a note names is the one the job made: the very file it made, or
+// the whole archive the zip library put in its place, with this profile's mark. Anything else
+// at that name (another host's, which the job found there) is not.
+bool partial_is_ours(const Note& note) {
+#ifndef Q_OS_WIN
+    if (const std::optional<struct stat> st = own_plain_file(note.partial)) {
+        const QStringList made = note.made.split(QLatin1Char(' '));
+        if (made.size() == 3 && made[1] == QString::number(qulonglong(st->st_dev)) &&
+            made[2] == QString::number(qulonglong(st->st_ino)))
+            return true;
+    }
+#else
+    if (!note.made.isEmpty() && QFileInfo(note.partial).isFile()) return true;
+#endif
+    return own_mark(note.partial).has_value();
+}
+
+// The zip library's temporaries beside a partial archive ("<partial>.XXXXXX"), of this account.
+QStringList zip_temporaries(const QString& partial) {
+    QStringList out;
     const QFileInfo info(partial);
     const QString name = info.fileName();
     for (const QFileInfo& fi : plain_files(info.absolutePath())) {
         const QString n = fi.fileName();
-        if (n == name || (n.startsWith(name + QLatin1Char('.')) && n.size() == name.size() + 7)) remove_quietly(fi.filePath());
+        if (!n.startsWith(name + QLatin1Char('.')) || n.size() != name.size() + 7) continue;
+#ifndef Q_OS_WIN
+        if (!own_plain_file(fi.filePath())) continue;
+#endif
+        out << fi.filePath();
     }
+    return out;
 }
 
-// The partial archive a job folder names, read with a bound.
-QString noted_partial(const QString& job) {
-    QFile note(QDir(job).filePath(PARTIAL_NOTE));
-    if (!QFileInfo(note.fileName()).isFile() || !note.open(QIODevice::ReadOnly)) return {};
-    const QString path = QString::fromUtf8(note.read(NOTE_LIMIT));
+// Removes a partial archive this job made, with the zip library's temporaries beside it, unless
+// this process writes it now. True when nothing of it is left.
+bool remove_partial(const Note& note) {
+    if (used(note.partial)) return false;
+    if (!partial_is_ours(note)) return true;  // nothing of ours there
+    for (const QString& temporary : zip_temporaries(note.partial)) remove_quietly(temporary);
+    remove_quietly(note.partial);
+    return !QFileInfo::exists(note.partial);
+}
+
+// What a job folder's note says, read with a bound; an empty partial when it says nothing usable.
+Note read_note(const QString& job) {
+    QFile file(QDir(job).filePath(PARTIAL_NOTE));
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    const QStringList lines = QString::fromUtf8(file.read(NOTE_LIMIT)).split(QLatin1Char('\n'));
     // Only a partial archive's name is ever removed through a note.
-    const QString name = QFileInfo(path).fileName();
-    if (!name.startsWith(QLatin1Char('.') + ARCHIVE_PREFIX) || !name.endsWith(QStringLiteral(".zip.part"))) return {};
-    return path;
+    const QString name = QFileInfo(lines[0]).fileName();
+    if (!name.startsWith(QLatin1Char('.') + ARCHIVE_PREFIX) || !name.endsWith(QStringLiteral(".part"))) return {};
+    return {lines[0], lines.size() > 1 ? lines[1] : QString()};
 }
 
 void remove_folder(const QString& folder) {
@@ -120,9 +173,9 @@ bool leftover_name(const QString& name, const QString& prefix, const QString& ma
 }
 
 #ifndef Q_OS_WIN
-// A folder older versions made in the system's temporary folder for a backup: ours (this user's,
-// a real folder) and holding nothing but a backup's two files.
-bool old_backup_temp(const QFileInfo& fi) {
+// A folder older versions made in the system's temporary folder: ours (this user's, a real
+// folder) and holding nothing but files of the given names.
+bool old_temp_folder(const QFileInfo& fi, const QStringList& names) {
     struct stat st {};
     if (::lstat(QFile::encodeName(fi.filePath()).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         st.st_uid != ::geteuid())
@@ -130,7 +183,7 @@ bool old_backup_temp(const QFileInfo& fi) {
     const QStringList inside = QDir(fi.filePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (inside.isEmpty()) return false;
     for (const QString& n : inside) {
-        if (!n.startsWith(QStringLiteral("velmorahost.db")) && n != QLatin1String("singer-history.csv")) return false;
+        if (!std::any_of(names.begin(), names.end(), [&](const QString& name) { return n.startsWith(name); })) return false;
     }
     return true;
 }
@@ -176,11 +229,13 @@ BackupWork::BackupWork() {
 }
 
 BackupWork::~BackupWork() {
+    bool partial_gone = true;
     if (!_partial.isEmpty()) {
         release(_partial);
-        remove_partial(_partial);
+        partial_gone = remove_partial(Note{_partial, _made});
     }
-    remove_folder(_dir);
+    // A partial archive that stays keeps the note that names it, for the next sweep.
+    if (partial_gone) remove_folder(_dir);
     release(_dir);
 }
 
@@ -192,38 +247,80 @@ QString BackupWork::make_file(const QString& name) const {
     return path;
 }
 
-void BackupWork::make_partial(const QString& partial) {
-    claim(partial);
-    _partial = partial;
-    // The note comes first: a kill at any later moment leaves a partial archive the sweep finds.
-    const QString note = make_file(PARTIAL_NOTE);
+namespace {
+
+void write_note(const QString& note, const QString& partial, const QString& made) {
     QFile f(note);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(partial.toUtf8()) != partial.toUtf8().size() ||
-        !f.flush())
+    const QByteArray text = (made.isEmpty() ? partial : partial + QLatin1Char('\n') + made).toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush())
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(note, f.errorString()));
-    f.close();
-    detail::remove_file(partial);
-    platform::make_private_file(partial);
-    if (!QFileInfo(partial).isFile()) throw OSError(QStringLiteral("Couldn't create %1").arg(partial));
 }
 
-void sweep_backup_leftovers(const QString& folder) {
+// Creates `path` as a new empty owner-only file, never over anything already there (a link
+// included): what the note records of it ("made ..."), or nothing with the system's reason.
+std::optional<QString> create_new(const QString& path, int* why) {
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *why = errno;
+        return std::nullopt;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!known) {
+        *why = EIO;
+        return std::nullopt;
+    }
+    return QStringLiteral("made %1 %2").arg(qulonglong(st.st_dev)).arg(qulonglong(st.st_ino));
+#else
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *why = QFileInfo::exists(path) || QFileInfo(path).isSymLink() ? EEXIST : EIO;
+        return std::nullopt;
+    }
+    return QStringLiteral("made");
+#endif
+}
+
+}  // namespace
+
+QString BackupWork::make_partial(const QString& target) {
+    const QString note = make_file(PARTIAL_NOTE);
+    const QString first = partial_path(target);
+    for (int tries = 0; tries < 100; ++tries) {
+        // A name someone else holds in a shared folder is left to them: the next try takes one
+        // of this job's own.
+        const QString partial =
+            tries == 0 ? first
+                       : first.chopped(5) + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        claim(partial);
+        // The note comes first: a kill at any later moment leaves nothing of the job's that the
+        // sweep can't find, and the sweep removes only the file the note says the job made.
+        write_note(note, partial, QString());
+        int why = 0;
+        if (const std::optional<QString> made = create_new(partial, &why)) {
+            _partial = partial;
+            _made = *made;
+            write_note(note, partial, _made);
+            return partial;
+        }
+        release(partial);
+        if (why != EEXIST)
+            throw OSError(QStringLiteral("Couldn't create %1: %2").arg(partial, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    throw OSError(QStringLiteral("Couldn't create a partial archive beside %1").arg(target));
+}
+
+void sweep_backup_leftovers() {
     t_removed = 0;
     try {
-        const QString root = work_root();
-        for (const QFileInfo& fi : QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& fi : QDir(work_root()).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
             if (fi.isSymLink() || used(fi.filePath())) continue;
-            const QString partial = noted_partial(fi.filePath());
-            if (!partial.isEmpty()) remove_partial(partial);
+            const Note note = read_note(fi.filePath());
+            // A partial archive that stays keeps its note, for the next sweep.
+            if (!note.partial.isEmpty() && !remove_partial(note)) continue;
             remove_folder(fi.filePath());
-        }
-        if (folder.isEmpty()) return;
-        for (const QFileInfo& fi : plain_files(folder)) {
-            const QString name = fi.fileName();
-            if (!leftover_name(name, ARCHIVE_PREFIX, QStringLiteral(".zip.part"))) continue;
-            const qsizetype end = name.indexOf(QStringLiteral(".zip.part")) + 9;
-            if (used(QDir(folder).filePath(name.left(end)))) continue;
-            remove_quietly(fi.filePath());
         }
     } catch (...) {
         log::exception(lcBackup(), QStringLiteral("Couldn't remove what an unfinished backup left"));
@@ -249,12 +346,16 @@ void sweep_start_leftovers() {
         }
 #ifndef Q_OS_WIN
         // Older versions made each backup's copy in a folder "<program>-XXXXXX" of the system's
-        // temporary folder, which a cut-short run left there.
-        const QFileInfoList temps = QDir(QDir::tempPath())
-                                        .entryInfoList({config::APP_NAME + QStringLiteral("-??????")},
-                                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        for (const QFileInfo& fi : temps)
-            if (old_backup_temp(fi)) remove_folder(fi.filePath());
+        // temporary folder, and unpacked a history import's zip into "vlm-hoster-XXXXXX" there,
+        // which a cut-short run left.
+        const QDir temp(QDir::tempPath());
+        const QDir::Filters dirs = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+        for (const QFileInfo& fi : temp.entryInfoList({config::APP_NAME + QStringLiteral("-??????")}, dirs))
+            if (old_temp_folder(fi, {QStringLiteral("velmorahost.db"), QStringLiteral("singer-history.csv")}))
+                remove_folder(fi.filePath());
+        for (const QFileInfo& fi : temp.entryInfoList({QStringLiteral("vlm-hoster-??????")}, dirs))
+            if (old_temp_folder(fi, {QStringLiteral("singers.mdb"), QStringLiteral("songs.mdb"), QStringLiteral("singer-history.csv")}))
+                remove_folder(fi.filePath());
 #endif
     } catch (...) {
         log::exception(lcBackup(), QStringLiteral("Couldn't remove what an unfinished restore or copy left"));

@@ -6,7 +6,6 @@
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -35,8 +34,9 @@ std::string literal(const std::string& text) {
     return out + "'";
 }
 
-// What a column holds, for the caps of own_tables.h.
-enum class Kind { name = 1, path, kept, text };
+using Kind = db::ValueKind;
+using db::breach_of;
+using db::max_bytes;
 
 struct KindOf {
     const char* table;
@@ -55,50 +55,6 @@ Kind kind_of(const std::string& table, const std::string& column) {
     for (const KindOf& k : COLUMN_KINDS)
         if (table == k.table && column == k.column) return k.kind;
     return Kind::text;
-}
-
-// The most UTF-8 bytes a value of the kind may take (a UTF-16 unit is at most three bytes).
-int max_bytes(Kind kind) {
-    switch (kind) {
-    case Kind::name: return RESTORED_NAME_MAX * 3;
-    case Kind::path: return RESTORED_PATH_MAX;
-    case Kind::kept: return RESTORED_KEPT_MAX;
-    case Kind::text: return RESTORED_TEXT_MAX;
-    }
-    return RESTORED_TEXT_MAX;
-}
-
-// What is wrong with a value of the kind past its length.
-std::string too_long(Kind kind) {
-    if (kind == Kind::name) return "is longer than " + std::to_string(RESTORED_NAME_MAX) + " characters";
-    return "is longer than " + std::to_string(max_bytes(kind)) + " bytes";
-}
-
-// Why a text of the kind is not one the program would store; nothing when it is.
-std::optional<std::string> breach_of(Kind kind, std::string_view v) {
-    if (v.size() > size_t(max_bytes(kind))) return too_long(kind);
-    if ((kind == Kind::name || kind == Kind::path) && v.find('\0') != std::string_view::npos)
-        return std::string("holds a NUL character");
-    if (kind == Kind::name) {
-        qsizetype units = qsizetype(v.size());
-        if (!std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString s = utf8(QByteArrayView(v.data(), qsizetype(v.size())));
-            units = s.size();
-            if (utf8.hasError()) return std::string("is not valid UTF-8");
-        }
-        if (units > RESTORED_NAME_MAX) return too_long(kind);
-    }
-    if (kind == Kind::path) {
-        // Parts end at either slash: a path written on Windows keeps its backslashes.
-        size_t part = 0;
-        for (char c : v) {
-            part = c == '/' || c == '\\' ? 0 : part + 1;
-            if (part > size_t(RESTORED_PATH_PART_MAX))
-                return "has a part longer than " + std::to_string(RESTORED_PATH_PART_MAX) + " bytes";
-        }
-    }
-    return std::nullopt;
 }
 
 // The first value a copy refused: where it was and why.
@@ -267,7 +223,8 @@ std::string too_long_column(SQLite::Database& con, const TableCopy& copy) {
             con.exec("SELECT count(*) FROM backup." + quoted(copy.table) + " NOT INDEXED WHERE substr(" + quoted(c) +
                      ", 1, 1) IS NULL");
         } catch (const SQLite::Exception& e) {
-            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG) return copy.table + "." + c + " " + too_long(kind_of(copy.table, c));
+            if ((e.getErrorCode() & 0xff) == SQLITE_TOOBIG)
+                return copy.table + "." + c + " " + db::length_breach(kind_of(copy.table, c));
         }
     }
     return copy.table + " has a row longer than " + std::to_string(copy.limit) + " bytes";

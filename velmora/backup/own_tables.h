@@ -8,6 +8,8 @@
 //
 // Runs on the calling thread, on a connection of its own.
 
+#include "velmora/db/value_caps.h"
+
 #include <QString>
 
 #include <chrono>
@@ -15,17 +17,17 @@
 
 namespace velmora::backup {
 
-// What a restore takes, by the kind of column (in UTF-8 bytes unless said otherwise):
-// a singer's name (singers.name, singer_aliases.alias): at most this many UTF-16 units, the
-// most the host window's name fields take (a line edit's own limit), valid UTF-8 without NUL;
-inline constexpr int RESTORED_NAME_MAX = 32767;
-// a file's path: the file system's limits, a whole path and each of its parts, without NUL;
-inline constexpr int RESTORED_PATH_MAX = 4096;
-inline constexpr int RESTORED_PATH_PART_MAX = 255;
+// What a restore takes, by the kind of column: the caps of the show's tables (db/value_caps.h),
+// which every door that writes them holds its values to. A singer's name (singers.name,
+// singer_aliases.alias): at most this many UTF-16 units, valid UTF-8 without NUL;
+inline constexpr int RESTORED_NAME_MAX = db::NAME_UNITS_MAX;
+// a file's path: at most this many bytes without NUL, each part at most this many UTF-16 units;
+inline constexpr int RESTORED_PATH_MAX = db::PATH_BYTES_MAX;
+inline constexpr int RESTORED_PATH_PART_MAX = db::PATH_PART_UNITS_MAX;
 // a value of the show's kept state (state.v: the last night's rotation and queues, as JSON);
-inline constexpr int RESTORED_KEPT_MAX = 16 * 1024 * 1024;
+inline constexpr int RESTORED_KEPT_MAX = db::KEPT_BYTES_MAX;
 // every other value.
-inline constexpr int RESTORED_TEXT_MAX = 1024 * 1024;
+inline constexpr int RESTORED_TEXT_MAX = db::TEXT_BYTES_MAX;
 
 // Makes the database `dest` (which must not exist) with the program's schema and copies into
 // it the rows of every program table the database file `from` holds (opened read-only with

@@ -1,5 +1,6 @@
 #include "velmora/db/connection.h"
 
+#include "velmora/db/name_repair.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -153,6 +154,8 @@ std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
     }
     auto con = connect(path);
     create_schema(*con);
+    if (const int held = hold_stored_names(*con); held > 0)
+        log::info(lcDb(), QStringLiteral("Stored %1 names as a name field takes them").arg(held));
     return con;
 }
 

@@ -41,14 +41,15 @@ void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);
 // a file. Errors reach the caller.
 QString database_file(SQLite::Database& con);
 
-// Creates every missing table, index and trigger of the schema (schema.h), then runs a quick integrity check and logs
+// Creates every missing table, index and trigger of the schema (schema.h) and stores names kept
+// from before the doors held them as the doors do (name_repair.h), then runs a quick integrity check and logs
 // "Database integrity check reported: ..." when it does not answer "ok" (start-up goes on).
 // Throws when the file cannot be opened or the schema cannot be applied; its own connection is
 // closed in every case.
 void init_db(const QString& path = config::DB_PATH());
 
 // init_db in two steps, so that the start-up need not wait for the check: prepare_db creates
-// what is missing of the schema (throws as init_db does); check_db runs the quick integrity
+// what is missing of the schema and holds the stored names (throws as init_db does); check_db runs the quick integrity
 // check on a connection of its own and logs its answer as init_db does, or its failure
 // ("Database integrity check failed"); it never throws and may run on any thread.
 void prepare_db(const QString& path = config::DB_PATH());

@@ -2,6 +2,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/base/text.h"
+#include "velmora/db/value_caps.h"
 
 #include <unicode/uchar.h>
 
@@ -94,7 +95,17 @@ std::u32string code_points(const QString& s) {
 
 }  // namespace
 
-QString clean_name(const QString& name) { return text::split_ws(name).join(QLatin1Char(' ')); }
+QString clean_name(const QString& name) {
+    QStringList words;
+    for (const QString& word : text::split_ws(name)) {
+        QString kept;
+        kept.reserve(word.size());
+        for (const QChar c : word)
+            if (c.category() != QChar::Other_Control) kept += c;
+        if (!kept.isEmpty()) words << kept;
+    }
+    return text::rstrip(cut_units(words.join(QLatin1Char(' ')), NAME_UNITS_MAX));
+}
 
 QStringList _name_words(const QString& n) {
     QString bare;

@@ -10,8 +10,10 @@
 
 namespace velmora::db {
 
-// A typed name as stored: every run of white space made one blank, both ends trimmed;
-// capitals, accents and punctuation as typed.
+// A typed name as stored: every run of white space made one blank, both ends trimmed, control
+// characters (a NUL among them) dropped, cut to NAME_UNITS_MAX UTF-16 units (value_caps.h); capitals,
+// accents and punctuation as typed. Every door that stores a singer's or a sign-up name stores it
+// so.
 QString clean_name(const QString& name);
 
 // The folded words of a name, in order: compatibility-decomposed, combining marks dropped,

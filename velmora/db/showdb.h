@@ -44,7 +44,8 @@ public:
     // was never stored.
     std::optional<QString> get_state(const QString& k, const std::optional<QString>& fallback = std::nullopt) const;
     // Stores a value in its text form (integers in decimal, reals in the shortest form that
-    // reads back the same, "83.4", "0.0"); none is stored as NULL.
+    // reads back the same, "83.4", "0.0"); none is stored as NULL. A text past KEPT_BYTES_MAX
+    // (value_caps.h) throws ValueError and stores nothing.
     void set_state(const QString& k, const std::optional<QString>& v);
     void set_state(const QString& k, const QString& v) { set_state(k, std::optional<QString>(v)); }
     void set_state(const QString& k, const char* v) { set_state(k, std::optional<QString>(QString::fromUtf8(v))); }

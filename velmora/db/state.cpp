@@ -1,6 +1,7 @@
 // ShowDB: show state values and queue look-ups.
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/base/json.h"
 
 namespace velmora::db {
@@ -15,6 +16,9 @@ std::optional<QString> ShowDB::get_state(const QString& k, const std::optional<Q
 }
 
 void ShowDB::set_state(const QString& k, const std::optional<QString>& v) {
+    // A value past the kept state's cap would make every later backup one its restore refuses.
+    if (v && cut_bytes(*v, KEPT_BYTES_MAX).size() != v->size())
+        throw ValueError(QStringLiteral("the show state %1 is larger than %2 bytes").arg(k).arg(KEPT_BYTES_MAX));
     exec(con(), "INSERT OR REPLACE INTO state(k, v) VALUES (?, ?)", k, v);
 }
 

@@ -6,6 +6,7 @@
 #include "velmora/base/read_up_to.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/history_import/csv.h"
 #include "velmora/platform/outside_files.h"
 
@@ -234,6 +235,8 @@ QList<RenamePair> read_rename_list(const QString& path) {
         const QString old_path = row[0].trimmed();
         const QString new_path = row[1].trimmed();
         if (old_path.isEmpty() || new_path.isEmpty()) continue;
+        // A path no file can have here (past a path's caps) is no rename to follow.
+        if (!db::path_fits(old_path) || !db::path_fits(new_path)) continue;
         if (HEADERS.contains(text::lower(old_path))) continue;
         out << RenamePair{old_path, new_path};
     }
@@ -357,7 +360,7 @@ RepairCounts repair(SQLite::Database& con, const QString& library_db, const Exis
             } else if (const auto nt = named.constFind(name_key(old_path)); nt != named.constEnd()) {
                 candidate = translate(old_path, nt->first, nt->second);
             }
-            if (empty(candidate) || _norm(candidate) == o || !exists(*candidate)) continue;
+            if (empty(candidate) || _norm(candidate) == o || !db::path_fits(*candidate) || !exists(*candidate)) continue;
             count += db::exec(con, ("UPDATE " + from + " SET path=? WHERE path=?").c_str(), *candidate, old_path);
             songs.insert(o);
         }

@@ -53,7 +53,8 @@ void ensure_table(SQLite::Database& con);
 QList<RenamePair> imported_moves(SQLite::Database& con);
 
 // The pairs of a rename list (CSV: old path, new path, anything after ignored): header rows
-// anywhere, short rows and rows with an empty cell skipped; bad UTF-8 read as U+FFFD. Throws
+// anywhere, short rows, rows with an empty cell and rows with a path past a path's caps
+// (db/value_caps.h) skipped; bad UTF-8 read as U+FFFD. Throws
 // OSError when the file cannot be read.
 QList<RenamePair> read_rename_list(const QString& path);
 // Stores a list's pairs (all or none) and returns how many; a list imported twice is stored twice.

@@ -3,9 +3,11 @@
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
 #include "velmora/db/connection.h"
+#include "velmora/db/names.h"
 #include "velmora/db/song_keys.h"
 #include "velmora/db/song_records.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/library/names.h"
 
 #include <QHash>
@@ -153,7 +155,8 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
     rows.reserve(BATCH);
 
     const auto sid_for = [&](const QString& raw) -> std::optional<qint64> {
-        const QString name = squeeze_spaces(raw);
+        // Held as every door holds a singer's name (another program's history has any length).
+        const QString name = db::clean_name(squeeze_spaces(raw));
         if (name.isEmpty()) return std::nullopt;
         if (const auto it = singer_ids.constFind(name); it != singer_ids.constEnd()) return *it;
         const QString f = text::casefold(name);
@@ -178,11 +181,12 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
         const auto sid = sid_for(r.singer);
         if (r.only_singer) continue;
 
-        const QString ts = r.date;
-        const QString kpath = r.path.trimmed();
-        QString artist = r.artist.trimmed();
-        QString title = r.title.trimmed();
-        QString disc = r.discid.trimmed();
+        // Another program's fields are held as the show's tables take them.
+        const QString ts = db::hold_field(r.date);
+        const QString kpath = db::hold_path(r.path.trimmed());
+        QString artist = db::hold_field(r.artist.trimmed());
+        QString title = db::hold_field(r.title.trimmed());
+        QString disc = db::hold_field(r.discid.trimmed());
         if (!kpath.isEmpty() && artist.isEmpty() && title.isEmpty()) {
             const library::NameRecord p = library::parse_filename(stem_of(file_name(kpath)));
             artist = p.artist;
@@ -215,7 +219,7 @@ ImportCounts import_records(const QList<ImportRecord>& records, const Progress& 
             path = *found;
             ++summary.matched_to_library;
         } else {
-            path = !kpath.isEmpty() ? kpath : artist + QStringLiteral(" - ") + title;
+            path = !kpath.isEmpty() ? kpath : db::hold_path(artist + QStringLiteral(" - ") + title);
         }
 
         const QString d = performance_key(*sid, ts, text::lower(title));

@@ -2,6 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/library/zips.h"
+#include "velmora/platform/private_files.h"
 #include "velmora/zip/members.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@ void check_size(zip_t* z, zip_uint64_t index, const QString& zip_path) {
 }
 
 void copy_member(zip_t* z, zip_uint64_t index, const QString& out_path) {
+    // Another program's history is this user's only from the file's creation.
+    platform::make_private_file(out_path);
     QFile out(out_path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(out_path, out.errorString()));

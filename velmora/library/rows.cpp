@@ -2,6 +2,7 @@
 
 #include "velmora/config/defaults.h"
 #include "velmora/config/paths.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/media_ext.h"
 #include "velmora/library/names.h"
@@ -70,6 +71,8 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
     if (!media) return std::nullopt;
     const QString& ext = media->text;
     const QString stem = name.first(name.size() - ext_size).toString();
+    // A path past a path's caps could not come back from a backup: such a file stays out.
+    if (!db::path_fits(path)) return std::nullopt;
 
     if (!prechecked) {
         if (media->cdg_audio) {

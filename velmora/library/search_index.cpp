@@ -282,7 +282,10 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
     constexpr size_t CHUNK = 500;
     for (size_t from = 0; from < ids.size(); from += CHUNK) {
         const size_t n = std::min(CHUNK, ids.size() - from);
-        std::string sql = std::string("SELECT ") + ROW_COLUMNS + " FROM songs WHERE id IN (";
+        // Appended piece by piece: GCC 12 takes a chain of + on a temporary for an overflow.
+        std::string sql = "SELECT ";
+        sql += ROW_COLUMNS;
+        sql += " FROM songs WHERE id IN (";
         for (size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
         sql += ")";
         Query st(con, sql.c_str());

@@ -1,6 +1,7 @@
 #include "velmora/library/tags.h"
 
 #include "velmora/config/paths.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/library/taglib_stream.h"
 #include "velmora/platform/outside_files.h"
 #include "velmora/base/text.h"
@@ -33,7 +34,8 @@ TagRecord read_ref(const TagLib::FileRef& ref) {
             try {
                 auto it = tags.find(key);
                 if (it == tags.end() || it->second.isEmpty()) continue;
-                rec.*field = text::strip(to_qstring(it->second.front()));
+                // A tag may be megabytes long: it is held as the show's tables take a field.
+                rec.*field = db::hold_field(text::strip(to_qstring(it->second.front())));
             } catch (...) {
                 // One unreadable tag does not cost the others.
             }

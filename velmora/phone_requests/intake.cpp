@@ -4,6 +4,7 @@
 #include "velmora/base/text.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/phone_requests/live_requests.h"
 #include "velmora/requests/keys.h"
 #include "velmora/requests/tables.h"
@@ -88,8 +89,8 @@ IncomingRequest read_request(const json::Json& entry, double now) {
     if (const auto id = whole_number(field(entry, "id")); id && json::truthy(field(entry, "id"))) r.id = *id;
 
     const QString name = cut_code_points(collapse_space(reply_text(field(entry, "name"))), NAME_CUT);
-    const QString artist = collapse_space(reply_text(field(entry, "artist")));
-    const QString title = collapse_space(reply_text(field(entry, "title")));
+    const QString artist = db::hold_field(collapse_space(reply_text(field(entry, "artist"))));
+    const QString title = db::hold_field(collapse_space(reply_text(field(entry, "title"))));
     if (title.isEmpty()) return r;
     r.store = true;
 

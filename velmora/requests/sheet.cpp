@@ -1,6 +1,7 @@
 #include "velmora/requests/sheet.h"
 
 #include "velmora/base/csv.h"
+#include "velmora/db/value_caps.h"
 
 #include <QRegularExpression>
 
@@ -67,7 +68,8 @@ QList<SignupRow> parse_sheet(const QString& text) {
         const qsizetype width = std::min(cells.size(), roles.size());
         for (qsizetype c = 0; c < width; ++c) {
             if (roles[c].isEmpty()) continue;
-            const QString cell = cells[c].trimmed();
+            // A cell is held as the show's tables take a field from outside.
+            const QString cell = db::hold_field(cells[c].trimmed());
             QString* slot = slot_of(row, roles[c]);
             if (slot && !cell.isEmpty() && slot->isEmpty()) *slot = cell;
         }

@@ -1,6 +1,8 @@
 #include "velmora/singer_clean/caps.h"
 
+#include "velmora/db/names.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/singer_clean/names.h"
 
 #include <unicode/uchar.h>
@@ -54,7 +56,9 @@ QList<std::pair<SingerRow, QString>> find_caps(const QList<SingerRow>& rows, con
     for (const SingerRow& r : rows) {
         if (busy.contains(r.id)) continue;
         const QString proposed = nice_caps(r.name);
-        if (proposed == r.name || taken.contains(key(proposed))) continue;
+        // A capital may take more room than its small letter (ß, ŉ): a name that would outgrow a
+        // name field is left as it is.
+        if (proposed == r.name || proposed.size() > db::NAME_UNITS_MAX || taken.contains(key(proposed))) continue;
         out.append({r, proposed});
     }
     return out;
@@ -67,8 +71,10 @@ int rename_all(SQLite::Database& con, const QList<std::pair<qint64, QString>>& c
     db::guarded([&] {
         SQLite::Statement st(con, "UPDATE singers SET name=? WHERE id=?");
         for (const auto& [sid, name] : changes) {
-            if (busy.contains(sid)) continue;
-            db::bind_all(st, name, sid);
+            // Stored as every door stores a singer's name.
+            const QString held = db::clean_name(name);
+            if (busy.contains(sid) || held.isEmpty()) continue;
+            db::bind_all(st, held, sid);
             st.exec();
             st.reset();
             ++applied;

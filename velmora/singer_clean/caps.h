@@ -21,11 +21,13 @@ const QSet<QString>& PARTICLES();
 QString nice_caps(const QString& name);
 
 // Non-busy singers whose name would change, with the proposed form, in the order of `rows`;
-// a proposal that is exactly another saved singer's name is left out.
+// a proposal that is exactly another saved singer's name, or longer than a name field takes, is
+// left out.
 QList<std::pair<SingerRow, QString>> find_caps(const QList<SingerRow>& rows, const QSet<qint64>& busy);
 
-// Sets each singer's name in one transaction: all or none. Singers busy at that moment (in the
-// rotation or with songs queued) are left alone. Returns how many pairs were applied (an id
+// Sets each singer's name (as db::clean_name stores it) in one transaction: all or none. Singers
+// busy at that moment (in the rotation or with songs queued), and names left empty, are left
+// alone. Returns how many pairs were applied (an id
 // that names nobody still counts). A failure rolls everything back and passes on.
 int rename_all(SQLite::Database& con, const QList<std::pair<qint64, QString>>& changes);
 

@@ -2,6 +2,7 @@
 
 #include "velmora/base/text.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 #include "velmora/singer_clean/snapshot.h"
 
 #include <QDateTime>
@@ -108,7 +109,8 @@ std::optional<int> merge(SQLite::Database& con, qint64 keep_id, const QList<qint
         QStringList kept;
         for (const QString& n : notes)
             if (!text::strip(n).isEmpty()) kept.append(n);
-        db::exec(con, "UPDATE singers SET notes=? WHERE id=?", kept.join(QLatin1Char('\n')), keep_id);
+        db::exec(con, "UPDATE singers SET notes=? WHERE id=?", db::cut_bytes(kept.join(QLatin1Char('\n')), db::TEXT_BYTES_MAX),
+                 keep_id);
     });
     tx.commit();
     return moved;

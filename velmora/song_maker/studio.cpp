@@ -1,6 +1,8 @@
 #include "velmora/song_maker/studio.h"
 
 #include "velmora/base/log.h"
+#include "velmora/platform/local_peer.h"
+#include "velmora/platform/port_owner.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +79,30 @@ Studio::Studio(const QString& b) : Studio(b, DEFAULT_STUDIO) {
                               .arg(DEFAULT_STUDIO));
 }
 
+void Studio::refuse_foreign_listener(const QUrl& url) const {
+    // Plain HTTP to this computer has no peer check of its own: whoever holds the port would
+    // get the host's song (and key), and what it sent back would reach the audience's screen.
+    if (url.scheme() != QLatin1String("http") || !net::is_loopback_host(url.host())) return;
+    const int port = url.port(80);
+    const std::optional<QList<qint64>> owners = platform::port_listeners(quint16(port));
+    if (!owners) return;  // the system does not tell
+    const qint64 me = platform::current_user();
+    for (qint64 owner : *owners) {
+        if (owner == me) continue;
+        log::warning(lcStudio(), QStringLiteral("Not sending to %1: the program listening there runs as user %2")
+                                     .arg(log::plain(url.toString(QUrl::RemovePath | QUrl::RemoveQuery)))
+                                     .arg(owner));
+        throw StudioError(foreign_listener_text(url.toString(QUrl::RemovePath | QUrl::RemoveQuery)));
+    }
+}
+
+QString foreign_listener_text(const QString& address) {
+    return QStringLiteral("The program answering at %1 belongs to another account on this PC, so nothing was sent "
+                          "to it. Start 'Velmora Offline' yourself, on a port of its own if need be, and set "
+                          "studio_url to its address.")
+        .arg(address);
+}
+
 QString Studio::unreachable_text() const {
     return QStringLiteral("Can't reach Velmora Studio on this PC. Start 'Velmora Offline' and try again.");
 }
@@ -91,6 +117,7 @@ std::unique_ptr<net::Response> Studio::send(const QByteArray& method, const QStr
                                             double timeout) {
     net::Request req;
     req.url = QUrl(base + path);
+    refuse_foreign_listener(req.url);
     req.method = method;
     req.follow_redirects = false;
     for (const auto& h : headers) {

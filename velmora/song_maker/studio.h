@@ -2,7 +2,8 @@
 // The clients of the studio: `Studio` speaks to the offline studio on this computer over plain
 // HTTP, `CloudStudio` to the host's studio account over HTTPS with its bearer key. Both send
 // through net::urlopen, follow no redirect and raise StudioError for what the host is to read;
-// every other failure passes on as its own kind.
+// every other failure passes on as its own kind. A plain-HTTP address on this computer is spoken
+// to only when the program listening there is this user's own.
 //
 // Every call blocks its thread for the request (time-outs bound each network wait, not the
 // transfer): call them from worker threads. A Studio may serve several threads; a CloudStudio
@@ -54,6 +55,9 @@ public:
 
 protected:
     Studio(const QString& base, const QString& fallback);
+    // Throws StudioError (foreign_listener_text) when the plain-HTTP address on this computer is
+    // held by another account's program: nothing is sent to it.
+    void refuse_foreign_listener(const QUrl& url) const;
     virtual QString unreachable_text() const;
     virtual StudioError status_error(int status, const QByteArray& body) const;
     std::unique_ptr<net::Response> send(const QByteArray& method, const QString& path,
@@ -90,6 +94,9 @@ protected:
 bool ready(const config::Settings* settings);
 // The program's version text, "?" when it can't be had.
 QString _host_version();
+
+// What the host reads when another account's program holds the studio's address on this computer.
+QString foreign_listener_text(const QString& address);
 
 // A project id as one path segment; ValueError for an empty one, one over 128 characters or
 // one holding "/" or "..".

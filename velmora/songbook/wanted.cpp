@@ -4,6 +4,7 @@
 #include "velmora/base/text.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/value_caps.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -23,8 +24,8 @@ void ensure_wanted_table(SQLite::Database& con) {
 
 int add_wanted(SQLite::Database& con, const QString& artist_in, const QString& title_in, const QString& singer) {
     ensure_wanted_table(con);
-    const QString artist = text::strip(artist_in);
-    const QString title = text::strip(title_in);
+    const QString artist = db::hold_field(text::strip(artist_in));
+    const QString title = db::hold_field(text::strip(title_in));
     const QString key = text::normalize_text(artist + QLatin1Char(' ') + title);
     if (key.isEmpty()) return 0;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));

@@ -164,18 +164,6 @@ struct JoinedThread {
     ~JoinedThread() { join(); }
 };
 
-// The backup folder the settings name (the default one when none), made nowhere.
-QString chosen_backup_folder() {
-    try {
-        config::Settings s;
-        const json::Json v = s["backup_folder"];
-        if (v.is_string() && !v.get<std::string>().empty()) return QString::fromStdString(v.get<std::string>());
-    } catch (...) {
-        log::exception(lcMain(), QStringLiteral("backup folder setting"));
-    }
-    return backup::default_dir();
-}
-
 void first_run(MainWindow* window) {
     bool shown = false;
     try {
@@ -338,16 +326,10 @@ int run_host(int argc, char** argv) {
     JoinedThread daily_copy;
     try {
         // What a run cut short left of a restore or a copy goes first (a restore staged without
-        // the host's Yes is never applied); the backup folder, which may be a slow drive, is swept
-        // on a worker.
+        // the host's Yes is never applied); what backups and imports left, which may be on a slow
+        // drive (a partial archive in the backup folder), is swept on a worker.
         backup::sweep_start_leftovers();
-        {
-            QStringList folders{chosen_backup_folder()};
-            if (!folders.contains(backup::default_dir())) folders << backup::default_dir();
-            threads::start_thread(QStringLiteral("BackupSweep"), [folders] {
-                for (const QString& f : folders) backup::sweep_backup_leftovers(f);
-            }).detach();
-        }
+        threads::start_thread(QStringLiteral("BackupSweep"), [] { backup::sweep_backup_leftovers(); }).detach();
         bool restored = backup::apply_pending_restore();
         // The day's copy holds the database as it is now, before the schema step touches it; it
         // is written while the window comes up (or before the schema step, when that would change

@@ -8,6 +8,7 @@
 #include "tests/support/show_db.h"
 #include "tests/support/song_files.h"
 #include "tests/support/wait.h"
+#include "velmora/backup/leftovers.h"
 #include "velmora/ui/dialogs/column_map_dialog.h"
 #include "velmora/ui/main_window/admin/history_imports.h"
 #include "velmora/ui/main_window/admin/host_logic_admin.h"
@@ -393,7 +394,8 @@ TEST(HistoryImport, ZipWithBothMembersIsReadAsHosters) {
     ASSERT_EQ(use.reader->opened().size(), 1);
     const QFileInfo read(use.reader->opened()[0]);
     EXPECT_EQ(read.fileName(), QStringLiteral("singers.mdb"));
-    EXPECT_TRUE(read.dir().dirName().startsWith(QStringLiteral("vlm-hoster-")));
+    // Unpacked where only this user reads, in the program's own work folder.
+    EXPECT_EQ(QFileInfo(read.absolutePath()).absolutePath(), backup::work_root());
     EXPECT_EQ(count(host.db(), "SELECT count(*) FROM singers"), 0);
 }
 

@@ -67,7 +67,11 @@ TEST(CleanerTexts, QuestionsAndResults) {
     EXPECT_EQ(remove_question(1234, true, "ignored"), "Remove 1234 singer(s) who never sang?");
     EXPECT_EQ(remove_question(3, false, "you haven't seen in a while"),
               "Remove 3 singer(s) you haven't seen in a while, with their song history and saved keys?");
-    EXPECT_EQ(backup_failed_question("disk full"), "A backup couldn't be made first:\ndisk full\n\nMake the changes anyway?");
+    EXPECT_EQ(backup_failed_question("Couldn't write x.zip.part: No space left on device", "/media/stick/Backups"),
+              "The disk is full, so the backup couldn't be saved. Your show itself is safe: nothing of it was lost.\n\n"
+              "Free some space on the disk that holds:\n/media/stick/Backups\n\nor choose another backup folder "
+              "(Show > Backups > Choose Backup Folder), then back up again.\n\nMake the changes anyway?");
+    EXPECT_EQ(backup_failed_question("Access denied"), "A backup couldn't be made first:\nAccess denied\n\nMake the changes anyway?");
     EXPECT_EQ(merged_message(1234, 1234), "Merged 1234 group(s); 1,234 songs of history moved.");
     EXPECT_EQ(merged_message(1, 0), "Merged 1 group(s); 0 songs of history moved.");
     EXPECT_EQ(removed_message(1500), "Removed 1500 singer(s).");

@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -438,6 +439,32 @@ TEST(SingerCleaner, FailedBackupLeavesTheChoiceToTheHostAndIsTriedAgain) {
     EXPECT_EQ(d->status->text(), "Fixed capitals on 1 name(s).  A backup was saved first.");
     EXPECT_EQ(s.archives().size(), 1);
     log::remove_sink(sink);
+}
+
+// A full disk under the backup before a change: the host reads the host's own words for it, as
+// every other backup tells it, never the zip library's; the status line says it too.
+TEST(SingerCleaner, AFullDiskUnderTheBackupIsToldInTheHostsWords) {
+    Show s;
+    s.seed();
+    const test::FullDisk full(s.backups);
+    if (!full.ok()) GTEST_SKIP() << full.why().toStdString();
+    auto d = s.open();
+    QString seen;
+    test::answer_modal_widget([&seen](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || box->windowTitle() != "Singer Cleaner") return false;
+        seen = box->text();
+        box->button(QMessageBox::No)->click();
+        return true;
+    });
+    {
+        test::ModalAnswer yes(QStringLiteral("Yes"));
+        d->b_unsung->click();
+        ASSERT_TRUE(test::wait_until([&] { return !seen.isEmpty(); }));
+    }
+    EXPECT_EQ(seen, backup::disk_full_text(s.backups) + "\n\nMake the changes anyway?");
+    EXPECT_EQ(s.parts.said.last(), backup::disk_full_line(s.backups));
+    EXPECT_TRUE(s.names().contains("Walk-in Wally"));
 }
 
 TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {

@@ -1,5 +1,6 @@
 #include "velmora/ui/singers/cleaner_texts.h"
 
+#include "velmora/backup/archive.h"
 #include "velmora/base/text.h"
 
 #include <algorithm>
@@ -65,9 +66,10 @@ QString remove_question(qint64 singers, bool never_sang, const QString& who) {
            QStringLiteral(", with their song history and saved keys?");
 }
 
-QString backup_failed_question(const QString& error_message) {
-    return QStringLiteral("A backup couldn't be made first:\n") + error_message +
-           QStringLiteral("\n\nMake the changes anyway?");
+QString backup_failed_question(const QString& error_message, const QString& full_folder) {
+    const QString why = full_folder.isEmpty() ? QStringLiteral("A backup couldn't be made first:\n") + error_message
+                                              : backup::disk_full_text(full_folder);
+    return why + QStringLiteral("\n\nMake the changes anyway?");
 }
 
 QString merged_message(qint64 groups, qint64 moved) {

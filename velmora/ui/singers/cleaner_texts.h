@@ -46,7 +46,9 @@ int months_start(const std::optional<QString>& stored);
 // Questions (N = ticked rows) and result messages (counts as the data calls report them).
 QString merge_question(qint64 groups);
 QString remove_question(qint64 singers, bool never_sang, const QString& who);
-QString backup_failed_question(const QString& error_message);
+// The question after the backup before a change failed: with the host's words for a full disk
+// when `full_folder` (the folder on the full disk) is given, else with the failure's message.
+QString backup_failed_question(const QString& error_message, const QString& full_folder = QString());
 QString merged_message(qint64 groups, qint64 moved);
 QString removed_message(qint64 singers);
 QString fixed_message(qint64 names);

@@ -69,7 +69,7 @@ void SingerCleanerDialog::_backup_answered(const std::exception_ptr& e, const QS
     }
     log::exception(lcCleaner(), QStringLiteral("backup before singer clean-up failed"), e);
     status->setText(status_before);
-    if (ask(this, QStringLiteral("Singer Cleaner"), backup_failed_question(error_message(e)))) change();
+    if (ask(this, QStringLiteral("Singer Cleaner"), backup_failed_question(error_message(e), backup::full_disk_of(e)))) change();
 }
 
 void SingerCleanerDialog::_done(const QString& msg) {

@@ -6,6 +6,7 @@
 
 #include "velmora/ui/main_window/admin/history_imports.h"
 
+#include "velmora/backup/leftovers.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QTemporaryDir>
 #include <QVariantMap>
 
 namespace velmora::ui {
@@ -161,17 +161,17 @@ void HistoryImports::import_karma() {
     history_import::HistorySource source;
     Job job;
     // The extraction folder this import reads from: the job holds it until the worker ends.
-    std::shared_ptr<QTemporaryDir> tmp;
+    std::shared_ptr<backup::BackupWork> tmp;
     try {
         if (history_import::unpacks(chosen)) {
-            tmp = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vlm-hoster-XXXXXX"));
-            if (!tmp->isValid())
-                throw OSError(QStringLiteral("Couldn't make a temporary folder: ") + tmp->errorString());
+            // Another program's history is unpacked where only this user reads, never in the
+            // shared temporary folder.
+            tmp = std::make_shared<backup::BackupWork>();
             _hoster_tmp = tmp;
         }
         {
             WaitCursor wait;
-            source = history_import::find_source(chosen, tmp ? tmp->path() : QString());
+            source = history_import::find_source(chosen, tmp ? tmp->dir() : QString());
         }
         if (!source.reader) {
             QMessageBox::information(&_host.ctx.window, TITLE, source.refusal);
@@ -200,7 +200,7 @@ void HistoryImports::import_karma() {
 
 // The file is read on the "history-csv" worker; the column question follows here, and the rows
 // become records on the import's worker.
-void HistoryImports::_read_history_csv(const QString& path, std::shared_ptr<QTemporaryDir> tmp) {
+void HistoryImports::_read_history_csv(const QString& path, std::shared_ptr<backup::BackupWork> tmp) {
     struct Read {
         std::shared_ptr<const history_import::CsvContents> csv;
         std::exception_ptr error;

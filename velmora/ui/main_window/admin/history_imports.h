@@ -16,10 +16,10 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryDir;
 class QVariant;
 class QWidget;
 
+namespace velmora::backup { class BackupWork; }
 namespace velmora::db { class ShowDB; }
 namespace velmora::history_import { struct ImportCounts; }
 
@@ -52,7 +52,7 @@ public:
     // The KDB.mdb preselected by the history import's file dialog, or empty.
     QString _karma_start_file();
     // Reads a history CSV on a worker, asks for its columns, then imports it.
-    void _read_history_csv(const QString& path, std::shared_ptr<QTemporaryDir> tmp);
+    void _read_history_csv(const QString& path, std::shared_ptr<backup::BackupWork> tmp);
     // Starts an import job on the "HistoryImport" worker behind the progress window.
     void _start_history_import(
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
@@ -63,8 +63,9 @@ Q_SIGNALS:
 
 private:
     Host _host;
-    // The newest import's extraction folder; each import's job keeps its own until it ends.
-    std::shared_ptr<QTemporaryDir> _hoster_tmp;
+    // The newest import's extraction folder, private in the data folder (a kill leaves it for
+    // the next start's sweep); each import's job keeps its own until it ends.
+    std::shared_ptr<backup::BackupWork> _hoster_tmp;
 };
 
 }  // namespace velmora::ui

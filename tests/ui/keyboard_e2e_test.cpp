@@ -46,6 +46,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,7 @@ struct BoxEnd {
     QString escape;   // the caption of the button it has for Esc and the close button, if set
     QString clicked;  // the caption of the button pressed (Esc presses the escape button)
     bool closed = false;
+    bool left_open = false;  // the key did nothing: the test closed it to go on
 };
 
 // Answers the next modal message box with `key` once it has the keyboard.
@@ -151,6 +153,11 @@ void answer_box_with(const QString& display, const char* key, BoxEnd* end) {
         // The window manager gives the new box the keyboard; the key waits for that.
         test::wait_until([box] { return box->isActiveWindow(); }, 20000);
         test::xdotool(display, {QStringLiteral("key"), QString::fromLatin1(key)});
+        // A box the key left open is closed after a while, so that the test fails, not hangs.
+        QTimer::singleShot(20000, box, [box, end] {
+            end->left_open = true;
+            box->done(0);
+        });
     });
 }
 
@@ -257,10 +264,20 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     table << QStringLiteral("■ Stop\n(Esc)");
     for (int n = 1; n <= 9; ++n) table << QStringLiteral("Shift+F%1  (empty)").arg(n);
     ASSERT_TRUE(gets_keyboard(ui.btn_eq));
-    QStringList forth{name_of(ui.btn_eq)}, back;
-    QWidget* at = ui.btn_eq;
-    for (qsizetype i = 1; i <= table.size(); ++i) forth << name_of(at = keys.move("Tab", at));
-    for (qsizetype i = 1; i <= table.size(); ++i) back.prepend(name_of(at = keys.move("shift+Tab", at)));
+    // A walk ends where the keyboard stays put (a trap), or after as many steps as the table has.
+    const auto walk = [&](const char* key, QWidget* from) {
+        QStringList names;
+        for (qsizetype i = 0; i < table.size(); ++i) {
+            QWidget* to = keys.move(key, from);
+            names << name_of(to);
+            if (to == from) break;
+            from = to;
+        }
+        return names;
+    };
+    const QStringList forth = QStringList{name_of(ui.btn_eq)} + walk("Tab", ui.btn_eq);
+    QStringList back = walk("shift+Tab", QApplication::focusWidget());
+    std::reverse(back.begin(), back.end());
     EXPECT_EQ(forth, table + QStringList{table.first()}) << "Tab goes round to the first control again";
     EXPECT_EQ(back, table);
 
@@ -329,7 +346,8 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
         SCOPED_TRACE(key);
         answer_box_with(display, key, &end);
         w.show_backups().backup_now();
-        ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 60000)) << "the box stayed";
+        ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 60000));
+        EXPECT_FALSE(end.left_open) << "the box stayed";
         EXPECT_EQ(end.title, QStringLiteral("Backup saved"));
         EXPECT_EQ(end.escape, QStringLiteral("OK"));
         EXPECT_EQ(end.clicked, key == std::string("Escape") ? QStringLiteral("OK") : QString());
@@ -338,7 +356,8 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     ASSERT_TRUE(gets_keyboard(ui.lib_view));
     answer_box_with(display, "Escape", &end);
     keys.press("Return");
-    ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 30000)) << "no question, or it stayed";
+    ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 30000)) << "no question";
+    EXPECT_FALSE(end.left_open) << "the question stayed";
     EXPECT_EQ(end.clicked, QStringLiteral("Don't add")) << end.title.toStdString();
     EXPECT_EQ(host.db().queue(nadia).size(), 3);
     // Delete on a singer with songs asks first; Esc answers No.
@@ -347,6 +366,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     answer_box_with(display, "Escape", &end);
     keys.press("Delete");
     ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 30000));
+    EXPECT_FALSE(end.left_open) << "the question stayed";
     EXPECT_EQ(end.title, QStringLiteral("Remove singer"));
     EXPECT_EQ(end.clicked, QStringLiteral("No"));
     EXPECT_EQ(host.show().rotation().size(), 2);

@@ -445,19 +445,10 @@ TEST(KeyboardOnScreen, OnAPrivateXServer) {
             GTEST_SKIP() << tool << " is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    QProcess wm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    wm.setProcessEnvironment(env);
-    // No configuration of the user's: openbox's own defaults, which focus new windows and close
-    // the active one on Alt+F4.
-    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(wm.waitForStarted(10000));
+    const test::WindowManager wm(xvfb.display());
+    ASSERT_TRUE(wm.ok());
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN, QStringLiteral("KeyboardInXServer.AShowRunFromTheKeyboard"),
                                    240000);
-    wm.terminate();
-    if (!wm.waitForFinished(5000)) wm.kill();
-    wm.waitForFinished(3000);
 }
 
 }  // namespace VELMORA_UNITY_ID

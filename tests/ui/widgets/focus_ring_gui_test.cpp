@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -66,7 +67,19 @@ TEST(FocusRing, FollowsTheKeyboardAndCoversNothingOfTheControl) {
     auto* inside = new QPushButton(QStringLiteral("Inside"));
     native_lay->addWidget(inside);
     lay->addWidget(native);
-    win.resize(320, 420);
+    // A splitter with a native window takes every child for a pane: the ring stands in the pane
+    // that holds the control, or further up for a control that is a pane itself.
+    auto* split = new QSplitter;
+    split->setAttribute(Qt::WA_NativeWindow);
+    auto* pane = new QWidget;
+    auto* pane_lay = new QVBoxLayout(pane);
+    auto* in_pane = new QPushButton(QStringLiteral("In a pane"));
+    pane_lay->addWidget(in_pane);
+    auto* as_pane = new QPushButton(QStringLiteral("A pane"));
+    split->addWidget(pane);
+    split->addWidget(as_pane);
+    lay->addWidget(split);
+    win.resize(320, 520);
     win.show();
     win.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
@@ -117,6 +130,12 @@ TEST(FocusRing, FollowsTheKeyboardAndCoversNothingOfTheControl) {
     ASSERT_TRUE(focus_on(inside));
     EXPECT_EQ(follower->ring()->parentWidget(), native);
     EXPECT_EQ(follower->ring()->geometry(), around(inside, native));
+
+    ASSERT_TRUE(focus_on(in_pane));
+    EXPECT_EQ(follower->ring()->parentWidget(), pane);
+    ASSERT_TRUE(focus_on(as_pane));
+    EXPECT_EQ(follower->ring()->parentWidget(), &win);
+    EXPECT_EQ(split->count(), 2) << "the ring became a pane";
 
     // Back in the window: the window's own ring again, the others hidden.
     ASSERT_TRUE(focus_on(first));

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QSplitter>
 
 namespace velmora::ui::focus_ring {
 
@@ -22,9 +23,15 @@ constexpr qreal CORNER = 6.0;
 // Where the ring of `w` lives: the nearest of its window, a parent with a native window of its
 // own (a dock beside the video surfaces: a ring drawn by the window would stand under it) and the
 // view of a scroll area around it (the ring scrolls with the control and is cut where the view
-// ends).
+// ends). A splitter takes every child for a pane of its own: never a splitter, but the pane that
+// holds the control (a control that is a pane itself is marked from further up).
 QWidget* frame_of(QWidget* w) {
-    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    QWidget* child = w;
+    for (QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        if (qobject_cast<QSplitter*>(p)) {
+            if (child != w && (p->internalWinId() || p->testAttribute(Qt::WA_NativeWindow))) return child;
+            continue;
+        }
         if (p->isWindow() || p->internalWinId() || p->testAttribute(Qt::WA_NativeWindow)) return p;
         auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
         if (area && area->viewport() == p) return p;

@@ -84,6 +84,7 @@ QToolTip { background: #1d2028; color: #e8eaf0; border: 1px solid #f0a020; }
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 22px; }
 QCheckBox::indicator:unchecked, QAbstractItemView::indicator:unchecked { background: #262a35;
     border: 1px solid #8a90a2; border-radius: 3px; }
+QWidget#focusRing { background: transparent; color: #f0a020; }
 )QSS";
 
 QStringList hover_colours(const QString& rules) {
@@ -221,6 +222,43 @@ TEST(Theme, EveryPresetsTextReadsOnItsBackgrounds) {
                                                      << row.background.toStdString();
     }
     EXPECT_EQ(checked, 6 * int(config::THEME_PRESETS().size()));
+}
+
+TEST(Theme, TheFocusMarkStandsOutOnEveryGroundOfEveryTheme) {
+    // Every built-in theme keeps its accent; a host's own colours where the accent melts into
+    // a ground get it moved toward white or black just far enough.
+    for (const auto& [name, colours] : config::THEME_PRESETS().items())
+        EXPECT_EQ(config::focus_colour(colours), config::theme_colour(colours, "accent")) << name;
+    const struct {
+        const char* accent;
+        const char* window;
+        const char* panel;
+        const char* input;
+        const char* mark;
+    } cases[] = {
+        {"#f0a020", "#15171c", "#1d2028", "#262a35", "#f0a020"},  // kept
+        {"#3a4155", "#15171c", "#1d2028", "#262a35", "#757a88"},  // too dark on dark: lighter
+        {"#d0d4dc", "#eef0f4", "#ffffff", "#f4f5f8", "#878a8f"},  // too light on light: darker
+        {"#15171c", "#15171c", "#15171c", "#15171c", "#67686b"},  // the accent is the window
+        {"#808080", "#000000", "#ffffff", "#808080", "#464646"},  // no colour stands out on black, white and grey: the nearest
+    };
+    for (const auto& c : cases) {
+        Json t = config::DEFAULT_THEME();
+        t["accent"] = c.accent;
+        t["window_bg"] = c.window;
+        t["panel_bg"] = c.panel;
+        t["input_bg"] = c.input;
+        const QString mark = config::focus_colour(t);
+        EXPECT_EQ(mark, QString::fromLatin1(c.mark)) << c.accent << " on " << c.window;
+        if (QString::fromLatin1(c.window) == QLatin1String("#000000")) continue;
+        for (const char* ground : {c.window, c.panel, c.input})
+            EXPECT_GE(config::contrast_ratio(mark, QString::fromLatin1(ground)), config::FOCUS_CONTRAST)
+                << c.accent << " on " << ground;
+    }
+    // The sheet paints the mark in that colour.
+    Json dim = config::DEFAULT_THEME();
+    dim["accent"] = "#3a4155";
+    EXPECT_TRUE(config::build_qss(dim).contains(QStringLiteral("QWidget#focusRing { background: transparent; color: #757a88; }")));
 }
 
 }  // namespace VELMORA_UNITY_ID

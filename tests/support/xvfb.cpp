@@ -70,6 +70,21 @@ Xvfb::~Xvfb() {
     }
 }
 
+WindowManager::WindowManager(const QString& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    _proc.setProcessEnvironment(env);
+    _proc.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    _ok = _proc.waitForStarted(10000);
+}
+
+WindowManager::~WindowManager() {
+    if (!_ok) return;
+    _proc.terminate();
+    if (!_proc.waitForFinished(5000)) _proc.kill();
+    _proc.waitForFinished(3000);
+}
+
 QString xdotool(const QString& display, const QStringList& args, int timeout_ms) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -23,6 +23,19 @@ private:
     QString _display;
 };
 
+// A window manager on `display` for as long as it lives: openbox with its own defaults (none of
+// the user's), which gives every new window the keyboard and closes the active one on Alt+F4.
+class WindowManager {
+public:
+    explicit WindowManager(const QString& display);
+    ~WindowManager();
+    bool ok() const { return _ok; }
+
+private:
+    QProcess _proc;
+    bool _ok = false;
+};
+
 // Runs the test `test_name` of this same program again on `display` (platform xcb) with the
 // variable `marker` set to "1", so the inner run draws on the screen and the outer one, which
 // skips when `marker` is set, only starts it; `extra_env` holds more "NAME=value" entries. The

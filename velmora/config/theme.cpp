@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -15,10 +16,12 @@ namespace {
 
 using json::Json;
 
-// The main sheet. $(key) stands for the theme's colour under that key, $(pt) for the base
-// text size and $(pt+n) for that size plus n points. The last two rules give the spin boxes'
-// arrows room to be drawn and outline an empty tick box (the style's own outline is a shade
-// darker than the window: unseen on a dark theme); a ticked box keeps the style's tick.
+// The main sheet. $(key) stands for the theme's colour under that key, $(focus) for the
+// colour of the focus mark (focus_colour), $(pt) for the base text size and $(pt+n) for that
+// size plus n points. Near the end, two rules give the spin boxes' arrows room to be drawn and
+// outline an empty tick box (the style's own outline is a shade darker than the window: unseen
+// on a dark theme; a ticked box keeps the style's tick); the last one colours the focus mark
+// (ui/widgets/focus_ring.h), which is drawn only around the control that holds the keyboard.
 constexpr char16_t MAIN_SHEET[] = uR"(
 * { font-size: $(pt)pt; }
 QWidget { background: $(window_bg); color: $(text); }
@@ -83,6 +86,7 @@ QToolTip { background: $(panel_bg); color: $(text); border: 1px solid $(accent);
 QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 22px; }
 QCheckBox::indicator:unchecked, QAbstractItemView::indicator:unchecked { background: $(input_bg);
     border: 1px solid $(muted_text); border-radius: 3px; }
+QWidget#focusRing { background: transparent; color: $(focus); }
 )";
 
 // A theme value as the text that goes into the sheet.
@@ -116,6 +120,8 @@ QString fill_sheet(const Json& t, int font_pt) {
         QString name = src.mid(at + 2, end - at - 2);
         if (name == QStringLiteral("pt")) {
             out += QString::number(font_pt);
+        } else if (name == QStringLiteral("focus")) {
+            out += focus_colour(t);
         } else if (name.startsWith(QStringLiteral("pt+"))) {
             out += QString::number(font_pt + name.mid(3).toInt());
         } else {
@@ -202,6 +208,32 @@ QString readable_on(const QString& fg, const QString& bg, double ratio) {
         if (contrast_ratio(c, bg) >= ratio) return c;
     }
     return _mix(fg, toward, 1.0);
+}
+
+QString focus_colour(const json::Json& t) {
+    const QString accent = colour_or(t, "accent", "#f0a020");
+    const QString grounds[] = {colour_or(t, "window_bg", "#15171c"), colour_or(t, "panel_bg", "#1d2028"),
+                               colour_or(t, "input_bg", "#262a35")};
+    const auto least = [&grounds](const QString& c) {
+        double low = 21.0;
+        for (const QString& g : grounds) low = std::min(low, contrast_ratio(c, g));
+        return low;
+    };
+    if (least(accent) >= FOCUS_CONTRAST) return accent;
+    // Toward white first on mostly dark grounds, toward black first on light ones, by the least
+    // step of 5% that reaches the ratio on all three.
+    int dark = 0;
+    for (const QString& g : grounds) dark += luminance(_rgb(g)) <= 0.18 ? 1 : -1;
+    const Rgb white{255, 255, 255}, black{0, 0, 0};
+    QString best = accent;
+    for (const Rgb& toward : dark > 0 ? std::array{white, black} : std::array{black, white}) {
+        for (int step = 1; step <= 20; ++step) {
+            const QString c = _mix(accent, toward, step * 0.05);
+            if (least(c) >= FOCUS_CONTRAST) return c;
+            if (least(c) > least(best)) best = c;
+        }
+    }
+    return best;  // no colour reaches it on grounds this far apart: the one that comes nearest
 }
 
 const QList<ContrastPair>& CONTRAST_PAIRS() {

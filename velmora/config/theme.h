@@ -45,6 +45,16 @@ double contrast_ratio(const QString& a, const QString& b);
 // (on a light background) or white (on a dark one) by the least step of 5% that reaches it.
 QString readable_on(const QString& fg, const QString& bg, double ratio = 4.5);
 
+// The least contrast of the focus mark with the grounds around it.
+inline constexpr double FOCUS_CONTRAST = 3.0;
+
+// The colour of the mark around the control that holds the keyboard: the theme's accent when it
+// stands out at FOCUS_CONTRAST or better on the window, the panels and the boxes (window_bg,
+// panel_bg, input_bg), else the accent moved toward white (dark grounds) or black (light ones),
+// or the other way when that fails, by the least step of 5% that does; on grounds too far apart
+// for any, the step that comes nearest.
+QString focus_colour(const json::Json& t);
+
 // A text colour and the background it is drawn on, by theme key (or a fixed "#rrggbb" text
 // colour), and where the host sees it.
 struct ContrastPair {

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -79,18 +78,11 @@ TEST(SingerFocusOnScreen, OnAPrivateXServer) {
             GTEST_SKIP() << tool << " is not installed";
     test::Xvfb xvfb(QStringLiteral("1920x1080x24"));
     if (!xvfb.ok()) GTEST_SKIP() << "Xvfb did not start";
-    QProcess wm;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), xvfb.display());
-    wm.setProcessEnvironment(env);
-    // No configuration of the user's: openbox's own defaults, which focus new windows.
-    wm.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    ASSERT_TRUE(wm.waitForStarted(10000));
+    // openbox's own defaults, which focus new windows.
+    const test::WindowManager wm(xvfb.display());
+    ASSERT_TRUE(wm.ok());
     test::expect_passes_on_display(xvfb.display(), ON_SCREEN,
                                    QStringLiteral("SingerFocusInXServer.CtrlDLeavesTheKeyboardWithTheHost"), 180000);
-    wm.terminate();
-    if (!wm.waitForFinished(5000)) wm.kill();
-    wm.waitForFinished(3000);
 }
 
 }  // namespace VELMORA_UNITY_ID

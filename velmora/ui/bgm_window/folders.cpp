@@ -45,10 +45,12 @@ QWidget* BgmWindow::_folders() {
     tree->setDragEnabled(true);
     tree->setDragDropMode(QAbstractItemView::DragOnly);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree->setAccessibleName(QStringLiteral("Music folders"));
 
     pins_label = _cap(QStringLiteral("📌 PINNED"));
     pins_label->setToolTip(QStringLiteral("Right-click a folder below and choose Pin, or drag a folder up here"));
     pins = new PinList;
+    pins->setAccessibleName(QStringLiteral("Pinned folders"));
 
     box->addWidget(pins_label);
     box->addWidget(pins);

@@ -52,8 +52,10 @@ QLabel* row_label(const QString& text, const QString& css) {
     return l;
 }
 
-QPushButton* big_button(const QString& text, const QString& tip) {
+// A transport button showing a sign; `name` is what a screen reader calls it.
+QPushButton* big_button(const QString& text, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text);
+    b->setAccessibleName(name);
     b->setObjectName(QStringLiteral("big"));
     b->setToolTip(tip);
     b->setStyleSheet(QStringLiteral("min-width: 44px; padding: 4px 8px;"));
@@ -154,14 +156,14 @@ void BgmWindow::_build_top(const json::Json& theme) {
 
     auto* t = new QHBoxLayout;
     t->setSpacing(6);
-    play = big_button(QStringLiteral("▶"),
+    play = big_button(QStringLiteral("▶"), QStringLiteral("Play"),
                       QStringLiteral("Play / Pause background music (Space). Pressing Play during a karaoke song "
                                      "fades the song out."));
     connect(play, &QPushButton::clicked, this, [this] {
         if (bgm) bgm->toggle_hold();
     });
     t->addWidget(play);
-    auto* stop = big_button(QStringLiteral("⏹"), QStringLiteral("Stop: fade out and go back to the start of the song"));
+    auto* stop = big_button(QStringLiteral("⏹"), QStringLiteral("Stop"), QStringLiteral("Stop: fade out and go back to the start of the song"));
     connect(stop, &QPushButton::clicked, this, [this] {
         if (bgm) bgm->stop();
     });
@@ -184,8 +186,11 @@ void BgmWindow::_build_top(const json::Json& theme) {
     meter->setFixedSize(50, 8);
     meter->setToolTip(QStringLiteral("Background music level"));
     t->addWidget(meter);
-    t->addWidget(_cap(QStringLiteral("Music vol")));
+    QLabel* vol_cap = _cap(QStringLiteral("Music vol"));
+    t->addWidget(vol_cap);
     vol = new QSlider(Qt::Horizontal);
+    vol_cap->setBuddy(vol);
+    vol->setAccessibleName(QStringLiteral("Music volume"));
     vol->setRange(0, 100);
     vol->setFixedWidth(110);
     vol->setValue(stored_volume(opt_of(bgm, "bgm_volume")));

@@ -115,12 +115,16 @@ void BgmWindow::_build_rest() {
         auto* pair_row = new QHBoxLayout(pair);
         pair_row->setContentsMargins(0, 0, 0, 0);
         pair_row->setSpacing(10);
-        pair_row->addWidget(new QLabel(QString::fromUtf8(s.label)));
-        pair_row->addWidget(spin(s.key, s.lo, s.hi, s.step, QString::fromUtf8(s.tip)));
+        auto* cap = new QLabel(QString::fromUtf8(s.label));
+        pair_row->addWidget(cap);
+        QDoubleSpinBox* box = spin(s.key, s.lo, s.hi, s.step, QString::fromUtf8(s.tip));
+        cap->setBuddy(box);
+        pair_row->addWidget(box);
         row->add_widget(pair, WrapRow::Plain, Qt::AlignVCenter);
     }
     auto* more = new QPushButton(QStringLiteral("⚙"));
     more->setToolTip(QStringLiteral("More options"));
+    more->setAccessibleName(QStringLiteral("More options"));
     more->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
     connect(more, &QPushButton::clicked, this, &BgmWindow::_more_menu);
     row->add_widget(more, WrapRow::Plain, Qt::AlignVCenter);

@@ -66,6 +66,7 @@ QWidget* BgmWindow::_playlist() {
     _fill_lists();
 
     list = new Playlist;
+    list->setAccessibleName(QStringLiteral("Background music playlist"));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setToolTip(QStringLiteral("Drag to change the order. Double-click to play now. Delete removes."));

@@ -107,6 +107,7 @@ void BgmWindow::refresh(bool force_wave) {
     meter->setValue(meter_value(m.level(), m.num("bgm_volume")));
     const bool on = music_on(m.audible_target(), m.level());
     play->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
+    play->setAccessibleName(on ? QStringLiteral("Pause") : QStringLiteral("Play"));
     // The style only needs to look again when the property changed.
     if (_play_on != on) {
         _play_on = on;

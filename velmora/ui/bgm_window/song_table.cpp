@@ -13,6 +13,8 @@ namespace velmora::ui::bgm_window {
 SongTable::SongTable(QWidget* parent) : QTableWidget(0, 4, parent) {
     setHorizontalHeaderLabels({QString(), QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Length")});
     verticalHeader()->setVisible(false);
+    // Tab goes on to the next control (the arrows move between the rows).
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(22);
     QHeaderView* h = horizontalHeader();
     h->setSectionResizeMode(QHeaderView::Interactive);

@@ -70,6 +70,7 @@ QWidget* BgmWindow::_songs() {
     search->setPlaceholderText(
         QStringLiteral("🔍 Search this folder + subfolders (typos OK, *.mp4 for a file type)"));
     search->setClearButtonEnabled(true);
+    search->setAccessibleName(QStringLiteral("Search the music folder"));
     _search_t = new QTimer(this);
     _search_t->setSingleShot(true);
     _search_t->setInterval(250);
@@ -87,6 +88,7 @@ QWidget* BgmWindow::_songs() {
     box->addLayout(row);
 
     table = new SongTable;
+    table->setAccessibleName(QStringLiteral("Music in the folder"));
     table->setToolTip(QStringLiteral("Double-click a song to play it now. Drag songs to the playlist, or onto "
                                      "the waveform.\nDrag a folder from the left to add it all."));
     box->addWidget(table, 1);

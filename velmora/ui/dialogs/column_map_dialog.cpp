@@ -33,6 +33,9 @@ ColumnMapDialog::ColumnMapDialog(const QStringList& headers, const QList<QString
     preview = new QTableWidget(shown, cols);
     preview->setHorizontalHeaderLabels(headers);
     preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control (the arrows move between the rows).
+    preview->setTabKeyNavigation(false);
+    preview->setAccessibleName(QStringLiteral("The file's first rows"));
     preview->setMaximumHeight(260);
     for (int r = 0; r < shown; ++r) {
         const QStringList& row = rows[r];

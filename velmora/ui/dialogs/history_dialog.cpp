@@ -34,6 +34,7 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Search this singer's songs (artist or title)..."));
     search->setClearButtonEnabled(true);
+    search->setAccessibleName(QStringLiteral("Search this singer's songs"));
     connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString& t) { _filter(t); }));
     search->installEventFilter(this);
     lay->addWidget(search);
@@ -43,6 +44,9 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
 
     table = new QTableWidget(static_cast<int>(records.size()), HISTORY_COLUMNS);
     table->setHorizontalHeaderLabels(history_headers());
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Songs sung"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);

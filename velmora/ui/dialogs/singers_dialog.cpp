@@ -46,12 +46,16 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     auto* lay = new QVBoxLayout(this);
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Search singers..."));
+    search->setAccessibleName(QStringLiteral("Search singers"));
     connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString&) { refresh(); }));
     lay->addWidget(search);
 
     table = new QTableWidget(0, 3);
     table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Songs sung"), QStringLiteral("Last sang")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Saved singers"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -47,6 +47,7 @@ UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWid
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setMaximumHeight(260);
+        area->setAccessibleName(QStringLiteral("What's new"));
         lay->addWidget(area);
     }
     auto* keep = new QLabel(QStringLiteral("Your singers, song history and settings are kept. Velmora Host closes for a "

@@ -95,8 +95,10 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
 
     // Preset row.
     auto* prow = new QHBoxLayout;
-    prow->addWidget(new QLabel(QStringLiteral("Preset:"), this));
+    auto* preset_cap = new QLabel(QStringLiteral("Preset:"), this);
+    prow->addWidget(preset_cap);
     preset = new QComboBox(this);
+    preset_cap->setBuddy(preset);
     preset->setMinimumWidth(200);
     connect(preset, &QComboBox::activated, this, threads::guard([this](int i) { _pick_preset(i); }));
     prow->addWidget(preset, 1);
@@ -114,9 +116,13 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(26);
     const QString captions[] = {QStringLiteral("LOW"), QStringLiteral("MID"), QStringLiteral("HIGH")};
+    // What a screen reader calls each slider: the caption over it is a bold word.
+    const QString names[] = {QStringLiteral("Low (bass) level"), QStringLiteral("Mid level"),
+                             QStringLiteral("High (treble) level")};
     for (int col = 0; col < 3; ++col) {
         const QString key = QString::fromLatin1(GAINS[col]);
-        grid->addWidget(centred(QStringLiteral("<b>") + captions[col] + QStringLiteral("</b>"), this), 0, col);
+        QLabel* cap = centred(QStringLiteral("<b>") + captions[col] + QStringLiteral("</b>"), this);
+        grid->addWidget(cap, 0, col);
         QLabel* val = centred(QStringLiteral("0 dB"), this);
         val->setMinimumWidth(64);
         vals[key] = val;
@@ -129,6 +135,8 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
         s->setTickInterval(3);
         s->setMinimumHeight(170);
         s->setValue(value(eq, GAINS[col]));
+        s->setAccessibleName(names[col]);
+        cap->setBuddy(s);
         connect(s, &QSlider::valueChanged, this, threads::guard([this, key](int v) { _set(key, v); }));
         sliders[key] = s;
         grid->addWidget(s, 2, col, Qt::AlignHCenter);
@@ -141,8 +149,10 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
 
     // Mid-frequency row.
     auto* frow = new QHBoxLayout;
-    frow->addWidget(new QLabel(QStringLiteral("Mid frequency:"), this));
+    auto* freq_cap = new QLabel(QStringLiteral("Mid frequency:"), this);
+    frow->addWidget(freq_cap);
     freq = new QSlider(Qt::Horizontal, this);
+    freq_cap->setBuddy(freq);
     freq->setRange(0, eq::FREQ_STEPS);
     freq->setValue(eq::_f_to_pos(value(eq, "mid_f")));
     freq->setToolTip(QStringLiteral(

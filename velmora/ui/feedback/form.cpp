@@ -113,10 +113,14 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     msg->setPlaceholderText(
         QStringLiteral("Tell us in your own words. For a problem: what you were doing and what happened."));
     msg->setMinimumHeight(150);
+    msg->setAccessibleName(QStringLiteral("Your message"));
+    // Tab goes on to the next control; a message needs no tab characters.
+    msg->setTabChangesFocus(true);
     lay->addWidget(msg, 1);
 
     email = new QLineEdit(settings.get_string("feedback_email"));
     email->setPlaceholderText(QStringLiteral("Your email (optional, so the author can write back)"));
+    email->setAccessibleName(QStringLiteral("Your email"));
     lay->addWidget(email);
 
     tech = new QCheckBox(QStringLiteral("Include technical details (no song or singer names)"));
@@ -128,6 +132,8 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     tech_view->setReadOnly(true);
     tech_view->setObjectName(QStringLiteral("techDetails"));
     tech_view->setMaximumHeight(110);
+    tech_view->setAccessibleName(QStringLiteral("Technical details"));
+    tech_view->setTabChangesFocus(true);
     lay->addWidget(tech_view);
     connect(tech, &QCheckBox::toggled, this, threads::guard([this](bool on) { _show_tech(on); }));
     tech->setChecked(true);
@@ -140,6 +146,9 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form's frame, not a control: Tab goes to its controls, and it scrolls to the one that has
+    // the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 

@@ -85,6 +85,7 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
 
     auto* body = new QHBoxLayout;
     groups = new QListWidget(this);
+    groups->setAccessibleName(QStringLiteral("Problems found"));
     groups->ensurePolished();  // the application's sheet sets the text size
     groups->setFixedWidth(group_list_width(groups));
     connect(groups, &QListWidget::currentRowChanged, this, threads::guard([this](int row) { _show_group(row); }));
@@ -98,6 +99,9 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
 
     table = new QTableWidget(0, 3, this);
     table->setHorizontalHeaderLabels({QStringLiteral("Artist"), QStringLiteral("Title"), QStringLiteral("File")});
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Files with this problem"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);

@@ -115,6 +115,9 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
 
     table = new QTableWidget(0, int(COLS().size()));
     table->setHorizontalHeaderLabels(COLS());
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Songs we didn't have"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);

@@ -588,6 +588,9 @@ private:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // Tab and Shift+Tab go through the blocks as they stand in the window (the host may have
+    // moved the docks), each block's controls left to right and top to bottom (build_controls.cpp).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The constructor's first steps: the karaoke engine with its sound settings, and the window's

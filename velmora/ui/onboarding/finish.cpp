@@ -62,6 +62,7 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
         auto* row = new QHBoxLayout;
         email = new QLineEdit;
         email->setPlaceholderText(QStringLiteral("you@example.com"));
+        email->setAccessibleName(QStringLiteral("Your email address"));
         btn_sign = new QPushButton(QStringLiteral("Sign me up"));
         // Enter in the field signs up and nothing else: no button of the page is a default one.
         btn_sign->setAutoDefault(false);

@@ -112,6 +112,7 @@ VideoTutorialsDialog::VideoTutorialsDialog(QWidget* parent, const Colours& t, co
     lay->addWidget(intro);
 
     list = new QListWidget;
+    list->setAccessibleName(QStringLiteral("Video tutorials"));
     list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 9px 6px; }"));
     const QString dir = TUTORIALS_DIR();
     bool any_present = false;

@@ -78,6 +78,8 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Singers who turn on alerts get one when they're"), &dlg));
     auto* notify = new QSpinBox(&dlg);
+    // The sentence around the box says what it is; a screen reader gets it in one name.
+    notify->setAccessibleName(QStringLiteral("Alert singers this many singers before their turn"));
     notify->setRange(1, 6);
     notify->setValue(velmora::phone_requests::notify_at_of(settings["live_notify_at"]));
     row->addWidget(notify);

@@ -65,6 +65,9 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     // The waiting requests.
     table = new QTableWidget(0, int(COLS.size()), this);
     table->setHorizontalHeaderLabels(COLS);
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Waiting requests"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -79,8 +82,10 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
 
     // Singer and song of the selected request.
     auto* who = new QHBoxLayout;
-    who->addWidget(new QLabel(QStringLiteral("Singer:"), this));
+    auto* name_cap = new QLabel(QStringLiteral("Singer:"), this);
+    who->addWidget(name_cap);
     ed_name = new QLineEdit(this);
+    name_cap->setBuddy(ed_name);
     ed_name->setMaximumWidth(180);
     who->addWidget(ed_name);
     lbl_phone = new QLabel(this);
@@ -100,8 +105,10 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     btn_unlink->hide();
     who->addWidget(btn_unlink);
     connect(btn_unlink, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { _unlink(); }); }));
-    who->addWidget(new QLabel(QStringLiteral("Song:"), this));
+    auto* song_cap = new QLabel(QStringLiteral("Song:"), this);
+    who->addWidget(song_cap);
     cb_song = new QComboBox(this);
+    song_cap->setBuddy(cb_song);
     cb_song->setMinimumWidth(380);
     who->addWidget(cb_song, 1);
     lay->addLayout(who);

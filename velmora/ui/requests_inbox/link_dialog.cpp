@@ -26,6 +26,7 @@ LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent
     help->setTextFormat(Qt::RichText);
     lay->addWidget(help);
     edit = new QLineEdit(current);  // a line edit shows its text as plain text
+    edit->setAccessibleName(QStringLiteral("Published sheet link"));
     edit->setPlaceholderText(
         QStringLiteral("https://%1/spreadsheets/d/e/.../pubhtml").arg(QLatin1String(requests::SHEETS_HOST)));
     lay->addWidget(edit);

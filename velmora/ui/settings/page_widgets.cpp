@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -28,6 +29,12 @@ QDoubleSpinBox* decimal_box(const config::NumberSetting& s, const QString& suffi
     box->setSuffix(suffix);
     box->setValue(config::number_setting(stored_value(data, s.key), s));
     return box;
+}
+
+QLabel* caption_of(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
 }
 
 void add_choices(QComboBox* combo, const Choices& choices) {

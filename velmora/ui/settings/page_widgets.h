@@ -9,7 +9,9 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QSpinBox;
+class QWidget;
 
 namespace velmora::ui::dialogs {
 
@@ -18,6 +20,10 @@ namespace velmora::ui::dialogs {
 QSpinBox* whole_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data, int step = 1);
 // A one-decimal spin box the same way, for a setting with decimals.
 QDoubleSpinBox* decimal_box(const config::NumberSetting& s, const QString& suffix, const json::Json& data);
+
+// A caption that names `field` for a screen reader (its buddy): the caption of a form row that
+// holds several controls, or one that stands inside a row ("Size:").
+QLabel* caption_of(const QString& text, QWidget* field);
 
 // Adds the entries of `choices` (text shown, key as the item's data).
 void add_choices(QComboBox* combo, const Choices& choices);

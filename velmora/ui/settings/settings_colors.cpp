@@ -69,11 +69,11 @@ QWidget* SettingsDialog::_colors_tab() {
     font_size = whole_box(config::FONT_SIZE, QString(), data);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Preset:")));
+    top->addWidget(caption_of(QStringLiteral("Preset:"), preset));
     top->addWidget(preset);
     top->addWidget(reset);
     top->addStretch();
-    top->addWidget(new QLabel(QStringLiteral("Text size:")));
+    top->addWidget(caption_of(QStringLiteral("Text size:"), font_size));
     top->addWidget(font_size);
     lay->addLayout(top);
 
@@ -87,6 +87,7 @@ QWidget* SettingsDialog::_colors_tab() {
     for (auto it = config::DEFAULT_THEME().begin(); it != config::DEFAULT_THEME().end(); ++it, ++i) {
         const QString key = QString::fromStdString(it.key());
         auto* button = new ColorButton(colour_of(theme, it.key()));
+        button->setAccessibleName(label_of(key));  // its text is the colour's code
         connect(button, &ColorButton::picked, this, [this] { _preview_theme(); });
         color_btns.append({key, button});
         grid->addWidget(new QLabel(label_of(key)), i / 2, (i % 2) * 2);

@@ -76,7 +76,7 @@ QWidget* SettingsDialog::_display_tab() {
     auto* url_row = new QHBoxLayout;
     url_row->addWidget(qr_url, 1);
     url_row->addWidget(use_songbook);
-    form->addRow(QStringLiteral("QR code link:"), url_row);
+    form->addRow(caption_of(QStringLiteral("QR code link:"), qr_url), url_row);
 
     auto* qr_hint = note_label(QStringLiteral("Tip: point the QR code at your songbook, not your form. Most singers "
                                               "skip links inside a form."),
@@ -94,16 +94,17 @@ QWidget* SettingsDialog::_display_tab() {
     image_row->addWidget(qr_image);
     image_row->addWidget(qr_browse);
     image_row->addWidget(qr_clear);
-    form->addRow(QStringLiteral("QR code image:"), image_row);
+    form->addRow(caption_of(QStringLiteral("QR code image:"), qr_image), image_row);
 
     qr_caption = line_edit(stored_text(data, "qr_caption"),
                            QStringLiteral("Leave blank for none (e.g. if your picture has its own words)"));
     qr_caption_color = new ColorButton(stored_text(data, "qr_caption_color"));
     auto* caption_row = new QHBoxLayout;
     caption_row->addWidget(qr_caption);
+    qr_caption_color->setAccessibleName(QStringLiteral("QR caption color"));
     caption_row->addWidget(new QLabel(QStringLiteral("Color:")));
     caption_row->addWidget(qr_caption_color);
-    form->addRow(QStringLiteral("QR caption:"), caption_row);
+    form->addRow(caption_of(QStringLiteral("QR caption:"), qr_caption), caption_row);
 
     qr_side = new QComboBox;
     add_choices(qr_side, QR_SIDES());
@@ -111,10 +112,10 @@ QWidget* SettingsDialog::_display_tab() {
     qr_size = whole_box(config::QR_SIZE, QStringLiteral(" %"), data, 5);
     auto* side_row = new QHBoxLayout;
     side_row->addWidget(qr_side);
-    side_row->addWidget(new QLabel(QStringLiteral("Size:")));
+    side_row->addWidget(caption_of(QStringLiteral("Size:"), qr_size));
     side_row->addWidget(qr_size);
     side_row->addStretch();
-    form->addRow(QStringLiteral("QR position:"), side_row);
+    form->addRow(caption_of(QStringLiteral("QR position:"), qr_side), side_row);
 
     form->addRow(QString(), note_label(QStringLiteral("<b>Tips</b> - shown on the Up Next screen and the marquee. "
                                                       "Leave blank to skip an app."),
@@ -123,6 +124,9 @@ QWidget* SettingsDialog::_display_tab() {
     tip_venmo = line_edit(stored_text(data, "tip_venmo"), QStringLiteral("Venmo username, e.g. StageLark"));
     tip_cashapp = line_edit(stored_text(data, "tip_cashapp"), QStringLiteral("Cash App $cashtag"));
     tip_paypal = line_edit(stored_text(data, "tip_paypal"), QStringLiteral("PayPal.me name, e.g. StageLark"));
+    tip_venmo->setAccessibleName(QStringLiteral("Venmo username"));
+    tip_cashapp->setAccessibleName(QStringLiteral("Cash App cashtag"));
+    tip_paypal->setAccessibleName(QStringLiteral("PayPal.me name"));
     auto* tips_row = new QHBoxLayout;
     tips_row->addWidget(tip_venmo);
     tips_row->addWidget(tip_cashapp);
@@ -149,7 +153,7 @@ QWidget* SettingsDialog::_display_tab() {
     auto* logo_row = new QHBoxLayout;
     logo_row->addWidget(logo);
     logo_row->addWidget(logo_browse);
-    form->addRow(QStringLiteral("Logo image:"), logo_row);
+    form->addRow(caption_of(QStringLiteral("Logo image:"), logo), logo_row);
 
     // The background list, filled and selected before its handler is connected, so building the
     // page leaves Darken at its stored value even for a built-in loop.
@@ -168,9 +172,9 @@ QWidget* SettingsDialog::_display_tab() {
 
     auto* background_row = new QHBoxLayout;
     background_row->addWidget(break_video, 1);
-    background_row->addWidget(new QLabel(QStringLiteral("Darken:")));
+    background_row->addWidget(caption_of(QStringLiteral("Darken:"), break_video_dim));
     background_row->addWidget(break_video_dim);
-    form->addRow(QStringLiteral("Background:"), background_row);
+    form->addRow(caption_of(QStringLiteral("Background:"), break_video), background_row);
 
     break_video_fit = new QComboBox;
     add_choices(break_video_fit, VIDEO_FITS());

@@ -2,6 +2,7 @@
 
 #include "velmora/config/settings.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/widgets/reading_order.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -35,6 +36,9 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The page's frame, not a control: Tab goes to the page's controls, and the page scrolls
+        // to the one that has the keyboard.
+        scroll->setFocusPolicy(Qt::NoFocus);
         tabs->addTab(scroll, TAB_LABELS[i]);
     }
     tabs->setCurrentIndex(start_tab_index(TAB_LABELS, start_tab));
@@ -73,6 +77,8 @@ void SettingsDialog::ensure_page(int index) {
                                        &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
                                        &SettingsDialog::_advanced_tab};
     _scrolling((this->*builders[index])(), static_cast<QScrollArea*>(tabs->widget(index)));
+    // A page made after Save and Cancel joined the Tab chain after them: they go back to its end.
+    put_last_in_tab_chain(findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void SettingsDialog::ensure_all_pages() {

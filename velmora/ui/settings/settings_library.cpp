@@ -31,6 +31,7 @@ QWidget* SettingsDialog::_library_tab() {
         "within a couple of seconds.")));
 
     folder_list = new QListWidget;
+    folder_list->setAccessibleName(QStringLiteral("Song folders"));
     const json::Json folders = value_or(data, "library_folders", json::Json::array());
     if (folders.is_array())
         for (const json::Json& f : folders)

@@ -48,6 +48,9 @@ QWidget* SettingsDialog::_sound_tab() {
     lay->addWidget(help);
 
     auto* grid = new QGridLayout;
+    // Each row's label box, path box and browse button, bank by bank: Tab goes through the grid a
+    // row at a time, as it reads (the banks are made one after the other).
+    QList<QWidget*> stops[2];
     // One bank into grid columns col..col+3: key name, label box, path box, browse button.
     auto add_bank = [&](const json::Json& stored, const QString& key_prefix, int col, const QString& filt,
                         QList<QPair<QLineEdit*, QLineEdit*>>& rows) {
@@ -64,20 +67,34 @@ QWidget* SettingsDialog::_sound_tab() {
             browse->setFixedWidth(std::max(34, browse->fontMetrics().horizontalAdvance(browse->text()) + 22));
             connect(browse, &QPushButton::clicked, this,
                     [this, path, label, filt] { _browse_into(path, filt, label); });
+            const QString pad_key = key_prefix + QString::number(r + 1);
+            label->setAccessibleName(pad_key + QStringLiteral(" label"));
+            path->setAccessibleName(pad_key + QStringLiteral(" file"));
+            browse->setAccessibleName(QStringLiteral("Choose the file for ") + pad_key);
             grid->addWidget(new QLabel(key_prefix + QString::number(r + 1)), r, col);
             grid->addWidget(label, r, col + 1);
             grid->addWidget(path, r, col + 2);
             grid->addWidget(browse, r, col + 3);
             rows.append(qMakePair(label, path));
+            stops[col == 0 ? 0 : 1] << label << path << browse;
         }
     };
     add_bank(value_or(data, "soundboard", json::Json::array()), QStringLiteral("F"), 0, PAD_FILTER, sb_rows);
     add_bank(value_or(data, "memes", json::Json::array()), QStringLiteral("Shift+F"), 4, VIDEO_FILTER, meme_rows);
     lay->addLayout(grid);
+    constexpr int ROW_STOPS = 3;
+    QWidget* last = nullptr;
+    for (int r = 0; r < config::PAD_COUNT; ++r)
+        for (const QList<QWidget*>& bank : stops)
+            for (int i = 0; i < ROW_STOPS; ++i) {
+                QWidget* w = bank[r * ROW_STOPS + i];
+                if (last) QWidget::setTabOrder(last, w);
+                last = w;
+            }
 
     auto* vol_row = new QHBoxLayout;
-    vol_row->addWidget(new QLabel(QStringLiteral("Soundboard volume:")));
     sb_vol = whole_box(config::SOUNDBOARD_VOLUME, QString(), data);
+    vol_row->addWidget(caption_of(QStringLiteral("Soundboard volume:"), sb_vol));
     vol_row->addWidget(sb_vol);
     vol_row->addStretch();
     lay->addLayout(vol_row);

@@ -7,6 +7,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/songbook/publisher.h"
 #include "velmora/songbook/songbook.h"
+#include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_page.h"
@@ -141,7 +142,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     auto* look_row = new QHBoxLayout;
     look_row->addWidget(sb_theme, 1);
     look_row->addWidget(preview);
-    form->addRow(QStringLiteral("Look:"), look_row);
+    form->addRow(caption_of(QStringLiteral("Look:"), sb_theme), look_row);
 
     auto* base = plain_label();
     base->setText(songbook::PAGE_BASE.mid(songbook::PAGE_BASE.indexOf(QStringLiteral("://")) + 3));
@@ -153,7 +154,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     slug_row->addWidget(base);
     slug_row->addWidget(sb_slug, 1);
     slug_row->addWidget(sb_check);
-    form->addRow(QStringLiteral("Web address:"), slug_row);
+    form->addRow(caption_of(QStringLiteral("Web address:"), sb_slug), slug_row);
     sb_slug_msg = plain_label("muted");
     form->addRow(QString(), sb_slug_msg);
 
@@ -170,7 +171,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     form_row->addWidget(sb_form, 1);
     form_row->addWidget(sb_form_test);
     form_row->addWidget(sb_form_fix);
-    form->addRow(QStringLiteral("Sign-up form link\n(optional):"), form_row);
+    form->addRow(caption_of(QStringLiteral("Sign-up form link\n(optional):"), sb_form), form_row);
     sb_form_msg = plain_label("muted");
     sb_form_msg->setWordWrap(true);
     form->addRow(QString(), sb_form_msg);

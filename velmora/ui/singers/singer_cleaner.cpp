@@ -142,9 +142,12 @@ void SingerCleanerDialog::_dismantle_step() {
     QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
 }
 
-QTableWidget* SingerCleanerDialog::_table(const QStringList& headers) {
+QTableWidget* SingerCleanerDialog::_table(const QStringList& headers, const QString& name) {
     auto* t = new QTableWidget(0, int(headers.size()));
+    t->setAccessibleName(name);
     t->setHorizontalHeaderLabels(headers);
+    // Tab goes on to the next control (the arrows move between the rows).
+    t->setTabKeyNavigation(false);
     t->verticalHeader()->setVisible(false);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -183,25 +186,29 @@ void SingerCleanerDialog::_build_pages() {
     };
 
     t_dupes = _table({QStringLiteral("Merge"), QStringLiteral("Keep this name"), QStringLiteral("Merge into it"),
-                      QStringLiteral("Why")});
+                      QStringLiteral("Why")},
+                     TAB_LABELS()[0]);
     b_merge = action("Merge ticked", [this] { _do_merge(); });
     _page(QString::fromUtf8(NOTE_DUPES), t_dupes,
           {ticker("Tick all", t_dupes, true), ticker("Untick all", t_dupes, false), b_merge});
 
-    t_unsung = _table({QStringLiteral("Remove"), QStringLiteral("Name"), QStringLiteral("Added")});
+    t_unsung = _table({QStringLiteral("Remove"), QStringLiteral("Name"), QStringLiteral("Added")}, TAB_LABELS()[1]);
     b_unsung = action("Remove ticked", [this] { _do_remove(t_unsung, QStringLiteral("who never sang")); });
     _page(QString::fromUtf8(NOTE_UNSUNG), t_unsung, {ticker("Untick all", t_unsung, false), b_unsung});
 
-    t_caps = _table({QStringLiteral("Fix"), QStringLiteral("Now"), QStringLiteral("Will be")});
+    t_caps = _table({QStringLiteral("Fix"), QStringLiteral("Now"), QStringLiteral("Will be")}, TAB_LABELS()[2]);
     b_caps = action("Fix ticked", [this] { _do_caps(); });
     _page(QString::fromUtf8(NOTE_CAPS), t_caps, {ticker("Untick all", t_caps, false), b_caps});
 
     t_old = _table({QStringLiteral("Remove"), QStringLiteral("Name"), QStringLiteral("Songs sung"),
-                    QStringLiteral("Last sang")});
+                    QStringLiteral("Last sang")},
+                   TAB_LABELS()[3]);
     b_old = action("Remove ticked", [this] { _do_remove(t_old, QStringLiteral("you haven't seen in a while")); });
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Not seen in more than")));
+    auto* months_cap = new QLabel(QStringLiteral("Not seen in more than"));
+    row->addWidget(months_cap);
     months = new QSpinBox;
+    months_cap->setBuddy(months);
     months->setRange(1, 60);
     months->setValue(months_start(sdb.get_state(QStringLiteral("cleaner_months"), QStringLiteral("10"))));
     months->setSuffix(QStringLiteral(" months"));

@@ -79,7 +79,8 @@ public:
     bool saving() const { return _saving; }
 
 private:
-    QTableWidget* _table(const QStringList& headers);
+    // A page's table; `name` is what a screen reader calls it.
+    QTableWidget* _table(const QStringList& headers, const QString& name);
     void _page(const QString& note, QTableWidget* table, const QList<QPushButton*>& buttons, QLayout* extra = nullptr);
     void _build_pages();
 public:

@@ -59,6 +59,9 @@ JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m, MakerWindo
     table->setHorizontalHeaderLabels({QStringLiteral("Song"), QStringLiteral("For"), QStringLiteral("Status"),
                                       QStringLiteral("Started")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control (the arrows move between the rows).
+    table->setTabKeyNavigation(false);
+    table->setAccessibleName(QStringLiteral("Songs being made"));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);

@@ -82,20 +82,22 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lay->addWidget(lbl_resume);
 
     auto* grid = new QGridLayout;
-    auto plain_label = [this](const QString& text) {
+    // Each caption names its box for a screen reader.
+    auto plain_label = [this](const QString& text, QWidget* box) {
         auto* l = new QLabel(text, this);
         l->setTextFormat(Qt::PlainText);
+        l->setBuddy(box);
         return l;
     };
     ed_artist = new QLineEdit(artist, this);
     ed_title = new QLineEdit(title, this);
     ed_singer = new QLineEdit(singer, this);
     ed_singer->setPlaceholderText(QStringLiteral("(optional) queued for them when it's ready"));
-    grid->addWidget(plain_label(QStringLiteral("Artist:")), 0, 0);
+    grid->addWidget(plain_label(QStringLiteral("Artist:"), ed_artist), 0, 0);
     grid->addWidget(ed_artist, 0, 1);
-    grid->addWidget(plain_label(QStringLiteral("Song:")), 1, 0);
+    grid->addWidget(plain_label(QStringLiteral("Song:"), ed_title), 1, 0);
     grid->addWidget(ed_title, 1, 1);
-    grid->addWidget(plain_label(QStringLiteral("For singer:")), 2, 0);
+    grid->addWidget(plain_label(QStringLiteral("For singer:"), ed_singer), 2, 0);
     grid->addWidget(ed_singer, 2, 1);
     lay->addLayout(grid);
 
@@ -172,6 +174,9 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     ed_lyrics = new QPlainTextEdit(this);
     ed_lyrics->setPlaceholderText(QStringLiteral("Paste the lyrics here"));
     ed_lyrics->setMinimumHeight(170);
+    ed_lyrics->setAccessibleName(QStringLiteral("Lyrics"));
+    // Tab goes on to the next control; pasted lyrics keep their own tab characters.
+    ed_lyrics->setTabChangesFocus(true);
     connect(ed_lyrics, &QPlainTextEdit::textChanged, this, threads::guard([this] { _update(); }));
     lay->addWidget(ed_lyrics);
 

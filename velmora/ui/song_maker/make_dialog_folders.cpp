@@ -30,6 +30,7 @@ void MakeSongDialog::_music_folders() {
     note->setWordWrap(true);
     lay->addWidget(note);
     auto* list = new QListWidget(&box);
+    list->setAccessibleName(QStringLiteral("Your music folders"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     const json::Json stored = settings.get(sm::KEY_SONGMAKER_MUSIC);
     if (stored.is_array())

@@ -126,6 +126,12 @@ void StepVolume::set_compact(bool compact) {
     btn_up->setFixedWidth(w);
 }
 
+void StepVolume::set_name(const QString& what) {
+    setAccessibleName(what);
+    btn_down->setAccessibleName(what + QStringLiteral(" down"));
+    btn_up->setAccessibleName(what + QStringLiteral(" up"));
+}
+
 void StepVolume::setToolTip(const QString& tip) {
     const QString full = tip.isEmpty() ? USAGE_HINT : tip + QStringLiteral("\n\n") + USAGE_HINT;
     QWidget::setToolTip(full);

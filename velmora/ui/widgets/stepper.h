@@ -66,6 +66,9 @@ public:
     // Compact: the number is hidden and the buttons are 26 px wide; the value stays readable
     // in the buttons' tooltips.
     void set_compact(bool compact);
+    // What a screen reader calls the control ("Karaoke volume"); its buttons become "<what>
+    // down" and "<what> up".
+    void set_name(const QString& what);
     // The tooltip of the whole control (hides QWidget::setToolTip: call it on a StepVolume*).
     // The usage hint is added; the step buttons also carry the current value.
     void setToolTip(const QString& tip);

@@ -382,7 +382,7 @@ void ShowBackups::backup_now() {
                                        "close it (the last 30 are kept). Copy a backup to a USB stick or cloud "
                                        "drive now and then so it's safe if this computer dies."));
         QPushButton* open_folder = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
-        box.addButton(QMessageBox::Ok);
+        box.setEscapeButton(box.addButton(QMessageBox::Ok));  // Esc and the close button: OK
         make_plain(box);
         box.exec();
         if (box.clickedButton() == open_folder) _host.ctx.open_path(QFileInfo(r.archive).absolutePath());

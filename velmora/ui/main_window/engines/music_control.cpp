@@ -84,6 +84,7 @@ QWidget* MusicControl::build_pill() {
     if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
         start = static_cast<int>(group["bgm_volume"].get<double>());
     _stepper = new StepVolume(0, 100, start, 5);
+    _stepper->set_name(QStringLiteral("Background music volume"));
     _stepper->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "
                                         "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
     connect(_stepper, &StepVolume::valueChanged, this, [this](int v) { set_volume(v); });

@@ -1,5 +1,5 @@
-// Building the host window: the order of its blocks, and the controls block (transport bar and
-// song controls).
+// Building the host window: the order of its blocks and of Tab through them, and the controls block
+// (transport bar and song controls).
 
 #include "velmora/ui/main_window/main_window.h"
 
@@ -22,6 +22,7 @@
 #include "velmora/ui/widgets/elided_text.h"
 #include "velmora/ui/widgets/wrap_row.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
+#include "velmora/ui/widgets/reading_order.h"
 #include "velmora/ui/widgets/stepper.h"
 #include "velmora/ui/widgets/width_watch.h"
 
@@ -65,6 +66,11 @@ void MainWindow::_build_ui() {
     _ui.act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
     if (_music->enabled()) _ui.section_tabs = SectionTabs::make_tab_bar(*this);
     statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    follow_reading_order(this);
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 namespace {
@@ -146,13 +152,16 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
                                        "own volume, next to the 🎵 BGM button."));
     volume->addWidget(vol_cap);
     _ui.vol = new StepVolume(0, 100, engine->volume(), 2);
+    _ui.vol->set_name(QStringLiteral("Karaoke volume"));
     _ui.vol->setToolTip(QStringLiteral("Karaoke volume (the singer's song). Background music has its own, next to the "
                                    "🎵 BGM button."));
     volume->addWidget(_ui.vol);
     live_row->add_layout(volume);
 
+    // Each step button is named for a screen reader ("Key down"): its sign alone says nothing.
     struct Group {
         const char* caption;
+        const char* name;
         QPushButton** minus;
         QPushButton** plus;
         QLabel** pill;
@@ -160,11 +169,11 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
         QString tip;
     };
     const Group groups[] = {
-        {"KEY", &_ui.btn_key_down, &_ui.btn_key_up, &_ui.lbl_key, QStringLiteral("-12"),
+        {"KEY", "Key", &_ui.btn_key_down, &_ui.btn_key_up, &_ui.lbl_key, QStringLiteral("-12"),
          QStringLiteral("Key change in half-steps for the song playing now (saved for this singer + song)")},
-        {"TEMPO", &_ui.btn_tempo_down, &_ui.btn_tempo_up, &_ui.lbl_tempo, QStringLiteral("150%"),
+        {"TEMPO", "Tempo", &_ui.btn_tempo_down, &_ui.btn_tempo_up, &_ui.lbl_tempo, QStringLiteral("150%"),
          QStringLiteral("Playback speed (saved for this singer + song)")},
-        {"SYNC", &_ui.btn_sync_down, &_ui.btn_sync_up, &_ui.lbl_sync, QStringLiteral("-1250ms"),
+        {"SYNC", "Lyric sync", &_ui.btn_sync_down, &_ui.btn_sync_up, &_ui.lbl_sync, QStringLiteral("-1250ms"),
          QStringLiteral("Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])")},
     };
     for (const Group& g : groups) {
@@ -179,6 +188,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
         box->addWidget(caption);
         box->addSpacing(3);
         *g.minus = _small_btn(this, QStringLiteral("−"), g.tip, {});
+        (*g.minus)->setAccessibleName(QString::fromUtf8(g.name) + QStringLiteral(" down"));
         box->addWidget(*g.minus);
         auto* pill = new QLabel(QStringLiteral("0"));
         _value_pill(pill, g.widest);
@@ -186,6 +196,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
         *g.pill = pill;
         box->addWidget(pill);
         *g.plus = _small_btn(this, QStringLiteral("+"), g.tip, {});
+        (*g.plus)->setAccessibleName(QString::fromUtf8(g.name) + QStringLiteral(" up"));
         box->addWidget(*g.plus);
         block->addLayout(box);
         live_row->add_layout(block);

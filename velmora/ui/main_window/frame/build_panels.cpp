@@ -40,6 +40,7 @@ void MainWindow::_build_library_panel() {
     _ui.search->setObjectName(QStringLiteral("search"));
     _ui.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
     _ui.search->setClearButtonEnabled(true);
+    _ui.search->setAccessibleName(QStringLiteral("Search the library"));
     connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) {
         _lib_timer->start();
         _fuzzy_timer->stop();
@@ -61,6 +62,9 @@ void MainWindow::_build_library_panel() {
     _ui.lib_model = new LibraryModel(settings, _theme, this);
     _ui.lib_view = new LibraryView;
     _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Tab goes on to the next control (the arrows move between the rows).
+    _ui.lib_view->setTabKeyNavigation(false);
+    _ui.lib_view->setAccessibleName(QStringLiteral("Library songs"));
     _ui.lib_view->setModel(_ui.lib_model);
     _ui.lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     _ui.lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -154,11 +158,13 @@ void MainWindow::_build_rotation_panel() {
 
     _ui.rotation_list = new RotationList;
     _ui.rotation_list->setMinimumHeight(60);
+    _ui.rotation_list->setAccessibleName(QStringLiteral("Singer rotation"));
     lay->addWidget(_ui.rotation_list, 1);
 
     auto* buttons = new QHBoxLayout;
     _ui.add_singer_edit = new QLineEdit;
     _ui.add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
+    _ui.add_singer_edit->setAccessibleName(QStringLiteral("Add singer"));
     _ui.singer_completer_model = new QStringListModel(this);
     auto* completer = new QCompleter(_ui.singer_completer_model, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -191,6 +197,7 @@ void MainWindow::_build_queue_panel() {
     _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The queue control, made with the list, answers the list's own signals.
     _ui.queue_list->setMinimumHeight(30);
+    _ui.queue_list->setAccessibleName(QStringLiteral("Singer queue"));
     lay->addWidget(_ui.queue_list, 1);
 
     auto* items = new QHBoxLayout;
@@ -201,22 +208,27 @@ void MainWindow::_build_queue_panel() {
     };
     items->addWidget(caption("KEY"));
     _ui.btn_item_key_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"), {});
+    // Their signs say nothing to a screen reader: each has a name.
+    _ui.btn_item_key_down->setAccessibleName(QStringLiteral("Queued song key down"));
     items->addWidget(_ui.btn_item_key_down);
     _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
     _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
     items->addWidget(_ui.lbl_item_key);
     _ui.btn_item_key_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"), {});
+    _ui.btn_item_key_up->setAccessibleName(QStringLiteral("Queued song key up"));
     items->addWidget(_ui.btn_item_key_up);
     items->addSpacing(8);
     items->addWidget(_vdiv(22));
     items->addSpacing(8);
     items->addWidget(caption("TEMPO"));
     _ui.btn_item_tempo_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), {});
+    _ui.btn_item_tempo_down->setAccessibleName(QStringLiteral("Queued song slower"));
     items->addWidget(_ui.btn_item_tempo_down);
     _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
     _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
     items->addWidget(_ui.lbl_item_tempo);
     _ui.btn_item_tempo_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), {});
+    _ui.btn_item_tempo_up->setAccessibleName(QStringLiteral("Queued song faster"));
     items->addWidget(_ui.btn_item_tempo_up);
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it

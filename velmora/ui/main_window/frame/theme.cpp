@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/frame/section_tabs.h"
 #include "velmora/ui/main_window/show/show_refresh.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
+#include "velmora/ui/widgets/focus_ring.h"
 #include "velmora/ui/widgets/hoverfx.h"
 #include "velmora/ui/widgets/waveform.h"
 
@@ -38,8 +39,10 @@ void MainWindow::apply_theme() {
     const int pt = settings.whole(config::FONT_SIZE);
     qApp->setStyleSheet(config::build_qss(_theme, pt));
     _layout->style_blocks(pt);
-    // The hover fade draws with the sheet's hover rules; it is made once for the application.
+    // The hover fade draws with the sheet's hover rules, the focus mark in its focus colour; each
+    // is made once for the application.
     hoverfx::install(qApp);
+    focus_ring::install(qApp);
     if (_ui.wave)
         _ui.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
                          color_of(_theme, "wave_cursor"));

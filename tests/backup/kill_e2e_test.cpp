@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
@@ -162,6 +163,15 @@ TEST(BackupKills, AKilledBackupLeavesNothingHalfDoneAndTheNextSweepLeavesNothing
 // nothing of it, nor of what older versions left in the temporary folder.
 TEST(BackupKills, AnImportKilledWhileItUnpacksLeavesNothingAfterTheNextStart) {
     log::setup_logging(config::LOG_DIR());
+    // A temporary folder of this test's own (the hand inherits it): other tests' start sweeps
+    // run at the same time in the shared one and would take the older version's folder planted
+    // below.
+    const QByteArray shared_temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", test::make_temp_dir(QStringLiteral("systemp")).toLocal8Bit());
+    const auto restore_temp = qScopeGuard([&] {
+        if (shared_temp.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", shared_temp);
+    });
     const QString zip = test::make_temp_dir(QStringLiteral("import")) + QStringLiteral("/hoster-backup.zip");
     ASSERT_TRUE(test::write_zip(zip, {{QStringLiteral("Backup/Singers.mdb"), QByteArray(8 * 1024 * 1024, 's')}}));
     const QString older = QDir::temp().filePath(QStringLiteral("vlm-hoster-%1").arg(::getpid() % 1000000, 6, 10, QLatin1Char('0')));

@@ -4,11 +4,14 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/audience/marquee.h"
+#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "tests/support/outside_text.h"
 #include "tests/support/profile.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -383,5 +386,60 @@ TEST_F(TickerTest, ANewTextDrawsOnlyWhatComesOnScreen) {
     draw(*w);
     EXPECT_LE(pic.tiles_kept(), on_screen + 1);
     EXPECT_EQ(&w->_picture(), &pic);
+}
+
+// Whether the entries of a rotation line read in turn order where the ticker lays the line out
+// (one left-to-right line): each number left of its name, each name left of the next number.
+bool reads_in_turn_order(const QString& line, const QStringList& names) {
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(40);
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    l.setLineWidth(100000);
+    layout.endLayout();
+    // Where the text between two characters is drawn, inside a number or a name: no edge of a
+    // run, where the place depends on the side it is seen from.
+    QList<std::pair<double, double>> spans;  // number, then name, for each entry
+    qsizetype from = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        const qsizetype number = line.indexOf(QStringLiteral("%1.").arg(i + 1), from);
+        const qsizetype name = line.indexOf(names[i], number);
+        if (number < 0 || name < 0) return false;
+        spans.append({l.cursorToX(int(number) + 1), l.cursorToX(int(number) + 1)});
+        double lo = 1e9, hi = -1e9;
+        for (qsizetype k = name + 1; k < name + names[i].size(); ++k) {
+            lo = std::min(lo, l.cursorToX(int(k)));
+            hi = std::max(hi, l.cursorToX(int(k)));
+        }
+        spans.append({lo, hi});
+        from = name + names[i].size();
+    }
+    for (qsizetype k = 1; k < spans.size(); ++k)
+        if (spans[k - 1].second >= spans[k].first) return false;
+    return true;
+}
+
+TEST(TickerText, HebrewArabicAndLatinNamesKeepTheTurnOrder) {
+    // Sara and David in Hebrew, Mohammed in Arabic, then Bob; wait times off.
+    const QStringList names{QString::fromUtf8("\u05e9\u05e8\u05d4"), QString::fromUtf8("\u05d3\u05d5\u05d3"),
+                            QString::fromUtf8("\u0645\u062d\u0645\u062f"), QStringLiteral("Bob")};
+    ui::host_logic::MarqueeInputs in;
+    in.prefix = QStringLiteral("SINGER ROTATION:");
+    for (const QString& n : names) in.waiting.push_back({n, std::nullopt});
+    const QString line = ui::host_logic::marquee_text(in);
+    EXPECT_EQ(line, test::isolated("SINGER ROTATION:   1. {\u05e9\u05e8\u05d4}   \u2022   2. {\u05d3\u05d5\u05d3}   "
+                                   "\u2022   3. {\u0645\u062d\u0645\u062f}   \u2022   4. {Bob}"));
+    EXPECT_TRUE(reads_in_turn_order(line, names));
+    // Without the isolates the Hebrew and Arabic names take the numbers into their own
+    // direction: "1. 4. Mohammed 3. David 2. Sara Bob".
+    QString bare = line;
+    bare.remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_FALSE(reads_in_turn_order(bare, names));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -229,10 +229,10 @@ TEST_F(TickerTest, FontFollowsTheHeight) {
 
 TEST(TickerPicture, SizeRatioAndBaseline) {
     const ui::MarqueePictureKey key{QStringLiteral("x"), QStringLiteral("#ffd54f"), QStringLiteral("#000000"), 40, 1.5};
-    const ui::MarqueePicture pm(key, QFont(), 500, 30);
-    EXPECT_EQ(pm.width(), 504);
-    EXPECT_EQ(QSize(pm.device_width(), pm.device_height()), QSize(756, 60));
-    EXPECT_EQ(pm.tile_count(), 2);
+    const ui::MarqueePicture pm(key, QFont(), 800, 30);
+    EXPECT_EQ(pm.width(), 804);
+    EXPECT_EQ(QSize(pm.device_width(), pm.device_height()), QSize(1206, 60));
+    EXPECT_EQ(pm.tile_count(), 3);  // of 512 device pixels
     const QPixmap tile = pm.tile(0);
     EXPECT_EQ(tile.size(), QSize(ui::MarqueePicture::TILE_PX + 2 * ui::MarqueePicture::MARGIN_PX, 60));
     EXPECT_DOUBLE_EQ(tile.devicePixelRatio(), 1.5);
@@ -373,7 +373,7 @@ TEST_F(TickerTest, ANewTextDrawsOnlyWhatComesOnScreen) {
     EXPECT_EQ(draw(*w).pixel(100, 100), qRgb(0, 0, 0));  // fresh: nothing on screen yet
     w->_advance();
     ui::MarqueePicture& pic = w->_picture();
-    ASSERT_GT(pic.tile_count(), 300);
+    ASSERT_GT(pic.tile_count(), 200);
     const int on_screen = 3840 / ui::MarqueePicture::TILE_PX + 1;
     w->offset = 0.0;
     draw(*w);

@@ -167,8 +167,7 @@ MarqueePicture& MarqueeWidget::_picture() {
     if (_pm && _pm_key == key) return *_pm;
     const QFont f = _font();
     const QFontMetrics fm(f);
-    _text_w = fm.horizontalAdvance(text);
-    _pm = std::make_unique<MarqueePicture>(key, f, _text_w, _baseline(key.height, fm.ascent(), fm.descent()));
+    _pm = std::make_unique<MarqueePicture>(key, f, _measure(), _baseline(key.height, fm.ascent(), fm.descent()));
     _pm_key = std::move(key);
     ++_pm_made;
     return *_pm;

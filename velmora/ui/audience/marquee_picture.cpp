@@ -22,6 +22,9 @@ QString one_line(QString text) {
     return text;
 }
 
+// Characters of text asked for its glyph runs at a time (about).
+constexpr qsizetype RUNS_STRETCH = 256;
+
 // A 1024th of a device pixel: exact in a double, and never seen.
 constexpr double TIE_NUDGE = 1.0 / 1024.0;
 
@@ -40,7 +43,17 @@ MarqueePicture::MarqueePicture(MarqueePictureKey key, const QFont& font, int tex
     layout.endLayout();
     if (!line.isValid()) return;
     _line_ascent = line.ascent();
-    _runs = layout.glyphRuns();
+    // The runs are asked for a stretch of text at a time: asked for the whole line, Qt joins
+    // the runs of one font by copying what it has joined so far again for every item, which a
+    // rotation of many names (each its own item) makes cost as the square of its length. A
+    // stretch ends at a blank, never inside a letter and its marks.
+    const QString& laid = layout.text();
+    for (qsizetype from = 0; from < laid.size();) {
+        qsizetype to = laid.indexOf(QLatin1Char(' '), std::min(laid.size(), from + RUNS_STRETCH));
+        if (to < 0) to = laid.size();
+        _runs += layout.glyphRuns(int(from), int(to - from));
+        from = to;
+    }
     for (const QGlyphRun& run : _runs) _reach = std::max(_reach, run.rawFont().maxCharWidth());
     _reach += font.pixelSize();
 }

@@ -335,13 +335,15 @@ std::pair<int, int> differing(const QImage& a, const QImage& b) {
 TEST(TickerPicture, TilesShowWhatOnePictureOfTheWholeTextShows) {
     // Letters from the glyph cache (a 37 px font) and filled as outlines (66 px), and a screen
     // at 1.5 device pixels a pixel; places on whole pixels and between them, over tile edges.
+    // The longer lines are asked for their glyph runs in several stretches.
     struct Case {
         int height;
         qreal dpr;
+        int singers;
     };
-    const QString text = rotation_line(8);
-    for (const Case c : {Case{60, 1.0}, Case{108, 1.0}, Case{40, 1.5}}) {
+    for (const Case c : {Case{60, 1.0, 30}, Case{108, 1.0, 8}, Case{40, 1.5, 30}}) {
         SCOPED_TRACE(c.height);
+        const QString text = rotation_line(c.singers);
         QFont font;
         font.setBold(true);
         font.setPixelSize(std::max(12, int(c.height * 0.62)));
@@ -351,7 +353,8 @@ TEST(TickerPicture, TilesShowWhatOnePictureOfTheWholeTextShows) {
         const ui::MarqueePictureKey key{text, QStringLiteral("#ffd54f"), QStringLiteral("#101820"), c.height, c.dpr};
         ui::MarqueePicture pic(key, font, text_w, MarqueeWidget::_baseline(c.height, fm.ascent(), fm.descent()));
         const int view_w = 1280;
-        for (const double x : {1279.0, 700.25, -511.5, -1234.75, -double(text_w) + 900.5, -double(text_w) - 10.0}) {
+        for (const double x : {1279.0, 700.25, -511.5, -1234.75, -double(text_w) / 2 + 0.25, -double(text_w) + 900.5,
+                               -double(text_w) - 10.0}) {
             SCOPED_TRACE(x);
             const QImage want = whole_text_frame(key, font, view_w, x);
             const QImage got = tiled_frame(pic, view_w, x);

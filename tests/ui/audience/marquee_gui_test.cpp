@@ -398,14 +398,7 @@ bool reads_in_turn_order(const QString& line, const QStringList& names) {
     font.setBold(true);
     font.setPixelSize(40);
     QTextLayout layout(line, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    l.setLineWidth(100000);
-    layout.endLayout();
+    const QTextLine l = ui::MarqueePicture::lay_out(layout);
     // Where the text between two characters is drawn, inside a number or a name: no edge of a
     // run, where the place depends on the side it is seen from.
     QList<std::pair<double, double>> spans;  // number, then name, for each entry

@@ -30,9 +30,8 @@ constexpr double TIE_NUDGE = 1.0 / 1024.0;
 
 }  // namespace
 
-MarqueePicture::MarqueePicture(MarqueePictureKey key, const QFont& font, int text_w, int baseline)
-    : _key(std::move(key)), _fg(_key.fg), _bg(_key.bg), _text_w(text_w), _baseline(baseline) {
-    QTextLayout layout(one_line(_key.text), font);
+QTextLine MarqueePicture::lay_out(QTextLayout& layout) {
+    layout.setText(one_line(layout.text()));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -41,6 +40,13 @@ MarqueePicture::MarqueePicture(MarqueePictureKey key, const QFont& font, int tex
     QTextLine line = layout.createLine();
     if (line.isValid()) line.setLineWidth(std::numeric_limits<int>::max() / 128);
     layout.endLayout();
+    return line;
+}
+
+MarqueePicture::MarqueePicture(MarqueePictureKey key, const QFont& font, int text_w, int baseline)
+    : _key(std::move(key)), _fg(_key.fg), _bg(_key.bg), _text_w(text_w), _baseline(baseline) {
+    QTextLayout layout(_key.text, font);
+    const QTextLine line = lay_out(layout);
     if (!line.isValid()) return;
     _line_ascent = line.ascent();
     // The runs are asked for a stretch of text at a time: asked for the whole line, Qt joins

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QTextLayout>
 
 #include <map>
 
@@ -60,6 +61,10 @@ public:
     // Tile `i`: device columns i × TILE_PX − MARGIN_PX up to (i + 1) × TILE_PX + MARGIN_PX of the
     // picture, filled with the background and carrying every letter that reaches into it.
     QPixmap tile(int i) const;
+
+    // Lays out the layout's text as the ticker does: one left-to-right line, whatever its
+    // breaks; returns that line.
+    static QTextLine lay_out(QTextLayout& layout);
 
     int tiles_drawn() const { return _drawn; }
     int tiles_kept() const { return int(_tiles.size()); }

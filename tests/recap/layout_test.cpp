@@ -1,5 +1,6 @@
 #include "velmora/recap/layout.h"
 
+#include "tests/support/outside_text.h"
 #include "tests/support/profile.h"
 
 #include <QImage>
@@ -58,11 +59,11 @@ int fitting_px(const QString& names, int room, int floor) {
 }  // namespace
 
 TEST(RecapLayout, NamesTextBreaksOnlyBetweenNames) {
-    const QString nb(QChar(0x00A0));
-    EXPECT_EQ(recap::_names_text({QStringLiteral(" Mary  Ann ")}), QStringLiteral("Mary") + nb + nb + QStringLiteral("Ann"));
-    EXPECT_EQ(recap::_names_text({QStringLiteral("A"), QStringLiteral("B")}),
-              QStringLiteral("A") + nb + nb + QChar(0x2022) + QStringLiteral("   B"));
-    EXPECT_EQ(recap::_names_text({QStringLiteral("\t Dana Pell\u00A0\n")}), QStringLiteral("Dana") + nb + QStringLiteral("Pell"));
+    // Each name between isolates ({...}), its blanks no-break ("_").
+    const auto want = [](const char* s) { return test::isolated(s).replace(QLatin1Char('_'), QChar(0x00A0)); };
+    EXPECT_EQ(recap::_names_text({QStringLiteral(" Mary  Ann ")}), want("{Mary__Ann}"));
+    EXPECT_EQ(recap::_names_text({QStringLiteral("A"), QStringLiteral("B")}), want("{A}__\u2022   {B}"));
+    EXPECT_EQ(recap::_names_text({QStringLiteral("\t Dana Pell\u00A0\n")}), want("{Dana_Pell}"));
     EXPECT_EQ(recap::_names_text({}), QString());
 }
 

@@ -1,6 +1,7 @@
 #include "velmora/recap/tonight.h"
 
 #include "velmora/db/showdb.h"
+#include "tests/support/outside_text.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"
 
@@ -181,10 +182,10 @@ TEST(Stats, FourNightsAndTheirHighlights) {
          recap::Counted("Moonlit Ferry - The Lanterns", 2),
          std::nullopt,
          recap::Counted("Dana", 3),
-         {{"Kicked off by", "Dana: Moonlit Ferry - The Lanterns"},
+         {{"Kicked off by", "{Dana}: Moonlit Ferry - The Lanterns"},
           {"Song of the night", "Moonlit Ferry - The Lanterns (sung 2x)"},
-          {"Most songs", "Dana (3)"},
-          {"Last call", "Dana: Blue Door - Ada Quill"}}},
+          {"Most songs", "{Dana} (3)"},
+          {"Last call", "{Dana}: Blue Door - Ada Quill"}}},
         {"an artist twice, no song or singer twice",
          night({{"Dana", "Moonlit Ferry", "The Lanterns"},
                 {"Rob", "Harbour Kites", "Dana Pell"},
@@ -193,23 +194,23 @@ TEST(Stats, FourNightsAndTheirHighlights) {
          std::nullopt,
          recap::Counted("The Lanterns", 2),
          std::nullopt,
-         {{"Kicked off by", "Dana: Moonlit Ferry - The Lanterns"},
+         {{"Kicked off by", "{Dana}: Moonlit Ferry - The Lanterns"},
           {"Artist of the night", "The Lanterns (2 songs)"},
-          {"Last call", "Ivy: Low Tide - The Lanterns"}}},
+          {"Last call", "{Ivy}: Low Tide - The Lanterns"}}},
         {"two singers with two songs each: the first to sing wins",
          night({{"Rob", "A", ""}, {"Dana", "B", ""}, {"Dana", "C", ""}, {"Rob", "D", ""}}),
          {"Rob", "Dana"},
          std::nullopt,
          std::nullopt,
          recap::Counted("Rob", 2),
-         {{"Kicked off by", "Rob: A"}, {"Most songs", "Rob (2)"}, {"Last call", "Rob: D"}}},
+         {{"Kicked off by", "{Rob}: A"}, {"Most songs", "{Rob} (2)"}, {"Last call", "{Rob}: D"}}},
         {"one song without title or artist",
          night({{"Dana", "", ""}}),
          {"Dana"},
          std::nullopt,
          std::nullopt,
          std::nullopt,
-         {{"Kicked off by", "Dana: a mystery song"}}},
+         {{"Kicked off by", "{Dana}: a mystery song"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +222,10 @@ TEST(Stats, FourNightsAndTheirHighlights) {
         EXPECT_EQ(s.top_song, c.top_song);
         EXPECT_EQ(s.top_artist, c.top_artist);
         EXPECT_EQ(s.mvp, c.mvp);
-        EXPECT_EQ(recap::_facts(s), c.facts);
+        // A singer's name stands between isolates ({...} in the table).
+        FactList facts;
+        for (const recap::Fact& f : c.facts) facts.append({f.first, test::isolated(f.second.toUtf8().constData())});
+        EXPECT_EQ(recap::_facts(s), facts);
     }
     const recap::Stats none = recap::stats({});
     EXPECT_TRUE(none.singers.isEmpty());

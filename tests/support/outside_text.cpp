@@ -24,4 +24,11 @@ QString shown(const QString& text, Qt::TextFormat format) {
     return doc.toPlainText();
 }
 
+QString isolated(const char* s) {
+    QString t = QString::fromUtf8(s);
+    t.replace(QLatin1Char('{'), QChar(0x2068));
+    t.replace(QLatin1Char('}'), QChar(0x2069));
+    return t;
+}
+
 }  // namespace velmora::test

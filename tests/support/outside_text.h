@@ -13,4 +13,8 @@ const QStringList& hostile_texts();
 // What a widget drawing `text` in `format` shows: rich text laid out as Qt lays it out.
 QString shown(const QString& text, Qt::TextFormat format = Qt::AutoText);
 
+// A line as the program draws names in it: every "{" of `s` the isolate that opens a name (FSI)
+// and every "}" the one that closes it (PDI): "1. {Sam}   •   2. {Bo}".
+QString isolated(const char* s);
+
 }  // namespace velmora::test

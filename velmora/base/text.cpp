@@ -142,6 +142,11 @@ QString file_stem(const QString& path) {
     return ext.isEmpty() ? name : name.left(name.size() - ext.size());
 }
 
+QString isolate(const QString& name) {
+    if (name.isEmpty()) return name;
+    return QChar(FSI) + name + QChar(PDI);
+}
+
 bool is_web_path(const QString& path) {
     const QString p = strip(path);
     return p.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||

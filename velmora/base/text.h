@@ -46,6 +46,15 @@ QString left_code_points(const QString& s, qsizetype n);
 // The name without its extension.
 QString file_stem(const QString& path);
 
+// Unicode's first-strong isolate and pop directional isolate.
+inline constexpr char16_t FSI = 0x2068;
+inline constexpr char16_t PDI = 0x2069;
+// `name` kept apart in a line of other text, whatever its script: between FSI and PDI, so that a
+// Hebrew or Arabic name neither reorders the numbers and names around it nor takes them into its
+// own direction. For what is drawn or shown only, never for what is stored, matched or sent.
+// An empty name stays empty.
+QString isolate(const QString& name);
+
 // The most bytes one file name may take in UTF-8 on the file systems the program writes to.
 inline constexpr qsizetype NAME_MAX_BYTES = 255;
 

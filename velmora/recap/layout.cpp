@@ -41,7 +41,7 @@ QString _names_text(const QStringList& singers) {
     for (const QString& name : singers) {
         QString n = text::strip(name);
         n.replace(QChar(u' '), QChar(0x00A0));
-        out << n;
+        out << text::isolate(n);
     }
     return out.join(sep);
 }

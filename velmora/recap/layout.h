@@ -38,7 +38,8 @@ struct Plan {
 };
 
 // The names in one text that wraps only between names: each name trimmed, its blanks made
-// no-break, joined by two no-break spaces, a bullet and three blanks.
+// no-break and kept apart from its neighbours (text::isolate), joined by two no-break spaces, a
+// bullet and three blanks.
 QString _names_text(const QStringList& singers);
 // Height of the names text wrapped into the 940-pixel column at `px`.
 int _names_height(const QString& names, int px);

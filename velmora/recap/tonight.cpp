@@ -1,5 +1,6 @@
 #include "velmora/recap/tonight.h"
 
+#include "velmora/base/text.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/recap/names.h"
@@ -130,16 +131,17 @@ Stats stats(const Performances& perf) {
 QList<Fact> _facts(const Stats& s) {
     QList<Fact> out;
     if (s.first)
-        out.append({QStringLiteral("Kicked off by"), s.first->singer + QStringLiteral(": ") + _song(*s.first)});
+        out.append({QStringLiteral("Kicked off by"), text::isolate(s.first->singer) + QStringLiteral(": ") + _song(*s.first)});
     if (s.top_song)
         out.append({QStringLiteral("Song of the night"),
                     s.top_song->first + QStringLiteral(" (sung %1x)").arg(s.top_song->second)});
     else if (s.top_artist)
         out.append({QStringLiteral("Artist of the night"),
                     s.top_artist->first + QStringLiteral(" (%1 songs)").arg(s.top_artist->second)});
-    if (s.mvp) out.append({QStringLiteral("Most songs"), s.mvp->first + QStringLiteral(" (%1)").arg(s.mvp->second)});
+    if (s.mvp)
+        out.append({QStringLiteral("Most songs"), text::isolate(s.mvp->first) + QStringLiteral(" (%1)").arg(s.mvp->second)});
     if (s.last && s.last != s.first)
-        out.append({QStringLiteral("Last call"), s.last->singer + QStringLiteral(": ") + _song(*s.last)});
+        out.append({QStringLiteral("Last call"), text::isolate(s.last->singer) + QStringLiteral(": ") + _song(*s.last)});
     if (out.size() > 4) out.resize(4);
     return out;
 }

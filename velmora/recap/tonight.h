@@ -59,7 +59,8 @@ QString _song(const Performance& p);
 
 Stats stats(const Performances& perf);
 
-// At most four highlight lines, in the order they are shown.
+// At most four highlight lines, in the order they are shown; a singer's name in them is kept
+// apart from the text beside it (text::isolate).
 QList<Fact> _facts(const Stats& s);
 
 }  // namespace velmora::recap

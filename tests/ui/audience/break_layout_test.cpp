@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora::ui;
@@ -22,8 +23,12 @@ void expect_rect(const QRectF& got, double x, double y, double w, double h, cons
     EXPECT_NEAR(got.height(), h, TOL);
 }
 
-// Texts as wide as 0.6 of their pixel size per character.
-double measure(const QString& text, int px, bool) { return text.size() * px * 0.6; }
+// Texts as wide as 0.6 of their pixel size per character; the isolates take no room.
+double measure(const QString& text, int px, bool) {
+    return (text.size() - text.count(QChar(0x2068)) - text.count(QChar(0x2069))) * px * 0.6;
+}
+
+QString isolated(const QString& name) { return QChar(0x2068) + name + QChar(0x2069); }
 
 // The screen of the worked example: a tip line, a made code on the right with a caption,
 // no logo, scale 1, four names, message and countdown.
@@ -36,7 +41,8 @@ BreakLayoutInput example() {
     in.tip_text = QStringLiteral("Venmo @jane");
     in.singers = {QStringLiteral("Ann"), QStringLiteral("Ben"), QStringLiteral("Cleo"), QStringLiteral("Dev"),
                   QStringLiteral("Eve"), QStringLiteral("Finn")};
-    in.has_message = in.has_countdown = true;
+    in.has_message = true;
+    in.countdown = isolated(QStringLiteral("Ann")) + QStringLiteral(" starts in 5...");
     return in;
 }
 
@@ -166,11 +172,11 @@ TEST(BreakLayout, NamesStopAtTheLowerLimitAndClearOfTheBottomLines) {
         BreakLayoutInput in = example();
         in.scale = c.scale;
         in.has_message = c.message;
-        in.has_countdown = c.countdown;
+        if (!c.countdown) in.countdown.clear();
         const BreakLayout L = break_layout(in, measure);
         std::vector<int> px;
         for (const NameLine& n : L.names) {
-            px.push_back(n.px);
+            px.push_back(n.full_px);
             EXPECT_LE(n.rect.bottom(), 1080 * 0.86 + TOL);
             if (L.countdown) {
                 EXPECT_LE(n.rect.bottom(), L.countdown->rect.top() + TOL);
@@ -181,6 +187,101 @@ TEST(BreakLayout, NamesStopAtTheLowerLimitAndClearOfTheBottomLines) {
         }
         EXPECT_EQ(px, c.px);
         EXPECT_EQ(L.names_cut, c.cut);
+    }
+}
+
+// A name line too wide for the column is drawn smaller, down to the size of the lines below it
+// (the other names under the first, the countdown under those), and shortened only below that.
+// The column is 1028 px; a text is 0.6 px wide per character and pixel of its size.
+TEST(BreakLayout, NamesShrinkToTheirFloorBeforeTheyAreShortened) {
+    struct Case {
+        int chars;    // of the name
+        size_t line;  // 0: the first, with "▶  " and bold
+        int px;
+        int kept;     // characters of the name kept before "…"; -1: whole
+    };
+    const Case cases[] = {
+        {3, 0, 118, -1},   // fits at its full size
+        {13, 0, 107, -1},  // 16 characters with the mark: 16 * 0.6 * 107 = 1027.2
+        {20, 0, 74, -1},
+        {32, 0, 70, 20},   // at the later names' 70 px, 24 characters fit: the mark, 20 and "…"
+        {13, 1, 70, -1},
+        {30, 1, 57, -1},   // 30 * 0.6 * 57 = 1026
+        {32, 1, 54, 30},   // the countdown's 54 px: 31 characters, "…" among them
+        {40, 1, 54, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chars << " on line " << c.line);
+        BreakLayoutInput in = example();
+        const QString name = QString(c.chars, QLatin1Char('n'));
+        in.singers[qsizetype(c.line)] = name;
+        const BreakLayout L = break_layout(in, measure);
+        const NameLine& n = L.names[c.line];
+        EXPECT_EQ(n.px, c.px);
+        const QString mark = c.line == 0 ? QStringLiteral("\u25B6  ") : QString();
+        const QString want = c.kept < 0 ? isolated(name) : isolated(name.left(c.kept) + QChar(0x2026));
+        EXPECT_EQ(n.text.toStdString(), (mark + want).toStdString());
+        // The place on the screen stays the full size's.
+        EXPECT_EQ(n.full_px, c.line == 0 ? 118 : 70);
+        EXPECT_NEAR(n.rect.height(), c.line == 0 ? 154.44 : 91.26, TOL);
+    }
+    // The last name of a cut list says so, and is fitted with that mark.
+    BreakLayoutInput in = example();
+    in.scale = 1.3;
+    in.singers[2] = QString(40, QLatin1Char('n'));
+    const BreakLayout L = break_layout(in, measure);
+    ASSERT_TRUE(L.names_cut);
+    ASSERT_EQ(L.names.size(), 3u);
+    EXPECT_TRUE(L.names[2].text.endsWith(QChar(0x2069) + QStringLiteral(" \u2026"))) << L.names[2].text.toStdString();
+    EXPECT_LE(measure(L.names[2].text, L.names[2].px, false), 1028);
+}
+
+// The countdown line keeps its count: only the name in it gives way.
+TEST(BreakLayout, CountdownShortensTheNameNeverTheCount) {
+    for (const int chars : {3, 20, 40, 120}) {
+        SCOPED_TRACE(chars);
+        BreakLayoutInput in = example();
+        in.countdown = isolated(QString(chars, QLatin1Char('n'))) + QStringLiteral(" starts in 10...");
+        const BreakLayout L = break_layout(in, measure);
+        ASSERT_TRUE(L.countdown);
+        EXPECT_EQ(L.countdown->px, 54);
+        EXPECT_TRUE(L.countdown_text.endsWith(QChar(0x2069) + QStringLiteral(" starts in 10...")));
+        EXPECT_LE(measure(L.countdown_text, 54, true), 1028);
+        // 1028 / (0.6 * 54) = 31.7 characters: the 16 of " starts in 10..." and 15 of the name.
+        EXPECT_EQ(L.countdown_text.contains(QChar(0x2026)), chars > 15);
+    }
+}
+
+TEST(BreakLayout, ShorteningKeepsWholeCharactersAndTheRest) {
+    // Widths by characters as the reader sees them: the isolates and joiners take no room.
+    const auto width = [](const QString& t) {
+        return double(t.toUcs4().size() - t.count(QChar(0x2068)) - t.count(QChar(0x2069)) - t.count(QChar(0x200D)));
+    };
+    struct Case {
+        QString text;
+        double room;
+        QString want;
+    };
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069)), dots(QChar(0x2026));
+    const Case cases[] = {
+        {fsi + "Bo" + pdi + " starts in 3...", 40, fsi + "Bo" + pdi + " starts in 3..."},  // fits
+        {fsi + "Maria Hernandez" + pdi + " starts", 12, fsi + "Mari" + dots + pdi + " starts"},
+        // The blank bared at the cut goes with the rest.
+        {fsi + "Maria Hernandez" + pdi + " starts", 14, fsi + "Maria" + dots + pdi + " starts"},
+        // Emoji of two UTF-16 units and a family joined by ZWJ are never split.
+        {fsi + QString::fromUtf8("DJ \U0001F3A4\U0001F525\U0001F525") + pdi + "!", 6,
+         fsi + QString::fromUtf8("DJ \U0001F3A4") + dots + pdi + "!"},
+        {fsi + QString::fromUtf8("A\U0001F468\u200D\U0001F469\u200D\U0001F467BC") + pdi, 4, fsi + "A" + dots + pdi},
+        // A letter and its combining mark stay together ("Rene…" would be as wide as the room).
+        {fsi + QString::fromUtf8("Rene\u0301e") + pdi + "!", 6, fsi + "Ren" + dots + pdi + "!"},
+        // Never less than one character and "…", even when that is too wide.
+        {fsi + "Maria" + pdi + " starts in 3...", 2, fsi + "M" + dots + pdi + " starts in 3..."},
+        // Without a name the end gives way.
+        {"Sign up now at the bar", 10, "Sign up n" + dots},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(shorten_name(c.text, c.room, width).toStdString(), c.want.toStdString());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/config/settings.h"
+#include "tests/support/outside_text.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
@@ -181,8 +182,8 @@ TEST(AudienceScreensInXServer, UpNextFromARealShow) {
     }));
     EXPECT_EQ(vid1->stack->currentIndex(), ui::PAGE_BREAK);
     EXPECT_EQ(vid1->break_screen->singers, (QStringList{"Bo", "Cleo", "Dev", "Emma"}));
-    EXPECT_TRUE(vid1->marquee->text.startsWith(QStringLiteral("NOW SINGING: Ann - Jolene by Dolly Parton")));
-    EXPECT_TRUE(vid1->marquee->text.contains(QStringLiteral("SINGER ROTATION:   1. Bo")));
+    EXPECT_TRUE(vid1->marquee->text.startsWith(test::isolated("NOW SINGING: {Ann} - {Jolene} by {Dolly Parton}")));
+    EXPECT_TRUE(vid1->marquee->text.contains(test::isolated("SINGER ROTATION:   1. {Bo}")));
 
     QImage shot;
     ASSERT_TRUE(test::wait_until(

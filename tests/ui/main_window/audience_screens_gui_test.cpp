@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "tests/support/outside_text.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
@@ -305,9 +306,9 @@ TEST(AudienceScreens, TextsFollowTheShow) {
         EXPECT_EQ(v->audio_screen->singers, QStringList{"Ann"});
         // Waits from the 200 s songs and the default changeover of 75 s (nothing is loaded).
         EXPECT_EQ(v->marquee->text,
-                  QStringLiteral("NOW SINGING: Ann - Jolene") + kStar + QStringLiteral("UP:   1. Bob - (up next)") +
-                      kBullet + QStringLiteral("2. <Cy> - (6 minutes)") + kBullet +
-                      QStringLiteral("3. Dee - (10 minutes)") + kBullet + QStringLiteral("4. Eve - (15 minutes)") +
+                  test::isolated("NOW SINGING: {Ann} - {Jolene}") + kStar + test::isolated("UP:   1. {Bob} - (up next)") +
+                      kBullet + test::isolated("2. {<Cy>} - (6 minutes)") + kBullet +
+                      test::isolated("3. {Dee} - (10 minutes)") + kBullet + test::isolated("4. {Eve} - (15 minutes)") +
                       kStar + QStringLiteral("Tip your KJ"));
         EXPECT_FALSE(v->marquee_on);
         EXPECT_DOUBLE_EQ(v->marquee_pct_break, 10.0);
@@ -321,12 +322,12 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     show.set_away(ids[2], true);
     w.audience_texts().refresh_display_content();
     EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
-    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob - (up next)") + kBullet +
-                                           QStringLiteral("Dee - (6 minutes)")));
+    EXPECT_TRUE(v1->marquee->text.contains(test::isolated("UP:   {Bob} - (up next)") + kBullet +
+                                           test::isolated("{Dee} - (6 minutes)")));
     // Wait times off: names only.
     w.app_settings().set("marquee_wait_times", json::Json(false));
     w.audience_texts().refresh_display_content();
-    EXPECT_TRUE(v1->marquee->text.contains(QStringLiteral("UP:   Bob") + kBullet + QStringLiteral("Dee") + kBullet));
+    EXPECT_TRUE(v1->marquee->text.contains(test::isolated("UP:   {Bob}") + kBullet + test::isolated("{Dee}") + kBullet));
 
     // The show's change reaches the screens through the refresh without a direct call.
     show.set_away(ids[2], false);

@@ -3,6 +3,7 @@
 
 #include "velmora/ui/main_window/frame/host_logic_audience.h"
 #include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "tests/support/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -173,13 +174,13 @@ TEST(AudienceLogic, MarqueeText) {
     in.now_name = QStringLiteral("Ann");
     in.now_title = QStringLiteral("  Valerie ");
     in.now_artist = QStringLiteral("Amy W");
-    EXPECT_EQ(marquee_text(in), QStringLiteral("NOW SINGING: Ann - Valerie by Amy W") + kStar + kStar + msg);
+    EXPECT_EQ(marquee_text(in), velmora::test::isolated("NOW SINGING: {Ann} - {Valerie} by {Amy W}") + kStar + kStar + msg);
     in.now_title = QString();
-    EXPECT_EQ(marquee_text(in), QStringLiteral("NOW SINGING: Ann - Amy W") + kStar + kStar + msg);
+    EXPECT_EQ(marquee_text(in), velmora::test::isolated("NOW SINGING: {Ann} - {Amy W}") + kStar + kStar + msg);
     in.now_artist = QStringLiteral("   ");
-    EXPECT_EQ(marquee_text(in), QStringLiteral("NOW SINGING: Ann") + kStar + kStar + msg);
+    EXPECT_EQ(marquee_text(in), velmora::test::isolated("NOW SINGING: {Ann}") + kStar + kStar + msg);
     in.now_title = QStringLiteral("Valerie");
-    EXPECT_EQ(marquee_text(in), QStringLiteral("NOW SINGING: Ann - Valerie") + kStar + kStar + msg);
+    EXPECT_EQ(marquee_text(in), velmora::test::isolated("NOW SINGING: {Ann} - {Valerie}") + kStar + kStar + msg);
 
     // The waiting list with numbers and waits; get ready replaces the now-singing piece.
     in.waiting = {{QStringLiteral("Bob"), QStringLiteral("up next")},
@@ -187,9 +188,9 @@ TEST(AudienceLogic, MarqueeText) {
                   {QStringLiteral("Di"), std::nullopt}};
     in.get_ready_name = QStringLiteral("Bob");
     in.tip_line = QStringLiteral("Request from your phone");
-    EXPECT_EQ(marquee_text(in), QStringLiteral("GET READY: Bob - you're up next!") + kStar + prefix +
-                                    QStringLiteral("   1. Bob - (up next)") + kBullet +
-                                    QStringLiteral("2. Cy - (about 1 minute)") + kBullet + QStringLiteral("3. Di") +
+    EXPECT_EQ(marquee_text(in), velmora::test::isolated("GET READY: {Bob} - you're up next!") + kStar + prefix +
+                                    velmora::test::isolated("   1. {Bob} - (up next)") + kBullet +
+                                    velmora::test::isolated("2. {Cy} - (about 1 minute)") + kBullet + velmora::test::isolated("3. {Di}") +
                                     kStar + msg + kStar + QStringLiteral("Request from your phone"));
 
     // Numbering off, no waits, empty prefix, nothing playing, no message: the gap leads, the tip
@@ -198,7 +199,7 @@ TEST(AudienceLogic, MarqueeText) {
     bare.numbers = false;
     bare.waiting = {{QStringLiteral("Bob"), std::nullopt}, {QStringLiteral("Cy"), std::nullopt}};
     bare.tip_line = QStringLiteral("tip");
-    EXPECT_EQ(marquee_text(bare), QStringLiteral("   Bob") + kBullet + QStringLiteral("Cy") + kStar +
+    EXPECT_EQ(marquee_text(bare), velmora::test::isolated("   {Bob}") + kBullet + velmora::test::isolated("{Cy}") + kStar +
                                       QStringLiteral("tip"));
     // The tip line alone has no separator in front.
     bare.waiting.clear();

@@ -3,6 +3,7 @@
 // bounds and learning step, the marquee's wait texts and the key and tempo pills.
 
 #include "velmora/ui/main_window/show/host_logic_lists.h"
+#include "tests/support/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -44,35 +45,35 @@ TEST(ListsLogic, RotationRows) {
     };
     const Case cases[] = {
         {"next, no song yet", with(singer(1, "Sam", 0, 0), [](auto& r) { r.next = true; }),
-         " 1.  Sam   ▶ NEXT  (no song yet)      (0 songs)", "#1565c0", "#ffffff"},
-        {"plain, one song, place 9", singer(9, "Ana", 1, 0), " 9.  Ana      (1 song)", "", ""},
-        {"place 10 takes the same width", singer(10, "Ana", 2, 3), "10.  Ana      (2 songs)   ★3 sung", "", ""},
-        {"place 100 is one wider", singer(100, "Ana", 2, 0), "100.  Ana      (2 songs)", "", ""},
+         " 1.  {Sam}   ▶ NEXT  (no song yet)      (0 songs)", "#1565c0", "#ffffff"},
+        {"plain, one song, place 9", singer(9, "Ana", 1, 0), " 9.  {Ana}      (1 song)", "", ""},
+        {"place 10 takes the same width", singer(10, "Ana", 2, 3), "10.  {Ana}      (2 songs)   ★3 sung", "", ""},
+        {"place 100 is one wider", singer(100, "Ana", 2, 0), "100.  {Ana}      (2 songs)", "", ""},
         {"break beats stage in the marker, stage beats break in the colours",
          with(singer(3, "Bo", 1, 1), [](auto& r) { r.on_break = r.on_stage = true; }),
-         " 3.  Bo   ☕ ON BREAK      (1 song)   ★1 sung", "#2e7d32", "#ffffff"},
+         " 3.  {Bo}   ☕ ON BREAK      (1 song)   ★1 sung", "#2e7d32", "#ffffff"},
         {"stage beats next", with(singer(2, "Cy", 2, 0), [](auto& r) { r.on_stage = r.next = true; }),
-         " 2.  Cy   ♪ SINGING      (2 songs)", "#2e7d32", "#ffffff"},
+         " 2.  {Cy}   ♪ SINGING      (2 songs)", "#2e7d32", "#ffffff"},
         {"on stage and next with a problem keeps the stage colour",
          with(singer(2, "Cy", 2, 0),
               [](auto& r) {
                   r.on_stage = r.next = true;
                   r.problem = QStringLiteral("gone");
               }),
-         " 2.  Cy   ♪ SINGING   ⚠ CHECK SONG FILE      (2 songs)", "#2e7d32", "#ffffff"},
+         " 2.  {Cy}   ♪ SINGING   ⚠ CHECK SONG FILE      (2 songs)", "#2e7d32", "#ffffff"},
         {"problem on the next singer",
          with(singer(4, "Di", 2, 0),
               [](auto& r) {
                   r.next = true;
                   r.problem = QStringLiteral("gone");
               }),
-         " 4.  Di   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)", "#b3261e", "#ffffff"},
+         " 4.  {Di}   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)", "#b3261e", "#ffffff"},
         {"on break is dimmed", with(singer(5, "Ed", 0, 0), [](auto& r) { r.on_break = true; }),
-         " 5.  Ed   ☕ ON BREAK      (0 songs)", "", "#777777"},
+         " 5.  {Ed}   ☕ ON BREAK      (0 songs)", "", "#777777"},
     };
     for (const Case& c : cases) {
         const RotationRowLook look = rotation_row(c.in);
-        EXPECT_EQ(look.text, QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(look.text, velmora::test::isolated(c.text)) << c.what;
         EXPECT_EQ(look.background, QString::fromUtf8(c.background)) << c.what;
         EXPECT_EQ(look.foreground, QString::fromUtf8(c.foreground)) << c.what;
     }
@@ -81,7 +82,8 @@ TEST(ListsLogic, RotationRows) {
 // A row too wide for its list gives way piece by piece, the name last of all but the place and
 // the marker. Every character is 10 px wide here, so a room of N0 px holds N characters.
 TEST(ListsLogic, RotationRowsGiveWayBeforeTheName) {
-    const auto width = [](const QString& t) { return int(t.size()) * 10; };
+    // The isolates around the name take no room.
+    const auto width = [](const QString& t) { return int(t.size() - t.count(QChar(0x2068)) - t.count(QChar(0x2069))) * 10; };
     auto with = [](RotationRowInputs in, auto&& change) {
         change(in);
         return in;
@@ -99,31 +101,33 @@ TEST(ListsLogic, RotationRowsGiveWayBeforeTheName) {
         const char* drawn;
     };
     const Case cases[] = {
-        {ann, 60, " 1.  Ann   ▶ NEXT  (no song yet)      (0 songs)   ★1 sung"},
-        {ann, 56, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)   ★1 sung"},
-        {ann, 52, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)  ★1"},
-        {ann, 44, " 1.  Ann   ▶ NEXT  (no song yet)   (0 songs)"},
+        {ann, 60, " 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)   ★1 sung"},
+        {ann, 56, " 1.  {Ann}   ▶ NEXT  (no song yet)   (0 songs)   ★1 sung"},
+        {ann, 52, " 1.  {Ann}   ▶ NEXT  (no song yet)   (0 songs)  ★1"},
+        {ann, 44, " 1.  {Ann}   ▶ NEXT  (no song yet)   (0 songs)"},
         // "(0)" would say what "(no song yet)" says: the count goes whole.
-        {ann, 43, " 1.  Ann   ▶ NEXT  (no song yet)"},
-        {ann, 32, " 1.  Ann   ▶ NEXT  (no song yet)"},
-        {ann, 31, " 1.  Ann   ▶ NEXT"},
-        {ann, 17, " 1.  Ann   ▶ NEXT"},
-        {ann, 16, " 1.  A…   ▶ NEXT"},
-        {ann, 10, " 1.  A…  …"},
+        {ann, 43, " 1.  {Ann}   ▶ NEXT  (no song yet)"},
+        {ann, 32, " 1.  {Ann}   ▶ NEXT  (no song yet)"},
+        {ann, 31, " 1.  {Ann}   ▶ NEXT"},
+        {ann, 17, " 1.  {Ann}   ▶ NEXT"},
+        {ann, 16, " 1.  {A…}   ▶ NEXT"},
+        {ann, 10, " 1.  {A…}  …"},
+        // Cut inside the name, the row still closes the name's isolate.
+        {ann, 7, " 1.  {A…}"},
         // A long name is cut towards 20 characters first, then the rest gives way.
-        {long_name, 70, " 2.  Maximilian Alexander Feathe…   ♪ SINGING      (3 songs)   ★2 sung"},
-        {long_name, 60, " 2.  Maximilian Alexander…   ♪ SINGING   (3 songs)   ★2 sung"},
-        {long_name, 50, " 2.  Maximilian Alexander…   ♪ SINGING   (3 songs)"},
-        {long_name, 44, " 2.  Maximilian Alexander…   ♪ SINGING   (3)"},
-        {long_name, 39, " 2.  Maximilian Alexander…   ♪ SINGING"},
-        {long_name, 30, " 2.  Maximilian A…   ♪ SINGING"},
-        {problem, 40, " 3.  Di   ▶ NEXT   ⚠ CHECK SONG FILE"},
-        {problem, 20, " 3.  Di   ▶ NEXT   ⚠"},
+        {long_name, 70, " 2.  {Maximilian Alexander Feathe…}   ♪ SINGING      (3 songs)   ★2 sung"},
+        {long_name, 60, " 2.  {Maximilian Alexander…}   ♪ SINGING   (3 songs)   ★2 sung"},
+        {long_name, 50, " 2.  {Maximilian Alexander…}   ♪ SINGING   (3 songs)"},
+        {long_name, 44, " 2.  {Maximilian Alexander…}   ♪ SINGING   (3)"},
+        {long_name, 39, " 2.  {Maximilian Alexander…}   ♪ SINGING"},
+        {long_name, 30, " 2.  {Maximilian A…}   ♪ SINGING"},
+        {problem, 40, " 3.  {Di}   ▶ NEXT   ⚠ CHECK SONG FILE"},
+        {problem, 20, " 3.  {Di}   ▶ NEXT   ⚠"},
     };
     for (const Case& c : cases) {
         const RotationRowLook look = rotation_row(c.in);
         const QString drawn = fit_rotation_row(look.parts, c.chars * 10, width);
-        EXPECT_EQ(drawn, QString::fromUtf8(c.drawn)) << c.in.name.toStdString() << " in " << c.chars;
+        EXPECT_EQ(drawn, velmora::test::isolated(c.drawn)) << c.in.name.toStdString() << " in " << c.chars;
         EXPECT_LE(width(drawn), c.chars * 10) << drawn.toStdString();
         // Kept in the row's data and read back, the parts give the same row.
         EXPECT_EQ(fit_rotation_row(*rotation_row_from_data(rotation_row_data(look.parts)), c.chars * 10, width), drawn);

@@ -4,6 +4,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/ui/main_window/show/host_logic_look_ahead.h"
+#include "tests/support/outside_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ TEST(LookAheadLogic, NextUpWithoutSingerOrSong) {
     EXPECT_EQ(next_duration(std::nullopt, row(200.0)), std::nullopt);
     EXPECT_EQ(next_up_html(3, QStringLiteral("Sam & <Jo>"), std::nullopt, theme(), 300, std::nullopt),
               QStringLiteral("<span style='color:#888888'>NEXT UP</span><br><span style='font-size:16pt; "
-                             "font-weight:bold'>Sam &amp; &lt;Jo&gt;</span><br><span style='color:#ffaa00'>No song "
+                             "font-weight:bold'>\u2068Sam &amp; &lt;Jo&gt;\u2069</span><br><span style='color:#ffaa00'>No song "
                              "yet</span><br><span style='color:#888888'>Drag a song onto their name, or right-click "
                              "them \u2192 Skip Their Turn</span>"));
     EXPECT_EQ(next_duration(3, std::nullopt), std::nullopt);
@@ -74,7 +75,7 @@ TEST(LookAheadLogic, NextUpSongLines) {
     };
     for (const Case& c : cases) {
         const db::QueueRow r = row(c.d, c.key, c.tempo);
-        QString want = song_text(QStringLiteral("Sam"), r, QString::fromLatin1(c.time_col),
+        QString want = song_text(velmora::test::isolated("{Sam}"), r, QString::fromLatin1(c.time_col),
                                  QString::fromLatin1(c.length), QString::fromLatin1(c.key_text),
                                  QString::number(c.tempo));
         if (c.is_long) want += QStringLiteral("<br><span style='color:#ffaa00'>Long song!</span>");
@@ -88,7 +89,7 @@ TEST(LookAheadLogic, NextUpEscapesAndShowsOnlyThisRowsProblem) {
     r.title = QStringLiteral("Rock & Roll <Live>");
     r.artist = QStringLiteral("A>B");
     const QString html = next_up_html(1, QStringLiteral("Jo & Al"), r, theme(), 300, NextProblem{8, "other"});
-    EXPECT_TRUE(html.contains(QStringLiteral("Jo &amp; Al")));
+    EXPECT_TRUE(html.contains(velmora::test::isolated("{Jo &amp; Al}")));
     EXPECT_TRUE(html.contains(QStringLiteral("Rock &amp; Roll &lt;Live&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("A&gt;B")));
     EXPECT_FALSE(html.contains(QStringLiteral("other")));

@@ -3,6 +3,7 @@
 // the now-playing line.
 
 #include "velmora/ui/main_window/show/host_logic_show.h"
+#include "tests/support/outside_text.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(ShowLogic, StatusLines) {
     EXPECT_EQ(found_elsewhere_line(QStringLiteral("X")),
               QStringLiteral("Found 'X' in a different folder - playing it from there"));
     EXPECT_EQ(countdown_status(countdown_line(QStringLiteral("Bo"), 12)),
-              QStringLiteral("Auto-start: Bo starts in 12...  (press Stop to cancel)"));
+              velmora::test::isolated("Auto-start: {Bo} starts in 12...  (press Stop to cancel)"));
     EXPECT_EQ(countdown_line(QString(), 3), QStringLiteral(" starts in 3..."));
     EXPECT_EQ(undo_line(QStringLiteral("Bo")),
               QStringLiteral("Put Bo's last song back at the top of their queue - they're up next"));

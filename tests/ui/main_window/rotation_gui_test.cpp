@@ -10,6 +10,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "tests/support/outside_text.h"
 #include "velmora/config/tools.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
@@ -112,7 +113,7 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     EXPECT_EQ(w.widgets().lbl_rot_count->text(), QStringLiteral("1 singer"));
     EXPECT_EQ(host.db().queue_count(bob), 1);
     EXPECT_EQ(host.db().queue(bob).first().id, q1);
-    EXPECT_EQ(texts(w.widgets().rotation_list), QStringList{QStringLiteral(" 1.  Ann   ▶ NEXT  (no song yet)      (0 songs)")});
+    EXPECT_EQ(texts(w.widgets().rotation_list), QStringList{test::isolated(" 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)")});
     EXPECT_EQ(w.widgets().rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
     EXPECT_EQ(rotation_changes, 0);
 }
@@ -199,7 +200,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     w.next_song_check()._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
     w.rotation_control().refresh_rotation();
     const QListWidgetItem* row = w.widgets().rotation_list->item(0);
-    EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
+    EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
     EXPECT_EQ(row->background().color(), QColor(QStringLiteral("#b3261e")));
     EXPECT_EQ(row->foreground().color(), QColor(QStringLiteral("#ffffff")));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("⚠ File not found: One.mp3\n\nAnn\nUp next\n")));
@@ -209,7 +210,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     show.reorder_queue(ann, {second, first});
     w.rotation_control().refresh_rotation();
     row = w.widgets().rotation_list->item(0);
-    EXPECT_EQ(row->text(), QStringLiteral(" 1.  Ann   ▶ NEXT      (2 songs)"));
+    EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT      (2 songs)"));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Ann\nUp next\n")));
     EXPECT_NE(row->background().color(), QColor(QStringLiteral("#b3261e")));
     // The second singer's tooltip has its wait: the next singer's song of 200 s and two
@@ -247,7 +248,7 @@ TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
     EXPECT_EQ(w.widgets().queue_list->item(2)->toolTip(), QStringLiteral("/k/Short.mp3"));
     EXPECT_TRUE(w.widgets().queue_list->item(2)->flags() & Qt::ItemIsDragEnabled);
     // The singer on stage, in the rotation.
-    EXPECT_EQ(w.widgets().rotation_list->item(0)->text(), QStringLiteral(" 1.  Ann   ♪ SINGING      (3 songs)"));
+    EXPECT_EQ(w.widgets().rotation_list->item(0)->text(), test::isolated(" 1.  {Ann}   ♪ SINGING      (3 songs)"));
 }
 
 TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {

@@ -1,5 +1,9 @@
 #include "velmora/ui/audience/break_layout.h"
 
+#include "velmora/base/text.h"
+
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 
 namespace velmora::ui {
@@ -8,6 +12,21 @@ namespace {
 constexpr int MAX_NAMES = 4;
 constexpr int SHRINK_STOP_PX = 12;
 constexpr int SHRINK_STEP_PX = 2;
+const QString NEXT_MARK = QStringLiteral("\u25B6  ");
+const QString CUT_MARK = QStringLiteral(" \u2026");  // after the last name shown of a cut list
+const QChar ELLIPSIS(0x2026);
+
+// The largest size from `floor_px` to `full_px` at which `text` is at most `room` wide; the
+// floor when none is.
+int fitting_px(const QString& text, int full_px, int floor_px, bool bold, double room, const TextMeasure& measure) {
+    const double full = measure(text, full_px, bold);
+    if (full <= room || floor_px >= full_px) return full_px;
+    // Widths grow about in step with the size: start from that guess, then walk to the answer.
+    int px = std::clamp(int(full_px * room / std::max(full, 1.0)), floor_px, full_px - 1);
+    while (px > floor_px && measure(text, px, bold) > room) --px;
+    while (px + 1 < full_px && measure(text, px + 1, bold) <= room) ++px;
+    return px;
+}
 
 // Lowers a bold font's size in steps while the text is wider than `limit`.
 int shrink(const QString& text, int start_px, double limit, const TextMeasure& measure) {
@@ -91,7 +110,12 @@ BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure)
         L.message = TextBox{QRectF(L.tx, bottom - H * 0.08, L.tw, H * 0.08), break_font_px(H * 0.045)};
         bottom -= H * 0.09;
     }
-    if (in.has_countdown) L.countdown = TextBox{QRectF(L.tx, bottom - H * 0.08, L.tw, H * 0.08), break_font_px(H * 0.05)};
+    if (!in.countdown.isEmpty()) {
+        L.countdown = TextBox{QRectF(L.tx, bottom - H * 0.08, L.tw, H * 0.08), break_font_px(H * 0.05)};
+        const int px = L.countdown->px;
+        L.countdown_text = shorten_name(in.countdown, L.elide_width,
+                                        [&](const QString& t) { return measure(t, px, true); });
+    }
 
     // Names end above 0.86 H and above the bottom lines: a name that would reach them is left
     // out, and the last one shown says so (names_cut).
@@ -103,11 +127,22 @@ BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure)
     for (int i = 0; i < wanted; ++i) {
         const double size = (i == 0 ? H * 0.11 : H * 0.065) * in.scale;
         if (y + size * 1.3 > limit) break;
-        L.names.push_back({QRectF(L.tx, y, L.tw, size * 1.3), break_font_px(size), i == 0});
+        // The size of the lines below: the other names under the first, the countdown under those.
+        const double floor = std::min(size, i == 0 ? H * 0.065 * in.scale : H * 0.05);
+        const int px = break_font_px(size);
+        L.names.push_back({QRectF(L.tx, y, L.tw, size * 1.3), px, i == 0, px, break_font_px(floor),
+                           (i == 0 ? NEXT_MARK : QString()) + text::isolate(in.singers[i])});
         y += size * 1.35;
         if (i == 0) y += H * 0.02;
     }
     L.names_cut = !L.names.empty() && int(L.names.size()) < wanted;
+    if (L.names_cut) L.names.back().text += CUT_MARK;
+    for (NameLine& line : L.names) {
+        line.px = fitting_px(line.text, line.full_px, line.floor_px, line.first, L.elide_width, measure);
+        const int px = line.px;
+        const bool bold = line.first;
+        line.text = shorten_name(line.text, L.elide_width, [&](const QString& t) { return measure(t, px, bold); });
+    }
 
     // The caption may reach 2 pad beyond the code on each side, never within pad / 2 of an edge.
     if (L.panel && !in.caption.isEmpty()) {
@@ -119,6 +154,36 @@ BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure)
                                shrink(in.caption, start, L.cw, measure), L.cw};
     }
     return L;
+}
+
+QString shorten_name(const QString& text, double room, const std::function<double(const QString&)>& width) {
+    if (width(text) <= room) return text;
+    qsizetype from = text.indexOf(QChar(text::FSI));
+    qsizetype to = from < 0 ? -1 : text.indexOf(QChar(text::PDI), from + 1);
+    if (from < 0 || to < 0) {
+        from = -1;
+        to = text.size();
+    }
+    const QString name = text.mid(from + 1, to - from - 1);
+    // Where the name may be cut: between its characters as the reader sees them (an emoji of
+    // several code points, a letter with its marks stays whole).
+    QList<qsizetype> cuts;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < name.size(); at = graphemes.toNextBoundary())
+        cuts.append(at);
+    if (cuts.isEmpty()) return text;
+    // The blanks bared at the cut go: "Maria…", not "Maria …".
+    const auto cut = [&](qsizetype n) { return text.left(from + 1) + text::rstrip(name.left(n)) + ELLIPSIS + text.mid(to); };
+    // Shorter starts are never wider: the longest that fits, or the first character alone.
+    qsizetype lo = 0, hi = cuts.size() - 1;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (width(cut(cuts[mid])) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return cut(cuts[lo]);
 }
 
 }  // namespace velmora::ui

@@ -5,6 +5,12 @@
 // of the screen's height (the column split also of its width); the only fixed values are the
 // 8 px font floor and the 2 px shrinking steps that stop at 12 px.
 //
+// A name is shown whole wherever the screen has room for it: a name line too wide for the text
+// column is drawn smaller, down to the size of the lines below it (the first name to the other
+// names' size, the others to the countdown's), and only below that shortened, the name's end
+// giving way to "…". The countdown line keeps its count: only the name in it is shortened.
+// Every name is kept apart from the text beside it (text::isolate).
+//
 // A pure function: no painting, no fonts. Text widths come from the caller's `measure`.
 
 #include <QRectF>
@@ -33,7 +39,7 @@ struct BreakLayoutInput {
     QString qr_side = QStringLiteral("right");
     double qr_size = 1.0;
     bool has_message = false;
-    bool has_countdown = false;
+    QString countdown;  // the countdown line, its name isolated; empty: none
 };
 
 // The horizontal advance of `text` in the default font at `pixel_size`, bold or not.
@@ -44,11 +50,15 @@ struct TextBox {
     int px = 8;  // font pixel size
 };
 
-// One coming singer's line; the first carries the "next" marker and is bold.
+// One coming singer's line; the first carries the "next" marker and is bold. `px` is the size
+// it is drawn at, `full_px` the size its place on the screen was made for.
 struct NameLine {
     QRectF rect;
     int px = 8;
     bool first = false;
+    int full_px = 8;
+    int floor_px = 8;   // the smallest it is drawn at before it is shortened
+    QString text;       // what is drawn: marker, name, the " …" of a cut list; shortened to fit
 };
 
 // A line that shrinks in 2 px steps (down to 12, or 11 from an odd start) while too wide.
@@ -71,12 +81,13 @@ struct BreakLayout {
     std::optional<TextBox> signup;  // "Sign up to sing!" when nobody is coming
     std::vector<NameLine> names;    // at most four
     bool names_cut = false;         // names were left out to keep clear of the bottom lines
-    int elide_width = 0;            // names are elided to this many pixels
+    int elide_width = 0;            // names and the countdown are fitted to this many pixels
     std::optional<QRectF> tip_band;
     std::optional<ShrunkLine> tip;
     double bottom = 0;  // the bottom line's lower edge, before the message or countdown
     std::optional<TextBox> message;
     std::optional<TextBox> countdown;
+    QString countdown_text;  // the countdown line, its name shortened where the line is too wide
     double cx0 = 0, cx1 = 0, cw = 0;
     std::optional<ShrunkLine> caption;
 };
@@ -85,5 +96,11 @@ struct BreakLayout {
 int break_font_px(double px);
 
 BreakLayout break_layout(const BreakLayoutInput& in, const TextMeasure& measure);
+
+// `text` shortened until `width` of it is at most `room`: the part between its first FSI and
+// PDI (a name) loses whole characters at its end for a "…" (one character and "…" at least),
+// the rest stays; a text without an isolated part loses its end the same way. `text` itself
+// when it fits.
+QString shorten_name(const QString& text, double room, const std::function<double(const QString&)>& width);
 
 }  // namespace velmora::ui

@@ -18,7 +18,6 @@ namespace velmora::ui {
 namespace {
 
 const QString SIGNUP_PROMPT = QStringLiteral("Sign up to sing!");
-const QString NEXT_MARK = QStringLiteral("\u25B6  ");
 const QColor TIP_BAND_COLOR(0, 0, 0, 150);
 constexpr QPainter::RenderHints PAINT_HINTS =
     QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
@@ -75,7 +74,7 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     in.qr_side = qr_side;
     in.qr_size = qr_size;
     in.has_message = !message.isEmpty();
-    in.has_countdown = !countdown.isEmpty();
+    in.countdown = countdown;
     const BreakLayout L = break_layout(in, [](const QString& text, int px, bool bold) {
         return double(QFontMetrics(fg_font(px, bold)).horizontalAdvance(text));
     });
@@ -96,13 +95,9 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
         p.setFont(fg_font(L.signup->px, false));
         _text(p, L.signup->rect, Qt::AlignLeft, SIGNUP_PROMPT, colors.text);
     }
-    for (size_t i = 0; i < L.names.size(); ++i) {
-        const NameLine& line = L.names[i];
+    for (const NameLine& line : L.names) {
         p.setFont(fg_font(line.px, line.first));
-        QString label = line.first ? NEXT_MARK + singers[qsizetype(i)] : singers[qsizetype(i)];
-        if (L.names_cut && i + 1 == L.names.size()) label += QStringLiteral(" …");
-        const QString shown = QFontMetrics(p.font()).elidedText(label, Qt::ElideRight, L.elide_width);
-        _text(p, line.rect, Qt::AlignLeft | Qt::AlignVCenter, shown, line.first ? colors.next : colors.text);
+        _text(p, line.rect, Qt::AlignLeft | Qt::AlignVCenter, line.text, line.first ? colors.next : colors.text);
     }
 
     if (L.tip_band) {
@@ -116,7 +111,7 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     }
     if (L.countdown) {
         p.setFont(fg_font(L.countdown->px));
-        _text(p, L.countdown->rect, Qt::AlignLeft | Qt::AlignVCenter, countdown, colors.title);
+        _text(p, L.countdown->rect, Qt::AlignLeft | Qt::AlignVCenter, L.countdown_text, colors.title);
     }
 
     if (L.panel) {

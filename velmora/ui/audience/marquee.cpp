@@ -5,7 +5,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPointF>
 #include <QTimer>
 
 #include <algorithm>
@@ -163,28 +162,14 @@ int MarqueeWidget::_baseline(int height, int ascent, int descent) {
     return int((double(height) + ascent - descent) / 2.0);
 }
 
-QPixmap MarqueeWidget::_draw_picture(const MarqueePictureKey& key, int text_w, const QFont& font) {
-    const qreal r = key.dpr;
-    QPixmap pm(std::max(1, int((text_w + 4) * r)), std::max(1, int(key.height * r)));
-    pm.setDevicePixelRatio(r);
-    pm.fill(QColor(key.bg));
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font);
-    p.setPen(QColor(key.fg));
-    const QFontMetrics fm(font);
-    p.drawText(0, _baseline(key.height, fm.ascent(), fm.descent()), key.text);
-    p.end();
-    return pm;
-}
-
-const QPixmap& MarqueeWidget::_picture() {
+MarqueePicture& MarqueeWidget::_picture() {
     MarqueePictureKey key{text, fg.name(), bg.name(), height(), devicePixelRatioF()};
     if (_pm && _pm_key == key) return *_pm;
     const QFont f = _font();
-    _text_w = QFontMetrics(f).horizontalAdvance(text);
-    _pm = _draw_picture(key, _text_w, f);
+    const QFontMetrics fm(f);
+    _pm = std::make_unique<MarqueePicture>(key, f, _measure(), _baseline(key.height, fm.ascent(), fm.descent()));
     _pm_key = std::move(key);
+    ++_pm_made;
     return *_pm;
 }
 
@@ -201,9 +186,8 @@ void MarqueeWidget::paintEvent(QPaintEvent*) {
     if (!_fresh && _last) _advance();
     _note_pacing();
     const double x = _fresh ? double(width()) : offset;
-    const QPixmap& pm = _picture();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(QPointF(x, 0.0), pm);
+    _picture().draw(p, x, width());
 }
 
 }  // namespace velmora::ui

@@ -10,13 +10,15 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/audience/marquee_picture.h"
+
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -35,16 +37,6 @@ struct MarqueeClocks {
     std::function<double()> ticks;
     std::function<double()> cpu;
     static MarqueeClocks system();
-};
-
-// What the picture of the text depends on; the width is not part of it.
-struct MarqueePictureKey {
-    QString text;
-    QString fg;  // "#rrggbb"
-    QString bg;
-    int height = 0;
-    qreal dpr = 1.0;
-    bool operator==(const MarqueePictureKey&) const = default;
 };
 
 // Late frames of the current group.
@@ -86,11 +78,9 @@ public:
     int _measure();
     // Moves the text to where it belongs at this moment; requests no repaint.
     void _advance();
-    // The picture of the whole text, drawn again only when its key changed.
-    const QPixmap& _picture();
-    // The picture for a key: 4 px wider than the text, as high as the widget, at the key's
-    // device pixel ratio, filled with the background.
-    static QPixmap _draw_picture(const MarqueePictureKey& key, int text_w, const QFont& font);
+    // The picture of the whole text (laid out, its tiles drawn as they come on screen), made
+    // again only when its key changed.
+    MarqueePicture& _picture();
     // Where the baseline of a line of the font lies in a strip of the given height.
     static int _baseline(int height, int ascent, int descent);
 
@@ -127,9 +117,10 @@ public:
     QColor fg{QStringLiteral("#ffd54f")};
 private:
     int _text_w = 0;
-    std::optional<QPixmap> _pm;
+    std::unique_ptr<MarqueePicture> _pm;
 public:
     std::optional<MarqueePictureKey> _pm_key;
+    int _pm_made = 0;  // pictures made so far
     std::optional<double> _last;
 private:
     std::optional<double> _last_cpu;

@@ -6,6 +6,7 @@
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
+#include "tests/support/outside_text.h"
 #include "velmora/config/paths.h"
 #include "velmora/show/manager.h"
 #include "velmora/db/showdb.h"
@@ -160,19 +161,19 @@ TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
         for (int row = 0; row < 3; ++row) drawn << rotation->drawn_text(row);
         const std::string all = drawn.join(QStringLiteral(" | ")).toStdString();
         for (const QString& row : drawn) EXPECT_LE(rotation->fontMetrics().horizontalAdvance(row), rotation->viewport()->width()) << all;
-        EXPECT_TRUE(drawn[0].startsWith(QStringLiteral(" 1.  Ann   ▶ NEXT"))) << all;
+        EXPECT_TRUE(drawn[0].startsWith(test::isolated(" 1.  {Ann}   ▶ NEXT"))) << all;
         EXPECT_TRUE(drawn[2].contains(QStringLiteral("♪ SINGING"))) << all;
         // A name loses its first 20 characters only once nothing but the place and the marker is
         // left beside it.
         const QString names[] = {QStringLiteral("Ann"), twenty + QStringLiteral("s"), long_name};
         for (int row = 0; row < 3; ++row) {
-            if (!drawn[row].startsWith(QStringLiteral(" %1.  ").arg(row + 1) + names[row].left(20))) {
+            if (!drawn[row].startsWith(QStringLiteral(" %1.  \u2068").arg(row + 1) + names[row].left(20))) {
                 EXPECT_FALSE(drawn[row].contains(QLatin1Char('('))) << all;
             }
         }
         if (!c.size.isEmpty() || !QByteArray(c.settings).contains("18")) {
-            EXPECT_TRUE(drawn[1].startsWith(QStringLiteral(" 2.  ") + twenty + QStringLiteral("s"))) << all;
-            EXPECT_TRUE(drawn[2].startsWith(QStringLiteral(" 3.  ") + long_name.left(20))) << all;
+            EXPECT_TRUE(drawn[1].startsWith(QStringLiteral(" 2.  \u2068") + twenty + QStringLiteral("s"))) << all;
+            EXPECT_TRUE(drawn[2].startsWith(QStringLiteral(" 3.  \u2068") + long_name.left(20))) << all;
         }
         (void)ann;
     }

@@ -15,6 +15,7 @@
 #include "tests/support/song_files.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
+#include "tests/support/outside_text.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
@@ -408,7 +409,7 @@ TEST_F(Turns, EndingATurn) {
         EXPECT_EQ(win.audience_screens().display_on(), c.display_on);
         EXPECT_EQ(win.timer_for(ui::WindowTimer::CountdownTick)->isActive(), c.countdown);
         if (c.countdown) {
-            EXPECT_EQ(bar(), QStringLiteral("Auto-start: Ivy starts in 5...  (press Stop to cancel)"));
+            EXPECT_EQ(bar(), test::isolated("Auto-start: {Ivy} starts in 5...  (press Stop to cancel)"));
         }
         EXPECT_EQ(win.wait_estimates().last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.turns().cancel_countdown();
@@ -551,15 +552,15 @@ TEST_F(Turns, Countdown) {
     const qint64 mo_song = queue(mo, songs().short_tone, "M");
 
     win.turns().start_countdown();
-    EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 3..."));
-    EXPECT_EQ(bar(), QStringLiteral("Auto-start: Lu starts in 3...  (press Stop to cancel)"));
+    EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 3..."));
+    EXPECT_EQ(bar(), test::isolated("Auto-start: {Lu} starts in 3...  (press Stop to cancel)"));
     EXPECT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
     win.turns()._countdown_tick();
-    EXPECT_EQ(screen->countdown, QStringLiteral("Lu starts in 2..."));
+    EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 2..."));
     // A change of the rotation shows at the next tick.
     show().make_next(mo);
     win.turns()._countdown_tick();
-    EXPECT_EQ(screen->countdown, QStringLiteral("Mo starts in 1..."));
+    EXPECT_EQ(screen->countdown, test::isolated("{Mo} starts in 1..."));
     win.turns()._countdown_tick();
     EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_TRUE(screen->countdown.isEmpty());

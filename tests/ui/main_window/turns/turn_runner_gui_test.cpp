@@ -10,6 +10,7 @@
 #include "tests/support/show_concerns.h"
 #include "tests/support/wait.h"
 #include "velmora/config/settings.h"
+#include "tests/support/outside_text.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
@@ -105,7 +106,7 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     a.turns.start_countdown();
     EXPECT_TRUE(a.count_timer->isActive());
     EXPECT_EQ(a.window.statusBar()->currentMessage(),
-              QStringLiteral("Auto-start: Ann starts in 3...  (press Stop to cancel)"));
+              test::isolated("Auto-start: {Ann} starts in 3...  (press Stop to cancel)"));
     a.turns._countdown_tick();
     a.turns._countdown_tick();
     EXPECT_EQ(a.turns.countdown_left(), 1);

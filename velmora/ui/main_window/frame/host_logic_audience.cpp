@@ -1,5 +1,7 @@
 #include "velmora/ui/main_window/frame/host_logic_audience.h"
 
+#include "velmora/base/text.h"
+
 #include <cmath>
 
 namespace velmora::ui::host_logic {
@@ -118,20 +120,22 @@ QString marquee_text(const MarqueeInputs& in) {
     if (in.now_name) {
         const QString title = in.now_title.trimmed();
         const QString artist = in.now_artist.trimmed();
-        QString song = title;
-        if (!artist.isEmpty()) song = title.isEmpty() ? artist : title + QStringLiteral(" by ") + artist;
-        text = QStringLiteral("NOW SINGING: ") + *in.now_name +
+        QString song = text::isolate(title);
+        if (!artist.isEmpty())
+            song = title.isEmpty() ? text::isolate(artist) : song + QStringLiteral(" by ") + text::isolate(artist);
+        text = QStringLiteral("NOW SINGING: ") + text::isolate(*in.now_name) +
                (song.isEmpty() ? QString() : QStringLiteral(" - ") + song) + kStar;
     }
     if (in.get_ready_name)
-        text = QStringLiteral("GET READY: ") + *in.get_ready_name + QStringLiteral(" - you're up next!") + kStar;
+        text = QStringLiteral("GET READY: ") + text::isolate(*in.get_ready_name) + QStringLiteral(" - you're up next!") +
+               kStar;
     if (!in.waiting.empty()) {
         QStringList entries;
         int i = 0;
         for (const WaitingSinger& s : in.waiting) {
             ++i;
             QString e = in.numbers ? QString::number(i) + QStringLiteral(". ") : QString();
-            e += s.name;
+            e += text::isolate(s.name);
             if (s.wait) e += QStringLiteral(" - (") + *s.wait + QStringLiteral(")");
             entries << e;
         }

@@ -35,8 +35,9 @@ struct RowCut {
     bool problem_short = false;
 };
 
+// The row as drawn: the name kept apart from the numbers and marks around it.
 QString row_text(const RotationRowParts& p, const RowCut& cut) {
-    QString t = p.head + cut.name.value_or(p.name) + p.marker;
+    QString t = p.head + text::isolate(cut.name.value_or(p.name)) + p.marker;
     if (!cut.note_gone) t += p.note;
     if (!p.problem.isEmpty()) t += cut.problem_short ? QStringLiteral("   ⚠") : p.problem;
     const QString gap = cut.narrow_gap ? QStringLiteral("   ") : QStringLiteral("      ");
@@ -102,7 +103,10 @@ QString fit_rotation_row(const RotationRowParts& p, int room, const std::functio
         if (fits()) return row_text(p, cut);
     }
     cut.name = cut_end(p.name, name_room(), std::min<qsizetype>(p.name.size(), 1), width);
-    return cut_end(row_text(p, cut), room, 0, width);
+    QString row = cut_end(row_text(p, cut), room, 0, width);
+    // A cut inside the name still ends its isolate.
+    if (row.contains(QChar(text::FSI)) && !row.contains(QChar(text::PDI))) row += QChar(text::PDI);
+    return row;
 }
 
 QStringList rotation_row_data(const RotationRowParts& p) {

@@ -34,7 +34,7 @@ struct RotationRowInputs {
     QString current_singer_colour, next_singer_colour, muted_colour;
 };
 // The pieces of a rotation row, in the order they are drawn; `text` of the row is all of them
-// at their longest.
+// at their longest, the name between Unicode isolates there (text::isolate) and plain here.
 struct RotationRowParts {
     QString head;     // " 1.  "
     QString name;     // the singer's name, whole

@@ -1,6 +1,7 @@
 #include "velmora/ui/main_window/show/host_logic_look_ahead.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/base/text.h"
 #include "velmora/library/tags.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/settings/format.h"
@@ -47,7 +48,7 @@ QString next_up_html(std::optional<qint64> singer, const QString& singer_name, c
     if (!row)
         return QStringLiteral("<span style='color:") + muted +
                QStringLiteral("'>NEXT UP</span><br><span style='font-size:16pt; font-weight:bold'>") +
-               _esc(singer_name) + QStringLiteral("</span><br><span style='color:") + long_col +
+               _esc(text::isolate(singer_name)) + QStringLiteral("</span><br><span style='color:") + long_col +
                QStringLiteral("'>No song yet</span><br><span style='color:") + muted +
                QStringLiteral("'>Drag a song onto their name, or right-click them \u2192 Skip Their Turn</span>");
     const QString text_col = colour(theme, "text");
@@ -56,7 +57,7 @@ QString next_up_html(std::optional<qint64> singer, const QString& singer_name, c
     const QString length = positive ? dialogs::fmt_time(row->duration) : QStringLiteral("--:--");
     QString html = QStringLiteral("<span style='color:") + muted +
                    QStringLiteral("'>NEXT UP</span><br><span style='font-size:16pt; font-weight:bold'>") +
-                   _esc(singer_name) + QStringLiteral("</span><br>") + _esc(row->title) +
+                   _esc(text::isolate(singer_name)) + QStringLiteral("</span><br>") + _esc(row->title) +
                    QStringLiteral("<br><span style='color:") + muted + QStringLiteral("'>") + _esc(row->artist) +
                    QStringLiteral("</span><br><br><span style='color:") + (is_long ? long_col : text_col) +
                    QStringLiteral("'>\u23F1 ") + length + QStringLiteral("</span> &nbsp; Key ") +

@@ -85,7 +85,7 @@ int countdown_seconds(const json::Json& auto_play_delay) {
 }
 
 QString countdown_line(const QString& singer_name, int left) {
-    return singer_name + QStringLiteral(" starts in ") + QString::number(left) + QStringLiteral("...");
+    return text::isolate(singer_name) + QStringLiteral(" starts in ") + QString::number(left) + QStringLiteral("...");
 }
 
 QString countdown_status(const QString& line) {

@@ -76,7 +76,9 @@ void expect_fitted(const BreakLayout& L, const QStringList& singers, const char*
         EXPECT_LE(measure(n.text, n.px, n.first), room) << n.text.toStdString();
         if (measure(whole, n.floor_px, n.first) <= room) {
             EXPECT_EQ(n.text, whole);
-            if (n.px < n.full_px) EXPECT_GT(measure(whole, n.px + 1, n.first), room);
+            if (n.px < n.full_px) {
+                EXPECT_GT(measure(whole, n.px + 1, n.first), room);
+            }
         } else {
             EXPECT_EQ(n.px, n.floor_px);
             EXPECT_NE(n.text, whole);

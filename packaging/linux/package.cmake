@@ -108,11 +108,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 # mpv plays every song and the background music, ffmpeg and ffprobe read lengths, silences,
 # waveforms and video backgrounds, xdg-open opens folders, pages and links, the system's
 # certificate list checks every HTTPS peer, Qt's SVG plug-in draws the style sheets' arrows, and
-# the three fonts hold the symbols the buttons and menus show. pkexec asks for the administrator's
-# password when an update is installed; without it the program says so and where the package is.
+# the three fonts hold the symbols the buttons and menus show, and apt-get installs the updates.
+# pkexec asks for the administrator's password when an update is installed; without it the program
+# says so and where the downloaded package is.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "mpv, ffmpeg, xdg-utils, ca-certificates, libqt6svg6, fonts-dejavu-core, fonts-noto-color-emoji, fonts-stix")
+  "mpv, ffmpeg, xdg-utils, ca-certificates, libqt6svg6, fonts-dejavu-core, fonts-noto-color-emoji, fonts-stix, apt")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -18,6 +18,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
+#include "tests/support/program_run.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/base/json.h"
@@ -79,10 +80,7 @@ const QString DATA = HOME + QStringLiteral("/.config/VelmoraHost");
 const QString BACKUPS = HOME + QStringLiteral("/Documents/Velmora Host Backups");
 const QString TITLE = QStringLiteral("^Velmora Host %1$").arg(QRegularExpression::escape(QLatin1String(APP_VERSION)));
 
-struct Ran {
-    int code = -1;
-    QString out;  // standard output and error together
-};
+using Ran = test::ProgramRun;
 
 QString cache_root() {
     const QString set = qEnvironmentVariable("VELMORA_CLEAN_SYSTEM_CACHE");
@@ -178,29 +176,9 @@ void enter(QProcess& p, const Entry& e, const QStringList& cmd) {
     });
 }
 
-Ran finish(QProcess& p, int timeout_ms) {
-    Ran r;
-    if (!p.waitForStarted(30000)) {
-        r.out = QStringLiteral("did not start: ") + p.errorString();
-        return r;
-    }
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished(10000);
-        r.out = QString::fromUtf8(p.readAll()) + QStringLiteral("\n[killed after %1 s]").arg(timeout_ms / 1000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAll());
-    return r;
-}
-
 // A program on this machine (not in the system).
 Ran run_here(const QString& program, const QStringList& args, int timeout_ms = STEP_MS) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    return finish(p, timeout_ms);
+    return test::run_program(program, args, timeout_ms);
 }
 
 // Kills every process whose root is inside `tree` (what a run left running there).
@@ -333,7 +311,7 @@ protected:
         }
         processes.clear();
         if (!root.isEmpty()) {
-            if (HasFailure() || qEnvironmentVariableIsSet("VELMORA_SHOW_LOG")) std::fprintf(stderr, "%s", qPrintable(QStringLiteral("The host's log:\n") + host_log()));
+            if (HasFailure()) std::fprintf(stderr, "%s", qPrintable(QStringLiteral("The host's log:\n") + host_log()));
             step(QStringLiteral("removing the system"));
             remove_tree(root);
             step(QStringLiteral("removed"));
@@ -358,7 +336,7 @@ protected:
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(125);
         });
         p.start();
-        const Ran r = finish(p, APT_MS);
+        const Ran r = test::finish_program(p, APT_MS);
         if (r.code != 0 || !QDir().rename(base + QStringLiteral(".new"), base)) {
             base_failure = QStringLiteral("debootstrap failed:\n") + r.out.right(4000);
             return QString();
@@ -390,7 +368,7 @@ protected:
         p.setProcessChannelMode(QProcess::MergedChannels);
         enter(p, Entry{root, uid, env, with_archives ? archives : QString()}, cmd);
         p.start();
-        return finish(p, timeout_ms);
+        return test::finish_program(p, timeout_ms);
     }
 
     // apt inside, with the kept downloads (one run of this machine at a time uses them).

@@ -3,6 +3,7 @@
 // and the AppStream file pass their validators; the package passes lintian.
 
 #include "tests/support/profile.h"
+#include "tests/support/program_run.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
 #include "velmora/base/version.h"
@@ -28,29 +29,10 @@ namespace {
 
 constexpr int LONG_WAIT_MS = 90000;
 
-struct Ran {
-    int code = -1;
-    QString out;  // standard output and error together
-};
+using Ran = test::ProgramRun;
 
 Ran run(const QString& program, const QStringList& args, int timeout_ms = LONG_WAIT_MS) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForStarted(10000)) {
-        r.out = program + QStringLiteral(" did not start");
-        return r;
-    }
-    if (!p.waitForFinished(timeout_ms)) {
-        p.kill();
-        p.waitForFinished(3000);
-        r.out = program + QStringLiteral(" did not finish");
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAll());
-    return r;
+    return test::run_program(program, args, timeout_ms);
 }
 
 bool have(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }

@@ -22,7 +22,9 @@
 #include <unistd.h>
 #endif
 
+#ifndef _WIN32
 VELMORA_LOGGER(lcUpdater, "velmora.updater")
+#endif
 
 namespace velmora::platform {
 

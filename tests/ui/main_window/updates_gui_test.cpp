@@ -142,7 +142,9 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         EXPECT_TRUE(saved);
     }
     const QString installer = test::write_file(test::make_temp_dir("inst") + "/Setup.exe", "MZ");
+    bool install_offered = true;
     auto installed = [&](UpdateDialog* d) {
+        install_offered = !d->btn_install->isHidden();
         d->result_action = QStringLiteral("installed");
         d->path = installer;
         d->accept();
@@ -155,6 +157,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nThis copy of Velmora Host was not installed from its "
                                  "package, so it can't install updates itself.\n\nYou can run it yourself from:\n" +
                                      installer);
+        EXPECT_FALSE(install_offered) << "a copy not run from its package is offered an install";
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.updates().pending_update());
     }

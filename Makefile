@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR := 1
 # The precompiled headers are cached too (no source reads __DATE__ or __TIME__).
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test package bench fuzz clean
 
 all: build
 
@@ -36,6 +36,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
+
+# The Debian package, velmora-host_<version>_<arch>.deb in the build folder (packaging/linux/).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 # Every benchmark in turn, then a table of each figure beside its floor, their ratio and its goal.
 # Ends non-zero when a benchmark fails to run. BENCH_MIN_TIME (seconds) shortens the runs, e.g.

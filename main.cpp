@@ -1,11 +1,13 @@
-// Program entry: one executable, three roles. "--read-access" makes this process the reader of
+// Program entry: one executable, four roles. "--read-access" makes this process the reader of
 // one Access database (no Qt application, no folders, one JSON answer on standard output);
+// "--install-update" installs a downloaded update package and starts the host again;
 // "--marquee" anywhere on the command line makes it a marquee helper; otherwise it is the host.
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
 #include "velmora/history_import/access_mdb.h"
 #include "velmora/marquee/protocol.h"
+#include "velmora/platform/installer.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (velmora::history_import::is_read_access(args)) return velmora::history_import::run_read_access(args);
-    // The program's folders are fixed (and made) first, in both roles; a folder that cannot be
+    // The program's folders are fixed (and made) first, in the other roles; a folder that cannot be
     // made ends the start here, before there is a log to tell. (The Access reader needs none.)
     try {
         velmora::config::init_paths();
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s", velmora::error_report(std::current_exception()).toLocal8Bit().constData());
         return 1;
     }
+    if (velmora::platform::is_install_helper(args))
+        return velmora::platform::run_install_helper(args, velmora::config::LOG_DIR());
     if (args.contains(velmora::marquee::FLAG)) return velmora::ui::marquee_proc::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

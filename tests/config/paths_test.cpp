@@ -31,6 +31,25 @@ TEST(Paths, FoldersLiveInTheProfileAndExist) {
     EXPECT_EQ(config::ASSETS_DIR(), config::APP_DIR() + QStringLiteral("/assets"));
 }
 
+// The read-only files come from an installed program's share folder, else from beside the program
+// (a build folder, a copy put somewhere by hand); a missing one is named, in order.
+TEST(Paths, ReadOnlyFilesComeFromTheInstallFolderOrBesideTheProgram) {
+    const QString root = test::make_temp_dir(QStringLiteral("layout"));
+    for (const char* dir : {"/usr/bin", "/usr/share/velmora-host/tools", "/build/assets", "/opt/bin",
+                            "/usr/share/velmora-host/backgrounds/a.zip"})
+        ASSERT_TRUE(QDir().mkpath(root + QLatin1String(dir)));
+    test::write_file(root + QStringLiteral("/usr/share/velmora-host/icon.png"), "png");
+    if (!config::IS_WINDOWS) {
+        EXPECT_EQ(config::_assets_dir(root + "/usr/bin"), root + "/usr/share/velmora-host");
+    }
+    EXPECT_EQ(config::_assets_dir(root + "/build"), root + "/build/assets");
+    EXPECT_EQ(config::_assets_dir(root + "/opt/bin"), root + "/opt/bin/assets");
+    // A folder where a file should be is as good as missing.
+    EXPECT_EQ(config::missing_files(root + "/usr/share/velmora-host",
+                                    {"icon.png", "tools/slips.html", "backgrounds/a.zip", "tools/poster.html"}),
+              (QStringList{"tools/slips.html", "backgrounds/a.zip", "tools/poster.html"}));
+}
+
 TEST(Paths, DataDirFollowsTheEnvironment) {
     QString home = test::make_temp_dir(QStringLiteral("home"));
     EnvGuard g("XDG_CONFIG_HOME");

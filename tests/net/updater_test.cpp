@@ -138,7 +138,10 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     log::setup_logging(config::LOG_DIR());
     test::HttpsServer server;
     ASSERT_TRUE(server.ok());
-    const QByteArray newer = R"({"version": "99.0", "windows": {"url": "https://x/a.exe"}, "mine": true})";
+    // This system's download record, and the other system's.
+    const QByteArray here = net::FEED_ENTRY;
+    const QByteArray other = here == "linux" ? "windows" : "linux";
+    const QByteArray newer = R"({"version": "99.0", ")" + here + R"(": {"url": "https://x/a"}, "mine": true})";
     server.push(test::Reply::with(200, newer, 300));  // slow: the second check comes while it runs
     net::UpdateChecker checker(server.url() + "/feed.json");
     Results r(checker);
@@ -151,9 +154,12 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     ASSERT_EQ(r.seen.size(), 1);
     EXPECT_EQ(r.seen[0], "available: " + QString::fromStdString(json::dumps(json::loads(newer))));
 
-    // Not newer, newer without an installer record, a word: up to date with our own version.
-    for (const QByteArray& body : {QByteArray(R"({"version": "0.1", "windows": {}})"), QByteArray(R"({"version": "99.0"})"),
-                                  QByteArray(R"({"version": null, "windows": {}})")}) {
+    // Not newer, newer without this system's record (none, or only the other system's), a word:
+    // up to date with our own version.
+    for (const QByteArray& body :
+         {QByteArray(R"({"version": "0.1", ")" + here + R"(": {}})"), QByteArray(R"({"version": "99.0"})"),
+          QByteArray(R"({"version": "99.0", ")" + other + R"(": {"url": "https://x/a"}})"),
+          QByteArray(R"({"version": null, ")" + here + R"(": {}})")}) {
         r.seen.clear();
         server.push(test::Reply::with(200, body));
         checker.check();
@@ -209,17 +215,23 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     EXPECT_THROW(net::download_installer(record(server.url() + "/a.exe", digest, "lots")), ValueError);
     EXPECT_TRUE(server.received().isEmpty());
 
-    // File names from addresses; a digest in capitals with blanks is accepted; a wrong "size"
-    // still passes and is the progress total.
-    struct Named { const char* tail; const char* name; };
-    const Named names[] = {{"/dl/Setup-2.0.exe?token=abc", "Setup-2.0.exe"}, {"/dl/", "VelmoraHost-Setup.exe"},
-                           {"/dl/setup", "setup.exe"}, {"/dl/SETUP.EXE", "SETUP.EXE"}, {"/dl/..%2f.-x y.exe", "2f.-xy.exe"}};
+    // File names from addresses, with this system's extension (the installer's, the package's);
+    // a digest in capitals with blanks is accepted; a wrong "size" still passes and is the
+    // progress total.
+    struct Named { const char* tail; const char* windows; const char* linux; };
+    const Named names[] = {{"/dl/Setup-2.0.exe?token=abc", "Setup-2.0.exe", "Setup-2.0.exe.deb"},
+                           {"/dl/velmora-host_2.0_amd64.deb?t=1", "velmora-host_2.0_amd64.deb.exe", "velmora-host_2.0_amd64.deb"},
+                           {"/dl/", "VelmoraHost-Setup.exe", "velmora-host.deb"},
+                           {"/dl/setup", "setup.exe", "setup.deb"},
+                           {"/dl/SETUP.EXE", "SETUP.EXE", "SETUP.EXE.deb"},
+                           {"/dl/PKG.DEB", "PKG.DEB.exe", "PKG.DEB"},
+                           {"/dl/..%2f.-x y.exe", "2f.-xy.exe", "2f.-xy.exe.deb"}};
     for (const Named& n : names) {
         server.push(test::Reply::with(200, body));
         QList<QPair<qint64, qint64>> calls;
         const QString path = net::download_installer(record(server.url() + n.tail, "  " + digest.toUpper() + " ", 1234),
                                                      [&](qint64 done, qint64 total) { calls << qMakePair(done, total); });
-        EXPECT_EQ(QFileInfo(path).fileName(), n.name);
+        EXPECT_EQ(QFileInfo(path).fileName(), config::IS_WINDOWS ? n.windows : n.linux);
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(net::update_download_dir()).absoluteFilePath());
         ASSERT_FALSE(calls.isEmpty());
         EXPECT_EQ(calls.last(), qMakePair(qint64(body.size()), qint64(1234)));
@@ -234,7 +246,7 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     EXPECT_EQ(total, body.size());
 
     // A mismatch leaves the older installer as it was and no ".part".
-    const QString kept = QDir(net::update_download_dir()).filePath("setup.exe");
+    const QString kept = QDir(net::update_download_dir()).filePath(config::IS_WINDOWS ? "setup.exe" : "setup.deb");
     server.push(test::Reply::with(200, QByteArray(600000, 'X')));
     try {
         net::download_installer(record(server.url() + "/dl/setup", digest));
@@ -257,13 +269,24 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     EXPECT_TRUE(folder_files().isEmpty()) << folder_files().join(' ').toStdString();
 }
 
-TEST(UpdaterFeed, MakeFeedDescribesTheInstaller) {
-    const QByteArray bytes = "MZ fake installer";
-    const QString path = test::write_file(test::make_temp_dir("feed") + "/setup.exe", bytes);
+TEST(UpdaterFeed, MakeFeedDescribesTheInstallerAndThePackage) {
+    const QByteArray bytes = "MZ fake installer", package = "!<arch>\ndebian-binary";
+    const QString dir = test::make_temp_dir("feed");
+    const QString path = test::write_file(dir + "/setup.exe", bytes);
+    const QString deb = test::write_file(dir + "/velmora-host_2.1.0_amd64.deb", package);
     const Json feed = net::make_feed(path, "2.1.0", "https://x/setup.exe", {"One", "Two"}, "2026-11-20");
     EXPECT_EQ(json::dumps(feed),
               R"({"version": "2.1.0", "released": "2026-11-20", "notes": ["One", "Two"], "windows": {"url": "https://x/setup.exe", "sha256": ")" +
                   sha(bytes).toStdString() + R"(", "size": 17}})");
+    // The Debian package beside the installer, or alone.
+    const std::string linux_record =
+        R"({"url": "https://x/v.deb", "sha256": ")" + sha(package).toStdString() + R"(", "size": 21})";
+    const Json both = net::make_feed(path, "2.1.0", "https://x/setup.exe", {}, "", deb, "https://x/v.deb");
+    EXPECT_EQ(json::dumps(both["windows"]), json::dumps(feed["windows"]));
+    EXPECT_EQ(json::dumps(both["linux"]), linux_record);
+    const Json only = net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb");
+    EXPECT_EQ(json::dumps(only), R"({"version": "2.1.0", "released": "", "notes": [], "linux": )" + linux_record + "}");
     EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
+    EXPECT_THROW(net::make_feed(path, "2.1.0", "https://x", {}, "", deb + ".missing", "https://x/v.deb"), Error);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -24,7 +24,7 @@ const Paths& paths() {
         Paths v;
         v.app_dir = platform::executable_dir();
         v.bin_dir = join(v.app_dir, QStringLiteral("bin"));
-        v.assets_dir = join(v.app_dir, QStringLiteral("assets"));
+        v.assets_dir = _assets_dir(v.app_dir);
         v.data_dir = _data_dir();
         v.db_path = join(v.data_dir, QStringLiteral("velmorahost.db"));
         v.settings_path = join(v.data_dir, QStringLiteral("settings.json"));
@@ -62,6 +62,21 @@ QString _data_dir() {
     // The show database, the settings, the logs and the backups live here: this user's only.
     platform::make_private_folder(dir);
     return dir;
+}
+
+QString _assets_dir(const QString& app_dir) {
+    if (!IS_WINDOWS) {
+        const QString installed = QDir::cleanPath(join(app_dir, QStringLiteral("../share/velmora-host")));
+        if (QFileInfo(installed).isDir()) return installed;
+    }
+    return join(app_dir, QStringLiteral("assets"));
+}
+
+QStringList missing_files(const QString& dir, const QStringList& names) {
+    QStringList missing;
+    for (const QString& name : names)
+        if (!QFileInfo(join(dir, name)).isFile()) missing << name;
+    return missing;
 }
 
 const QString& APP_DIR() { return paths().app_dir; }

@@ -10,6 +10,9 @@
 namespace velmora::config {
 
 inline const QString APP_NAME = QStringLiteral("Velmora Host");
+// The program's id on the desktop: the name of its desktop entry (without ".desktop"), of its
+// icon and of its AppStream file.
+inline const QString APP_ID = QStringLiteral("example.velmora.Host");
 // The maker's web site (ends with "/").
 inline const QString SITE_URL = QStringLiteral("https://velmora.example/");
 QString APP_VERSION();
@@ -42,6 +45,14 @@ void init_paths();
 
 // The per-user data folder for the given environment values, made with its parents.
 QString _data_dir();
+
+// The folder of the program's read-only files for a program in `app_dir`: "../share/velmora-host"
+// from it where that folder exists (an installed program in <prefix>/bin); otherwise, as in a
+// build folder and in the Windows program folder, "assets" beside it.
+QString _assets_dir(const QString& app_dir);
+
+// Those of `names` (paths relative to `dir`) that are not files in `dir`, in their order.
+QStringList missing_files(const QString& dir, const QStringList& names);
 
 // Joins path parts with "/".
 QString join(const QString& a, const QString& b);

@@ -5,6 +5,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/https.h"
+#include "velmora/platform/installer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,7 +35,13 @@ constexpr qint64 CHUNK = 262144;
 // No real installer comes near this; a transfer past it is stopped rather than filling the disk.
 constexpr qint64 MAX_INSTALLER_BYTES = qint64(1) << 30;
 
+#ifdef _WIN32
 const QString DEFAULT_NAME = QStringLiteral("VelmoraHost-Setup.exe");
+const QString FILE_EXT = QStringLiteral(".exe");
+#else
+const QString DEFAULT_NAME = QStringLiteral("velmora-host.deb");
+const QString FILE_EXT = QStringLiteral(".deb");
+#endif
 
 qint64 whole_number(const json::Json& v) {
     if (v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty())) return 0;
@@ -95,29 +102,40 @@ json::Json fetch_feed(const QString& url, double timeout) {
     return feed;
 }
 
-json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
-                     const QString& released) {
-    QFile f(installer);
-    if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(installer, f.errorString()));
+namespace {
+
+// One download's record: its address, the file's SHA-256 (lower case) and its size.
+json::Json download_record(const QString& path, const QString& url) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
     QCryptographicHash digest(QCryptographicHash::Sha256);
     qint64 size = 0;
     while (!f.atEnd()) {
         const QByteArray chunk = f.read(CHUNK);
         if (chunk.isEmpty() && f.error() != QFile::NoError)
-            throw OSError(QStringLiteral("Couldn't read %1: %2").arg(installer, f.errorString()));
+            throw OSError(QStringLiteral("Couldn't read %1: %2").arg(path, f.errorString()));
         digest.addData(chunk);
         size += chunk.size();
     }
+    json::Json record = json::Json::object();
+    record["url"] = url.toStdString();
+    record["sha256"] = digest.result().toHex().toStdString();
+    record["size"] = size;
+    return record;
+}
+
+}  // namespace
+
+json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
+                     const QString& released, const QString& package, const QString& package_url) {
     json::Json list = json::Json::array();
     for (const QString& n : notes) list.push_back(n.toStdString());
     json::Json feed = json::Json::object();
     feed["version"] = version.toStdString();
     feed["released"] = released.toStdString();
     feed["notes"] = list;
-    feed["windows"] = json::Json::object();
-    feed["windows"]["url"] = url.toStdString();
-    feed["windows"]["sha256"] = digest.result().toHex().toStdString();
-    feed["windows"]["size"] = size;
+    if (!installer.isEmpty()) feed["windows"] = download_record(installer, url);
+    if (!package.isEmpty()) feed["linux"] = download_record(package, package_url);
     return feed;
 }
 
@@ -143,7 +161,10 @@ Outcome check_feed(const QString& feed_url) {
         const json::Json& v = feed["version"];
         const QString remote = v.is_string() ? QString::fromStdString(v.get<std::string>())
                                              : (v.is_null() ? QString() : QString::fromStdString(json::dumps(v)));
-        if (is_newer(remote, current) && feed.contains("windows") && feed["windows"].is_object()) {
+        if (is_newer(remote, current) && feed.contains(FEED_ENTRY) && feed[FEED_ENTRY].is_object()) {
+            // Whether the offer may install is asked here, off the window's thread: the answer is
+            // kept, and the offer's own question returns at once.
+            (void)platform::updates_install_here();
             out.kind = 1;
             out.feed = std::move(feed);
         } else {
@@ -224,7 +245,7 @@ QString installer_file_name(const QString& url) {
     name.remove(bad);
     while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
     if (name.isEmpty()) return DEFAULT_NAME;
-    if (!name.toLower().endsWith(QStringLiteral(".exe"))) name += QStringLiteral(".exe");
+    if (!name.toLower().endsWith(FILE_EXT)) name += FILE_EXT;
     return name;
 }
 

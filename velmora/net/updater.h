@@ -1,11 +1,11 @@
 #pragma once
 // Program updates: the update feed (a small JSON document at an https address naming the newest
-// version and its Windows installer with its SHA-256), the background check that reads it, and
-// the verified download of the installer that the feed names.
+// version, its Windows installer and its Debian package, each with its SHA-256), the background
+// check that reads it, and the verified download of this system's file that the feed names.
 //
 // The feed is trusted because it comes only over HTTPS with peer and host-name checks on (the
 // one TLS configuration of net::urlopen), from the built-in address or the host's own setting;
-// nothing downloaded runs unless its SHA-256 equals the feed's, and on Linux nothing runs at all.
+// nothing downloaded is run or installed unless its SHA-256 equals the feed's.
 //
 // download_installer runs on the thread that calls it (a worker thread: it blocks for the whole
 // transfer); its progress and cancel callbacks are called on that thread.
@@ -37,14 +37,25 @@ bool is_newer(const QString& remote, const QString& local);
 // Whether an address may be fetched for updates: it starts with "https://" exactly.
 bool _allowed_url(const QString& url);
 
+// The feed's record of this system's download (url, sha256, size): "windows", the installer, on
+// Windows; "linux", the Debian package, elsewhere. A newer version without it is not offered.
+#ifdef Q_OS_WIN
+inline constexpr const char* FEED_ENTRY = "windows";
+#else
+inline constexpr const char* FEED_ENTRY = "linux";
+#endif
+
 // Reads the feed at `url` (https only; refused before anything is sent otherwise): one read of
 // at most 262,144 bytes, strict UTF-8 without a byte-order mark, a JSON object with "version".
 // Throws with a message that says what went wrong; catches and logs nothing.
 json::Json fetch_feed(const QString& url, double timeout = 8.0);
 
-// The feed record for a freshly built installer (for the publisher; the program never calls it).
+// The feed record for a freshly built release (for the publisher; the program never calls it):
+// "windows" for the installer at `installer` (none when that is empty), and "linux" for the Debian
+// package at `package` when one is given, each downloaded from its own address.
 json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
-                     const QString& released = QString());
+                     const QString& released = QString(), const QString& package = QString(),
+                     const QString& package_url = QString());
 
 // The program's background update check. check() returns at once; each check that starts runs
 // on a new "update-check" thread and ends in exactly one signal, queued to this object's thread.
@@ -86,15 +97,16 @@ public:
 // Linux (owner-only), in the system's temporary folder on Windows.
 QString update_download_dir();
 
-// The installer's file name for an address: the last part of its path without the query, only
-// [A-Za-z0-9._-] kept and never starting with "." or "-", ".exe" added when it does not end so;
-// "VelmoraHost-Setup.exe" when nothing usable is left.
+// The downloaded file's name for an address: the last part of its path without the query, only
+// [A-Za-z0-9._-] kept and never starting with "." or "-", this system's extension added when it
+// does not end so (".exe" on Windows, ".deb" elsewhere); "VelmoraHost-Setup.exe" (Windows) or
+// "velmora-host.deb" when nothing usable is left.
 QString installer_file_name(const QString& url);
 
 using ProgressFn = std::function<void(qint64 done, qint64 total)>;
 using CancelledFn = std::function<bool()>;
 
-// Downloads the installer of the feed's "windows" record (url, sha256, size) into
+// Downloads the file of the feed's FEED_ENTRY record (url, sha256, size) into
 // update_download_dir(), under a ".part" name while it streams, and moves it into place only
 // when its SHA-256 equals the record's; returns its path. `progress` gets the bytes so far and
 // the total (the record's size, else the reply's length, else 0) after each read; `cancelled` is

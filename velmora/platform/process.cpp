@@ -14,7 +14,7 @@
 
 namespace velmora::platform {
 
-QString executable_dir() {
+QString executable_path() {
 #ifdef Q_OS_WIN
     wchar_t buf[32768];
     DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
@@ -22,8 +22,13 @@ QString executable_dir() {
 #else
     QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 #endif
+    return exe.isEmpty() ? QString() : QFileInfo(exe).canonicalFilePath();
+}
+
+QString executable_dir() {
+    const QString exe = executable_path();
     if (exe.isEmpty()) return QDir::currentPath();
-    return QFileInfo(QFileInfo(exe).canonicalFilePath()).absolutePath();
+    return QFileInfo(exe).absolutePath();
 }
 
 QString documents_dir() {

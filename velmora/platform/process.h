@@ -7,6 +7,8 @@
 
 namespace velmora::platform {
 
+// The running executable, absolute, with links resolved (empty when it cannot be told).
+QString executable_path();
 // The folder of the running executable, absolute, with links resolved.
 QString executable_dir();
 

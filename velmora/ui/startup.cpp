@@ -9,6 +9,7 @@
 #include "velmora/config/tools.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
+#include "velmora/display/bgloop.h"
 #include "velmora/base/errors.h"
 #include "velmora/app/gpu_pref.h"
 #include "velmora/library/manager.h"
@@ -94,6 +95,12 @@ QString ffprobe_beside(const QString& ffmpeg, const QString& ffprobe) {
 QString tools_line(const QString& mpv, const QString& ffmpeg, const QString& ffprobe) {
     auto shown = [](const QString& p) { return p.isEmpty() ? QStringLiteral("None") : p; };
     return QStringLiteral("mpv=%1 ffmpeg=%2 ffprobe=%3").arg(shown(mpv), shown(ffmpeg), shown(ffprobe));
+}
+
+QStringList program_files() {
+    QStringList names{QStringLiteral("icon.png"), QStringLiteral("tools/poster.html"), QStringLiteral("tools/slips.html")};
+    for (const auto& [name, label] : display::BUILT_IN()) names << QStringLiteral("backgrounds/") + name + QStringLiteral(".zip");
+    return names;
 }
 
 QString database_failed_text(const QString& error_message, const QString& backups_folder) {
@@ -265,6 +272,11 @@ int run_host(int argc, char** argv) {
     bool whole_steps = false;
     try {
         log::info(lcMain(), start_banner());
+        // Where the read-only files are looked for, and any that are not there: each reader goes
+        // on without its file (no icon, a plain UP NEXT, the tools' web pages).
+        log::info(lcMain(), QStringLiteral("program files: ") + config::ASSETS_DIR());
+        for (const QString& name : config::missing_files(config::ASSETS_DIR(), program_files()))
+            log::warning(lcMain(), QStringLiteral("Program file missing: ") + config::join(config::ASSETS_DIR(), name));
         try {
             // The OpenGL back end is a Windows-only choice; elsewhere Qt's default stays.
             bool opengl = false;
@@ -291,6 +303,8 @@ int run_host(int argc, char** argv) {
         // the first paint and every resize of the host window slow.
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
 
+        // The desktop entry this program belongs to (Wayland's app id, the dock's grouping).
+        QGuiApplication::setDesktopFileName(config::APP_ID);
         app = std::make_unique<Application>(argc, argv);
         app->setApplicationName(config::APP_NAME);
         try {

@@ -22,6 +22,10 @@ QString ffprobe_beside(const QString& ffmpeg, const QString& ffprobe);
 // "mpv=/usr/bin/mpv ffmpeg=None ffprobe=None": a tool that was not found reads "None".
 QString tools_line(const QString& mpv, const QString& ffmpeg, const QString& ffprobe);
 
+// The read-only files the program reads from its program files folder (ASSETS_DIR), as paths
+// relative to it: the icon, the free tools' pages and the built-in UP NEXT backgrounds.
+QStringList program_files();
+
 // The critical box's text when the database cannot be opened.
 QString database_failed_text(const QString& error_message, const QString& backups_folder);
 

@@ -1,5 +1,6 @@
 #include "velmora/ui/dialogs/update_dialog.h"
 
+#include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
@@ -38,13 +39,16 @@ QByteArray installer_bytes(int n) {
 Json feed_for(const test::HttpsServer& server, const QString& name, const QByteArray& body, Json notes = nullptr) {
     Json feed = {{"version", "2.0"}, {"released", "2026-12-01"}};
     if (!notes.is_null()) feed["notes"] = notes;
-    feed["windows"] = {{"url", (server.url() + QStringLiteral("/dl/") + name).toStdString()},
+    feed[net::FEED_ENTRY] = {{"url", (server.url() + QStringLiteral("/dl/") + name).toStdString()},
                        {"sha256", sha(body).toUpper().toStdString()},
                        {"size", body.size()}};
     return feed;
 }
 
 QString in_folder(const QString& name) { return QDir(net::update_download_dir()).filePath(name); }
+
+// This system's download: the installer's extension, or the package's.
+const QString EXT = config::IS_WINDOWS ? QStringLiteral(".exe") : QStringLiteral(".deb");
 
 // Runs `action` once `cond` holds, checking from the event loop (also inside exec()).
 void when(QObject* ctx, std::function<bool()> cond, std::function<void()> action) {
@@ -96,6 +100,42 @@ TEST(UpdateDialog, OfferTexts) {
     }
 }
 
+// A copy that does not run from its package is offered no install, only where the new version is:
+// a link to the feed's address for this system, escaped so that it stays one link, or to the
+// maker's site when the feed names no https address.
+TEST(UpdateDialog, ACopyNotFromItsPackageIsToldWhereTheNewVersionIs) {
+    const QString intro = QStringLiteral("This copy of Velmora Host was not installed from its package, so it can't "
+                                         "install the update itself. Get the new version here:<br>");
+    const QString site = config::SITE_URL;
+    struct Case {
+        Json record;
+        QString link;
+    };
+    const Case cases[] = {
+        {Json{{"url", "https://h/dl/v.deb?a=1&b=\"><b>x"}}, QStringLiteral("https://h/dl/v.deb?a=1&amp;b=&quot;&gt;&lt;b&gt;x")},
+        {Json{{"url", "http://h/v.deb"}}, site},
+        {Json(), site},
+    };
+    for (const Case& c : cases) {
+        Json feed{{"version", "2.0"}};
+        if (!c.record.is_null()) feed[net::FEED_ENTRY] = c.record;
+        UpdateDialog d(feed, QStringLiteral("1.5"), nullptr, false);
+        EXPECT_TRUE(d.btn_install->isHidden());
+        EXPECT_TRUE(d.btn_later->isDefault());
+        EXPECT_FALSE(d.where->isHidden());
+        EXPECT_EQ(d.where->text(), intro + "<a href=\"" + c.link + "\">" + c.link + "</a>");
+        for (QLabel* l : d.findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("Your singers"))) {
+                EXPECT_TRUE(l->isHidden());
+            }
+        }
+    }
+    // A copy that installs shows its button and not the link.
+    UpdateDialog d(Json{{"version", "2.0"}}, QStringLiteral("1.5"));
+    EXPECT_FALSE(d.btn_install->isHidden());
+    EXPECT_TRUE(d.where->isHidden());
+}
+
 TEST(UpdateDialog, SkipLaterAndEscapeInTheOffer) {
     struct Case {
         const char* what;
@@ -132,7 +172,7 @@ TEST(UpdateDialog, DownloadIsVerifiedAndABadOneCanBeRetried) {
     damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
     server.push(test::Reply::with(200, damaged));
     server.push(test::Reply::with(200, body));
-    const Json feed = feed_for(server, QStringLiteral("VelmoraHost-Setup-2.0.exe?sig=abc"), body);
+    const Json feed = feed_for(server, QStringLiteral("VelmoraHost-2.0") + EXT + QStringLiteral("?sig=abc"), body);
 
     UpdateDialog d(feed, QStringLiteral("1.5"));
     QTimer::singleShot(0, &d, [&] { d.btn_install->click(); });
@@ -155,11 +195,11 @@ TEST(UpdateDialog, DownloadIsVerifiedAndABadOneCanBeRetried) {
                                       "was installed - please try again."}));
     EXPECT_EQ(d.result_action, "installed");
     ASSERT_TRUE(d.path.has_value());
-    EXPECT_EQ(*d.path, in_folder(QStringLiteral("VelmoraHost-Setup-2.0.exe")));
+    EXPECT_EQ(*d.path, in_folder(QStringLiteral("VelmoraHost-2.0") + EXT));
     QFile f(*d.path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), body);
-    EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("VelmoraHost-Setup-2.0.part"))));
+    EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("VelmoraHost-2.0.part"))));
     EXPECT_EQ(d.msg->text(), "Download checked and ready. Installing...");
     const auto got = server.received();
     ASSERT_EQ(got.size(), 2);
@@ -183,7 +223,7 @@ TEST(UpdateDialog, CancelEscapeAndDestroyStopASlowDownload) {
     const std::pair<const char*, int> ways[] = {{"cancel", 0}, {"escape", 1}, {"destroyed", 2}};
     for (auto [what, way] : ways) {
         SCOPED_TRACE(what);
-        const QString name = QStringLiteral("slow-%1.exe").arg(way);
+        const QString name = QStringLiteral("slow-%1").arg(way) + EXT;
         const QString part = in_folder(QStringLiteral("slow-%1.part").arg(way));
         auto* d = new UpdateDialog(feed_for(server, name, body), QStringLiteral("1.5"));
         QTimer::singleShot(0, d, [d] { d->btn_install->click(); });
@@ -221,17 +261,20 @@ TEST(UpdateDialog, CancelEscapeAndDestroyStopASlowDownload) {
 TEST(UpdateDialog, DownloadFileNames) {
     struct Case {
         const char* url;
-        const char* name;
+        const char* windows;
+        const char* linux;
     };
     const Case cases[] = {
-        {"https://h/dl/VelmoraHost-Setup-2.0.exe?x=1", "VelmoraHost-Setup-2.0.exe"},
-        {"https://h/dl/", "VelmoraHost-Setup.exe"},
-        {"https://h/dl/setup", "setup.exe"},
-        {"https://h/dl/SETUP.EXE", "SETUP.EXE"},
-        {"https://h/dl/..", "VelmoraHost-Setup.exe"},
-        {"https://h/dl/-rf%20x.exe", "rf20x.exe"},
-        {"https://h/dl/a%2F..%2Fb.exe", "a2F..2Fb.exe"},
+        {"https://h/dl/VelmoraHost-Setup-2.0.exe?x=1", "VelmoraHost-Setup-2.0.exe", "VelmoraHost-Setup-2.0.exe.deb"},
+        {"https://h/dl/velmora-host_2.0_amd64.deb?x=1", "velmora-host_2.0_amd64.deb.exe", "velmora-host_2.0_amd64.deb"},
+        {"https://h/dl/", "VelmoraHost-Setup.exe", "velmora-host.deb"},
+        {"https://h/dl/setup", "setup.exe", "setup.deb"},
+        {"https://h/dl/SETUP.EXE", "SETUP.EXE", "SETUP.EXE.deb"},
+        {"https://h/dl/..", "VelmoraHost-Setup.exe", "velmora-host.deb"},
+        {"https://h/dl/-rf%20x.exe", "rf20x.exe", "rf20x.exe.deb"},
+        {"https://h/dl/a%2F..%2Fb.deb", "a2F..2Fb.deb.exe", "a2F..2Fb.deb"},
     };
-    for (const Case& c : cases) EXPECT_EQ(net::installer_file_name(QString::fromUtf8(c.url)), c.name) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(net::installer_file_name(QString::fromUtf8(c.url)), config::IS_WINDOWS ? c.windows : c.linux) << c.url;
 }
 }  // namespace VELMORA_UNITY_ID

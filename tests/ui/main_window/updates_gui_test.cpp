@@ -8,6 +8,7 @@
 #include "tests/support/wait.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
+#include "velmora/net/updater.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -57,7 +58,7 @@ struct BoxWatch {
     QStringList seen;
 };
 
-const Json FEED = {{"version", "9.0"}, {"windows", {{"url", "https://x.invalid/a.exe"}}}};
+const Json FEED = {{"version", "9.0"}, {net::FEED_ENTRY, {{"url", "https://x.invalid/a"}}}};
 
 }  // namespace
 
@@ -141,17 +142,22 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         EXPECT_TRUE(saved);
     }
     const QString installer = test::write_file(test::make_temp_dir("inst") + "/Setup.exe", "MZ");
+    bool install_offered = true;
     auto installed = [&](UpdateDialog* d) {
+        install_offered = !d->btn_install->isHidden();
         d->result_action = QStringLiteral("installed");
         d->path = installer;
         d->accept();
     };
-    {  // Installed, but here nothing is started: the warning names the file; the window stays.
+    {  // Installed, but this copy runs from its build folder, not from the package: nothing is
+       // started, the warning names the file; the window stays.
         BoxWatch watch(installed);
         w.updates()._on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
-        EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nUpdates install on Windows only.\n\n"
-                                 "You can run it yourself from:\n" + installer);
+        EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nThis copy of Velmora Host was not installed from its "
+                                 "package, so it can't install updates itself.\n\nYou can run it yourself from:\n" +
+                                     installer);
+        EXPECT_FALSE(install_offered) << "a copy not run from its package is offered an install";
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.updates().pending_update());
     }
@@ -188,7 +194,7 @@ TEST(UpdatePrompts, ManualCheckAgainstTheFeed) {
     if (!test::test_pki().ok) GTEST_SKIP() << "no test certificates";
     test::HttpsServer server;
     ASSERT_TRUE(server.ok());
-    server.set_fallback(test::Reply::with(200, R"({"version": "9.0", "windows": {"url": "https://x.invalid/a.exe"}})"));
+    server.set_fallback(test::Reply::with(200, QByteArray::fromStdString(json::dumps(FEED))));
     test::HostWindow host(QByteArray(R"({"check_updates": true, "update_feed": ")") + server.url().toUtf8() + "/feed\"}");
     MainWindow& w = host.window();
     BoxWatch watch;

@@ -2,6 +2,8 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/base/text.h"
+#include "velmora/config/paths.h"
+#include "velmora/net/updater.h"
 
 #include <algorithm>
 #include <climits>
@@ -240,6 +242,21 @@ QString update_notes(const json::Json& notes) {
         s += QStringLiteral("<li>") + _esc_html(json_text(note)) + QStringLiteral("</li>");
     }
     return s + QStringLiteral("</ul>");
+}
+
+QString update_download_url(const json::Json& feed) {
+    if (!feed.is_object() || !feed.contains(net::FEED_ENTRY)) return QString();
+    const json::Json& record = feed[net::FEED_ENTRY];
+    if (!record.is_object() || !record.contains("url") || !record["url"].is_string()) return QString();
+    return json::to_qstring(record["url"]);
+}
+
+QString update_elsewhere_text(const QString& url) {
+    // Escaped for the attribute too: a quote in the address cannot end it.
+    const QString link = (net::_allowed_url(url) ? url : config::SITE_URL).toHtmlEscaped();
+    return QStringLiteral("This copy of Velmora Host was not installed from its package, so it can't install the "
+                          "update itself. Get the new version here:<br><a href=\"") +
+           link + QStringLiteral("\">") + link + QStringLiteral("</a>");
 }
 
 std::optional<DownloadProgress> download_progress(qint64 done, qint64 total) {

@@ -132,6 +132,13 @@ QString update_heading(const QString& version, const QString& current);
 // are none (missing, not a list, or an empty list).
 QString update_notes(const json::Json& notes);
 
+// The address of the feed's download for this system (net::FEED_ENTRY's "url"), empty when none.
+QString update_download_url(const json::Json& feed);
+// For a copy that cannot install updates: "This copy of Velmora Host was not installed from its
+// package, so it can't install the update itself. Get the new version here:" and a link to `url`
+// (escaped), or to the maker's site when `url` is not an https address.
+QString update_elsewhere_text(const QString& url);
+
 struct DownloadProgress {
     int bar = 0;      // 0..1000, done x 1000 / total cut toward zero
     QString message;  // "Downloading the update... 2 of 80 MB"

@@ -1,6 +1,7 @@
 #include "velmora/ui/dialogs/update_dialog.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/net/updater.h"
 
@@ -12,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+VELMORA_LOGGER(lcUpdater, "velmora.updater")
+
 namespace velmora::ui::dialogs {
 
 namespace {
@@ -21,7 +24,7 @@ std::shared_ptr<DownloadRelay> make_relay() {
 }
 }  // namespace
 
-UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWidget* parent)
+UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWidget* parent, bool installs)
     : QDialog(parent), feed(feed_), _relay(make_relay()) {
     setWindowTitle(QStringLiteral("Update available"));
     setMinimumWidth(520);
@@ -54,6 +57,12 @@ UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWid
                                            "moment while it updates, then opens again."));
     keep->setWordWrap(true);
     lay->addWidget(keep);
+    where = new QLabel(update_elsewhere_text(update_download_url(feed)));
+    where->setTextFormat(Qt::RichText);
+    where->setWordWrap(true);
+    where->setOpenExternalLinks(true);
+    where->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    lay->addWidget(where);
 
     bar = new QProgressBar;
     bar->hide();
@@ -67,7 +76,11 @@ UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWid
     btn_skip = new QPushButton(QStringLiteral("Skip This Version"));
     btn_later = new QPushButton(QStringLiteral("Remind Me Later"));
     btn_install = new QPushButton(QStringLiteral("Install Now"));
-    btn_install->setDefault(true);
+    btn_install->setDefault(installs);
+    btn_later->setDefault(!installs);
+    keep->setVisible(installs);
+    where->setVisible(!installs);
+    btn_install->setVisible(installs);
     row->addWidget(btn_skip);
     row->addStretch();
     row->addWidget(btn_later);
@@ -114,14 +127,14 @@ void UpdateDialog::_install() {
     msg->setText(QStringLiteral("Downloading the update..."));
 
     // Everything the worker needs is taken here, on the GUI thread.
-    const json::Json windows = feed.is_object() && feed.contains("windows") ? feed["windows"] : json::Json();
+    const json::Json record = feed.is_object() && feed.contains(net::FEED_ENTRY) ? feed[net::FEED_ENTRY] : json::Json();
     std::shared_ptr<DownloadRelay> relay = _relay;
     std::shared_ptr<std::atomic<bool>> cancel = _cancel;
-    threads::start_thread(QStringLiteral("update-download"), [windows, relay, cancel] {
+    threads::start_thread(QStringLiteral("update-download"), [record, relay, cancel] {
         QString got, err;
         try {
             got = net::download_installer(
-                windows, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
+                record, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
                 [&cancel] { return cancel->load(); });
         } catch (const net::DownloadCancelled&) {
             // The host stopped it: no file and no error to show.
@@ -152,6 +165,8 @@ void UpdateDialog::_on_finished(const QString& got, const QString& err) {
         accept();
         return;
     }
+    // The refusal stays in the log too, for whoever helps the host later.
+    if (!err.isEmpty()) log::warning(lcUpdater(), QStringLiteral("Update not downloaded: ") + log::plain(err));
     bar->hide();
     btn_install->setEnabled(true);
     btn_skip->setEnabled(true);

@@ -1,7 +1,8 @@
 #pragma once
 // The offer of a newer version: what is new, and on request a download on the worker thread
 // "update-download" that is verified before its path is handed back. It never starts the
-// installer. GUI thread only; the worker reports through a DownloadRelay it shares with the
+// installer. A copy that cannot install updates (not run from its package) is offered no
+// install: the offer says where the new version is. GUI thread only; the worker reports through a DownloadRelay it shares with the
 // dialog, so a dialog closed or destroyed mid-download stops it and drops its result.
 
 #include "velmora/base/json.h"
@@ -35,8 +36,10 @@ Q_SIGNALS:
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    // `feed`: the update feed record (version, notes, windows); `current`: the running version.
-    UpdateDialog(const json::Json& feed, const QString& current, QWidget* parent = nullptr);
+    // `feed`: the update feed record (version, notes, and the download of net::FEED_ENTRY);
+    // `current`: the running version; `installs`: whether this copy installs updates
+    // (platform::updates_install_here).
+    UpdateDialog(const json::Json& feed, const QString& current, QWidget* parent = nullptr, bool installs = true);
     // Stops a download still running; its result is dropped.
     ~UpdateDialog() override;
 
@@ -60,6 +63,8 @@ public:
     QPushButton* btn_skip = nullptr;
     QPushButton* btn_later = nullptr;
     QPushButton* btn_install = nullptr;
+    // Where the new version is, for a copy that does not install it (hidden otherwise).
+    QLabel* where = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

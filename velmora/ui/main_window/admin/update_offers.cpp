@@ -109,7 +109,7 @@ void UpdateOffers::_offer_update_when_idle() {
     btn_update->hide();
 
     QPointer<dialogs::UpdateDialog> dlg =
-        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window);
+        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window, platform::updates_install_here());
     dlg->exec();
     if (!dlg) return;
     const QString action = dlg->result_action;

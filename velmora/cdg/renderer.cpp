@@ -20,8 +20,6 @@ namespace velmora::cdg {
 
 namespace {
 
-constexpr qint64 MIN_BYTES = qint64(PACKET) * 10;
-
 // The packet of a graphics time, truncated toward zero. Far-off times are held to a range the
 // integer can carry (the decoder clamps to the file anyway).
 qint64 packet_of(double seconds) {

@@ -49,6 +49,8 @@ public:
 
     // The largest CD+G file loaded: an hour of graphics takes about 26 MB.
     inline static constexpr qint64 MAX_BYTES = qint64(64) * 1024 * 1024;
+    // The smallest: ten packets.
+    inline static constexpr qint64 MIN_BYTES = qint64(PACKET) * 10;
 
     // Loads the CD+G file at a plain path and shows its first frame at once. False (and logged
     // as "CDG load failed: ...") when the file cannot be read, holds fewer than ten packets, or

@@ -77,7 +77,9 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     const QString& main_file = song.main_file;
     const std::optional<QString>& audio_file = song.audio_file;
     const QString& new_mode = song.mode;
-    if (new_mode == QLatin1String("cdg") && (!song.cdg || !_cdg->load_bytes(*song.cdg))) {
+    // The graphics are decoded once the player has its file, so it opens it meanwhile.
+    const bool cdg_mode = new_mode == QLatin1String("cdg");
+    if (cdg_mode && (!song.cdg || song.cdg->size() < cdg::CdgRenderer::MIN_BYTES)) {
         Q_EMIT error(QStringLiteral("Can't play '") + name +
                      QStringLiteral("': the CDG graphics file is damaged or empty"));
         return false;
@@ -86,7 +88,7 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     // A fade in progress would stop the new song when it reached silence.
     _fade_timer->stop();
     _reset_picture();
-    if (new_mode != QLatin1String("cdg")) _cdg->unload();
+    if (!cdg_mode) _cdg->unload();
 
     _mode = new_mode;
     _media = std::make_pair(main_file, audio_file);
@@ -114,6 +116,7 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
             player->stop_playback();
         }
     }
+    if (cdg_mode) _cdg->load_bytes(*song.cdg);
     _cdg->clock(start, false, _tempo / 100.0);
     Q_EMIT state_changed();
     return true;

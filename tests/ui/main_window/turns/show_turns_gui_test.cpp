@@ -258,17 +258,19 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     EXPECT_EQ(bar(), QStringLiteral("Found 'Long' in a different folder - playing it from there"));
     reset();
 
-    // A newer start takes over from one still waiting for its search.
+    // A newer start takes over from one still waiting for its search (or, on a machine too busy
+    // to read the file at once, for the reading of its file).
     const qint64 fa = singer("Fa");
     const qint64 lost = queue(fa, QStringLiteral("/gone/x/Nowhere.mp3"), "Nowhere");
     const qint64 other = queue(fa, songs().long_b, "Other");
-    const test::LogLineWait answered(
-        QStringLiteral("Reading of /gone/x/Nowhere.mp3 answered after another start"));
+    const test::LogLineWait searched_late(
+        QStringLiteral("Search for moved song /gone/x/Nowhere.mp3 answered after another start"));
+    const test::LogLineWait read_late(QStringLiteral("Reading of /gone/x/Nowhere.mp3 answered after another start"));
     win.turns().start_item(lost);
     win.turns().start_item(other);
     ASSERT_TRUE(loaded_with(songs().long_b));
-    // The search for the first one answers late and changes nothing.
-    ASSERT_TRUE(answered.wait_for(1, LONG_WAIT_MS));
+    // The first one's answer comes late and changes nothing.
+    ASSERT_TRUE(test::wait_until([&] { return searched_late.count() + read_late.count() == 1; }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), other);
     EXPECT_TRUE(loaded_with(songs().long_b));
     EXPECT_EQ(sdb().queue_item(lost)->path, QStringLiteral("/gone/x/Nowhere.mp3"));

@@ -206,11 +206,14 @@ TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerC
     EXPECT_LT(longest, 2000);
     EXPECT_TRUE(a.turns.starting());
 
+    // Cy's file answers while the hung read still holds its worker: his start is read on
+    // another one. Without players it ends in "Couldn't play", as any start here does: it was
+    // tried.
     a.turns.start_next();
-    EXPECT_EQ(a.said.last(), QStringLiteral("Starting Cy's song\u2026"));
-    // Without players the start ends in "Couldn't play", as any start here does: it was tried.
     ASSERT_TRUE(a.said_at_least(4)) << a.said.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(a.said.last(), QStringLiteral("Couldn't play 'Good' - it was left in the queue. Pick another song."));
+    EXPECT_EQ(a.said.mid(2),
+              (QStringList{QStringLiteral("Starting Cy's song\u2026"),
+                           QStringLiteral("Couldn't play 'Good' - it was left in the queue. Pick another song.")}));
     EXPECT_FALSE(a.turns.starting());
     EXPECT_LT(longest, 2000);
 

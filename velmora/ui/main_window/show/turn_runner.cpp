@@ -81,42 +81,52 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
             // Stopping reports the song's end, which closes the interrupted turn first.
             engine.stop();
         }
-        if (const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(qid); row && is_web_path(row->path)) {
-            _host.ctx.status(host_logic::old_web_song_line(row->title));
+        const std::optional<db::QueueRow> queued = _host.ctx.sdb.queue_item(qid);
+        if (!queued) return;
+        if (is_web_path(queued->path)) {
+            _host.ctx.status(host_logic::old_web_song_line(queued->title));
             return;
         }
+        // The song's file is read on a worker (it may lie on a share that stopped answering)
+        // while the row is marked playing here; nothing changes the row in between.
+        SongReading read = _read_song(queued->path, resume);
         const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
         if (!row) return;
         _pending = ++_start_gen;
-        // The song's file is read on a worker: it may lie on a share that stopped answering.
-        _read_then_start(*row, resume, true);
+        _start_when_read(*row, resume, true, read);
     });
 }
 
-void TurnRunner::_read_then_start(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate) {
-    const int gen = _start_gen;
+TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::optional<Resume>& resume) {
     const bool skip_silence = !(resume && resume->at) && _host.ctx.settings.get_bool("skip_silent_start");
+    return SongReading(_song_readers, [path, skip_silence]() -> SongRead {
+        SongRead read;
+        read.found = !path.isEmpty() && QFileInfo::exists(path);
+        read.song = playback::prepare_song(path);
+        if (read.found && read.song.error.isEmpty() && skip_silence) {
+            try {
+                read.skip = library::silence::skip_for(path);
+            } catch (...) {
+                read.skip = 0.0;
+            }
+        }
+        return read;
+    });
+}
+
+void TurnRunner::_start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
+                                  SongReading& read) {
+    const int gen = _start_gen;
     const QString who = _host.ctx.sdb.singer_name(row.singer_id);
     _reading = Reading{gen, who, row.title};
     if (may_relocate) _host.ctx.status(host_logic::starting_song_line(who));  // once per start
     _silent_folder_timer()->start(SILENT_FOLDER_MS);
-    const QString path = row.path;
-    threads::run_then<SongRead>(
-        QStringLiteral("SongStart"), this,
-        [path, skip_silence]() -> SongRead {
-            SongRead read;
-            read.found = !path.isEmpty() && QFileInfo::exists(path);
-            read.song = playback::prepare_song(path);
-            if (read.found && read.song.error.isEmpty() && skip_silence) {
-                try {
-                    read.skip = library::silence::skip_for(path);
-                } catch (...) {
-                    read.skip = 0.0;
-                }
-            }
-            return read;
-        },
-        [this, gen, row, resume, may_relocate](SongRead read) { _song_read(gen, row, resume, may_relocate, read); });
+    const std::optional<SongRead> at_once = read.wait_or_then(
+        SONG_READ_WAIT_MS, this,
+        [this, gen, row, resume, may_relocate](SongRead late) { _song_read(gen, row, resume, may_relocate, late); });
+    // A file on a disk that answers is read by now: the song starts in this same turn of the
+    // event loop, before the views redraw for the start and the status line is painted.
+    if (at_once) _song_read(gen, row, resume, may_relocate, *at_once);
 }
 
 void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
@@ -212,7 +222,8 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
             _host.ctx.show.finish_item(false);
             return;
         }
-        _read_then_start(*now, resume, false);
+        SongReading read = _read_song(now->path, resume);
+        _start_when_read(*now, resume, false, read);
     });
 }
 

@@ -8,9 +8,12 @@
 // window makes it in its constructor and hands it only what it uses (TurnRunner::Host); the
 // countdown's and the position's timers are the window's.
 //
-// GUI thread only; the reading of a song's file for its start runs on a "SongStart" worker and
-// the search for a moved file on a "relocate" worker, and both answer here.
+// GUI thread only; the reading of a song's file for its start runs on a "SongStart" worker kept
+// ready (the start waits a moment for its answer) and the search for a moved file on a
+// "relocate" worker, and both answer here.
 
+#include "velmora/base/run_then.h"
+#include "velmora/base/standby_workers.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/db/records.h"
@@ -76,6 +79,10 @@ public:
     bool starting() const;
     // How long a start waits for the song's folder before the host is told it does not answer.
     static constexpr int SILENT_FOLDER_MS = 5000;
+    // How long a start holds the window for its song's file to be read before it goes on
+    // without it (the read's answer then comes later): a file on a disk that answers is read in
+    // well under a millisecond, and one on a share that stopped answering holds no longer.
+    static constexpr int SONG_READ_WAIT_MS = 20;
     // The row chosen while the playing song fades out for an interruption, or none.
     std::optional<qint64> pending_start() const;
     // After the search for a missing queued file (`found`: the library copy, or none): points
@@ -126,9 +133,14 @@ private:
         // Where the song starts by the silent-start setting (0.0: from the top).
         double skip = 0.0;
     };
-    // Reads the marked row's file on the "SongStart" worker, then starts it (or, when it is
-    // missing and `may_relocate`, looks for it) unless a newer start took over meanwhile.
-    void _read_then_start(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate);
+    // The reading of a start's song file on a "SongStart" worker, begun at once.
+    using SongReading = threads::StandbyJob<SongRead>;
+    SongReading _read_song(const QString& path, const std::optional<Resume>& resume);
+    // Once `read` (of the marked row's file) answers, starts the row (or, when its file is
+    // missing and `may_relocate`, looks for it), unless a newer start took over meanwhile: at
+    // once when the read answers within SONG_READ_WAIT_MS, else when it answers.
+    void _start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
+                          SongReading& read);
     void _song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
                     const SongRead& read);
     // The single-shot timer that tells the host the song's folder does not answer.
@@ -151,6 +163,8 @@ private:
     playback::Interruption& _interruption_fade();
 
     Host _host;
+    // The "SongStart" workers that read a start's song.
+    threads::StandbyWorkers _song_readers{QStringLiteral("SongStart")};
     playback::Interruption* _interruption = nullptr;
     // The start whose song's file is being read: its count, singer and title.
     struct Reading {

@@ -1,5 +1,6 @@
-// Show administration, the night: the start-up New Night offer, New Night, bringing the
-// cleared rotation back, putting the last sung song back and the Night Recap.
+// Show administration, the night: the New Night offer (at the start, and at the first Next Singer
+// after the show lay idle), New Night, bringing the cleared rotation back, putting the last sung
+// song back and the Night Recap.
 
 #include "velmora/ui/main_window/admin/night_admin.h"
 
@@ -22,19 +23,35 @@ VELMORA_LOGGER(lcNight, "velmora.ui.main_window")
 
 NightAdmin::NightAdmin(Host host) : _host(std::move(host)) {}
 
-void NightAdmin::_maybe_new_night() {
+void NightAdmin::_maybe_new_night() { _offer_new_night(); }
+
+bool NightAdmin::offer_at_next_singer() {
+    if (_host.ctx.engine.loaded()) return false;
+    return _offer_new_night();
+}
+
+bool NightAdmin::_offer_new_night() {
     std::optional<QString> question;
     try {
-        question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), _host.ctx.show.last_activity(),
-                                               QDateTime::currentDateTime());
+        const QString last = _host.ctx.show.last_activity();
+        if (last == _asked_about) return false;
+        try {
+            question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), last, QDateTime::currentDateTime());
+        } catch (...) {
+            _asked_about = last;  // told once
+            throw;
+        }
+        if (question) _asked_about = last;
     } catch (...) {
         log::exception(lcNight(), QStringLiteral("new night check"));
-        return;
+        return false;
     }
-    if (!question) return;
+    if (!question) return false;
     if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-        new_night_steps();
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    new_night_steps();
+    return true;
 }
 
 void NightAdmin::new_night_steps() {

@@ -21,33 +21,37 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcNight, "velmora.ui.main_window")
 
-NightAdmin::NightAdmin(Host host) : _host(std::move(host)) {}
+NightAdmin::NightAdmin(Host host) : _host(std::move(host)), _song_loaded_at(_host.ctx.wall_now()) {}
 
-void NightAdmin::_maybe_new_night() { _offer_new_night(); }
-
-bool NightAdmin::offer_at_next_singer() {
-    if (_host.ctx.engine.loaded()) return false;
-    return _offer_new_night();
-}
-
-bool NightAdmin::_offer_new_night() {
+void NightAdmin::_maybe_new_night() {
     std::optional<QString> question;
     try {
-        const QString last = _host.ctx.show.last_activity();
-        if (last == _asked_about) return false;
-        try {
-            question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), last, QDateTime::currentDateTime());
-        } catch (...) {
-            _asked_about = last;  // told once
-            throw;
-        }
-        if (question) _asked_about = last;
+        question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), _host.ctx.show.last_activity(),
+                                               QDateTime::currentDateTime());
     } catch (...) {
         log::exception(lcNight(), QStringLiteral("new night check"));
-        return false;
+        return;
     }
+    if (question) _ask_new_night(*question);
+}
+
+void NightAdmin::note_song_loaded() { _song_loaded_at = _host.ctx.wall_now(); }
+
+bool NightAdmin::offer_at_next_singer() {
+    // The show's own changes (singers added, songs queued, phone sign-ups) don't count as its use:
+    // a host back for tonight's show adds singers before the first Next Singer.
+    if (_host.ctx.engine.loaded() || _asked_about == _song_loaded_at) return false;
+    const auto at = [](double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)); };
+    const std::optional<QString> question = host_logic::new_night_offer(
+        _host.ctx.show.rotation().size(), at(_song_loaded_at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        at(_host.ctx.wall_now()));
     if (!question) return false;
-    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
+    _asked_about = _song_loaded_at;
+    return _ask_new_night(*question);
+}
+
+bool NightAdmin::_ask_new_night(const QString& question) {
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     new_night_steps();

@@ -20,6 +20,7 @@ Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::m
     connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, [this] {
         _song_loaded.store(_host.ctx.engine.loaded());
         _song_paused.store(_host.ctx.engine.paused());
+        if (_song_loaded.load()) _host.night.note_song_loaded();
     });
 }
 

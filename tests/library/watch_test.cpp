@@ -16,8 +16,11 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -162,19 +165,25 @@ TEST(WatchedFolders, NestedAndRepeatedFoldersShareOneObserver) {
 // A running manager watching its library folder, with a short quiet period.
 class WatchTest : public LibraryTest {
 protected:
-    void start(bool poll) {
+    // Watches `folders` (the library folder when none) with the quiet period `quiet`.
+    void start(bool poll, QStringList folders = {}, std::chrono::milliseconds quiet = std::chrono::milliseconds(150)) {
         db::exec(*con, "INSERT INTO state(k, v) VALUES ('parser_version', ?), ('duration_version', ?)",
                  library::PARSER_VERSION, library::DURATION_VERSION);
-        set_roots({root});
-        mgr->debounce_interval = std::chrono::milliseconds(150);
+        if (folders.isEmpty()) folders << root;
+        set_roots(folders);
+        mgr->debounce_interval = quiet;
         mgr->poll_interval = std::chrono::milliseconds(200);
         if (poll) mgr->is_network = [](const QString&) { return true; };
         mgr->start(std::nullopt);
-        // The first scan has finished and the folder is watched: files made from here on reach
-        // the library through the watcher alone.
+        // The first scans have finished and the folders are watched: files made from here on
+        // reach the library through the watcher alone.
         ASSERT_TRUE(test::wait_until([&] {
-            return mgr->tasks.empty() && !statuses.filter(QStringLiteral("Library ready: ")).isEmpty() &&
-                   test::read_log().contains(QStringLiteral("Watching %1 for new songs").arg(root));
+            const QString log = test::read_log();
+            return mgr->tasks.empty() &&
+                   statuses.filter(QStringLiteral("Library ready: ")).size() >= folders.size() &&
+                   std::all_of(folders.begin(), folders.end(), [&](const QString& f) {
+                       return log.contains(QStringLiteral("Watching %1 for new songs").arg(f));
+                   });
         }));
     }
     bool rows_become(const QStringList& rels) {
@@ -226,6 +235,52 @@ TEST_F(WatchTest, CopyMoveDeleteAndBurstsReachTheLibrary) {
     EXPECT_TRUE(rows_become(burst));
     ASSERT_TRUE(test::wait_until([&] { return mgr->tasks.empty(); }));
     EXPECT_LE(statuses.count(QStringLiteral("Library updated with new/changed songs")) - updates_before, 10);
+}
+
+// A pack downloading into a library folder (a file growing every 100 ms, for as long as the test
+// wants): a song pair copied beside it and one copied into another library folder are listed
+// while it grows, and the growing file is listed once it is left alone, whole.
+TEST_F(WatchTest, AFileStillGrowingHoldsBackNoOtherSongAndIsReadWhole) {
+    const QString other = dir + QStringLiteral("/Other");
+    QDir().mkpath(other);
+    // The quiet period as the program has it (a writer's pause is shorter by far), a short cap.
+    mgr->debounce_cap = std::chrono::milliseconds(2000);
+    start(false, {root, other}, std::chrono::milliseconds(1500));
+    const QString pack = root + QStringLiteral("/Pack - Download.mp4");
+    std::atomic<bool> growing{true};
+    std::thread writer([&] {
+        QFile f(pack);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        while (growing) {
+            f.write(QByteArray(64 * 1024, 'x'));
+            f.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& growing;
+        std::thread& writer;
+        ~Stop() {
+            growing = false;
+            if (writer.joinable()) writer.join();
+        }
+    } stop{growing, writer};
+
+    const QString beside = root + QStringLiteral("/Beside - Song.cdg");
+    const QString elsewhere = other + QStringLiteral("/Elsewhere - Song.cdg");
+    for (const QString& cdg : {beside, elsewhere}) {
+        touch(QFileInfo(cdg).path(), QFileInfo(cdg).completeBaseName() + QStringLiteral(".mp3"));
+        touch(QFileInfo(cdg).path(), QFileInfo(cdg).fileName());
+    }
+    ASSERT_TRUE(test::wait_until([&] { return paths().contains(beside) && paths().contains(elsewhere); }));
+    EXPECT_FALSE(paths().contains(pack)) << "read while still being written";
+    EXPECT_TRUE(growing);
+
+    growing = false;
+    writer.join();
+    const QString whole = QString::number(QFileInfo(pack).size());
+    EXPECT_TRUE(test::wait_until([&] { return column(pack, "size") == whole; })) << column(pack, "size").toStdString();
+    EXPECT_EQ(paths(), (QStringList{beside, pack, elsewhere}));
 }
 
 TEST_F(WatchTest, PollingWatcherServesFoldersForcedToPoll) {

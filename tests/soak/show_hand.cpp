@@ -4,11 +4,14 @@
 //   singer NAME  adds the singer to the rotation
 //   queue PATH   queues the song file for the first singer of the rotation
 //   sing         starts the next singer and waits for the turn to be in the history
+//   clock        tells the local time as the program reads it
 //   quit         closes the window the usual way
 //
 // It answers each on standard output ("hand: ready" once the players are up, then "hand:
-// added", "hand: queued", "hand: sung"), so a test can do something outside between two steps and kill the
-// process at a known moment.
+// added", "hand: queued", "hand: sung", "hand: clock yyyy-MM-dd HH:mm:ss"), so a test can do
+// something outside between two steps and kill the process at a known moment. A box the show
+// brings up is told as "hand: box TITLE" and answered Yes, as a host closing the show would;
+// "New night?" is answered No, as by a host who keeps the saved rotation.
 
 #include "velmora/base/errors.h"
 #include "velmora/config/paths.h"
@@ -24,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,14 +50,17 @@ void say(const char* line) {
 class Hand : public QObject {
 public:
     explicit Hand(ui::MainWindow* w) : QObject(w), _w(w) {
-        // A box the show brings up is answered yes, as a host closing the show would.
         auto* boxes = new QTimer(this);
         connect(boxes, &QTimer::timeout, this, [] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
+            const QMessageBox::ButtonRole role =
+                box->windowTitle() == QLatin1String("New night?") ? QMessageBox::NoRole : QMessageBox::YesRole;
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole)
+                if (box->buttonRole(b) == role || (role == QMessageBox::YesRole && box->buttonRole(b) == QMessageBox::AcceptRole)) {
+                    say(QStringLiteral("box %1").arg(box->windowTitle()).toUtf8().constData());
                     return b->click();
+                }
         });
         boxes->start(100);
         connect(&_w->show_manager(), &show::ShowManager::changed, this, [this] { _check_sung(); });
@@ -72,6 +79,12 @@ private:
     }
 
     qint64 _singer() const { return _w->show_manager().rotation().value(0); }
+    // The turns in the first singer's history (a song sung twice counts twice).
+    qint64 _sung() const {
+        qint64 turns = 0;
+        for (const db::HistorySong& song : _w->show_db().history(_singer())) turns += song.times;
+        return turns;
+    }
 
     void _read() {
         char buf[4096];
@@ -98,22 +111,26 @@ private:
             _w->queue_control().queue_songs(_singer(), {song}, false);
             say("queued");
         } else if (command == QLatin1String("sing")) {
-            _sung_before = _w->show_db().history(_singer()).size();
+            _sung_before = _sung();
             _w->transport().on_next_singer();
+        } else if (command == QLatin1String("clock")) {
+            say(QStringLiteral("clock %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                    .toUtf8()
+                    .constData());
         } else if (command == QLatin1String("quit")) {
             _w->close();
         }
     }
 
     void _check_sung() {
-        if (_sung_before < 0 || _w->show_db().history(_singer()).size() <= _sung_before) return;
+        if (_sung_before < 0 || _sung() <= _sung_before) return;
         _sung_before = -1;
         say("sung");
     }
 
     ui::MainWindow* _w;
     QString _line;
-    qsizetype _sung_before = -1;
+    qint64 _sung_before = -1;
 };
 
 void install_hand() {

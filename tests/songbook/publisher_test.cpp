@@ -120,6 +120,43 @@ TEST_F(Publisher, TimerFollowsStartupAndTheLastLibraryChange) {
     EXPECT_TRUE(pub._timer->isActive());
     EXPECT_EQ(pub._timer->interval(), songbook::AUTO_DELAY_MS);
     EXPECT_FALSE(pub._busy);
+
+    // A change every 3 s (a pack downloading): the publish stays due 5 minutes after the first
+    // change it waits for, however many follow, and the next wait starts anew.
+    const qint64 latest = 1000 + songbook::AUTO_MAX_WAIT_MS;
+    while (now + 3000 <= latest) {
+        now += 3000;
+        pub.library_changed();
+        ASSERT_EQ(pub.due(), std::min(now + songbook::AUTO_DELAY_MS, latest)) << now;
+    }
+    EXPECT_EQ(pub.due(), latest);
+    pub._timer->stop();  // as when it fires
+    pub.library_changed();
+    EXPECT_EQ(pub.due(), now + songbook::AUTO_DELAY_MS);
+}
+
+// The library changes every 100 ms, faster than the wait after a change: the songbook is
+// published all the same, while the changes go on.
+TEST_F(Publisher, PublishedWhileTheLibraryKeepsChanging) {
+    test::HttpsServer server;
+    server.set_fallback(test::Reply::with(200, R"({"ok": true})"));
+    auto s = settings();
+    SongbookPublisher pub(*s);
+    pub.client = client_of(server.url());
+    pub.change_delay_ms = 500;
+    pub.change_max_wait_ms = 1500;
+    Watch watch(pub);
+    QTimer changes;
+    QObject::connect(&changes, &QTimer::timeout, &pub, [&pub] { pub.library_changed(); });
+    changes.start(100);
+    pub.library_changed();
+    ASSERT_TRUE(test::wait_until([&] { return watch.runs == 1; }));
+    EXPECT_TRUE(changes.isActive());
+    EXPECT_EQ(paths(server), QList<QByteArray>{"/v1/songbook"});
+    EXPECT_EQ(watch.lines, QStringList{QStringLiteral("📖 Songbook updated: 3 songs.")});
+    // The changes go on: the next wait began with the first change after the publish.
+    EXPECT_TRUE(pub._timer->isActive());
+    EXPECT_LE(*pub.due() - pub.clock(), 1500);
 }
 
 TEST_F(Publisher, NothingIsScheduledWhileOff) {

@@ -6,6 +6,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/threads.h"
 #include "velmora/platform/private_files.h"
 
 #include <QDir>
@@ -13,7 +14,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,6 +104,7 @@ std::function<void()> start_daily_copy() {
                 throw;
             }
             detail::replace_file(part, dest);
+            log::info(lcRoot(), QStringLiteral("Day's copy of the database written: ") + QFileInfo(dest).fileName());
             prune_daily(folder, DAILY_KEEP);
         } catch (...) {
             log::exception(lcRoot(), QStringLiteral("Database backup failed"));
@@ -122,6 +127,63 @@ std::function<void()> start_daily_copy() {
 void backup_db() {
     if (const std::function<void()> copy = start_daily_copy()) copy();
 }
+
+struct DailyCopies::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::promise<void> ended;
+};
+
+void DailyCopies::_run(Shared& s, const std::function<void()>& first, QDate day) {
+    if (first) first();
+    std::unique_lock lock(s.mutex);
+    while (!s.stopping) {
+        const QDateTime at = now();
+        if (at.date() != day) {
+            day = at.date();
+            lock.unlock();
+            try {
+                backup_db();
+            } catch (...) {
+                log::exception(lcRoot(), QStringLiteral("Database backup failed"));
+            }
+            lock.lock();
+            continue;
+        }
+        // Just past midnight; a day without one (a clock moved) is caught by the next look.
+        const qint64 to_midnight = at.msecsTo(QDateTime(day.addDays(1), QTime(0, 0))) + 1;
+        s.wake.wait_for(lock, std::chrono::milliseconds(std::clamp<qint64>(to_midnight, 1, LOOK_EVERY.count())));
+    }
+}
+
+DailyCopies::DailyCopies(std::function<void()> first) : _shared(std::make_shared<Shared>()) {
+    const QDate day = now().date();
+    _thread = threads::start_thread(QStringLiteral("DailyCopy"), [shared = _shared, first = std::move(first), day] {
+        struct Ended {
+            Shared& s;
+            ~Ended() { s.ended.set_value(); }
+        } ended{*shared};
+        _run(*shared, first, day);
+    });
+}
+
+bool DailyCopies::stop(std::chrono::milliseconds wait) {
+    if (!_thread.joinable()) return true;
+    {
+        std::lock_guard lock(_shared->mutex);
+        _shared->stopping = true;
+    }
+    _shared->wake.notify_all();
+    if (_shared->ended.get_future().wait_for(wait) != std::future_status::ready) {
+        _thread.detach();
+        return false;
+    }
+    _thread.join();
+    return true;
+}
+
+DailyCopies::~DailyCopies() { stop(END_WAIT); }
 
 void _copy_db(const QString& dest, const std::function<void(double)>& moved_on) {
     copy_db_file(config::DB_PATH(), 10000, dest, moved_on);

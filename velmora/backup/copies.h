@@ -1,13 +1,17 @@
 #pragma once
 // Copies of the show database made with SQLite's online backup (consistent while other
-// connections write), the day's copy kept at start-up, and the singer and history counts
-// of a database file.
+// connections write), the day's copy kept at start-up and at each new date of a run, and the
+// singer and history counts of a database file.
 
 #include "velmora/config/paths.h"
 
+#include <QDate>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace velmora::backup {
 
@@ -25,7 +29,8 @@ struct Counts {
 QString backups_folder();
 
 // The day's copy: once per local calendar day, copies the live database to
-// backups/"velmorahost-YYYYMMDD.db" and keeps the newest seven such copies by name.
+// backups/"velmorahost-YYYYMMDD.db" (logged as "Day's copy of the database written: <name>")
+// and keeps the newest seven such copies by name.
 // The copy is written under a temporary name and renamed when complete; a failed copy is
 // removed and logged ("Database backup failed"), never raised. Throws OSError only when the
 // backups folder cannot be made.
@@ -38,6 +43,38 @@ void backup_db();
 // schema is older than the program's: the start's schema step would change it, so the copy is
 // written before this returns. Throws OSError only when the backups folder cannot be made.
 std::function<void()> start_daily_copy();
+
+// The day's copy all through a run, on one worker ("DailyCopy"): first the start's job (what
+// start_daily_copy gave; none is fine), then, each time the local date changes while the
+// program runs, that day's copy by backup_db (one a day, seven kept, a copy of one instant).
+// The worker looks at the date at midnight and at least once a minute, so a clock set on or a
+// computer woken from sleep has its copy within a minute.
+//
+// Owns the thread "DailyCopy"; made and stopped on one thread.
+class DailyCopies {
+public:
+    // Starts the worker; the date now is the start's, whose copy `first` writes.
+    explicit DailyCopies(std::function<void()> first);
+    // Tells the worker to end and waits for it, a copy under way included, for at most `wait`:
+    // past that the worker is left to the process's exit and false comes back.
+    bool stop(std::chrono::milliseconds wait);
+    // Stops the worker, waiting for it at most END_WAIT.
+    ~DailyCopies();
+    DailyCopies(const DailyCopies&) = delete;
+    DailyCopies& operator=(const DailyCopies&) = delete;
+
+    // How often the worker looks at the date besides midnight.
+    static constexpr std::chrono::milliseconds LOOK_EVERY{60000};
+    // How long the end of a run waits for a copy still being written.
+    static constexpr std::chrono::milliseconds END_WAIT{60000};
+
+private:
+    struct Shared;
+    // The worker's body: the start's job, then the copy of each new date until told to stop.
+    static void _run(Shared& s, const std::function<void()>& first, QDate day);
+    std::shared_ptr<Shared> _shared;
+    std::thread _thread;
+};
 
 // A consistent copy of the live database DB_PATH into `dest` (replacing its whole content).
 // Safe while the program's connections write; callable from any thread. Throws on failure.

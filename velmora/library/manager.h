@@ -132,11 +132,14 @@ public:
     // (a folder on a share that stopped answering holds that thread, never the window): calls
     // made meanwhile come to one more pass, with the folder list of the last.
     void restart_watchers(bool anew = false);
-    // Notes a changed path; 1.5 s after the last note the noted paths go to the worker as one
-    // "paths" task. Any thread.
+    // Notes a changed path. Once no note has come for 1.5 s the noted paths go to the worker as
+    // one "paths" task. While notes go on (a pack downloading into a library folder), every few
+    // seconds the paths left alone for 1.5 s go on their own: a file still being written waits
+    // until it is left alone, and so does a noted folder it lies in. Any thread.
     void _note_change(const QString& path);
 private:
-    // Hands the noted paths to the worker as one "paths" task (nothing when none are noted).
+    // Hands the noted paths that are quiet now to the worker as one "paths" task: all of them
+    // once no note has come for a quiet period, else those unchanged for one (nothing when none).
     void _flush_changes();
 public:
     // Asks for the length of one song now; the answer comes as duration_ready.
@@ -195,6 +198,9 @@ public:
     std::optional<QString> ffprobe;
     // The quiet period before noted changes are handed over (1.5 s; tests shorten it).
     std::chrono::milliseconds debounce_interval{1500};
+    // The longest noted changes wait while others keep coming, from the first of them (5 s;
+    // tests shorten it): then the quiet ones go, and the wait starts again for the rest.
+    std::chrono::milliseconds debounce_cap{5000};
     // How often network folders are compared with their last snapshot (20 s; tests shorten it).
     std::chrono::milliseconds poll_interval{20000};
     // How often a folder that went away is looked for (2 s; tests shorten it).
@@ -227,11 +233,13 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _started{false};
 
-    // Noted changes and the quiet-period deadline.
+    // Noted changes: each path with the time of its latest note; the latest note of all; and
+    // when the present wait began (none while nothing is noted).
     std::mutex _pending_lock;
     std::condition_variable _pending_wake;
-    QSet<QString> _pending;
-    std::optional<std::chrono::steady_clock::time_point> _debounce;
+    QHash<QString, std::chrono::steady_clock::time_point> _pending;
+    std::chrono::steady_clock::time_point _last_note;
+    std::optional<std::chrono::steady_clock::time_point> _wait_began;
 
     std::mutex _dur_lock;
     bool _dur_queued = false;

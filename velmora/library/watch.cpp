@@ -150,19 +150,56 @@ void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
 }
 
 void LibraryManager::_note_change(const QString& path) {
+    const auto now = std::chrono::steady_clock::now();
+    bool began = false;
     {
         std::lock_guard lock(_pending_lock);
-        _pending.insert(path);
-        _debounce = std::chrono::steady_clock::now() + debounce_interval;
+        _pending.insert(path, now);
+        _last_note = now;
+        if (!_wait_began) {
+            _wait_began = now;
+            began = true;
+        }
     }
-    _pending_wake.notify_all();
+    // A later note only moves the quiet deadline on, which the waiting thread finds when it
+    // wakes; only the first of a wait has a thread to wake.
+    if (began) _pending_wake.notify_all();
 }
 
 void LibraryManager::_flush_changes() {
     QSet<QString> taken;
     {
         std::lock_guard lock(_pending_lock);
-        taken.swap(_pending);
+        const auto now = std::chrono::steady_clock::now();
+        const auto quiet = [&](std::chrono::steady_clock::time_point noted) { return now - noted >= debounce_interval; };
+        if (quiet(_last_note)) {
+            for (auto it = _pending.cbegin(); it != _pending.cend(); ++it) taken.insert(it.key());
+            _pending.clear();
+            _wait_began.reset();
+        } else {
+            // Changes keep coming. A path noted within the quiet period is a file still being
+            // written (or one just copied): it waits, and so does every noted folder above it,
+            // whose reading would take the file in half written.
+            QSet<QString> above_busy;
+            for (auto it = _pending.cbegin(); it != _pending.cend(); ++it) {
+                if (quiet(it.value())) continue;
+                QString up = it.key();
+                for (qsizetype cut = up.lastIndexOf(SEP); cut > 0; cut = up.lastIndexOf(SEP)) {
+                    up.truncate(cut);
+                    if (above_busy.contains(up)) break;
+                    above_busy.insert(up);
+                }
+            }
+            for (auto it = _pending.begin(); it != _pending.end();) {
+                if (quiet(it.value()) && !above_busy.contains(it.key())) {
+                    taken.insert(it.key());
+                    it = _pending.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            _wait_began = now;
+        }
     }
     if (!taken.isEmpty()) tasks.put(Task{QStringLiteral("paths"), {}, std::move(taken)});
 }
@@ -170,16 +207,17 @@ void LibraryManager::_flush_changes() {
 void LibraryManager::_run_debounce() {
     std::unique_lock lock(_pending_lock);
     while (!_stop) {
-        if (!_debounce) {
+        if (!_wait_began) {
             _pending_wake.wait(lock);
             continue;
         }
-        const auto due = *_debounce;
+        // Due once no note has come for a quiet period, and at the latest a cap after the wait
+        // began: a burst that never ends (a download) holds nothing back for longer.
+        const auto due = std::min(_last_note + debounce_interval, *_wait_began + debounce_cap);
         if (std::chrono::steady_clock::now() < due) {
             _pending_wake.wait_until(lock, due);
             continue;  // a later note may have moved the deadline
         }
-        _debounce.reset();
         lock.unlock();
         _flush_changes();
         lock.lock();

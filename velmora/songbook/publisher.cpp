@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -88,7 +89,11 @@ void SongbookPublisher::startup() {
 }
 
 void SongbookPublisher::library_changed() {
-    if (enabled()) _schedule(AUTO_DELAY_MS);
+    if (!enabled()) return;
+    const qint64 now = clock();
+    if (!_changed_since || !_timer->isActive()) _changed_since = now;
+    const qint64 latest = *_changed_since + change_max_wait_ms;
+    _schedule(int(std::clamp<qint64>(latest - now, 0, change_delay_ms)));
 }
 
 void SongbookPublisher::_schedule(int ms) {
@@ -104,6 +109,7 @@ std::optional<qint64> SongbookPublisher::due() const {
 // The timer was started while the songbook was on; a songbook switched off (or taken down)
 // since then stays off.
 void SongbookPublisher::_timer_fired() {
+    _changed_since.reset();
     if (enabled()) publish_now(false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the online songbook in step with the library in the background: 30 s after start, 90 s
-// after the last library change, and when the host saves changed songbook settings. A run whose
+// after the last library change (and, while the library keeps changing, 5 minutes after the
+// first change at the latest), and when the host saves changed songbook settings. A run whose
 // page would not change, whose last upload is under six hours old and whose page is still
 // online sends nothing; every run ends in at most one status line.
 //
@@ -31,6 +32,9 @@ namespace velmora::songbook {
 inline constexpr double FRESH_SECONDS = 21600.0;
 // The publish after the program starts.
 inline constexpr int STARTUP_DELAY_MS = 30000;
+// The longest the publish waits while library changes keep coming, from the first of them (a
+// pack downloading changes the library every few seconds for an hour).
+inline constexpr int AUTO_MAX_WAIT_MS = 300000;
 
 namespace detail {
 // Carries a run's result from its worker thread to the main thread. Made on the main thread,
@@ -52,7 +56,8 @@ public:
     bool enabled() const;
     // While enabled: the publish 30 s from now.
     void startup();
-    // While enabled: the publish 90 s after this, the latest, library change.
+    // While enabled: the publish 90 s after this, the latest, library change, but no later than
+    // 5 minutes after the first change it waits for.
     void library_changed();
     // When the scheduled publish is due, on `clock`; none while none is scheduled.
     std::optional<qint64> due() const;
@@ -77,6 +82,10 @@ public:
     std::shared_ptr<const net::ServiceClient> client;
     // Milliseconds on a monotonic clock (a seam for tests).
     std::function<qint64()> clock;
+    // The wait after a library change, and the longest wait while changes keep coming
+    // (AUTO_DELAY_MS and AUTO_MAX_WAIT_MS; tests shorten them).
+    int change_delay_ms = AUTO_DELAY_MS;
+    int change_max_wait_ms = AUTO_MAX_WAIT_MS;
 
 Q_SIGNALS:
     // The line for the status bar ("📖 ..." or "⚠ ...").
@@ -89,6 +98,9 @@ private:
     void _schedule(int ms);
     void _timer_fired();
     qint64 _due = 0;
+    // When the first library change the timer waits for came, on `clock`; none while it waits
+    // for none.
+    std::optional<qint64> _changed_since;
     std::shared_ptr<detail::PublishRelay> _relay;
 };
 

@@ -43,8 +43,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace velmora::ui {
@@ -139,37 +139,6 @@ bool refused_for_full_disk(const std::exception_ptr& e) {
     QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
     return true;
 }
-
-// How long the end of the run waits for the day's copy still being written.
-constexpr std::chrono::seconds DAILY_COPY_WAIT{60};
-
-// A worker the process waits for before it ends, for at most DAILY_COPY_WAIT: past that it is
-// left to the hard exit (an unfinished copy is removed, and made again, by the next start).
-struct JoinedThread {
-    std::thread thread;
-    std::future<void> finished;
-    void start(const QString& name, std::function<void()> body) {
-        auto done = std::make_shared<std::promise<void>>();
-        finished = done->get_future();
-        thread = threads::start_thread(name, [done, body = std::move(body)] {
-            struct Signal {
-                std::shared_ptr<std::promise<void>> done;
-                ~Signal() { done->set_value(); }
-            } signal{done};
-            body();
-        });
-    }
-    void join() {
-        if (!thread.joinable()) return;
-        if (finished.valid() && finished.wait_for(DAILY_COPY_WAIT) != std::future_status::ready) {
-            log::warning(lcMain(), QStringLiteral("The day's copy of the database didn't finish in time; left unfinished"));
-            thread.detach();
-            return;
-        }
-        thread.join();
-    }
-    ~JoinedThread() { join(); }
-};
 
 void first_run(MainWindow* window) {
     bool shown = false;
@@ -337,7 +306,7 @@ int run_host(int argc, char** argv) {
     install_status_notifier();
 
     int code = 0;
-    JoinedThread daily_copy;
+    std::optional<backup::DailyCopies> daily_copies;
     try {
         // What a run cut short left of a restore or a copy goes first (a restore staged without
         // the host's Yes is never applied); what backups and imports left, which may be on a slow
@@ -347,8 +316,8 @@ int run_host(int argc, char** argv) {
         bool restored = backup::apply_pending_restore();
         // The day's copy holds the database as it is now, before the schema step touches it; it
         // is written while the window comes up (or before the schema step, when that would change
-        // the file).
-        if (std::function<void()> copy = backup::start_daily_copy()) daily_copy.start(QStringLiteral("DailyCopy"), std::move(copy));
+        // the file). The same worker makes the copy of each new date while the program runs.
+        daily_copies.emplace(backup::start_daily_copy());
         try {
             db::prepare_db();
         } catch (const std::exception& e) {
@@ -370,7 +339,10 @@ int run_host(int argc, char** argv) {
         platform::hard_exit(1);
     }
 
-    daily_copy.join();
+    // A copy still being written is waited for a while; past that it is left to the hard exit
+    // (an unfinished copy is removed, and made again, by the next start).
+    if (daily_copies && !daily_copies->stop(backup::DailyCopies::END_WAIT))
+        log::warning(lcMain(), QStringLiteral("The day's copy of the database didn't finish in time; left unfinished"));
     log::info(lcMain(), QStringLiteral("Exiting normally (code %1)").arg(code));
     platform::remove_private_runtime_dir();
     log::shutdown_logging();

@@ -17,6 +17,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/main_window/admin/show_backups.h"
+#include "velmora/ui/main_window/show/transport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -148,6 +149,72 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     ASSERT_TRUE(stop.answered());
     EXPECT_EQ(stop.seen().text, QStringLiteral("Stop the current song first."));
     EXPECT_EQ(host.show().rotation().size(), 1);
+}
+
+// A program left open since the last show: the host's first Next Singer after 8 hours without a
+// song asks "New night?", once, naming when a song was last on; a show that goes on past midnight
+// is never asked, nor is one whose singers were added just now. Yes starts the New Night in the
+// press's place.
+TEST(NewNight, OfferedAtTheFirstNextSingerAfterANightWithoutSongs) {
+    test::HostWindow host;
+    ui::MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    double now = 0;
+    w.context().set_wall_clock([&now] { return now; });
+    const auto at = [&now](const char* when) {
+        now = double(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm")).toSecsSinceEpoch());
+    };
+    const auto song_on = [&w] {
+        w.playback()->seam().loaded = true;
+        Q_EMIT w.playback()->state_changed();
+        w.playback()->seam().loaded = false;
+        Q_EMIT w.playback()->state_changed();
+    };
+    // Next Singer; the box it asked, if any (the next singer has no song: the press ends at once).
+    const auto next_singer = [&w](const QString& answer) -> std::optional<test::ModalSeen> {
+        test::ModalAnswer box(answer);
+        w.transport().on_next_singer();
+        if (!box.answered()) return std::nullopt;
+        return box.seen();
+    };
+    show.add_singer(QStringLiteral("Ann"));
+
+    at("2025-03-14 23:50");
+    song_on();
+    at("2025-03-15 00:20");  // past midnight, the show goes on
+    EXPECT_FALSE(next_singer(QStringLiteral("No")));
+    song_on();
+    at("2025-03-15 08:19");
+    EXPECT_FALSE(next_singer(QStringLiteral("No")));
+
+    at("2025-03-15 19:00");  // the next evening; a singer signed up just before
+    show.add_singer(QStringLiteral("Bob"));
+    const std::optional<test::ModalSeen> asked = next_singer(QStringLiteral("No"));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, QStringLiteral("New night?"));
+    EXPECT_EQ(asked->default_button, QStringLiteral("No"));
+    EXPECT_EQ(asked->text, QStringLiteral("The rotation last used 2025-03-15 00:20 is still loaded (2 singers).\n\nStart a "
+                                          "new night? (Saved singers, history and keys are kept.)\nChoose No to keep going "
+                                          "with the saved rotation."));
+    EXPECT_FALSE(next_singer(QStringLiteral("No")));  // once
+    EXPECT_EQ(show.rotation().size(), 2);
+    song_on();
+
+    // A song left paused overnight: no question while it is loaded.
+    at("2025-03-16 06:00");
+    w.playback()->seam().loaded = true;
+    EXPECT_FALSE(next_singer(QStringLiteral("No")));
+    w.playback()->seam().loaded = false;
+
+    // Another night without a song: Yes clears the night, and no song is started.
+    at("2025-03-16 18:00");
+    const std::optional<test::ModalSeen> again = next_singer(QStringLiteral("Yes"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->title, QStringLiteral("New night?"));
+    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    EXPECT_TRUE(show.rotation().isEmpty());
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 }
 
 // A sung song goes back to the top of its singer's queue once; the second undo has nothing left.

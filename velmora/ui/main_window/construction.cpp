@@ -188,12 +188,18 @@ void MainWindow::_make_show_concerns() {
         .ui = _ui,
     });
 
+    // The backups and the night (show administration, which the menus call), before the
+    // transport: the host's Next Singer offers New Night after the show lay idle for a night.
+    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx});
+    _night = std::make_unique<NightAdmin>(NightAdmin::Host{_ctx, _selection, *_backups});
+
     // The transport, over the turns: it keeps the engine's song state, which the music index asks
     // for from its worker thread (never the engine itself).
     _transport = std::make_unique<Transport>(Transport::Host{
         .ctx = _ctx,
         .music = *_music,
         .turns = *_turns,
+        .night = *_night,
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
 
@@ -271,10 +277,9 @@ void MainWindow::_make_admin_concerns() {
         .music = *_music,
     });
 
-    // Show administration, which the menus below call and the close and start-up work use.
-    _backups = std::make_unique<ShowBackups>(ShowBackups::Host{_ctx});
+    // Show administration, which the menus below call and the close and start-up work use (the
+    // backups and the night came with the transport).
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
-    _night = std::make_unique<NightAdmin>(NightAdmin::Host{_ctx, _selection, *_backups});
     _songbook_export = std::make_unique<SongbookExport>(SongbookExport::Host{_ctx});
     // The close, over what it ends or waits for; the window's timers stop by its signal (_wire).
     _close = std::make_unique<WindowClose>(WindowClose::Host{

@@ -1,5 +1,6 @@
-// Show administration, the night: the start-up New Night offer, New Night, bringing the
-// cleared rotation back, putting the last sung song back and the Night Recap.
+// Show administration, the night: the New Night offer (at the start, and at the first Next Singer
+// after the show lay idle), New Night, bringing the cleared rotation back, putting the last sung
+// song back and the Night Recap.
 
 #include "velmora/ui/main_window/admin/night_admin.h"
 
@@ -20,7 +21,7 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcNight, "velmora.ui.main_window")
 
-NightAdmin::NightAdmin(Host host) : _host(std::move(host)) {}
+NightAdmin::NightAdmin(Host host) : _host(std::move(host)), _song_loaded_at(_host.ctx.wall_now()) {}
 
 void NightAdmin::_maybe_new_night() {
     std::optional<QString> question;
@@ -31,10 +32,30 @@ void NightAdmin::_maybe_new_night() {
         log::exception(lcNight(), QStringLiteral("new night check"));
         return;
     }
-    if (!question) return;
-    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), *question,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
-        new_night_steps();
+    if (question) _ask_new_night(*question);
+}
+
+void NightAdmin::note_song_loaded() { _song_loaded_at = _host.ctx.wall_now(); }
+
+bool NightAdmin::offer_at_next_singer() {
+    // The show's own changes (singers added, songs queued, phone sign-ups) don't count as its use:
+    // a host back for tonight's show adds singers before the first Next Singer.
+    if (_host.ctx.engine.loaded() || _asked_about == _song_loaded_at) return false;
+    const auto at = [](double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)); };
+    const std::optional<QString> question = host_logic::new_night_offer(
+        _host.ctx.show.rotation().size(), at(_song_loaded_at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        at(_host.ctx.wall_now()));
+    if (!question) return false;
+    _asked_about = _song_loaded_at;
+    return _ask_new_night(*question);
+}
+
+bool NightAdmin::_ask_new_night(const QString& question) {
+    if (QMessageBox::question(&_host.ctx.window, QStringLiteral("New night?"), question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    new_night_steps();
+    return true;
 }
 
 void NightAdmin::new_night_steps() {

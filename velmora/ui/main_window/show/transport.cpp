@@ -6,6 +6,7 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
@@ -19,12 +20,16 @@ Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::m
     connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, [this] {
         _song_loaded.store(_host.ctx.engine.loaded());
         _song_paused.store(_host.ctx.engine.paused());
+        if (_song_loaded.load()) _host.night.note_song_loaded();
     });
 }
 
 // ---- the transport ---------------------------------------------------------------------------
 
-void Transport::on_next_singer() { _host.turns.start_next(); }
+void Transport::on_next_singer() {
+    if (_host.night.offer_at_next_singer()) return;
+    _host.turns.start_next();
+}
 
 void Transport::_on_engine_state() {
     _host.ctx.live_labels_changed();
@@ -35,7 +40,7 @@ void Transport::on_play_pause() {
     if (_host.ctx.engine.loaded())
         _host.ctx.engine.toggle_pause();
     else
-        _host.turns.start_next();
+        on_next_singer();
 }
 
 void Transport::on_stop() try {

@@ -22,6 +22,7 @@ namespace velmora::playback { class PlaybackEngine; }
 namespace velmora::ui {
 
 class MusicControl;
+class NightAdmin;
 class TurnRunner;
 
 class Transport : public QObject {
@@ -37,11 +38,15 @@ public:
         MusicControl& music;
         // The turns: the next singer's start and the end of the auto-play countdown.
         TurnRunner& turns;
+        // The night: a program left open since the last show offers New Night at the host's
+        // first Next Singer.
+        NightAdmin& night;
     };
 
     explicit Transport(Host host, QObject* parent = nullptr);
 
     // ---- the transport buttons --------------------------------------------------------------
+    // Starts the next singer; after the show lay idle for a night, New Night is offered first.
     void on_next_singer();
     // Pauses or resumes the loaded song; with none loaded starts the next singer.
     void on_play_pause();

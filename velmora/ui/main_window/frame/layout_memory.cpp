@@ -49,7 +49,7 @@ void WindowLayout::_restore_geometry() {
         if (!header.isEmpty()) {
             _host.ui.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            _host.ui.lib_view->setColumnHidden(3, true);
+            _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
             // Once the sheet's text size has reached the header.
             QTimer::singleShot(0, this, _host.ctx.guard("widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); }));
         } else {

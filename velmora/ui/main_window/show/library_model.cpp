@@ -106,6 +106,7 @@ QString column_title(library::LibraryColumn c) {
         case LibraryColumn::CATEGORY: return QStringLiteral("Category");
         case LibraryColumn::DURATION: return QStringLiteral("Length");
         case LibraryColumn::EXT: return QStringLiteral("Type");
+        case LibraryColumn::Count: break;
     }
     return QString();
 }
@@ -152,6 +153,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
             case LibraryColumn::CATEGORY: return r.category;
             case LibraryColumn::DURATION: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
             case LibraryColumn::EXT: return host_logic::type_text(r.ext);
+            case LibraryColumn::Count: break;
         }
         return QVariant();
     }

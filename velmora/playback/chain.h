@@ -10,10 +10,12 @@
 //   ,@loud:lavfi=[...]                 when the loudness mode has a graph
 
 #include "velmora/base/json.h"
+#include "velmora/config/setting_rows.h"
 
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,13 +43,9 @@ inline const std::vector<std::pair<QString, QString>> LOUDNESS_FILTERS = {
     {QStringLiteral("level"), QStringLiteral("apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8")},
 };
 
-// Loudness mode -> the label the settings dialog offers, in menu order.
-inline const std::vector<std::pair<QString, QString>> LOUDNESS_LABELS = {
-    {QStringLiteral("off"), QStringLiteral("Off - play every file exactly as recorded (recommended)")},
-    {QStringLiteral("limit"), QStringLiteral("Limiter only - catch sudden peaks")},
-    {QStringLiteral("tame"), QStringLiteral("Tame loud songs - turn down overly loud tracks")},
-    {QStringLiteral("level"), QStringLiteral("Full leveling - also raises quiet songs")},
-};
+// Loudness mode -> the label the settings dialog offers, in menu order: the values of the setting
+// `loudness_mode`. A test holds them to the modes of LOUDNESS_FILTERS.
+inline constexpr std::span<const config::SettingChoice> LOUDNESS_LABELS = config::setting::LoudnessMode.choices;
 
 // The graph of a loudness mode; nothing for a mode that is not in LOUDNESS_FILTERS.
 std::optional<QString> loudness_filter(const QString& mode);

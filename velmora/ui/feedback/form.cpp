@@ -118,7 +118,7 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     msg->setTabChangesFocus(true);
     lay->addWidget(msg, 1);
 
-    email = new QLineEdit(settings.get_string("feedback_email"));
+    email = new QLineEdit(settings.get(config::setting::FeedbackEmail));
     email->setPlaceholderText(QStringLiteral("Your email (optional, so the author can write back)"));
     email->setAccessibleName(QStringLiteral("Your email"));
     lay->addWidget(email);

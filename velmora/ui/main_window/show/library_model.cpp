@@ -159,7 +159,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        if (!(*r.duration > _settings.get_number("long_song_seconds"))) return QVariant();
+        if (!(*r.duration > _settings.get(config::setting::LongSongSeconds))) return QVariant();
         return QBrush(QColor(config::theme_colour(_theme, "long_song")));
     }
     if (role == Qt::ToolTipRole) return plain_tooltip(r.path);

@@ -165,7 +165,7 @@ void LibraryPanel::_library_changed() {
 
 void LibraryPanel::save_library_header() {
     const QByteArray state = _host.ui.lib_view->horizontalHeader()->saveState();
-    _host.ctx.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
+    _host.ctx.settings.set(config::setting::LibraryHeader, QString::fromLatin1(state.toBase64()));
 }
 
 void LibraryPanel::_header_menu(const QPoint& pos) {
@@ -265,7 +265,7 @@ void LibraryPanel::_warm_library() {
         return;
     }
     if (file.isEmpty()) return;
-    const QString mpv = _host.ctx.settings.get_string("mpv_path");
+    const QString mpv = _host.ctx.settings.get(config::setting::MpvPath);
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {

@@ -375,7 +375,8 @@ TEST_F(SettingsTest, KeysStoredLaterReadTheirDefaultsWithoutBeingInAFreshFile) {
 }
 
 // The check of stored values the Settings dialog's Save makes: a value its row refuses is held as
-// the program reads it; every other value stays exactly as stored, and no key is added.
+// the program reads it, a text the dialog offers from a list to that list; every other value
+// stays exactly as stored, and a setting a fresh file lists gets its default when missing.
 TEST(SettingRows, TheCheckHoldsOnlyWhatItsRowRefuses) {
     Json data = Json::parse(R"({"qr_size": 150, "font_size": 12, "stop_fade_seconds": 4.0, "max_key_steps": "6",
         "auto_play_delay": 20.9, "changeover_seconds": 168, "live_notify_at": 0, "qr_side": "middle",
@@ -383,10 +384,16 @@ TEST(SettingRows, TheCheckHoldsOnlyWhatItsRowRefuses) {
         "crash_reports": "no", "qr_url": " https://x ", "library_folders": ["/a", 5], "sync_ms": 5000})");
     const Json want = Json::parse(R"({"qr_size": 100, "font_size": 12, "stop_fade_seconds": 4.0, "max_key_steps": 6,
         "auto_play_delay": 20, "changeover_seconds": 150.0, "live_notify_at": 2, "qr_side": "right",
-        "new_singer_position": "fair", "hwdec": "vaapi", "filename_pattern": "Artist - DiscID - Title",
-        "crash_reports": "no", "qr_url": " https://x ", "library_folders": ["/a", 5], "sync_ms": 2000})");
+        "new_singer_position": "fair", "hwdec": "auto-safe", "filename_pattern": "Artist - DiscID - Title",
+        "crash_reports": "no", "qr_url": " https://x ", "library_folders": ["/a", 5], "sync_ms": 2000,
+        "loudness_mode": "off", "crash_day_count": "lots", "layout_version": 2.0})");
+    data["loudness_mode"] = "LOUD";
+    data["crash_day_count"] = "lots";  // refused by its reader: its owner reports it
+    data["layout_version"] = 2.0;
     config::hold_stored_values(data);
-    EXPECT_EQ(data, want);
+    for (const auto& [key, value] : want.items()) EXPECT_EQ(data[key], value) << key;
+    EXPECT_EQ(data.size(), config::LISTED_SETTINGS.size() + 2);  // the two stored-later keys above
+    EXPECT_EQ(data["long_song_seconds"], 300);
     EXPECT_TRUE(data["font_size"].is_number_integer());
     EXPECT_TRUE(data["stop_fade_seconds"].is_number_float());
 }

@@ -27,7 +27,8 @@ const json::Json& STATE_DEFAULTS();
 
 // The check of stored values, for a copy of the settings about to be taken over whole (the
 // Settings dialog's Save): each member of `data` that a row checks is held as that row reads it
-// (config::held_value: a number to its range and decimals, a choice to its values), so what is
+// (config::held_value: a number to its range and decimals, a choice to its values, a text the
+// dialog offers from a list to that list), so what is
 // written back is what the program already used; every other member stays exactly as it was. A
 // setting a fresh file lists that `data` lacks gets its default, as a loaded store always has it.
 void hold_stored_values(json::Json& data);

@@ -1,5 +1,7 @@
 #include "velmora/config/setting.h"
 
+#include "velmora/base/errors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -21,9 +23,29 @@ std::optional<double> stored_number(const Json* stored, Zero zero) {
     return n;
 }
 
+// For a row that refuses what it cannot read: whether `stored` holds nothing (missing, null, "",
+// false, 0 or an empty list), which still reads as the default.
+bool holds_nothing(const Json* stored) { return !stored || !json::truthy(*stored); }
+
+QString shown_value(const Json& stored) {
+    return stored.is_string() ? QStringLiteral("'%1'").arg(json::to_qstring(stored)) : QString::fromStdString(stored.dump());
+}
+
+// The number a row that refuses what it cannot read takes from `stored` (a truth value counts
+// as 1 or 0); nothing when `stored` holds nothing.
+std::optional<double> strict_number(const Json* stored, const char* kind) {
+    if (holds_nothing(stored)) return std::nullopt;
+    const std::optional<double> n = json::number(*stored, json::Flags::as_numbers);
+    if (n && std::isfinite(*n)) return n;
+    if (stored->is_string())
+        throw ValueError(QStringLiteral("could not convert string to %1: %2").arg(QLatin1String(kind), shown_value(*stored)));
+    throw ValueError(QStringLiteral("%1 is not a %2").arg(shown_value(*stored), QLatin1String(kind)));
+}
+
 template <class T>
 T read_whole(const WholeSetting<T>& s, const Json* stored) {
-    const std::optional<double> n = stored_number(stored, s.zero);
+    const std::optional<double> n =
+        s.unreadable == Unreadable::fails ? strict_number(stored, "int") : stored_number(stored, s.zero);
     if (!n) return s.fallback;
     const double cut = std::trunc(std::clamp(*n, double(s.lo), double(s.hi)));
     // The largest qint64 has no double of its own: the nearest one is past it.
@@ -51,13 +73,16 @@ int read_setting(const WholeSetting<int>& s, const Json* stored) { return read_w
 qint64 read_setting(const WholeSetting<qint64>& s, const Json* stored) { return read_whole(s, stored); }
 
 double read_setting(const DecimalSetting& s, const Json* stored) {
-    const std::optional<double> n = stored_number(stored, s.zero);
+    const std::optional<double> n =
+        s.unreadable == Unreadable::fails ? strict_number(stored, "float") : stored_number(stored, s.zero);
     if (!n) return s.fallback;
     return std::clamp(to_decimals(std::clamp(*n, s.lo, s.hi), s.decimals), s.lo, s.hi);
 }
 
 QString read_setting(const TextSetting& s, const Json* stored) {
     const bool text = stored && stored->is_string();
+    if (s.unreadable == Unreadable::fails && stored && !text && !stored->is_null())
+        throw ValueError(QStringLiteral("The setting %1 is not text: %2").arg(QLatin1String(s.key), shown_value(*stored)));
     if (!stored || (s.blank == Blank::reads_default && (!text || stored->get_ref<const std::string&>().empty())))
         return QString::fromUtf8(s.fallback);
     return text ? json::to_qstring(*stored) : QString();
@@ -135,21 +160,37 @@ Json held_number(const Row& s, const Json& stored) {
     return same_number(stored, double(v)) ? stored : stored_form(s, v);
 }
 
-}  // namespace
-
-Json held_value(const SettingRow& row, const Json& stored) {
+// The stored value as its row holds it; throws what the row's reader throws.
+Json held_or_refused(const SettingRow& row, const Json& stored) {
     struct Hold {
         const Json& stored;
         Json operator()(const FlagSetting*) const { return stored; }
         Json operator()(const WholeSetting<int>* s) const { return held_number(*s, stored); }
         Json operator()(const WholeSetting<qint64>* s) const { return held_number(*s, stored); }
         Json operator()(const DecimalSetting* s) const { return held_number(*s, stored); }
-        Json operator()(const TextSetting*) const { return stored; }
+        Json operator()(const TextSetting* s) const {
+            if (s->others == Others::kept) return stored;
+            const QString text = read_setting(*s, &stored);
+            for (const SettingChoice& c : s->offered)
+                if (text == QLatin1String(c.value)) return stored;
+            return stored_form(*s, QString::fromUtf8(s->offered.front().value));
+        }
         Json operator()(const ChoiceSetting* s) const { return stored_form(*s, read_setting(*s, &stored)); }
         Json operator()(const TextListSetting*) const { return stored; }
         Json operator()(const ValueSetting*) const { return stored; }
     };
     return std::visit(Hold{stored}, row);
+}
+
+}  // namespace
+
+Json held_value(const SettingRow& row, const Json& stored) {
+    // A value its row refuses stays as stored: its owner reports it where it reads it.
+    try {
+        return held_or_refused(row, stored);
+    } catch (const ValueError&) {
+        return stored;
+    }
 }
 
 }  // namespace velmora::config

@@ -5,7 +5,8 @@
 // misspelled or removed setting stops the compile.
 //
 // Every reader takes what is stored under the row's key (a null pointer when the key is
-// missing) and gives the value the program uses; nothing it is handed makes it fail.
+// missing) and gives the value the program uses; only a row marked Unreadable::fails refuses a
+// stored value, with ValueError.
 
 #include "velmora/base/json.h"
 
@@ -32,6 +33,11 @@ struct SettingChoice {
 // unreadable value does.
 enum class Zero { is_a_value, reads_default };
 
+// What a stored value of the wrong kind is: the default, or a fault (ValueError) for a setting
+// whose owner stops rather than go on from a value nobody wrote (a counter, a saved time, a saved
+// layout). Missing and null, and for a number also "", false and 0, are the default either way.
+enum class Unreadable { reads_default, fails };
+
 // A truth value: json::truthy of what is stored.
 struct FlagSetting {
     const char* key;
@@ -49,6 +55,7 @@ struct WholeSetting {
     T lo = std::numeric_limits<T>::min();
     T hi = std::numeric_limits<T>::max();
     Zero zero = Zero::is_a_value;
+    Unreadable unreadable = Unreadable::reads_default;
 };
 // How a fresh settings file lists a decimal setting's default: as a decimal (4.0) or, where the
 // file has always listed it so, as a whole number (75).
@@ -64,19 +71,26 @@ struct DecimalSetting {
     int decimals = 1;
     Zero zero = Zero::is_a_value;
     Listed listed = Listed::as_decimal;
+    Unreadable unreadable = Unreadable::reads_default;
 };
 
 // Whether a blank text, or a stored value that is not text, reads as the default or as "".
 enum class Blank { is_empty, reads_default };
 
+// What the Settings dialog makes of a stored text that is none of the values it offers: keeps it
+// (an entry of its own in the list), or shows the first value, which its Save writes.
+enum class Others { kept, shown_as_first };
+
 // A text: the stored text, "" for a value that is not text (or the default, with
 // Blank::reads_default, for that and for ""). `offered` lists the values the Settings dialog
-// offers; any other text stored is still the setting's value, and kept.
+// offers; the program reads any other text stored as it stands.
 struct TextSetting {
     const char* key;
     const char* fallback = "";
     Blank blank = Blank::is_empty;
     std::span<const SettingChoice> offered = {};
+    Others others = Others::kept;
+    Unreadable unreadable = Unreadable::reads_default;
 };
 
 // One of a fixed list of texts: the stored text when it is one of `choices` exactly, else the
@@ -154,8 +168,9 @@ constexpr const char* key_of(const SettingRow& row) {
 json::Json listed_default(const SettingRow& row);
 
 // The stored value `stored` as its row's check holds it: a number held to its range and kept to
-// its decimals, a choice that is not one of its values made the default; any other value stays
-// as it is (a flag, a text, a list and a value of its own are read as they stand).
+// its decimals, a choice that is not one of its values made the default, as is a text the dialog
+// shows as its first offered value; any other value stays as it is (a flag, a text, a list and a
+// value of its own are read as they stand).
 json::Json held_value(const SettingRow& row, const json::Json& stored);
 
 // Whether a row is well formed: its default within its range, a choice with values. The tables
@@ -170,7 +185,9 @@ constexpr bool row_is_sound(const SettingRow& row) {
         constexpr bool operator()(const DecimalSetting* s) const {
             return s->lo <= s->fallback && s->fallback <= s->hi && s->decimals >= 0;
         }
-        constexpr bool operator()(const TextSetting* s) const { return s->fallback != nullptr; }
+        constexpr bool operator()(const TextSetting* s) const {
+            return s->fallback != nullptr && (s->others == Others::kept || !s->offered.empty());
+        }
         constexpr bool operator()(const ChoiceSetting* s) const { return !s->choices.empty(); }
         constexpr bool operator()(const TextListSetting*) const { return true; }
         constexpr bool operator()(const ValueSetting*) const { return true; }

@@ -31,7 +31,8 @@ inline constexpr SettingChoice QR_SIDES[] = {{"right", "Right of the singer list
 inline constexpr SettingChoice VIDEO_FITS[] = {{"fill", "Fill the screen (trim the edges)"},
                                                {"fit", "Fit (whole picture, plain colour around it)"},
                                                {"stretch", "Stretch to the screen"}};
-// The player's hardware decoding modes the dialog offers; any other mode the player knows is kept.
+// The player's hardware decoding modes the dialog offers; the player is handed any other mode
+// stored, which the dialog shows as the first.
 inline constexpr SettingChoice HWDEC_MODES[] = {{"auto-safe"}, {"no"},      {"auto"},
                                                 {"nvdec"},     {"d3d11va"}, {"dxva2"}};
 inline constexpr SettingChoice GPU_PREFS[] = {{"auto", "Automatic (let Windows decide)"},
@@ -133,12 +134,12 @@ inline constexpr ValueSetting Theme{"theme", detail::default_theme};
 inline constexpr WholeInt FontSize{"font_size", 10, 8, 18};
 inline constexpr TextSetting MpvPath{"mpv_path"};
 inline constexpr TextSetting FfmpegPath{"ffmpeg_path"};
-inline constexpr TextSetting WindowGeometry{"window_geometry"};
-inline constexpr TextSetting WindowState{"window_state"};
+inline constexpr TextSetting WindowGeometry{.key = "window_geometry", .unreadable = Unreadable::fails};
+inline constexpr TextSetting WindowState{.key = "window_state", .unreadable = Unreadable::fails};
 inline constexpr ValueSetting SplitterMain{"splitter_main", detail::empty_list};
 inline constexpr ValueSetting SplitterRight{"splitter_right", detail::empty_list};
 inline constexpr ValueSetting SplitterBottom{"splitter_bottom", detail::empty_list};
-inline constexpr TextSetting Hwdec{"hwdec", "auto-safe", Blank::reads_default, HWDEC_MODES};
+inline constexpr TextSetting Hwdec{"hwdec", "auto-safe", Blank::reads_default, HWDEC_MODES, Others::shown_as_first};
 inline constexpr ChoiceSetting GpuPref{"gpu_pref", GPU_PREFS};
 inline constexpr FlagSetting GpuPrefSet{"gpu_pref_set", false};
 inline constexpr ChoiceSetting NewSingerPosition{"new_singer_position", NEW_SINGER_POSITIONS};
@@ -146,7 +147,8 @@ inline constexpr FlagSetting ConfirmInterrupt{"confirm_interrupt", true};
 inline constexpr FlagSetting SkipSilentStart{"skip_silent_start", true};
 // the karaoke sound
 inline constexpr WholeInt SyncMs{"sync_ms", 0, -2000, 2000};
-inline constexpr ChoiceSetting LoudnessMode{"loudness_mode", LOUDNESS_MODES};
+// The player is handed any other mode stored and plays it as "off"; the dialog shows it as "off".
+inline constexpr TextSetting LoudnessMode{"loudness_mode", "off", Blank::reads_default, LOUDNESS_MODES, Others::shown_as_first};
 inline constexpr ValueSetting Eq{"eq", detail::default_eq};
 inline constexpr TextSetting AudioDevice{"audio_device", "auto", Blank::reads_default};
 inline constexpr DecimalSetting AudioBufferSeconds{"audio_buffer_seconds", 0.5, 0.1, 2.0, 2, Zero::reads_default};
@@ -165,7 +167,7 @@ inline constexpr TextSetting SongbookSlug{"songbook_slug"};
 inline constexpr TextSetting SongbookFormUrl{"songbook_form_url"};
 inline constexpr TextSetting SongbookTheme{"songbook_theme", "velmora"};
 inline constexpr TextSetting SongbookHash{"songbook_hash"};
-inline constexpr DecimalSetting SongbookPublishedAt{.key = "songbook_published_at", .fallback = 0, .decimals = 3, .listed = Listed::as_whole};
+inline constexpr DecimalSetting SongbookPublishedAt{.key = "songbook_published_at", .fallback = 0, .decimals = 3, .listed = Listed::as_whole, .unreadable = Unreadable::fails};
 inline constexpr WholeInt SongbookCount{"songbook_count", 0};
 // first run, drawing, reports
 inline constexpr FlagSetting OnboardingSeen{"onboarding_seen", false};
@@ -178,9 +180,9 @@ inline constexpr FlagSetting DpiWholeSteps{"dpi_whole_steps", false};
 // ---- the settings the program stores only once it needs them (a fresh file lists none) ----
 
 // the host window and its panels
-inline constexpr TextSetting LibraryHeader{"library_header"};
-inline constexpr WholeInt LayoutVersion{"layout_version", 1};
-inline constexpr WholeInt ColumnsVersion{"columns_version", 1};
+inline constexpr TextSetting LibraryHeader{.key = "library_header", .unreadable = Unreadable::fails};
+inline constexpr WholeInt LayoutVersion{.key = "layout_version", .fallback = 1, .unreadable = Unreadable::fails};
+inline constexpr WholeInt ColumnsVersion{.key = "columns_version", .fallback = 1, .unreadable = Unreadable::fails};
 inline constexpr FlagSetting LayoutLocked{"layout_locked", false};
 inline constexpr FlagSetting MarqueeNumbers{"marquee_numbers", true};
 inline constexpr FlagSetting LoudnessDefaultV2{"loudness_default_v2", false};
@@ -190,15 +192,15 @@ inline constexpr FlagSetting BgmOwnWindow{"bgm_own_window", false};
 // the online songbook's picks
 inline constexpr FlagSetting SongbookPicks{"songbook_picks", true};
 inline constexpr TextSetting SongbookPicksHash{"songbook_picks_hash"};
-inline constexpr DecimalSetting SongbookPicksAt{.key = "songbook_picks_at", .fallback = 0, .decimals = 3, .listed = Listed::as_whole};
+inline constexpr DecimalSetting SongbookPicksAt{.key = "songbook_picks_at", .fallback = 0, .decimals = 3, .listed = Listed::as_whole, .unreadable = Unreadable::fails};
 // the history dialogs' text size in pixels
 inline constexpr WholeInt HistoryFontPx{"history_font_px", 20, 12, 36};
 // the feedback form, crash reports
 inline constexpr TextSetting FeedbackEmail{"feedback_email"};
-inline constexpr WholeLong CrashLogSeen{"crash_log_seen", 0};  // bytes of crash.log already seen
+inline constexpr WholeLong CrashLogSeen{.key = "crash_log_seen", .fallback = 0, .unreadable = Unreadable::fails};  // bytes of crash.log seen
 inline constexpr FlagSetting CrashLogSeenInit{"crash_log_seen_init", false};
 inline constexpr TextSetting CrashDay{"crash_day"};
-inline constexpr WholeInt CrashDayCount{"crash_day_count", 0};
+inline constexpr WholeInt CrashDayCount{.key = "crash_day_count", .fallback = 0, .unreadable = Unreadable::fails};
 // Song Maker; the account key is the one secret (config::SECRET_KEY, settings.h)
 inline constexpr TextSetting StudioKey{"studio_key"};
 inline constexpr TextSetting StudioCloudUrl{"studio_cloud_url"};

@@ -45,7 +45,7 @@ inline const std::vector<std::pair<QString, QString>> LOUDNESS_FILTERS = {
 
 // Loudness mode -> the label the settings dialog offers, in menu order: the values of the setting
 // `loudness_mode`. A test holds them to the modes of LOUDNESS_FILTERS.
-inline constexpr std::span<const config::SettingChoice> LOUDNESS_LABELS = config::setting::LoudnessMode.choices;
+inline constexpr std::span<const config::SettingChoice> LOUDNESS_LABELS = config::setting::LoudnessMode.offered;
 
 // The graph of a loudness mode; nothing for a mode that is not in LOUDNESS_FILTERS.
 std::optional<QString> loudness_filter(const QString& mode);

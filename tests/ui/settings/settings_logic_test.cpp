@@ -99,7 +99,7 @@ TEST(SettingRows, TheListsThePagesOfferAreTheRowsOwn) {
         EXPECT_STREQ(s->offered.front().value, s->fallback) << s->key;
     }
     QStringList modes, filtered;
-    for (const config::SettingChoice& c : LoudnessMode.choices) modes << QString::fromUtf8(c.value);
+    for (const config::SettingChoice& c : LoudnessMode.offered) modes << QString::fromUtf8(c.value);
     for (const auto& [mode, graph] : playback::LOUDNESS_FILTERS) filtered << mode;
     EXPECT_EQ(modes, filtered);
     EXPECT_EQ(songbook::THEMES().front().first, QString::fromUtf8(SongbookTheme.fallback));

@@ -202,7 +202,7 @@ void FeedbackDialog::_send() {
     }
     json::Json body = feedback_body(kind->currentData().toString(), topic->currentText(), text, email->text(),
                                     os_field(), shown_tech());
-    settings.set("feedback_email", body["email"]);
+    settings.set(config::setting::FeedbackEmail, json::to_qstring(body["email"]));
     send->setEnabled(false);
     note->setText(QStringLiteral("Sending..."));
     threads::start_thread(QStringLiteral("Feedback"), [body = std::move(body), relay = bridge, client = _client]() mutable {

@@ -18,7 +18,7 @@ QSpinBox* SettingControls::whole_box(const config::WholeSetting<int>& s, const Q
     box->setSingleStep(step);
     box->setSuffix(suffix);
     box->setValue(config::read_in(_data, s));
-    bind([box] { return json::Json(box->value()); }, [box, s](json::Json& data) { config::store_in(data, s, box->value()); });
+    bind([box, s](json::Json& data) { config::store_in(data, s, box->value()); });
     return box;
 }
 
@@ -29,60 +29,53 @@ QDoubleSpinBox* SettingControls::decimal_box(const config::DecimalSetting& s, co
     box->setSingleStep(step);
     box->setSuffix(suffix);
     box->setValue(config::read_in(_data, s));
-    bind([box] { return json::Json(box->value()); }, [box, s](json::Json& data) { config::store_in(data, s, box->value()); });
+    bind([box, s](json::Json& data) { config::store_in(data, s, box->value()); });
     return box;
 }
 
 QCheckBox* SettingControls::check_box(const config::FlagSetting& s, const QString& text) {
     auto* box = new QCheckBox(text);
     box->setChecked(config::read_in(_data, s));
-    bind([box] { return json::Json(box->isChecked()); },
-         [box, s](json::Json& data) { config::store_in(data, s, box->isChecked()); });
+    bind([box, s](json::Json& data) { config::store_in(data, s, box->isChecked()); });
     return box;
 }
 
 QLineEdit* SettingControls::text_box(const config::TextSetting& s, Typed form, const QString& placeholder) {
     auto* edit = new QLineEdit(config::read_in(_data, s));
     if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
-    bind([edit] { return json::from_qstring(edit->text()); },
-         [edit, s, form](json::Json& data) {
+    bind([edit, s, form](json::Json& data) {
              config::store_in(data, s, form == Typed::trimmed ? edit->text().trimmed() : edit->text());
          });
     return edit;
 }
 
-QComboBox* SettingControls::choice_box(const config::ChoiceSetting& s) {
+template <class Row>
+QComboBox* SettingControls::_listed_box(const Row& s, std::span<const config::SettingChoice> choices) {
     auto* combo = new QComboBox;
-    add_choices(combo, s.choices);
+    add_choices(combo, choices);
     select_data(combo, config::read_in(_data, s));
-    bind([combo] { return json::from_qstring(combo->currentData().toString()); },
-         [combo, s](json::Json& data) { config::store_in(data, s, combo->currentData().toString()); });
+    bind([combo, s](json::Json& data) { config::store_in(data, s, combo->currentData().toString()); });
     return combo;
 }
 
-QComboBox* SettingControls::offered_box(const config::TextSetting& s) {
-    auto* combo = new QComboBox;
-    for (const config::SettingChoice& c : s.offered) combo->addItem(QString::fromUtf8(c.value));
+QComboBox* SettingControls::choice_box(const config::ChoiceSetting& s) { return _listed_box(s, s.choices); }
+
+QComboBox* SettingControls::choice_box(const config::TextSetting& s) {
+    QComboBox* combo = _listed_box(s, s.offered);
     const QString stored = config::read_in(_data, s);
-    int i = combo->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (i < 0) {
-        combo->addItem(stored);
-        i = combo->count() - 1;
+    if (s.others == config::Others::kept && combo->findData(stored) < 0) {
+        combo->addItem(stored, stored);
+        combo->setCurrentIndex(combo->count() - 1);
     }
-    combo->setCurrentIndex(i);
-    bind([combo] { return json::from_qstring(combo->currentText()); },
-         [combo, s](json::Json& data) { config::store_in(data, s, combo->currentText()); });
     return combo;
 }
 
-void SettingControls::bind(std::function<json::Json()> shown, std::function<void(json::Json&)> store) {
-    json::Json at_first = shown();
-    _bindings.push_back({_page, std::move(shown), std::move(at_first), std::move(store)});
-}
+
+void SettingControls::bind(std::function<void(json::Json&)> store) { _bindings.push_back({_page, std::move(store)}); }
 
 void SettingControls::save(SettingsPage page) {
     for (const Binding& b : _bindings)
-        if (b.page == page && b.shown() != b.at_first) b.store(_data);
+        if (b.page == page) b.store(_data);
 }
 
 QLabel* caption_of(const QString& text, QWidget* field) {

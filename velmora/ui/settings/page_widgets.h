@@ -2,8 +2,7 @@
 // The controls the Settings pages make from the setting rows (config/setting_rows.h), and the
 // small makers the pages share. A control made here shows its setting as the show reads it from
 // the dialog's working copy (held to its range, an unknown choice as the default) and is bound
-// to its row: Save writes it back through the row's stored form, and a control the host left as
-// it was leaves its setting exactly as stored.
+// to its row: Save writes what it shows back through the row's stored form.
 
 #include "velmora/base/json.h"
 #include "velmora/config/setting.h"
@@ -45,22 +44,21 @@ public:
     QLineEdit* text_box(const config::TextSetting& s, Typed form, const QString& placeholder = QString());
     // A drop-down list of the setting's values, their words shown and the value as the item's data.
     QComboBox* choice_box(const config::ChoiceSetting& s);
-    // A drop-down list of the values a text setting offers (the item's text is the value), and of
-    // the stored value when it is none of them, so that it is kept.
-    QComboBox* offered_box(const config::TextSetting& s);
-    // A control the page makes itself: `shown` tells what it shows now and `store` writes that
-    // into the working copy. Save calls `store` only when what it shows has changed.
-    void bind(std::function<json::Json()> shown, std::function<void(json::Json&)> store);
+    // The same for the values a text setting offers. A stored text that is none of them is an
+    // entry of its own, kept (Others::kept), or shows the first value (Others::shown_as_first).
+    QComboBox* choice_box(const config::TextSetting& s);
+    // A control the page makes itself: `store` writes what it shows into the working copy.
+    void bind(std::function<void(json::Json&)> store);
 
-    // Writes into the working copy every control of `page` that the host changed, each through
-    // its row; the setting of a control left as it was stays as stored.
+    // Writes into the working copy what every control of `page` shows, each through its row.
     void save(SettingsPage page);
 
 private:
+    // A drop-down list of `choices` bound to `s`.
+    template <class Row>
+    QComboBox* _listed_box(const Row& s, std::span<const config::SettingChoice> choices);
     struct Binding {
         SettingsPage page;
-        std::function<json::Json()> shown;
-        json::Json at_first;  // what it showed when it was made
         std::function<void(json::Json&)> store;
     };
     json::Json& _data;

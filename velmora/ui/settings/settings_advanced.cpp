@@ -29,7 +29,7 @@ QWidget* SettingsDialog::_advanced_tab() {
     form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
 
     // A mode the list doesn't offer (one typed into the settings file) is listed too, and kept.
-    hwdec = _controls.offered_box(Hwdec);
+    hwdec = _controls.choice_box(Hwdec);
     form->addRow(QStringLiteral("Video hardware decoding:"), hwdec);
 
     gpu_pref = _controls.choice_box(GpuPref);

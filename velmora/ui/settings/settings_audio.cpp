@@ -80,8 +80,7 @@ QWidget* SettingsDialog::_audio_tab() {
     fill_devices(sfx_dev, 1, shown, config::read_in(data, config::setting::SfxDevice), bool(fresh));
     // An entry without a device name stands for the default.
     for (const auto& [combo, device] : {std::pair{audio_dev, &config::setting::AudioDevice}, std::pair{sfx_dev, &config::setting::SfxDevice}}) {
-        _controls.bind([combo = combo] { return json::from_qstring(combo->currentData().toString()); },
-                       [combo = combo, device = device](json::Json& d) {
+        _controls.bind([combo = combo, device = device](json::Json& d) {
                            const QString chosen = combo->currentData().toString();
                            config::store_in(d, *device, chosen.isEmpty() ? QString::fromUtf8(device->fallback) : chosen);
                        });

@@ -59,8 +59,7 @@ QWidget* SettingsDialog::_colors_tab() {
         preset->addItem(QString::fromStdString(it.key()));
     const int stored = preset->findText(config::read_in(data, config::setting::ThemeName));  // exact, case too
     if (stored >= 0) preset->setCurrentIndex(stored);
-    _controls.bind([this] { return json::from_qstring(preset->currentText()); },
-                   [this](json::Json& d) { config::store_in(d, config::setting::ThemeName, preset->currentText()); });
+    _controls.bind([this](json::Json& d) { config::store_in(d, config::setting::ThemeName, preset->currentText()); });
     preset->setToolTip(
         QStringLiteral("Pick a color theme: the Host changes to it right away. OK keeps it, Cancel goes back."));
     auto* reset = new QPushButton(QStringLiteral("↺ Reset colors"));
@@ -102,7 +101,7 @@ QWidget* SettingsDialog::_colors_tab() {
         for (const auto& [key, button] : color_btns) chosen[key.toStdString()] = json::from_qstring(button->color);
         return chosen;
     };
-    _controls.bind(colours, [colours](json::Json& d) { config::store_in(d, config::setting::Theme, colours()); });
+    _controls.bind([colours](json::Json& d) { config::store_in(d, config::setting::Theme, colours()); });
     return page;
 }
 

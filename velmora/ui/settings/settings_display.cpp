@@ -86,8 +86,7 @@ QWidget* SettingsDialog::_display_tab() {
     qr_caption = _controls.text_box(QrCaption, Typed::as_typed,
                                     QStringLiteral("Leave blank for none (e.g. if your picture has its own words)"));
     qr_caption_color = new ColorButton(config::read_in(data, QrCaptionColor));
-    _controls.bind([this] { return json::from_qstring(qr_caption_color->color); },
-                   [this](json::Json& d) { config::store_in(d, QrCaptionColor, qr_caption_color->color); });
+    _controls.bind([this](json::Json& d) { config::store_in(d, QrCaptionColor, qr_caption_color->color); });
     auto* caption_row = new QHBoxLayout;
     caption_row->addWidget(qr_caption);
     qr_caption_color->setAccessibleName(QStringLiteral("QR caption color"));
@@ -154,8 +153,7 @@ QWidget* SettingsDialog::_display_tab() {
     select_data(break_video, stored_video);
     _last_video_i = break_video->currentIndex();
     // The pick entry is an action, never a choice: a background of it is stored as none.
-    _controls.bind([this] { return json::from_qstring(break_video->currentData().toString()); },
-                   [this](json::Json& d) {
+    _controls.bind([this](json::Json& d) {
                        const QString video = break_video->currentData().toString();
                        config::store_in(d, BreakVideo, video == PICK_ENTRY ? QString() : video);
                    });

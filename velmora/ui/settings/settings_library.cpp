@@ -38,8 +38,7 @@ QWidget* SettingsDialog::_library_tab() {
         for (int i = 0; i < folder_list->count(); ++i) listed << folder_list->item(i)->text();
         return listed;
     };
-    _controls.bind([folders] { return config::stored_form(config::setting::LibraryFolders, folders()); },
-                   [folders](json::Json& d) { config::store_in(d, config::setting::LibraryFolders, folders()); });
+    _controls.bind([folders](json::Json& d) { config::store_in(d, config::setting::LibraryFolders, folders()); });
     lay->addWidget(folder_list);
 
     auto* row = new QHBoxLayout;
@@ -57,7 +56,7 @@ QWidget* SettingsDialog::_library_tab() {
 
     auto* form = new QFormLayout;
     using namespace config::setting;
-    pattern = _controls.offered_box(FilenamePattern);
+    pattern = _controls.choice_box(FilenamePattern);
     form->addRow(QStringLiteral("File name format:"), pattern);
 
     prefer_tags =

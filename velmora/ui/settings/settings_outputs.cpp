@@ -43,8 +43,7 @@ QWidget* SettingsDialog::_outputs_tab() {
     }
     lay->addLayout(grid);
     lay->addStretch();
-    _controls.bind([this] { return _output_records(); },
-                   [this](json::Json& d) { config::store_in(d, config::setting::Outputs, _output_records()); });
+    _controls.bind([this](json::Json& d) { config::store_in(d, config::setting::Outputs, _output_records()); });
     return page;
 }
 

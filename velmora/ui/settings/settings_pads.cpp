@@ -93,12 +93,7 @@ QWidget* SettingsDialog::_sound_tab() {
     add_bank(config::read_in(data, config::setting::Memes), QStringLiteral("Shift+F"), 4, VIDEO_FILTER, meme_rows);
     // Each row meets the entry stored at its place before the list is replaced.
     for (const auto& [bank, rows] : {std::pair{&config::setting::Soundboard, &sb_rows}, std::pair{&config::setting::Memes, &meme_rows}}) {
-        const auto typed = [rows = rows] {
-            json::Json texts = json::Json::array();
-            for (const auto& [label, path] : *rows) texts.push_back({json::from_qstring(label->text()), json::from_qstring(path->text())});
-            return texts;
-        };
-        _controls.bind(typed, [this, bank = bank, rows = rows](json::Json& d) {
+        _controls.bind([bank = bank, rows = rows](json::Json& d) {
             config::store_in(d, *bank, merged_pads(*rows, config::read_in(d, *bank)));
         });
     }

@@ -175,8 +175,13 @@ QWidget* SettingsDialog::_songbook_tab() {
     sb_status = new QLabel;
     sb_status->setTextFormat(Qt::RichText);
     sb_status->setWordWrap(true);
-    sb_status->setText(
-        html_text(last_updated_line(config::read_in(data, SongbookPublishedAt), config::read_in(data, SongbookCount))));
+    double published_at = 0;
+    try {
+        published_at = config::read_in(data, SongbookPublishedAt);
+    } catch (const ValueError&) {
+        published_at = 0;  // a value no publish stores: shown as never published
+    }
+    sb_status->setText(html_text(last_updated_line(published_at, config::read_in(data, SongbookCount))));
     lay->addWidget(sb_status);
     lay->addStretch(1);
 

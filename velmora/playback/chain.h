@@ -22,8 +22,8 @@
 namespace velmora::playback {
 
 // The house EQ map: "low", "mid", "high" gains in whole dB and "mid_f" in Hz; other keys ride
-// along untouched.
-inline const json::Json EQ_FLAT = {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}};
+// along untouched. Flat is the default of the setting `eq`.
+inline const json::Json EQ_FLAT = config::setting::Eq.fallback();
 // The largest gain either way, dB.
 inline constexpr int EQ_RANGE = 12;
 inline constexpr int EQ_MID_F_MIN = 150;

@@ -351,6 +351,11 @@ TEST(SettingRows, AFreshFileListsEveryRowsDefaultAndReadsItBack) {
     EXPECT_EQ(config::STATE_DEFAULTS().size(), config::STATE_SETTINGS.size());
     EXPECT_EQ(config::DEFAULT_SETTINGS().at("changeover_seconds"), 75);
     EXPECT_EQ(json::dumps(config::DEFAULT_SETTINGS().at("audio_buffer_seconds")), "0.5");
+    // The defaults an earlier version wrote to a fresh file, key for key and in the same forms.
+    QFile earlier(QStringLiteral(VELMORA_TEST_SOURCE_DIR "/tests/fuzz/corpus/settings/defaults.json"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const Json written = json::loads(earlier.readAll());
+    EXPECT_EQ(json::dumps(config::DEFAULT_SETTINGS()), json::dumps(written));
 }
 
 // Keys the program stores later are not in a fresh file, yet read their rows' defaults until a

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace VELMORA_UNITY_ID {
@@ -179,8 +181,13 @@ TEST_F(GpuPrefTest, ExecutableListTakesExistingExesOnce) {
 
 TEST(GpuPrefTables, ChoicesAndLabels) {
     ASSERT_EQ(app::gpu_pref::LABELS.size(), 3u);
-    EXPECT_EQ(app::gpu_pref::LABELS[0].first, "auto");
-    EXPECT_EQ(app::gpu_pref::LABELS[1].second, "High performance (the stronger chip, e.g. NVIDIA)");
-    EXPECT_EQ(app::gpu_pref::LABELS[2].first, "power");
+    EXPECT_STREQ(app::gpu_pref::LABELS[0].value, "auto");
+    EXPECT_STREQ(app::gpu_pref::LABELS[1].label, "High performance (the stronger chip, e.g. NVIDIA)");
+    EXPECT_STREQ(app::gpu_pref::LABELS[2].value, "power");
+    // Every preference the store is written with is one of the setting's values.
+    for (const auto& [choice, text] : app::gpu_pref::VALUES)
+        EXPECT_TRUE(std::any_of(app::gpu_pref::LABELS.begin(), app::gpu_pref::LABELS.end(),
+                                [&](const config::SettingChoice& c) { return choice == QLatin1String(c.value); }))
+            << choice.toStdString();
 }
 }  // namespace VELMORA_UNITY_ID

@@ -242,30 +242,50 @@ TEST_F(SettingsTest, ItemAccessFallsBackToTheDefaultsAndGetToTheCaller) {
     EXPECT_EQ(s->get("font_size", 7), 7);
 }
 
-TEST_F(SettingsTest, TypedReadsTakeTheDefaultFromTheTable) {
-    auto s = from_file(R"({"qr_size": " 150 ", "break_video_dim": "dim", "long_song_seconds": true,
-                           "tip_show_qr": 0, "crash_reports": "no", "qr_side": 5, "hwdec": "vaapi"})");
-    s->set("auto_play_delay", std::numeric_limits<double>::quiet_NaN());
-    s->edit([](Json& d) { d.erase("qr_caption_color"); d.erase("confirm_interrupt"); });
-    struct Case { const char* key; double want; };
-    for (const Case& c : {Case{"qr_size", 100}, Case{"break_video_dim", 35}, Case{"long_song_seconds", 300},
-                          Case{"auto_play_delay", 15}, Case{"max_key_steps", 4}})
-        EXPECT_EQ(s->get_number(c.key), c.want) << c.key;
-    EXPECT_FALSE(s->get_bool("tip_show_qr"));
-    EXPECT_TRUE(s->get_bool("crash_reports"));      // any text but "" is true
-    EXPECT_TRUE(s->get_bool("confirm_interrupt"));  // gone from the data: the table's default
-    EXPECT_EQ(s->get_string("qr_side"), QString());
-    EXPECT_EQ(s->get_string("hwdec"), QStringLiteral("vaapi"));
-    EXPECT_EQ(s->get_string("qr_caption_color"), QStringLiteral("#e3262f"));
-    // A key without a default, or a number read of a key whose default is no number, is a fault.
-    EXPECT_THROW(s->get_bool("not_a_setting"), ValueError);
-    EXPECT_THROW(s->get_number("qr_side"), ValueError);
+// Each kind of setting has one reader: the store reads a row through it, and so does a copy of
+// the settings (the Settings dialog's, a snapshot) through read_in.
+TEST_F(SettingsTest, EachKindOfSettingReadsWhatIsStoredOneWay) {
+    using namespace config::setting;
+    const auto stored_as = [&](const char* key, const char* value) {
+        Json data = Json::object();
+        if (value) data[key] = Json::parse(value);
+        auto s = from_file(QByteArray::fromStdString(data.dump()));
+        if (!value) s->edit([&](Json& d) { d.erase(key); });
+        return s;
+    };
+    struct Text { const char* stored; const char* colour; const char* hwdec; const char* side; };
+    // qr_caption_color is a plain text, hwdec one whose blank reads as its default, qr_side a choice.
+    for (const Text& c : {Text{nullptr, "#e3262f", "auto-safe", "right"}, Text{R"("left")", "left", "left", "left"},
+                          Text{R"("vaapi")", "vaapi", "vaapi", "right"}, Text{R"("")", "", "auto-safe", "right"},
+                          Text{"5", "", "auto-safe", "right"}, Text{"null", "", "auto-safe", "right"},
+                          Text{R"("LEFT")", "LEFT", "LEFT", "right"}}) {
+        const std::string what = c.stored ? c.stored : "missing";
+        for (const auto& [row, want] : {std::pair{&QrCaptionColor, c.colour}, std::pair{&Hwdec, c.hwdec}}) {
+            auto s = stored_as(row->key, c.stored);
+            EXPECT_EQ(s->get(*row), QString::fromUtf8(want)) << row->key << " = " << what;
+            EXPECT_EQ(config::read_in(s->data(), *row), s->get(*row)) << row->key << " = " << what;
+        }
+        EXPECT_EQ(stored_as(QrSide.key, c.stored)->get(QrSide), QString::fromUtf8(c.side)) << what;
+    }
+    struct Flag { const char* stored; bool want; };
+    for (const Flag& c : {Flag{nullptr, true}, Flag{"false", false}, Flag{"0", false}, Flag{R"("no")", true},
+                          Flag{R"("")", false}, Flag{"null", false}, Flag{"[]", false}, Flag{"[0]", true}})
+        EXPECT_EQ(stored_as(TipShowQr.key, c.stored)->get(TipShowQr), c.want) << (c.stored ? c.stored : "missing");
+    struct List { const char* stored; QStringList want; };
+    for (const List& c : {List{nullptr, {}}, List{R"(["/a", 5, "", "/b"])", {"/a", "", "/b"}}, List{R"("/a")", {}},
+                          List{"{}", {}}})
+        EXPECT_EQ(stored_as(LibraryFolders.key, c.stored)->get(LibraryFolders), c.want) << (c.stored ? c.stored : "missing");
+    // A value of its own shape is the owner's to read: as stored, or its default.
+    EXPECT_TRUE(stored_as(EqPresets.key, nullptr)->get(EqPresets).is_null());
+    EXPECT_EQ(stored_as(EqPresets.key, R"({"Warm": {"low": 2}})")->get(EqPresets), Json::parse(R"({"Warm": {"low": 2}})"));
+    EXPECT_EQ(stored_as(Outputs.key, nullptr)->get(Outputs), config::DEFAULT_SETTINGS().at("outputs"));
 }
 
 // The one reading of a number setting, for the show and the Settings dialog alike: a number or
-// a text that reads as one, held to the table's range and kept to its decimals; anything else,
-// a missing key included, is the table's default.
-TEST_F(SettingsTest, NumberSettingsReadOneWayWithTheTablesDefaultAndRange) {
+// a text that reads as one, held to the row's range and kept to its decimals; anything else,
+// a missing key included, is the row's default.
+TEST_F(SettingsTest, NumberSettingsReadOneWayWithTheirRowsDefaultAndRange) {
+    using namespace config::setting;
     struct Case {
         const char* stored;  // null: the key is missing
         double delay;        // auto_play_delay: 15, 3..300
@@ -281,40 +301,67 @@ TEST_F(SettingsTest, NumberSettingsReadOneWayWithTheTablesDefaultAndRange) {
         {R"("1e999")", 15, 4, 4, 10}, {"2.26", 3, 2.3, 2, 8},        {"12.7", 12, 10, 12, 12},
         {R"(" 7.5 ")", 7, 7.5, 7, 8}, {"0.04", 3, 0.0, 1, 8},
     };
-    const config::NumberSetting* settings[] = {&config::AUTO_PLAY_DELAY, &config::STOP_FADE_SECONDS,
-                                               &config::MAX_KEY_STEPS, &config::FONT_SIZE};
+    const char* keys[] = {AutoPlayDelay.key, StopFadeSeconds.key, MaxKeySteps.key, FontSize.key};
     for (const Case& c : cases) {
         Json stored = Json::object();
         if (c.stored)
-            for (const config::NumberSetting* n : settings) stored[n->key] = Json::parse(c.stored);
+            for (const char* key : keys) stored[key] = Json::parse(c.stored);
         auto s = from_file(QByteArray::fromStdString(stored.dump()));
         if (!c.stored) s->edit([&](Json& d) {
-            for (const config::NumberSetting* n : settings) d.erase(n->key);
+            for (const char* key : keys) d.erase(key);
         });
-        const double want[] = {c.delay, c.fade, c.key, c.font};
-        for (int i = 0; i < 4; ++i) {
-            const config::NumberSetting& n = *settings[i];
-            const std::string what = std::string(n.key) + " = " + (c.stored ? c.stored : "missing");
-            EXPECT_DOUBLE_EQ(s->number(n), want[i]) << what;
-            EXPECT_DOUBLE_EQ(s->get_number(n.key), want[i]) << what;  // the reading by name is the same
-            EXPECT_DOUBLE_EQ(config::number_setting((*s)[n.key], n), want[i]) << what;
-            if (n.decimals == 0) {
-                EXPECT_EQ(s->whole(n), int(want[i])) << what;
-            }
-        }
+        const std::string what = c.stored ? c.stored : "missing";
+        EXPECT_EQ(s->get(AutoPlayDelay), int(c.delay)) << what;
+        EXPECT_DOUBLE_EQ(s->get(StopFadeSeconds), c.fade) << what;
+        EXPECT_EQ(s->get(MaxKeySteps), int(c.key)) << what;
+        EXPECT_EQ(s->get(FontSize), int(c.font)) << what;
+        EXPECT_EQ(config::read_in(s->data(), MaxKeySteps), s->get(MaxKeySteps)) << what;
     }
-    EXPECT_THROW(config::whole_setting(Json(2), config::STOP_FADE_SECONDS), ValueError);
-    // Every number setting is in the table at its default, a whole one as a JSON integer.
-    for (const config::NumberSetting& n : config::NUMBER_SETTINGS) {
-        const Json& d = config::DEFAULT_SETTINGS().at(n.key);
-        EXPECT_EQ(d.get<double>(), n.fallback) << n.key;
-        EXPECT_EQ(d.is_number_integer(), n.decimals == 0) << n.key;
+    // A setting whose stored 0 means "none", held rather than replaced when far off: the
+    // learned changeover (20..150, one decimal) and the phones' alert distance (1..6).
+    struct Unset { const char* stored; double changeover; int notify_at; };
+    for (const Unset& c : {Unset{nullptr, 75, 2}, Unset{"0", 75, 2}, Unset{R"("0")", 75, 2}, Unset{R"("")", 75, 2},
+                           Unset{"false", 75, 2}, Unset{R"("abc")", 75, 2}, Unset{"4", 20, 4}, Unset{R"(" 30 ")", 30, 6},
+                           Unset{"3.7", 20, 3}, Unset{"168", 150, 6}, Unset{"1e300", 150, 6}, Unset{"-3", 20, 1},
+                           Unset{"69.25", 69.3, 6}}) {
+        Json stored = Json::object();
+        if (c.stored) stored = {{ChangeoverSeconds.key, Json::parse(c.stored)}, {LiveNotifyAt.key, Json::parse(c.stored)}};
+        auto s = from_file(QByteArray::fromStdString(stored.dump()));
+        EXPECT_DOUBLE_EQ(s->get(ChangeoverSeconds), c.changeover) << (c.stored ? c.stored : "missing");
+        EXPECT_EQ(s->get(LiveNotifyAt), c.notify_at) << (c.stored ? c.stored : "missing");
     }
+    // What a write stores: a whole number as a JSON integer, a decimal rounded to its decimals.
+    auto s = from_file("{}");
+    s->set(StopFadeSeconds, 2.55);
+    s->set(MaxKeySteps, 7);
+    EXPECT_EQ(json::dumps(s->data()[StopFadeSeconds.key]), "2.6");
+    EXPECT_TRUE(s->data()[MaxKeySteps.key].is_number_integer());
 }
 
-// Keys the program stores later are not in a fresh file, yet read their defaults from their own
-// table until a value is stored; a stored value, null included, wins.
+// Every row's default is the one a fresh file lists, within its range: a whole number as a JSON
+// integer, a decimal as a decimal unless the file always listed it whole.
+TEST(SettingRows, AFreshFileListsEveryRowsDefaultAndReadsItBack) {
+    for (const config::SettingRow& row : config::LISTED_SETTINGS) {
+        const char* key = config::key_of(row);
+        const Json& listed = config::DEFAULT_SETTINGS().at(key);
+        EXPECT_EQ(listed, config::listed_default(row)) << key;
+        EXPECT_EQ(config::held_value(row, listed), listed) << key << ": the check leaves a default as it is";
+    }
+    EXPECT_EQ(config::DEFAULT_SETTINGS().size(), config::LISTED_SETTINGS.size());
+    EXPECT_EQ(config::STATE_DEFAULTS().size(), config::STATE_SETTINGS.size());
+    EXPECT_EQ(config::DEFAULT_SETTINGS().at("changeover_seconds"), 75);
+    EXPECT_EQ(json::dumps(config::DEFAULT_SETTINGS().at("audio_buffer_seconds")), "0.5");
+    // The defaults an earlier version wrote to a fresh file, key for key and in the same forms.
+    QFile earlier(QStringLiteral(VELMORA_TEST_SOURCE_DIR "/tests/fuzz/corpus/settings/defaults.json"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const Json written = json::loads(earlier.readAll());
+    EXPECT_EQ(json::dumps(config::DEFAULT_SETTINGS()), json::dumps(written));
+}
+
+// Keys the program stores later are not in a fresh file, yet read their rows' defaults until a
+// value is stored; a stored value, null included, wins.
 TEST_F(SettingsTest, KeysStoredLaterReadTheirDefaultsWithoutBeingInAFreshFile) {
+    using namespace config::setting;
     auto s = from_file(R"({"columns_version": null, "marquee_numbers": 0})");
     for (auto it = config::STATE_DEFAULTS().begin(); it != config::STATE_DEFAULTS().end(); ++it)
         EXPECT_FALSE(config::DEFAULT_SETTINGS().contains(it.key())) << it.key() << " is in both tables";
@@ -323,40 +370,62 @@ TEST_F(SettingsTest, KeysStoredLaterReadTheirDefaultsWithoutBeingInAFreshFile) {
         EXPECT_FALSE(fresh.data().contains(key)) << key;
         EXPECT_EQ(fresh[key], config::STATE_DEFAULTS()[key]) << key;
     }
-    EXPECT_EQ(fresh["layout_version"], 1);
-    EXPECT_FALSE(fresh.get_bool("layout_locked"));
-    EXPECT_EQ(fresh.get_number("history_font_px"), 20);
-    EXPECT_EQ(fresh.get_string("feedback_email"), QString());
-    EXPECT_TRUE((*s)["columns_version"].is_null());
-    EXPECT_FALSE(s->get_bool("marquee_numbers"));
-    EXPECT_TRUE(s->get_bool("songbook_picks"));
+    EXPECT_EQ(fresh.get(LayoutVersion), 1);
+    EXPECT_FALSE(fresh.get(LayoutLocked));
+    EXPECT_EQ(fresh.get(HistoryFontPx), 20);
+    EXPECT_EQ(fresh.get(FeedbackEmail), QString());
+    EXPECT_EQ(s->get(ColumnsVersion), 1);  // a stored null is no number
+    EXPECT_FALSE(s->get(MarqueeNumbers));
+    EXPECT_TRUE(s->get(SongbookPicks));
 }
 
-// The typed reads take their default from the table: every key the program reads through them
-// must have one there, or the read throws when the program gets to it.
-TEST(SettingsKeys, EveryKeyReadThroughTheTypedReadsHasADefault) {
-    const QRegularExpression call(QStringLiteral(R"re(\bget_(bool|string|number)\("([^"]+)"\))re"));
-    const json::Json& defaults = config::DEFAULT_SETTINGS();
-    int reads = 0;
+// The check of stored values the Settings dialog's Save makes: a value its row refuses is held as
+// the program reads it, a text the dialog offers from a list to that list; every other value
+// stays exactly as stored, and a setting a fresh file lists gets its default when missing.
+TEST(SettingRows, TheCheckHoldsOnlyWhatItsRowRefuses) {
+    Json data = Json::parse(R"({"qr_size": 150, "font_size": 12, "stop_fade_seconds": 4.0, "max_key_steps": "6",
+        "auto_play_delay": 20.9, "changeover_seconds": 168, "live_notify_at": 0, "qr_side": "middle",
+        "new_singer_position": "fair", "hwdec": "vaapi", "filename_pattern": "Artist - DiscID - Title",
+        "crash_reports": "no", "qr_url": " https://x ", "library_folders": ["/a", 5], "sync_ms": 5000})");
+    const Json want = Json::parse(R"({"qr_size": 100, "font_size": 12, "stop_fade_seconds": 4.0, "max_key_steps": 6,
+        "auto_play_delay": 20, "changeover_seconds": 150.0, "live_notify_at": 2, "qr_side": "right",
+        "new_singer_position": "fair", "hwdec": "auto-safe", "filename_pattern": "Artist - DiscID - Title",
+        "crash_reports": "no", "qr_url": " https://x ", "library_folders": ["/a", 5], "sync_ms": 2000,
+        "loudness_mode": "off", "crash_day_count": "lots", "layout_version": 2.0})");
+    data["loudness_mode"] = "LOUD";
+    data["crash_day_count"] = "lots";  // refused by its reader: its owner reports it
+    data["layout_version"] = 2.0;
+    config::hold_stored_values(data);
+    for (const auto& [key, value] : want.items()) EXPECT_EQ(data[key], value) << key;
+    EXPECT_EQ(data.size(), config::LISTED_SETTINGS.size() + 2);  // the two stored-later keys above
+    EXPECT_EQ(data["long_song_seconds"], 300);
+    EXPECT_TRUE(data["font_size"].is_number_integer());
+    EXPECT_TRUE(data["stop_fade_seconds"].is_number_float());
+}
+
+// The program reads and writes its settings by their rows, so that a misspelled or removed
+// setting stops the compile; none of it goes by a key's text.
+TEST(SettingsKeys, TheProgramReadsNoSettingByItsKeysText) {
+    const QRegularExpression by_key(QStringLiteral(
+        R"re(\bget_(bool|string|number)\(|(settings|_settings|settings\(\))\s*\)?\s*\[|settings(\(\))?(\.|->)(get|set)\(\s*("|std::string|[a-z_]*KEY))re"));
+    int files = 0;
+    QStringList found;
     QDirIterator it(QStringLiteral(VELMORA_TEST_SOURCE_DIR "/velmora"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
+        if (file.contains(QLatin1String("/velmora/config/settings."))) continue;  // the store itself
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-        const QString text = QString::fromUtf8(f.readAll());
-        for (auto m = call.globalMatch(text); m.hasNext();) {
-            const auto found = m.next();
-            const std::string key = found.captured(2).toStdString();
-            ++reads;
-            const json::Json& table = defaults.contains(key) ? defaults : config::STATE_DEFAULTS();
-            ASSERT_TRUE(table.contains(key)) << key << " in " << file.toStdString();
-            if (found.captured(1) == QLatin1String("number")) {
-                EXPECT_TRUE(table[key].is_number()) << key << " in " << file.toStdString();
-            }
+        ++files;
+        int line = 0;
+        for (const QString& text : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+            ++line;
+            if (by_key.match(text).hasMatch()) found << file.mid(file.indexOf(QLatin1String("velmora/"))) + QLatin1Char(':') + QString::number(line);
         }
     }
-    EXPECT_GT(reads, 20);  // the scan saw the program's reads
+    EXPECT_GT(files, 500);  // the scan saw the program
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SettingsTest, StoredValuesShareNothingWithTheDefaults) {

@@ -71,17 +71,18 @@ TEST(LiveExchange, BodyKeysInOrderWithSettingsReadAfresh) {
     EXPECT_FALSE(body.contains("links"));
 }
 
-TEST(LiveExchange, SettingsReadAsNumbers) {
-    struct Case { Json value; int notify_at; double changeover; };
+// The alert distance the phones are told is the setting as the Phone Requests window shows it:
+// 0, blank and unreadable values are 2, a number is cut to a whole one and held to 1..6.
+TEST(LiveExchange, TheAlertDistanceIsTheSettingAsTheWindowShowsIt) {
+    struct Case { Json value; int notify_at; };
     const Case cases[] = {
-        {nullptr, 2, 75.0},  {0, 2, 75.0},       {"", 2, 75.0},     {false, 2, 75.0},
-        {4, 4, 4.0},         {"4", 4, 4.0},      {3.7, 3, 3.7},     {"  5 ", 5, 5.0},
-        {"abc", 2, 75.0},    {"0", 2, 75.0},     {0.4, 2, 0.4},     {90, 90, 90.0},
-        {1e300, 2, 1e300},
+        {nullptr, 2}, {0, 2}, {"", 2}, {false, 2}, {4, 4},  {"4", 4},    {3.7, 3},
+        {"  5 ", 5},  {"abc", 2}, {"0", 2}, {0.4, 1}, {90, 6}, {1e300, 6}, {-2, 1},
     };
+    config::Settings settings(settings_path());
     for (const Case& c : cases) {
-        EXPECT_EQ(phone_requests::notify_at_of(c.value), c.notify_at) << c.value.dump();
-        EXPECT_DOUBLE_EQ(phone_requests::changeover_of(c.value), c.changeover) << c.value.dump();
+        settings.set("live_notify_at", c.value);
+        EXPECT_EQ(phone_requests::sync_body(settings, true, QString(), {}, 0)["notify_at"], c.notify_at) << c.value.dump();
     }
 }
 

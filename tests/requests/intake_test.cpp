@@ -189,24 +189,12 @@ TEST_F(Intake, ImportKeepsTheCountInMemoryOnly) {
     EXPECT_EQ(requests::import_new(*con, settings, more, {}, NOW), 1);
     EXPECT_EQ(settings.get("requests_rows_seen"), json::Json(4));
 
-    // A count that is not a whole number stops the import before any row is read.
+    // A count that reads as no number is none counted yet: the poll connects afresh, and the
+    // rows already taken in are not taken twice.
     settings.set("requests_rows_seen", "three");
-    EXPECT_THROW(requests::import_new(no_library, settings, more, {}, NOW), ValueError);
-    EXPECT_EQ(settings.get("requests_rows_seen"), json::Json("three"));
+    EXPECT_EQ(requests::import_new(*con, settings, more, {}, NOW), 0);
+    EXPECT_EQ(settings.get("requests_rows_seen"), json::Json(4));
+    EXPECT_EQ(count(*con, "SELECT COUNT(*) FROM form_requests"), 3);
 }
 
-TEST(RowsSeen, ReadAsAWholeNumber) {
-    const std::pair<json::Json, qint64> good[] = {
-        {json::Json(5), 5},       {json::Json(-1), -1},        {json::Json("7"), 7},
-        {json::Json(" -2 "), -2}, {json::Json("+3"), 3},       {json::Json(2.9), 2},
-        {json::Json(-2.9), -2},   {json::Json(true), 1},       {json::Json("1_000"), 1000},
-        {json::Json("\u0664\u0662"), 42},
-        {json::Json(18446744073709551615ULL), std::numeric_limits<qint64>::max()},
-    };
-    for (const auto& [v, n] : good) EXPECT_EQ(requests::rows_seen(v), n) << v.dump();
-    for (const json::Json& v : {json::Json(), json::Json(""), json::Json("2.5"), json::Json("x"), json::Json("1__0"),
-                                json::Json("_1"), json::Json("1_"), json::Json::array(), json::Json::object()}) {
-        EXPECT_THROW(requests::rows_seen(v), ValueError) << v.dump();
-    }
-}
 }  // namespace VELMORA_UNITY_ID

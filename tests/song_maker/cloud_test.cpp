@@ -239,16 +239,17 @@ TEST(CloudStudio, ReadyTable) {
     config::Settings s(settings_path);
     EXPECT_FALSE(ready(nullptr));
     EXPECT_FALSE(ready(&s));
-    s.set(KEY_SONGMAKER_BETA, false);
+    using namespace config::setting;
+    s.set(SongmakerBeta, false);
     EXPECT_FALSE(ready(&s));
-    s.set(KEY_SONGMAKER_BETA, true);
+    s.set(SongmakerBeta, true);
     EXPECT_TRUE(ready(&s));
-    s.set(KEY_SONGMAKER_BETA, 0);
-    s.set(KEY_STUDIO_KEY, "");
+    s.set(SongmakerBeta.key, 0);
+    s.set(StudioKey, QString());
     EXPECT_FALSE(ready(&s));
-    s.set(KEY_STUDIO_KEY, "abc");
+    s.set(StudioKey, QStringLiteral("abc"));
     EXPECT_TRUE(ready(&s));
-    s.set(KEY_STUDIO_KEY, nullptr);
+    s.set(StudioKey.key, nullptr);
     ASSERT_TRUE(QDir().mkpath(STUDIO_LAUNCHER()));  // a folder at the launcher's path does not count
     EXPECT_FALSE(ready(nullptr));
     ASSERT_TRUE(QDir().rmdir(STUDIO_LAUNCHER()));

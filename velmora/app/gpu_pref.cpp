@@ -72,13 +72,12 @@ QStringList _exes(const QString& mpv_path) { return _exes_from(program_paths(), 
 
 bool _apply(config::Settings& settings, const QString& mpv_path, platform::GpuStore& store,
             const QStringList& program_paths) {
-    QString choice = settings.get_string("gpu_pref");
-    if (choice != QStringLiteral("high") && choice != QStringLiteral("power")) choice = QStringLiteral("auto");
+    const QString choice = settings.get(config::setting::GpuPref);
     const std::optional<QString> wanted = value_for(choice);
     try {
         const QStringList exes = _exes_from(program_paths, mpv_path);
         bool changed = false;
-        const bool ours = settings.get_bool("gpu_pref_set");
+        const bool ours = settings.get(config::setting::GpuPrefSet);
         store.open();
         for (const QString& exe : exes) {
             std::optional<QString> current = store.read(exe);
@@ -93,7 +92,7 @@ bool _apply(config::Settings& settings, const QString& mpv_path, platform::GpuSt
             }
         }
         store.close();
-        settings.set("gpu_pref_set", wanted.has_value());
+        settings.set(config::setting::GpuPrefSet, wanted.has_value());
         if (changed)
             log::info(lcGpu(), QStringLiteral("graphics chip set to %1 for %2").arg(choice, list_text(exes)));
         return changed;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,12 +27,8 @@ inline const std::vector<std::pair<QString, QString>> VALUES = {
     {QStringLiteral("high"), QStringLiteral("GpuPreference=2;")},
 };
 
-// The Settings dialog's texts for the three choices, in their order.
-inline const std::vector<std::pair<QString, QString>> LABELS = {
-    {QStringLiteral("auto"), QStringLiteral("Automatic (let Windows decide)")},
-    {QStringLiteral("high"), QStringLiteral("High performance (the stronger chip, e.g. NVIDIA)")},
-    {QStringLiteral("power"), QStringLiteral("Power saving (the built-in chip)")},
-};
+// The three choices with the Settings dialog's texts, in their order: the values of the setting.
+inline constexpr std::span<const config::SettingChoice> LABELS = config::setting::GpuPref.choices;
 
 // The executables whose preference is managed: the running program (when it is an existing
 // ".exe"), then mpv when `mpv_path` names an existing file.

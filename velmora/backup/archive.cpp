@@ -218,9 +218,7 @@ QString readme_text(const QDateTime& when, const QString& reason, qint64 singers
 QString default_dir() { return config::join(documents_dir(), QStringLiteral("Velmora Host Backups")); }
 
 QString backup_dir(const config::Settings& settings) {
-    const json::Json v = settings.get("backup_folder");
-    QString folder;
-    if (v.is_string()) folder = QString::fromStdString(v.get<std::string>());
+    QString folder = settings.get(config::setting::BackupFolder);
     if (folder.isEmpty()) folder = default_dir();
     // Made for this user only; a folder the host already has is left as it is.
     if (!QFileInfo(folder).isDir()) platform::make_private_folder(folder);
@@ -319,7 +317,7 @@ QString write_backup(const QString& folder, bool is_auto, const QString& reason,
 }
 
 void note_backup(config::Settings& settings, const QString& archive) {
-    settings.set("last_backup_at", double(now().toMSecsSinceEpoch()) / 1000.0);
+    settings.set(config::setting::LastBackupAt, double(now().toMSecsSinceEpoch()) / 1000.0);
     settings.save_async();
     log::info(lcBackup(), QStringLiteral("Backup written: %1").arg(archive));
 }

@@ -26,8 +26,9 @@ public:
     virtual bool fade_running() const { return false; }
     // The karaoke output's mpv sound device ("auto" when none was chosen).
     virtual QString karaoke_device() const { return QStringLiteral("auto"); }
-    // The karaoke player's audio buffer in seconds; a number, or a text holding one.
-    virtual json::Json karaoke_buffer() const { return 0.5; }
+    // The karaoke player's audio buffer in seconds; a number, or a text holding one (none: the
+    // setting's default).
+    virtual json::Json karaoke_buffer() const { return nullptr; }
     // Fades the karaoke song out over the seconds, then stops it.
     virtual void fade_stop(double seconds) { (void)seconds; }
     // The object that announces the karaoke engine's changes (none: it announces nothing).

@@ -3,31 +3,21 @@
 #include "velmora/base/log.h"
 #include "velmora/bgm/log.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/config/setting_rows.h"
 
 #include <cmath>
 
 namespace velmora::bgm {
 
 double BackgroundMusic::_buffer() const {
-    json::Json v = 0.5;
+    // The karaoke player's buffer, read as the setting it comes from is read.
+    json::Json v;
     try {
         if (_engine) v = _engine->karaoke_buffer();
     } catch (...) {
-        v = 0.5;
+        v = nullptr;
     }
-    double b = 0.5;
-    if (v.is_number()) {
-        b = v.get<double>();
-    } else if (v.is_string()) {
-        QString t = QString::fromStdString(v.get<std::string>()).trimmed();
-        bool ok = false;
-        double x = t.toDouble(&ok);
-        b = t.isEmpty() ? 0.5 : (ok ? x : 0.5);
-    } else if (v.is_boolean()) {
-        b = v.get<bool>() ? 1.0 : 0.5;
-    }
-    if (!std::isfinite(b) || b == 0.0) b = 0.5;
-    return std::clamp(b, 0.1, 2.0);
+    return config::read_setting(config::setting::AudioBufferSeconds, &v);
 }
 
 QString BackgroundMusic::_device() const {

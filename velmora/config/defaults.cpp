@@ -2,6 +2,7 @@
 
 #include "velmora/config/counts.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ const Colours DEFAULT_COLOURS = {
 };
 
 const std::vector<Preset> PRESETS = {
-    {"Velmora (dark + gold)", {}},
+    {FIRST_PRESET, {}},
     {"Midnight Blue", {{"window_bg", "#0e1525"}, {"panel_bg", "#16203a"}, {"input_bg", "#1f2b4a"}, {"accent", "#4fc3f7"}, {"selection", "#2a3d66"}, {"wave_played", "#4fc3f7"}, {"wave_unplayed", "#34466e"}, {"break_bg", "#0a1020"}, {"break_title", "#4fc3f7"}, {"break_next", "#81d4fa"}, {"marquee_text", "#81d4fa"}}},
     {"Neon Night", {{"window_bg", "#120b1a"}, {"panel_bg", "#1c1228"}, {"input_bg", "#2a1a3c"}, {"accent", "#ff3fa4"}, {"selection", "#45285f"}, {"wave_played", "#ff3fa4"}, {"wave_unplayed", "#4c2f66"}, {"break_bg", "#0d0614"}, {"break_title", "#ff3fa4"}, {"break_next", "#39ffd2"}, {"marquee_text", "#39ffd2"}, {"current_singer", "#7b1fa2"}}},
     {"Light", {{"window_bg", "#eef0f4"}, {"panel_bg", "#ffffff"}, {"input_bg", "#f4f5f8"}, {"text", "#1b1e26"}, {"muted_text", "#5b6275"}, {"accent", "#a85d00"}, {"accent_text", "#ffffff"}, {"selection", "#cfd8ea"}, {"wave_bg", "#e3e6ee"}, {"wave_unplayed", "#a9b2c6"}, {"wave_cursor", "#000000"}}},
@@ -62,138 +63,9 @@ const std::vector<Preset> PRESETS = {
 };
 // clang-format on
 
-Json pad_list() {
-    Json pads = Json::array();
-    for (int i = 0; i < PAD_COUNT; ++i) pads.push_back({{"path", ""}, {"label", ""}});
-    return pads;
-}
-
-// A number setting at its place in the table: a whole number as a JSON integer, so a fresh file
-// lists it as it always has.
-void put(Json& d, const NumberSetting& s) {
-    if (s.decimals == 0)
-        d[s.key] = static_cast<long long>(s.fallback);
-    else
-        d[s.key] = s.fallback;
-}
-
-Json build_settings() {
-    const std::string first_preset = THEME_PRESETS().begin().key();
-    // clang-format off
+Json table_of(std::span<const SettingRow> rows) {
     Json d = Json::object();
-    d["library_folders"] = Json::array();
-    d["filename_pattern"] = "auto";
-    d["category_source"] = "folder";
-    d["prefer_tags"] = false;
-    d["skip_plain_audio"] = false;
-    put(d, LONG_SONG_SECONDS);
-    put(d, MAX_KEY_STEPS);
-    d["volume"] = 100;
-    d["auto_show_singer_display"] = true;
-    d["auto_play_next"] = false;
-    put(d, AUTO_PLAY_DELAY);
-    put(d, SUNG_THRESHOLD_SECONDS);
-    put(d, STOP_FADE_SECONDS);
-    d["stop_fade_picture"] = true;
-    d["marquee_during_songs"] = true;
-    put(d, MARQUEE_SPEED);
-    put(d, BREAK_NAME_SCALE);
-    put(d, MARQUEE_SIZE_BREAK);
-    put(d, MARQUEE_SIZE_SONG);
-    d["marquee_prefix"] = "SINGER ROTATION:";
-    d["marquee_wait_times"] = true;
-    d["changeover_seconds"] = 75;
-    d["requests_url"] = "";
-    d["requests_rows_seen"] = -1;
-    d["live_requests"] = false;
-    d["live_notify_at"] = 2;
-    d["live_book_only"] = false;
-    d["studio_url"] = "http://127.0.0.1:8765";
-    d["songmaker_folder"] = "";
-    d["songmaker_watch"] = Json::array();
-    d["qr_url"] = "";
-    d["qr_caption"] = "Scan to sign up!";
-    d["qr_image"] = "";
-    d["qr_caption_color"] = "#e3262f";
-    d["tip_venmo"] = "";
-    d["tip_cashapp"] = "";
-    d["tip_paypal"] = "";
-    d["tip_other"] = "";
-    d["tip_show_qr"] = true;
-    d["tip_in_marquee"] = true;
-    d["qr_side"] = "right";
-    put(d, QR_SIZE);
-    d["break_title"] = "UP NEXT";
-    d["break_message"] = "Request slips at the KJ booth";
-    d["break_logo"] = "";
-    d["break_video"] = "";
-    d["break_video_fit"] = "fill";
-    put(d, BREAK_VIDEO_DIM);
-    d["outputs"] = Json::array();
-    for (int i = 0; i < OUTPUT_COUNT; ++i) d["outputs"].push_back({{"enabled", i == 0}, {"screen", -1}});
-    d["soundboard"] = pad_list();
-    d["memes"] = pad_list();
-    put(d, SOUNDBOARD_VOLUME);
-    d["theme_name"] = first_preset;
-    d["theme"] = DEFAULT_THEME();
-    put(d, FONT_SIZE);
-    d["mpv_path"] = "";
-    d["ffmpeg_path"] = "";
-    d["window_geometry"] = "";
-    d["window_state"] = "";
-    d["splitter_main"] = Json::array();
-    d["splitter_right"] = Json::array();
-    d["splitter_bottom"] = Json::array();
-    d["hwdec"] = "auto-safe";
-    d["gpu_pref"] = "auto";
-    d["gpu_pref_set"] = false;
-    d["new_singer_position"] = "bottom";
-    d["confirm_interrupt"] = true;
-    d["skip_silent_start"] = true;
-    d["sync_ms"] = 0;
-    d["loudness_mode"] = "off";
-    d["eq"] = {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}};
-    d["audio_device"] = "auto";
-    d["audio_buffer_seconds"] = 0.5;
-    d["sfx_device"] = "same";
-    d["muted"] = false;
-    d["check_updates"] = true;
-    d["backup_folder"] = "";
-    d["last_backup_at"] = 0;
-    d["update_feed"] = "";
-    d["skip_version"] = "";
-    d["songbook_enabled"] = false;
-    d["songbook_title"] = "";
-    d["songbook_slug"] = "";
-    d["songbook_form_url"] = "";
-    d["songbook_theme"] = "velmora";
-    d["songbook_hash"] = "";
-    d["songbook_published_at"] = 0;
-    d["songbook_count"] = 0;
-    d["onboarding_seen"] = false;
-    d["optin_email"] = "";
-    d["optin_pending"] = Json::object();
-    d["web_gl_draw"] = true;
-    d["crash_reports"] = true;
-    d["dpi_whole_steps"] = false;
-    // clang-format on
-    return d;
-}
-
-Json build_state() {
-    // clang-format off
-    Json d = Json::object();
-    d["library_header"] = "";
-    d["layout_version"] = 1;
-    d["columns_version"] = 1;
-    d["layout_locked"] = false;
-    d["marquee_numbers"] = true;
-    d["songbook_picks"] = true;
-    d["history_font_px"] = 20;
-    d["feedback_email"] = "";
-    d["crash_log_seen"] = 0;
-    d["crash_day_count"] = 0;
-    // clang-format on
+    for (const SettingRow& row : rows) d[key_of(row)] = listed_default(row);
     return d;
 }
 
@@ -222,13 +94,53 @@ const json::Json& THEME_PRESETS() {
 }
 
 const json::Json& DEFAULT_SETTINGS() {
-    static const Json table = build_settings();
+    static const Json table = table_of(LISTED_SETTINGS);
     return table;
 }
 
 const json::Json& STATE_DEFAULTS() {
-    static const Json table = build_state();
+    static const Json table = table_of(STATE_SETTINGS);
     return table;
 }
+
+void hold_stored_values(json::Json& data) {
+    if (!data.is_object()) return;
+    for (const SettingRow& row : LISTED_SETTINGS) {
+        const auto it = data.find(key_of(row));
+        if (it == data.end())
+            data[key_of(row)] = listed_default(row);
+        else
+            *it = held_value(row, *it);
+    }
+    for (const SettingRow& row : STATE_SETTINGS)
+        if (const auto it = data.find(key_of(row)); it != data.end()) *it = held_value(row, *it);
+}
+
+namespace detail {
+
+Json empty_list() { return Json::array(); }
+
+Json empty_object() { return Json::object(); }
+
+// Vid 1 on, the others off; each a movable window until a monitor is chosen.
+Json default_outputs() {
+    Json outputs = Json::array();
+    for (int i = 0; i < OUTPUT_COUNT; ++i) outputs.push_back({{"enabled", i == 0}, {"screen", -1}});
+    return outputs;
+}
+
+// Nine blank pads, each an object of its own.
+Json default_pads() {
+    Json pads = Json::array();
+    for (int i = 0; i < PAD_COUNT; ++i) pads.push_back({{"path", ""}, {"label", ""}});
+    return pads;
+}
+
+Json default_theme() { return DEFAULT_THEME(); }
+
+// The house EQ's "Flat": gains in dB, the mid band's centre in Hz.
+Json default_eq() { return {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}}; }
+
+}  // namespace detail
 
 }  // namespace velmora::config

@@ -94,7 +94,7 @@ Json repaired_theme(const Json& stored) {
 // The house EQ as stored: a band whose value holds no finite number (a hand-edited "3dB") takes
 // the band's default, and anything but an object is the default EQ. Ranges are the player's.
 Json repaired_eq(const Json& stored) {
-    const Json& flat = DEFAULT_SETTINGS().at("eq");
+    const Json flat = setting::Eq.fallback();
     if (!stored.is_object()) return flat;
     Json eq = stored;
     for (auto it = flat.begin(); it != flat.end(); ++it) {
@@ -114,15 +114,15 @@ Json repaired_eq(const Json& stored) {
 // without further tests.
 void overlay_and_repair(Json& data, const Json& stored) {
     for (auto it = stored.begin(); it != stored.end(); ++it) data[it.key()] = it.value();
-    data["volume"] = clamp_volume(data["volume"], DEFAULT_SETTINGS().at("volume").get<int>());
-    data[SOUNDBOARD_VOLUME.key] = clamp_volume(data[SOUNDBOARD_VOLUME.key], int(SOUNDBOARD_VOLUME.fallback));
-    if (data.contains("bgm") && data["bgm"].is_object() && data["bgm"].contains("bgm_volume"))
-        data["bgm"]["bgm_volume"] = clamp_volume(data["bgm"]["bgm_volume"], 60);
-    data["theme"] = repaired_theme(data["theme"]);
-    data["soundboard"] = repaired_pads(data["soundboard"]);
-    data["memes"] = repaired_pads(data["memes"]);
-    data["outputs"] = repaired_outputs(data["outputs"]);
-    data["eq"] = repaired_eq(data["eq"]);
+    for (const setting::WholeInt* volume : {&setting::Volume, &setting::SoundboardVolume})
+        data[volume->key] = clamp_volume(data[volume->key], volume->fallback);
+    if (const auto bgm = data.find(setting::Bgm.key); bgm != data.end() && bgm->is_object() && bgm->contains("bgm_volume"))
+        (*bgm)["bgm_volume"] = clamp_volume((*bgm)["bgm_volume"], 60);
+    data[setting::Theme.key] = repaired_theme(data[setting::Theme.key]);
+    data[setting::Soundboard.key] = repaired_pads(data[setting::Soundboard.key]);
+    data[setting::Memes.key] = repaired_pads(data[setting::Memes.key]);
+    data[setting::Outputs.key] = repaired_outputs(data[setting::Outputs.key]);
+    data[setting::Eq.key] = repaired_eq(data[setting::Eq.key]);
 }
 
 // Copies the unreadable file beside itself, contents and file times; a failure is ignored.
@@ -270,48 +270,6 @@ json::Json Settings::get(const std::string& key, const json::Json& fallback) con
     if (key == SECRET_KEY) return _secret ? *_secret : fallback;
     auto it = _data.find(key);
     return it != _data.end() ? *it : fallback;
-}
-
-namespace {
-
-const Json& default_of(const std::string& key) {
-    const Json* d = table_default(key);
-    if (!d) throw ValueError(QStringLiteral("The setting %1 has no default").arg(QString::fromStdString(key)));
-    return *d;
-}
-
-}  // namespace
-
-bool Settings::get_bool(const std::string& key) const { return json::truthy(get(key, default_of(key))); }
-
-QString Settings::get_string(const std::string& key) const { return json::to_qstring(get(key, default_of(key))); }
-
-double number_setting(const json::Json& stored, const NumberSetting& s) {
-    const std::optional<double> n = json::number(stored);
-    if (!n || !std::isfinite(*n)) return s.fallback;
-    const double held = std::clamp(*n, s.lo, s.hi);
-    if (s.decimals == 0) return std::trunc(held);
-    const double scale = std::pow(10.0, s.decimals);
-    return std::clamp(std::round(held * scale) / scale, s.lo, s.hi);
-}
-
-int whole_setting(const json::Json& stored, const NumberSetting& s) {
-    if (s.decimals != 0)
-        throw ValueError(QStringLiteral("The setting %1 is not a whole number").arg(QString::fromLatin1(s.key)));
-    return static_cast<int>(number_setting(stored, s));
-}
-
-double Settings::number(const NumberSetting& s) const { return number_setting(get(s.key, default_of(s.key)), s); }
-
-int Settings::whole(const NumberSetting& s) const { return whole_setting(get(s.key, default_of(s.key)), s); }
-
-double Settings::get_number(const std::string& key) const {
-    if (const NumberSetting* s = number_setting_of(key)) return number(*s);
-    const Json& fallback = default_of(key);
-    if (!fallback.is_number())
-        throw ValueError(QStringLiteral("The setting %1 is not a number").arg(QString::fromStdString(key)));
-    const std::optional<double> n = json::number(get(key, fallback));
-    return n && std::isfinite(*n) ? *n : fallback.get<double>();
 }
 
 void Settings::set(const std::string& key, json::Json value) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,7 +32,7 @@ inline constexpr qint64 SETTINGS_MAX_BYTES = qint64(16) * 1024 * 1024;
 // "settings.json" or any copy of the settings (data(), backups, reports): it lives in its own
 // file beside it, STUDIO_KEY_FILE, readable by this user only and removed when emptied. get()
 // and operator[] hand it out plain.
-inline constexpr const char* SECRET_KEY = "studio_key";
+inline constexpr const char* SECRET_KEY = setting::StudioKey.key;
 inline constexpr const char* STUDIO_KEY_FILE = "studio-key";
 
 // JSON-backed settings. Writes are atomic so a crash can't corrupt them.
@@ -44,22 +45,33 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // The stored value (also when it is null), else the value of DEFAULT_SETTINGS, else null.
+    // ---- reading and writing a setting by its row (config/setting_rows.h) ----
+    // The value the program uses: the row's reader over what is stored under its key (the row's
+    // default when nothing is).
+    bool get(const FlagSetting& s) const { return _read(s); }
+    int get(const WholeSetting<int>& s) const { return _read(s); }
+    qint64 get(const WholeSetting<qint64>& s) const { return _read(s); }
+    double get(const DecimalSetting& s) const { return _read(s); }
+    QString get(const TextSetting& s) const { return _read(s); }
+    QString get(const ChoiceSetting& s) const { return _read(s); }
+    QStringList get(const TextListSetting& s) const { return _read(s); }
+    json::Json get(const ValueSetting& s) const { return _read(s); }
+    // Stores `value` in the row's stored form, in memory only (save() writes the file).
+    void set(const FlagSetting& s, bool value) { set(s.key, stored_form(s, value)); }
+    void set(const WholeSetting<int>& s, int value) { set(s.key, stored_form(s, value)); }
+    void set(const WholeSetting<qint64>& s, qint64 value) { set(s.key, stored_form(s, value)); }
+    void set(const DecimalSetting& s, double value) { set(s.key, stored_form(s, value)); }
+    void set(const TextSetting& s, const QString& value) { set(s.key, stored_form(s, value)); }
+    void set(const ChoiceSetting& s, const QString& value) { set(s.key, stored_form(s, value)); }
+    void set(const TextListSetting& s, const QStringList& value) { set(s.key, stored_form(s, value)); }
+    void set(const ValueSetting& s, json::Json value) { set(s.key, stored_form(s, value)); }
+
+    // ---- the stored JSON by key, for work on the file as a whole (repairs, tests) ----
+    // The program reads and writes its settings by their rows, above.
+    // The stored value (also when it is null), else the value of the row's table, else null.
     json::Json operator[](const std::string& key) const;
     // The stored value (also when it is null), else `fallback`; the defaults are not consulted.
     json::Json get(const std::string& key, const json::Json& fallback = nullptr) const;
-    // Typed reads of a key DEFAULT_SETTINGS holds: the stored value read as a truth value
-    // (json::truthy), as text ("" for a value that is not text), or as a number (a stored value
-    // that holds no finite number, json::number, gives the default's). The default is the
-    // table's, so it is written nowhere else; a key without one throws ValueError.
-    // A key of NUMBER_SETTINGS reads as number() reads it.
-    bool get_bool(const std::string& key) const;
-    QString get_string(const std::string& key) const;
-    double get_number(const std::string& key) const;
-    // A number setting as the show uses it and the Settings dialog shows it: number_setting() of
-    // the stored value (the default when none is stored). whole() is for a whole-number setting.
-    double number(const NumberSetting& s) const;
-    int whole(const NumberSetting& s) const;
     // Stores a value in memory only: nothing is written, nothing is validated. A new key
     // goes to the end of the key order.
     void set(const std::string& key, json::Json value);
@@ -96,6 +108,13 @@ public:
     QString secret_path() const;
 
 private:
+    // The row's reader over what is stored, under the lock; the secret is read from its own place.
+    template <class Row>
+    auto _read(const Row& row) const -> decltype(read_setting(row, nullptr)) {
+        std::lock_guard lock(_mutex);
+        if (row.key == std::string_view(SECRET_KEY)) return read_setting(row, _secret ? &*_secret : nullptr);
+        return read_setting(row, member_of(_data, row.key));
+    }
     void load();
     // Moves a secret that a caller or an older settings file put among the data to _secret.
     // Caller holds _mutex.
@@ -136,14 +155,6 @@ private:
     bool _stop = false;
     std::thread _writer;
 };
-
-// The one reading of a number setting: a stored number, or text that reads as one once stripped
-// ("20", " 2.5 "; json::number), held to the setting's range and kept to its decimals (a whole
-// number cut toward zero, a decimal rounded to its decimals); anything else (missing, null, blank,
-// a truth value, a list, a number that is not finite) is the setting's default.
-double number_setting(const json::Json& stored, const NumberSetting& s);
-// The same for a whole-number setting (decimals 0), as an int.
-int whole_setting(const json::Json& stored, const NumberSetting& s);
 
 // A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).
 int clamp_volume(const json::Json& v, int default_value = 100);

@@ -1,7 +1,7 @@
 #pragma once
-// The library table's six columns: what the searches sort by and the window's table shows, in
-// this order (a column's place is its header section). A column added here fails to compile
-// until every table of them and every switch over them takes it in.
+// The library table's columns: what the searches sort by and the window's table shows, in this
+// order (a column's place is its header section). The list ends in its count, so a column added
+// before `Count` fails to compile until every table of them and every switch over them takes it in.
 
 #include <array>
 #include <cstddef>
@@ -10,14 +10,17 @@
 
 namespace velmora::library {
 
-enum class LibraryColumn { ARTIST, TITLE, DISCID, CATEGORY, DURATION, EXT };
+// `Count` is no column: it stays last and counts the ones before it.
+enum class LibraryColumn { ARTIST, TITLE, DISCID, CATEGORY, DURATION, EXT, Count };
+
+inline constexpr int LIBRARY_COLUMN_COUNT = int(LibraryColumn::Count);
 
 // Every column, in order.
-inline constexpr std::array LIBRARY_COLUMNS = {LibraryColumn::ARTIST,   LibraryColumn::TITLE,
-                                               LibraryColumn::DISCID,   LibraryColumn::CATEGORY,
-                                               LibraryColumn::DURATION, LibraryColumn::EXT};
-inline constexpr int LIBRARY_COLUMN_COUNT = int(LIBRARY_COLUMNS.size());
-static_assert(int(LibraryColumn::EXT) + 1 == LIBRARY_COLUMN_COUNT, "LIBRARY_COLUMNS lists every column");
+inline constexpr std::array<LibraryColumn, LIBRARY_COLUMN_COUNT> LIBRARY_COLUMNS = [] {
+    std::array<LibraryColumn, LIBRARY_COLUMN_COUNT> all{};
+    for (int i = 0; i < LIBRARY_COLUMN_COUNT; ++i) all[std::size_t(i)] = LibraryColumn(i);
+    return all;
+}();
 
 // One value for each column, indexed by index_of.
 template <class T>
@@ -48,6 +51,7 @@ constexpr const char* column_name(LibraryColumn c) {
         case LibraryColumn::CATEGORY: return "category";
         case LibraryColumn::DURATION: return "duration";
         case LibraryColumn::EXT: return "ext";
+        case LibraryColumn::Count: break;
     }
     return "artist";
 }

@@ -73,13 +73,8 @@ void LibraryManager::_stop_observers() {
 
 QStringList LibraryManager::roots() const {
     QStringList out;
-    const json::Json folders = settings["library_folders"];
-    if (!folders.is_array()) return out;
-    for (const auto& entry : folders) {
-        if (!entry.is_string()) continue;
-        const QString text = QString::fromStdString(entry.get<std::string>());
+    for (const QString& text : settings.get(config::setting::LibraryFolders))
         if (!text.isEmpty()) out << normal_path(text);
-    }
     return out;
 }
 
@@ -95,12 +90,6 @@ std::optional<QString> state_value(SQLite::Database& con, const char* key) {
         if (!st.executeStep()) return std::nullopt;
         return db::opt_text(st.getColumn(0));
     });
-}
-
-json::Json folder_list(const QStringList& folders) {
-    json::Json list = json::Json::array();
-    for (const QString& f : folders) list.push_back(f.toStdString());
-    return list;
 }
 
 }  // namespace
@@ -139,7 +128,7 @@ void LibraryManager::add_root(const QString& folder) {
     QStringList list = roots();
     if (!list.contains(root)) {
         list << root;
-        settings.set("library_folders", folder_list(list));
+        settings.set(config::setting::LibraryFolders, list);
         settings.save_async();
     }
     tasks.put(Task{QStringLiteral("scan"), root, {}});
@@ -151,7 +140,7 @@ void LibraryManager::remove_root(const QString& folder) {
     const QString root = normal_path(folder);
     QStringList list = roots();
     list.removeAll(root);
-    settings.set("library_folders", folder_list(list));
+    settings.set(config::setting::LibraryFolders, list);
     settings.save_async();
     tasks.put(Task{QStringLiteral("remove_root"), root, {}});
     restart_watchers();

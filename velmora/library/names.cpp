@@ -1,6 +1,7 @@
 #include "velmora/library/names.h"
 
 #include "velmora/base/text.h"
+#include "velmora/config/setting_rows.h"
 
 #include <QRegularExpression>
 
@@ -228,10 +229,11 @@ QStringList separator_pieces(const QString& s) {
 }  // namespace detail
 
 const QStringList& PATTERNS() {
-    static const QStringList p{QStringLiteral("auto"),          QStringLiteral("DiscID - Artist - Title"),
-                               QStringLiteral("DiscID - Title - Artist"), QStringLiteral("Artist - Title"),
-                               QStringLiteral("Title - Artist"), QStringLiteral("Artist - Title - DiscID"),
-                               QStringLiteral("Title only")};
+    static const QStringList p = [] {
+        QStringList out;
+        for (const config::SettingChoice& c : config::setting::FilenamePattern.offered) out << QString::fromUtf8(c.value);
+        return out;
+    }();
     return p;
 }
 

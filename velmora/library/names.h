@@ -21,7 +21,8 @@ QStringList separator_pieces(const QString& s);
 QStringList separator_parts(const QString& stem);
 }  // namespace detail
 
-// The pattern choices, in the order the settings offer them; "auto" is the default.
+// The pattern choices, in the order the settings offer them (the values the setting
+// "filename_pattern" offers); "auto" is the default.
 const QStringList& PATTERNS();
 // Version of the name rules; stored names are parsed again when it changes.
 inline const QString PARSER_VERSION = QStringLiteral("5");

@@ -27,7 +27,7 @@ struct NameUpdate {
 }  // namespace
 
 void LibraryManager::_reparse(SQLite::Database& con) {
-    const QString pattern = text_setting(settings["filename_pattern"], default_pattern());
+    const QString pattern = settings.get(config::setting::FilenamePattern);
     std::vector<NameUpdate> updates;
     db::guarded([&] {
         SQLite::Statement st(con, "SELECT id, path, category FROM songs");

@@ -1,6 +1,6 @@
 #include "velmora/library/rows.h"
 
-#include "velmora/config/defaults.h"
+#include "velmora/config/settings.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/value_caps.h"
 #include "velmora/library/manager.h"
@@ -21,13 +21,6 @@
 #endif
 
 namespace velmora::library {
-
-QString text_setting(const json::Json& v, const QString& fallback) {
-    if (!v.is_string() || v.get_ref<const std::string&>().empty()) return fallback;
-    return QString::fromStdString(v.get<std::string>());
-}
-
-QString default_pattern() { return json::to_qstring(config::DEFAULT_SETTINGS().at("filename_pattern")); }
 
 std::optional<FileStat> read_stat(const QString& path) {
     const platform::EntryInfo info = platform::entry_info(path);
@@ -55,10 +48,9 @@ QString folder_category(const QString& path, const QString& root) {
 
 LibraryManager::RecordSettings LibraryManager::_record_settings() const {
     RecordSettings out;
-    out.pattern = text_setting(settings["filename_pattern"], default_pattern());
-    out.prefer_tags = json::truthy(settings["prefer_tags"]);
-    const json::Json source = settings["category_source"];
-    out.tag_category = source.is_string() && source.get_ref<const std::string&>() == "tag";
+    out.pattern = settings.get(config::setting::FilenamePattern);
+    out.prefer_tags = settings.get(config::setting::PreferTags);
+    out.tag_category = settings.get(config::setting::CategorySource) == QLatin1String("tag");
     return out;
 }
 
@@ -79,7 +71,7 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
             const QString base = path.left(path.size() - ext.size());
             if (QFileInfo(base + QStringLiteral(".cdg")).isFile() || QFileInfo(base + QStringLiteral(".CDG")).isFile())
                 return std::nullopt;
-            if (settings.get_bool("skip_plain_audio")) return std::nullopt;
+            if (settings.get(config::setting::SkipPlainAudio)) return std::nullopt;
         }
         if (ext == QLatin1String(".cdg") && !sibling_audio(path)) return std::nullopt;
         if (ext == QLatin1String(".zip")) {

@@ -37,11 +37,6 @@ struct SongFileRow {
 // reached or is something else (a folder, a pipe, a device, a socket).
 std::optional<FileStat> read_stat(const QString& path);
 
-// A text setting value, or `fallback` when the value is no non-empty text.
-QString text_setting(const json::Json& v, const QString& fallback);
-// The default of the setting "filename_pattern".
-QString default_pattern();
-
 // The name of a path's last component (after the last separator).
 QString file_name(const QString& path);
 

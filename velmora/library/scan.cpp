@@ -412,7 +412,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     for (const QString& other : roots()) {
         if (other != root && _inside(other, root)) nested.insert(compare_form(other));
     }
-    const bool skip_plain = settings.get_bool("skip_plain_audio");
+    const bool skip_plain = settings.get(config::setting::SkipPlainAudio);
     const RecordSettings read = _record_settings();
 
     // The folders are walked (listed, their files looked at and their rows made) on a thread of

@@ -140,6 +140,7 @@ const SearchIndex::Texts& SearchIndex::text_column(LibraryColumn column) const {
         case LibraryColumn::CATEGORY: return _texts[CATEGORY];
         case LibraryColumn::DURATION: break;  // a number: the callers read _duration
         case LibraryColumn::EXT: return _texts[EXT];
+        case LibraryColumn::Count: break;
     }
     return _texts[EXT];
 }

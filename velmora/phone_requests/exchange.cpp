@@ -14,39 +14,13 @@
 
 namespace velmora::phone_requests {
 
-namespace {
-
-// A number read from a setting that may be a number or a decimal text.
-std::optional<double> setting_number(const json::Json& v) {
-    const std::optional<double> d = json::number(v, json::Flags::as_numbers);
-    if (d && (std::isfinite(*d) || !v.is_string())) return d;
-    return std::nullopt;
-}
-
-}  // namespace
-
 bool requests_enabled(const config::Settings& settings) {
-    return settings.get_bool("live_requests") && settings.get_bool("songbook_enabled") &&
-           !sync_slug(settings["songbook_slug"]).isEmpty();
+    using namespace config;
+    return settings.get(setting::LiveRequests) && settings.get(setting::SongbookEnabled) &&
+           !sync_slug(settings.get(setting::SongbookSlug)).isEmpty();
 }
 
-QString sync_slug(const json::Json& slug_setting) {
-    return text::strip(json::to_qstring(slug_setting)).toLower();
-}
-
-int notify_at_of(const json::Json& setting) {
-    if (!json::truthy(setting)) return DEFAULT_NOTIFY_AT;
-    const auto n = setting_number(setting);
-    if (!n || std::fabs(*n) > 1e9) return DEFAULT_NOTIFY_AT;
-    const int whole = static_cast<int>(std::trunc(*n));
-    return whole == 0 ? DEFAULT_NOTIFY_AT : whole;
-}
-
-double changeover_of(const json::Json& setting) {
-    if (!json::truthy(setting)) return DEFAULT_CHANGEOVER;
-    const auto n = setting_number(setting);
-    return (!n || *n == 0.0) ? DEFAULT_CHANGEOVER : *n;
-}
+QString sync_slug(const QString& slug_setting) { return text::strip(slug_setting).toLower(); }
 
 double remaining_of(bool loaded, bool playing_item, std::optional<double> duration, std::optional<double> time_pos) {
     if (!loaded || !playing_item) return 0.0;
@@ -69,13 +43,14 @@ json::Json queue_json(const QList<QueueEntry>& queue) {
 json::Json sync_body(const config::Settings& settings, bool open_, const QString& now, const QList<QueueEntry>& queue,
                      qint64 ack) {
     json::Json body = json::Json::object();
-    body["slug"] = sync_slug(settings["songbook_slug"]).toStdString();
+    using namespace config;
+    body["slug"] = sync_slug(settings.get(setting::SongbookSlug)).toStdString();
     body["open"] = open_;
     body["now"] = open_ ? now.toStdString() : std::string();
     body["queue"] = open_ ? queue_json(queue) : json::Json::array();
     body["ack"] = static_cast<long long>(ack);
-    body["notify_at"] = notify_at_of(settings["live_notify_at"]);
-    body["accepts"] = settings.get_bool("live_book_only") ? "book" : "all";
+    body["notify_at"] = settings.get(setting::LiveNotifyAt);
+    body["accepts"] = settings.get(setting::LiveBookOnly) ? "book" : "all";
     return body;
 }
 
@@ -84,7 +59,8 @@ std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
     const db::ShowDB& sdb = _host.live_db();
     const std::optional<qint64> on_stage = mgr.on_stage();
     const QString now = on_stage ? sdb.singer_name(*on_stage) : QString();
-    const double changeover = changeover_of(_host.live_settings()["changeover_seconds"]);
+    // The changeover the host's own waits use (the one reading of the setting).
+    const double changeover = _host.live_settings().get(config::setting::ChangeoverSeconds);
     double remaining = 0.0;
     if (const playback::PlaybackEngine* e = _host.live_engine())
         remaining = remaining_of(e->loaded(), mgr.playing_item().has_value(), e->duration(), e->time_pos());

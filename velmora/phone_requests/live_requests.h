@@ -38,10 +38,6 @@ namespace velmora::phone_requests {
 
 // Interval of the sync timer, in milliseconds.
 inline constexpr int SYNC_MS = 5000;
-// The changeover between two singers when the setting gives none.
-inline constexpr double DEFAULT_CHANGEOVER = 75.0;
-// The distance (singers ahead) at which a singer who turned alerts on gets one, by default.
-inline constexpr int DEFAULT_NOTIFY_AT = 2;
 
 // ---- the exchange: what is sent ----
 
@@ -49,11 +45,7 @@ inline constexpr int DEFAULT_NOTIFY_AT = 2;
 // `songbook_slug` all set.
 bool requests_enabled(const config::Settings& settings);
 // The songbook page's name as sent: trimmed, lower case.
-QString sync_slug(const json::Json& slug_setting);
-// `live_notify_at` as a whole number; absent, 0, empty or unreadable give DEFAULT_NOTIFY_AT.
-int notify_at_of(const json::Json& setting);
-// `changeover_seconds` in seconds; absent, 0, empty or unreadable give DEFAULT_CHANGEOVER.
-double changeover_of(const json::Json& setting);
+QString sync_slug(const QString& slug_setting);
 // Seconds left of the song playing: 0 unless a song is loaded and the show has a playing item;
 // a missing or zero duration or position counts as 0, and the result is never below 0.
 double remaining_of(bool loaded, bool playing_item, std::optional<double> duration, std::optional<double> time_pos);

@@ -49,14 +49,6 @@ QString shown(const json::Json& v) {
     return QString::fromStdString(json::dumps(v));
 }
 
-// The time of the last send in seconds; absent, empty or zero read as 0. A value that is not a
-// number throws.
-double sent_at(const json::Json& v) {
-    if (!json::truthy(v)) return 0.0;
-    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
-    throw ValueError(QStringLiteral("songbook_picks_at is not a number"));
-}
-
 double now_s() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 }  // namespace
@@ -89,8 +81,9 @@ namespace {
 void send_when_due(config::Settings& settings, const QString& slug, const json::Json& picks,
                    std::shared_ptr<const net::ServiceClient> client, bool force) {
     const QString fp = fingerprint(picks);
-    if (!force && settings.get("songbook_picks_hash") == json::from_qstring(fp) &&
-        now_s() - sent_at(settings.get("songbook_picks_at")) < RESEND_AFTER_S)
+    using namespace config;
+    if (!force && settings.get(setting::SongbookPicksHash) == fp &&
+        now_s() - settings.get(setting::SongbookPicksAt) < RESEND_AFTER_S)
         return;
 
     if (!client) client = net::ServiceClient::shared();
@@ -98,8 +91,8 @@ void send_when_due(config::Settings& settings, const QString& slug, const json::
     const auto [ok, message] = upload(*client, slug, picks);
     log::info(lcPicks(), QStringLiteral("songbook picks: %1 %2").arg(ok ? QStringLiteral("sent") : QStringLiteral("not sent"), message));
     if (!ok) return;
-    settings.set("songbook_picks_hash", fp.toStdString());
-    settings.set("songbook_picks_at", now_s());
+    settings.set(setting::SongbookPicksHash, fp);
+    settings.set(setting::SongbookPicksAt, now_s());
     try {
         settings.save();
     } catch (...) {
@@ -112,10 +105,8 @@ void send_when_due(config::Settings& settings, const QString& slug, const json::
 void refresh(config::Settings& settings, const SongList& songs, std::shared_ptr<const net::ServiceClient> client,
              bool force) {
     try {
-        if (!settings.get_bool("songbook_picks")) return;
-        const json::Json slug_value = settings["songbook_slug"];
-        if (json::truthy(slug_value) && !slug_value.is_string()) throw ValueError(QStringLiteral("songbook_slug is not text"));
-        const QString slug = text::strip(json::to_qstring(slug_value)).toLower();
+        if (!settings.get(config::setting::SongbookPicks)) return;
+        const QString slug = text::strip(settings.get(config::setting::SongbookSlug)).toLower();
         if (slug.isEmpty() || songs.empty()) return;
 
         json::Json picks;

@@ -10,18 +10,20 @@
 //   ,@loud:lavfi=[...]                 when the loudness mode has a graph
 
 #include "velmora/base/json.h"
+#include "velmora/config/setting_rows.h"
 
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace velmora::playback {
 
 // The house EQ map: "low", "mid", "high" gains in whole dB and "mid_f" in Hz; other keys ride
-// along untouched.
-inline const json::Json EQ_FLAT = {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}};
+// along untouched. Flat is the default of the setting `eq`.
+inline const json::Json EQ_FLAT = config::setting::Eq.fallback();
 // The largest gain either way, dB.
 inline constexpr int EQ_RANGE = 12;
 inline constexpr int EQ_MID_F_MIN = 150;
@@ -41,13 +43,9 @@ inline const std::vector<std::pair<QString, QString>> LOUDNESS_FILTERS = {
     {QStringLiteral("level"), QStringLiteral("apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.9:m=8")},
 };
 
-// Loudness mode -> the label the settings dialog offers, in menu order.
-inline const std::vector<std::pair<QString, QString>> LOUDNESS_LABELS = {
-    {QStringLiteral("off"), QStringLiteral("Off - play every file exactly as recorded (recommended)")},
-    {QStringLiteral("limit"), QStringLiteral("Limiter only - catch sudden peaks")},
-    {QStringLiteral("tame"), QStringLiteral("Tame loud songs - turn down overly loud tracks")},
-    {QStringLiteral("level"), QStringLiteral("Full leveling - also raises quiet songs")},
-};
+// Loudness mode -> the label the settings dialog offers, in menu order: the values of the setting
+// `loudness_mode`. A test holds them to the modes of LOUDNESS_FILTERS.
+inline constexpr std::span<const config::SettingChoice> LOUDNESS_LABELS = config::setting::LoudnessMode.offered;
 
 // The graph of a loudness mode; nothing for a mode that is not in LOUDNESS_FILTERS.
 std::optional<QString> loudness_filter(const QString& mode);

@@ -82,7 +82,8 @@ public:
     inline static constexpr double HANG_REPLY_S = 4.0;
 
     // Starts no process; the mirror-lock and hang-check timers tick from here on.
-    explicit PlaybackEngine(const QString& mpv_path, const QString& hwdec = QStringLiteral("auto-safe"));
+    explicit PlaybackEngine(const QString& mpv_path,
+                            const QString& hwdec = QString::fromUtf8(config::setting::Hwdec.fallback));
     ~PlaybackEngine() override;
 
     // --- the players (engine.cpp) ----------------------------------------------------------
@@ -306,7 +307,7 @@ private:
     QString _loudness = QStringLiteral("off");
     json::Json _eq = EQ_FLAT;
     QString _audio_device = QStringLiteral("auto");
-    double _audio_buffer = 0.5;
+    double _audio_buffer = config::setting::AudioBufferSeconds.fallback;
     QString _sfx_device = QStringLiteral("auto");
     bool _ending = false;
     QTimer* _fade_timer = nullptr;

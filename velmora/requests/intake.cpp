@@ -17,8 +17,6 @@ namespace velmora::requests {
 
 namespace {
 
-constexpr qint64 MOST = std::numeric_limits<qint64>::max();
-
 double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 // A local wall-clock time as plain fields (no zone, no daylight saving): hours taken off it
@@ -33,51 +31,8 @@ QString raw_of(const SignupRow& r) {
     return parts.join(QStringLiteral(" - "));
 }
 
-[[noreturn]] void bad_count(const json::Json& v) {
-    throw ValueError(QStringLiteral("requests_rows_seen is not a whole number: ") +
-                     QString::fromStdString(json::dumps(v)));
-}
-
-qint64 count_of_text(const json::Json& v) {
-    const QString t = text::strip(json::to_qstring(v));
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-    qint64 value = 0;
-    bool digits = false, after_digit = false;
-    for (const char32_t c : QStringView(t).mid(i).toUcs4()) {
-        if (c == U'_' && after_digit) {
-            after_digit = false;  // one underscore between digits, as in 1_000
-            continue;
-        }
-        if (!QChar::isDigit(c)) bad_count(v);
-        const int d = QChar::digitValue(c);
-        value = value > (MOST - d) / 10 ? MOST : value * 10 + d;
-        digits = after_digit = true;
-    }
-    if (!digits || !after_digit) bad_count(v);
-    return negative ? -value : value;
-}
 
 }  // namespace
-
-qint64 rows_seen(const json::Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(MOST)) return MOST;
-        return v.get<qint64>();
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) bad_count(v);
-        const double t = std::trunc(d);
-        if (t >= 9.2e18) return MOST;
-        if (t <= -9.2e18) return -MOST;
-        return static_cast<qint64>(t);
-    }
-    if (v.is_string()) return count_of_text(v);
-    bad_count(v);
-}
 
 std::pair<QList<PreparedRequest>, int> prepare_new(SQLite::Database& con, qint64 seen, const QList<SignupRow>& rows,
                                                    const QStringList& singer_names, const QDateTime& now) {
@@ -132,10 +87,10 @@ int store_new(SQLite::Database& con, const QList<PreparedRequest>& prepared) {
 int import_new(SQLite::Database& con, config::Settings& settings, const QList<SignupRow>& rows,
                const QStringList& singer_names, const QDateTime& now) {
     ensure_table(con);
-    const qint64 seen = rows_seen(settings["requests_rows_seen"]);
+    const qint64 seen = settings.get(config::setting::RequestsRowsSeen);
     const auto [prepared, n] = prepare_new(con, seen, rows, singer_names, now);
     const int added = store_new(con, prepared);
-    settings.set("requests_rows_seen", n);
+    settings.set(config::setting::RequestsRowsSeen, n);
     return added;
 }
 

@@ -43,10 +43,6 @@ struct PreparedRequest {
     bool operator==(const PreparedRequest&) const = default;
 };
 
-// The stored rows-seen count as a whole number (a number, or a text of digits with an optional
-// sign); anything else throws ValueError. A count too large for 64 bits reads as the largest.
-qint64 rows_seen(const json::Json& v);
-
 // The new rows of one poll as prepared requests, and the new rows-seen count (the number of
 // rows). `seen` -1 is the first connect. `now` is the local wall-clock time of the call.
 // Database errors of the library lookups reach the caller.

@@ -31,9 +31,9 @@ QString _host_version() {
 }
 
 bool ready(const config::Settings* settings) {
-    if (settings && json::truthy(settings->get(KEY_STUDIO_KEY))) return true;
+    if (settings && !settings->get(config::setting::StudioKey).isEmpty()) return true;
     if (QFileInfo(STUDIO_LAUNCHER()).isFile()) return true;
-    return settings && json::truthy(settings->get(KEY_SONGMAKER_BETA));
+    return settings && settings->get(config::setting::SongmakerBeta);
 }
 
 CloudStudio::CloudStudio(QString k, const QString& b) : Studio(b, CLOUD_STUDIO), key(std::move(k)) {

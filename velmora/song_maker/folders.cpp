@@ -12,22 +12,13 @@ namespace velmora::song_maker {
 
 namespace {
 
-// The texts of a list setting; anything that is not a list reads as an empty one.
-QStringList texts_of(const json::Json& v) {
-    QStringList out;
-    if (!v.is_array()) return out;
-    for (const json::Json& item : v)
-        if (item.is_string()) out << json::to_qstring(item);
-    return out;
-}
-
 bool is_folder(const QString& path) { return QFileInfo(path).isDir(); }
 
 QString home_folder(const char* name) { return QDir::homePath() + QLatin1Char('/') + QLatin1String(name); }
 
 // Appends the existing folders of a list setting that are not already there (exact texts).
-void add_extra(QStringList& out, const config::Settings& settings, const char* key) {
-    for (const QString& f : texts_of(settings.get(key)))
+void add_extra(QStringList& out, const config::Settings& settings, const config::TextListSetting& list) {
+    for (const QString& f : settings.get(list))
         if (!f.isEmpty() && is_folder(f) && !out.contains(f)) out << f;
 }
 
@@ -39,7 +30,7 @@ QStringList watch_folders(const config::Settings& settings) {
         const QString f = home_folder(name);
         if (is_folder(f)) out << f;
     }
-    add_extra(out, settings, KEY_SONGMAKER_WATCH);
+    add_extra(out, settings, config::setting::SongmakerWatch);
     return out;
 }
 
@@ -47,13 +38,13 @@ QStringList music_folders(const config::Settings& settings) {
     QStringList out;
     const QString music = home_folder("Music");
     if (is_folder(music)) out << music;
-    add_extra(out, settings, KEY_SONGMAKER_MUSIC);
+    add_extra(out, settings, config::setting::SongmakerMusic);
     return out;
 }
 
 QStringList library_roots(const config::Settings& settings) {
     QStringList out;
-    for (const QString& f : texts_of(settings.get("library_folders")))
+    for (const QString& f : settings.get(config::setting::LibraryFolders))
         if (!f.isEmpty()) out << f;
     return out;
 }

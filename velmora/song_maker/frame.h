@@ -11,12 +11,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "velmora/config/setting_rows.h"
+
 namespace velmora::config { class Settings; }
 
 namespace velmora::song_maker {
 
-// The offline studio on this computer.
-inline const QString DEFAULT_STUDIO = QStringLiteral("http://127.0.0.1:8765");
+// The offline studio on this computer: the default of the setting "studio_url".
+inline const QString DEFAULT_STUDIO = QString::fromUtf8(config::setting::StudioUrl.fallback);
 // The studio service; its host part is the site name some messages show.
 inline const QString CLOUD_STUDIO = QStringLiteral("https://studio.velmorahost.invalid");
 // The page where the host buys song credits.
@@ -39,16 +41,6 @@ inline constexpr int POLL_MS = 2000;      // between two scans for a new downloa
 inline constexpr int JOB_TIMEOUT = 4500;  // seconds one song-making job may take
 inline constexpr int DRAFT_DAYS = 21;     // days a draft lives after its last save
 inline constexpr qint64 REPLY_CAP = 1024 * 1024;  // bytes of a studio's JSON answer, at most
-
-// Settings keys of the Song Maker group.
-inline constexpr const char* KEY_STUDIO_URL = "studio_url";
-inline constexpr const char* KEY_STUDIO_KEY = "studio_key";  // a credential: never logged or shown
-inline constexpr const char* KEY_STUDIO_CLOUD_URL = "studio_cloud_url";
-inline constexpr const char* KEY_STUDIO_EMAIL = "studio_email";
-inline constexpr const char* KEY_SONGMAKER_FOLDER = "songmaker_folder";
-inline constexpr const char* KEY_SONGMAKER_WATCH = "songmaker_watch";
-inline constexpr const char* KEY_SONGMAKER_MUSIC = "songmaker_music";
-inline constexpr const char* KEY_SONGMAKER_BETA = "songmaker_beta";
 
 // A studio failure the host reads: its text is the whole message, shown unchanged.
 class StudioError : public UserError {

@@ -17,11 +17,6 @@ namespace {
 
 double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
-QString setting_text(const config::Settings& settings, const char* key) {
-    const json::Json v = settings[key];
-    return v.is_string() ? json::to_qstring(v) : QString();
-}
-
 // Runs `fn` on the main thread, in the order posted.
 void post(std::function<void()> fn) {
     QObject* home = QCoreApplication::instance();
@@ -92,9 +87,10 @@ void Job::set_singer(const QString& name) {
 namespace detail {
 
 std::unique_ptr<Studio> RunContext::studio() const {
-    const QString key = setting_text(*settings, KEY_STUDIO_KEY);
-    if (!key.isEmpty()) return std::make_unique<CloudStudio>(key, setting_text(*settings, KEY_STUDIO_CLOUD_URL));
-    return std::make_unique<Studio>(setting_text(*settings, KEY_STUDIO_URL));
+    using namespace config;
+    const QString key = settings->get(setting::StudioKey);
+    if (!key.isEmpty()) return std::make_unique<CloudStudio>(key, settings->get(setting::StudioCloudUrl));
+    return std::make_unique<Studio>(settings->get(setting::StudioUrl));
 }
 
 void RunContext::say(Job& job, const QString& text, const QString& state) const {

@@ -12,8 +12,6 @@ namespace velmora::songbook::detail {
 QString left_code_points(const QString& s, qsizetype n);
 // Number of code points of `s`.
 qsizetype code_points(const QString& s);
-// A settings record's text value; "" when absent, null or not a text.
-QString setting_text(const json::Json& settings, const char* key);
 // A pattern with Unicode classes (\b, \d and \w know every alphabet), optimised once.
 QRegularExpression unicode_re(const QString& pattern, bool ignore_case = false);
 

@@ -32,13 +32,6 @@ qsizetype code_points(const QString& s) {
     return count;
 }
 
-QString setting_text(const json::Json& settings, const char* key) {
-    if (!settings.is_object()) return QString();
-    auto it = settings.find(key);
-    if (it == settings.end() || !it->is_string()) return QString();
-    return QString::fromStdString(it->get<std::string>());
-}
-
 QRegularExpression unicode_re(const QString& pattern, bool ignore_case) {
     QRegularExpression::PatternOptions opts = QRegularExpression::UseUnicodePropertiesOption;
     if (ignore_case) opts |= QRegularExpression::CaseInsensitiveOption;
@@ -168,7 +161,7 @@ SongList collect_songs(SQLite::Database* con) {
 }
 
 QString theme_of(const json::Json& settings) {
-    QString look = text::lower(text::strip(detail::setting_text(settings, "songbook_theme")));
+    QString look = text::lower(text::strip(config::read_in(settings, config::setting::SongbookTheme)));
     return THEME_KEYS().contains(look) ? look : DEFAULT_THEME;
 }
 

@@ -46,21 +46,12 @@ QString error_text(std::exception_ptr e) {
 
 }  // namespace
 
-double published_at_seconds(const json::Json& v) {
-    if (!json::truthy(v)) return 0.0;
-    if (const std::optional<double> d = json::number(v, json::Flags::as_numbers)) return *d;
-    if (v.is_string())
-        throw ValueError(QStringLiteral("could not convert string to float: %1").arg(text::quoted(json::to_qstring(v))));
-    throw ValueError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
-                         .arg(QString::fromUtf8(v.type_name())));
-}
-
 bool publish_after_settings(const json::Json& before, const json::Json& after) {
-    if (!after.is_object() || !json::truthy(after.value("songbook_enabled", json::Json()))) return false;
-    for (const char* key : SONGBOOK_PAGE_KEYS) {
-        const bool had = before.is_object() && before.contains(key);
-        const bool has = after.contains(key);
-        if (had != has || (has && before[key] != after[key])) return true;
+    if (!after.is_object() || !config::read_in(after, config::setting::SongbookEnabled)) return false;
+    for (const config::SettingRow& row : SONGBOOK_PAGE_KEYS) {
+        const json::Json* had = config::member_of(before, config::key_of(row));
+        const json::Json* has = config::member_of(after, config::key_of(row));
+        if (bool(had) != bool(has) || (has && *had != *has)) return true;
     }
     return false;
 }
@@ -79,9 +70,7 @@ SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* paren
 SongbookPublisher::~SongbookPublisher() = default;
 
 bool SongbookPublisher::enabled() const {
-    if (!json::truthy(settings.get("songbook_enabled"))) return false;
-    const json::Json slug = settings.get("songbook_slug");
-    return json::truthy(slug);
+    return settings.get(config::setting::SongbookEnabled) && !settings.get(config::setting::SongbookSlug).isEmpty();
 }
 
 void SongbookPublisher::startup() {
@@ -147,15 +136,13 @@ PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, c
                                        const std::shared_ptr<const net::ServiceClient>& client) {
     try {
         const SongList songs = collect_songs();
-        const QString slug = detail::setting_text(snapshot, "songbook_slug");
-        const QString fp = fingerprint(detail::setting_text(snapshot, "songbook_title"), slug,
-                                       detail::setting_text(snapshot, "songbook_form_url"), songs, theme_of(snapshot));
+        using namespace config;
+        const QString slug = read_in(snapshot, setting::SongbookSlug);
+        const QString fp = fingerprint(read_in(snapshot, setting::SongbookTitle), slug,
+                                       read_in(snapshot, setting::SongbookFormUrl), songs, theme_of(snapshot));
 
-        auto stored_hash = snapshot.find("songbook_hash");
-        const bool unchanged = !force && stored_hash != snapshot.end() && stored_hash->is_string() &&
-                               json::to_qstring(*stored_hash) == fp &&
-                               now_seconds() - published_at_seconds(snapshot.value("songbook_published_at", json::Json())) <
-                                   FRESH_SECONDS &&
+        const bool unchanged = !force && read_in(snapshot, setting::SongbookHash) == fp &&
+                               now_seconds() - read_in(snapshot, setting::SongbookPublishedAt) < FRESH_SECONDS &&
                                _still_online(slug, client);
         if (unchanged) {
             velmora::picks::refresh(live, songs, client, false);
@@ -166,9 +153,9 @@ PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, c
         if (r.ok) {
             velmora::picks::refresh(live, songs, client, true);
             json::Json state = json::Json::object();
-            state["songbook_hash"] = fp.toStdString();
-            state["songbook_published_at"] = now_seconds();
-            state["songbook_count"] = std::int64_t(songs.size());
+            store_in(state, setting::SongbookHash, fp);
+            store_in(state, setting::SongbookPublishedAt, now_seconds());
+            store_in(state, setting::SongbookCount, int(songs.size()));
             live.update(state);
             bool saved = false;
             try {

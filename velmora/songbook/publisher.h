@@ -104,13 +104,10 @@ private:
     std::shared_ptr<detail::PublishRelay> _relay;
 };
 
-// A stored "songbook_published_at" as seconds: absent, null, false, 0 and "" count as 0, a
-// number as itself, a text as the number it spells. Anything else throws ValueError.
-double published_at_seconds(const json::Json& value);
-
-// The keys of the Settings dialog's songbook page; a change of one of them is published at once.
-inline constexpr const char* SONGBOOK_PAGE_KEYS[] = {"songbook_enabled", "songbook_title", "songbook_slug",
-                                                     "songbook_form_url", "songbook_theme"};
+// The settings of the Settings dialog's songbook page; a change of one of them is published at once.
+inline constexpr config::SettingRow SONGBOOK_PAGE_KEYS[] = {&config::setting::SongbookEnabled, &config::setting::SongbookTitle,
+                                                            &config::setting::SongbookSlug, &config::setting::SongbookFormUrl,
+                                                            &config::setting::SongbookTheme};
 // True when the songbook is on in `after` and a songbook page key differs between the two
 // settings records (a key missing on one side counts as a change).
 bool publish_after_settings(const json::Json& before, const json::Json& after);

@@ -10,6 +10,7 @@
 // where a wait is accepted. The constants are read-only after start; any thread may call.
 
 #include "velmora/base/json.h"
+#include "velmora/config/setting_rows.h"
 #include "velmora/net/service.h"
 #include "velmora/songbook/hosts.h"
 
@@ -45,7 +46,7 @@ inline constexpr int AUTO_DELAY_MS = 90000;
 // The page looks a host can choose, (key, label), in the order offered; the first is the default.
 const QList<QPair<QString, QString>>& THEMES();
 const QSet<QString>& THEME_KEYS();
-inline const QString DEFAULT_THEME = QStringLiteral("velmora");
+inline const QString DEFAULT_THEME = QString::fromUtf8(config::setting::SongbookTheme.fallback);
 
 // An address proposal from a show name (may come out too short or empty: check it).
 QString slugify(const QString& name);

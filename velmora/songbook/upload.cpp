@@ -90,9 +90,10 @@ net::PostResult _upload(const net::ServiceClient& client, const json::Json& deta
 
 PublishResult publish(const json::Json& settings, const std::optional<SongList>& songs,
                       std::shared_ptr<const net::ServiceClient> client) {
-    const QString title = detail::left_code_points(text::strip(detail::setting_text(settings, "songbook_title")), 60);
-    const QString slug = text::lower(text::strip(detail::setting_text(settings, "songbook_slug")));
-    const QString form_url = clean_form_url(detail::setting_text(settings, "songbook_form_url"));
+    using namespace config;
+    const QString title = detail::left_code_points(text::strip(read_in(settings, setting::SongbookTitle)), 60);
+    const QString slug = text::lower(text::strip(read_in(settings, setting::SongbookSlug)));
+    const QString form_url = clean_form_url(read_in(settings, setting::SongbookFormUrl));
 
     if (title.isEmpty()) return {false, QStringLiteral("Give your songbook a name first."), QString()};
     QString problem = slug_problem(slug);

@@ -60,15 +60,7 @@ QString fmt(const char* format, double v) {
     return QString::fromLatin1(buf);
 }
 
-bool read_flag(const char* key) {
-    config::Settings s;
-    json::Json v = s[std::string(key)];
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return false;
-}
+bool read_flag(const config::FlagSetting& flag) { return config::Settings().get(flag); }
 
 }  // namespace
 
@@ -158,8 +150,8 @@ void first_run(MainWindow* window) {
 // Steps from the settings to the running event loop; errors escape to the caller.
 int run_show(Application& app, bool restored) {
     auto settings = std::make_unique<config::Settings>();
-    QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring((*settings)["mpv_path"]));
-    QString ffmpeg = config::find_tool(QStringLiteral("ffmpeg"), json::to_qstring((*settings)["ffmpeg_path"]));
+    QString mpv = config::find_tool(QStringLiteral("mpv"), settings->get(config::setting::MpvPath));
+    QString ffmpeg = config::find_tool(QStringLiteral("ffmpeg"), settings->get(config::setting::FfmpegPath));
     QString ffprobe = config::find_tool(QStringLiteral("ffprobe"), QString());
     ffprobe = ffprobe_beside(ffmpeg, ffprobe);
     log::info(lcMain(), tools_line(mpv, ffmpeg, ffprobe));
@@ -197,8 +189,7 @@ int run_show(Application& app, bool restored) {
         }));
     }
     library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
-    json::Json folders = (*settings)["library_folders"];
-    if (!folders.is_array() || folders.empty())
+    if (settings->get(config::setting::LibraryFolders).isEmpty())
         QTimer::singleShot(600, window, threads::guard([window] {
             // A close already under way (its archive is written while events go on) has no welcome.
             if (!window->closing().quitting()) first_run(window);
@@ -249,7 +240,7 @@ int run_host(int argc, char** argv) {
         try {
             // The OpenGL back end is a Windows-only choice; elsewhere Qt's default stays.
             bool opengl = false;
-            if (config::IS_WINDOWS && read_flag("web_gl_draw")) {
+            if (config::IS_WINDOWS && read_flag(config::setting::WebGlDraw)) {
                 if (qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI_BACKEND")) qputenv("QT_WIDGETS_RHI_BACKEND", "opengl");
                 if (qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")) qputenv("QSG_RHI_BACKEND", "opengl");
                 opengl = true;
@@ -259,7 +250,7 @@ int run_host(int argc, char** argv) {
             log::exception(lcMain(), QStringLiteral("drawing setting"));
         }
         try {
-            whole_steps = read_flag("dpi_whole_steps");
+            whole_steps = read_flag(config::setting::DpiWholeSteps);
         } catch (...) {
             log::exception(lcMain(), QStringLiteral("display scaling setting"));
             whole_steps = false;

@@ -105,23 +105,20 @@ TEST(HistoryLogic, DialogSize) {
     EXPECT_EQ(history_dialog_size(std::nullopt), QSize(1190, 715));
 }
 
+// The stored size as the dialog applies it: the setting's reading, within 12 to 36 pixels.
 TEST(HistoryLogic, StoredTextSize) {
-    struct Case {
-        Json stored;
-        int px;       // as read
-        int clamped;  // as applied
+    const std::pair<Json, int> cases[] = {
+        {18, 18},   {"18", 18},     {" 18 ", 18}, {"abc", 20}, {50, 36},  {5, 12},   {18.7, 18},
+        {"18.5", 18}, {nullptr, 20}, {Json::array({18}), 20},   {true, 20}, {-40.9, 12}, {"1e3", 36},
+        {"", 20},   {1e300, 36},    {"99999999999999999999", 36},
     };
-    const Case cases[] = {
-        {18, 18, 18},           {"18", 18, 18},     {" 18 ", 18, 18},  {"abc", 20, 20},  {50, 50, 36},
-        {5, 5, 12},             {18.7, 18, 18},     {"18.5", 20, 20},  {nullptr, 20, 20}, {Json::array({18}), 20, 20},
-        {true, 20, 20},         {-40.9, -40, 12},   {"1e3", 20, 20},   {"", 20, 20},     {1e300, INT_MAX, 36},
-        {"99999999999999999999", INT_MAX, 36},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored.dump());
-        EXPECT_EQ(stored_font_px(c.stored), c.px);
-        EXPECT_EQ(clamp_font_px(stored_font_px(c.stored)), c.clamped);
+    for (const auto& [stored, px] : cases) {
+        SCOPED_TRACE(stored.dump());
+        EXPECT_EQ(velmora::config::read_setting(velmora::config::setting::HistoryFontPx, &stored), px);
+        EXPECT_EQ(clamp_font_px(px), px);
     }
+    EXPECT_EQ(clamp_font_px(50), 36);
+    EXPECT_EQ(clamp_font_px(-3), 12);
     // A size that can't be read falls back to the one a host sees before choosing any.
     EXPECT_EQ(DEFAULT_FONT_PX, velmora::config::STATE_DEFAULTS()["history_font_px"]);
 }

@@ -78,7 +78,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
     const Case cases[] = {
         {R"({"volume": 150, "sync_ms": -75, "audio_buffer_seconds": 5})", 100, -75, "auto", "auto", 2.0, playback::EQ_FLAT},
         {R"({"volume": "x", "sync_ms": 12.5, "audio_buffer_seconds": 0.05, "audio_device": "hw:1", "sfx_device": "same"})",
-         100, 0, "hw:1", "hw:1", 0.1, playback::EQ_FLAT},
+         100, 12, "hw:1", "hw:1", 0.1, playback::EQ_FLAT},
         {R"({"volume": 40, "sync_ms": "abc", "audio_buffer_seconds": 1.25, "audio_device": "hw:1", "sfx_device": ""})",
          40, 0, "hw:1", "hw:1", 1.25, playback::EQ_FLAT},
         {R"({"audio_buffer_seconds": "nope", "sfx_device": "hw:2", "eq": {"low": 3}})", 100, 0, "auto", "hw:2", 0.5,

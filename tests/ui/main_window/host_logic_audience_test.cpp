@@ -1,6 +1,7 @@
 // The audience screens' decisions and texts: which page every screen shows and whether it covers
 // the desktop, the device pair, where "full screen here" puts each window, and the marquee line.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/frame/host_logic_audience.h"
 #include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
 #include "tests/support/outside_text.h"
@@ -81,15 +82,21 @@ TEST(AudienceLogic, ClipsStopOnlyWhenASongBecomesLoadedDuringALoop) {
     }
 }
 
+// The device pair from the two settings as their rows read them: a blank karaoke device is
+// "auto", a blank or "same" effects choice follows the karaoke device.
 TEST(AudienceLogic, AudioDevices) {
     using P = std::pair<QString, QString>;
     const auto q = [](const char* s) { return QString::fromUtf8(s); };
-    EXPECT_EQ(audio_devices(q(""), q("")), (P{q("auto"), q("auto")}));
-    EXPECT_EQ(audio_devices(q(""), q("same")), (P{q("auto"), q("auto")}));
-    EXPECT_EQ(audio_devices(q(""), q("wasapi/{pads}")), (P{q("auto"), q("wasapi/{pads}")}));
-    EXPECT_EQ(audio_devices(q("wasapi/{main}"), q("")), (P{q("wasapi/{main}"), q("wasapi/{main}")}));
-    EXPECT_EQ(audio_devices(q("wasapi/{main}"), q("same")), (P{q("wasapi/{main}"), q("wasapi/{main}")}));
-    EXPECT_EQ(audio_devices(q("A"), q("B")), (P{q("A"), q("B")}));
+    const auto devices = [](const velmora::json::Json& main, const velmora::json::Json& sfx) {
+        return audio_devices(velmora::config::read_setting(velmora::config::setting::AudioDevice, &main),
+                             velmora::config::read_setting(velmora::config::setting::SfxDevice, &sfx));
+    };
+    EXPECT_EQ(devices("", ""), (P{q("auto"), q("auto")}));
+    EXPECT_EQ(devices(nullptr, "same"), (P{q("auto"), q("auto")}));
+    EXPECT_EQ(devices("", "wasapi/{pads}"), (P{q("auto"), q("wasapi/{pads}")}));
+    EXPECT_EQ(devices("wasapi/{main}", ""), (P{q("wasapi/{main}"), q("wasapi/{main}")}));
+    EXPECT_EQ(devices("wasapi/{main}", "same"), (P{q("wasapi/{main}"), q("wasapi/{main}")}));
+    EXPECT_EQ(devices("A", "B"), (P{q("A"), q("B")}));
 }
 
 TEST(AudienceLogic, SettingNumberFallsBackOnAnythingThatIsNoNumber) {

@@ -1,5 +1,6 @@
 // The backup-due rule of the close and the crash-resume decision with its texts.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/admin/host_logic_close.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST(CloseLogic, BackupDueAfterMoreThanAnHour) {
         {Json(std::to_string(now - 60)), false},
         {Json(now + 500), false},                 // a clock set back
     };
-    for (const Case& c : cases) EXPECT_EQ(backup_due(c.last, now), c.due) << c.last.dump();
+    for (const Case& c : cases)
+        EXPECT_EQ(backup_due(velmora::config::read_setting(velmora::config::setting::LastBackupAt, &c.last), now), c.due) << c.last.dump();
 }
 
 TEST(ResumeLogic, AgeAndWhatIsOffered) {

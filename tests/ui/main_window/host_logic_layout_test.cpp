@@ -1,4 +1,4 @@
-// The window's layout rules without a window: generation markers of a saved layout, block
+// The window's layout rules without a window: what a saved layout's generation markers keep, block
 // heights from the font height, and the geometry of keeping windows on screen.
 
 #include "velmora/base/errors.h"
@@ -10,17 +10,6 @@ namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using namespace velmora::ui::host_logic;
 using json::Json;
-
-TEST(LayoutMarker, WholeNumbersTextAndRefusals) {
-    const std::pair<Json, int> good[] = {
-        {Json(), 1}, {Json(2), 2}, {Json(4), 4}, {Json(5), 5}, {Json("5"), 5}, {Json(" 3 "), 3},
-        {Json(5.9), 5}, {Json(-2.5), -2}, {Json(true), 1}, {Json(false), 0},
-    };
-    for (const auto& [v, want] : good) EXPECT_EQ(layout_marker(v), want) << v.dump();
-    EXPECT_EQ(layout_marker(Json(), 7), 7);
-    for (const Json& bad : {Json("x"), Json("5.0"), Json(""), Json::array({5}), Json::object()})
-        EXPECT_THROW(layout_marker(bad), ValueError) << bad.dump();
-}
 
 TEST(LayoutMarker, RestorePlanByGeneration) {
     struct Case {

@@ -2,6 +2,7 @@
 // widths, wait lines, tooltips), queue rows (extras, lengths, the LONG mark), the changeover's
 // bounds and learning step, the marquee's wait texts and the key and tempo pills.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/show/host_logic_lists.h"
 #include "tests/support/outside_text.h"
 
@@ -219,19 +220,16 @@ TEST(ListsLogic, FmtWait) {
 }
 
 TEST(ListsLogic, ChangeoverAndLearning) {
-    const std::pair<Json, double> stored[] = {
-        {Json(), 75.0},        {Json(0), 75.0},          {Json(0.0), 75.0},    {Json(""), 75.0},
-        {Json(false), 75.0},   {Json(true), 20.0},       {Json(5), 20.0},      {Json(400), 150.0},
-        {Json(90), 90.0},      {Json("90"), 90.0},       {Json(" 62.5 "), 62.5}, {Json("soon"), 75.0},
-        {Json::array({1}), 75.0}, {Json::object(), 75.0}, {Json("nan"), 75.0},
-    };
-    for (const auto& [v, want] : stored) EXPECT_DOUBLE_EQ(changeover(v), want) << v.dump();
+    // The changeover is learned from the setting as its one reader holds it (20 to 150 s).
+    const Json far_off(400);
+    const double bounded = velmora::config::read_setting(velmora::config::setting::ChangeoverSeconds, &far_off);
+    EXPECT_DOUBLE_EQ(bounded, 150.0);
 
     // Worked steps: 75 then a 45 s gap gives 69.0, then a 120 s gap 79.2; a stored 400 learns
     // from its bounded 150.
     EXPECT_EQ(learn_changeover(75.0, 45.0), std::optional<double>(69.0));
     EXPECT_EQ(learn_changeover(69.0, 120.0), std::optional<double>(79.2));
-    EXPECT_EQ(learn_changeover(changeover(Json(400)), 100.0), std::optional<double>(140.0));
+    EXPECT_EQ(learn_changeover(bounded, 100.0), std::optional<double>(140.0));
     EXPECT_EQ(learn_changeover(75.0, 10.0), std::optional<double>(62.0));
     EXPECT_EQ(learn_changeover(75.0, 240.0), std::optional<double>(108.0));
     EXPECT_EQ(learn_changeover(75.0, 9.9), std::nullopt);

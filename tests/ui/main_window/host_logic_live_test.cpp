@@ -1,5 +1,6 @@
 // Limits of the live key, tempo and sync steps, and the song controls' texts.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/show/host_logic_live.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 
@@ -35,7 +36,8 @@ TEST(SongControlsLogic, StepsAreHeldWithinTheirLimits) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     // A limit that is no number counts as 4, as in the queue controls.
-    EXPECT_EQ(live_key(4, 1, key_limit(velmora::json::Json("four"))), 4);
+    const velmora::json::Json four("four");
+    EXPECT_EQ(live_key(4, 1, velmora::config::read_setting(velmora::config::setting::MaxKeySteps, &four)), 4);
 }
 
 TEST(SongControlsLogic, Texts) {

@@ -1,6 +1,7 @@
 // The sound pads' texts: button texts and tooltips per kind of entry, the volume a pad plays at,
 // the right-click menu per entry, and the labels given on assigning and renaming.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/engines/host_logic_pads.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,10 @@ TEST(PadLogic, EffectiveVolume) {
         {"loud", R"({"path": "a.mp3", "volume": "x"})", 90}, {150, R"({"path": "a.mp3", "volume": 250})", 100},
         {50, R"({"path": "a.mp3", "volume": 25})", 12},
     };
-    for (const Case& c : cases) EXPECT_EQ(pad_volume(c.master, entry(c.entry)), c.want) << c.master << " " << c.entry;
+    for (const Case& c : cases) {
+        const int master = velmora::config::read_setting(velmora::config::setting::SoundboardVolume, &c.master);
+        EXPECT_EQ(pad_volume(master, entry(c.entry)), c.want) << c.master << " " << c.entry;
+    }
 }
 
 namespace {

@@ -123,16 +123,6 @@ TEST(QueueItemSteps, KeyLimitAndTempoRange) {
     for (const Case& c : cases)
         EXPECT_EQ(hl::step_item(c.key, c.tempo, c.dk, c.dt, c.limit), c.want)
             << c.key.value_or(-99) << " " << c.tempo.value_or(-99) << " " << c.dk << " " << c.dt;
-
-    EXPECT_EQ(hl::key_limit(json::Json(6)), 6);
-    EXPECT_EQ(hl::key_limit(json::Json(5.9)), 5);
-    EXPECT_EQ(hl::key_limit(json::Json("3")), 3);
-    EXPECT_EQ(hl::key_limit(json::Json("many")), 4);
-    EXPECT_EQ(hl::key_limit(json::Json()), 4);
-    EXPECT_EQ(hl::key_limit(json::Json::array()), 4);
-    EXPECT_EQ(hl::key_limit(json::Json(true)), 4);
-    EXPECT_EQ(hl::key_limit(json::Json("20")), 12);  // held to the range the Settings page offers
-    EXPECT_EQ(hl::key_limit(json::Json(0)), 1);
 }
 
 TEST(DroppedFileNames, NamesFromTheFileName) {

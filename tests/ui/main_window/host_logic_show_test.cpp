@@ -2,6 +2,7 @@
 // settings, the status lines, the time label's modes, colours and GET READY, the sync pill and
 // the now-playing line.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"
 #include "tests/support/outside_text.h"
 
@@ -10,6 +11,8 @@
 namespace VELMORA_UNITY_ID {
 using namespace velmora::ui::host_logic;
 using velmora::json::Json;
+using velmora::config::read_setting;
+using namespace velmora::config::setting;
 
 TEST(ShowLogic, SettingsReadAsFadeAndCountdownLengths) {
     struct Case {
@@ -28,11 +31,13 @@ TEST(ShowLogic, SettingsReadAsFadeAndCountdownLengths) {
     };
     for (const Case& c : cases) {
         const Json v = Json::parse(c.stored);
-        EXPECT_DOUBLE_EQ(interruption_fade(v), c.interruption) << c.stored;
-        EXPECT_DOUBLE_EQ(stop_fade(v), c.stop) << c.stored;
-        EXPECT_EQ(countdown_seconds(v), c.countdown) << c.stored;
+        const double stop = read_setting(StopFadeSeconds, &v);
+        EXPECT_DOUBLE_EQ(interruption_fade(stop), c.interruption) << c.stored;
+        EXPECT_DOUBLE_EQ(stop, c.stop) << c.stored;
+        EXPECT_EQ(read_setting(AutoPlayDelay, &v), c.countdown) << c.stored;
     }
-    EXPECT_EQ(countdown_seconds(Json(1e12)), 300);
+    const Json huge(1e12);
+    EXPECT_EQ(read_setting(AutoPlayDelay, &huge), 300);
 }
 
 TEST(ShowLogic, StatusLines) {

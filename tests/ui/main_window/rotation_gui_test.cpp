@@ -21,6 +21,9 @@
 #include "velmora/ui/main_window/show/rotation_control.h"
 #include "velmora/ui/main_window/show/show_refresh.h"
 #include "velmora/ui/main_window/show/wait_estimates.h"
+#include "velmora/ui/main_window/show/host_logic_lists.h"
+#include "velmora/ui/main_window/admin/phone_requests_host.h"
+#include "velmora/phone_requests/live_requests.h"
 
 #include <QBrush>
 #include <QFile>
@@ -362,5 +365,35 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     now += 100.0;
     w.wait_estimates()._learn_changeover();
     EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 140.0);
+}
+
+// The changeover as stored, whatever wrote it (the learning stores up to 168 s, a hand edit
+// anything): the window's waits and the waits the phones are told hold it alike, within 20 to 150.
+TEST(RotationPanel, TheScreenAndThePhonesWaitTheSameChangeover) {
+    test::HostWindow host;
+    MainWindow& w = host.window();
+    show::ShowManager& show = host.show();
+    const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
+    const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
+    for (qint64 sid : {ann, bob}) show.add_song(sid, song(QStringLiteral("S%1").arg(sid), 240.0));
+    phone_requests::LiveRequests* phones = w.phone_requests_host().client();
+    ASSERT_NE(phones, nullptr);
+    struct Case {
+        json::Json stored;
+        double want;
+    };
+    const Case cases[] = {{168, 150}, {168.4, 150}, {"90", 90}, {" 42 ", 42}, {-5, 20}, {4, 20}, {nullptr, 75},
+                          {"abc", 75}, {"", 75}, {0, 75}, {true, 75}, {json::Json::array({60}), 75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.dump());
+        host.settings().set("changeover_seconds", c.stored);
+        EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), c.want);
+        // Nothing plays: Ann waits one changeover, Bob Ann's song and two changeovers.
+        const json::Json queue = phones->_payload(true)["queue"];
+        ASSERT_EQ(queue.size(), 2u);
+        EXPECT_EQ(queue[0]["w"], qint64(c.want));
+        EXPECT_EQ(queue[1]["w"], qint64(2 * c.want + 240));
+        EXPECT_EQ(w.wait_estimates().estimated_waits({ann, bob}).value(bob), ui::host_logic::fmt_wait(2 * c.want + 240));
+    }
 }
 }  // namespace VELMORA_UNITY_ID

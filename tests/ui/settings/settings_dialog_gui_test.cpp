@@ -148,16 +148,15 @@ TEST(SettingsDialogFrame, SaveWritesWhatTheShowUsesOfEveryStoredNumber) {
         double (*show)(const config::Settings&);
     };
     const Use uses[] = {
-        {"auto_play_delay",
-         [](const config::Settings& s) { return double(host_logic::countdown_seconds(s["auto_play_delay"])); }},
-        {"stop_fade_seconds", [](const config::Settings& s) { return host_logic::stop_fade(s["stop_fade_seconds"]); }},
-        {"max_key_steps", [](const config::Settings& s) { return double(host_logic::key_limit(s["max_key_steps"])); }},
-        {"sung_threshold_seconds", [](const config::Settings& s) { return s.get_number("sung_threshold_seconds"); }},
-        {"long_song_seconds", [](const config::Settings& s) { return s.get_number("long_song_seconds"); }},
-        {"qr_size", [](const config::Settings& s) { return s.get_number("qr_size"); }},
-        {"marquee_speed", [](const config::Settings& s) { return s.get_number("marquee_speed"); }},
-        {"soundboard_volume", [](const config::Settings& s) { return double(s.whole(config::SOUNDBOARD_VOLUME)); }},
-        {"font_size", [](const config::Settings& s) { return double(s.whole(config::FONT_SIZE)); }},
+        {"auto_play_delay", [](const config::Settings& s) { return double(s.get(config::setting::AutoPlayDelay)); }},
+        {"stop_fade_seconds", [](const config::Settings& s) { return s.get(config::setting::StopFadeSeconds); }},
+        {"max_key_steps", [](const config::Settings& s) { return double(s.get(config::setting::MaxKeySteps)); }},
+        {"sung_threshold_seconds", [](const config::Settings& s) { return double(s.get(config::setting::SungThresholdSeconds)); }},
+        {"long_song_seconds", [](const config::Settings& s) { return double(s.get(config::setting::LongSongSeconds)); }},
+        {"qr_size", [](const config::Settings& s) { return double(s.get(config::setting::QrSize)); }},
+        {"marquee_speed", [](const config::Settings& s) { return double(s.get(config::setting::MarqueeSpeed)); }},
+        {"soundboard_volume", [](const config::Settings& s) { return double(s.get(config::setting::SoundboardVolume)); }},
+        {"font_size", [](const config::Settings& s) { return double(s.get(config::setting::FontSize)); }},
     };
     // null: the key is missing from the data.
     const char* values[] = {R"("20")", R"("abc")", R"("")", R"("  ")", "true", "null", nullptr, "20", "999", "-3",
@@ -199,7 +198,8 @@ TEST(SettingsDialogLibrary, StoredValuesShowAndSaveAsShown) {
           {"skip_plain_audio", true},
           {"category_source", "tag"}},
          {"/k/A", "C:/songs"}, "Artist - Title", "tag", true, true},
-        {{{"filename_pattern", "artist - title"}, {"category_source", "genre"}}, {}, "auto", "folder", false, false},
+        // A pattern the list doesn't offer is a list of field names all the same: it stays.
+        {{{"filename_pattern", "artist - title"}, {"category_source", "genre"}}, {}, "artist - title", "folder", false, false},
     };
     for (const auto& c : cases) {
         auto s = settings_with(c.stored);

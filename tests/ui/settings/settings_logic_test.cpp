@@ -6,7 +6,9 @@
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
-#include "velmora/ui/settings/stored_values.h"
+#include "velmora/library/names.h"
+#include "velmora/playback/chain.h"
+#include "velmora/songbook/songbook.h"
 
 #include <gtest/gtest.h>
 
@@ -88,27 +90,20 @@ TEST(DialogConstants, FiltersAndThemeLabelsFollowTheirSources) {
     EXPECT_EQ(label_keys, theme_keys);
 }
 
-// The pages show every number setting and list from the settings' own tables: each number
-// setting has one page, each list's default is its first entry (what a control shows for a value
-// it doesn't list), and a key missing from the data reads as the table's default.
-TEST(StoredValues, PagesCoverTheTablesAndTakeTheirDefaults) {
-    std::vector<std::string> shown;
-    for (const PageNumber& n : PAGE_NUMBERS()) shown.push_back(n.setting->key);
-    std::vector<std::string> table;
-    for (const config::NumberSetting& n : config::NUMBER_SETTINGS) table.push_back(n.key);
-    std::sort(shown.begin(), shown.end());
-    std::sort(table.begin(), table.end());
-    EXPECT_EQ(shown, table);
-    ASSERT_EQ(PAGE_LISTS().size(), 8u);
-    for (const auto& [page, key] : PAGE_LISTS()) {
-        const QStringList entries = list_entries(key);
-        ASSERT_FALSE(entries.isEmpty()) << key;
-        EXPECT_EQ(json::from_qstring(entries.front()), config::DEFAULT_SETTINGS().at(key)) << key;
+// The lists the pages offer are the rows' own: a text setting's default is the first value it
+// offers (what its list shows first), and the owners' tables of a choice hold its values in order.
+TEST(SettingRows, TheListsThePagesOfferAreTheRowsOwn) {
+    using namespace config::setting;
+    for (const config::TextSetting* s : {&FilenamePattern, &Hwdec}) {
+        ASSERT_FALSE(s->offered.empty()) << s->key;
+        EXPECT_STREQ(s->offered.front().value, s->fallback) << s->key;
     }
-    EXPECT_EQ(stored_value(json::Json{{"qr_side", "left"}}, "qr_side"), "left");
-    EXPECT_EQ(stored_value(json::Json::object(), "qr_side"), "right");
-    EXPECT_EQ(stored_value(json::Json::object(), "layout_locked"), false);
-    EXPECT_TRUE(stored_value(json::Json::object(), "not_a_setting").is_null());
+    QStringList modes, filtered;
+    for (const config::SettingChoice& c : LoudnessMode.offered) modes << QString::fromUtf8(c.value);
+    for (const auto& [mode, graph] : playback::LOUDNESS_FILTERS) filtered << mode;
+    EXPECT_EQ(modes, filtered);
+    EXPECT_EQ(songbook::THEMES().front().first, QString::fromUtf8(SongbookTheme.fallback));
+    EXPECT_EQ(library::PATTERNS().size(), qsizetype(FilenamePattern.offered.size()));
 }
 
 TEST(BrowseInto, StartFolderIsTheBoxsFolderPartAndBareNamesHaveNone) {

@@ -1,5 +1,6 @@
 // The Songbook page's texts: the "Last updated" line, the publish result and the fix's message.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/songbook/songbook.h"
 #include "velmora/ui/settings/songbook_page.h"
 
@@ -28,14 +29,15 @@ TEST(SongbookPageText, LastUpdatedLineInEnglishWhateverTheLocale) {
         {"never published", nullptr, 12, QString()},
         {"zero", 0, 12, QString()},
         {"empty text", "", 12, QString()},
-        {"not a time", Json::array(), 12, QString()},
         {"grouped count", secs, 1234567, QStringLiteral("Last updated Mar 05, 09:41 PM (1,234,567 songs).")},
         {"missing count", secs, nullptr, QStringLiteral("Last updated Mar 05, 09:41 PM (0 songs).")},
         {"time and count as texts", QString::number(secs, 'f', 0).toStdString(), "12", QStringLiteral("Last updated Mar 05, 09:41 PM (12 songs).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(dl::last_updated_line(c.at, c.count), c.line);
+        EXPECT_EQ(dl::last_updated_line(velmora::config::read_setting(velmora::config::setting::SongbookPublishedAt, &c.at),
+                                        velmora::config::read_setting(velmora::config::setting::SongbookCount, &c.count)),
+                  c.line);
     }
     const QDateTime morning(QDate(2026, 11, 20), QTime(0, 5));
     EXPECT_EQ(dl::last_updated_line(double(morning.toSecsSinceEpoch()), 1), QStringLiteral("Last updated Nov 20, 12:05 AM (1 songs)."));

@@ -20,28 +20,6 @@ namespace {
 
 const QString OWN_LOGGER = QStringLiteral("velmora.crash_report");
 
-// A stored count as a whole number: absent, null, "", false, 0 and empty containers are 0.
-int count_value(const json::Json& v) {
-    if (v.is_null()) return 0;
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return int(v.get<long long>());
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!std::isfinite(d)) throw ValueError(QStringLiteral("cannot convert %1 to a whole number").arg(d));
-        return int(std::trunc(d));
-    }
-    if (v.is_string()) {
-        QString s = QString::fromStdString(v.get<std::string>());
-        if (s.isEmpty()) return 0;
-        bool ok = false;
-        int n = s.trimmed().toInt(&ok);
-        if (!ok) throw ValueError(QStringLiteral("invalid whole number: '%1'").arg(s));
-        return n;
-    }
-    if (v.empty()) return 0;
-    throw ValueError(QStringLiteral("a list or record is not a whole number"));
-}
-
 std::atomic<int> g_in_flight{0};
 
 std::shared_ptr<CrashReporter>& current() {
@@ -105,7 +83,7 @@ void CrashReporter::uninstall() {
     if (id) log::remove_sink(id);
 }
 
-bool CrashReporter::enabled() const { return settings.get_bool("crash_reports"); }
+bool CrashReporter::enabled() const { return settings.get(config::setting::CrashReports); }
 
 int CrashReporter::sent_this_session() const {
     std::lock_guard lock(_lock);
@@ -133,17 +111,16 @@ void CrashReporter::report(const QString& kind, const QString& summary, const QS
     {
         std::lock_guard lock(_lock);
         if (_seen.count(sig) || _sent >= MAX_PER_SESSION) return;
-        const std::string today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        json::Json day = settings.get("crash_day");
-        if (!(day.is_string() && day.get<std::string>() == today)) {
-            settings.set("crash_day", today);
-            settings.set("crash_day_count", 0);
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        if (settings.get(config::setting::CrashDay) != today) {
+            settings.set(config::setting::CrashDay, today);
+            settings.set(config::setting::CrashDayCount, 0);
         }
-        int count = count_value(settings["crash_day_count"]);
+        const int count = settings.get(config::setting::CrashDayCount);
         if (count >= MAX_PER_DAY) return;
         _seen.insert(sig);
         ++_sent;
-        settings.set("crash_day_count", count + 1);
+        settings.set(config::setting::CrashDayCount, count + 1);
     }
     json::Json body = json::Json::object();
     body["kind"] = kind.toStdString();

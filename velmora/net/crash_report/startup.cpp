@@ -26,13 +26,6 @@ constexpr qint64 CRASH_SEARCH_BYTES = 1 << 20;
 constexpr qint64 LOG_TAIL_BYTES = 60000;
 constexpr int LOG_LINES = 40;
 
-// A stored byte count: absent, null, "" and false are 0; anything else must read as a whole number.
-qint64 stored_size(const json::Json& v) {
-    if (v.is_null() || (v.is_string() && v.get<std::string>().empty()) || (v.is_boolean() && !v.get<bool>())) return 0;
-    if (const std::optional<qint64> n = json::whole_number(v, json::Flags::as_numbers)) return *n;
-    throw ValueError(QStringLiteral("crash_log_seen is not a whole number"));
-}
-
 // The newest crash record that crash.log (`size` bytes) gained past `seen`: from its first line
 // ("Fatal error: ...", as the fault handler writes it) on, cut to CRASH_RECORD_BYTES at the end of
 // a line (or of a character) when longer. When the new part holds no such line (not written by
@@ -65,16 +58,16 @@ void CrashReporter::startup_checks(bool interrupted) {
         const QString crash_log = config::join(config::LOG_DIR(), QStringLiteral("crash.log"));
         QFileInfo info(crash_log);
         const qint64 size = info.exists() ? info.size() : 0;
-        const qint64 seen = stored_size(settings["crash_log_seen"]);
+        const qint64 seen = settings.get(config::setting::CrashLogSeen);
         if (size > seen) {
             QString text = QString::fromUtf8(newest_record(crash_log, seen, size));
             // The first check on an installation never reports what the file held before.
-            if (seen == 0 && !json::truthy(settings.get("crash_log_seen_init"))) text.clear();
+            if (seen == 0 && !settings.get(config::setting::CrashLogSeenInit)) text.clear();
             if (!text.trimmed().isEmpty())
                 report(QStringLiteral("crash"), QStringLiteral("Host closed unexpectedly last time"), text);
         }
-        settings.set("crash_log_seen", size);
-        settings.set("crash_log_seen_init", true);
+        settings.set(config::setting::CrashLogSeen, size);
+        settings.set(config::setting::CrashLogSeenInit, true);
         settings.save_async();
         if (interrupted && size <= seen)
             report(QStringLiteral("unclean_close"),

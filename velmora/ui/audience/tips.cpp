@@ -9,7 +9,7 @@ namespace velmora::ui {
 namespace {
 
 struct TipService {
-    const char* key;
+    const config::TextSetting* key;
     QString label;
     QRegularExpression address;  // the profile address part at the very start of the text
     QString strip_set;           // dropped from both ends of what remains
@@ -24,21 +24,19 @@ QRegularExpression address(const QString& host_part) {
 
 const QList<TipService>& services() {
     static const QList<TipService> list = {
-        {"tip_venmo", QStringLiteral("Venmo"), address(host(VENMO_HOST) + QStringLiteral("/(?:u/)?")),
+        {&config::setting::TipVenmo, QStringLiteral("Venmo"), address(host(VENMO_HOST) + QStringLiteral("/(?:u/)?")),
          QStringLiteral("@/ "), QStringLiteral("@")},
-        {"tip_cashapp", QStringLiteral("Cash App"), address(host(CASHAPP_HOST) + QStringLiteral("/")),
+        {&config::setting::TipCashapp, QStringLiteral("Cash App"), address(host(CASHAPP_HOST) + QStringLiteral("/")),
          QStringLiteral("$/ "), QStringLiteral("$")},
-        {"tip_paypal", QStringLiteral("PayPal"),
+        {&config::setting::TipPaypal, QStringLiteral("PayPal"),
          address(QStringLiteral("(?:%1/|%2/paypalme/)").arg(host(PAYPAL_SHORT_HOST), host(PAYPAL_HOST))),
          QStringLiteral("@/ "), QString::fromLatin1(PAYPAL_SHORT_HOST) + QLatin1Char('/')},
     };
     return list;
 }
 
-// The setting as trimmed text; absent, empty or not text gives "".
-QString setting_text(const config::Settings& settings, const char* key) {
-    return text::strip(json::to_qstring(settings.get(key)));
-}
+// The setting as trimmed text.
+QString setting_text(const config::Settings& settings, const config::TextSetting& key) { return text::strip(settings.get(key)); }
 
 QString strip_chars(const QString& s, const QString& set) {
     qsizetype a = 0, b = s.size();
@@ -52,13 +50,13 @@ QString strip_chars(const QString& s, const QString& set) {
 QList<TipEntry> tip_entries(const config::Settings& settings) {
     QList<TipEntry> entries;
     for (const TipService& service : services()) {
-        QString value = setting_text(settings, service.key);
+        QString value = setting_text(settings, *service.key);
         const QRegularExpressionMatch m = service.address.match(value);
         if (m.hasMatch()) value.remove(0, m.capturedLength());
         const QString name = strip_chars(value, service.strip_set);
         if (!name.isEmpty()) entries.append({service.label, service.handle_prefix + name});
     }
-    const QString other = setting_text(settings, "tip_other");
+    const QString other = setting_text(settings, config::setting::TipOther);
     if (!other.isEmpty()) entries.append({QString(), other});
     return entries;
 }

@@ -78,8 +78,7 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     _wheel = new OneRowWheel(table);
 
-    _font_px = DEFAULT_FONT_PX;
-    if (_settings) _font_px = stored_font_px((*_settings)["history_font_px"]);
+    _font_px = _settings ? _settings->get(config::setting::HistoryFontPx) : DEFAULT_FONT_PX;
 
     lay->addWidget(table);
     auto* row = new QHBoxLayout;

@@ -112,41 +112,9 @@ QSize history_dialog_size(const std::optional<QSize>& available) {
     return {w, h};
 }
 
-namespace {
-int saturate(long double v) {
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+int clamp_font_px(long long px) {
+    return static_cast<int>(std::clamp<long long>(px, config::setting::HistoryFontPx.lo, config::setting::HistoryFontPx.hi));
 }
-}  // namespace
-
-int stored_font_px(const json::Json& v) {
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) return saturate(static_cast<long double>(v.get<std::uint64_t>()));
-        return saturate(static_cast<long double>(v.get<std::int64_t>()));
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d)) return DEFAULT_FONT_PX;
-        return saturate(std::trunc(static_cast<long double>(d)));
-    }
-    if (v.is_string()) {
-        const QString s = text::strip(QString::fromStdString(v.get<std::string>()));
-        qsizetype i = 0;
-        if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
-        if (i == s.size()) return DEFAULT_FONT_PX;
-        for (qsizetype j = i; j < s.size(); ++j) {
-            if (s[j] < QLatin1Char('0') || s[j] > QLatin1Char('9')) return DEFAULT_FONT_PX;
-        }
-        // Long digit runs only saturate: the size is clamped to 12..36 anyway.
-        long double n = 0;
-        for (qsizetype j = i; j < s.size(); ++j) n = std::min<long double>(n * 10 + (s[j].unicode() - '0'), 1e12L);
-        return saturate(s[0] == QLatin1Char('-') ? -n : n);
-    }
-    return DEFAULT_FONT_PX;
-}
-
-int clamp_font_px(long long px) { return static_cast<int>(std::clamp<long long>(px, 12, 36)); }
 
 int history_row_height(int px) { return static_cast<int>(std::trunc(px * 1.7)); }
 

@@ -6,6 +6,7 @@
 // Pure functions over their arguments: any thread may call them.
 
 #include "velmora/base/json.h"
+#include "velmora/config/setting_rows.h"
 #include "velmora/db/song_records.h"
 
 #include <QList>
@@ -73,11 +74,9 @@ QString history_summary(const QString& name, qint64 songs, qint64 performances, 
 // height (each cut toward zero); 1190 x 715 when no screen is known.
 QSize history_dialog_size(const std::optional<QSize>& available);
 
-// The stored text size as a whole number: an integer as it is, a fraction cut toward zero, a
-// text holding a whole decimal number (blanks around it allowed); 20 for anything else.
-int stored_font_px(const json::Json& v);
-inline constexpr int DEFAULT_FONT_PX = 20;
-// The text size kept between 12 and 36 pixels.
+// The text size before the host picks one: the setting `history_font_px`'s default.
+inline constexpr int DEFAULT_FONT_PX = config::setting::HistoryFontPx.fallback;
+// The text size kept within the setting's range, 12 to 36 pixels.
 int clamp_font_px(long long px);
 // Row height for a text size: px x 1.7, cut toward zero.
 int history_row_height(int px);

@@ -74,7 +74,7 @@ void HistoryDialog::_set_font(int px, bool save) {
     _fit_columns();
     if (save && _settings) {
         try {
-            _settings->set("history_font_px", px);
+            _settings->set(config::setting::HistoryFontPx, px);
             _settings->save_async();
         } catch (...) {
             // The size simply stays unsaved; the settings store already logged why.

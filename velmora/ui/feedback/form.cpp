@@ -118,7 +118,7 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     msg->setTabChangesFocus(true);
     lay->addWidget(msg, 1);
 
-    email = new QLineEdit(settings.get_string("feedback_email"));
+    email = new QLineEdit(settings.get(config::setting::FeedbackEmail));
     email->setPlaceholderText(QStringLiteral("Your email (optional, so the author can write back)"));
     email->setAccessibleName(QStringLiteral("Your email"));
     lay->addWidget(email);
@@ -202,7 +202,7 @@ void FeedbackDialog::_send() {
     }
     json::Json body = feedback_body(kind->currentData().toString(), topic->currentText(), text, email->text(),
                                     os_field(), shown_tech());
-    settings.set("feedback_email", body["email"]);
+    settings.set(config::setting::FeedbackEmail, json::to_qstring(body["email"]));
     send->setEnabled(false);
     note->setText(QStringLiteral("Sending..."));
     threads::start_thread(QStringLiteral("Feedback"), [body = std::move(body), relay = bridge, client = _client]() mutable {

@@ -193,11 +193,7 @@ void HealthDialog::start() {
     _running = true;
     lbl->setText(CHECKING_TEXT);
 
-    QStringList roots;
-    const json::Json folders = host.settings["library_folders"];
-    if (folders.is_array())
-        for (const auto& f : folders)
-            if (f.is_string()) roots << json::to_qstring(f);
+    const QStringList roots = host.settings.get(config::setting::LibraryFolders);
 
     // The previous check has delivered its result: its thread is at its end.
     _join();

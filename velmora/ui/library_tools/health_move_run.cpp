@@ -175,12 +175,7 @@ void HealthDialog::_move_out() {
         return;
     }
 
-    QStringList setting;
-    const json::Json folders = host.settings["library_folders"];
-    if (folders.is_array())
-        for (const auto& f : folders)
-            if (f.is_string()) setting << json::to_qstring(f);
-    const QStringList roots = library_folder_list(setting);
+    const QStringList roots = library_folder_list(host.settings.get(config::setting::LibraryFolders));
 
     QString start_at;
     if (!roots.isEmpty()) {

@@ -85,7 +85,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
       // The engine comes before any widget: the volume control starts at its volume and the
       // preview paints its CD+G frames (its sound settings are _make_engine's).
       engine(new playback::PlaybackEngine(mpv_path.isEmpty() ? QStringLiteral("mpv") : mpv_path,
-                                          json::to_qstring(settings[std::string("hwdec")]))),
+                                          settings.get(config::setting::Hwdec))),
       _ctx(HostParts{.settings = settings,
                      .sdb = sdb,
                      .show = show_mgr,
@@ -105,10 +105,10 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
     for (const NoticeRow& row : notice_table())
         connect(&_ctx, row.notice, this, [this, answer = row.answer] { answer(*this); });
 
-    json::Json stored_theme = settings[std::string("theme")];
+    json::Json stored_theme = settings.get(config::setting::Theme);
     _theme = stored_theme.is_object() ? stored_theme : json::Json::object();
 
-    show_mgr.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
+    show_mgr.set_new_singer_position(settings.get(config::setting::NewSingerPosition));
     setWindowTitle(config::APP_NAME + QLatin1Char(' ') + config::APP_VERSION());
     // 1500 x 900 where the screen has room; on a smaller screen no more than its free area, less
     // an allowance for the window's frame, so that the window never starts past its edges.
@@ -167,7 +167,7 @@ void MainWindow::_make_frame_concerns() {
         SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, nullptr);
     const auto [main_device, sfx_device] = _screens->_audio_devices();
     engine->set_audio_devices(main_device, sfx_device);
-    engine->set_audio_buffer(host_logic::audio_buffer_seconds(settings[std::string("audio_buffer_seconds")]));
+    engine->set_audio_buffer(settings.get(config::setting::AudioBufferSeconds));
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
 }
 
@@ -328,15 +328,16 @@ void MainWindow::_make_menus() {
 
 void MainWindow::_make_engine() {
     engine->setParent(this);
-    engine->set_volume(
-        config::clamp_volume(settings[std::string("volume")], config::DEFAULT_SETTINGS().at("volume").get<int>()));
-    engine->set_audio_delay(host_logic::sync_offset_ms(settings[std::string("sync_ms")]));
+    using namespace config;
+    engine->set_volume(settings.get(setting::Volume));
+    engine->set_audio_delay(settings.get(setting::SyncMs));
     {
-        json::Json flag = settings.get("loudness_default_v2");
-        json::Json mode = settings[std::string("loudness_mode")];
-        if (host_logic::carry_loudness_forward(flag, mode)) {
-            settings.set("loudness_default_v2", flag);
-            settings.set("loudness_mode", mode);
+        bool carried = settings.get(setting::LoudnessDefaultV2);
+        const QString stored_mode = settings.get(setting::LoudnessMode);
+        QString mode = stored_mode;
+        if (host_logic::carry_loudness_forward(carried, mode)) {
+            settings.set(setting::LoudnessDefaultV2, carried);
+            if (mode != stored_mode) settings.set(setting::LoudnessMode, mode);
             try {
                 settings.save_async();
             } catch (...) {
@@ -344,9 +345,8 @@ void MainWindow::_make_engine() {
             }
         }
     }
-    // The stored mode as written (the live setter would take an unknown one as "off").
-    engine->restore_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
-    engine->set_eq(settings.get("eq"));
+    engine->restore_loudness(settings.get(setting::LoudnessMode));
+    engine->set_eq(settings.get(setting::Eq));
 }
 
 void MainWindow::_make_timers() {

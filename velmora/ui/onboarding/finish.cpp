@@ -44,7 +44,7 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
     body->setWordWrap(true);
     lay->addWidget(body);
 
-    if (json::to_qstring(_settings["optin_email"]).isEmpty()) {
+    if (_settings.get(config::setting::OptinEmail).isEmpty()) {
         auto* panel = new QFrame;
         panel->setObjectName(QStringLiteral("panel"));
         auto* pl = new QVBoxLayout(panel);
@@ -99,7 +99,7 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
     config::Settings* s = &_settings;
     connect(_bridge.get(), &detail::Bridge::done, keeper, threads::guard([s](bool ok) {
                 if (!ok) return;
-                s->set("optin_pending", json::Json::object());
+                s->set(config::setting::OptinPending, json::Json::object());
                 s->save_async();
             }));
     connect(_bridge.get(), &detail::Bridge::done, this, threads::guard([this](bool ok) { _sent(ok); }));
@@ -121,11 +121,11 @@ void FinishDialog::_sign_up() {
     btn_sign->setEnabled(false);
     note->setText(QStringLiteral("Signing you up..."));
     // Kept before anything goes out, so a send cut off now is sent again at a later start.
-    _settings.set("optin_email", address.toStdString());
+    _settings.set(config::setting::OptinEmail, address);
     json::Json pending = json::Json::object();
     pending["email"] = address.toStdString();
     pending["kind"] = kind.toStdString();
-    _settings.set("optin_pending", pending);
+    _settings.set(config::setting::OptinPending, pending);
     _settings.save();
     threads::start_thread(QStringLiteral("optin"), [relay = _bridge, address, kind_ = kind, client = _client] {
         bool ok = false;

@@ -23,10 +23,7 @@ QString& tutorials_dir_override() {
     return dir;
 }
 
-bool no_song_folders(const config::Settings& settings) {
-    const json::Json folders = settings["library_folders"];
-    return !folders.is_array() || folders.empty();
-}
+bool no_song_folders(const config::Settings& settings) { return settings.get(config::setting::LibraryFolders).isEmpty(); }
 
 }  // namespace
 
@@ -40,7 +37,7 @@ void set_tutorials_dir(const QString& dir) { tutorials_dir_override() = dir; }
 bool maybe_first_run(OnboardingHost* window) {
     const config::Settings& settings = window->services().settings;
     if (!no_song_folders(settings)) return false;
-    if (json::truthy(settings["onboarding_seen"])) return false;
+    if (settings.get(config::setting::OnboardingSeen)) return false;
     show_welcome(window);
     return true;
 }
@@ -49,7 +46,7 @@ void show_welcome(OnboardingHost* window) {
     const HostServices host = window->services();
     // Saved before anything shows, so the welcome never opens by itself a second time, even
     // when the program ends while it is open. A failed save is logged by the settings.
-    host.settings.set("onboarding_seen", true);
+    host.settings.set(config::setting::OnboardingSeen, true);
     host.settings.save();
 
     int choice = onboarding::WelcomeDialog::SKIP;

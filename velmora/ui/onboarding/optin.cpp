@@ -44,12 +44,12 @@ QString field(const json::Json& record, const char* key) {
 }  // namespace
 
 void retry_pending_optin(config::Settings& settings, std::shared_ptr<const net::ServiceClient> client) {
-    const json::Json pending = settings["optin_pending"];
+    const json::Json pending = settings.get(config::setting::OptinPending);
     if (!json::truthy(pending)) return;
     auto bridge = detail::make_bridge();
     QObject::connect(bridge.get(), &detail::Bridge::done, bridge.get(), threads::guard([&settings](bool ok) {
                          if (!ok) return;
-                         settings.set("optin_pending", json::Json::object());
+                         settings.set(config::setting::OptinPending, json::Json::object());
                          settings.save_async();
                      }));
     threads::start_thread(QStringLiteral("optin-retry"), [bridge, pending, client = std::move(client)] {

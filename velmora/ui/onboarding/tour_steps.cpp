@@ -37,8 +37,7 @@ std::vector<detail::Step> Tour::_build_steps() {
         std::pair{QStringLiteral("Add my song folders..."),
                   std::function<void()>([w] { w->open_settings(QStringLiteral("Library")); })},
         [w] {
-            const json::Json folders = w->services().settings[std::string("library_folders")];
-            return folders.is_array() && !folders.empty();
+            return !w->services().settings.get(config::setting::LibraryFolders).isEmpty();
         },
         true,
     });

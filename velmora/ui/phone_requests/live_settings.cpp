@@ -52,8 +52,9 @@ QString saved_status(bool on) {
 
 void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_requests::LiveRequests* client,
                    StatusTarget& status) {
-    const QString slug = settings.get_string("songbook_slug").trimmed();
-    if (!settings.get_bool("songbook_enabled") || slug.isEmpty()) {
+    using namespace config;
+    const QString slug = settings.get(setting::SongbookSlug).trimmed();
+    if (!settings.get(setting::SongbookEnabled) || slug.isEmpty()) {
         QMessageBox::information(parent, QStringLiteral("Phone Requests"),
                                  QStringLiteral("Phone requests happen on your Online Songbook page, so turn that on "
                                                 "first:\n\nLibrary > Online Songbook (for singers' phones)..."));
@@ -72,7 +73,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     v->addWidget(explain);
 
     auto* take = new QCheckBox(QStringLiteral("Take requests from singers' phones tonight"), &dlg);
-    take->setChecked(settings.get_bool("live_requests"));
+    take->setChecked(settings.get(setting::LiveRequests));
     v->addWidget(take);
 
     auto* row = new QHBoxLayout;
@@ -80,8 +81,8 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     auto* notify = new QSpinBox(&dlg);
     // The sentence around the box says what it is; a screen reader gets it in one name.
     notify->setAccessibleName(QStringLiteral("Alert singers this many singers before their turn"));
-    notify->setRange(1, 6);
-    notify->setValue(velmora::phone_requests::notify_at_of(settings["live_notify_at"]));
+    notify->setRange(setting::LiveNotifyAt.lo, setting::LiveNotifyAt.hi);
+    notify->setValue(settings.get(setting::LiveNotifyAt));
     row->addWidget(notify);
     row->addWidget(new QLabel(QStringLiteral("singers away (and again when they're up next)."), &dlg));
     row->addStretch(1);
@@ -94,7 +95,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     v->addWidget(note);
 
     auto* book_only = new QCheckBox(QStringLiteral("Only songs from my songbook (hide \"Request any song\")"), &dlg);
-    book_only->setChecked(settings.get_bool("live_book_only"));
+    book_only->setChecked(settings.get(setting::LiveBookOnly));
     v->addWidget(book_only);
 
     auto* conn = new QLabel(&dlg);
@@ -115,9 +116,9 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     if (dlg.exec() != QDialog::Accepted) return;
 
     const bool on = take->isChecked();
-    settings.set("live_requests", on);
-    settings.set("live_notify_at", notify->value());
-    settings.set("live_book_only", book_only->isChecked());
+    settings.set(setting::LiveRequests, on);
+    settings.set(setting::LiveNotifyAt, notify->value());
+    settings.set(setting::LiveBookOnly, book_only->isChecked());
     settings.save_async();
     if (client) threads::run_guarded([client] { client->apply(); });
     status.status(saved_status(on));

@@ -99,9 +99,8 @@ RecapDialog::RecapDialog(db::ShowDB& sdb, config::Settings& settings_, json::Jso
     }
     _reading = new QLabel(QStringLiteral("Reading tonight's songs..."));
     lay->addWidget(_reading);
-    const json::Json shown_setting = settings.get("recap_names");
-    const bool shown = !(shown_setting.is_boolean() && !shown_setting.get<bool>());
-    const QString logo = json_text(settings.get("break_logo"));
+    const bool shown = settings.get(config::setting::RecapNames);
+    const QString logo = settings.get(config::setting::BreakLogo);
     struct Read {
         velmora::recap::Performances perf;
         std::optional<velmora::recap::Plan> plan;
@@ -150,18 +149,17 @@ void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<vel
     venue = new QComboBox;
     venue->setEditable(true);
     venue->setInsertPolicy(QComboBox::NoInsert);
-    const QStringList venues = _venue_list(settings.get("recap_venues"));
+    const QStringList venues = _venue_list(settings.get(config::setting::RecapVenues));
     venue->addItems(venues);
     top->addWidget(venue, 1);
 
     _weekday = _weekday_of(perf.first().at);
-    venue->setCurrentText(_first_venue(venues, settings.get("recap_venue_by_day"), _weekday));
+    venue->setCurrentText(_first_venue(venues, settings.get(config::setting::RecapVenueByDay), _weekday));
     venue->lineEdit()->setPlaceholderText(QStringLiteral("Type the venue, or pick one you've used before (optional)"));
 
     names = new QCheckBox(QStringLiteral("List the singers' names"));
-    const json::Json shown = settings.get("recap_names");
-    names->setChecked(!(shown.is_boolean() && !shown.get<bool>()));
-    if (plan) _prepared[names->isChecked() ? 1 : 0] = velmora::recap::prepare(*plan, json_text(settings.get("break_logo")));
+    names->setChecked(settings.get(config::setting::RecapNames));
+    if (plan) _prepared[names->isChecked() ? 1 : 0] = velmora::recap::prepare(*plan, settings.get(config::setting::BreakLogo));
     top->addWidget(names);
     lay->addLayout(top);
 
@@ -197,7 +195,7 @@ void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<vel
 QImage RecapDialog::_image() const {
     const bool shown = names->isChecked();
     std::optional<velmora::recap::Prepared>& prepared = _prepared[shown ? 1 : 0];
-    if (!prepared) prepared = velmora::recap::prepare(perf, shown, json_text(settings.get("break_logo")));
+    if (!prepared) prepared = velmora::recap::prepare(perf, shown, settings.get(config::setting::BreakLogo));
     return velmora::recap::draw(perf, venue->currentText(), shown, theme, *prepared);
 }
 
@@ -212,20 +210,21 @@ void RecapDialog::_draw() {
 void RecapDialog::_remember() {
     const QString v = text::strip(venue->currentText());
     if (!v.isEmpty()) {
-        settings.set("recap_venues", _venues_after(settings.get("recap_venues"), v));
-        json::Json by_day = settings.get("recap_venue_by_day");
+        using namespace config;
+        settings.set(setting::RecapVenues, _venues_after(settings.get(setting::RecapVenues), v));
+        json::Json by_day = settings.get(setting::RecapVenueByDay);
         if (!by_day.is_object()) by_day = json::Json::object();
         by_day[_weekday.toStdString()] = v.toStdString();
-        settings.set("recap_venue_by_day", by_day);
+        settings.set(setting::RecapVenueByDay, by_day);
     }
-    settings.set("recap_names", names->isChecked());
+    settings.set(config::setting::RecapNames, names->isChecked());
     save_quietly(settings);
 }
 
 void RecapDialog::_save() {
     _remember();
     const QString date = perf.first().at.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString dir = json_text(settings.get("recap_dir"));
+    const QString dir = settings.get(config::setting::RecapDir);
     const QString start = !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : filepick::place(QStringLiteral("desktop"));
     QString path = filepick::save_file(this, QStringLiteral("Save recap picture"),
                                        QStringLiteral("Karaoke recap ") + date + QStringLiteral(".png"),
@@ -238,7 +237,7 @@ void RecapDialog::_save() {
         return;
     }
     status(QStringLiteral("Recap saved: ") + path);
-    settings.set("recap_dir", QFileInfo(path).absolutePath().toStdString());
+    settings.set(config::setting::RecapDir, QFileInfo(path).absolutePath());
     save_quietly(settings);
 }
 

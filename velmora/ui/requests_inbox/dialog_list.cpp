@@ -164,8 +164,8 @@ void RequestsDialog::_fill_rows(const QList<requests::RequestRow>& rows, const Q
 
 void RequestsDialog::_end_rows(const QList<requests::RequestRow>& rows, const std::optional<qint64>& keep) {
     StatusInputs in;
-    in.requests_url = host.settings.get_string("requests_url");
-    in.form_url = host.settings.get_string("songbook_form_url");
+    in.requests_url = host.settings.get(config::setting::RequestsUrl);
+    in.form_url = host.settings.get(config::setting::SongbookFormUrl);
     const RequestLinks links = win->request_links();
     in.last_ok = links.sheet_last_ok;
     in.sheet_error = links.sheet_error;

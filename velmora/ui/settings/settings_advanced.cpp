@@ -1,7 +1,7 @@
 // The Advanced page: where mpv and ffmpeg are, the players' hardware decoding, the graphics
 // chip and error reports. Nothing here acts before Save, and it all takes hold at the next start.
 
-#include "velmora/app/gpu_pref.h"
+#include "velmora/config/setting_rows.h"
 #include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
@@ -21,21 +21,18 @@ QWidget* SettingsDialog::_advanced_tab() {
     auto* form = new QFormLayout(page);
     const QString auto_hint = QStringLiteral("auto (bin folder or PATH)");
 
-    mpv_path = new QLineEdit(json::to_qstring(stored_value(data, "mpv_path")));
-    mpv_path->setPlaceholderText(auto_hint);
+    using namespace config::setting;
+    using Typed = SettingControls::Typed;
+    mpv_path = _controls.text_box(MpvPath, Typed::trimmed, auto_hint);
     form->addRow(QStringLiteral("mpv.exe location:"), mpv_path);
-    ffmpeg_path = new QLineEdit(json::to_qstring(stored_value(data, "ffmpeg_path")));
-    ffmpeg_path->setPlaceholderText(auto_hint);
+    ffmpeg_path = _controls.text_box(FfmpegPath, Typed::trimmed, auto_hint);
     form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
 
-    hwdec = new QComboBox;
-    hwdec->addItems(HWDEC_MODES());
-    hwdec->setCurrentIndex(std::max(0, hwdec->findText(json::to_qstring(stored_value(data, "hwdec")))));
+    // A mode the list doesn't offer (one typed into the settings file) is listed too, and kept.
+    hwdec = _controls.choice_box(Hwdec);
     form->addRow(QStringLiteral("Video hardware decoding:"), hwdec);
 
-    gpu_pref = new QComboBox;
-    for (const auto& [key, text] : ::velmora::app::gpu_pref::LABELS) gpu_pref->addItem(text, key);
-    select_data(gpu_pref, json::to_qstring(stored_value(data, "gpu_pref")));
+    gpu_pref = _controls.choice_box(GpuPref);
     gpu_pref->setToolTip(
         QStringLiteral("For laptops with two graphics chips (like AMD + NVIDIA): keeps Host and all its\nvideo "
                        "players on the same chip, which avoids freezes some drivers have."));
@@ -48,8 +45,8 @@ QWidget* SettingsDialog::_advanced_tab() {
     gpu_hint->setWordWrap(true);
     form->addRow(QString(), gpu_hint);
 
-    crash_reports = new QCheckBox(QStringLiteral("Send error reports to Velmora when something goes wrong"));
-    crash_reports->setChecked(json::truthy(stored_value(data, "crash_reports")));
+    crash_reports =
+        _controls.check_box(CrashReports, QStringLiteral("Send error reports to Velmora when something goes wrong"));
     crash_reports->setToolTip(
         QStringLiteral("Helps get bugs fixed fast. Sends the Host version, Windows version and the\ntechnical error "
                        "lines only - song, singer and file names are removed first."));

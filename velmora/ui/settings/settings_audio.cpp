@@ -66,7 +66,7 @@ QWidget* SettingsDialog::_audio_tab() {
     // Without a host to ask, the show counts as idle.
     const bool show_playing = playing && playing();
     const double max_age = show_playing ? PLAYING_LISTING_AGE_S : 0.0;
-    const QString mpv = config::find_tool(QStringLiteral("mpv"), json::to_qstring(stored_value(data, "mpv_path")));
+    const QString mpv = config::find_tool(QStringLiteral("mpv"), config::read_in(data, config::setting::MpvPath));
     const std::optional<playback::AudioDevices> fresh = playback::cached_audio_devices(mpv, max_age);
     const playback::AudioDevices shown =
         fresh ? *fresh
@@ -76,8 +76,15 @@ QWidget* SettingsDialog::_audio_tab() {
     audio_dev = new QComboBox;
     sfx_dev = new QComboBox;
     sfx_dev->addItem(QStringLiteral("Same as karaoke"), QStringLiteral("same"));
-    fill_devices(audio_dev, 0, shown, json::to_qstring(stored_value(data, "audio_device")), bool(fresh));
-    fill_devices(sfx_dev, 1, shown, json::to_qstring(stored_value(data, "sfx_device")), bool(fresh));
+    fill_devices(audio_dev, 0, shown, config::read_in(data, config::setting::AudioDevice), bool(fresh));
+    fill_devices(sfx_dev, 1, shown, config::read_in(data, config::setting::SfxDevice), bool(fresh));
+    // An entry without a device name stands for the default.
+    for (const auto& [combo, device] : {std::pair{audio_dev, &config::setting::AudioDevice}, std::pair{sfx_dev, &config::setting::SfxDevice}}) {
+        _controls.bind([combo = combo, device = device](json::Json& d) {
+                           const QString chosen = combo->currentData().toString();
+                           config::store_in(d, *device, chosen.isEmpty() ? QString::fromUtf8(device->fallback) : chosen);
+                       });
+    }
     if (!fresh) {
         playback::list_audio_devices_async(mpv, max_age, this, [this](const playback::AudioDevices& devices) {
             fill_devices(audio_dev, 0, devices, audio_dev->currentData().toString(), true);

@@ -57,8 +57,9 @@ QWidget* SettingsDialog::_colors_tab() {
     preset = new QComboBox;
     for (auto it = config::THEME_PRESETS().begin(); it != config::THEME_PRESETS().end(); ++it)
         preset->addItem(QString::fromStdString(it.key()));
-    const int stored = preset->findText(json::to_qstring(stored_value(data, "theme_name")));  // exact, case too
+    const int stored = preset->findText(config::read_in(data, config::setting::ThemeName));  // exact, case too
     if (stored >= 0) preset->setCurrentIndex(stored);
+    _controls.bind([this](json::Json& d) { config::store_in(d, config::setting::ThemeName, preset->currentText()); });
     preset->setToolTip(
         QStringLiteral("Pick a color theme: the Host changes to it right away. OK keeps it, Cancel goes back."));
     auto* reset = new QPushButton(QStringLiteral("↺ Reset colors"));
@@ -66,7 +67,7 @@ QWidget* SettingsDialog::_colors_tab() {
     connect(reset, &QPushButton::clicked, this, [this] { _load_preset(); });
 
     // The text size previews nothing by itself; the next preview uses it.
-    font_size = whole_box(config::FONT_SIZE, QString(), data);
+    font_size = _controls.whole_box(config::setting::FontSize, QString());
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption_of(QStringLiteral("Preset:"), preset));
@@ -80,7 +81,7 @@ QWidget* SettingsDialog::_colors_tab() {
     // Only now: building the page never loads a preset or previews.
     connect(preset, &QComboBox::currentTextChanged, this, [this] { _load_preset(); });
 
-    const json::Json theme = value_or(data, "theme", json::Json::object());
+    const json::Json theme = config::read_in(data, config::setting::Theme);
     auto* grid = new QGridLayout;
     color_btns.clear();
     int i = 0;
@@ -95,6 +96,12 @@ QWidget* SettingsDialog::_colors_tab() {
     }
     lay->addLayout(grid);
     lay->addStretch();
+    const auto colours = [this] {
+        json::Json chosen = json::Json::object();
+        for (const auto& [key, button] : color_btns) chosen[key.toStdString()] = json::from_qstring(button->color);
+        return chosen;
+    };
+    _controls.bind([colours](json::Json& d) { config::store_in(d, config::setting::Theme, colours()); });
     return page;
 }
 
@@ -127,7 +134,7 @@ void SettingsDialog::done(int r) {
         try {
             if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(*_qss_before);
             json::Json saved = config::DEFAULT_THEME();
-            const json::Json stored = settings.get("theme");
+            const json::Json stored = settings.get(config::setting::Theme);
             if (stored.is_object())
                 for (auto it = stored.begin(); it != stored.end(); ++it) saved[it.key()] = it.value();
             bgm_preview_theme(saved);

@@ -5,6 +5,8 @@
 // over only after Accept.
 
 #include "velmora/base/json.h"
+#include "velmora/ui/settings/page_widgets.h"
+#include "velmora/ui/settings/settings_logic.h"
 
 #include <QDialog>
 #include <QList>
@@ -68,6 +70,12 @@ public:
     library::LibraryManager* library;
     std::function<bool()> playing;
     json::Json data;
+
+private:
+    // The pages' controls of the settings they show, over `data`, and what Save writes of them.
+    SettingControls _controls{data};
+
+public:
 
     // Library page
     QListWidget* folder_list = nullptr;
@@ -176,6 +184,9 @@ public:
     void _remove_folder();
 private:
     QWidget* _outputs_tab();
+    // The Video Outputs page's choices, and the records Save stores for them.
+    QList<OutputChoice> _output_choices() const;
+    json::Json _output_records() const;
     QWidget* _show_tab();
     QWidget* _display_tab();
 public:

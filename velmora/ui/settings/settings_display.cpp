@@ -30,22 +30,6 @@ const QString BACKGROUND_FILTER = QStringLiteral(
     "Videos and pictures (*.mp4 *.mov *.mkv *.webm *.avi *.png *.jpg *.jpeg *.bmp *.webp *.gif);;"
     "Videos (*.mp4 *.mov *.mkv *.webm *.avi);;Pictures (*.png *.jpg *.jpeg *.bmp *.webp *.gif)");
 
-QString stored_text(const json::Json& data, const char* key) {
-    return json::to_qstring(stored_value(data, key));
-}
-
-QLineEdit* line_edit(const QString& text, const QString& placeholder = QString()) {
-    auto* edit = new QLineEdit(text);
-    if (!placeholder.isEmpty()) edit->setPlaceholderText(placeholder);
-    return edit;
-}
-
-QCheckBox* check_box(const QString& text, const json::Json& stored) {
-    auto* box = new QCheckBox(text);
-    box->setChecked(json::truthy(stored));
-    return box;
-}
-
 QLabel* note_label(const QString& text, Qt::TextFormat format) {
     auto* label = new QLabel;
     label->setTextFormat(format);
@@ -60,14 +44,17 @@ QWidget* SettingsDialog::_display_tab() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
 
+    using namespace config::setting;
+    using Typed = SettingControls::Typed;
+
     // Rows 1 to 10: the break screen's words, the QR code and the tips.
-    break_title = line_edit(stored_text(data, "break_title"));
+    break_title = _controls.text_box(BreakTitle, Typed::as_typed);
     form->addRow(QStringLiteral("Title:"), break_title);
-    break_msg = line_edit(stored_text(data, "break_message"));
+    break_msg = _controls.text_box(BreakMessage, Typed::as_typed);
     form->addRow(QStringLiteral("Message line:"), break_msg);
 
-    qr_url = line_edit(stored_text(data, "qr_url"),
-                       QStringLiteral("https://... (your songbook or sign-up form; leave blank for no QR code)"));
+    qr_url = _controls.text_box(QrUrl, Typed::trimmed,
+                                QStringLiteral("https://... (your songbook or sign-up form; leave blank for no QR code)"));
     auto* use_songbook = new QPushButton(QStringLiteral("Use my songbook"));
     use_songbook->setToolTip(QStringLiteral(
         "Point the QR code at your online songbook. Singers search, tap a song, and your sign-up form\n"
@@ -84,8 +71,8 @@ QWidget* SettingsDialog::_display_tab() {
     qr_hint->setObjectName(QStringLiteral("muted"));
     form->addRow(QString(), qr_hint);
 
-    qr_image = line_edit(stored_text(data, "qr_image"),
-                         QStringLiteral("Optional: your own QR picture (used instead of the link)"));
+    qr_image = _controls.text_box(QrImage, Typed::trimmed,
+                                  QStringLiteral("Optional: your own QR picture (used instead of the link)"));
     auto* qr_browse = new QPushButton(QStringLiteral("Browse..."));
     auto* qr_clear = new QPushButton(QStringLiteral("Clear"));
     connect(qr_browse, &QPushButton::clicked, this, [this] { _browse_into(qr_image, QR_IMAGE_FILTER); });
@@ -96,9 +83,10 @@ QWidget* SettingsDialog::_display_tab() {
     image_row->addWidget(qr_clear);
     form->addRow(caption_of(QStringLiteral("QR code image:"), qr_image), image_row);
 
-    qr_caption = line_edit(stored_text(data, "qr_caption"),
-                           QStringLiteral("Leave blank for none (e.g. if your picture has its own words)"));
-    qr_caption_color = new ColorButton(stored_text(data, "qr_caption_color"));
+    qr_caption = _controls.text_box(QrCaption, Typed::as_typed,
+                                    QStringLiteral("Leave blank for none (e.g. if your picture has its own words)"));
+    qr_caption_color = new ColorButton(config::read_in(data, QrCaptionColor));
+    _controls.bind([this](json::Json& d) { config::store_in(d, QrCaptionColor, qr_caption_color->color); });
     auto* caption_row = new QHBoxLayout;
     caption_row->addWidget(qr_caption);
     qr_caption_color->setAccessibleName(QStringLiteral("QR caption color"));
@@ -106,10 +94,8 @@ QWidget* SettingsDialog::_display_tab() {
     caption_row->addWidget(qr_caption_color);
     form->addRow(caption_of(QStringLiteral("QR caption:"), qr_caption), caption_row);
 
-    qr_side = new QComboBox;
-    add_choices(qr_side, QR_SIDES());
-    select_data(qr_side, stored_text(data, "qr_side"));
-    qr_size = whole_box(config::QR_SIZE, QStringLiteral(" %"), data, 5);
+    qr_side = _controls.choice_box(QrSide);
+    qr_size = _controls.whole_box(QrSize, QStringLiteral(" %"), 5);
     auto* side_row = new QHBoxLayout;
     side_row->addWidget(qr_side);
     side_row->addWidget(caption_of(QStringLiteral("Size:"), qr_size));
@@ -121,9 +107,9 @@ QWidget* SettingsDialog::_display_tab() {
                                                       "Leave blank to skip an app."),
                                        Qt::RichText));
 
-    tip_venmo = line_edit(stored_text(data, "tip_venmo"), QStringLiteral("Venmo username, e.g. StageLark"));
-    tip_cashapp = line_edit(stored_text(data, "tip_cashapp"), QStringLiteral("Cash App $cashtag"));
-    tip_paypal = line_edit(stored_text(data, "tip_paypal"), QStringLiteral("PayPal.me name, e.g. StageLark"));
+    tip_venmo = _controls.text_box(TipVenmo, Typed::trimmed, QStringLiteral("Venmo username, e.g. StageLark"));
+    tip_cashapp = _controls.text_box(TipCashapp, Typed::trimmed, QStringLiteral("Cash App $cashtag"));
+    tip_paypal = _controls.text_box(TipPaypal, Typed::trimmed, QStringLiteral("PayPal.me name, e.g. StageLark"));
     tip_venmo->setAccessibleName(QStringLiteral("Venmo username"));
     tip_cashapp->setAccessibleName(QStringLiteral("Cash App cashtag"));
     tip_paypal->setAccessibleName(QStringLiteral("PayPal.me name"));
@@ -132,22 +118,21 @@ QWidget* SettingsDialog::_display_tab() {
     tips_row->addWidget(tip_cashapp);
     tips_row->addWidget(tip_paypal);
     form->addRow(QStringLiteral("Tip apps:"), tips_row);
-    tip_other = line_edit(stored_text(data, "tip_other"),
-                          QStringLiteral("Optional, shown as text: e.g. Zelle 816-555-0123, or Tip jar at the KJ booth"));
+    tip_other =
+        _controls.text_box(TipOther, Typed::trimmed,
+                           QStringLiteral("Optional, shown as text: e.g. Zelle 816-555-0123, or Tip jar at the KJ booth"));
     form->addRow(QStringLiteral("Other tip info:"), tip_other);
 
     // Made but never placed: Save reads it, so the stored choice passes through unchanged.
-    tip_show_qr = check_box(QStringLiteral("Show tip QR codes on the Up Next screen (they take turns with your "
-                                           "sign-up QR)"),
-                            stored_value(data, "tip_show_qr"));
+    tip_show_qr = _controls.check_box(TipShowQr, QStringLiteral("Show tip QR codes on the Up Next screen (they take "
+                                                                "turns with your sign-up QR)"));
     tip_show_qr->setParent(page);
     tip_show_qr->setVisible(false);
 
     // Rows 11 and 12.
-    tip_in_marquee = check_box(QStringLiteral("Add tip info to the scrolling marquee"),
-                               stored_value(data, "tip_in_marquee"));
+    tip_in_marquee = _controls.check_box(TipInMarquee, QStringLiteral("Add tip info to the scrolling marquee"));
     form->addRow(QString(), tip_in_marquee);
-    logo = line_edit(stored_text(data, "break_logo"));
+    logo = _controls.text_box(BreakLogo, Typed::trimmed);
     auto* logo_browse = new QPushButton(QStringLiteral("Browse..."));
     connect(logo_browse, &QPushButton::clicked, this, [this] { _browse_into(logo, LOGO_FILTER); });
     auto* logo_row = new QHBoxLayout;
@@ -157,7 +142,7 @@ QWidget* SettingsDialog::_display_tab() {
 
     // The background list, filled and selected before its handler is connected, so building the
     // page leaves Darken at its stored value even for a built-in loop.
-    const QString stored_video = stored_text(data, "break_video");
+    const QString stored_video = config::read_in(data, BreakVideo);
     break_video = new QComboBox;
     break_video->addItem(QStringLiteral("None (plain colour)"), QString());
     for (const auto& [name, label] : display::BUILT_IN())
@@ -167,7 +152,12 @@ QWidget* SettingsDialog::_display_tab() {
     break_video->addItem(QStringLiteral("Choose a video or picture..."), PICK_ENTRY);
     select_data(break_video, stored_video);
     _last_video_i = break_video->currentIndex();
-    break_video_dim = whole_box(config::BREAK_VIDEO_DIM, QStringLiteral(" %"), data, 5);
+    // The pick entry is an action, never a choice: a background of it is stored as none.
+    _controls.bind([this](json::Json& d) {
+                       const QString video = break_video->currentData().toString();
+                       config::store_in(d, BreakVideo, video == PICK_ENTRY ? QString() : video);
+                   });
+    break_video_dim = _controls.whole_box(BreakVideoDim, QStringLiteral(" %"), 5);
     connect(break_video, &QComboBox::currentIndexChanged, this, [this](int idx) { pick_video(idx); });
 
     auto* background_row = new QHBoxLayout;
@@ -176,33 +166,31 @@ QWidget* SettingsDialog::_display_tab() {
     background_row->addWidget(break_video_dim);
     form->addRow(caption_of(QStringLiteral("Background:"), break_video), background_row);
 
-    break_video_fit = new QComboBox;
-    add_choices(break_video_fit, VIDEO_FITS());
-    select_data(break_video_fit, stored_text(data, "break_video_fit"));
+    break_video_fit = _controls.choice_box(BreakVideoFit);
     _fit_label = new QLabel(QStringLiteral("Picture fit:"));
     form->addRow(_fit_label, break_video_fit);
     connect(break_video, &QComboBox::currentIndexChanged, this, [this] { show_fit(); });
     show_fit();
 
     // Rows 15 to 21: the marquee and the names' size.
-    marq_songs = check_box(QStringLiteral("Show the rotation marquee at the bottom during songs too"),
-                           stored_value(data, "marquee_during_songs"));
+    marq_songs =
+        _controls.check_box(MarqueeDuringSongs, QStringLiteral("Show the rotation marquee at the bottom during songs too"));
     form->addRow(QString(), marq_songs);
-    marq_waits = check_box(QStringLiteral("Show estimated wait time after each name, e.g. Joe - (15 minutes)"),
-                           stored_value(data, "marquee_wait_times"));
+    marq_waits = _controls.check_box(
+        MarqueeWaitTimes, QStringLiteral("Show estimated wait time after each name, e.g. Joe - (15 minutes)"));
     form->addRow(QString(), marq_waits);
-    marq_prefix = line_edit(stored_text(data, "marquee_prefix"));
+    marq_prefix = _controls.text_box(MarqueePrefix, Typed::as_typed);
     form->addRow(QStringLiteral("Marquee starts with:"), marq_prefix);
-    name_scale = whole_box(config::BREAK_NAME_SCALE, QStringLiteral(" %"), data, 10);
+    name_scale = _controls.whole_box(BreakNameScale, QStringLiteral(" %"), 10);
     form->addRow(QStringLiteral("Names size on UP NEXT screen:"), name_scale);
     const QString of_height = QStringLiteral(" % of screen height");
-    marq_size_break = whole_box(config::MARQUEE_SIZE_BREAK, of_height, data);
+    marq_size_break = _controls.whole_box(MarqueeSizeBreak, of_height);
     form->addRow(QStringLiteral("Marquee size between singers:"), marq_size_break);
-    marq_size_song = whole_box(config::MARQUEE_SIZE_SONG, of_height, data);
+    marq_size_song = _controls.whole_box(MarqueeSizeSong, of_height);
     marq_size_song->setToolTip(
         QStringLiteral("Bigger = easier to read, but the lyrics area gets a bit smaller during songs"));
     form->addRow(QStringLiteral("Marquee size during songs:"), marq_size_song);
-    marq_speed = whole_box(config::MARQUEE_SPEED, QString(), data);
+    marq_speed = _controls.whole_box(MarqueeSpeed, QString());
     form->addRow(QStringLiteral("Marquee speed:"), marq_speed);
     return page;
 }

@@ -76,6 +76,7 @@ void SettingsDialog::ensure_page(int index) {
                                        &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
                                        &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
                                        &SettingsDialog::_advanced_tab};
+    _controls.building(SettingsPage(index));
     _scrolling((this->*builders[index])(), static_cast<QScrollArea*>(tabs->widget(index)));
     // A page made after Save and Cancel joined the Tab chain after them: they go back to its end.
     put_last_in_tab_chain(findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly));

@@ -1,9 +1,9 @@
 // The Library page: song folders, file-name format, tags, plain audio, category source.
 
-#include "velmora/library/names.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
-#include "velmora/ui/settings/stored_values.h"
+#include "velmora/config/setting_rows.h"
+#include "velmora/ui/settings/page_widgets.h"
 
 #include "velmora/ui/widgets/filepick.h"
 
@@ -32,10 +32,13 @@ QWidget* SettingsDialog::_library_tab() {
 
     folder_list = new QListWidget;
     folder_list->setAccessibleName(QStringLiteral("Song folders"));
-    const json::Json folders = value_or(data, "library_folders", json::Json::array());
-    if (folders.is_array())
-        for (const json::Json& f : folders)
-            if (f.is_string()) folder_list->addItem(json::to_qstring(f));
+    folder_list->addItems(config::read_in(data, config::setting::LibraryFolders));
+    const auto folders = [this] {
+        QStringList listed;
+        for (int i = 0; i < folder_list->count(); ++i) listed << folder_list->item(i)->text();
+        return listed;
+    };
+    _controls.bind([folders](json::Json& d) { config::store_in(d, config::setting::LibraryFolders, folders()); });
     lay->addWidget(folder_list);
 
     auto* row = new QHBoxLayout;
@@ -52,30 +55,22 @@ QWidget* SettingsDialog::_library_tab() {
     lay->addLayout(row);
 
     auto* form = new QFormLayout;
-    pattern = new QComboBox;
-    pattern->addItems(library::PATTERNS());
-    const int pi = pattern->findText(json::to_qstring(stored_value(data, "filename_pattern")),
-                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (pi >= 0) pattern->setCurrentIndex(pi);
+    using namespace config::setting;
+    pattern = _controls.choice_box(FilenamePattern);
     form->addRow(QStringLiteral("File name format:"), pattern);
 
-    prefer_tags = new QCheckBox(QStringLiteral("Use artist/title tags inside files when present (slower scan)"));
-    prefer_tags->setChecked(json::truthy(stored_value(data, "prefer_tags")));
+    prefer_tags =
+        _controls.check_box(PreferTags, QStringLiteral("Use artist/title tags inside files when present (slower scan)"));
     form->addRow(QString(), prefer_tags);
 
-    skip_plain =
-        new QCheckBox(QStringLiteral("Leave plain audio files (MP3s with no lyrics) out of the karaoke library"));
+    skip_plain = _controls.check_box(
+        SkipPlainAudio, QStringLiteral("Leave plain audio files (MP3s with no lyrics) out of the karaoke library"));
     skip_plain->setToolTip(QStringLiteral(
         "MP3+G songs (an MP3 with its .cdg), zips and videos stay. Lone MP3, WAV and other audio files with no "
         "lyrics are left out of karaoke search. They still play on the Background Music tab."));
-    skip_plain->setChecked(json::truthy(stored_value(data, "skip_plain_audio")));
     form->addRow(QString(), skip_plain);
 
-    cat_src = new QComboBox;
-    cat_src->addItems(CATEGORY_SOURCES());
-    const int ci = cat_src->findText(json::to_qstring(stored_value(data, "category_source")),
-                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (ci >= 0) cat_src->setCurrentIndex(ci);
+    cat_src = _controls.choice_box(CategorySource);
     form->addRow(QStringLiteral("Category comes from:"), cat_src);
     lay->addLayout(form);
 

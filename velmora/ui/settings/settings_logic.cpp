@@ -1,7 +1,5 @@
 #include "velmora/ui/settings/settings_logic.h"
 
-#include "velmora/config/defaults.h"
-
 #include <QDir>
 #include <QSet>
 
@@ -103,14 +101,6 @@ QString label_from_file(const QString& path) {
     for (int points = 0; end < name.size() && points < LABEL_FROM_FILE_MAX; ++points)
         end += (name[end].isHighSurrogate() && end + 1 < name.size() && name[end + 1].isLowSurrogate()) ? 2 : 1;
     return name.left(end);
-}
-
-json::Json stored_value(const json::Json& data, const char* key) {
-    if (data.is_object())
-        if (const auto it = data.find(key); it != data.end()) return *it;
-    for (const json::Json* table : {&config::DEFAULT_SETTINGS(), &config::STATE_DEFAULTS()})
-        if (const auto it = table->find(key); it != table->end()) return *it;
-    return nullptr;
 }
 
 json::Json value_or(const json::Json& data, const char* key, const json::Json& fallback) {

@@ -57,10 +57,7 @@ QString browse_start_folder(const QString& text);
 QString label_from_file(const QString& path);
 inline constexpr int LABEL_FROM_FILE_MAX = 18;
 
-// `data[key]`, or the key's default in the settings' tables (DEFAULT_SETTINGS, STATE_DEFAULTS)
-// when the key is missing; null when neither holds it.
-json::Json stored_value(const json::Json& data, const char* key);
-// `data[key]`, or `fallback` when the key is missing.
+// `data[key]` of a record (a pad, an output), or `fallback` when the key is missing.
 json::Json value_or(const json::Json& data, const char* key, const json::Json& fallback);
 
 }  // namespace velmora::ui::dialogs

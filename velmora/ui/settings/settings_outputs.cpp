@@ -21,7 +21,7 @@ QWidget* SettingsDialog::_outputs_tab() {
         "TVs/projectors. Choose a monitor for full screen, or 'Window' for a movable window.")));
     auto* grid = new QGridLayout;
     const QList<ScreenChoice> choices = screen_choices();
-    const json::Json outputs = value_or(data, "outputs", json::Json::array());
+    const json::Json outputs = config::read_in(data, config::setting::Outputs);
     out_enabled.clear();
     out_screen.clear();
     for (int i = 0; i < config::OUTPUT_COUNT; ++i) {
@@ -43,7 +43,21 @@ QWidget* SettingsDialog::_outputs_tab() {
     }
     lay->addLayout(grid);
     lay->addStretch();
+    _controls.bind([this](json::Json& d) { config::store_in(d, config::setting::Outputs, _output_records()); });
     return page;
+}
+
+QList<OutputChoice> SettingsDialog::_output_choices() const {
+    QList<OutputChoice> chosen;
+    for (int i = 0; i < config::OUTPUT_COUNT; ++i)
+        chosen.append({i == 0 || out_enabled[i]->isChecked(), out_screen[i]->currentData().toInt()});
+    return chosen;
+}
+
+json::Json SettingsDialog::_output_records() const {
+    json::Json outputs = json::Json::array();
+    for (const OutputChoice& c : _output_choices()) outputs.push_back({{"enabled", c.enabled}, {"screen", c.screen}});
+    return outputs;
 }
 
 }  // namespace velmora::ui::dialogs

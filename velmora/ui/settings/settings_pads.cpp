@@ -31,6 +31,16 @@ QString pad_field(const json::Json& pad, const char* key) {
     return pad.is_object() ? json::to_qstring(value_or(pad, key, "")) : QString();
 }
 
+// Nine pad entries from the rows, each merged with the entry stored at its place.
+json::Json merged_pads(const QList<QPair<QLineEdit*, QLineEdit*>>& rows, const json::Json& stored) {
+    json::Json pads = json::Json::array();
+    for (int i = 0; i < rows.size(); ++i) {
+        const json::Json old = stored.is_array() && int(stored.size()) > i ? stored[size_t(i)] : json::Json::object();
+        pads.push_back(_merge_pad(old, rows[i].first->text(), rows[i].second->text().trimmed()));
+    }
+    return pads;
+}
+
 }  // namespace
 
 QWidget* SettingsDialog::_sound_tab() {
@@ -79,8 +89,14 @@ QWidget* SettingsDialog::_sound_tab() {
             stops[col == 0 ? 0 : 1] << label << path << browse;
         }
     };
-    add_bank(value_or(data, "soundboard", json::Json::array()), QStringLiteral("F"), 0, PAD_FILTER, sb_rows);
-    add_bank(value_or(data, "memes", json::Json::array()), QStringLiteral("Shift+F"), 4, VIDEO_FILTER, meme_rows);
+    add_bank(config::read_in(data, config::setting::Soundboard), QStringLiteral("F"), 0, PAD_FILTER, sb_rows);
+    add_bank(config::read_in(data, config::setting::Memes), QStringLiteral("Shift+F"), 4, VIDEO_FILTER, meme_rows);
+    // Each row meets the entry stored at its place before the list is replaced.
+    for (const auto& [bank, rows] : {std::pair{&config::setting::Soundboard, &sb_rows}, std::pair{&config::setting::Memes, &meme_rows}}) {
+        _controls.bind([bank = bank, rows = rows](json::Json& d) {
+            config::store_in(d, *bank, merged_pads(*rows, config::read_in(d, *bank)));
+        });
+    }
     lay->addLayout(grid);
     constexpr int ROW_STOPS = 3;
     QWidget* last = nullptr;
@@ -93,7 +109,7 @@ QWidget* SettingsDialog::_sound_tab() {
             }
 
     auto* vol_row = new QHBoxLayout;
-    sb_vol = whole_box(config::SOUNDBOARD_VOLUME, QString(), data);
+    sb_vol = _controls.whole_box(config::setting::SoundboardVolume, QString());
     vol_row->addWidget(caption_of(QStringLiteral("Soundboard volume:"), sb_vol));
     vol_row->addWidget(sb_vol);
     vol_row->addStretch();

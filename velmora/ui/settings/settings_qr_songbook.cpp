@@ -13,8 +13,7 @@ namespace velmora::ui::dialogs {
 void SettingsDialog::_qr_use_songbook() {
     QString name = sb_slug ? sb_slug->text().trimmed().toLower() : QString();
     if (name.isEmpty()) {
-        const json::Json saved = stored_value(data, "songbook_slug");
-        if (saved.is_string()) name = json::to_qstring(saved).trimmed().toLower();
+        name = config::read_in(data, config::setting::SongbookSlug).trimmed().toLower();
     }
     if (name.isEmpty()) {
         QMessageBox::information(this, QStringLiteral("QR code"),
@@ -24,7 +23,7 @@ void SettingsDialog::_qr_use_songbook() {
     }
     qr_url->setText(songbook::PAGE_BASE + name);
     const QString caption = qr_caption->text().trimmed();
-    if (caption.isEmpty() || caption == QStringLiteral("Scan to sign up!"))
+    if (caption.isEmpty() || caption == QString::fromUtf8(config::setting::QrCaption.fallback))
         qr_caption->setText(QStringLiteral("Scan to find your song & sign up!"));
 }
 

@@ -62,11 +62,6 @@ const char* const HELP =
     "tap a song and the form fills itself in. Its <b>Sign up to sing</b> button still opens your form blank for "
     "anyone who'd rather type.";
 
-QString stored_text(const json::Json& data, const char* key) {
-    const json::Json v = stored_value(data, key);
-    return v.is_string() ? json::to_qstring(v) : QString();
-}
-
 // A label whose text is always shown as written.
 QLabel* plain_label(const char* object_name = nullptr) {
     auto* label = new QLabel;
@@ -83,38 +78,16 @@ QLabel* rich_label(const char* text) {
     return label;
 }
 
-// A stored count as a whole number: a number truncated toward zero, a text that spells one,
-// anything else 0.
-long long stored_count(const json::Json& v) {
-    if (v.is_number_integer()) return v.get<long long>();
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? static_cast<long long>(std::trunc(d)) : 0;
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const long long n = text::strip(json::to_qstring(v)).toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
-}
-
 }  // namespace
 
 QString html_text(const QString& s) { return s.toHtmlEscaped(); }
 
-QString last_updated_line(const json::Json& published_at, const json::Json& count) {
-    double at = 0;
-    try {
-        at = songbook::published_at_seconds(published_at);
-    } catch (...) {
-        at = 0;  // a value no publish stores: shown as never published
-    }
+QString last_updated_line(double at, qint64 count) {
     if (at == 0 || !std::isfinite(at)) return QString();
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(qint64(at * 1000.0)).toLocalTime();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     return QStringLiteral("Last updated ") + english.toString(when, QStringLiteral("MMM dd, hh:mm AP")) +
-           QStringLiteral(" (") + text::group_thousands(stored_count(count)) + QStringLiteral(" songs).");
+           QStringLiteral(" (") + text::group_thousands(count) + QStringLiteral(" songs).");
 }
 
 QWidget* SettingsDialog::_songbook_tab() {
@@ -123,12 +96,13 @@ QWidget* SettingsDialog::_songbook_tab() {
 
     lay->addWidget(rich_label(INTRO));
 
+    using namespace config::setting;
     sb_enabled = new QCheckBox(QStringLiteral("Share my song list online"));
-    sb_enabled->setChecked(json::truthy(stored_value(data, "songbook_enabled")));
+    sb_enabled->setChecked(config::read_in(data, SongbookEnabled));
     lay->addWidget(sb_enabled);
 
     auto* form = new QFormLayout;
-    sb_title = new QLineEdit(stored_text(data, "songbook_title"));
+    sb_title = new QLineEdit(config::read_in(data, SongbookTitle));
     sb_title->setMaxLength(TITLE_MAX);  // after the stored text: a longer one shows cut
     sb_title->setPlaceholderText(QStringLiteral("e.g. StageLark Karaoke"));
     form->addRow(QStringLiteral("Songbook name:"), sb_title);
@@ -146,7 +120,7 @@ QWidget* SettingsDialog::_songbook_tab() {
 
     auto* base = plain_label();
     base->setText(songbook::PAGE_BASE.mid(songbook::PAGE_BASE.indexOf(QStringLiteral("://")) + 3));
-    sb_slug = new QLineEdit(stored_text(data, "songbook_slug"));
+    sb_slug = new QLineEdit(config::read_in(data, SongbookSlug));
     sb_slug->setMaxLength(SLUG_MAX);
     sb_slug->setPlaceholderText(QStringLiteral("stagelark"));
     sb_check = new QPushButton(QStringLiteral("Check"));
@@ -158,7 +132,7 @@ QWidget* SettingsDialog::_songbook_tab() {
     sb_slug_msg = plain_label("muted");
     form->addRow(QString(), sb_slug_msg);
 
-    sb_form = new QLineEdit(stored_text(data, "songbook_form_url"));
+    sb_form = new QLineEdit(config::read_in(data, SongbookFormUrl));
     sb_form->setPlaceholderText(
         QStringLiteral("Optional - leave empty if you're not sure. Your songbook works without it."));
     sb_form_test = new QPushButton(QStringLiteral("Test"));
@@ -201,8 +175,13 @@ QWidget* SettingsDialog::_songbook_tab() {
     sb_status = new QLabel;
     sb_status->setTextFormat(Qt::RichText);
     sb_status->setWordWrap(true);
-    sb_status->setText(html_text(last_updated_line(value_or(data, "songbook_published_at", nullptr),
-                                                   value_or(data, "songbook_count", nullptr))));
+    double published_at = 0;
+    try {
+        published_at = config::read_in(data, SongbookPublishedAt);
+    } catch (const ValueError&) {
+        published_at = 0;  // a value no publish stores: shown as never published
+    }
+    sb_status->setText(html_text(last_updated_line(published_at, config::read_in(data, SongbookCount))));
     lay->addWidget(sb_status);
     lay->addStretch(1);
 
@@ -236,7 +215,7 @@ QString SettingsDialog::url() const { return songbook::PAGE_BASE + sb_slug->text
 
 // The address follows the name only while no address is saved and the host has not edited it.
 void SettingsDialog::title_edited(const QString& name) {
-    if (!stored_text(data, "songbook_slug").isEmpty() || _sb_slug_touched) return;
+    if (!config::read_in(data, config::setting::SongbookSlug).isEmpty() || _sb_slug_touched) return;
     const QSignalBlocker block(sb_slug);
     sb_slug->setText(songbook::slugify(name));
 }
@@ -247,13 +226,14 @@ void SettingsDialog::slug_edited() {
 }
 
 void SettingsDialog::_sb_collect() {
-    data["songbook_enabled"] = sb_enabled->isChecked();
-    data["songbook_title"] = json::from_qstring(sb_title->text().trimmed());
-    data["songbook_slug"] = json::from_qstring(sb_slug->text().trimmed().toLower());
+    using namespace config::setting;
+    config::store_in(data, SongbookEnabled, sb_enabled->isChecked());
+    config::store_in(data, SongbookTitle, sb_title->text().trimmed());
+    config::store_in(data, SongbookSlug, sb_slug->text().trimmed().toLower());
     QString theme = sb_theme->currentData().toString();
     if (theme.isEmpty()) theme = songbook::DEFAULT_THEME;
-    data["songbook_theme"] = json::from_qstring(theme);
-    data["songbook_form_url"] = json::from_qstring(songbook::clean_form_url(sb_form->text()));
+    config::store_in(data, SongbookTheme, theme);
+    config::store_in(data, SongbookFormUrl, songbook::clean_form_url(sb_form->text()));
 }
 
 }  // namespace velmora::ui::dialogs

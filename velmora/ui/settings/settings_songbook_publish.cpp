@@ -33,9 +33,14 @@ const QString MARK_OK = QStringLiteral("\u2714 ");
 const QString MARK_NO = QStringLiteral("\u2716 ");
 const QString MARK_WARN = QStringLiteral("\u26a0 ");
 
-QString text_of(const json::Json& data, const char* key) {
-    const json::Json v = stored_value(data, key);
-    return v.is_string() ? json::to_qstring(v) : QString();
+// What a good upload records: its fingerprint, its time and how many songs it held.
+json::Json published_keys(const SongbookPublished& r) {
+    using namespace config::setting;
+    json::Json keys = json::Json::object();
+    config::store_in(keys, SongbookHash, r.hash);
+    config::store_in(keys, SongbookPublishedAt, r.published_at);
+    config::store_in(keys, SongbookCount, int(r.songs.size()));
+    return keys;
 }
 
 QString error_text(std::exception_ptr e) {
@@ -91,11 +96,7 @@ SongbookPublished work(const PublishJob& job) {
 void deliver(config::Settings& live, QPointer<SettingsDialog> dialog, SongbookPublished r) {
     if (r.success) {
         r.published_at = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        json::Json keys = json::Json::object();
-        keys["songbook_hash"] = r.hash.toStdString();
-        keys["songbook_published_at"] = r.published_at;
-        keys["songbook_count"] = std::int64_t(r.songs.size());
-        live.update(keys);
+        live.update(published_keys(r));
         save_live(live);
     }
     if (dialog) {
@@ -150,9 +151,9 @@ void SettingsDialog::check() {
 
 void SettingsDialog::publish() {
     _sb_collect();
-    QString problem = songbook::slug_problem(text_of(data, "songbook_slug"));
-    if (problem.isEmpty()) problem = songbook::form_problem(text_of(data, "songbook_form_url"));
-    if (problem.isEmpty() && text_of(data, "songbook_title").isEmpty())
+    QString problem = songbook::slug_problem(config::read_in(data, config::setting::SongbookSlug));
+    if (problem.isEmpty()) problem = songbook::form_problem(config::read_in(data, config::setting::SongbookFormUrl));
+    if (problem.isEmpty() && config::read_in(data, config::setting::SongbookTitle).isEmpty())
         problem = QStringLiteral("Give your songbook a name first.");
     if (!problem.isEmpty()) {
         sb_status->setText(MARK_WARN + html_text(problem));
@@ -173,8 +174,8 @@ void SettingsDialog::publish() {
         _sb_hooked = true;
     }
 
-    PublishJob job{settings.data(), text_of(data, "songbook_title"), text_of(data, "songbook_slug"),
-                   text_of(data, "songbook_form_url"), songbook::theme_of(data)};
+    PublishJob job{settings.data(), config::read_in(data, config::setting::SongbookTitle), config::read_in(data, config::setting::SongbookSlug),
+                   config::read_in(data, config::setting::SongbookFormUrl), songbook::theme_of(data)};
     QPointer<SettingsDialog> self(this);
     config::Settings* live = &settings;  // the program's one settings object outlives the thread
     try {
@@ -193,11 +194,9 @@ void SettingsDialog::published(const SongbookPublished& r) {
     sb_pub->setEnabled(true);
     if (r.success) {
         // The live settings have these already (stored as the result arrived).
-        data["songbook_hash"] = r.hash.toStdString();
-        data["songbook_published_at"] = r.published_at;
-        data["songbook_count"] = std::int64_t(r.songs.size());
+        data.update(published_keys(r));
     }
-    sb_status->setText(publish_result_line(r.success, r.sentence, url(), text_of(data, "songbook_form_url")));
+    sb_status->setText(publish_result_line(r.success, r.sentence, url(), config::read_in(data, config::setting::SongbookFormUrl)));
 }
 
 void SettingsDialog::take_down() {
@@ -219,9 +218,9 @@ void SettingsDialog::taken_down(const std::pair<bool, QString>& result) {
     if (result.first) {
         sb_enabled->setChecked(false);
         json::Json keys = json::Json::object();
-        keys["songbook_enabled"] = false;
-        keys["songbook_hash"] = "";
-        for (auto it = keys.begin(); it != keys.end(); ++it) data[it.key()] = it.value();
+        config::store_in(keys, config::setting::SongbookEnabled, false);
+        config::store_in(keys, config::setting::SongbookHash, QString());
+        data.update(keys);
         settings.update(keys);
         save_live(settings);
     }

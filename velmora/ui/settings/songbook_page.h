@@ -17,9 +17,8 @@ namespace velmora::ui::dialogs {
 QString html_text(const QString& s);
 
 // "Last updated Mar 05, 09:41 PM (12,345 songs)." in local time, English month names and AM/PM
-// whatever the locale; "" when never published (missing, 0 or unreadable time). A missing or
-// unreadable count counts as 0.
-QString last_updated_line(const json::Json& published_at, const json::Json& count);
+// whatever the locale, for a publish `at` seconds since the epoch; "" when never published (0).
+QString last_updated_line(double at, qint64 count);
 
 // The line under the address after "Check": "✔ " for yes, "✖ " for no, no mark when the
 // service could not tell. Plain text.

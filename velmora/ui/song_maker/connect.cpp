@@ -149,7 +149,7 @@ ConnectStudioDialog::ConnectStudioDialog(QWidget* w, config::Settings& s, QWidge
 }
 
 QString ConnectStudioDialog::_base() const {
-    QString base = json::to_qstring(settings.get(velmora::song_maker::KEY_STUDIO_CLOUD_URL));
+    QString base = settings.get(config::setting::StudioCloudUrl);
     if (base.isEmpty()) base = velmora::song_maker::CLOUD_STUDIO;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base;
@@ -162,8 +162,8 @@ json::Json ConnectStudioDialog::_post(const QString& path, const json::Json& bod
 }
 
 void ConnectStudioDialog::_show_state() {
-    const QString key = json::to_qstring(settings.get(velmora::song_maker::KEY_STUDIO_KEY));
-    const QString email = json::to_qstring(settings.get(velmora::song_maker::KEY_STUDIO_EMAIL));
+    const QString key = settings.get(config::setting::StudioKey);
+    const QString email = settings.get(config::setting::StudioEmail);
     // Only the newest fetch may add its line.
     if (_cf) _cf->deleteLater();
     _cf = nullptr;
@@ -223,7 +223,7 @@ void ConnectStudioDialog::_open_link(const QString& href) {
 
 void ConnectStudioDialog::_go() {
     if (_requesting) return;
-    const QString key = json::to_qstring(settings.get(velmora::song_maker::KEY_STUDIO_KEY));
+    const QString key = settings.get(config::setting::StudioKey);
     if (!key.isEmpty()) {
         if (QMessageBox::question(this, QStringLiteral("Disconnect?"),
                                   QStringLiteral("Stop making songs with this Velmora Studio account on this computer?"),
@@ -251,8 +251,8 @@ void ConnectStudioDialog::_go() {
                 return true;
             },
             [s, host, refresh, self, generation](bool) {
-                s->set(velmora::song_maker::KEY_STUDIO_KEY, "");
-                s->set(velmora::song_maker::KEY_STUDIO_EMAIL, "");
+                s->set(config::setting::StudioKey, QString());
+                s->set(config::setting::StudioEmail, QString());
                 s->save_async();
                 if (!self) {
                     if (host) _refresh_songmaker_ui(refresh);
@@ -354,8 +354,8 @@ void ConnectStudioDialog::_polled(Outcome result) {
     btn->setEnabled(true);
     const QString key = text_field(reply, "key");
     const QString email = reply.contains("email") && reply["email"].is_string() ? json::to_qstring(reply["email"]) : QString();
-    settings.set(velmora::song_maker::KEY_STUDIO_KEY, json::from_qstring(key));
-    settings.set(velmora::song_maker::KEY_STUDIO_EMAIL, json::from_qstring(email));
+    settings.set(config::setting::StudioKey, key);
+    settings.set(config::setting::StudioEmail, email);
     settings.save_async();
     link.reset();
     log::info(lcConnect(), QStringLiteral("connected to Velmora Studio as %1").arg(email));

@@ -31,10 +31,6 @@ namespace sm = velmora::song_maker;
 
 namespace {
 
-QString setting_text(const config::Settings& settings, const char* key) {
-    return json::to_qstring(settings.get(key));
-}
-
 // The maker's terms page, at the part on the rights to the music.
 QString terms_url() {
     QString site = config::SITE_URL;
@@ -60,13 +56,13 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lbl_credits->setOpenExternalLinks(true);
     lbl_credits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbl_credits->setStyleSheet(QStringLiteral("padding:2px 2px 6px 2px"));
-    const QString key = setting_text(settings, sm::KEY_STUDIO_KEY);
+    const QString key = settings.get(config::setting::StudioKey);
     if (!key.isEmpty()) {
         lbl_credits->setText(QStringLiteral("<span style='color:#9aa3b2'>🎟 Checking your song credits…</span>"));
         _cf = new sm::CreditsFetch(this);
         connect(_cf, &sm::CreditsFetch::got, this,
                 threads::guard([this](std::optional<double> n) { _show_credits(n); }));
-        _cf->start(key, setting_text(settings, sm::KEY_STUDIO_CLOUD_URL));
+        _cf->start(key, settings.get(config::setting::StudioCloudUrl));
     } else {
         lbl_credits->hide();
     }

@@ -32,10 +32,8 @@ void MakeSongDialog::_music_folders() {
     auto* list = new QListWidget(&box);
     list->setAccessibleName(QStringLiteral("Your music folders"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    const json::Json stored = settings.get(sm::KEY_SONGMAKER_MUSIC);
-    if (stored.is_array())
-        for (const json::Json& item : stored)
-            if (const QString f = json::to_qstring(item); !f.isEmpty()) list->addItem(f);
+    for (const QString& f : settings.get(config::setting::SongmakerMusic))
+        if (!f.isEmpty()) list->addItem(f);
     lay->addWidget(list);
     auto* row = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("Add folder..."), &box);
@@ -59,9 +57,9 @@ void MakeSongDialog::_music_folders() {
     connect(done_btn, &QPushButton::clicked, &box, &QDialog::accept);
     box.exec();
 
-    json::Json folders = json::Json::array();
-    for (int i = 0; i < list->count(); ++i) folders.push_back(json::from_qstring(list->item(i)->text()));
-    settings.set(sm::KEY_SONGMAKER_MUSIC, folders);
+    QStringList folders;
+    for (int i = 0; i < list->count(); ++i) folders << list->item(i)->text();
+    settings.set(config::setting::SongmakerMusic, folders);
     settings.save_async();
     _owned_key.reset();
     _search_owned();

@@ -53,7 +53,7 @@ std::pair<QString, QString> split_path(const QString& path) {
 }  // namespace
 
 QString MakeSongDialog::_out_folder() const {
-    return json::to_qstring(host.settings.get(sm::KEY_SONGMAKER_FOLDER));
+    return host.settings.get(config::setting::SongmakerFolder);
 }
 
 void MakeSongDialog::_update() {

@@ -27,7 +27,7 @@ QString normal_form(const QString& path) { return QDir::toNativeSeparators(QDir:
 
 QString ensure_out_folder(MakerWindowHost& host, QWidget* parent) {
     const HostServices services = host.services();
-    const QString stored = json::to_qstring(services.settings.get(sm::KEY_SONGMAKER_FOLDER));
+    const QString stored = services.settings.get(config::setting::SongmakerFolder);
     if (!stored.isEmpty() && QFileInfo(stored).isDir()) {
         _make_library_root(host, stored);
         return stored;
@@ -48,7 +48,7 @@ QString ensure_out_folder(MakerWindowHost& host, QWidget* parent) {
         return QString();
     }
     const QString folder = normal_form(chosen);
-    services.settings.set(sm::KEY_SONGMAKER_FOLDER, json::from_qstring(folder));
+    services.settings.set(config::setting::SongmakerFolder, folder);
     services.settings.save_async();
     _make_library_root(host, chosen);
     return folder;

@@ -1,6 +1,5 @@
 // Decisions and texts of the orderly close and of picking an interrupted song back up.
 
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
 #include "velmora/ui/main_window/frame.h"
 #include "velmora/ui/main_window/admin/host_logic_close.h"
 
@@ -12,9 +11,7 @@
 
 namespace velmora::ui::host_logic {
 
-bool backup_due(const json::Json& last_backup_at, double now) {
-    return now - setting_number(last_backup_at, 0.0) > 3600.0;
-}
+bool backup_due(double last_backup_at, double now) { return now - last_backup_at > 3600.0; }
 
 double resume_age(const QString& saved_at, double now) {
     const QString t = saved_at.trimmed();

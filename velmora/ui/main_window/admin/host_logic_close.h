@@ -11,9 +11,8 @@
 namespace velmora::ui::host_logic {
 
 // A backup is due on close when more than an hour (3600 s) has passed since `last_backup_at`
-// (seconds since the epoch, a number or a text of one; missing, null, empty or unreadable count
-// as 0, never backed up). At exactly 3600 s none is due.
-bool backup_due(const json::Json& last_backup_at, double now);
+// (seconds since the epoch, 0 for never). At exactly 3600 s none is due.
+bool backup_due(double last_backup_at, double now);
 
 // The oldest saved play position that is still offered back (3 hours).
 inline constexpr double RESUME_MAX_AGE = 10800.0;

@@ -5,6 +5,7 @@
 #include "velmora/ui/main_window/admin/host_logic_settings.h"
 
 #include "velmora/base/text.h"
+#include "velmora/config/setting_rows.h"
 #include "velmora/songbook/publisher.h"
 
 #include <algorithm>
@@ -14,26 +15,10 @@ namespace velmora::ui::host_logic {
 
 namespace {
 
-// The value under `key`, or null when the key is missing (or the map is no map).
-json::Json value_of(const json::Json& obj, const std::string& key) {
-    if (!obj.is_object()) return json::Json();
-    auto it = obj.find(key);
-    return it == obj.end() ? json::Json() : *it;
-}
-
 bool differs(const json::Json& before, const json::Json& after, const std::string& key) {
     const bool had = before.is_object() && before.contains(key);
     const bool has = after.is_object() && after.contains(key);
     return had != has || (has && before[key] != after[key]);
-}
-
-// The folder texts of a `library_folders` value; anything that is not a text is left out.
-QStringList folders_of(const json::Json& v) {
-    QStringList out;
-    if (!v.is_array()) return out;
-    for (const json::Json& f : v)
-        if (f.is_string()) out << QString::fromStdString(f.get<std::string>());
-    return out;
 }
 
 bool starts_with(const std::string& key, const char* prefix) { return key.rfind(prefix, 0) == 0; }
@@ -68,36 +53,37 @@ bool ApplyPlan::has(ApplyStep s) const { return std::find(steps.begin(), steps.e
 ApplyPlan apply_plan(const json::Json& before, const json::Json& after) {
     const std::vector<std::string> keys = changed_keys(before, after);
     const std::set<std::string> changed(keys.begin(), keys.end());
-    const auto is_changed = [&](const char* k) { return changed.count(k) > 0; };
+    const auto is_changed = [&](const config::SettingRow& row) { return changed.count(config::key_of(row)) > 0; };
+    using namespace config::setting;
     ApplyPlan plan;
     auto& steps = plan.steps;
 
     steps.push_back(ApplyStep::SingerPosition);
-    if (is_changed("loudness_mode")) steps.push_back(ApplyStep::Loudness);
-    if (is_changed("audio_device") || is_changed("sfx_device")) steps.push_back(ApplyStep::AudioDevices);
+    if (is_changed(&LoudnessMode)) steps.push_back(ApplyStep::Loudness);
+    if (is_changed(&AudioDevice) || is_changed(&SfxDevice)) steps.push_back(ApplyStep::AudioDevices);
 
-    const QStringList old_folders = folders_of(value_of(before, "library_folders"));
-    const QStringList new_folders = folders_of(value_of(after, "library_folders"));
+    const QStringList old_folders = config::read_in(before, LibraryFolders);
+    const QStringList new_folders = config::read_in(after, LibraryFolders);
     for (const QString& f : old_folders)
         if (!new_folders.contains(f) && !plan.removed_folders.contains(f)) plan.removed_folders << f;
     for (const QString& f : new_folders)
         if (!old_folders.contains(f) && !plan.added_folders.contains(f)) plan.added_folders << f;
     if (!plan.removed_folders.isEmpty() || !plan.added_folders.isEmpty()) steps.push_back(ApplyStep::LibraryFolders);
 
-    if (is_changed("filename_pattern")) steps.push_back(ApplyStep::Reparse);
-    if (is_changed("prefer_tags") || is_changed("category_source")) steps.push_back(ApplyStep::TagRescan);
+    if (is_changed(&FilenamePattern)) steps.push_back(ApplyStep::Reparse);
+    if (is_changed(&PreferTags) || is_changed(&CategorySource)) steps.push_back(ApplyStep::TagRescan);
 
-    const bool plain_before = json::truthy(value_of(before, "skip_plain_audio"));
-    const bool plain_after = json::truthy(value_of(after, "skip_plain_audio"));
+    const bool plain_before = config::read_in(before, SkipPlainAudio);
+    const bool plain_after = config::read_in(after, SkipPlainAudio);
     if (plain_before != plain_after) steps.push_back(plain_after ? ApplyStep::PlainAudioOn : ApplyStep::PlainAudioOff);
 
-    if (is_changed("soundboard_volume")) steps.push_back(ApplyStep::SoundboardVolume);
-    if (is_changed("memes") || is_changed("soundboard")) steps.push_back(ApplyStep::PadLabels);
-    if (is_changed("outputs")) steps.push_back(ApplyStep::OutputSet);
+    if (is_changed(&SoundboardVolume)) steps.push_back(ApplyStep::SoundboardVolume);
+    if (is_changed(&Memes) || is_changed(&Soundboard)) steps.push_back(ApplyStep::PadLabels);
+    if (is_changed(&Outputs)) steps.push_back(ApplyStep::OutputSet);
 
-    if (is_changed("font_size") || is_changed("theme")) {
+    if (is_changed(&FontSize) || is_changed(&Theme)) {
         steps.push_back(ApplyStep::Theme);
-    } else if (is_changed("outputs") || std::any_of(keys.begin(), keys.end(), is_screen_content)) {
+    } else if (is_changed(&Outputs) || std::any_of(keys.begin(), keys.end(), is_screen_content)) {
         steps.push_back(ApplyStep::ScreenContent);
     } else if (!keys.empty()) {
         steps.push_back(ApplyStep::RefreshAll);

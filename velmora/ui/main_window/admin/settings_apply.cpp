@@ -124,10 +124,10 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
     for (ApplyStep step : plan.steps) {
         switch (step) {
         case ApplyStep::SingerPosition:
-            _host.ctx.show.set_new_singer_position(json::to_qstring(settings[std::string("new_singer_position")]));
+            _host.ctx.show.set_new_singer_position(settings.get(config::setting::NewSingerPosition));
             break;
         case ApplyStep::Loudness:
-            if (engine) engine->set_loudness(json::to_qstring(settings[std::string("loudness_mode")]));
+            if (engine) engine->set_loudness(settings.get(config::setting::LoudnessMode));
             break;
         case ApplyStep::AudioDevices: {
             const auto [main_dev, sfx_dev] = _host.screens._audio_devices();
@@ -162,7 +162,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             break;
         case ApplyStep::SoundboardVolume: {
             if (!engine || !engine->sfx()) break;
-            engine->sfx()->set(QStringLiteral("volume"), settings.whole(config::SOUNDBOARD_VOLUME));
+            engine->sfx()->set(QStringLiteral("volume"), settings.get(config::setting::SoundboardVolume));
             Soundboard& pads = _host.soundboard;
             for (const std::optional<PadRef>* pad : {&pads.live_sfx(), &pads.live_fx()})
                 if (*pad) pads._apply_live_pad_volume((*pad)->first, (*pad)->second);

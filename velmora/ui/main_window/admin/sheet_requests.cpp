@@ -43,12 +43,12 @@ namespace {
 VELMORA_LOGGER(lcSheet, "velmora.ui.main_window")
 
 QString requests_link(const config::Settings& settings) {
-    return settings.get_string("requests_url").trimmed();
+    return settings.get(config::setting::RequestsUrl).trimmed();
 }
 
 // The rows-seen count kept in the settings, as the whole number a run carries.
 int stored_rows_seen(const config::Settings& settings) {
-    const qint64 v = requests::rows_seen(settings["requests_rows_seen"]);
+    const qint64 v = settings.get(config::setting::RequestsRowsSeen);
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
@@ -84,7 +84,7 @@ void SheetRequests::poll_requests() {
     const config::Settings& settings = _host.ctx.settings;
     const QString url = requests::csv_url(requests_link(settings));
     if (url.isEmpty()) {
-        const QString form = settings.get_string("songbook_form_url").trimmed();
+        const QString form = settings.get(config::setting::SongbookFormUrl).trimmed();
         const QString warning = QString::fromLatin1(host_logic::FORM_NOT_CONNECTED);
         if (!form.isEmpty() && _state.error != warning) {
             _state.error = warning;
@@ -175,7 +175,7 @@ void SheetRequests::_on_requests_prepared(const QVariant& prepared, int n, int s
             if (stored_rows_seen(settings) == seen_at_start) {
                 SQLite::Database& con = _host.ctx.sdb.con();
                 const int added = requests::store_new(con, prepared.value<QList<requests::PreparedRequest>>());
-                settings.set("requests_rows_seen", n);
+                settings.set(config::setting::RequestsRowsSeen, n);
                 settings.save_async();
                 _state.last_ok = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
                 _state.error.clear();
@@ -214,8 +214,8 @@ void SheetRequests::update_requests_badge() {
         waiting = 0;
     }
     const config::Settings& settings = _host.ctx.settings;
-    const bool not_connected = settings.get_string("requests_url").isEmpty() &&
-                               !settings.get_string("songbook_form_url").isEmpty();
+    const bool not_connected = settings.get(config::setting::RequestsUrl).isEmpty() &&
+                               !settings.get(config::setting::SongbookFormUrl).isEmpty();
     const host_logic::BadgeLook look = host_logic::badge_look(waiting, not_connected);
     button->setText(look.text);
     button->setToolTip(look.tooltip);
@@ -245,9 +245,9 @@ bool SheetRequests::setup_requests() {
                              QStringLiteral("That doesn't look like a Google Sheets link."));
         return false;
     }
-    if (link != settings.get_string("requests_url")) {
-        settings.set("requests_url", json::from_qstring(link));
-        settings.set("requests_rows_seen", -1);
+    if (link != settings.get(config::setting::RequestsUrl)) {
+        settings.set(config::setting::RequestsUrl, link);
+        settings.set(config::setting::RequestsRowsSeen, -1);
         settings.save_async();
     }
     _state = RequestsState{};

@@ -176,8 +176,7 @@ void ShowBackups::_show_progress(int percent) {
 // Documents; the host's choice stays as it is.
 bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then) {
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.ctx.settings.get("backup_folder");
-    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
+    const QString folder = _host.ctx.settings.get(config::setting::BackupFolder);
     return _start_job(
         QStringLiteral("Backup"), SAVING_LINE,
         [folder, reason, progress = _progress_relay()] {
@@ -263,8 +262,7 @@ void ShowBackups::_show_close_wait(const QString& line) {
 
 void ShowBackups::_close_archive(std::function<void()> done) {
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
-    const json::Json chosen = _host.ctx.settings.get("backup_folder");
-    const QString folder = chosen.is_string() ? QString::fromStdString(chosen.get<std::string>()) : QString();
+    const QString folder = _host.ctx.settings.get(config::setting::BackupFolder);
     _show_close_wait(QStringLiteral("Saving your show..."));
     std::function<void()> before = _host.ctx.hooks.on_close_backup;
     if (!_start_job(
@@ -395,7 +393,7 @@ void ShowBackups::choose_backup_folder() {
         &_host.ctx.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
-    _host.ctx.settings.set("backup_folder", folder.toStdString());
+    _host.ctx.settings.set(config::setting::BackupFolder, folder);
     _host.ctx.settings.save_async();
     if (plain_question(&_host.ctx.window, QStringLiteral("Backup folder"),
                        QStringLiteral("Backups will be saved to:\n") + folder +
@@ -487,7 +485,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
     }
     _auto_backup(QStringLiteral("before restore"), [this] {
         // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
-        _host.ctx.settings.set("last_backup_at", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        _host.ctx.settings.set(config::setting::LastBackupAt, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
         QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
                                  QStringLiteral("Velmora Host will close now. Open it again and your backup will be "
                                                 "loaded."));

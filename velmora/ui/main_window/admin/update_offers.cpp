@@ -39,8 +39,7 @@ QString version_text(const json::Json& feed) {
 UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     config::Settings& settings = _host.ctx.settings;
     QMainWindow* window = &_host.ctx.window;
-    const json::Json feed = settings["update_feed"];
-    updater = new net::UpdateChecker(feed.is_string() ? json::to_qstring(feed) : QString(), this);
+    updater = new net::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
     connect(updater, &net::UpdateChecker::update_available, this,
             _host.ctx.guard("_on_update_available", [this](const json::Json& f) { _on_update_available(f); }));
     connect(updater, &net::UpdateChecker::up_to_date, this,
@@ -56,7 +55,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 
-    if (settings.get_bool("check_updates"))
+    if (settings.get(config::setting::CheckUpdates))
         QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
 }
 
@@ -87,8 +86,7 @@ void UpdateOffers::_on_update_failed(const QString& msg) {
 void UpdateOffers::_on_update_available(const json::Json& feed) {
     const QString version = version_text(feed);
     if (!_manual_update_check) {
-        const json::Json skip = _host.ctx.settings["skip_version"];
-        if (skip.is_string() && json::to_qstring(skip) == version) return;
+        if (_host.ctx.settings.get(config::setting::SkipVersion) == version) return;
     }
     _pending_update = feed;
     btn_update->setText(QStringLiteral("⬆ Update ") + version + QStringLiteral(" ready"));
@@ -121,7 +119,7 @@ void UpdateOffers::_offer_update_when_idle() {
         _update_snoozed = true;
         btn_update->show();
     } else if (action == QStringLiteral("skip")) {
-        _host.ctx.settings.set("skip_version", version_text(feed).toStdString());
+        _host.ctx.settings.set(config::setting::SkipVersion, version_text(feed));
         _host.ctx.settings.save_async();
     } else if (action == QStringLiteral("installed") && path && !path->isEmpty()) {
         if (_host.ctx.engine.loaded()) {

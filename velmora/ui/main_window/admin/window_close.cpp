@@ -85,19 +85,19 @@ void WindowClose::_close_steps() {
     playback::PlaybackEngine* const engine = &_host.ctx.engine;
     _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.sections._show_section(0); });
     _close_step(QStringLiteral("save on close"), [&] {
-        settings.set("window_geometry", json::from_qstring(base64_text(window.saveGeometry())));
-        settings.set("window_state", json::from_qstring(base64_text(window.saveState(0))));
+        settings.set(config::setting::WindowGeometry, base64_text(window.saveGeometry()));
+        settings.set(config::setting::WindowState, base64_text(window.saveState(0)));
         Q_EMIT saving_layout();
         settings.save();
     });
 
     if (_host.ctx.show.playing_item()) {
-        const double threshold = settings.get_number("sung_threshold_seconds");
+        const double threshold = settings.get(config::setting::SungThresholdSeconds);
         _host.ctx.show.end_turn(QStringLiteral("stopped"), engine->time_pos(), threshold);
     }
 
     _close_step(QStringLiteral("players asked to quit"), [this] { _players_begin_stop(); });
-    const bool backup = host_logic::backup_due(settings["last_backup_at"], _host.ctx.wall_now());
+    const bool backup = host_logic::backup_due(settings.get(config::setting::LastBackupAt), _host.ctx.wall_now());
     const auto hide_all = [&] {
         _close_step(QStringLiteral("hide before backup"), [&] {
             QList<QWidget*> windows{&window, _host.sections.bgm_win()};

@@ -87,8 +87,8 @@ QString pad_tooltip(const json::Json& e) {
     return tip;
 }
 
-int pad_volume(const json::Json& soundboard_volume, const json::Json& e) {
-    const int master = config::whole_setting(soundboard_volume, config::SOUNDBOARD_VOLUME);
+int pad_volume(int soundboard_volume, const json::Json& e) {
+    const int master = soundboard_volume;
     const int own = pad_own_volume(e);
     return config::clamp_volume(text::round_half_even(master * own / 100.0), 100);
 }

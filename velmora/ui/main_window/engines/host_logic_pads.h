@@ -27,9 +27,9 @@ QString pad_tooltip(const json::Json& e);
 bool pad_loops(const json::Json& e);
 // A pad's own volume as stored: 100 when missing, else the value held to 0..100.
 int pad_own_volume(const json::Json& e);
-// What a pad plays at: the master soundboard volume (config::SOUNDBOARD_VOLUME) times the pad's
-// own, rounded half to even, 0 to 100.
-int pad_volume(const json::Json& soundboard_volume, const json::Json& e);
+// What a pad plays at: the master soundboard volume (the setting `soundboard_volume`) times the
+// pad's own, rounded half to even, 0 to 100.
+int pad_volume(int soundboard_volume, const json::Json& e);
 // The label a newly assigned file gets: its name without the last extension (a leading dot
 // starts none), cut to 16 characters.
 QString pad_assigned_label(const QString& path);

@@ -79,7 +79,7 @@ QWidget* MusicControl::build_pill() {
     _button = new QPushButton(QStringLiteral("🎵 BGM"));
     _button->setToolTip(QStringLiteral("Background music between singers (beta). Click to show or hide its "
                                        "window: the music keeps going either way."));
-    json::Json group = _host.ctx.settings[std::string("bgm")];
+    json::Json group = _host.ctx.settings.get(config::setting::Bgm);
     int start = 60;
     if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
         start = static_cast<int>(group["bgm_volume"].get<double>());
@@ -93,7 +93,7 @@ QWidget* MusicControl::build_pill() {
 }
 
 void MusicControl::start() {
-    json::Json options = _host.ctx.settings[std::string("bgm")];
+    json::Json options = _host.ctx.settings.get(config::setting::Bgm);
     if (!options.is_object() || options.empty()) options = json::Json::object();
     _music = new bgm::BackgroundMusic(
         &_host.ctx.engine, _host.ctx.mpv_path, options, this, [this](double secs) { return stop_karaoke(secs); },
@@ -127,7 +127,7 @@ bool MusicControl::karaoke_busy() const { return _host.ctx.engine.loaded(); }
 bool MusicControl::stop_karaoke(double secs) {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     const bool playing = engine.loaded() && !engine.paused();
-    if (playing && json::truthy(_host.ctx.settings[std::string("confirm_interrupt")])) {
+    if (playing && _host.ctx.settings.get(config::setting::ConfirmInterrupt)) {
         BgmWindow* win = _host.music_window ? _host.music_window() : nullptr;
         QWidget* parent = win ? static_cast<QWidget*>(win) : &_host.ctx.window;
         const auto answer = QMessageBox::question(
@@ -139,14 +139,14 @@ bool MusicControl::stop_karaoke(double secs) {
     _host.ctx.countdown_cancel_wanted();
     // Read again: the song may have ended while the question was open.
     if (engine.loaded()) {
-        engine.set_fade_picture(json::truthy(_host.ctx.settings[std::string("stop_fade_picture")]));
+        engine.set_fade_picture(_host.ctx.settings.get(config::setting::StopFadePicture));
         engine.fade_stop(secs);
     }
     return true;
 }
 
 void MusicControl::save(const json::Json& opt) {
-    _host.ctx.settings.set("bgm", opt.is_object() ? opt : json::Json::object());
+    _host.ctx.settings.set(config::setting::Bgm, opt.is_object() ? opt : json::Json::object());
     if (!_save_t) {
         _save_t = new QTimer(this);
         _save_t->setSingleShot(true);
@@ -179,7 +179,7 @@ void MusicControl::glow() {
     const host_logic::BgmState state =
         host_logic::bgm_state(_music->level(), _music->held(), !_music->_ok_tracks().isEmpty(), _music->current());
     const host_logic::BgmLook look =
-        host_logic::bgm_look(state, _host.ctx.settings[std::string("theme")], host_logic::bgm_pulse(_host.ctx.mono_now()));
+        host_logic::bgm_look(state, _host.ctx.settings.get(config::setting::Theme), host_logic::bgm_pulse(_host.ctx.mono_now()));
     const std::pair<int, int> key{static_cast<int>(look.state), look.step};
     if (_glow_last != key) {
         _glow_last = key;
@@ -190,14 +190,14 @@ void MusicControl::glow() {
         }
     }
     const bool own_window =
-        _host.ui.section_tabs == nullptr || json::truthy(_host.ctx.settings[std::string("bgm_own_window")]);
+        _host.ui.section_tabs == nullptr || _host.ctx.settings.get(config::setting::BgmOwnWindow);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, _music->title(), own_window));
     if (_button->toolTip() != tip) _button->setToolTip(tip);
 }
 
 void MusicControl::shutdown() {
     if (!_music) return;
-    _host.ctx.settings.set("bgm", json::Json(_music->opt()));
+    _host.ctx.settings.set(config::setting::Bgm, json::Json(_music->opt()));
     _host.ctx.settings.save();
     if (_screens) _screens->shutdown();
     _music->shutdown();

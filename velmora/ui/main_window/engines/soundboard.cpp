@@ -35,8 +35,13 @@ namespace velmora::ui {
 
 namespace {
 
-const QString SOUNDBOARD = QStringLiteral("soundboard");
-const QString MEMES = QStringLiteral("memes");
+// The banks, named by their settings' keys.
+const QString SOUNDBOARD = QString::fromLatin1(config::setting::Soundboard.key);
+const QString MEMES = QString::fromLatin1(config::setting::Memes.key);
+
+const config::ValueSetting& bank_setting(const QString& bank) {
+    return bank == MEMES ? config::setting::Memes : config::setting::Soundboard;
+}
 
 // How long a started sound counts as playing when its end is never reported.
 constexpr double SFX_MAX_S = 30.0;
@@ -108,7 +113,7 @@ QString Soundboard::_pad_text(const QString& prefix, const json::Json& e, int wi
 
 void Soundboard::_update_pad_labels() {
     for (const QString& bank : {SOUNDBOARD, MEMES}) {
-        const json::Json list = _host.ctx.settings[bank.toStdString()];
+        const json::Json list = _host.ctx.settings.get(bank_setting(bank));
         const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
         for (int n = 0; n < buttons.size(); ++n) {
             const json::Json e = list.is_array() && size_t(n) < list.size() ? list[size_t(n)] : json::Json::object();
@@ -119,17 +124,17 @@ void Soundboard::_update_pad_labels() {
 }
 
 json::Json Soundboard::_pad_entry(const QString& bank, int n) {
-    const json::Json list = _host.ctx.settings[bank.toStdString()];
+    const json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
     return json::Json{{"path", ""}, {"label", ""}};
 }
 
 void Soundboard::_save_pad(const QString& bank, int n, const json::Json& entry) {
-    json::Json list = _host.ctx.settings[bank.toStdString()];
+    json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (!list.is_array()) list = json::Json::array();
     while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
     list[size_t(n)] = entry;
-    _host.ctx.settings.set(bank.toStdString(), std::move(list));
+    _host.ctx.settings.set(bank_setting(bank), std::move(list));
     _host.ctx.settings.save_async();
     _update_pad_labels();
 }
@@ -234,7 +239,7 @@ void Soundboard::_flash(QPushButton* b) {
 }
 
 int Soundboard::_pad_volume(const json::Json& e) {
-    return host_logic::pad_volume(_host.ctx.settings["soundboard_volume"], e);
+    return host_logic::pad_volume(_host.ctx.settings.get(config::setting::SoundboardVolume), e);
 }
 
 void Soundboard::play_pad(int n) {
@@ -286,7 +291,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
         return;
     }
     // The added sound plays at the master level, whatever the clip's own volume.
-    if (player) player->play_sound(sound, _host.ctx.settings.whole(config::SOUNDBOARD_VOLUME));
+    if (player) player->play_sound(sound, _host.ctx.settings.get(config::setting::SoundboardVolume));
     _sfx_until = _host.ctx.wall_now() + SFX_MAX_S;
 }
 

@@ -42,9 +42,6 @@ VELMORA_LOGGER(lcScreens, "velmora.ui.main_window")
 
 namespace {
 
-QString setting_text(const json::Json& v) { return json::to_qstring(v); }
-
-
 std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video->wid(), w.fx_surface->wid()}; }
 
 }  // namespace
@@ -68,14 +65,14 @@ void AudienceScreens::_start_players() {
     engine->create_master(qint64(_host.outputs[0]->video->wid()));
     _host.outputs[0]->start_fx_player();
     engine->add_mirror(QStringLiteral("preview"), qint64(_host.ui.preview_video->wid()));
-    const json::Json records = settings[std::string("outputs")];
+    const json::Json records = settings.get(config::setting::Outputs);
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
         _create_output(i);
         engine->add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
         _host.outputs[i]->start_fx_player();
     }
-    engine->create_sfx(settings.whole(config::SOUNDBOARD_VOLUME));
+    engine->create_sfx(settings.get(config::setting::SoundboardVolume));
     if (engine->sfx()) {
         Soundboard* pads = &_host.soundboard;
         connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads,
@@ -98,7 +95,7 @@ void AudienceScreens::_start_players() {
 
 void AudienceScreens::_create_output(int i) {
     config::Settings& settings = _host.ctx.settings;
-    auto* w = new OutputWindow(i, *_host.ctx.engine.cdg(), _host.ctx.mpv_path, setting_text(settings[std::string("hwdec")]));
+    auto* w = new OutputWindow(i, *_host.ctx.engine.cdg(), _host.ctx.mpv_path, settings.get(config::setting::Hwdec));
     try {
         w->owner_hwnd = qint64(_host.ctx.window.winId());
     } catch (...) {
@@ -118,7 +115,7 @@ void AudienceScreens::_create_output(int i) {
     connect(w, &OutputWindow::escape, this, [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     _host.outputs[i] = w;
-    w->place(_host.layout._safe_screen(host_logic::output_slot(settings[std::string("outputs")], i).screen));
+    w->place(_host.layout._safe_screen(host_logic::output_slot(settings.get(config::setting::Outputs), i).screen));
     if (_host.music.music()) w->start_bgm_player();
 }
 
@@ -138,7 +135,7 @@ void AudienceScreens::_reattach_output(int i) {
 void AudienceScreens::_sync_output_set() {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     if (_host.ctx.mpv_path.isEmpty() || engine.master() == nullptr) return;
-    const json::Json records = _host.ctx.settings[std::string("outputs")];
+    const json::Json records = _host.ctx.settings.get(config::setting::Outputs);
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         const bool want = host_logic::output_slot(records, i).enabled;
         const bool have = _host.outputs[i] != nullptr;
@@ -162,7 +159,7 @@ void AudienceScreens::_sync_output_set() {
 // ---- placement -----------------------------------------------------------------------------
 
 void AudienceScreens::place_outputs() {
-    const json::Json records = _host.ctx.settings[std::string("outputs")];
+    const json::Json records = _host.ctx.settings.get(config::setting::Outputs);
     for (int i = 0; i < int(_host.outputs.size()); ++i)
         if (OutputWindow* w = _host.outputs[i]) w->place(_host.layout._safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
@@ -221,7 +218,7 @@ void AudienceScreens::fullscreen_output_here() {
         const int target = plan.targets[i];
         _host.outputs[int(i)]->place(target);
         settings.edit([&](json::Json& stored) {
-            json::Json& recs = stored["outputs"];
+            json::Json& recs = stored[config::setting::Outputs.key];
             if (!recs.is_array()) recs = json::Json::array();
             while (recs.size() <= i) recs.push_back(json::Json{{"enabled", false}, {"screen", -1}});
             if (!recs[i].is_object()) recs[i] = json::Json{{"enabled", false}};
@@ -275,8 +272,7 @@ void AudienceScreens::update_outputs() {
 
 std::pair<QString, QString> AudienceScreens::_audio_devices() {
     config::Settings& settings = _host.ctx.settings;
-    return host_logic::audio_devices(json::to_qstring(settings[std::string("audio_device")]),
-                                     json::to_qstring(settings[std::string("sfx_device")]));
+    return host_logic::audio_devices(settings.get(config::setting::AudioDevice), settings.get(config::setting::SfxDevice));
 }
 
 void AudienceScreens::set_display_on(bool on) {
@@ -309,17 +305,16 @@ void AudienceScreens::_configure_outputs_content() {
     colors.title = config::theme_colour(theme, "break_title");
     colors.text = config::theme_colour(theme, "break_text");
     colors.next = config::theme_colour(theme, "break_next");
-    const QString logo = setting_text(settings[std::string("break_logo")]);
+    using namespace config;
+    const QString logo = settings.get(setting::BreakLogo);
     for (OutputWindow* w : _host.outputs) {
         if (w == nullptr) continue;
-        w->break_screen->configure(
-            setting_text(settings[std::string("break_title")]), setting_text(settings[std::string("break_message")]),
-            setting_text(settings[std::string("qr_url")]), setting_text(settings[std::string("qr_caption")]), logo,
-            colors, settings.get_number("break_name_scale") / 100.0,
-            settings.get_string("qr_image"), settings.get_string("qr_side"),
-            settings.get_number("qr_size") / 100.0,
-            settings.get_string("qr_caption_color"));
-        w->break_screen->set_tips(tip_entries(settings), settings.get_bool("tip_show_qr"));
+        w->break_screen->configure(settings.get(setting::BreakTitle), settings.get(setting::BreakMessage),
+                                   settings.get(setting::QrUrl), settings.get(setting::QrCaption), logo, colors,
+                                   settings.get(setting::BreakNameScale) / 100.0, settings.get(setting::QrImage),
+                                   settings.get(setting::QrSide), settings.get(setting::QrSize) / 100.0,
+                                   settings.get(setting::QrCaptionColor));
+        w->break_screen->set_tips(tip_entries(settings), settings.get(setting::TipShowQr));
         w->audio_screen->configure(QStringLiteral("NOW SINGING"), QString(), QString(), QString(), logo, colors);
     }
     Q_EMIT break_video_wanted();

@@ -29,12 +29,9 @@ BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
 
 void BreakBackground::_apply_break_video() {
     config::Settings& settings = _host.ctx.settings;
-    const QString choice = settings.get_string("break_video");
-    // A whole number of percent (a fraction is cut off), held to a range that still fits one.
-    const double pct = std::trunc(settings.get_number("break_video_dim"));
-    const double dim = std::clamp(pct, -1000.0, 1000.0) / 100.0;
-    QString fit = settings.get_string("break_video_fit");
-    if (fit.isEmpty()) fit = QStringLiteral("fill");
+    const QString choice = settings.get(config::setting::BreakVideo);
+    const double dim = settings.get(config::setting::BreakVideoDim) / 100.0;
+    const QString fit = settings.get(config::setting::BreakVideoFit);
 
     if (_bg_choice == choice) {
         for (OutputWindow* w : _host.ctx.outputs)
@@ -67,7 +64,7 @@ void BreakBackground::_apply_break_video() {
 
 void BreakBackground::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
     if (_bg_loading == choice) _bg_loading.reset();
-    if (choice != _host.ctx.settings.get_string("break_video")) return;
+    if (choice != _host.ctx.settings.get(config::setting::BreakVideo)) return;
     if (!choice.isEmpty() && frames.isEmpty())
         _host.ctx.status(QStringLiteral("Couldn't load that background. The UP NEXT screen keeps its plain colour."));
     _bg_choice = choice;

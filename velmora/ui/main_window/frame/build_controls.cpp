@@ -63,7 +63,7 @@ void MainWindow::_build_ui() {
     _ui.act_lock->setCheckable(true);
     _ui.act_dpi = new QAction(QStringLiteral("Fix Clicks Not Lining Up With Buttons (screens set to 125% or 150%)"), this);
     _ui.act_dpi->setCheckable(true);
-    _ui.act_dpi->setChecked(json::truthy(settings[std::string("dpi_whole_steps")]));
+    _ui.act_dpi->setChecked(settings.get(config::setting::DpiWholeSteps));
     if (_music->enabled()) _ui.section_tabs = SectionTabs::make_tab_bar(*this);
     statusBar()->showMessage(QStringLiteral("Ready"));
 }

@@ -52,9 +52,7 @@ OutputDecision decide_outputs(const OutputInputs& in) {
 }
 
 std::pair<QString, QString> audio_devices(const QString& audio_device, const QString& sfx_device) {
-    const QString karaoke = audio_device.isEmpty() ? QStringLiteral("auto") : audio_device;
-    const QString choice = sfx_device.isEmpty() ? QStringLiteral("same") : sfx_device;
-    return {karaoke, choice == QLatin1String("same") ? karaoke : choice};
+    return {audio_device, sfx_device == QLatin1String("same") ? audio_device : sfx_device};
 }
 
 double setting_number(const json::Json& v, double fallback) {

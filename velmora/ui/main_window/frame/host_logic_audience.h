@@ -50,12 +50,12 @@ OutputDecision decide_outputs(const OutputInputs& in);
 // The Singer Display button's text: "Singer Display: ON" or "Singer Display: OFF".
 QString display_button_text(bool on);
 
-// The (karaoke, sound-effects) device pair from the two device settings: empty karaoke gives
-// "auto"; an empty or "same" effects choice follows the karaoke device.
+// The (karaoke, sound-effects) device pair from the two device settings as read: a "same"
+// effects choice follows the karaoke device.
 std::pair<QString, QString> audio_devices(const QString& audio_device, const QString& sfx_device);
 
-// A number read from a setting: a number, or a text that reads as one; anything else gives
-// `fallback`.
+// A number read from a value of an owner's record (the music's options): a number, or a text that
+// reads as one; anything else gives `fallback`.
 double setting_number(const json::Json& v, double fallback);
 
 // One audience window as seen by "full screen here": absent, its current monitor index and its

@@ -13,13 +13,6 @@ namespace velmora::ui::host_logic {
 
 namespace {
 
-int clamp_to_int(double v) {
-    if (std::isnan(v)) throw ValueError(QStringLiteral("layout marker is not a number"));
-    const double lo = std::numeric_limits<int>::min();
-    const double hi = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(std::trunc(v), lo, hi));
-}
-
 // The placement shared by the safety net's fixes: the size held inside the area (margins 20
 // across, 40 down) and the frame pushed in from the right and bottom (margins 10 and 40) and
 // from the left and top (no margin).
@@ -37,23 +30,6 @@ bool past_an_edge(const QRect& frame, const QRect& area) {
 }
 
 }  // namespace
-
-int layout_marker(const json::Json& v, int missing) {
-    if (v.is_null()) return missing;
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) {
-        if (v.is_number_unsigned()) return clamp_to_int(static_cast<double>(v.get<std::uint64_t>()));
-        return clamp_to_int(static_cast<double>(v.get<std::int64_t>()));
-    }
-    if (v.is_number()) return clamp_to_int(v.get<double>());
-    if (v.is_string()) {
-        bool ok = false;
-        const qlonglong n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return clamp_to_int(static_cast<double>(n));
-        throw ValueError(QStringLiteral("invalid layout marker: '%1'").arg(QString::fromStdString(v.get<std::string>())));
-    }
-    throw ValueError(QStringLiteral("layout marker is not a whole number"));
-}
 
 RestorePlan restore_plan(int layout_version, int columns_version) {
     RestorePlan p;

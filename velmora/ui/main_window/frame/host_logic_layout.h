@@ -23,11 +23,6 @@ inline constexpr std::array<const char*, 6> DOCK_KEYS = {"controls", "rotation",
 inline constexpr int LAYOUT_VERSION = 5;
 inline constexpr int COLUMNS_VERSION = 2;
 
-// A stored generation marker as a whole number: missing (null) gives `missing`; a number is
-// truncated toward zero, a flag counts as 0 or 1, and a text holding a whole number (" 5 ")
-// counts as that number. Anything else (letters, fractions in text, lists) throws ValueError.
-int layout_marker(const json::Json& v, int missing = 1);
-
 // What a start does with the saved layout, given its two markers.
 struct RestorePlan {
     bool keep_header = false;  // the saved library header state is applied

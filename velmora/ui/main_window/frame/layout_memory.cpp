@@ -22,34 +22,31 @@ VELMORA_LOGGER(lcLayout, "velmora.ui.main_window")
 
 namespace {
 
-// A stored Base64 text as bytes; a value that is not text fails the restore.
-QByteArray stored_bytes(const json::Json& v) {
-    if (v.is_null()) return {};
-    if (!v.is_string()) throw ValueError(QStringLiteral("saved layout value is not text"));
-    return QByteArray::fromBase64(QByteArray::fromStdString(v.get<std::string>()));
-}
+// A stored Base64 text as bytes.
+QByteArray stored_bytes(const QString& text) { return QByteArray::fromBase64(text.toLatin1()); }
 
 }  // namespace
 
 void WindowLayout::_restore_geometry() {
     config::Settings& settings = _host.ctx.settings;
     try {
-        const QByteArray geometry = stored_bytes(settings["window_geometry"]);
+        using namespace config;
+        const QByteArray geometry = stored_bytes(settings.get(setting::WindowGeometry));
         if (!geometry.isEmpty()) _host.ctx.window.restoreGeometry(geometry);
 
-        QByteArray header = stored_bytes(settings["library_header"]);
+        QByteArray header = stored_bytes(settings.get(setting::LibraryHeader));
         // The markers: an old layout generation drops what it covers and is raised at once, so a
         // failure further on leaves the raised markers behind.
-        const int layout_version = host_logic::layout_marker(settings["layout_version"]);
-        if (layout_version < 2) settings.set("layout_version", 2);
-        const int columns_version = host_logic::layout_marker(settings["columns_version"]);
+        const int layout_version = settings.get(setting::LayoutVersion);
+        if (layout_version < 2) settings.set(setting::LayoutVersion, 2);
+        const int columns_version = settings.get(setting::ColumnsVersion);
         const host_logic::RestorePlan plan = host_logic::restore_plan(layout_version, columns_version);
-        if (columns_version < host_logic::COLUMNS_VERSION) settings.set("columns_version", plan.columns_version);
+        if (columns_version < host_logic::COLUMNS_VERSION) settings.set(setting::ColumnsVersion, plan.columns_version);
         if (!plan.keep_header) header.clear();
         if (!header.isEmpty()) {
             _host.ui.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            _host.ui.lib_view->setColumnHidden(3, true);
+            _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
             // Once the sheet's text size has reached the header.
             QTimer::singleShot(0, this, _host.ctx.guard("widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); }));
         } else {
@@ -59,10 +56,10 @@ void WindowLayout::_restore_geometry() {
             }));
         }
 
-        QByteArray state = stored_bytes(settings["window_state"]);
+        QByteArray state = stored_bytes(settings.get(setting::WindowState));
         if (!plan.keep_docks) {
             state.clear();
-            settings.set("layout_version", plan.layout_version);
+            settings.set(setting::LayoutVersion, plan.layout_version);
             QTimer::singleShot(800, this, _host.ctx.guard("_refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 _refit_to_screen();
@@ -71,7 +68,7 @@ void WindowLayout::_restore_geometry() {
         if (!state.isEmpty()) _host.ctx.window.restoreState(state);
 
         // A missing lock means unlocked.
-        if (settings.get_bool("layout_locked")) set_layout_locked(true);
+        if (settings.get(setting::LayoutLocked)) set_layout_locked(true);
     } catch (...) {
         log::exception(lcLayout(), QStringLiteral("restore layout"));
     }

@@ -255,7 +255,7 @@ void HostMenus::_build_shortcuts() {
 // The scaling mode is chosen while the program starts, before its first window, so the change
 // is written at once and takes effect with the next start.
 void HostMenus::_toggle_dpi(bool on) {
-    _host.ctx.settings.set("dpi_whole_steps", on);
+    _host.ctx.settings.set(config::setting::DpiWholeSteps, on);
     _host.ctx.settings.save_async();
     QMessageBox::information(&_host.ctx.window, host_logic::dpi_title(), host_logic::dpi_message(on));
 }

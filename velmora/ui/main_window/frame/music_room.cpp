@@ -107,7 +107,7 @@ void MusicRoom::pop_out() {
     win->raise();
     win->activateWindow();
     QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
-    _host.ctx.settings.set("bgm_own_window", true);
+    _host.ctx.settings.set(config::setting::BgmOwnWindow, true);
     _host.ctx.settings.save_async();
 }
 
@@ -118,7 +118,7 @@ void MusicRoom::dock_in() {
     _host.ui.center->addWidget(win);
     win->setWindowFlags(Qt::Widget);
     win->set_embedded(true);
-    _host.ctx.settings.set("bgm_own_window", false);
+    _host.ctx.settings.set(config::setting::BgmOwnWindow, false);
     _host.ctx.settings.save_async();
     _host.sections._show_section(1);
     // The tabs made the room already unless they were on Background Music before.

@@ -79,7 +79,7 @@ void SectionTabs::_build_section_tabs() {
 void SectionTabs::_style_section_tabs() {
     if (!_host.ui.section_tabs) return;
     _host.ui.section_tabs->setStyleSheet(
-        host_logic::section_tabs_css(_host.ctx.settings[std::string("theme")], _host.music.tab_glow_css()));
+        host_logic::section_tabs_css(_host.ctx.settings.get(config::setting::Theme), _host.music.tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
@@ -145,7 +145,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
         _host.music.music(), nullptr, [this](const json::Json& opt) { _host.music.save(opt); },
-        _host.ctx.settings[std::string("theme")]);
+        _host.ctx.settings.get(config::setting::Theme));
     win->feedback = [this] {
         _host.ctx.guarded("open_feedback", [this] { Q_EMIT feedback_wanted(QStringLiteral("Background Music (beta)")); });
     };
@@ -156,7 +156,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
     } catch (...) {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
-    if (_host.ui.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
+    if (_host.ui.section_tabs && !_host.ctx.settings.get(config::setting::BgmOwnWindow)) {
         _host.ui.center->addWidget(win);  // the current page stays
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
@@ -216,8 +216,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
     const bool in_view = win->isVisible() && !win->isMinimized() && pv->box->isVisible();
     if (in_view) {
         if (!pv->bgmv) {
-            QString hwdec = json::to_qstring(_host.ctx.settings[std::string("hwdec")]);
-            if (hwdec.isEmpty()) hwdec = QStringLiteral("auto-safe");
+            const QString hwdec = _host.ctx.settings.get(config::setting::Hwdec);
             const QStringList args{QStringLiteral("--hwdec=") + hwdec, QStringLiteral("--aid=no"),
                                    QStringLiteral("--mute=yes"), QStringLiteral("--audio-exclusive=no"),
                                    QStringLiteral("--keep-open=no")};

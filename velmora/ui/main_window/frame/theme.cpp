@@ -34,9 +34,9 @@ QString color_of(const json::Json& t, const char* key) {
 
 void MainWindow::apply_theme() {
     // The window keeps its own copy: later edits of the settings reach it only through here.
-    const json::Json stored = settings[std::string("theme")];
+    const json::Json stored = settings.get(config::setting::Theme);
     _theme = stored.is_object() ? stored : json::Json::object();
-    const int pt = settings.whole(config::FONT_SIZE);
+    const int pt = settings.get(config::setting::FontSize);
     qApp->setStyleSheet(config::build_qss(_theme, pt));
     _layout->style_blocks(pt);
     // The hover fade draws with the sheet's hover rules, the focus mark in its focus colour; each

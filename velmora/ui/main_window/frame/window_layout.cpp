@@ -106,7 +106,7 @@ void WindowLayout::set_layout_locked(bool locked) {
             delete old;
         }
     }
-    _host.ctx.settings.set("layout_locked", locked);
+    _host.ctx.settings.set(config::setting::LayoutLocked, locked);
     if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
     if (_host.ui.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
 }

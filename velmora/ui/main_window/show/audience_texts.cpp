@@ -29,7 +29,7 @@ AudienceTexts::AudienceTexts(Host host) : _host(std::move(host)) {}
 void AudienceTexts::refresh_next_up() {
     const show::NextUp next = _host.ctx.show.next_up();
     const QString name = next.singer ? _host.ctx.sdb.singer_name(*next.singer) : QString();
-    const double limit = _host.ctx.settings.get_number("long_song_seconds");
+    const double limit = _host.ctx.settings.get(config::setting::LongSongSeconds);
     const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.ctx.theme, limit,
                                                   _host.next_check.next_problem());
     _host.next_check.next_up_shown(next);
@@ -72,7 +72,7 @@ void AudienceTexts::refresh_display_content() {
         if (!next.isEmpty()) in.get_ready_name = sdb.singer_name(next.first());
     }
     if (!order.isEmpty()) {
-        const bool with_waits = settings.get_bool("marquee_wait_times");
+        const bool with_waits = settings.get(config::setting::MarqueeWaitTimes);
         const QHash<qint64, QString> waits =
             with_waits ? _host.waits.estimated_waits(order) : QHash<qint64, QString>();
         for (qint64 sid : order) {
@@ -82,10 +82,11 @@ void AudienceTexts::refresh_display_content() {
             in.waiting.push_back(s);
         }
     }
-    in.numbers = settings.get_bool("marquee_numbers");
-    in.prefix = json::to_qstring(settings[std::string("marquee_prefix")]);
-    in.message = json::to_qstring(settings[std::string("break_message")]);
-    if (settings.get_bool("tip_in_marquee")) in.tip_line = tip_line(tip_entries(settings));
+    using namespace config;
+    in.numbers = settings.get(setting::MarqueeNumbers);
+    in.prefix = settings.get(setting::MarqueePrefix);
+    in.message = settings.get(setting::BreakMessage);
+    if (settings.get(setting::TipInMarquee)) in.tip_line = tip_line(tip_entries(settings));
     const QString text = host_logic::marquee_text(in);
 
     const std::pair<QString, QString> colors{config::theme_colour(_host.ctx.theme, "marquee_bg"),
@@ -95,10 +96,10 @@ void AudienceTexts::refresh_display_content() {
         const QString name = sdb.singer_name(*on_stage);
         if (!name.isEmpty()) stage << name;
     }
-    const bool during_songs = json::truthy(settings[std::string("marquee_during_songs")]);
-    const double speed = settings.get_number("marquee_speed");
-    const double pct_break = settings.get_number("marquee_size_break");
-    const double pct_song = settings.get_number("marquee_size_song");
+    const bool during_songs = settings.get(setting::MarqueeDuringSongs);
+    const double speed = settings.get(setting::MarqueeSpeed);
+    const double pct_break = settings.get(setting::MarqueeSizeBreak);
+    const double pct_song = settings.get(setting::MarqueeSizeSong);
     for (OutputWindow* w : _host.ctx.outputs) {
         if (w == nullptr) continue;
         w->break_screen->set_singers(names);

@@ -1,5 +1,5 @@
 // Texts and decisions of the rotation and queue lists: row texts, markers, colours and
-// tooltips, the queue header, the changeover bounds and learning step, the marquee's wait texts
+// tooltips, the queue header, the changeover's learning step, the marquee's wait texts
 // and the key and tempo pills.
 
 #include "velmora/ui/main_window/show/host_logic_lists.h"
@@ -204,23 +204,6 @@ QueueRowLook queue_row(const QueueRowInputs& in) {
 QString queue_header(const std::optional<QString>& singer_name) {
     if (!singer_name) return QStringLiteral("QUEUE  (select a singer)");
     return QStringLiteral("QUEUE • ") + *singer_name;
-}
-
-double changeover(const json::Json& stored) {
-    double v = CHANGEOVER_DEFAULT;
-    if (stored.is_boolean()) {
-        v = stored.get<bool>() ? 1.0 : CHANGEOVER_DEFAULT;
-    } else if (stored.is_number()) {
-        const double d = stored.get<double>();
-        v = d == 0.0 ? CHANGEOVER_DEFAULT : d;
-    } else if (const std::optional<double> d = json::number(stored)) {
-        v = *d;
-    }
-    // A stored "nan" would make every estimate meaningless: it counts as no number.
-    if (std::isnan(v)) v = CHANGEOVER_DEFAULT;
-    if (v < CHANGEOVER_MIN) return CHANGEOVER_MIN;
-    if (v > CHANGEOVER_MAX) return CHANGEOVER_MAX;
-    return v;
 }
 
 std::optional<double> learn_changeover(double current, double gap) {

@@ -91,14 +91,6 @@ QueueRowLook queue_row(const QueueRowInputs& in);
 // "QUEUE  (select a singer)" without a singer, else "QUEUE • " and the name.
 QString queue_header(const std::optional<QString>& singer_name);
 
-// The changeover between two singers is kept within these bounds.
-inline constexpr double CHANGEOVER_MIN = 20.0;
-inline constexpr double CHANGEOVER_MAX = 150.0;
-inline constexpr double CHANGEOVER_DEFAULT = 75.0;
-// The changeover to use from the stored `changeover_seconds` (null when missing): 0, empty,
-// false and null give 75; a text is read as a decimal number; anything that is no number gives
-// 75; the result is held within 20 to 150.
-double changeover(const json::Json& stored);
 // Gaps between a song end and the next start outside 10 to 240 seconds teach nothing.
 inline constexpr double LEARN_GAP_MIN = 10.0;
 inline constexpr double LEARN_GAP_MAX = 240.0;

@@ -100,8 +100,6 @@ QString remove_question(const QString& name, qint64 count) {
            QString::number(count) + QStringLiteral(" queued song(s) stay saved if you add them back tonight.");
 }
 
-int key_limit(const json::Json& v) { return config::whole_setting(v, config::MAX_KEY_STEPS); }
-
 KeyTempoStep step_item(std::optional<qint64> key, std::optional<qint64> tempo, int key_step, int tempo_step,
                        int limit) {
     const qint64 k = key.value_or(0) + key_step;

@@ -58,9 +58,6 @@ QString nothing_added_status();
 // The question before removing a singer who still has `count` songs queued.
 QString remove_question(const QString& name, qint64 count);
 
-// The key limit: the stored `max_key_steps` through its one reader (config::MAX_KEY_STEPS: its
-// default and range).
-int key_limit(const json::Json& v);
 // A queued song's key and tempo after a step: the key (none counts as 0) plus `key_step`,
 // held within -limit..+limit; the tempo (none or 0 counts as 100) plus `tempo_step`, held
 // within 50..150.

@@ -53,11 +53,7 @@ QString found_elsewhere_line(const QString& title) {
     return QStringLiteral("Found '") + title + QStringLiteral("' in a different folder - playing it from there");
 }
 
-double interruption_fade(const json::Json& stop_fade_seconds) { return std::min(2.0, stop_fade(stop_fade_seconds)); }
-
-double stop_fade(const json::Json& stop_fade_seconds) {
-    return config::number_setting(stop_fade_seconds, config::STOP_FADE_SECONDS);
-}
+double interruption_fade(double stop_fade_seconds) { return std::min(2.0, stop_fade_seconds); }
 
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title) {
     if (sung)
@@ -78,10 +74,6 @@ QString song_end_disk_full_text(const QString& singer_name, const QString& title
 QString song_end_disk_full_line(const QString& singer_name, const QString& title) {
     return QStringLiteral("Disk full: '") + title + QStringLiteral("' wasn't saved to history - still in ") + singer_name +
            QStringLiteral("'s queue");
-}
-
-int countdown_seconds(const json::Json& auto_play_delay) {
-    return config::whole_setting(auto_play_delay, config::AUTO_PLAY_DELAY);
 }
 
 QString countdown_line(const QString& singer_name, int left) {

@@ -24,21 +24,15 @@ QString starting_song_line(const QString& singer_name);
 QString song_folder_silent_line(const QString& singer_name, const QString& title);
 // "Found 'Title' in a different folder - playing it from there"
 QString found_elsewhere_line(const QString& title);
-// How long an interruption fades the playing song: the setting `stop_fade_seconds` as Stop reads
-// it, at most 2.0.
-double interruption_fade(const json::Json& stop_fade_seconds);
-// How long Stop fades: the stored `stop_fade_seconds` through its one reader
-// (config::STOP_FADE_SECONDS: its default and range).
-double stop_fade(const json::Json& stop_fade_seconds);
+// How long an interruption fades the playing song: the fade Stop uses (the setting
+// `stop_fade_seconds`), at most 2.0.
+double interruption_fade(double stop_fade_seconds);
 // The status line after a rotation song ended, sung or kept in the queue.
 QString end_of_song_line(bool sung, const QString& singer_name, const QString& title);
 // When a song's end could not be written because the disk holding the show (`folder`) is full:
 // the box's text and the status line. Nothing was lost: the song is still in the queue.
 QString song_end_disk_full_text(const QString& singer_name, const QString& title, const QString& folder);
 QString song_end_disk_full_line(const QString& singer_name, const QString& title);
-// The countdown's length: the stored `auto_play_delay` through its one reader
-// (config::AUTO_PLAY_DELAY: its default and range).
-int countdown_seconds(const json::Json& auto_play_delay);
 // "Sam starts in 12..." (an empty name when nobody is next).
 QString countdown_line(const QString& singer_name, int left);
 // The status bar's form of the countdown line.

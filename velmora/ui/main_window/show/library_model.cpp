@@ -106,6 +106,7 @@ QString column_title(library::LibraryColumn c) {
         case LibraryColumn::CATEGORY: return QStringLiteral("Category");
         case LibraryColumn::DURATION: return QStringLiteral("Length");
         case LibraryColumn::EXT: return QStringLiteral("Type");
+        case LibraryColumn::Count: break;
     }
     return QString();
 }
@@ -152,12 +153,13 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
             case LibraryColumn::CATEGORY: return r.category;
             case LibraryColumn::DURATION: return (r.duration && *r.duration > 0) ? dialogs::fmt_time(r.duration) : QString();
             case LibraryColumn::EXT: return host_logic::type_text(r.ext);
+            case LibraryColumn::Count: break;
         }
         return QVariant();
     }
     if (role == Qt::ForegroundRole && *c == LibraryColumn::DURATION) {
         if (!r.duration || *r.duration == 0) return QVariant();
-        if (!(*r.duration > _settings.get_number("long_song_seconds"))) return QVariant();
+        if (!(*r.duration > _settings.get(config::setting::LongSongSeconds))) return QVariant();
         return QBrush(QColor(config::theme_colour(_theme, "long_song")));
     }
     if (role == Qt::ToolTipRole) return plain_tooltip(r.path);

@@ -44,6 +44,9 @@ class LibraryModel : public QAbstractTableModel {
 public:
     // The column titles, in the order of library::LIBRARY_COLUMNS.
     static const QStringList& HEADERS();
+    // The header section the table keeps hidden whatever a saved layout says: Category (the
+    // searches still sort by it).
+    static constexpr int HIDDEN_SECTION = int(library::index_of(library::LibraryColumn::CATEGORY));
 
     // `settings` and `theme` (the colours in use) say which lengths count as long and the
     // colour they show in; both outlive the model.

@@ -165,7 +165,7 @@ void LibraryPanel::_library_changed() {
 
 void LibraryPanel::save_library_header() {
     const QByteArray state = _host.ui.lib_view->horizontalHeader()->saveState();
-    _host.ctx.settings.set("library_header", json::from_qstring(QString::fromLatin1(state.toBase64())));
+    _host.ctx.settings.set(config::setting::LibraryHeader, QString::fromLatin1(state.toBase64()));
 }
 
 void LibraryPanel::_header_menu(const QPoint& pos) {
@@ -178,15 +178,15 @@ void LibraryPanel::_header_menu(const QPoint& pos) {
 }
 
 void LibraryPanel::_fit_columns_to_width() {
-    _host.ui.lib_view->setColumnHidden(3, true);
+    _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
     const auto widths = host_logic::fit_widths(_host.ui.lib_view->viewport()->width());
     if (!widths) return;
     // A share of the width, but never narrower than the column's title at the sheet's text size
     // (at a large text size the small columns' shares showed only "...").
     QHeaderView* header = _host.ui.lib_view->horizontalHeader();
     header->ensurePolished();
-    for (int i = 0; i < 6; ++i)
-        _host.ui.lib_view->setColumnWidth(i, std::max((*widths)[i], header->sectionSizeHint(i)));
+    for (int i = 0; i < library::LIBRARY_COLUMN_COUNT; ++i)
+        _host.ui.lib_view->setColumnWidth(i, std::max((*widths)[std::size_t(i)], header->sectionSizeHint(i)));
 }
 
 // Widths that no longer hold their column's title (saved, or left, at a smaller text size) are
@@ -201,7 +201,7 @@ void LibraryPanel::widen_columns_to_titles() {
 
 void LibraryPanel::_reset_columns() {
     _host.ui.lib_view->horizontalHeader()->restoreState(_default_header_state);
-    _host.ui.lib_view->setColumnHidden(3, true);
+    _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
     _fit_columns_to_width();
 }
 
@@ -265,7 +265,7 @@ void LibraryPanel::_warm_library() {
         return;
     }
     if (file.isEmpty()) return;
-    const QString mpv = _host.ctx.settings.get_string("mpv_path");
+    const QString mpv = _host.ctx.settings.get(config::setting::MpvPath);
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {

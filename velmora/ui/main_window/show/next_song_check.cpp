@@ -62,7 +62,7 @@ void NextSongCheck::_check_next_song() {
 
         // Everything the worker needs is taken here; its answer comes back through a relay of
         // the main thread, so a check that ends after the window has gone emits nothing.
-        const bool measure = _host.ctx.settings.get_bool("skip_silent_start");
+        const bool measure = _host.ctx.settings.get(config::setting::SkipSilentStart);
         const QString ffmpeg_path = _host.ctx.ffmpeg;
         // A missing file is looked for in the library on the worker, over its own connection
         // (none for a database without a file: the result then says nowhere).

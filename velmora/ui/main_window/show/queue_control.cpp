@@ -68,7 +68,7 @@ void QueueControl::refresh_queue() {
             set_elided_text(_host.ui.lbl_queue, host_logic::queue_header(std::nullopt));
         } else {
             set_elided_text(_host.ui.lbl_queue, host_logic::queue_header(_host.ctx.sdb.singer_name(*singer)));
-            const double limit = _host.ctx.settings.get_number("long_song_seconds");
+            const double limit = _host.ctx.settings.get(config::setting::LongSongSeconds);
             const json::Json theme = _host.ctx.theme;
             const QString long_colour = theme_colour(theme, "long_song");
             const QString cur_colour = theme_colour(theme, "current_singer");
@@ -141,7 +141,7 @@ void QueueControl::adjust_item(int key, int tempo) try {
     }
     const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*qid);
     if (!row) return;
-    const int limit = host_logic::key_limit(_host.ctx.settings["max_key_steps"]);
+    const int limit = _host.ctx.settings.get(config::setting::MaxKeySteps);
     const host_logic::KeyTempoStep next = host_logic::step_item(row->key, row->tempo, key, tempo, limit);
     _host.ctx.show.set_item_settings(*qid, next.key, next.tempo);
     playback::PlaybackEngine* engine = &_host.ctx.engine;

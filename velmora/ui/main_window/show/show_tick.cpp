@@ -37,7 +37,7 @@ void SongControls::_tick() {
         Q_EMIT ticked();
         const playback::PlaybackEngine& e = _host.ctx.engine;
         const json::Json& theme = _host.ctx.theme;
-        const double long_song = _host.ctx.settings.get_number("long_song_seconds");
+        const double long_song = _host.ctx.settings.get(config::setting::LongSongSeconds);
         const host_logic::TimeColours colours{config::theme_colour(theme, "accent"),
                                               theme_colour(theme, "long_song", "#e05555"),
                                               theme_colour(theme, "muted_text", "#8a90a2")};

@@ -33,7 +33,7 @@ void SongControls::adjust_live_key(int delta) {
         _host.queue.adjust_item(delta, 0);
         return;
     }
-    const int limit = host_logic::key_limit(_host.ctx.settings[std::string("max_key_steps")]);
+    const int limit = _host.ctx.settings.get(config::setting::MaxKeySteps);
     const int k = host_logic::live_key(engine.key(), delta, limit);
     engine.set_key(k);
     if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
@@ -59,7 +59,7 @@ void SongControls::adjust_live_tempo(int delta) {
 void SongControls::adjust_sync(int delta) {
     const int v = host_logic::live_sync(_host.ctx.engine.audio_delay_ms(), delta);
     _host.ctx.engine.set_audio_delay(v);
-    _host.ctx.settings.set("sync_ms", v);
+    _host.ctx.settings.set(config::setting::SyncMs, v);
     _update_live_labels();
 }
 
@@ -68,7 +68,7 @@ void SongControls::adjust_sync(int delta) {
 void SongControls::on_mute(bool on) {
     _host.ctx.engine.set_muted(on);
     _host.ui.btn_mute->setText(host_logic::mute_text(on));
-    _host.ctx.settings.set("muted", on);
+    _host.ctx.settings.set(config::setting::Muted, on);
     _save_soon();
 }
 
@@ -76,7 +76,7 @@ void SongControls::on_mute(bool on) {
 void SongControls::toggle_mute() { _host.ui.btn_mute->toggle(); }
 
 void SongControls::restore_mute() {
-    const bool muted = json::truthy(_host.ctx.settings[std::string("muted")]);
+    const bool muted = _host.ctx.settings.get(config::setting::Muted);
     _host.ctx.engine.set_muted(muted);
     // A change of the button runs on_mute, which writes its text.
     _host.ui.btn_mute->setChecked(muted);
@@ -85,7 +85,7 @@ void SongControls::restore_mute() {
 void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
     _host.ctx.engine.set_volume(v);
-    _host.ctx.settings.set("volume", v);
+    _host.ctx.settings.set(config::setting::Volume, v);
     _save_soon();
 }
 
@@ -106,7 +106,7 @@ void SongControls::_save_soon() {
 
 void SongControls::open_eq() {
     if (!_eq_panel) {
-        json::Json presets = _host.ctx.settings.get("eq_presets");
+        json::Json presets = _host.ctx.settings.get(config::setting::EqPresets);
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
         _eq_panel = new EqPanel(_host.ctx.engine.eq(), &_host.ctx.window, presets);
         connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
@@ -119,7 +119,7 @@ void SongControls::open_eq() {
 
 void SongControls::_on_eq_changed(const json::Json& eq) {
     _host.ctx.engine.set_eq(eq);
-    _host.ctx.settings.set("eq", _host.ctx.engine.eq());
+    _host.ctx.settings.set(config::setting::Eq, _host.ctx.engine.eq());
     try {
         _host.ctx.settings.save_async();
     } catch (...) {
@@ -129,7 +129,7 @@ void SongControls::_on_eq_changed(const json::Json& eq) {
 }
 
 void SongControls::_on_eq_presets(const json::Json& presets) {
-    _host.ctx.settings.set("eq_presets", presets);
+    _host.ctx.settings.set(config::setting::EqPresets, presets);
     try {
         _host.ctx.settings.save_async();
     } catch (...) {

@@ -46,7 +46,7 @@ void Transport::on_play_pause() {
 void Transport::on_stop() try {
     _host.turns.cancel_countdown();
     playback::PlaybackEngine& engine = _host.ctx.engine;
-    const double secs = host_logic::stop_fade(_host.ctx.settings["stop_fade_seconds"]);
+    const double secs = _host.ctx.settings.get(config::setting::StopFadeSeconds);
     bgm::BackgroundMusic* music = _host.music.music();
     if (!engine.loaded() && music != nullptr && (music->level() > 0.5 || music->audible_target() > 0)) {
         music->stop();
@@ -55,7 +55,7 @@ void Transport::on_stop() try {
         return;
     }
     if (engine.loaded()) {
-        engine.set_fade_picture(_host.ctx.settings.get_bool("stop_fade_picture"));
+        engine.set_fade_picture(_host.ctx.settings.get(config::setting::StopFadePicture));
         engine.fade_stop(secs);
     }
 } catch (...) {

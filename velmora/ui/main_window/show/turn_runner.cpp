@@ -68,7 +68,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
         cancel_countdown();
         playback::PlaybackEngine& engine = _host.ctx.engine;
         if (engine.loaded()) {
-            if (_host.ctx.settings.get_bool("confirm_interrupt")) {
+            if (_host.ctx.settings.get(config::setting::ConfirmInterrupt)) {
                 const auto answer =
                     QMessageBox::question(&_host.ctx.window, QStringLiteral("Interrupt song?"),
                                           QStringLiteral("A song is playing. Stop it and start this one?"),
@@ -76,7 +76,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
                 if (answer != QMessageBox::Yes) return;
             }
             // The engine's state is read again after the question: the song may have ended meanwhile.
-            const double secs = host_logic::interruption_fade(_host.ctx.settings["stop_fade_seconds"]);
+            const double secs = host_logic::interruption_fade(_host.ctx.settings.get(config::setting::StopFadeSeconds));
             if (_interruption_fade().begin(qid, secs)) return;
             // Stopping reports the song's end, which closes the interrupted turn first.
             engine.stop();
@@ -98,7 +98,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
 }
 
 TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::optional<Resume>& resume) {
-    const bool skip_silence = !(resume && resume->at) && _host.ctx.settings.get_bool("skip_silent_start");
+    const bool skip_silence = !(resume && resume->at) && _host.ctx.settings.get(config::setting::SkipSilentStart);
     return SongReading(_song_readers, [path, skip_silence]() -> SongRead {
         SongRead read;
         read.found = !path.isEmpty() && QFileInfo::exists(path);
@@ -292,7 +292,7 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
         return;
     }
     config::Settings& settings = _host.ctx.settings;
-    const double threshold = settings.get_number("sung_threshold_seconds");
+    const double threshold = settings.get(config::setting::SungThresholdSeconds);
     // Read first: the host is told which song the end of a turn on a full disk left queued.
     const std::optional<db::QueueRow> row = _host.ctx.sdb.queue_item(*playing);
     std::optional<show::EndedTurn> ended;
@@ -314,9 +314,9 @@ void TurnRunner::_on_song_ended(const QString& reason, double played) {
     if (ended && ended->row)
         _host.ctx.status(
             host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));
-    if (json::truthy(settings[std::string("auto_show_singer_display")]) && reason != QLatin1String("error"))
+    if (settings.get(config::setting::AutoShowSingerDisplay) && reason != QLatin1String("error"))
         Q_EMIT singer_display_wanted(true);
-    if (json::truthy(settings[std::string("auto_play_next")]) && reason == QLatin1String("eof")) start_countdown();
+    if (settings.get(config::setting::AutoPlayNext) && reason == QLatin1String("eof")) start_countdown();
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();
 }
@@ -329,7 +329,7 @@ void TurnRunner::start_countdown() {
         if (next.singer) _status_next_has_no_song(next.singer);
         return;
     }
-    _countdown_left = host_logic::countdown_seconds(_host.ctx.settings[std::string("auto_play_delay")]);
+    _countdown_left = _host.ctx.settings.get(config::setting::AutoPlayDelay);
     _host.count_timer->start();
     _countdown_tick(true);
 }

@@ -22,11 +22,11 @@ void WaitEstimates::_learn_changeover() {
     if (!ended) return;
     const std::optional<double> learned = host_logic::learn_changeover(_changeover(), _host.ctx.mono_now() - *ended);
     if (!learned) return;
-    _host.ctx.settings.set("changeover_seconds", *learned);
+    _host.ctx.settings.set(config::setting::ChangeoverSeconds, *learned);
     _host.ctx.settings.save_async();
 }
 
-double WaitEstimates::_changeover() { return host_logic::changeover(_host.ctx.settings["changeover_seconds"]); }
+double WaitEstimates::_changeover() { return _host.ctx.settings.get(config::setting::ChangeoverSeconds); }
 
 QHash<qint64, QString> WaitEstimates::estimated_waits(const QList<qint64>& order) {
     const double changeover = _changeover();

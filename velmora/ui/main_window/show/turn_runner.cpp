@@ -297,6 +297,9 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
             if (played) engine.stop();
             return;
         }
+        // A start still waiting on a silent folder has been replaced.
+        _reading.reset();
+        if (_silent_timer) _silent_timer->stop();
     }
     say();
     if (!played) {

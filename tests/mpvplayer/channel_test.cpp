@@ -478,4 +478,60 @@ TEST_F(MpvChannelTest, MoveToWindowSwapsProcessesWithoutWaiting) {
     EXPECT_EQ(rec.count("crashed"), 0);
     player.stop();
 }
+// A batch holds the requests made in it (nested ones too) until the outer one ends, then they
+// are all on the channel, each a line with its reply matched; a player without its channel
+// keeps a batch's lines one by one, so its cap still drops the oldest.
+TEST_F(MpvChannelTest, ABatchGoesOutWholeWhenItEnds) {
+    {
+        MpvProcess down(QStringLiteral("down"), silent);
+        for (int i = 0; i < 198; ++i) down.command(Json::array({"cmd", i}));
+        {
+            const MpvProcess::Batch batch(down);
+            down.set(QStringLiteral("volume"), 70);
+            down.load(QStringLiteral("/a.mp3"), std::nullopt, 0.0, false);
+            EXPECT_EQ(down.pending_count(), 198);
+        }
+        EXPECT_EQ(down.pending_count(), 200);
+    }
+
+    MpvProcess player(QStringLiteral("batch"), silent);
+    test::PlayerRecord rec;
+    test::record(player, rec);
+    player.start();
+    test::FakeChannel mpv;
+    ASSERT_TRUE(mpv.listen(player.ipc_name()));
+    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
+    ASSERT_TRUE(mpv.peer());
+    const int fd = int(mpv.peer()->socketDescriptor());
+    const auto waiting = [fd] {
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+        return n > 0 ? QByteArray(buf, n) : QByteArray();
+    };
+    Json loaded;
+    {
+        const MpvProcess::Batch batch(player);
+        player.set(QStringLiteral("speed"), 1.0);
+        {
+            const MpvProcess::Batch inner(player);
+            player.load(QStringLiteral("/b.mp3"), std::nullopt, 0.0, false,
+                        [&](const Json& error, const Json&) { loaded = error; });
+        }
+        EXPECT_EQ(waiting(), QByteArray());
+    }
+    const QList<QByteArray> expected{
+        line(Json::array({"set_property", "speed", 1.0})),
+        line(Json::array({"set_property", "audio-files", Json::array()})),
+        line(Json::array({"set_property", "start", "none"})),
+        line(Json::array({"set_property", "pause", false})),
+    };
+    EXPECT_EQ(waiting().count('\n'), 5);
+    ASSERT_TRUE(mpv.wait_lines(5));
+    EXPECT_EQ(mpv.lines().mid(0, 4), expected);
+    const Json load = json::loads(mpv.lines()[4]);
+    EXPECT_EQ(load["command"], Json::array({"loadfile", "/b.mp3", "replace"}));
+    mpv.send(QByteArray::fromStdString(json::dumps(Json{{"request_id", load["request_id"]}, {"error", "success"}})) + "\n");
+    ASSERT_TRUE(test::wait_until([&] { return loaded == "success"; }));
+    player.stop();
+}
 }  // namespace VELMORA_UNITY_ID

@@ -41,9 +41,9 @@ const char* const RESTORED_COLUMNS[] = {"singer_id", "path", "artist", "title", 
 
 QList<qint64> ShowDB::rotation() const {
     return guarded([&] {
-        SQLite::Statement st(con(), "SELECT singer_id FROM rotation ORDER BY pos");
+        const KeptStatements::Use st = _kept.use("SELECT singer_id FROM rotation ORDER BY pos");
         QList<qint64> ids;
-        while (st.executeStep()) ids << st.getColumn(0).getInt64();
+        while (st->executeStep()) ids << st->getColumn(0).getInt64();
         return ids;
     });
 }

@@ -14,6 +14,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/records.h"
 #include "velmora/db/song_records.h"
+#include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -53,6 +54,13 @@ public:
     void set_state(const QString& k, double v);
     template <std::integral T>
     void set_state(const QString& k, T v) { _set_state_int(k, static_cast<qint64>(v)); }
+    // Several values in one statement, a single write of the file, each stored as set_state
+    // stores its text; nothing is stored when one is refused. A key given twice keeps the last.
+    struct StateValue {
+        QString k;
+        std::optional<QString> v;
+    };
+    void set_states(const QList<StateValue>& values);
 
     // ---- queue look-ups (state.cpp) ----
     // One singer's queued songs in queue order (equal places by id).
@@ -101,6 +109,9 @@ private:
 
     std::unique_ptr<SQLite::Database> _owned;  // empty for a borrowed connection
     SQLite::Database* _con = nullptr;
+    // The statements of the look-ups the show runs at every turn and redraw, kept prepared on
+    // the connection (and ended before an owned one closes).
+    mutable KeptStatements _kept;
 
 public:
     // rotation, queue, look-ups, prefs and history

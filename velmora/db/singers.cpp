@@ -23,9 +23,9 @@ QString like_pattern(const QString& search) {
 
 QString ShowDB::singer_name(qint64 singer_id) const {
     return guarded([&] {
-        SQLite::Statement st(con(), "SELECT name FROM singers WHERE id=?");
-        bind_all(st, singer_id);
-        return st.executeStep() ? text(st.getColumn("name")) : QStringLiteral("?");
+        const KeptStatements::Use st = _kept.use("SELECT name FROM singers WHERE id=?");
+        bind_all(*st, singer_id);
+        return st->executeStep() ? text(st->getColumn("name")) : QStringLiteral("?");
     });
 }
 

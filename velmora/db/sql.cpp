@@ -58,6 +58,29 @@ std::optional<int64_t> opt_int(const SQLite::Column& c) {
     return c.getInt64();
 }
 
+KeptStatements::Use::~Use() {
+    if (!_st) return;  // moved from
+    // Ends the statement's read at once; an error of its last step was the caller's already.
+    _st->tryReset();
+    try {
+        _st->clearBindings();  // SQLite's own call cannot fail
+    } catch (...) {
+    }
+    if (_busy) *_busy = false;
+}
+
+KeptStatements::Use KeptStatements::use(std::string_view sql) {
+    auto it = _kept.find(sql);
+    if (it == _kept.end()) {
+        auto st = std::make_unique<SQLite::Statement>(_con, std::string(sql));
+        it = _kept.emplace(std::string(sql), Kept{std::move(st), false}).first;
+    } else if (it->second.busy) {
+        return Use(std::make_unique<SQLite::Statement>(_con, std::string(sql)));
+    }
+    it->second.busy = true;
+    return Use(*it->second.st, &it->second.busy);
+}
+
 Transaction::Transaction(SQLite::Database& con, Mode mode)
     : _con(con), _nested(!sqlite3_get_autocommit(con.getHandle())) {
     guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : mode == write ? "BEGIN IMMEDIATE" : "BEGIN"); });

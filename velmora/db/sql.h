@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers every user of the show database shares: turning SQLite's failures into the
 // program's database errors (with SQLite's primary and extended codes kept), binding values,
-// reading columns by name, and an explicit transaction that rolls back unless committed.
+// reading columns by name, statements kept prepared on a connection, and an explicit
+// transaction that rolls back unless committed.
 
 #include "velmora/base/errors.h"
 
@@ -12,8 +13,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace velmora::db {
@@ -71,6 +76,70 @@ int exec(SQLite::Database& con, const char* sql, const Args&... args) {
         SQLite::Statement st(con, sql);
         bind_all(st, args...);
         return st.exec();
+    });
+}
+
+// Statements kept prepared on one connection, found again by their SQL text: a statement run
+// over and over (the look-ups of every turn and every redraw) is prepared once, and its columns
+// are found by name once. A use resets its statement when it ends, so a kept statement never
+// holds a read of the file or a transaction open, and its bindings go with it. A text already in
+// use (a use inside another of the same text) gets a statement of its own for that use. Kept
+// for fixed texts only: nothing limits how many it keeps. SQLite prepares a kept statement anew
+// by itself after a change of the schema, but the places of the columns read by name are
+// looked up once: a kept text reads tables whose columns stay as they are while it is open.
+//
+// Belongs to its connection and so to the connection's thread; it must end before the
+// connection closes.
+class KeptStatements {
+public:
+    explicit KeptStatements(SQLite::Database& con) : _con(con) {}
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+
+    // One use of a statement: the kept one, reset and unbound when the use ends.
+    class Use {
+    public:
+        Use(Use&& other) noexcept : _st(std::exchange(other._st, nullptr)), _busy(std::exchange(other._busy, nullptr)),
+                                    _own(std::move(other._own)) {}
+        Use& operator=(Use&&) = delete;
+        ~Use();
+        SQLite::Statement& operator*() const { return *_st; }
+        SQLite::Statement* operator->() const { return _st; }
+
+    private:
+        friend class KeptStatements;
+        Use(SQLite::Statement& st, bool* busy) : _st(&st), _busy(busy) {}
+        explicit Use(std::unique_ptr<SQLite::Statement> own) : _st(own.get()), _own(std::move(own)) {}
+        SQLite::Statement* _st;
+        bool* _busy = nullptr;                   // the kept statement's mark, cleared at the end
+        std::unique_ptr<SQLite::Statement> _own;  // a statement of this use's own
+    };
+
+    // The statement for `sql`, prepared on its first use. SQLiteCpp's failure to prepare it
+    // reaches the caller (inside `guarded`, the program's database error).
+    Use use(std::string_view sql);
+    qsizetype size() const { return qsizetype(_kept.size()); }
+
+private:
+    struct Kept {
+        std::unique_ptr<SQLite::Statement> st;
+        bool busy = false;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    SQLite::Database& _con;
+    std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> _kept;
+};
+
+// exec() on a kept statement.
+template <class... Args>
+int exec(KeptStatements& kept, std::string_view sql, const Args&... args) {
+    return guarded([&] {
+        const KeptStatements::Use st = kept.use(sql);
+        bind_all(*st, args...);
+        return st->exec();
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 
 #include <cmath>
+#include <utility>
 
 namespace velmora::mpvplayer {
 namespace {
@@ -37,13 +38,31 @@ std::optional<qint64> request_id_of(const json::Json& v) {
 
 void MpvProcess::_write(const json::Json& obj) {
     QByteArray line = encode_line(obj);
+    if (_batch_depth > 0) {
+        _batched += line;
+        return;
+    }
+    _send(std::move(line));
+}
+
+void MpvProcess::_send(QByteArray lines) {
     if (_connected && sock) {
-        sock->write(line);
+        sock->write(lines);
         sock->flush();
         return;
     }
-    _pending.push_back(std::move(line));
+    // Kept a line at a time, so that the oldest go first when too many wait.
+    for (qsizetype from = 0; from < lines.size();) {
+        const qsizetype end = lines.indexOf('\n', from) + 1;
+        _pending.push_back(lines.mid(from, end - from));
+        from = end;
+    }
     while (_pending.size() > size_t(MAX_PENDING)) _pending.pop_front();
+}
+
+void MpvProcess::_end_batch() {
+    if (--_batch_depth > 0 || _batched.isEmpty()) return;
+    _send(std::exchange(_batched, QByteArray()));
 }
 
 void MpvProcess::command(json::Json args, Callback callback) {

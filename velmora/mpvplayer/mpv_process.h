@@ -62,6 +62,21 @@ public:
         PacedStarts& operator=(const PacedStarts&) = delete;
     };
 
+    // While one is held, the player's requests go out together, in one write, when the last one
+    // held ends: each is still a line of its own, and its reply still finds its callback. A
+    // player without its channel keeps them meanwhile as it keeps any request. A batch is a
+    // stretch of one call on the player's thread and ends before the player does.
+    class Batch {
+    public:
+        explicit Batch(MpvProcess& player) : _player(player) { ++_player._batch_depth; }
+        ~Batch() { _player._end_batch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        MpvProcess& _player;
+    };
+
     // Called with the reply's "error" and "data" (each null when the reply lacks it).
     using Callback = std::function<void(const json::Json& error, const json::Json& data)>;
 
@@ -158,6 +173,8 @@ private:
     void _release_process(QProcess* p);
     // channel (mpvplayer/channel.cpp)
     void _write(const json::Json& obj);
+    void _send(QByteArray lines);
+    void _end_batch();
     void _on_ready_read();
     void _dispatch(const json::Json& msg);
     void _on_log_message(const json::Json& msg);
@@ -171,6 +188,8 @@ private:
     QLocalSocket* sock = nullptr;
     LineFramer _buf;
     std::deque<QByteArray> _pending;
+    int _batch_depth = 0;
+    QByteArray _batched;  // the lines of the batch held, in order
     std::map<qint64, Callback> _callbacks;  // ids grow, so this is the order of registration
     bool _connected = false;
     bool _stopping = false;

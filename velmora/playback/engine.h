@@ -142,6 +142,9 @@ private:
 public:
     // Sends chain, speed, volume, mute and the sync offset to the master, in this order.
     void _apply_master_settings();
+    // The master's settings and its load of the loaded song's file at `at` seconds, in one
+    // write.
+    void _load_master(double at, bool paused);
     // The stall watch, fed with every master position report.
     void _watch_stall(double t);
 

@@ -102,14 +102,11 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     _paused = false;
     _ending = false;
 
-    _apply_master_settings();
-    if (_mode == QLatin1String("cdg"))
-        _master->load(audio_file.value_or(QString()), std::nullopt, start, false);
-    else
-        _master->load(main_file, audio_file, start, false);
+    _load_master(start, false);
     for (const auto& [mirror_name, player] : _mirrors) {
         _mirror_time.insert(mirror_name, start);
         if (_mode == QLatin1String("video")) {
+            const MpvProcess::Batch batch(*player);
             player->set(QStringLiteral("speed"), _tempo / 100.0);
             player->load(main_file, std::nullopt, start, false);
         } else {
@@ -229,11 +226,17 @@ void PlaybackEngine::_on_master_ready() {
     const double t = std::max(0.0, _time_pos - 1.0);
     log::warning(lcPlayback(), QString::asprintf("Resuming song at %.1fs after player restart", t));
     Q_EMIT status(QStringLiteral("Video engine recovered - resuming song"));
+    _load_master(t, _paused);
+}
+
+void PlaybackEngine::_load_master(double at, bool paused) {
+    const MpvProcess::Batch batch(*_master);
     _apply_master_settings();
+    // A CD+G song's player opens its sound; the renderer draws its graphics.
     if (_mode == QLatin1String("cdg"))
-        _master->load(_media->second.value_or(QString()), std::nullopt, t, _paused);
+        _master->load(_media->second.value_or(QString()), std::nullopt, at, paused);
     else
-        _master->load(_media->first, _media->second, t, _paused);
+        _master->load(_media->first, _media->second, at, paused);
 }
 
 void PlaybackEngine::_on_master_down() {

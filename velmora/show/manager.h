@@ -129,6 +129,10 @@ public:
     // The next singers in turn order without those on break, the singer on stage last.
     QList<qint64> upcoming(int n = 4, bool require_songs = false) const;
     NextUp next_up() const;
+    // The song the latest next_up named (the one the NEXT UP panel shows), or none: most often
+    // the song the next turn starts. A hint only, which a change since may have made stale;
+    // next_up is the answer.
+    const std::optional<QueueRow>& next_up_seen() const { return _next_up_seen; }
     // Passes the next singer's turn: the arrow goes on them.
     void skip_next();
 
@@ -210,6 +214,7 @@ protected:
     QString _night_started;
     double _last_touch = 0.0;
     std::optional<FinishedSong> _last_finished;
+    mutable std::optional<QueueRow> _next_up_seen;
 
 private:
     // The state a failed change puts back.

@@ -51,17 +51,18 @@ void ShowManager::set_item_settings(qint64 qid, std::optional<int> key, std::opt
 std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
     const auto row = _db.queue_item(qid);
     if (!row) return std::nullopt;
-    _as_one_change([&] {
-        _set_current(row->singer_id);
-        _db.set_state(QStringLiteral("playing_item"), qid);
-        _db.set_state(QStringLiteral("playing_pos"), 0);
-        // Dated from the start: a crash before the first position save still finds a recent
-        // song to offer back, never one judged by the time an earlier song was last saved.
-        _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
-        _playing_item = qid;
-        _on_stage = row->singer_id;
-        _interrupted_item = std::nullopt;
-    });
+    // One write of the file (the song's start waits for it): the arrow on the singer, and the
+    // playing row at position 0 for a crash resume, dated from the start: a crash before the
+    // first position save still finds a recent song to offer back, never one judged by the time
+    // an earlier song was last saved. What is held here changes once it is stored.
+    _db.set_states({{QStringLiteral("current_singer"), QString::number(row->singer_id)},
+                    {QStringLiteral("playing_item"), QString::number(qid)},
+                    {QStringLiteral("playing_pos"), QStringLiteral("0")},
+                    {QStringLiteral("playing_saved_at"), QString::number(static_cast<qint64>(std::trunc(_wall_time())))}});
+    _current_singer = row->singer_id;
+    _playing_item = qid;
+    _on_stage = row->singer_id;
+    _interrupted_item = std::nullopt;
     Q_EMIT changed();
     return row;
 }

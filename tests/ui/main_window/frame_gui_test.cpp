@@ -214,13 +214,13 @@ TEST_F(FrameTest, RefreshChainCoalescesChanges) {
     settle();
     EXPECT_EQ(passes, 2);
 
-    // A direct refresh does not cancel the pending one.
+    // A direct refresh draws what the pending pass would have: that pass is not drawn again.
     passes = 0;
     w.refresher().schedule_refresh();
     w.refresher().refresh_all();
     EXPECT_EQ(passes, 1);
     settle();
-    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(passes, 1);
 }
 
 TEST_F(FrameTest, ModalAnswerRecordsTheBoxAndClicksTheButton) {

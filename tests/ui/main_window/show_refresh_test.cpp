@@ -93,6 +93,26 @@ TEST(ShowRefreshAlone, OnePassPerTurnAndAFailureDoesNotStopTheChain) {
     EXPECT_EQ(c.passes, full);
 }
 
+// A start redraws at once, after the show's change notices scheduled their pass: that pass is
+// not drawn again, while a change after the direct one still gets a pass of its own.
+TEST(ShowRefreshAlone, APassRunDirectlyTakesTheScheduledOnesPlace) {
+    Chain c(QStringLiteral("refresh-direct"));
+    const QStringList full = {"|", "rotation", "queue", "next_up", "screens", "live"};
+    c.refresh.schedule_refresh();
+    c.refresh.refresh_all();
+    EXPECT_EQ(c.passes, full);
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_EQ(c.passes, full);
+
+    c.passes.clear();
+    c.refresh.schedule_refresh();
+    c.refresh.refresh_all();
+    c.refresh.schedule_refresh();
+    ASSERT_TRUE(test::wait_for_zero_timers());
+    EXPECT_EQ(c.passes, full + full);
+    EXPECT_FALSE(c.refresh.refresh_pending());
+}
+
 TEST(ShowRefreshAlone, LearnedLengthReachesTheQueueBeforeThePass) {
     Chain c(QStringLiteral("refresh-duration"));
     show::ShowManager show(c.sdb);

@@ -5,6 +5,7 @@
 // Without players every start ends in "Couldn't play", which leaves the row queued.
 
 #include "tests/support/hang_share.h"
+#include "tests/support/media.h"
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_concerns.h"
@@ -225,6 +226,33 @@ TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerC
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.sdb->queue_item(hung).has_value());
     EXPECT_TRUE(a.failures.isEmpty());
+}
+
+// A row that cannot be marked playing (the state table refuses the write) leaves nothing
+// playing and stays queued, and the failure reaches the host.
+TEST(TurnRunnerAlone, ARowThatCannotBeMarkedPlayingDoesNotPlay) {
+    Alone a;
+    a.engine.create_master(std::nullopt);
+    ASSERT_TRUE(test::wait_until([&] { return a.engine.master()->alive(); }, 30000));
+    const QString song = test::make_tone(a.dir + QStringLiteral("/Band - Song.mp3"), 5.0);
+    ASSERT_FALSE(song.isEmpty());
+    const qint64 qid = a.queue(QStringLiteral("Ann"), song, QStringLiteral("Song"));
+    db::exec(a.sdb->con(), "CREATE TRIGGER refuse BEFORE INSERT ON state BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    a.turns.start_next();
+    EXPECT_EQ(a.failures, QStringList{QStringLiteral("start_item")});
+    EXPECT_FALSE(a.engine.loaded());
+    EXPECT_FALSE(a.turns.starting());
+    EXPECT_EQ(a.show.playing_item(), std::nullopt);
+    EXPECT_TRUE(a.sdb->queue_item(qid).has_value());
+
+    // With the write allowed again the same row starts and is marked.
+    db::exec(a.sdb->con(), "DROP TRIGGER refuse");
+    a.turns.start_next();
+    EXPECT_TRUE(a.engine.loaded());
+    EXPECT_EQ(a.show.playing_item(), qid);
+    EXPECT_EQ(a.sdb->get_state(QStringLiteral("playing_item")), QString::number(qid));
+    a.engine.stop();
 }
 
 }  // namespace VELMORA_UNITY_ID

@@ -31,7 +31,8 @@ public:
 
     explicit ShowRefresh(Host host, QObject* parent = nullptr);
 
-    // Any number of calls before control returns to the event loop give one refresh_all.
+    // Any number of calls before control returns to the event loop give one refresh_all, and
+    // none when a refresh_all runs meanwhile.
     void schedule_refresh();
     // One pass over every view, by the notices in this order: the rotation first (it may clear
     // the selected singer, which the queue then follows), the queue, the NEXT UP panel, the

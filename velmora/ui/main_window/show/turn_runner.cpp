@@ -50,19 +50,28 @@ TurnRunner::TurnRunner(Host host, QObject* parent) : QObject(parent), _host(std:
 // ---- starting a turn -----------------------------------------------------------------------
 
 void TurnRunner::start_next() {
+    // Most often the song the NEXT UP panel shows is the one that starts: its file is read
+    // while the show works out again who is next (with nothing playing, so the start goes on
+    // at once).
+    std::optional<EarlyRead> early;
+    if (const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
+        seen && !_host.ctx.engine.loaded() && !is_web_path(seen->path))
+        early.emplace(seen->path, _read_song(seen->path, std::nullopt));
     const show::NextUp next = _host.ctx.show.next_up();
     if (!next.item) {
         _status_next_has_no_song(next.singer);
         return;
     }
-    start_item(next.item->id);
+    _start_item(next.item->id, std::nullopt, std::move(early));
 }
 
 void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
     _host.ctx.status(host_logic::no_song_line(sid, sid ? _host.ctx.sdb.singer_name(*sid) : QString()));
 }
 
-void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
+void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) { _start_item(qid, resume, std::nullopt); }
+
+void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early) {
     _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
@@ -87,14 +96,24 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) {
             _host.ctx.status(host_logic::old_web_song_line(queued->title));
             return;
         }
-        // The song's file is read on a worker (it may lie on a share that stopped answering)
-        // while the row is marked playing here; nothing changes the row in between.
-        SongReading read = _read_song(queued->path, resume);
-        const std::optional<db::QueueRow> row = _host.ctx.show.start_item(qid);
-        if (!row) return;
+        // The song's file is read on a worker (it may lie on a share that stopped answering);
+        // nothing changes the row in between.
+        SongReading read = early && early->path == queued->path ? std::move(early->read)
+                                                                : _read_song(queued->path, resume);
         _pending = ++_start_gen;
-        _start_when_read(*row, resume, true, read);
+        _start_when_read(*queued, resume, true, read, false);
     });
+}
+
+bool TurnRunner::_mark_playing(const db::QueueRow& row) {
+    try {
+        if (_host.ctx.show.start_item(row.id)) return true;
+    } catch (...) {
+        _pending = -1;
+        throw;
+    }
+    _pending = -1;
+    return false;
 }
 
 TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::optional<Resume>& resume) {
@@ -115,22 +134,32 @@ TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::o
 }
 
 void TurnRunner::_start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                                  SongReading& read) {
+                                  SongReading& read, bool marked) {
     const int gen = _start_gen;
-    const QString who = _host.ctx.sdb.singer_name(row.singer_id);
-    _reading = Reading{gen, who, row.title};
-    if (may_relocate) _host.ctx.status(host_logic::starting_song_line(who));  // once per start
-    _silent_folder_timer()->start(SILENT_FOLDER_MS);
+    // A late answer comes back through the event loop: the row is marked playing by then.
     const std::optional<SongRead> at_once = read.wait_or_then(
         SONG_READ_WAIT_MS, this,
         [this, gen, row, resume, may_relocate](SongRead late) { _song_read(gen, row, resume, may_relocate, late); });
     // A file on a disk that answers is read by now: the song starts in this same turn of the
-    // event loop, before the views redraw for the start and the status line is painted.
-    if (at_once) _song_read(gen, row, resume, may_relocate, *at_once);
+    // event loop, before the views redraw for the start and the status line is painted. The
+    // player has the file first; the row is marked playing right after.
+    if (at_once && at_once->found && !marked) {
+        _start_row(row, resume, at_once->song, at_once->skip, may_relocate, true);
+        return;
+    }
+    if (!marked && !_mark_playing(row)) return;
+    if (at_once) {
+        _song_read(gen, row, resume, may_relocate, *at_once, may_relocate);
+        return;
+    }
+    const QString who = _host.ctx.sdb.singer_name(row.singer_id);
+    _reading = Reading{gen, who, row.title};
+    if (may_relocate) _host.ctx.status(host_logic::starting_song_line(who));  // once per start
+    _silent_folder_timer()->start(SILENT_FOLDER_MS);
 }
 
 void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                            const SongRead& read) {
+                            const SongRead& read, bool say_starting) {
     _host.ctx.guarded("start_item", [&] {
         // A newer start marked another row meanwhile (the host went on while the folder was
         // silent), or the turn was closed another way: this answer is no longer wanted.
@@ -141,12 +170,13 @@ void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optiona
             return;
         }
         _reading.reset();
-        _silent_folder_timer()->stop();
+        if (_silent_timer) _silent_timer->stop();
         if (!read.found && may_relocate) {
+            if (say_starting) _host.ctx.status(host_logic::starting_song_line(_host.ctx.sdb.singer_name(row.singer_id)));
             _relocate_then_start(row, resume);
             return;
         }
-        _start_row(row, resume, read.song, read.skip);
+        _start_row(row, resume, read.song, read.skip, say_starting);
     });
 }
 
@@ -223,7 +253,7 @@ void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optiona
             return;
         }
         SongReading read = _read_song(now->path, resume);
-        _start_when_read(*now, resume, false, read);
+        _start_when_read(*now, resume, false, read, true);
     });
 }
 
@@ -242,10 +272,37 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
 }
 
 void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume,
-                            const playback::PreparedSong& song, double silent_start) {
+                            const playback::PreparedSong& song, double silent_start, bool say_starting, bool mark) {
     _pending = -1;  // the start has its outcome here, whatever it is
     const double start = resume && resume->at ? *resume->at : silent_start;
-    if (!_host.ctx.engine.play_prepared(song, row.key, row.tempo != 0 ? row.tempo : 100, start)) {
+    // The start's line follows the player's load, which nothing holds up that can come after
+    // it; a song the engine refuses for its file is not loaded, and hears its line first.
+    const auto say = [&] {
+        if (say_starting) _host.ctx.status(host_logic::starting_song_line(_host.ctx.sdb.singer_name(row.singer_id)));
+        say_starting = false;
+    };
+    if (!song.error.isEmpty()) say();
+    playback::PlaybackEngine& engine = _host.ctx.engine;
+    const bool played = engine.play_prepared(song, row.key, row.tempo != 0 ? row.tempo : 100, start);
+    if (mark) {
+        // A row that cannot be marked playing does not play: its player stops at once.
+        bool marked = false;
+        try {
+            marked = _host.ctx.show.start_item(row.id).has_value();
+        } catch (...) {
+            if (played) engine.stop();
+            throw;
+        }
+        if (!marked) {
+            if (played) engine.stop();
+            return;
+        }
+        // A start still waiting on a silent folder has been replaced.
+        _reading.reset();
+        if (_silent_timer) _silent_timer->stop();
+    }
+    say();
+    if (!played) {
         _host.ctx.show.finish_item(false);
         _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -136,19 +137,33 @@ private:
     // The reading of a start's song file on a "SongStart" worker, begun at once.
     using SongReading = threads::StandbyJob<SongRead>;
     SongReading _read_song(const QString& path, const std::optional<Resume>& resume);
-    // Once `read` (of the marked row's file) answers, starts the row (or, when its file is
-    // missing and `may_relocate`, looks for it), unless a newer start took over meanwhile: at
-    // once when the read answers within SONG_READ_WAIT_MS, else when it answers.
+    // A reading begun before the row to start was known for sure, of the file at `path`.
+    struct EarlyRead {
+        EarlyRead(QString path_, SongReading read_) : path(std::move(path_)), read(std::move(read_)) {}
+        QString path;
+        SongReading read;
+    };
+    // start_item, taking over `early` when it reads the row's file (else it is dropped).
+    void _start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early);
+    // Once `read` (of the row's file) answers, starts the row (or, when its file is missing and
+    // `may_relocate`, looks for it), unless a newer start took over meanwhile: at once when the
+    // read answers within SONG_READ_WAIT_MS, else when it answers. A row not yet `marked`
+    // playing is marked right after its player has the file, or before the start waits on.
+    // The status line says "Starting Bob's song…" once per start (`may_relocate`): at once
+    // when the read keeps it waiting, else with the start's next step.
     void _start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                          SongReading& read);
+                          SongReading& read, bool marked);
+    // The show marks the row playing; false (the start ends) when the row is gone.
+    bool _mark_playing(const db::QueueRow& row);
     void _song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                    const SongRead& read);
+                    const SongRead& read, bool say_starting = false);
     // The single-shot timer that tells the host the song's folder does not answer.
     QTimer* _silent_folder_timer();
-    // Steps of a start after the row is marked playing and its file is read: play, changeover,
-    // waveform, Singer Display off, redraw.
+    // Steps of a start once its file is read: play, the row marked playing when `mark` (else it
+    // is already), changeover, waveform, Singer Display off, redraw; `say_starting`: the
+    // start's line is still to come.
     void _start_row(const db::QueueRow& row, const std::optional<Resume>& resume, const playback::PreparedSong& song,
-                    double silent_start);
+                    double silent_start, bool say_starting = false, bool mark = false);
     // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
     // the result unless a newer start took over meanwhile.
     void _relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume);

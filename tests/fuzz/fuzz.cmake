@@ -19,8 +19,8 @@ foreach(src ${VELMORA_FUZZ_TARGET_SOURCES})
 endforeach()
 
 if(VELMORA_FUZZ)
-  # -O1 runs a target about twice as fast as -O0; -O0 compiles in about half the time, and
-  # the checks are the same (make test's build uses it: it runs each seed once).
+  # -O1 runs a target two to five times as fast as -O0; -O0 compiles in about 60% of the
+  # time, and the checks are the same (make test's build uses it: it runs each seed once).
   set(VELMORA_FUZZ_OPT -O1 CACHE STRING "The fuzz build's optimisation (-O0 or -O1)")
   # Line numbers in every report.
   set(fuzz_flags ${VELMORA_FUZZ_OPT} -gline-tables-only -fsanitize=address,undefined

@@ -50,17 +50,15 @@ bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@python3 scripts/bench --build $(BUILD_DIR) $(if $(BENCH_MIN_TIME),--min-time $(BENCH_MIN_TIME))
 
-# The fuzz targets (tests/fuzz): a clang build of their own in FUZZ_BUILD_DIR, then each target
-# runs FUZZ_SECONDS seconds (scripts/fuzz runs them by name, longer, or several at once).
+# The fuzz targets (tests/fuzz): a clang build of the program's libraries with the fuzzer's
+# flags in FUZZ_BUILD_DIR, the targets linked against them, then each target runs FUZZ_SECONDS
+# seconds (scripts/fuzz runs them by name, longer, or several at once). `make test` builds the
+# same targets at -O0 in the build folder and runs each over its seed corpus.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
 fuzz: deps
-	@if [ ! -f $(FUZZ_BUILD_DIR)/build.ninja ]; then \
-	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=; \
-	fi
-	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzz_targets
-	@bash scripts/fuzz --build $(FUZZ_BUILD_DIR) --seconds $(FUZZ_SECONDS)
+	@FUZZ_MAKE_JOBS=$(JOBS) bash scripts/fuzz --make --build $(FUZZ_BUILD_DIR) --seconds $(FUZZ_SECONDS)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -3,7 +3,7 @@
 // offer either, so what is read back must be well formed.
 
 #include "tests/fuzz/fuzz_support.h"
-#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/library/song_drags.h"
 
 #include <QMimeData>
 
@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QMimeData md;
     const QByteArray payload = velmora::fuzz::bytes(data + 1, size - 1);
     if (data[0] & 1) {
-        md.setData(velmora::ui::SONG_MIME, payload);
-        for (const velmora::db::SongRecord& song : velmora::ui::songs_from_mime(&md))
+        md.setData(velmora::library::SONG_MIME, payload);
+        for (const velmora::db::SongRecord& song : velmora::library::songs_from_mime(&md))
             if (song.path.isEmpty()) velmora::fuzz::fail("a song record without a path");
     } else {
         md.setData(QStringLiteral("text/uri-list"), payload);
-        (void)velmora::ui::_local_files(&md);
+        (void)velmora::library::_local_files(&md);
     }
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "velmora/library/zips.h"
 #include "velmora/marquee/protocol.h"
 #include "velmora/mpvplayer/protocol.h"
-#include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/library/song_drags.h"
 #include "velmora/zip/members.h"
 
 #include <QCoreApplication>
@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
 
     // Drag data: the first byte picks the type (odd: song records, even: file addresses).
     {
-        const velmora::ui::SongList songs{{QStringLiteral("/songs/Crown.cdg"), QStringLiteral("Juno Reed"),
-                                           QStringLiteral("Crown"), QStringLiteral("JR-01"), 201.5}};
-        std::unique_ptr<QMimeData> md(velmora::ui::song_mime_data(songs));
-        put("drag_data", "songs", "\x01" + md->data(velmora::ui::SONG_MIME));
+        const QList<velmora::db::SongRecord> songs{{QStringLiteral("/songs/Crown.cdg"), QStringLiteral("Juno Reed"),
+                                                    QStringLiteral("Crown"), QStringLiteral("JR-01"), 201.5}};
+        std::unique_ptr<QMimeData> md(velmora::library::song_mime_data(songs));
+        put("drag_data", "songs", "\x01" + md->data(velmora::library::SONG_MIME));
         put("drag_data", "files", QByteArray("\x00", 1) + "file:///songs/Crown.cdg\r\n# a comment\r\nfile:///tmp\r\nhttp://x.invalid/a\r\n");
     }
     std::printf("corpus written to %s\n", qPrintable(g_out));

@@ -202,7 +202,8 @@ public:
     void restore() {
         if (_aside.empty()) return;
         while (!_aside.empty()) {
-            const auto& [name, sql] = _aside.back();
+            const std::string& name = _aside.back().first;
+            const std::string& sql = _aside.back().second;
             db::guarded([&] {
                 db::Transaction tx(_con);
                 SQLite::Statement there(_con, "SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?");

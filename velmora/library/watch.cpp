@@ -46,7 +46,9 @@ void LibraryManager::restart_watchers(bool anew) {
     }
     {
         std::lock_guard lock(_watch_lock);
-        WatchPass& pass = _watch_pass ? *_watch_pass : _watch_pass.emplace();
+        // (from a value: clang cannot default-construct a nested struct with member initializers
+        // before its enclosing class is complete, and std::optional asks it there)
+        WatchPass& pass = _watch_pass ? *_watch_pass : _watch_pass.emplace(WatchPass{});
         pass.folders = roots();
         pass.anew = pass.anew || anew;
     }

@@ -70,7 +70,7 @@ void MakeSongDialog::_search_owned() {
     auto relay = std::make_shared<sm::OwnedSearch>();
     connect(relay.get(), &sm::OwnedSearch::done, _owned_sig, &sm::OwnedSearch::done);
     const config::Settings* settings = &host.settings;
-    _start_worker(QStringLiteral("songmaker-owned"), [relay, key, folders, artist, title, settings] {
+    _start_worker(QStringLiteral("songmaker-owned"), [relay, key, folders, artist = artist, title = title, settings] {
         sm::Scored res;
         try {
             res = run_finder(folders, artist, title, settings);

@@ -1,43 +1,31 @@
 #pragma once
-// The library table's model (search results, the source of song drags), the table view that
-// tells when a drag out of it is running, and the song drag data that travels between the
-// library table and the rotation and queue lists.
+// The library table's model (search results, the source of song drags) and the table view that
+// tells when a drag out of it is running.
 //
 // Main (GUI) thread only.
 
 #include "velmora/base/json.h"
 #include "velmora/library/columns.h"
+#include "velmora/library/song_drags.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/song_list.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
-class QMimeData;
-
 namespace velmora::config { class Settings; }
 
 namespace velmora::ui {
-
-// The drag-data type under which library songs travel: a UTF-8 JSON list of song records, each
-// an object "path", "artist", "title", "discid" (texts), "duration" (seconds above 0, or null).
-inline const QString SONG_MIME = QStringLiteral("application/x-velmora-songs");
 
 // True for a web address: text beginning "http://" or "https://", ignoring case and surrounding
 // blanks (an old web song left in a queue, which can no longer play).
 bool is_web_path(const QString& path);
 using library::song_record;
-// The song records a drag carries under SONG_MIME; empty when it has none or they do not read
-// as UTF-8 JSON. Any program may offer that type, so only objects with a non-empty text "path"
-// are kept (other texts, else ""; a length above 0, else none).
-SongList songs_from_mime(const QMimeData* md);
-// The local files (not folders) a drag carries as file addresses, in their order; empty for
-// none, for a drag without addresses, or one that carries library songs.
-QStringList _local_files(const QMimeData* md);
-
-// The song drag data of some records: SONG_MIME holds their JSON list, the text one
-// "artist - title" line per record.
-QMimeData* song_mime_data(const SongList& songs);
+// The song drag data (library/song_drags.h), under the names the window's code uses.
+using library::SONG_MIME;
+using library::songs_from_mime;
+using library::_local_files;
+using library::song_mime_data;
 
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT

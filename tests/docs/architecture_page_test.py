@@ -10,7 +10,13 @@ files: every `*.h` or `*.cpp` the page's host-window section names in backticks 
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
 velmora/ui/main_window/; one starting with `ui/` under velmora/ (and inside ui/main_window/).
 
-Run with `floors` or `files`; exits 1 with a line for each fault.
+guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
+says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
+takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
+connect in the window or a concern does not compile; this catches the qualified form and the
+classes that are not concerns.)
+
+Run with `floors`, `files` or `guard`; exits 1 with a line for each fault.
 """
 
 import os
@@ -111,10 +117,39 @@ def check_files(text):
     return faults
 
 
+CONNECT = re.compile(r"(?<![\w])connect\s*\(")
+# What may stand right before `connect(`: the context's guarded connection, the database's
+# connect, and the two declarations that stop a bare connect from compiling.
+CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\bdb::|void |HostObject::)$")
+
+
+def check_guard(text):
+    faults = []
+    if "ctx.connect" not in (host_window_section(text) or ""):
+        faults.append("the host-window section does not say that slots connect through ctx.connect")
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, SOURCES)
+            if rel == os.path.join("ui", "main_window", "host_context.h"):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            for match in CONNECT.finditer(body):
+                before = body[max(0, match.start() - 20):match.start()]
+                if not CONNECT_ALLOWED.search(before):
+                    line = body.count("\n", 0, match.start()) + 1
+                    faults.append(f"velmora/{rel}:{line} connects past the window's guard "
+                                  "(use ctx.connect with the slot's name)")
+    return faults
+
+
 def main():
-    checks = {"floors": check_floors, "files": check_files}
+    checks = {"floors": check_floors, "files": check_files, "guard": check_guard}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|guard", file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

@@ -231,7 +231,12 @@ public:
     // the context's one guard (HostContext::guarded and guard, host_context.h), which reports a
     // failure as "Error in <name>" and on the status line; an entry point that other methods
     // call too guards its own body (marked "safe" below), so its caller goes on after its
-    // failure.
+    // failure. A slot is connected only through the guard (_ctx.connect, with the slot's name):
+    // the window's own connect stops the build, as the concerns' does (HostObject).
+    template <typename... Args>
+    static void connect(Args&&... args) {
+        HostObject::connect(std::forward<Args>(args)...);
+    }
 
     // ---- main window layout ---------------------------------------------------------------
     // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
@@ -406,6 +411,7 @@ public:
     // One row per outward notice of the concerns (host_context.h): the signal, and the concern
     // that answers it. The constructor connects them before it makes the concerns.
     struct NoticeRow {
+        const char* name;  // what a failure of the answer is reported under
         void (HostContext::*notice)();
         void (*answer)(MainWindow&);
     };

@@ -25,7 +25,7 @@ namespace velmora::history_import { struct ImportCounts; }
 
 namespace velmora::ui {
 
-class HistoryImports : public QObject {
+class HistoryImports : public HostObject {
     Q_OBJECT
 public:
     // What the imports use of the host window; the objects named outlive them.

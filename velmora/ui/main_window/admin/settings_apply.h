@@ -31,7 +31,7 @@ class AudienceScreens;
 class MusicControl;
 class Soundboard;
 
-class SettingsApply : public QObject {
+class SettingsApply : public HostObject {
     Q_OBJECT
 public:
     // What the settings' application uses of the host window. The references name the window's

@@ -29,7 +29,7 @@ namespace velmora::ui {
 namespace requests_inbox { class RequestsDialog; }
 class PhoneRequestsHost;
 
-class SheetRequests : public QObject {
+class SheetRequests : public HostObject {
     Q_OBJECT
 public:
     // What the sheet's requests use of the host window; the objects named outlive them.

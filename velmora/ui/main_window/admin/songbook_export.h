@@ -19,7 +19,7 @@ namespace velmora::db { class ShowDB; }
 
 namespace velmora::ui {
 
-class SongbookExport : public QObject {
+class SongbookExport : public HostObject {
     Q_OBJECT
 public:
     // What the export uses of the host window; the objects named outlive it.

@@ -25,7 +25,7 @@ namespace velmora::ui {
 class TurnRunner;
 class WindowClose;
 
-class UpdateOffers : public QObject {
+class UpdateOffers : public HostObject {
     Q_OBJECT
 public:
     // What the offers use of the host window. The window itself is the parent of their boxes

@@ -49,7 +49,7 @@ QString base64_text(const QByteArray& bytes) { return QString::fromLatin1(bytes.
 
 }  // namespace
 
-WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+WindowClose::WindowClose(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 WindowClose::~WindowClose() = default;
 

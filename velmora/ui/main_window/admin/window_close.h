@@ -33,7 +33,7 @@ class PhoneRequestsHost;
 class SectionTabs;
 class ShowBackups;
 
-class WindowClose : public QObject {
+class WindowClose : public HostObject {
     Q_OBJECT
 public:
     // What the close uses of the host window. The references name the window's own objects and

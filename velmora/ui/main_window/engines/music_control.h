@@ -51,7 +51,7 @@ struct MusicHost {
     std::function<bgm_window::BgmWindow*()> music_window;
 };
 
-class MusicControl : public QObject {
+class MusicControl : public HostObject {
     Q_OBJECT
 public:
     MusicControl(MusicHost host, QObject* parent);

@@ -36,7 +36,7 @@ class VideoSurface;
 class WindowLayout;
 struct HostHooks;
 
-class AudienceScreens : public QObject {
+class AudienceScreens : public HostObject {
     Q_OBJECT
 public:
     // What the screens use of the host window. The references name the window's own objects and

@@ -24,7 +24,8 @@ VELMORA_LOGGER(lcBreakBg, "velmora.ui.main_window")
 }  // namespace
 
 BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
-    connect(this, &BreakBackground::_bg_loaded, this, &BreakBackground::_on_bg_loaded, Qt::QueuedConnection);
+    _host.ctx.connect(this, &BreakBackground::_bg_loaded, this, "_on_bg_loaded", &BreakBackground::_on_bg_loaded,
+                      Qt::QueuedConnection);
 }
 
 void BreakBackground::_apply_break_video() {

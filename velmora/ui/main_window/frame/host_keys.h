@@ -32,7 +32,7 @@ class RotationControl;
 class RotationList;
 class Soundboard;
 
-class HostKeys : public QObject {
+class HostKeys : public HostObject {
     Q_OBJECT
 public:
     // What the keys use of the host window: its own objects and members, which outlive the keys.

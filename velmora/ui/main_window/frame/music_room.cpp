@@ -24,7 +24,7 @@ namespace velmora::ui {
 
 using bgm_window::BgmWindow;
 
-MusicRoom::MusicRoom(MusicRoomHost host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+MusicRoom::MusicRoom(MusicRoomHost host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 MusicRoom::~MusicRoom() = default;
 

@@ -51,7 +51,7 @@ struct MusicRoomHost {
     SectionTabs& sections;
 };
 
-class MusicRoom : public QObject {
+class MusicRoom : public HostObject {
     Q_OBJECT
 public:
     MusicRoom(MusicRoomHost host, QObject* parent);

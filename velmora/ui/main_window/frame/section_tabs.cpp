@@ -38,7 +38,7 @@ namespace {
 VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 }  // namespace
 
-SectionTabs::SectionTabs(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SectionTabs::SectionTabs(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 SectionTabs::~SectionTabs() = default;
 
@@ -70,8 +70,7 @@ void SectionTabs::_build_section_tabs() {
     QTabBar* tabs = _host.ui.section_tabs;
     if (!tabs) return;
     // Karaoke is current and the centre already shows the library: nothing runs now.
-    connect(tabs, &QTabBar::currentChanged, this,
-            [this](int i) { _host.ctx.guarded("_section_changed", [this, i] { _section_changed(i); }); });
+    _host.ctx.connect(tabs, &QTabBar::currentChanged, this, "_section_changed", [this](int i) { _section_changed(i); });
     _style_section_tabs();
 }
 
@@ -224,8 +223,8 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
                                                 _host.ctx.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.ctx.mpv_path,
                                                 args, {QStringLiteral("time-pos")}, &_host.ctx.window);
-            connect(p, &mpvplayer::MpvProcess::crashed, this,
-                    [](const QString& text) { log::warning(lcSections(), text); });
+            _host.ctx.connect(p, &mpvplayer::MpvProcess::crashed, this, "preview_player_crashed",
+                              [](const QString& text) { log::warning(lcSections(), text); });
             p->start(static_cast<qint64>(pv->surface->wid()));
             pv->bgmv = p;
         }

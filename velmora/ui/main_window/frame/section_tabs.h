@@ -39,7 +39,7 @@ class MusicRoom;
 class VideoSurface;
 struct BgmPreview;
 
-class SectionTabs : public QObject {
+class SectionTabs : public HostObject {
     Q_OBJECT
 public:
     // What the section tabs use of the host window. The references name the window's own objects

@@ -40,7 +40,7 @@ class LibrarySearch;
 class QueueControl;
 class ShowSelection;
 
-class LibraryPanel : public QObject {
+class LibraryPanel : public HostObject {
     Q_OBJECT
 public:
     // What the panel uses of the host window; everything named outlives it.

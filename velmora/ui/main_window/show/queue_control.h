@@ -43,7 +43,7 @@ class ShowSelection;
 class TurnRunner;
 struct QueueDouble;
 
-class QueueControl : public QObject {
+class QueueControl : public HostObject {
     Q_OBJECT
 public:
     // What the queue uses of the host window. The references name the window's own objects and

@@ -275,7 +275,6 @@ void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, 
         _on_files_read(int(target), sid, found.songs, found.skipped);
         return;
     }
-    connect(this, &QueueControl::_files_read, this, &QueueControl::_on_files_read, Qt::UniqueConnection);
     // A worker that ends after the queue control (the window's) has gone emits nothing.
     threads::run_then<DroppedSongs>(
         QStringLiteral("drop-files"), this,

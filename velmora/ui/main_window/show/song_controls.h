@@ -35,7 +35,7 @@ class EqPanel;
 class NextSongCheck;
 class QueueControl;
 
-class SongControls : public QObject {
+class SongControls : public HostObject {
     Q_OBJECT
 public:
     // What the song controls use of the host window. The references name the window's own

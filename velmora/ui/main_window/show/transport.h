@@ -25,7 +25,7 @@ class MusicControl;
 class NightAdmin;
 class TurnRunner;
 
-class Transport : public QObject {
+class Transport : public HostObject {
     Q_OBJECT
 public:
     // What the transport uses of the host window. The references name the window's own objects

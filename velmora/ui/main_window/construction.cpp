@@ -101,7 +101,7 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
            [this](const char* name, std::exception_ptr e) { _report_failure(name, e); }) {
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
-    _ctx.connect(&_ctx, &HostContext::status, this, "status", [this](const QString& text) { status(text); });
+    _ctx.relay(&_ctx, &HostContext::status, this, [this](const QString& text) { status(text); });
     for (const NoticeRow& row : notice_table())
         _ctx.connect(&_ctx, row.notice, this, row.name, [this, answer = row.answer] { answer(*this); });
 

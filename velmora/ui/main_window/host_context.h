@@ -118,6 +118,13 @@ public:
                                     Slot slot, Qt::ConnectionType type = Qt::AutoConnection) const {
         return QObject::connect(sender, signal, receiver, guard(name, _bound(receiver, std::move(slot))), type);
     }
+    // A relay whose failure belongs to whoever gave the signal: a direct connection, so that the
+    // guard around the emitter reports it under the emitter's name (the status line: a line that
+    // could not be shown is the failure of the command that wanted it).
+    template <typename Sender, typename Signal, typename Receiver, typename Slot>
+    QMetaObject::Connection relay(const Sender* sender, Signal signal, Receiver* receiver, Slot slot) const {
+        return QObject::connect(sender, signal, receiver, _bound(receiver, std::move(slot)), Qt::DirectConnection);
+    }
 
 private:
     // A member function of `receiver` as a callable that takes only the arguments it does.

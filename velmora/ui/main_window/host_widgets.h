@@ -100,8 +100,9 @@ struct HostWidgets {
     // Waveform strip: its peaks are the turns' (each start clears them), its cursor and seek the
     // song controls'.
     WaveformWidget* wave = nullptr;
-    // The blocks and panels the docks hold (the layout's), and the central stack (library first)
-    // whose page the section tabs switch and the Background Music window joins.
+    // The blocks and panels the docks hold (the layout's), and the central stack (library first):
+    // the section tabs' (SectionTabs), which switch its page and take the Background Music window
+    // in and out of it (the music room asks them); the layout only sets it in the window.
     QWidget* controls_block = nullptr;
     QWidget* pads_block = nullptr;
     QFrame* lib_panel = nullptr;

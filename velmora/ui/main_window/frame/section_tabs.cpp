@@ -88,7 +88,7 @@ void SectionTabs::_show_section(int i) {
 
 void SectionTabs::_section_changed(int i) {
     if (i != 1) {
-        _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
+        show_library_page();
         _music_room->make_room(false);
         return;
     }
@@ -109,8 +109,21 @@ void SectionTabs::_section_changed(int i) {
         return;
     }
     _music_room->make_room(true);
-    _host.ui.center->setCurrentWidget(win);
+    take_music_page(true);
     win->refresh(true);
+}
+
+void SectionTabs::show_library_page() { _host.ui.center->setCurrentWidget(_host.ui.lib_panel); }
+
+void SectionTabs::take_music_page(bool shown) {
+    if (!_music_window) return;
+    if (_host.ui.center->indexOf(_music_window) < 0) _host.ui.center->addWidget(_music_window);
+    if (shown) _host.ui.center->setCurrentWidget(_music_window);
+}
+
+void SectionTabs::release_music_page() {
+    show_library_page();
+    if (_music_window) _host.ui.center->removeWidget(_music_window);
 }
 
 // ---- the music window: made once, tab or own window -------------------------------------------
@@ -156,7 +169,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
     if (_host.ui.section_tabs && !json::truthy(_host.ctx.settings[std::string("bgm_own_window")])) {
-        _host.ui.center->addWidget(win);  // the current page stays
+        take_music_page(false);
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
     } else {

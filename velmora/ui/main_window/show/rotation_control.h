@@ -81,11 +81,13 @@ public:
     void on_rotation_menu(const QPoint& pos);
 
     // ---- singer actions ----
-    void on_play_singer_now();
     void rename_singer(qint64 sid);
     void remove_singer(qint64 sid);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    void on_play_singer_now();
+
     Host _host;
 };
 

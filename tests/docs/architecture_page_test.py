@@ -10,13 +10,18 @@ files: every `*.h` or `*.cpp` the page's host-window section names in backticks 
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
 velmora/ui/main_window/; one starting with `ui/` under velmora/ (and inside ui/main_window/).
 
+folders: the host window's sub-folders stand in the order of the page's table (`| order |
+sub-folder | holds |`): every sub-folder of velmora/ui/main_window/ is in it, a file in one includes
+another sub-folder's header only when that one stands lower, and no sub-folder includes
+main_window.h (the composition root stands above them all).
+
 guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
 says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
 takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
 connect in the window or a concern does not compile; this catches the qualified form and the
 classes that are not concerns.)
 
-Run with `floors`, `files` or `guard`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders` or `guard`; exits 1 with a line for each fault.
 """
 
 import os
@@ -117,6 +122,62 @@ def check_files(text):
     return faults
 
 
+def folders_table(text):
+    """Sub-folder name -> order, from the rows of the host window's sub-folder table."""
+    order = {}
+    in_table = False
+    for line in (host_window_section(text) or "").splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if not in_table:
+            in_table = cells[:3] == ["order", "sub-folder", "holds"]
+            continue
+        if not line.startswith("|"):
+            break
+        if not cells[0].isdigit():
+            continue
+        for folder in re.findall(r"`([^`/]+)/`", cells[1]):
+            order[folder] = int(cells[0])
+    return order
+
+
+HOST_INCLUDE = re.compile(r'^\s*#\s*include\s+"velmora/ui/main_window/([^"]+)"', re.M)
+
+
+def check_folders(text):
+    order = folders_table(text)
+    if not order:
+        return ["the host-window section has no sub-folder table (| order | sub-folder | holds |)"]
+    faults = []
+    for name in sorted(os.listdir(HOST_WINDOW)):
+        if os.path.isdir(os.path.join(HOST_WINDOW, name)) and name not in order:
+            faults.append(f"velmora/ui/main_window/{name}/ stands in no row of the sub-folder table")
+    for folder, _, names in os.walk(HOST_WINDOW):
+        rel_folder = os.path.relpath(folder, HOST_WINDOW)
+        if rel_folder == ".":
+            continue
+        sub = rel_folder.split(os.sep)[0]
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            rel = os.path.join(rel_folder, name)
+            for target in HOST_INCLUDE.findall(body):
+                if target == "main_window.h":
+                    faults.append(f"{rel} includes main_window.h: the sub-folders stand below the "
+                                  "composition root")
+                    continue
+                to = target.split("/")[0] if "/" in target else None
+                if to is None or to == sub:
+                    continue
+                if to not in order:
+                    faults.append(f"{rel} includes {target}: {to}/ stands in no row")
+                elif sub in order and order[to] >= order[sub]:
+                    faults.append(f"{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
+                                  f"order {order[to]}): a sub-folder includes only those below it")
+    return faults
+
+
 CONNECT = re.compile(r"(?<![\w])connect\s*\(")
 # What may stand right before `connect(`: the context's guarded connection, the database's
 # connect, and the two declarations that stop a bare connect from compiling.
@@ -147,9 +208,10 @@ def check_guard(text):
 
 
 def main():
-    checks = {"floors": check_floors, "files": check_files, "guard": check_guard}
+    checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
+              "guard": check_guard}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|guard", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|folders|guard", file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

@@ -1,8 +1,8 @@
 // The audience screens' decisions and texts: which page every screen shows and whether it covers
 // the desktop, the device pair, where "full screen here" puts each window, and the marquee line.
 
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "tests/support/outside_text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The backup-due rule of the close and the crash-resume decision with its texts.
 
-#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_close.h"
 
 #include <gtest/gtest.h>
 

@@ -199,7 +199,8 @@ void MainWindow::_make_show_concerns() {
         .ctx = _ctx,
         .music = *_music,
         .turns = *_turns,
-        .night = *_night,
+        .note_song_loaded = [night = _night.get()] { night->note_song_loaded(); },
+        .offer_new_night = [night = _night.get()] { return night->offer_at_next_singer(); },
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
 
@@ -243,7 +244,7 @@ void MainWindow::_make_show_concerns() {
         .turns = *_turns,
         .ui = _ui,
         .queue = *_queue,
-        .launchers = *_launchers,
+        .open_history = [launchers = _launchers.get()](qint64 sid) { launchers->open_history(sid); },
     });
 
     // The library panel's behaviour, over its widgets: it queues through the queue.

@@ -5,7 +5,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/show/lists.h"

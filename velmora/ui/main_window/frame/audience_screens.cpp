@@ -8,8 +8,8 @@
 #include "velmora/config/theme.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"

@@ -10,7 +10,7 @@
 #include "velmora/display/bgloop.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <algorithm>
 #include <cmath>

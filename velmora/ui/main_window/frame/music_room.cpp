@@ -7,7 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/frame/section_tabs.h"
 
 #include <QBoxLayout>

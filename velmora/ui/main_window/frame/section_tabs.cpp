@@ -12,8 +12,8 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/frame/music_room.h"
 

@@ -8,9 +8,9 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/frame/host_logic_layout.h"
-#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/main_window/engines/pad_button.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/widgets/waveform.h"
 

@@ -10,7 +10,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/host_logic_lists.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/lists.h"

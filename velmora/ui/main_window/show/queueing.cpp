@@ -17,7 +17,7 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_search.h"

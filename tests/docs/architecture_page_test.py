@@ -21,7 +21,11 @@ takes the slot's name); QObject's own is called by host_context.h alone. (An unq
 connect in the window or a concern does not compile; this catches the qualified form and the
 classes that are not concerns.)
 
-Run with `floors`, `files`, `folders` or `guard`; exits 1 with a line for each fault.
+first-changes: docs/first-changes.md, linked from the README and from this page, names only
+files that exist: every path in backticks that ends in a file's extension, under the repository's
+root. Its setting section is left out until it lists its files.
+
+Run with `floors`, `files`, `folders`, `guard` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -207,11 +211,43 @@ def check_guard(text):
     return faults
 
 
+FIRST_CHANGES = os.path.join(ROOT, "docs", "first-changes.md")
+NAMED_PATH = re.compile(r"`([A-Za-z0-9_./-]+/[A-Za-z0-9_.-]+\.(?:h|cpp|py|md|txt|cmake))`")
+# Sections whose files are still being settled elsewhere: their names are not checked yet.
+UNCHECKED_SECTIONS = {"A setting"}
+
+
+def check_first_changes(text):
+    faults = []
+    if "first-changes.md" not in text:
+        faults.append("docs/architecture.md does not link first-changes.md")
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        if "docs/first-changes.md" not in f.read():
+            faults.append("README.md does not link docs/first-changes.md")
+    if not os.path.isfile(FIRST_CHANGES):
+        return faults + ["docs/first-changes.md does not exist"]
+    with open(FIRST_CHANGES, encoding="utf-8") as f:
+        body = f.read()
+    sections = re.split(r"^## ", body, flags=re.M)
+    named = 0
+    for part in sections[1:]:
+        title = part.splitlines()[0].strip()
+        if title in UNCHECKED_SECTIONS:
+            continue
+        for path in NAMED_PATH.findall(part):
+            named += 1
+            if not os.path.isfile(os.path.join(ROOT, path)):
+                faults.append(f"docs/first-changes.md ({title}) names `{path}`, which does not exist")
+    if not named:
+        faults.append("docs/first-changes.md names no file")
+    return faults
+
+
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "guard": check_guard}
+              "guard": check_guard, "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|guard", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|folders|guard|first-changes", file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

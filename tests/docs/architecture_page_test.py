@@ -44,19 +44,24 @@ def page():
         return f.read()
 
 
-def floors_table(text):
-    """Room name -> floor, from the rows of the floors table."""
-    floors = {}
+def table_rows(text, header):
+    """The cells of each numbered row of the first table under `header` (its first cells)."""
     in_table = False
     for line in text.splitlines():
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if not in_table:
-            in_table = cells[:3] == ["floor", "room", "owns"]
+            in_table = cells[:len(header)] == header
             continue
         if not line.startswith("|"):
             break
-        if set(cells[0]) <= set("-") or not cells[0].isdigit():
-            continue
+        if cells[0].isdigit():
+            yield cells
+
+
+def floors_table(text):
+    """Room name -> floor, from the rows of the floors table."""
+    floors = {}
+    for cells in table_rows(text, ["floor", "room", "owns"]):
         for room in re.findall(r"`([^`]+)/`", cells[1]):
             floors[room] = int(cells[0])
     return floors
@@ -129,16 +134,7 @@ def check_files(text):
 def folders_table(text):
     """Sub-folder name -> order, from the rows of the host window's sub-folder table."""
     order = {}
-    in_table = False
-    for line in (host_window_section(text) or "").splitlines():
-        cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if not in_table:
-            in_table = cells[:3] == ["order", "sub-folder", "holds"]
-            continue
-        if not line.startswith("|"):
-            break
-        if not cells[0].isdigit():
-            continue
+    for cells in table_rows(host_window_section(text) or "", ["order", "sub-folder", "holds"]):
         for folder in re.findall(r"`([^`/]+)/`", cells[1]):
             order[folder] = int(cells[0])
     return order

@@ -13,7 +13,6 @@
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
-#include "velmora/ui/widgets/stepper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,8 +232,8 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+Down", C::KeyDown);
     key("Ctrl+[", C::SyncEarlier);
     key("Ctrl+]", C::SyncLater);
-    sc(QStringLiteral("Ctrl+Shift+Up"), "volume_up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); });
-    sc(QStringLiteral("Ctrl+Shift+Down"), "volume_down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); });
+    key("Ctrl+Shift+Up", C::VolumeUp);
+    key("Ctrl+Shift+Down", C::VolumeDown);
     sc(QStringLiteral("Escape"), "stop_all_effects", [this] { _host.soundboard.stop_all_effects(); });
     for (int n = 1; n <= config::PAD_COUNT; ++n) {
         sc(QStringLiteral("F%1").arg(n), "play_pad", [this, n] { _host.soundboard.play_pad(n - 1); });

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/show/host_logic_live.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/widgets/stepper.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -81,6 +82,8 @@ void SongControls::restore_mute() {
     // A change of the button runs on_mute, which writes its text.
     _host.ui.btn_mute->setChecked(muted);
 }
+
+void SongControls::step_volume(int delta) { _host.ui.vol->setValue(_host.ui.vol->value() + delta); }
 
 void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);

@@ -75,6 +75,9 @@ public:
     // Puts the stored mute on the players just started, and the button with it.
     void restore_mute();
     void on_volume(int v);
+    // Steps the volume box by `delta` within its range (its change runs on_volume): the controls
+    // write the box, the volume keys ask here.
+    void step_volume(int delta);
     // Writes the settings 1500 ms after the last volume or mute change (null before the first).
     const QTimer* save_soon_timer() const { return _save_soon_t; }
 

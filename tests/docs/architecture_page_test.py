@@ -15,6 +15,11 @@ sub-folder | holds |`): every sub-folder of velmora/ui/main_window/ is in it, a 
 another sub-folder's header only when that one stands lower, and no sub-folder includes
 main_window.h (the composition root stands above them all).
 
+writers: every named widget of the host window (host_widgets.h) names its writer ("// writer:
+X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the focus, add, insert, remove,
+take, clear, show, hide, toggle, click) stands only in its writer's files (those that define
+`X::` methods), the window's building (window_build_*.cpp), its theme and the layout's files.
+
 guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
 says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
 takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
@@ -25,7 +30,7 @@ first-changes: docs/first-changes.md, linked from the README and from this page,
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root. Its setting section is left out until it lists its files.
 
-Run with `floors`, `files`, `folders`, `guard` or `first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -178,6 +183,39 @@ def check_folders(text):
     return faults
 
 
+WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;(?:\s*// writer: ([\w ]+))?$", re.M)
+WIDGET_WRITE = re.compile(
+    r"(?:\b|_)ui\.(\w+)->(?!setFocus\b)(?:set\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\(")
+# Files that build, lay out or colour every widget: no owner, but they may set them all.
+ANY_WIDGET = re.compile(r"^(window_build_\w+|window_theme|frame/window_layout|frame/on_screen|"
+                        r"frame/layout_memory)\.cpp$")
+
+
+def check_writers(text):
+    with open(os.path.join(HOST_WINDOW, "host_widgets.h"), encoding="utf-8") as f:
+        fields = WIDGET_FIELD.findall(f.read())
+    faults = [f"host_widgets.h: {name} names no writer" for name, writer in fields if not writer]
+    writers = {name: writer.split() for name, writer in fields}
+    bodies = {}
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in names:
+            if name.endswith(".cpp"):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    bodies[os.path.relpath(path, HOST_WINDOW)] = f.read()
+    for rel, body in sorted(bodies.items()):
+        if ANY_WIDGET.match(rel):
+            continue
+        defined = set(re.findall(r"\b(\w+)::\w+\s*\(", body))
+        for match in WIDGET_WRITE.finditer(body):
+            widget = match.group(1)
+            if widget in writers and not defined & set(writers[widget]):
+                line = body.count("\n", 0, match.start()) + 1
+                faults.append(f"{rel}:{line} changes {widget}, whose writer is "
+                              f"{' and '.join(writers[widget])}: ask its writer")
+    return faults
+
+
 CONNECT = re.compile(r"(?<![\w])connect\s*\(")
 # What may stand right before `connect(`: the context's guarded connection, the database's
 # connect, and the two declarations that stop a bare connect from compiling.
@@ -241,9 +279,9 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "guard": check_guard, "first-changes": check_first_changes}
+              "writers": check_writers, "guard": check_guard, "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|guard|first-changes", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|first-changes", file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

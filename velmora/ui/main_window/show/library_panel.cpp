@@ -99,6 +99,8 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     _host.ctx.report_failure("refresh_library", std::current_exception());
 }
 
+void LibraryPanel::search_for(const QString& text) { _host.ui.search->setText(text); }
+
 void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
     if (gen != _lib_gen.load()) return;
     library::SearchResult r;

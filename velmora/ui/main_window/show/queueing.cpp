@@ -53,8 +53,10 @@ db::SongRecord file_song(const host_logic::FileSong& f) {
 
 // The library's row of a file, compared without letter case (a seek on the NOCASE path index).
 std::optional<library::SongRow> library_row(SQLite::Database& con, const QString& path) {
-    SQLite::Statement st(con, std::string("SELECT ") + library::SONG_ROW_COLUMNS +
-                                  " FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    // Built by appending: GCC 12 warns falsely (-Warray-bounds) on a chain of + on std::string.
+    std::string sql = "SELECT ";
+    sql.append(library::SONG_ROW_COLUMNS).append(" FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    SQLite::Statement st(con, sql);
     st.bind(1, path.toStdString());
     if (!st.executeStep()) return std::nullopt;
     return library::read_song_row(st);
